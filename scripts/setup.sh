@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Orvane need, when missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  libpcre2-dev zlib1g-dev libssl-dev libcurl4-openssl-dev libacl1-dev libattr1-dev
+  gettext libgtest-dev libgmock-dev libbenchmark-dev clang
+  p7zip-full zip unzip gzip openssl attr acl
+  python3 python3-pyftpdlib python3-openssl python3-aiosmtpd
+  desktop-file-utils poppler-utils dbus
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
