@@ -118,7 +118,7 @@ const DateCase kDateCases[] = {
     {at(2025, 9, 4), "%v#x%", 1, ""},
     {at(2025, 9, 4), "%v#0%", 1, ""},
     {at(2025, 9, 4), "%v#-3%", 1, ""},
-    {at(2025, 9, 4), "%d#2%_%w#2%_%m#2%_%v#2%", 2, "2_2_1_2"},
+    {at(2025, 9, 4), "%d#2%_%w#2%_%m#2%_%v#2%", 2, "1_2_1_2"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DatePlaceholderTable, ::testing::ValuesIn(kDateCases));
