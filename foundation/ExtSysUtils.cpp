@@ -1,0 +1,228 @@
+#include "ExtSysUtils.h"
+
+#include "Exceptions.h"
+#include "UnitConsts.h"
+
+#include <atomic>
+
+namespace {
+
+[[noreturn]] void formatFailure(const QString &fmt)
+{
+    throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(fmt));
+}
+
+QString padLeft(const QString &s, int width, QChar c)
+{
+    if (s.size() >= width)
+        return s;
+    return QString(width - s.size(), c) + s;
+}
+
+// Digits of an integer argument with a minimum digit count (the precision).
+QString integerText(const TVarRec &arg, QChar type, int precision, const QString &fmt)
+{
+    bool negative = false;
+    quint64 mag = 0;
+    const auto kind = arg.kind();
+    if (kind != TVarRec::vkInteger && kind != TVarRec::vkCardinal && kind != TVarRec::vkInt64 &&
+        kind != TVarRec::vkUInt64)
+        formatFailure(fmt);
+    const bool is32 = kind == TVarRec::vkInteger || kind == TVarRec::vkCardinal;
+    QString digits;
+    if (type == u'd') {
+        if (kind == TVarRec::vkInteger || kind == TVarRec::vkInt64) {
+            const qint64 v = arg.toInt();
+            negative = v < 0;
+            mag = negative ? quint64(0) - quint64(v) : quint64(v);
+        } else {
+            mag = arg.toUInt();
+        }
+        digits = QString::number(mag);
+    } else {
+        // u and x take the value as unsigned of its own width
+        quint64 v = (kind == TVarRec::vkInteger || kind == TVarRec::vkInt64) ? quint64(arg.toInt()) : arg.toUInt();
+        if (is32)
+            v &= 0xFFFFFFFFull;
+        digits = type == u'x' ? QString::number(v, 16).toUpper() : QString::number(v);
+    }
+    if (precision >= 0)
+        digits = padLeft(digits, precision, u'0');
+    if (negative)
+        digits.prepend(u'-');
+    return digits;
+}
+
+double floatArg(const TVarRec &arg, const QString &fmt)
+{
+    if (arg.kind() != TVarRec::vkFloat)
+        formatFailure(fmt);
+    return arg.toFloat();
+}
+
+} // namespace
+
+QString Format(const QString &fmt, const TVarRecs &args, const TFormatSettings &fs)
+{
+    QString out;
+    out.reserve(fmt.size() + 16);
+    int argIndex = 0;
+    const qsizetype n = fmt.size();
+    qsizetype i = 0;
+    auto nextArg = [&]() -> const TVarRec & {
+        if (argIndex < 0 || argIndex >= args.size())
+            formatFailure(fmt);
+        return args[argIndex++];
+    };
+    // reads a number or "*" at i; -1 when there is none
+    auto readNumber = [&]() -> int {
+        if (i < n && fmt[i] == u'*') {
+            ++i;
+            const TVarRec &a = nextArg();
+            if (a.kind() != TVarRec::vkInteger && a.kind() != TVarRec::vkInt64 &&
+                a.kind() != TVarRec::vkCardinal && a.kind() != TVarRec::vkUInt64)
+                formatFailure(fmt);
+            return int(qBound(qint64(0), a.toInt(), qint64(1) << 20));
+        }
+        if (i < n && fmt[i].isDigit() && fmt[i].unicode() < 128) {
+            qint64 v = 0;
+            while (i < n && fmt[i] >= u'0' && fmt[i] <= u'9') {
+                v = v * 10 + (fmt[i].unicode() - u'0');
+                if (v > (1 << 20))
+                    formatFailure(fmt);
+                ++i;
+            }
+            return int(v);
+        }
+        return -1;
+    };
+    while (i < n) {
+        const QChar c = fmt[i];
+        if (c != u'%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        ++i;
+        if (i >= n)
+            formatFailure(fmt);
+        if (fmt[i] == u'%') {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        int width = readNumber();
+        if (i < n && fmt[i] == u':') {
+            // the number read was an argument index
+            if (width < 0)
+                width = 0;
+            argIndex = width;
+            ++i;
+            width = -1;
+        }
+        bool left = false;
+        if (width < 0 && i < n && fmt[i] == u'-') {
+            left = true;
+            ++i;
+        }
+        if (width < 0)
+            width = readNumber();
+        int precision = -1;
+        if (i < n && fmt[i] == u'.') {
+            ++i;
+            precision = readNumber();
+            if (precision < 0)
+                precision = 0;
+        }
+        if (i >= n)
+            formatFailure(fmt);
+        const QChar type = fmt[i].toLower();
+        ++i;
+        QString text;
+        switch (type.unicode()) {
+        case u'd':
+        case u'u':
+        case u'x':
+            text = integerText(nextArg(), type, precision, fmt);
+            break;
+        case u'e':
+            text = FloatToStrF(floatArg(nextArg(), fmt), ffExponent, precision < 0 ? 15 : precision, 3, fs);
+            break;
+        case u'f':
+            text = FloatToStrF(floatArg(nextArg(), fmt), ffFixed, 18, precision < 0 ? 2 : precision, fs);
+            break;
+        case u'g':
+            text = FloatToStrF(floatArg(nextArg(), fmt), ffGeneral, precision < 0 ? 15 : precision, 3, fs);
+            break;
+        case u'n':
+        case u'm':
+            text = FloatToStrF(floatArg(nextArg(), fmt), ffNumber, 18, precision < 0 ? 2 : precision, fs);
+            break;
+        case u'p': {
+            const TVarRec &a = nextArg();
+            if (a.kind() != TVarRec::vkPointer)
+                formatFailure(fmt);
+            text = padLeft(QString::number(a.toUInt(), 16).toUpper(), int(sizeof(void *) * 2), u'0');
+            break;
+        }
+        case u's': {
+            const TVarRec &a = nextArg();
+            if (a.kind() != TVarRec::vkString && a.kind() != TVarRec::vkChar)
+                formatFailure(fmt);
+            text = a.toText();
+            if (precision >= 0 && text.size() > precision)
+                text.truncate(precision);
+            break;
+        }
+        default:
+            formatFailure(fmt);
+        }
+        if (width > text.size()) {
+            const QString pad(width - text.size(), u' ');
+            text = left ? text + pad : pad + text;
+        }
+        out += text;
+    }
+    return out;
+}
+
+QString SafeFormat(const QString &fmt, const TVarRecs &args, const TFormatSettings &fs)
+{
+    try {
+        return Format(fmt, args, fs);
+    } catch (...) {
+        return UnitConsts::rsFormatError() + fmt;
+    }
+}
+
+QString SafeFormat(const QString &fmt, const TVarRecs &args) { return SafeFormat(fmt, args, FormatSettings()); }
+
+namespace {
+std::atomic<TSystemMessageFunc> g_systemMessage{nullptr};
+}
+
+void SetSystemMessageFunc(TSystemMessageFunc func) { g_systemMessage.store(func); }
+
+QString SystemErrorText(quint32 code)
+{
+    // The program runs as on Windows 10: the system's own text for the whole code.
+    const TSystemMessageFunc func = g_systemMessage.load();
+    QString text = func ? func(code).trimmed() : QString();
+    if (text.isEmpty())
+        return UnitConsts::rsErrorCode() + SafeFormat(QStringLiteral(" = 0x%.8x"), code);
+    return text + SafeFormat(QStringLiteral(" (0x%.8x)"), code);
+}
+
+QString UnixToDosPath(const QString &path)
+{
+    QString s = path;
+    s.replace(u'/', u'\\');
+    return s;
+}
+
+QString DosToUnixPath(const QString &path)
+{
+    QString s = path;
+    s.replace(u'\\', u'/');
+    return s;
+}

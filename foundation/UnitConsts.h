@@ -1,0 +1,21 @@
+// Translatable texts of the text, number and error-text helpers.
+#pragma once
+
+#include <QString>
+
+namespace UnitConsts {
+
+QString rsFormatError();          // "Format error: "
+QString rsUnknownSysError();      // "Unknown system error code"
+QString rsErrorCode();            // "Error code"
+QString rsWindowsError();         // "Windows error"
+QString rsStorageError();         // "Storage error"
+QString rsRpcError();             // "Remote procedure call error"
+QString rsDispatchError();        // "Dispatch error"
+QString rsShFileOpError();        // "Error in SHFileOperation"
+QString rsShellExecuteError();    // "ShellExecute error"
+QString rsInvalidHex();           // "%s is not a valid hex value"
+QString rsInvalidOct();           // "%s is not a valid octal value"
+QString rsInvalidBin();           // "%s is not a valid binary value"
+
+} // namespace UnitConsts
