@@ -1,0 +1,311 @@
+// The worker protocol on in-memory streams: progress in the owner thread, pause, cancel,
+// abandon, compression steps and their codes.
+#include "transfer/CopyThread.h"
+#include "transfer/FileErrors.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+QByteArray randomData(int size)
+{
+    QByteArray d(size, Qt::Uninitialized);
+    QRandomGenerator g(11);
+    for (char &c : d)
+        c = char(g.bounded(256));
+    return d;
+}
+
+enum class Mode { Copy, Deflate, DeflateInflate, DeflateInto };
+
+// A worker over in-memory streams.
+class MemoryWorker : public TCopyThread
+{
+public:
+    MemoryWorker(const QByteArray &data, quint32 bufSize, Mode mode = Mode::Copy)
+        : TCopyThread(QStringLiteral("C:\\src"), QStringLiteral("C:\\dst"), true, bufSize)
+        , m_data(data)
+        , m_mode(mode)
+    {
+    }
+    QByteArray result;
+    QIODevice *deflateTarget = nullptr;
+
+protected:
+    void Execute() override
+    {
+        auto *src = new QBuffer;
+        src->setData(m_data);
+        src->open(QIODevice::ReadOnly);
+        SetSourceStream(src);
+        auto *dst = new QBuffer;
+        dst->open(QIODevice::ReadWrite);
+        SetDestStream(dst);
+        quint32 code = 0;
+        switch (m_mode) {
+        case Mode::Copy:
+            DoProgress(acCopy, false, -qint64(m_data.size()));
+            code = CopyData(src, dst, true, m_data.size());
+            break;
+        case Mode::Deflate:
+            FCompress = true;
+            code = DeflateStream(src, dst, true);
+            break;
+        case Mode::DeflateInto:
+            FCompress = true;
+            code = DeflateStream(src, deflateTarget, true);
+            break;
+        case Mode::DeflateInflate: {
+            code = DeflateStream(src, dst, true);
+            m_deflateCrc = FCrc;
+            dst->seek(0);
+            auto *back = new QBuffer;
+            back->open(QIODevice::ReadWrite);
+            FCrc = crc32(0, Z_NULL, 0);
+            if (code == 0)
+                code = InflateStream(dst, back, true, dst->size());
+            result = back->data();
+            delete back;
+            EXPECT_EQ(m_deflateCrc, FCrc);
+            break;
+        }
+        }
+        if (m_mode != Mode::DeflateInflate)
+            result = dst->data();
+        FinishCopy(code);
+    }
+
+private:
+    QByteArray m_data;
+    Mode m_mode;
+    quint32 m_deflateCrc = 0;
+};
+
+// Polls like an engine: processes events until Done or the time limit.
+bool pollUntilDone(TCopyThread &w, int limitMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!w.Done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return w.Done();
+}
+
+struct Report
+{
+    TFileAction action;
+    qint64 count;
+    bool speedLimit;
+    bool ownerThread;
+};
+
+TEST(CopyThread, ProgressArrivesInTheOwnerThreadAndTheCopyIsExact)
+{
+    const QByteArray data = randomData(1000);
+    MemoryWorker w(data, 300);
+    std::vector<Report> reports;
+    w.SetOnProgress([&](TFileAction a, qint64 c, bool s) {
+        reports.push_back({a, c, s, QThread::currentThread() == QCoreApplication::instance()->thread()});
+    });
+    w.Start();
+    ASSERT_TRUE(pollUntilDone(w));
+    EXPECT_EQ(w.ErrorCode(), 0u);
+    EXPECT_EQ(w.result, data);
+    EXPECT_EQ(w.Ratio(), 1000);
+    EXPECT_EQ(w.Crc(), quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), data.size())));
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_EQ(reports[0].count, -1000);
+    EXPECT_FALSE(reports[0].speedLimit);
+    const qint64 expected[] = {300, 600, 900, 1000};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(reports[i + 1].count, expected[i]);
+        EXPECT_TRUE(reports[i + 1].speedLimit);
+        EXPECT_EQ(reports[i + 1].action, acCopy);
+    }
+    for (const Report &r : reports)
+        EXPECT_TRUE(r.ownerThread);
+}
+
+TEST(CopyThread, EmptySourceGivesOnePhaseStartAndCrcZero)
+{
+    MemoryWorker w(QByteArray(), 4096);
+    int reports = 0;
+    w.SetOnProgress([&](TFileAction, qint64 c, bool) {
+        ++reports;
+        if (reports > 1)
+            EXPECT_EQ(c, 0);
+    });
+    w.Start();
+    ASSERT_TRUE(pollUntilDone(w));
+    EXPECT_EQ(w.ErrorCode(), 0u);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(w.Crc(), 0u);
+}
+
+TEST(CopyThread, PausedWorkerIsNotDoneUntilResumed)
+{
+    const QByteArray data = randomData(4096);
+    MemoryWorker w(data, 1024);
+    int reports = 0;
+    w.SetOnProgress([&](TFileAction, qint64 c, bool) {
+        if (++reports == 2)
+            w.SetPaused(true); // stops before the next block
+    });
+    w.Start();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(w.Done());
+    EXPECT_EQ(reports, 2);
+    EXPECT_TRUE(w.Paused());
+    w.SetPaused(false);
+    ASSERT_TRUE(pollUntilDone(w));
+    EXPECT_EQ(w.ErrorCode(), 0u);
+    EXPECT_EQ(w.result, data);
+    // once done, pausing is ignored
+    w.SetPaused(true);
+    EXPECT_FALSE(w.Paused());
+}
+
+TEST(CopyThread, FinishedButPausedWorkerWaitsAtItsFinishingStep)
+{
+    MemoryWorker w(randomData(100), 1024);
+    w.SetOnProgress([&](TFileAction, qint64 c, bool) {
+        if (c == 100)
+            w.SetPaused(true); // the last block is done: only finishing is left
+    });
+    w.Start();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(w.Done());
+    w.SetPaused(false);
+    EXPECT_TRUE(pollUntilDone(w));
+}
+
+TEST(CopyThread, CancelEndsWithUserBreakAndTheOperationBits)
+{
+    const QByteArray data = randomData(10000);
+    MemoryWorker w(data, 1000);
+    w.SetOnProgress([&](TFileAction, qint64 c, bool) {
+        if (c == 3000)
+            w.CancelThread();
+    });
+    w.Start();
+    ASSERT_TRUE(pollUntilDone(w));
+    EXPECT_EQ(w.ErrorCode(), 0x1080u);
+    EXPECT_EQ(w.ErrorType(), 0x1000u);
+    EXPECT_EQ(FormatCopyError(w.ErrorCode(), QStringLiteral("f")), QStringLiteral("Terminated by user: \"f\" (-> Copy)"));
+    // the block in flight was written; nothing after it
+    EXPECT_EQ(w.result, data.left(3000));
+}
+
+TEST(CopyThread, AbandonedWorkerStopsWithoutItsOwnerAndFreesItself)
+{
+    auto *w = new MemoryWorker(randomData(100000), 1000);
+    int delivered = 0;
+    w->SetOnProgress([&](TFileAction, qint64, bool) { ++delivered; });
+    QPointer<QThread> guard(w);
+    w->Start();
+    // The owner does not turn its event loop: the worker hangs in its first report.
+    QThread::msleep(100);
+    EXPECT_FALSE(w->Done());
+    EXPECT_EQ(w->Abandon(), 0x111u);
+    EXPECT_TRUE(w->wait(5000)); // it returned without any report delivered
+    w->FreeWhenFinished();
+    QElapsedTimer t;
+    t.start();
+    while (guard && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(delivered, 0);
+}
+
+TEST(CopyThread, DeletingARunningWorkerEndsItInsteadOfHanging)
+{
+    auto *w = new MemoryWorker(randomData(100000), 1000);
+    w->SetOnProgress([](TFileAction, qint64, bool) {});
+    w->Start();
+    w->SetPaused(true);
+    QThread::msleep(50);
+    delete w; // returns: the destructor releases the worker
+    SUCCEED();
+}
+
+TEST(CopyThread, DeflateAndInflateRoundTripWithOneCrc)
+{
+    QByteArray data;
+    for (int i = 0; i < 20000; ++i)
+        data += "row " + QByteArray::number(i % 97) + "\n";
+    MemoryWorker w(data, 65536, Mode::DeflateInflate);
+    w.Start();
+    ASSERT_TRUE(pollUntilDone(w));
+    EXPECT_EQ(w.ErrorCode(), 0u);
+    EXPECT_EQ(w.result, data);
+}
+
+TEST(CopyThread, RatioIsThePerMilleOfCompressedBytes)
+{
+    QByteArray zeros(1 << 20, '\0');
+    MemoryWorker packed(zeros, 65536, Mode::Deflate);
+    packed.Start();
+    ASSERT_TRUE(pollUntilDone(packed));
+    EXPECT_EQ(packed.ErrorCode(), 0u);
+    EXPECT_EQ(packed.Ratio(), int(std::llround(1000.0 * packed.result.size() / zeros.size())));
+    EXPECT_LE(packed.Ratio(), 1);
+
+    MemoryWorker noisy(randomData(2000), 65536, Mode::Deflate);
+    noisy.Start();
+    ASSERT_TRUE(pollUntilDone(noisy));
+    EXPECT_GT(noisy.Ratio(), 1000);
+}
+
+// A destination that fails every write with a Windows code.
+class FailingFile : public QIODevice, public TOsHandleDevice
+{
+public:
+    explicit FailingFile(quint32 code) : m_code(code) { open(ReadWrite | Unbuffered); }
+    quint32 LastWinError() const override { return m_code; }
+    void Detach() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override
+    {
+        setErrorString(QStringLiteral("refused"));
+        return -1;
+    }
+
+private:
+    quint32 m_code;
+};
+
+TEST(CopyThread, StreamWriteFailuresSurfaceAsTheirCodes)
+{
+    struct Case
+    {
+        quint32 winCode;
+        quint32 expected;
+    } cases[] = {{112, 0x1107}, {5, 0x1105}, {0, 0x1105}};
+    for (const Case &c : cases) {
+        FailingFile target(c.winCode);
+        MemoryWorker w(randomData(300000), 65536, Mode::DeflateInto);
+        w.deflateTarget = &target;
+        w.Start();
+        ASSERT_TRUE(pollUntilDone(w));
+        EXPECT_EQ(w.ErrorCode(), c.expected) << c.winCode;
+        EXPECT_FALSE(w.SysErrorMsg().isEmpty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+#include "transfer/ZStream.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray sample(int size)
+{
+    QByteArray d;
+    d.reserve(size);
+    QRandomGenerator g(7);
+    while (d.size() < size) // compressible but not trivial
+        d += QByteArray::number(g.bounded(1000)) + (g.bounded(3) ? " line\n" : " x\n");
+    d.truncate(size);
+    return d;
+}
+
+QByteArray deflateRaw(const QByteArray &data, TZCompressionLevel level = zcDefault)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TZCompressionStream z(&out, -15, level);
+    EXPECT_EQ(z.write(data), data.size());
+    EXPECT_TRUE(z.Finish());
+    return out.data();
+}
+
+// A file-like device that fails every write with a Windows code.
+class FailingDevice : public QIODevice, public TOsHandleDevice
+{
+public:
+    explicit FailingDevice(quint32 code) : m_code(code) { open(WriteOnly | Unbuffered); }
+    quint32 LastWinError() const override { return m_code; }
+    void Detach() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    quint32 m_code;
+};
+
+TEST(ZStream, RawDeflateRoundTripsAtEveryLevel)
+{
+    for (int size : {0, 1, 65535, 65536, 300000}) {
+        const QByteArray data = sample(size);
+        for (TZCompressionLevel level : {zcNone, zcFastest, zcDefault, zcMax}) {
+            const QByteArray packed = deflateRaw(data, level);
+            QBuffer in;
+            in.setData(packed);
+            in.open(QIODevice::ReadOnly);
+            TZDecompressionStream z(&in, -15, 0);
+            QByteArray back(size + 10, '\0');
+            const qint64 got = z.read(back.data(), back.size());
+            ASSERT_EQ(got, size) << size << " level " << level;
+            back.truncate(got);
+            EXPECT_EQ(back, data);
+            EXPECT_TRUE(z.AtStreamEnd());
+        }
+    }
+}
+
+TEST(ZStream, EmptyInputWritesTheTwoByteEndBlock)
+{
+    EXPECT_EQ(deflateRaw(QByteArray()), QByteArray("\x03\x00", 2));
+}
+
+TEST(ZStream, LimitedInputStopsAtTheTrailerAndGivesBackWhatItDidNotUse)
+{
+    const QByteArray data = sample(200000);
+    const QByteArray packed = deflateRaw(data);
+    const QByteArray trailer("TRAILER!");
+    QBuffer in;
+    in.setData(QByteArray("HDR") + packed + trailer);
+    in.open(QIODevice::ReadOnly);
+    in.seek(3);
+    {
+        TZDecompressionStream z(&in, -15, packed.size());
+        QByteArray back(data.size(), '\0');
+        ASSERT_EQ(z.read(back.data(), back.size()), data.size());
+        EXPECT_EQ(back, data);
+        EXPECT_EQ(z.read(back.data(), 10), 0);
+    }
+    EXPECT_EQ(in.pos(), 3 + packed.size());
+    EXPECT_EQ(in.read(8), trailer);
+
+    // a limit shorter than the data: fewer bytes, no error
+    in.seek(3);
+    TZDecompressionStream shortZ(&in, -15, packed.size() / 2);
+    QByteArray part(data.size(), '\0');
+    const qint64 got = shortZ.read(part.data(), part.size());
+    EXPECT_GT(got, 0);
+    EXPECT_LT(got, data.size());
+    EXPECT_EQ(shortZ.Error(), TCustomZStream::zeNone);
+    EXPECT_EQ(part.left(got), data.left(got));
+}
+
+TEST(ZStream, SeekRestartsSkipsAndReadsToTheEnd)
+{
+    const QByteArray data = sample(50000);
+    QBuffer in;
+    in.setData(deflateRaw(data));
+    in.open(QIODevice::ReadOnly);
+    TZDecompressionStream z(&in, -15, 0);
+    EXPECT_EQ(z.Seek(20000, 0), 20000);
+    EXPECT_EQ(z.read(5), data.mid(20000, 5));
+    EXPECT_EQ(z.Seek(0, 0), 0);
+    EXPECT_EQ(z.read(5), data.left(5));
+    EXPECT_EQ(z.Seek(0, 2), data.size());
+    EXPECT_EQ(z.Seek(-1, 1), -1);
+    EXPECT_EQ(z.Error(), TCustomZStream::zeInvalidOp);
+    EXPECT_THROW(z.RaiseError(), EZDecompressionError);
+}
+
+TEST(ZStream, CorruptDataIsAnErrorWithZlibsText)
+{
+    QByteArray packed = deflateRaw(sample(100000));
+    packed[0] = char(0xFF); // reserved block type
+    QBuffer in;
+    in.setData(packed);
+    in.open(QIODevice::ReadOnly);
+    TZDecompressionStream z(&in, -15, 0);
+    QByteArray back(100000, '\0');
+    EXPECT_EQ(z.read(back.data(), back.size()), -1);
+    EXPECT_EQ(z.Error(), TCustomZStream::zeZLib);
+    EXPECT_FALSE(z.ErrorMessage().isEmpty());
+    try {
+        z.RaiseError();
+        FAIL() << "no exception";
+    } catch (const EZDecompressionError &e) {
+        EXPECT_EQ(e.Message(), z.ErrorMessage());
+    }
+}
+
+TEST(ZStream, AFileWriteFailureKeepsTheWindowsCode)
+{
+    FailingDevice full(112);
+    TZCompressionStream z(&full, -15, zcFastest);
+    const QByteArray data = sample(1 << 20);
+    const qint64 w = z.write(data); // incompressible enough to fill the 64 KiB buffer
+    const bool finished = z.Finish();
+    EXPECT_TRUE(w == -1 || !finished);
+    EXPECT_EQ(z.Error(), TCustomZStream::zeWrite);
+    EXPECT_EQ(z.WinError(), 112u);
+    EXPECT_TRUE(z.ErrorMessage().endsWith(QStringLiteral("(0x00000070)"))) << z.ErrorMessage().toStdString();
+    try {
+        z.RaiseError();
+        FAIL() << "no exception";
+    } catch (const EWriteFileStreamError &e) {
+        EXPECT_EQ(e.ErrorCode(), 112u);
+    }
+}
+
+TEST(ZStream, UnsupportedOperationsFail)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TZCompressionStream z(&out);
+    char c;
+    EXPECT_EQ(z.read(&c, 1), -1);
+    QBuffer in;
+    in.open(QIODevice::ReadOnly);
+    TZDecompressionStream d(&in);
+    EXPECT_EQ(d.write("x", 1), -1);
+}
+
+} // namespace

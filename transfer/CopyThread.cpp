@@ -1,0 +1,419 @@
+#include "transfer/CopyThread.h"
+
+#include "transfer/FileErrors.h"
+
+#include "foundation/LongPathUtils.h"
+
+#include <QCoreApplication>
+
+#include <QMetaObject>
+#include <QObject>
+#include <cmath>
+#include <zlib.h>
+
+TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
+                         QThread::Priority APriority)
+    : SourceName(ASourceName)
+    , DestName(ADestName)
+    , FBufSize(ABufSize > 0 ? ABufSize : 65536)
+    , FPriority(APriority)
+    , FSyncTarget(new QObject)
+{
+    SourceNameXL = LongPath(SourceName);
+    DestNameXL = LongPath(DestName);
+    InitFileData(SourceFileData);
+    FBuffer.reset(new char[FBufSize]);
+    FCrc = crc32(0L, Z_NULL, 0);
+    if (!ASuspend)
+        QMetaObject::invokeMethod(FSyncTarget, [this] { Start(); }, Qt::QueuedConnection);
+}
+
+TCopyThread::~TCopyThread()
+{
+    if (isRunning()) {
+        // Only reached when the owner frees a worker that has not finished: make it end.
+        FUserBreak = true;
+        ReleaseSync();
+        FEvent.SetEvent();
+        wait();
+    }
+    delete FSyncTarget;
+}
+
+void TCopyThread::Start()
+{
+    if (!isRunning() && !Done())
+        start(FPriority);
+}
+
+void TCopyThread::SetOnProgress(const TFileProgressEvent &handler)
+{
+    FOnProgress = handler;
+}
+
+void TCopyThread::SetPaused(bool value)
+{
+    if (Done() || value == FPaused)
+        return;
+    FPaused = value;
+    if (value)
+        FEvent.ResetEvent();
+    else
+        FEvent.SetEvent();
+}
+
+void TCopyThread::CancelThread()
+{
+    FUserBreak = true;
+}
+
+void TCopyThread::ReleaseSync()
+{
+    QMutexLocker lock(&FSyncMutex);
+    FSyncReleased = true;
+    FSyncCond.wakeAll();
+}
+
+quint32 TCopyThread::Abandon()
+{
+    FAbandoned = true;
+    CancelThread();
+    ReleaseSync();
+    FEvent.SetEvent();
+    // Close the files without pulling the objects from under the worker: the handles are
+    // pointed at nothing, so a blocked call returns and later calls neither read nor write.
+    QMutexLocker lock(&FStreamMutex);
+    for (QIODevice *s : {sSource.get(), sDest.get()}) {
+        if (auto *h = dynamic_cast<TOsHandleDevice *>(s))
+            h->Detach();
+    }
+    return ceSevError | ceTimeout;
+}
+
+void TCopyThread::FreeWhenFinished()
+{
+    QObject::connect(this, &QThread::finished, FSyncTarget, [this] { deleteLater(); }, Qt::QueuedConnection);
+    if (isFinished())
+        deleteLater();
+}
+
+void TCopyThread::ReleaseStreams()
+{
+    std::unique_ptr<QIODevice> s, d;
+    {
+        QMutexLocker lock(&FStreamMutex);
+        s = std::move(sSource);
+        d = std::move(sDest);
+    }
+    // closed outside the lock
+}
+
+void TCopyThread::SetSourceStream(QIODevice *stream)
+{
+    std::unique_ptr<QIODevice> old;
+    QMutexLocker lock(&FStreamMutex);
+    old = std::move(sSource);
+    sSource.reset(stream);
+}
+
+void TCopyThread::SetDestStream(QIODevice *stream)
+{
+    std::unique_ptr<QIODevice> old;
+    QMutexLocker lock(&FStreamMutex);
+    old = std::move(sDest);
+    sDest.reset(stream);
+}
+
+TFileProgressEvent TCopyThread::ProgressRelay()
+{
+    return [this](TFileAction action, qint64 count, bool speedLimit) { DoProgress(action, speedLimit, count); };
+}
+
+TStatusEvent TCopyThread::GetUserBreak()
+{
+    return [this] { return UserBreak(); };
+}
+
+void TCopyThread::DoProgress(TFileAction AAction, bool ASpeedLimit, qint64 ACount)
+{
+    if (!FOnProgress)
+        return;
+    if (QThread::currentThread() == FSyncTarget->thread()) {
+        FAction = AAction;
+        FCount = ACount;
+        FEnableSpLimit = ASpeedLimit;
+        FOnProgress(AAction, ACount, ASpeedLimit);
+        return;
+    }
+    QMutexLocker lock(&FSyncMutex);
+    if (FSyncReleased)
+        return;
+    FAction = AAction;
+    FCount = ACount;
+    FEnableSpLimit = ASpeedLimit;
+    const quint64 ticket = ++FSyncPosted;
+    QMetaObject::invokeMethod(
+        FSyncTarget,
+        [this, ticket] {
+            bool deliver;
+            {
+                QMutexLocker l(&FSyncMutex);
+                deliver = !FSyncReleased;
+            }
+            if (deliver)
+                FOnProgress(FAction, FCount, FEnableSpLimit);
+            QMutexLocker l(&FSyncMutex);
+            FSyncHandled = ticket;
+            FSyncCond.wakeAll();
+        },
+        Qt::QueuedConnection);
+    while (FSyncHandled < ticket && !FSyncReleased)
+        FSyncCond.wait(&FSyncMutex);
+}
+
+bool TCopyThread::SetSysError(quint32 code)
+{
+    if (code == 0)
+        return false;
+    if ((code >> 16) & 0x7FF)
+        FSysError = code;
+    else
+        FSysError = 0x00070000u | (code & 0xFFFF);
+    return true;
+}
+
+void TCopyThread::FinishCopy(quint32 ACode)
+{
+    WaitForPause();
+    if (FCompress && UTotal > 0)
+        FRatio = int(std::llround(1000.0 * double(CTotal) / double(UTotal)));
+    else
+        FRatio = 1000;
+    if (FSysError != 0)
+        FSysErrMsg = SysErrorText(FSysError);
+    if (ACode != 0)
+        FError = ACode | FErrFlag;
+    FDone.store(true, std::memory_order_release);
+}
+
+void TCopyThread::run()
+{
+    try {
+        Execute();
+    } catch (const std::exception &e) {
+        if (!Done()) {
+            FSysErrMsg = QString::fromUtf8(e.what());
+            FinishCopy(ceSevError | ceWrite);
+        }
+    } catch (...) {
+        if (!Done())
+            FinishCopy(ceSevError | ceWrite);
+    }
+    if (!Done()) // a descendant that did not finish: still let the owner go on
+        FDone.store(true, std::memory_order_release);
+    ReleaseStreams();
+}
+
+void TCopyThread::Execute()
+{
+    quint32 code = (FShellCopy & scmCopy) ? CopyThroughShell() : CopyFile();
+    FinishCopy(code);
+}
+
+// ---- write failures ---------------------------------------------------------------------------
+
+quint32 TCopyThread::WriteFailure(QIODevice *dest, qint64 written, qint64 wanted)
+{
+    quint32 code = 0;
+    if (auto *h = dynamic_cast<TOsHandleDevice *>(dest))
+        code = h->LastWinError();
+    else if (auto *z = dynamic_cast<TCustomZStream *>(dest))
+        code = z->WinError();
+    if (written < 0 && code == 0) {
+        FSysErrMsg = dest->errorString();
+        return ceSevError | ceWrite;
+    }
+    if (code != 0) {
+        FSysErrMsg = (dynamic_cast<TCustomZStream *>(dest)) ? dest->errorString() : SysErrorText(code);
+        return ceSevError | (code == 112 ? ceDiskFull : ceWrite);
+    }
+    // fewer bytes written than asked, without an error: the disk is full
+    Q_UNUSED(wanted);
+    FSysErrMsg = dest->errorString();
+    return ceSevError | ceDiskFull;
+}
+
+quint32 TCopyThread::WriteBlock(QIODevice *dest, const char *data, qint64 count)
+{
+    const qint64 written = dest->write(data, count);
+    if (written == count)
+        return 0;
+    return WriteFailure(dest, written, count);
+}
+
+// ---- block steps -------------------------------------------------------------------------------
+
+namespace {
+
+// Windows code of the last failure of a stream, 0 when it has none.
+quint32 streamWinError(QIODevice *s)
+{
+    if (auto *h = dynamic_cast<TOsHandleDevice *>(s))
+        return h->LastWinError();
+    return 0;
+}
+
+} // namespace
+
+quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimit, qint64 L)
+{
+    quint32 code = 0;
+    while (L > 0 && code == 0) {
+        WaitForPause();
+        const qint64 n = qMin<qint64>(FBufSize, L);
+        const qint64 got = source->read(FBuffer.get(), n);
+        if (got < n) {
+            code = ceSevError | ceRead;
+            if (got < 0 && streamWinError(source) == 0)
+                FSysErrMsg = source->errorString();
+            else
+                FSysError = streamWinError(source); // as the system left it
+            break;
+        }
+        UTotal += got;
+        DoProgress(dest ? acCopy : acPrepare, speedLimit, UTotal);
+        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
+        if (dest)
+            code = WriteBlock(dest, FBuffer.get(), got);
+        if (code == 0 && UserBreak())
+            code = ceUserBreak;
+        L -= got;
+    }
+    CTotal = UTotal;
+    return code;
+}
+
+quint32 TCopyThread::DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit)
+{
+    quint32 code = 0;
+    const qint64 startPos = D->isSequential() ? 0 : D->pos();
+    std::unique_ptr<TZCompressionStream> z;
+    try {
+        z = std::make_unique<TZCompressionStream>(D, -15, FCompLevel);
+    } catch (const EZLibError &e) {
+        FSysErrMsg = e.Message();
+        return ceSevError | ceWrite;
+    }
+    qint64 sourceBytes = 0;
+    for (;;) {
+        WaitForPause();
+        const qint64 got = S->read(FBuffer.get(), FBufSize);
+        if (got < 0) {
+            code = ceSevError | ceRead;
+            FSysError = streamWinError(S);
+            if (FSysError == 0)
+                FSysErrMsg = S->errorString();
+            break;
+        }
+        sourceBytes += got;
+        UTotal += got;
+        DoProgress(acCompress, speedLimit, UTotal);
+        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
+        if (got > 0 && z->write(FBuffer.get(), got) != got) {
+            code = WriteFailure(z.get(), -1, got);
+            break;
+        }
+        if (UserBreak()) {
+            code = ceUserBreak;
+            break;
+        }
+        if (got < FBufSize)
+            break;
+    }
+    if (!z->Finish() && code == 0)
+        code = WriteFailure(z.get(), -1, 0);
+    const qint64 endPos = D->isSequential() ? z->TotalOut() : D->pos();
+    CTotal = z->TotalOut();
+    z.reset();
+    if (code == 0 && sourceBytes > 0 && endPos <= startPos)
+        code = ceSevError | ceDiskFull;
+    return code;
+}
+
+quint32 TCopyThread::InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, qint64 L)
+{
+    quint32 code = 0;
+    std::unique_ptr<TZDecompressionStream> z;
+    try {
+        z = std::make_unique<TZDecompressionStream>(S, -15, L > 0 ? L : 0);
+    } catch (const EZLibError &e) {
+        FSysErrMsg = e.Message();
+        return ceSevError | ceRead;
+    }
+    qint64 count = 0;
+    for (;;) {
+        WaitForPause();
+        const qint64 got = z->read(FBuffer.get(), FBufSize);
+        if (got < 0) {
+            code = ceSevError | ceRead;
+            FSysError = z->Error() == TCustomZStream::zeRead ? streamWinError(S) : 0;
+            if (FSysError == 0)
+                FSysErrMsg = z->ErrorMessage();
+            break;
+        }
+        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
+        count += got;
+        DoProgress(acUnCompress, speedLimit, count);
+        if (D && got > 0) {
+            code = WriteBlock(D, FBuffer.get(), got);
+            if (code != 0)
+                break;
+        }
+        UTotal += got;
+        if (UserBreak()) {
+            code = ceUserBreak;
+            break;
+        }
+        if (got < FBufSize)
+            break;
+    }
+    return code;
+}
+
+quint32 TCopyThread::InflateGzData(QIODevice *S, QIODevice *D, bool speedLimit)
+{
+    const qint64 rest = S->size() - S->pos() - 8;
+    if (rest <= 0) // not even room for the trailer
+        return ceSevError | ceRead;
+    return InflateStream(S, D, speedLimit, rest);
+}
+
+
+quint32 TCopyThread::ReadForCrc(QIODevice *stream, TFileAction action, quint32 failure, qint64 *count, quint32 *crc)
+{
+    quint32 code = 0;
+    for (;;) {
+        WaitForPause();
+        const qint64 got = stream->read(FBuffer.get(), FBufSize);
+        if (got < 0) {
+            code = failure;
+            const quint32 w = streamWinError(stream);
+            if (w)
+                SetSysError(w);
+            else
+                FSysErrMsg = stream->errorString();
+            break;
+        }
+        *count += got;
+        DoProgress(action, true, *count);
+        *crc = crc32_z(*crc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
+        if (UserBreak()) {
+            code = ceUserBreak;
+            break;
+        }
+        if (got < FBufSize)
+            break;
+    }
+    return code;
+}
+

@@ -1,0 +1,277 @@
+// TCopyThread: the worker thread that carries one file operation, and its plain copy.
+//
+// Protocol between an engine (the owner, normally the GUI thread) and a worker:
+//   1. Create it (suspended): new TCopyThread(source, dest, true, bufSize, priority).
+//      Descendants add their own arguments. The thread that creates the worker is its owner.
+//   2. Set the properties (all before Start(), except Paused): options, TempDir, VerifyDelay,
+//      OnProgress.
+//   3. Start().
+//   4. Poll Done() from the owner thread while processing its events
+//      (QCoreApplication::processEvents): progress reports are delivered synchronously in the
+//      owner thread, and the worker waits until the handler has returned. While polling the owner
+//      may set Paused or call CancelThread().
+//   5. When Done(): read ErrorCode() (copy error code, 0 = success; see FileErrors.h),
+//      SysErrorMsg(), Ratio(), Crc() and ErrorType(); then delete the worker.
+//      The worker never deletes itself, and the owner deletes it only after Done()
+//      (the destructor waits for the thread to return).
+//   Time-out: a worker that made no progress for the copy time-out is abandoned, never killed:
+//      code = worker->Abandon() (0x111, "Timeout error on copying file") tells it to stop, opens
+//      its pause gate, stops delivering its progress reports, and closes its files;
+//      then worker->FreeWhenFinished() hands the object over so that it deletes itself as soon as
+//      its thread has returned (the owner must not touch it after that call).
+//
+// Pause: an event object (manual reset, created signalled). The worker waits on it before each
+// block, before finishing (a paused worker that is through with its work still reports Done()
+// false until it is resumed), and, through the object it drives, between encryption blocks.
+// Cancel: CancelThread() sets a flag that the block loops read after each block; the worker then
+// ends with ceUserBreak plus its operation bits (0x1080 for a plain copy). A failed or cancelled
+// worker has closed its files and leaves whatever part of the destination it wrote; deleting it
+// is the owner's decision.
+//
+// Codes of the steps carry the number and severity (FileErrors.h); FinishCopy adds the
+// operation bits of the worker (FErrFlag, ErrorType()). No step throws out of Execute().
+//
+// Descendants (gzip, encrypted copies, unpacking, compare, zip) override Execute() and build on
+// the shared steps below; each Execute() ends with FinishCopy(code). A descendant that drives an
+// encryption object hands it PauseEvent() and ProgressRelay() (reports through the relay reach
+// the owner synchronised like DoProgress), and GetUserBreak() as its cancel query, and clears
+// them again in its destructor.
+#pragma once
+
+#include "foundation/FileProgress.h"
+#include "transfer/FileData.h"
+#include "transfer/ZStream.h"
+
+#include <QIODevice>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+#include <atomic>
+#include <memory>
+
+class QObject;
+class THandleStream;
+
+// How a copy goes through the system's own file copy instead of block by block.
+enum TShellCopyMode { scmCopy = 1, scmQuiet = 2 };
+using TShellCopyModes = unsigned; // set of TShellCopyMode bits
+
+// Options of the workers (bit i = option i).
+enum TCopyOption {
+    coCompress,
+    coZipCompress,
+    coVerify,
+    coOverwrite,
+    coStorage,
+    coAltStreams,
+    coPermissions,
+    coAttributes,
+    coTimeStamp,
+    coCreationTime,
+    coCheckTime,
+    coNoCache,
+    coResetArchive
+};
+using TCopyOptions = quint16;
+constexpr TCopyOptions CopyOptionBit(TCopyOption o) { return TCopyOptions(1u << unsigned(o)); }
+
+// Flags for creating a destination.
+enum : quint32 {
+    FileFlagSequentialScan = 0x08000000,
+    FileFlagWriteThrough = 0x80000000,
+    FileAttributeNormal = 0x80,
+};
+
+class TCopyThread : public QThread
+{
+public:
+    // ASuspend true: the worker waits for Start(). False: it starts as soon as the owner's event
+    // loop runs again (after construction, so that the properties of a descendant are in place).
+    TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
+                QThread::Priority APriority = QThread::NormalPriority);
+    ~TCopyThread() override;
+
+    TCopyThread(const TCopyThread &) = delete;
+    TCopyThread &operator=(const TCopyThread &) = delete;
+
+    void Start();
+
+    // ---- properties (set before Start) -----------------------------------------------------
+    bool Overwrite() const { return FOverwrite; }
+    void SetOverwrite(bool v) { FOverwrite = v; }
+    bool CopyAttr() const { return FCopyAttr; }
+    void SetCopyAttr(bool v) { FCopyAttr = v; }
+    bool ResetArchiveBit() const { return FResetArchive; }
+    void SetResetArchiveBit(bool v) { FResetArchive = v; }
+    bool CopyTimeStamp() const { return FCopyTimeStamp; }
+    void SetCopyTimeStamp(bool v) { FCopyTimeStamp = v; }
+    bool CopyCreationTime() const { return FCopyCrTm; }
+    void SetCopyCreationTime(bool v) { FCopyCrTm = v; }
+    bool CheckTime() const { return FCheckTime; }
+    void SetCheckTime(bool v) { FCheckTime = v; }
+    bool CopyPermissions() const { return FCopyAcl; }
+    void SetCopyPermissions(bool v) { FCopyAcl = v; }
+    bool CopyStorage() const { return FCopyStorage; }
+    void SetCopyStorage(bool v) { FCopyStorage = v; }
+    bool CopyAltStreams() const { return FCopyAltStreams; }
+    void SetCopyAltStreams(bool v) { FCopyAltStreams = v; }
+    TShellCopyModes ShellCopy() const { return FShellCopy; }
+    void SetShellCopy(TShellCopyModes v) { FShellCopy = v; }
+    // Seconds granted to the written file to become readable before verification (default 5).
+    quint32 VerifyDelay() const { return FMaxWait; }
+    void SetVerifyDelay(quint32 v) { FMaxWait = v; }
+    // True: create the destination with write-through (0x88000000), else sequential scan only.
+    void SetNoWriteCache(bool v) { FWriteMode = v ? (FileFlagSequentialScan | FileFlagWriteThrough) : FileFlagSequentialScan; }
+    // Folder for temporary files (Windows path, with trailing "\"). The setter takes an existing
+    // folder, else the private temporary folder (also the default).
+    QString TempDir() const;
+    void SetTempDir(const QString &folder);
+    void SetOnProgress(const TFileProgressEvent &handler);
+
+    // May be changed while the worker runs; ignored once Done() or when unchanged.
+    bool Paused() const { return FPaused; }
+    void SetPaused(bool value);
+
+    // ---- results (read after Done) ---------------------------------------------------------
+    bool Done() const { return FDone.load(std::memory_order_acquire); }
+    quint32 ErrorCode() const { return FError; }
+    quint32 ErrorType() const { return FErrFlag; }
+    QString SysErrorMsg() const { return FSysErrMsg; }
+    // Per mille of compressed to uncompressed bytes; -1 until finished; 1000 when not compressing.
+    int Ratio() const { return FRatio; }
+    quint32 Crc() const { return FCrc; }
+
+    // ---- control ---------------------------------------------------------------------------
+    // The worker stops at the end of the current block with ceUserBreak.
+    virtual void CancelThread();
+    // Gives up on a worker (copy time-out): see the protocol above. Returns 0x111.
+    quint32 Abandon();
+    // After Abandon(): the object deletes itself once its thread has returned (at once when it
+    // has). Needs the owner thread's event loop.
+    void FreeWhenFinished();
+    // A unique name for a temporary file in TempDir(): "compare.tmp" becomes
+    // "<TempDir>compare-<random>.tmp". Create it with CreateNew (TWriteFileStream without
+    // Overwrite) and delete it after use.
+    QString TempFileName(const QString &Name) const;
+    // The private temporary folder of the user (Windows path with trailing "").
+    static QString DefaultTempDir();
+
+    // Closes and frees the worker's streams. Called by the worker itself; owners use Abandon().
+    void ReleaseStreams();
+
+    // The pause gate, for an encryption object driven by a descendant.
+    TEvent *PauseEvent() { return &FEvent; }
+    // A progress handler that forwards to DoProgress (synchronised with the owner).
+    TFileProgressEvent ProgressRelay();
+    // The cancel query for an encryption object: true once CancelThread() was called.
+    TStatusEvent GetUserBreak();
+
+    const QString SourceName;
+    const QString DestName;
+
+protected:
+    void run() final;
+    // The work of the thread; must end with FinishCopy(code). Plain copy: CopyThroughShell when
+    // scmCopy is set, else CopyFile.
+    virtual void Execute();
+    // Waits on the pause gate, computes Ratio, takes the system text of FSysError, adds the
+    // operation bits to a non-zero code and marks the worker done.
+    virtual void FinishCopy(quint32 ACode);
+    // Delivers a report synchronously in the owner thread (when a handler is set).
+    virtual void DoProgress(TFileAction AAction, bool ASpeedLimit, qint64 ACount);
+
+    // Records a Windows error code or HRESULT (facility 0 codes become 0x0007xxxx); false for 0.
+    bool SetSysError(quint32 code);
+    // Replace sSource / sDest only through these (Abandon() may look at them from the owner).
+    void SetSourceStream(QIODevice *stream);
+    void SetDestStream(QIODevice *stream);
+    // Blocks while the worker is paused.
+    void WaitForPause() { FEvent.WaitFor(); }
+    bool UserBreak() const { return FUserBreak.load(std::memory_order_relaxed); }
+
+    // ---- shared steps (each returns a copy error code, 0 = success) --------------------------
+    quint32 OpenStreams();
+    // Copies L bytes from source to dest (dest null: read only, reported as acPrepare),
+    // with progress, pause, cancel and the CRC-32 of the data.
+    quint32 CopyData(QIODevice *source, QIODevice *dest, bool speedLimit, qint64 L);
+    // CopyData from file to file inside the kernel, without the CRC-32 (used when nothing
+    // verifies the copy); falls back to CopyData where the files do not allow it.
+    quint32 CopyDataFast(THandleStream *source, THandleStream *dest, bool speedLimit, qint64 L);
+    // Reads a stream to its end for its CRC-32 with progress (count) and cancel; failure: the
+    // code to return when a read fails.
+    quint32 ReadForCrc(QIODevice *stream, TFileAction action, quint32 failure, qint64 *count, quint32 *crc);
+    // The system's own whole-file copy (replacing the destination, keeping write time and
+    // attributes); 0 or the Windows code.
+    quint32 SystemFileCopy(const QString &source, const QString &dest);
+    quint32 FinishDestination(bool copyStorage, bool copyAltStreams, quint32 attributes,
+                              const TFileTimestamps &times, bool copyPermissions);
+    quint32 OpenForVerify(const QString &name);
+    quint32 VerifyCopy();
+    quint32 CopyFile();
+    quint32 CopyThroughShell();
+    quint32 DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit);
+    quint32 InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, qint64 L);
+    // InflateStream with the length set to the rest of S minus the 8-byte gzip trailer.
+    quint32 InflateGzData(QIODevice *S, QIODevice *D, bool speedLimit);
+
+    // Code of a failed write to a stream: ceDiskFull for Windows code 112 or a short write,
+    // else ceWrite; the message goes to FSysErrMsg.
+    quint32 WriteFailure(QIODevice *dest, qint64 written, qint64 wanted);
+    // Writes a whole block; 0 or the code of WriteFailure (with severity bits 0x100).
+    quint32 WriteBlock(QIODevice *dest, const char *data, qint64 count);
+
+    // ---- fields ----------------------------------------------------------------------------
+    TFileProgressEvent FOnProgress;
+    bool FCheckTime = true;
+    TShellCopyModes FShellCopy = 0;
+    bool FCompress = false;
+    quint32 FSysError = 0;
+    bool FEnableSpLimit = false;
+    bool FPaused = false;
+    TEvent FEvent{true};
+    quint32 FError = 0;
+    quint32 FErrFlag = 0x1000;
+    QString FSysErrMsg;
+    QString SourceNameXL;
+    QString DestNameXL;
+    QString fTmpDir;
+    TFileData SourceFileData;
+    std::unique_ptr<char[]> FBuffer;
+    std::unique_ptr<QIODevice> sSource;
+    std::unique_ptr<QIODevice> sDest;
+    quint32 FMaxWait = 5;
+    quint32 FWriteMode = FileFlagSequentialScan;
+    quint32 FBufSize;
+    std::atomic<bool> FUserBreak{false};
+    bool FCopyTimeStamp = true;
+    bool FCopyAttr = true;
+    bool FResetArchive = false;
+    bool FCopyCrTm = false;
+    bool FCopyStorage = false;
+    bool FCopyAltStreams = false;
+    bool FCopyAcl = false;
+    bool FOverwrite = false;
+    bool FVerify = false;
+    TZCompressionLevel FCompLevel = zcDefault;
+    quint32 FCrc = 0;
+    qint64 UTotal = 0;
+    qint64 CTotal = 0;
+    int FRatio = -1;
+    TFileAction FAction = acNone;
+    qint64 FCount = 0;
+
+private:
+    QThread::Priority FPriority;
+    std::atomic<bool> FDone{false};
+    // Delivery of progress reports to the owner thread.
+    QObject *FSyncTarget;
+    QMutex FSyncMutex;
+    QWaitCondition FSyncCond;
+    quint64 FSyncPosted = 0;
+    quint64 FSyncHandled = 0;
+    bool FSyncReleased = false;   // abandoned or being destroyed: reports are dropped
+    QMutex FStreamMutex;          // guards replacing sSource / sDest against Abandon()
+    std::atomic<bool> FAbandoned{false};
+    void ReleaseSync();
+};

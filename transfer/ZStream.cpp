@@ -1,0 +1,334 @@
+#include "transfer/ZStream.h"
+
+#include "foundation/GetText.h"
+#include "transfer/FileErrors.h"
+#include "transfer/SystemText.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+QString zlibMessage(const z_stream &zs, int result)
+{
+    if (zs.msg)
+        return QString::fromLatin1(zs.msg);
+    return QString::fromLatin1(zError(result));
+}
+
+} // namespace
+
+int ZLevel(TZCompressionLevel level)
+{
+    switch (level) {
+    case zcNone: return 0;
+    case zcFastest: return 1;
+    case zcMax: return 9;
+    case zcDefault:
+    default: return Z_DEFAULT_COMPRESSION;
+    }
+}
+
+QString InvalidZStreamOperation()
+{
+    return gtx("Invalid ZStream operation!");
+}
+
+EWriteFileStreamError::EWriteFileStreamError(quint32 ECode)
+    : EWriteFileStreamError(ECode, SysErrorText(ECode))
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCustomZStream::TCustomZStream(QIODevice *stream)
+    : FStream(stream)
+    , FBuffer(new char[BufferSize])
+{
+    if (FStream && !FStream->isSequential())
+        FStreamStartPos = FStreamPos = FStream->pos();
+}
+
+TCustomZStream::~TCustomZStream() = default;
+
+void TCustomZStream::SetError(TZError error, const QString &message, quint32 winError)
+{
+    if (FError != zeNone)
+        return; // the first failure is the one that counts
+    FError = error;
+    FErrorMessage = message;
+    FWinError = winError;
+    setErrorString(message);
+}
+
+void TCustomZStream::RaiseError() const
+{
+    switch (FError) {
+    case zeNone:
+        return;
+    case zeWrite:
+        if (FWinError != 0)
+            throw EWriteFileStreamError(FWinError, FErrorMessage);
+        throw EZCompressionError(FErrorMessage);
+    case zeRead:
+    case zeZLib:
+    case zeInvalidOp:
+        if (openMode() & QIODevice::WriteOnly)
+            throw EZCompressionError(FErrorMessage);
+        throw EZDecompressionError(FErrorMessage);
+    }
+}
+
+void TCustomZStream::RestorePosition()
+{
+    if (FStream && !FStream->isSequential() && FStream->pos() != FStreamPos)
+        FStream->seek(FStreamPos);
+}
+
+void TCustomZStream::NoteProgress()
+{
+    if (FStream && !FStream->isSequential())
+        FStreamPos = FStream->pos();
+    if (FOnProgress)
+        FOnProgress();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TZCompressionStream::TZCompressionStream(QIODevice *Dest, int WindowBits, TZCompressionLevel Level)
+    : TCustomZStream(Dest)
+{
+    const int r = deflateInit2(&FZStream, ZLevel(Level), Z_DEFLATED, WindowBits, 8, Z_DEFAULT_STRATEGY);
+    if (r != Z_OK)
+        throw EZCompressionError(zlibMessage(FZStream, r));
+    FZStream.next_out = reinterpret_cast<Bytef *>(FBuffer.get());
+    FZStream.avail_out = BufferSize;
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+TZCompressionStream::~TZCompressionStream()
+{
+    if (!FFinished)
+        Finish();
+}
+
+bool TZCompressionStream::FlushBuffer(qint64 count)
+{
+    if (count > 0) {
+        RestorePosition();
+        const qint64 written = FStream->write(FBuffer.get(), count);
+        if (written != count) {
+            auto *os = dynamic_cast<TOsHandleDevice *>(FStream);
+            const quint32 code = os ? os->LastWinError() : 0;
+            QString message;
+            if (code != 0)
+                message = SafeFormatError(QStringLiteral("%s (0x%.8x)"),
+                                          {TVarRec(SystemMessageText(code)), TVarRec(code)});
+            else
+                message = FStream->errorString().isEmpty() ? gtx("Stream write error") : FStream->errorString();
+            SetError(zeWrite, message, code);
+            return false;
+        }
+        NoteProgress();
+    }
+    FZStream.next_out = reinterpret_cast<Bytef *>(FBuffer.get());
+    FZStream.avail_out = BufferSize;
+    return true;
+}
+
+qint64 TZCompressionStream::writeData(const char *data, qint64 len)
+{
+    if (FFinished || FError != zeNone) {
+        SetError(zeInvalidOp, InvalidZStreamOperation());
+        return -1;
+    }
+    qint64 left = len;
+    while (left > 0) {
+        const uInt chunk = uInt(qMin<qint64>(left, std::numeric_limits<uInt>::max() / 2));
+        FZStream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        FZStream.avail_in = chunk;
+        while (FZStream.avail_in > 0) {
+            const int r = deflate(&FZStream, Z_NO_FLUSH);
+            if (r < 0 && r != Z_BUF_ERROR) {
+                SetError(zeZLib, zlibMessage(FZStream, r));
+                return -1;
+            }
+            if (FZStream.avail_out == 0 && !FlushBuffer(BufferSize))
+                return -1;
+        }
+        data += chunk;
+        left -= chunk;
+    }
+    return len;
+}
+
+qint64 TZCompressionStream::readData(char *, qint64)
+{
+    SetError(zeInvalidOp, InvalidZStreamOperation());
+    return -1;
+}
+
+bool TZCompressionStream::Finish()
+{
+    if (FFinished)
+        return FError == zeNone;
+    FFinished = true;
+    bool ok = FError == zeNone;
+    if (ok) {
+        FZStream.next_in = nullptr;
+        FZStream.avail_in = 0;
+        for (;;) {
+            const int r = deflate(&FZStream, Z_FINISH);
+            if (r < 0 && r != Z_BUF_ERROR) {
+                SetError(zeZLib, zlibMessage(FZStream, r));
+                ok = false;
+                break;
+            }
+            const qint64 pending = BufferSize - qint64(FZStream.avail_out);
+            if (r == Z_STREAM_END) {
+                ok = FlushBuffer(pending);
+                break;
+            }
+            if (pending == 0 && r == Z_BUF_ERROR)
+                break; // nothing left to flush
+            if (!FlushBuffer(pending)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    deflateEnd(&FZStream);
+    setOpenMode(QIODevice::NotOpen);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TZDecompressionStream::TZDecompressionStream(QIODevice *Source, int WindowBits, qint64 ALength)
+    : TCustomZStream(Source)
+    , FWindowBits(WindowBits)
+    , FInitialLength(ALength > 0 ? ALength : std::numeric_limits<qint64>::max())
+    , FSLength(FInitialLength)
+{
+    const int r = inflateInit2(&FZStream, WindowBits);
+    if (r != Z_OK)
+        throw EZDecompressionError(zlibMessage(FZStream, r));
+    FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer.get());
+    FZStream.avail_in = 0;
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+TZDecompressionStream::~TZDecompressionStream()
+{
+    inflateEnd(&FZStream);
+}
+
+qint64 TZDecompressionStream::writeData(const char *, qint64)
+{
+    SetError(zeInvalidOp, InvalidZStreamOperation());
+    return -1;
+}
+
+void TZDecompressionStream::GiveBackUnused()
+{
+    const qint64 unused = FZStream.avail_in;
+    if (unused <= 0)
+        return;
+    FZStream.avail_in = 0;
+    FSLength += unused;
+    if (FStream && !FStream->isSequential()) {
+        FStreamPos -= unused;
+        FStream->seek(FStreamPos);
+    }
+}
+
+qint64 TZDecompressionStream::readData(char *data, qint64 maxlen)
+{
+    if (FError != zeNone)
+        return -1;
+    if (maxlen <= 0 || FStreamEnd)
+        return 0;
+    RestorePosition();
+    qint64 produced = 0;
+    while (produced < maxlen && !FStreamEnd) {
+        if (FZStream.avail_in == 0) {
+            const qint64 n = qMin<qint64>(BufferSize, FSLength);
+            if (n <= 0)
+                break;
+            const qint64 got = FStream->read(FBuffer.get(), n);
+            if (got < 0) {
+                SetError(zeRead, FStream->errorString());
+                return -1;
+            }
+            if (got == 0)
+                break;
+            FSLength -= got;
+            FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer.get());
+            FZStream.avail_in = uInt(got);
+            NoteProgress();
+        }
+        const uInt room = uInt(qMin<qint64>(maxlen - produced, std::numeric_limits<uInt>::max() / 2));
+        FZStream.next_out = reinterpret_cast<Bytef *>(data + produced);
+        FZStream.avail_out = room;
+        const int r = inflate(&FZStream, Z_NO_FLUSH);
+        produced += room - FZStream.avail_out;
+        if (r == Z_STREAM_END) {
+            FStreamEnd = true;
+            GiveBackUnused();
+        } else if (r == Z_NEED_DICT || (r < 0 && r != Z_BUF_ERROR)) {
+            SetError(zeZLib, zlibMessage(FZStream, r == Z_NEED_DICT ? Z_DATA_ERROR : r));
+            return -1;
+        }
+    }
+    return produced;
+}
+
+qint64 TZDecompressionStream::Seek(qint64 Offset, int Origin)
+{
+    char discard[8192];
+    auto skip = [&](qint64 count) -> bool {
+        while (count > 0) {
+            const qint64 got = read(discard, qMin<qint64>(count, sizeof discard));
+            if (got < 0)
+                return false;
+            if (got == 0)
+                break;
+            count -= got;
+        }
+        return true;
+    };
+    if (Offset == 0 && Origin == 0) {
+        inflateReset(&FZStream);
+        FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer.get());
+        FZStream.avail_in = 0;
+        FSLength = FInitialLength;
+        FStreamEnd = false;
+        FError = zeNone;
+        FStreamPos = FStreamStartPos;
+        if (FStream && !FStream->isSequential())
+            FStream->seek(FStreamStartPos);
+        return 0;
+    }
+    if (Origin == 0 && Offset >= TotalOut()) {
+        if (!skip(Offset - TotalOut()))
+            return -1;
+        return TotalOut();
+    }
+    if (Origin == 1 && Offset >= 0) {
+        if (!skip(Offset))
+            return -1;
+        return TotalOut();
+    }
+    if (Origin == 2 && Offset == 0) {
+        while (!FStreamEnd) {
+            const qint64 got = read(discard, sizeof discard);
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+        }
+        return TotalOut();
+    }
+    SetError(zeInvalidOp, InvalidZStreamOperation());
+    return -1;
+}
