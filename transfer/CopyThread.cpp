@@ -17,7 +17,6 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
     , DestName(ADestName)
     , FBufSize(ABufSize > 0 ? ABufSize : 65536)
     , FPriority(APriority)
-    , FSyncTarget(new QObject)
 {
     SourceNameXL = LongPath(SourceName);
     DestNameXL = LongPath(DestName);
@@ -25,7 +24,7 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
     FBuffer.reset(new char[FBufSize]);
     FCrc = crc32(0L, Z_NULL, 0);
     if (!ASuspend)
-        QMetaObject::invokeMethod(FSyncTarget, [this] { Start(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(FSync.Context(), [this] { Start(); }, Qt::QueuedConnection);
 }
 
 TCopyThread::~TCopyThread()
@@ -33,11 +32,10 @@ TCopyThread::~TCopyThread()
     if (isRunning()) {
         // Only reached when the owner frees a worker that has not finished: make it end.
         FUserBreak = true;
-        ReleaseSync();
+        FSync.Release();
         FEvent.SetEvent();
         wait();
     }
-    delete FSyncTarget;
 }
 
 void TCopyThread::Start()
@@ -67,18 +65,11 @@ void TCopyThread::CancelThread()
     FUserBreak = true;
 }
 
-void TCopyThread::ReleaseSync()
-{
-    QMutexLocker lock(&FSyncMutex);
-    FSyncReleased = true;
-    FSyncCond.wakeAll();
-}
-
 quint32 TCopyThread::Abandon()
 {
     FAbandoned = true;
     CancelThread();
-    ReleaseSync();
+    FSync.Release();
     FEvent.SetEvent();
     // Close the files without pulling the objects from under the worker: the handles are
     // pointed at nothing, so a blocked call returns and later calls neither read nor write.
@@ -92,7 +83,7 @@ quint32 TCopyThread::Abandon()
 
 void TCopyThread::FreeWhenFinished()
 {
-    QObject::connect(this, &QThread::finished, FSyncTarget, [this] { deleteLater(); }, Qt::QueuedConnection);
+    QObject::connect(this, &QThread::finished, FSync.Context(), [this] { deleteLater(); }, Qt::QueuedConnection);
     if (isFinished())
         deleteLater();
 }
@@ -138,37 +129,10 @@ void TCopyThread::DoProgress(TFileAction AAction, bool ASpeedLimit, qint64 ACoun
 {
     if (!FOnProgress)
         return;
-    if (QThread::currentThread() == FSyncTarget->thread()) {
-        FAction = AAction;
-        FCount = ACount;
-        FEnableSpLimit = ASpeedLimit;
-        FOnProgress(AAction, ACount, ASpeedLimit);
-        return;
-    }
-    QMutexLocker lock(&FSyncMutex);
-    if (FSyncReleased)
-        return;
     FAction = AAction;
     FCount = ACount;
     FEnableSpLimit = ASpeedLimit;
-    const quint64 ticket = ++FSyncPosted;
-    QMetaObject::invokeMethod(
-        FSyncTarget,
-        [this, ticket] {
-            bool deliver;
-            {
-                QMutexLocker l(&FSyncMutex);
-                deliver = !FSyncReleased;
-            }
-            if (deliver)
-                FOnProgress(FAction, FCount, FEnableSpLimit);
-            QMutexLocker l(&FSyncMutex);
-            FSyncHandled = ticket;
-            FSyncCond.wakeAll();
-        },
-        Qt::QueuedConnection);
-    while (FSyncHandled < ticket && !FSyncReleased)
-        FSyncCond.wait(&FSyncMutex);
+    FSync.Run([this] { FOnProgress(FAction, FCount, FEnableSpLimit); });
 }
 
 bool TCopyThread::SetSysError(quint32 code)

@@ -39,6 +39,7 @@
 #pragma once
 
 #include "foundation/FileProgress.h"
+#include "transfer/OwnerSync.h"
 #include "transfer/FileData.h"
 #include "transfer/ZStream.h"
 
@@ -264,14 +265,7 @@ protected:
 private:
     QThread::Priority FPriority;
     std::atomic<bool> FDone{false};
-    // Delivery of progress reports to the owner thread.
-    QObject *FSyncTarget;
-    QMutex FSyncMutex;
-    QWaitCondition FSyncCond;
-    quint64 FSyncPosted = 0;
-    quint64 FSyncHandled = 0;
-    bool FSyncReleased = false;   // abandoned or being destroyed: reports are dropped
+    TOwnerSync FSync;             // progress reports to the owner thread
     QMutex FStreamMutex;          // guards replacing sSource / sDest against Abandon()
     std::atomic<bool> FAbandoned{false};
-    void ReleaseSync();
 };

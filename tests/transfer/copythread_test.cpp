@@ -309,3 +309,47 @@ TEST(CopyThread, StreamWriteFailuresSurfaceAsTheirCodes)
 }
 
 } // namespace
+
+#include "transfer/CopyStreamThread.h"
+
+namespace {
+
+TEST(CopyStreamThread, CopiesALengthBetweenStreamsWithProgress)
+{
+    const QByteArray data = randomData(5000);
+    QBuffer src, dst;
+    src.setData(QByteArray("head") + data + QByteArray("tail"));
+    src.open(QIODevice::ReadOnly);
+    src.seek(4);
+    dst.open(QIODevice::WriteOnly);
+    TCopyStreamThread w(&src, &dst, data.size(), true, true, 2048);
+    std::vector<qint64> counts;
+    w.SetOnProgress([&](TFileAction a, qint64 c, bool s) {
+        EXPECT_EQ(a, acCopy);
+        EXPECT_TRUE(s);
+        counts.push_back(c);
+    });
+    w.Start();
+    QElapsedTimer t;
+    t.start();
+    while (!w.Done() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(w.Done());
+    EXPECT_EQ(w.ErrorCode(), 0u);
+    EXPECT_EQ(dst.data(), data);
+    EXPECT_EQ(counts, (std::vector<qint64>{2048, 4096, 5000}));
+
+    // a source shorter than the length: read failure, no severity bits
+    QBuffer shortSrc, sink;
+    shortSrc.setData(data.left(100));
+    shortSrc.open(QIODevice::ReadOnly);
+    sink.open(QIODevice::WriteOnly);
+    TCopyStreamThread w2(&shortSrc, &sink, 1000, true, false, 4096);
+    w2.Start();
+    t.restart();
+    while (!w2.Done() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(w2.ErrorCode(), 0x1004u);
+}
+
+} // namespace
