@@ -18,3 +18,11 @@ QString rsInvalidOct() { return gtx("%s is not a valid octal value"); }
 QString rsInvalidBin() { return gtx("%s is not a valid binary value"); }
 
 } // namespace UnitConsts
+
+namespace UnitConsts {
+
+QString rsWriteError() { return gtx("Error writing to \"%s\""); }
+QString rsFOpenError() { return gtx("Cannot open file \"%s\". %s"); }
+QString rsFCreateError() { return gtx("Cannot create file \"%s\". %s"); }
+
+} // namespace UnitConsts

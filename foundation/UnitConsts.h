@@ -19,3 +19,11 @@ QString rsInvalidOct();           // "%s is not a valid octal value"
 QString rsInvalidBin();           // "%s is not a valid binary value"
 
 } // namespace UnitConsts
+
+namespace UnitConsts {
+
+QString rsWriteError();           // "Error writing to "%s""
+QString rsFOpenError();           // "Cannot open file "%s". %s"
+QString rsFCreateError();         // "Cannot create file "%s". %s"
+
+} // namespace UnitConsts

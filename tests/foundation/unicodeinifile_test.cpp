@@ -1,0 +1,288 @@
+// The settings file: byte format, reading rules, typed values, safe saving and one-shot access.
+#include "foundation/Exceptions.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/UnicodeIniFile.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray utf16le(const QString &s)
+{
+    QByteArray out("\xFF\xFE", 2);
+    for (QChar c : s) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(UnicodeIniFile, ClearedFileHasExactlyTheHeader)
+{
+    orvtest::TempDir dir;
+    const QString name = dir.file("new.ini");
+    TUnicodeIniFile::CreateForWrite(name, true)->Free();
+    EXPECT_EQ(orvtest::readFile(name), utf16le("[Unicode]\r\nEncoding=UTF-16LE\r\n\r\n"));
+}
+
+TEST(UnicodeIniFile, EveryTypeRoundTrips)
+{
+    orvtest::TempDir dir;
+    TFormatSettingsScope scope(TFormatSettings::Fixed());
+    const QString name = dir.file("all.ini");
+    TDateTime when = 0;
+    ASSERT_TRUE(TryEncodeDateTimeParts(2024, 5, 17, 13, 45, 30, 0, when));
+    const QByteArray blob("\x00\x01\xFE\xFF" "abc", 7);
+    {
+        auto ini = TUnicodeIniFile::CreateForWrite(name, true);
+        ini->WriteProgramInfo("Program", "Orvane");
+        ini->WriteString("Config", "Text", QString::fromUtf8("Grüße ☃ 𝄞"));
+        ini->WriteInteger("Config", "Int", -17);
+        ini->WriteBool("Config", "On", true);
+        ini->WriteBool("Config", "Off", false);
+        ini->WriteInt64("Config", "Big", 1234567890123456789LL);
+        ini->WriteDate("Config", "Day", std::trunc(when));
+        ini->WriteDateTime("Config", "When", when);
+        ini->WriteFloat("Config", "Ratio", 0.25);
+        ini->WriteBinaryStream("Config", "Blob", blob);
+        ini->Free();
+    }
+    const QByteArray bytes = orvtest::readFile(name);
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    EXPECT_TRUE(bytes.endsWith(QByteArray("\r\0\n\0\r\0\n\0", 8)));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.startsWith("[Unicode]\r\nEncoding=UTF-16LE\r\nProgram=Orvane\r\n\r\n[Config]\r\n"));
+    EXPECT_TRUE(text.contains("On=1\r\nOff=0\r\nBig=1234567890123456789\r\n"));
+    EXPECT_TRUE(text.contains("Day=2024-05-17\r\nWhen=2024-05-17 13:45:30\r\n"));
+    EXPECT_TRUE(text.contains("Blob=0001FEFF616263\r\n"));
+    EXPECT_FALSE(text.contains(QRegularExpression("[^\r]\n")));
+
+    auto ini = TUnicodeIniFile::CreateForRead(name);
+    EXPECT_EQ(ini->ReadString("config", "TEXT", ""), QString::fromUtf8("Grüße ☃ 𝄞"));
+    EXPECT_EQ(ini->ReadInteger("Config", "Int", 0), -17);
+    EXPECT_TRUE(ini->ReadBool("Config", "On", false));
+    EXPECT_FALSE(ini->ReadBool("Config", "Off", true));
+    EXPECT_EQ(ini->ReadInt64("Config", "Big", 0), 1234567890123456789LL);
+    EXPECT_EQ(ini->ReadDate("Config", "Day", 0), std::trunc(when));
+    EXPECT_DOUBLE_EQ(ini->ReadDateTime("Config", "When", 0), when);
+    EXPECT_EQ(ini->ReadFloat("Config", "Ratio", 0), 0.25);
+    EXPECT_EQ(ini->ReadBinaryStream("Config", "Blob"), blob);
+    EXPECT_EQ(ini->ReadString("Config", "Missing", "dflt"), QString("dflt"));
+}
+
+TEST(UnicodeIniFile, ReadingRules)
+{
+    orvtest::TempDir dir;
+    const QString name = dir.write("rules.ini",
+                                   "orphan=1\n"
+                                   "  [ Main ]  \r\n"
+                                   "; comment=1\n"
+                                   "\tKey = spaced value \t\r"
+                                   "empty=\n"
+                                   "bare line\n"
+                                   "dup=first\n"
+                                   "dup=second\n"
+                                   "flag=true\n"
+                                   "hex=0x10\n"
+                                   "[other]\n"
+                                   "a=1\n"
+                                   "[MAIN]\n"
+                                   "late=yes\n"
+                                   "key=shadowed\n");
+    TMemIniFile ini(name);
+    EXPECT_EQ(ini.Encoding(), ieAnsi);
+    EXPECT_EQ(ini.ReadSections(), QStringList({"Main", "other"}));
+    EXPECT_EQ(ini.ReadString("main", "key", "x"), QString("spaced value"));
+    EXPECT_EQ(ini.ReadString("Main", "empty", "x"), QString());
+    EXPECT_TRUE(ini.ValueExists("Main", "EMPTY"));
+    EXPECT_EQ(ini.ReadString("Main", "dup", ""), QString("first"));
+    EXPECT_EQ(ini.ReadString("Main", "late", ""), QString("yes"));
+    EXPECT_EQ(ini.ReadString("Main", "orphan", "none"), QString("none"));
+    EXPECT_FALSE(ini.ValueExists("Main", "bare line"));
+    EXPECT_TRUE(ini.ReadBool("Main", "flag", true));  // no integer: the default
+    EXPECT_FALSE(ini.ReadBool("Main", "flag", false));
+    EXPECT_EQ(ini.ReadInteger("Main", "hex", 0), 16);
+    EXPECT_EQ(ini.ReadSectionValues("Main"),
+              QStringList({"Key=spaced value", "empty=", "bare line", "dup=first", "dup=second", "flag=true",
+                           "hex=0x10", "late=yes", "key=shadowed"}));
+    EXPECT_EQ(ini.ReadSection("other"), QStringList({"a"}));
+}
+
+TEST(UnicodeIniFile, EncodingsOnReading)
+{
+    orvtest::TempDir dir;
+    struct Case {
+        QByteArray bytes;
+        TIniEncoding encoding;
+    } cases[] = {
+        {QByteArray("[s]\nk=\xC3\xA4\n"), ieAnsi},
+        {QByteArray("\xEF\xBB\xBF[s]\nk=\xC3\xA4\n"), ieUtf8},
+        {utf16le(QString::fromUtf8("[s]\r\nk=ä\r\n")), ieUtf16LE},
+        {QByteArray("\xFE\xFF\0[\0s\0]\0\n\0k\0=\0\xE4\0\n", 18), ieUtf16BE},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        const QString name = dir.write(QString("enc%1.ini").arg(i++), c.bytes);
+        TMemIniFile ini(name);
+        EXPECT_EQ(ini.Encoding(), c.encoding) << i;
+        EXPECT_EQ(ini.ReadString("s", "k", ""), QString::fromUtf8("ä")) << i;
+        // a one-shot write keeps the encoding the file had
+        WriteIniString(name, "s", "n", "v");
+        TMemIniFile again(name);
+        EXPECT_EQ(again.Encoding(), c.encoding) << i;
+        EXPECT_EQ(again.ReadString("s", "k", ""), QString::fromUtf8("ä")) << i;
+        EXPECT_EQ(ReadIniString(name, "s", "n", ""), QString("v")) << i;
+    }
+    const QString fresh = dir.file("fresh.ini");
+    WriteIniInteger(fresh, "S", "I", 42);
+    WriteIniBool(fresh, "S", "B", true);
+    EXPECT_EQ(orvtest::readFile(fresh), QByteArray("[S]\r\nI=42\r\nB=1\r\n\r\n"));
+    EXPECT_EQ(ReadIniInteger(fresh, "s", "i", 0), 42);
+    EXPECT_TRUE(ReadIniBool(fresh, "s", "b", false));
+    EXPECT_EQ(ReadIniInteger(dir.file("none.ini"), "s", "i", 7), 7);
+}
+
+TEST(UnicodeIniFile, RewriteKeepsEntriesAndEncodingValue)
+{
+    orvtest::TempDir dir;
+    const QString name = dir.write("old.ini", "[Config]\r\nA=1\r\n[Unicode]\r\nEncoding=UTF-8\r\n");
+    {
+        TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
+        ini.WriteString("Config", "B", "2");
+    } // saved by the destructor
+    TMemIniFile back(name);
+    EXPECT_EQ(back.Encoding(), ieUtf16LE);
+    EXPECT_EQ(back.ReadString("Unicode", "Encoding", ""), QString("UTF-8"));
+    EXPECT_EQ(back.ReadString("Config", "A", ""), QString("1"));
+    EXPECT_EQ(back.ReadString("Config", "B", ""), QString("2"));
+
+    const QString plain = dir.write("plain.ini", "[Config]\r\nA=1\r\n");
+    TUnicodeIniFile::CreateForWrite(plain, false)->Free();
+    EXPECT_EQ(TMemIniFile(plain).ReadSections(), QStringList({"Config", "Unicode"}));
+}
+
+TEST(UnicodeIniFile, ReadInt64Forms)
+{
+    orvtest::TempDir dir;
+    const QString name = dir.write("n.ini", "[n]\na=0x1F\nb=0X1F\nc=0x\nd=abc\ne=-5\nf=$3006\ng=\n");
+    TUnicodeIniFile ini(name, TUnicodeIniFile::omRead);
+    const std::pair<const char *, qint64> cases[] = {{"a", 31}, {"b", 31}, {"c", -1}, {"d", -1},
+                                                     {"e", -5}, {"f", 0x3006}, {"g", -1}, {"missing", -1}};
+    for (const auto &[key, value] : cases)
+        EXPECT_EQ(ini.ReadInt64("n", key, -1), value) << key;
+}
+
+TEST(UnicodeIniFile, EraseSectionValuesKeepsPosition)
+{
+    orvtest::TempDir dir;
+    const QString name = dir.write("e.ini", "[A]\nx=1\n[B]\ny=2\n[C]\nz=3\n");
+    TUnicodeIniFile ini(name, TUnicodeIniFile::omRead);
+    ini.EraseSectionValues("a");
+    ini.WriteString("A", "x2", "v");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(ini.ReadSectionValues("A"), QStringList({"x2=v"}));
+    ini.EraseSection("B");
+    ini.WriteString("B", "y2", "w");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"A", "C", "B"}));
+    EXPECT_EQ(ini.ReadString("C", "z", ""), QString("3"));
+    ini.EraseSectionValues("missing");
+    EXPECT_FALSE(ini.SectionExists("missing"));
+}
+
+TEST(UnicodeIniFile, ReadOnlyObjectNeverWrites)
+{
+    orvtest::TempDir dir;
+    const QByteArray original("[s]\nk=v\n");
+    const QString name = dir.write("ro.ini", original);
+    {
+        auto ini = TUnicodeIniFile::CreateForRead(name);
+        ini->WriteString("s", "k", "changed");
+        ini->Free();
+    }
+    EXPECT_EQ(orvtest::readFile(name), original);
+}
+
+TEST(UnicodeIniFile, LineBreaksInValuesAreRefused)
+{
+    orvtest::TempDir dir;
+    TUnicodeIniFile ini(dir.file("lb.ini"), TUnicodeIniFile::omWriteCleared);
+    ini.WriteString("s", "k", "old");
+    EXPECT_FALSE(ini.WriteString("s", "k", "a\r\n[Evil]\r\nx=1"));
+    EXPECT_FALSE(ini.WriteString("s", "k=j", "v"));
+    EXPECT_FALSE(ini.WriteString("s\n", "k", "v"));
+    EXPECT_EQ(ini.ReadString("s", "k", ""), QString("old"));
+    ini.Free();
+    TMemIniFile back(dir.file("lb.ini"));
+    EXPECT_FALSE(back.SectionExists("Evil"));
+}
+
+TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
+{
+    orvtest::TempDir dir;
+    const QString name = dir.file("keep.ini");
+    {
+        TUnicodeIniFile ini(name, TUnicodeIniFile::omWriteCleared);
+        ini.WriteString("s", "k", "old");
+        ini.Free();
+    }
+    const QByteArray before = orvtest::readFile(name);
+
+    // a full disk: writes beyond the file-size limit fail
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+        TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
+        ini.WriteString("s", "big", QString(10000, u'x'));
+        ini.Free();
+        ADD_FAILURE() << "no exception";
+    } catch (const EWriteError &e) {
+        EXPECT_EQ(e.Message(), QString("Error writing to \"%1\"").arg(name));
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(orvtest::readFile(name), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.ini"}));
+
+    if (geteuid() != 0) {
+        // a file without write permission
+        QFile::setPermissions(name, QFileDevice::ReadOwner);
+        TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
+        ini.WriteString("s", "k", "new");
+        EXPECT_THROW(ini.Free(), EWriteError);
+        EXPECT_EQ(orvtest::readFile(name), before);
+        QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+        // a folder without write permission
+        const QString sub = dir.path() + "/locked";
+        QDir().mkpath(sub);
+        QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        TUnicodeIniFile ini2(sub + "/x.ini", TUnicodeIniFile::omWrite);
+        EXPECT_THROW(ini2.Free(), EWriteError);
+        QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+TEST(UnicodeIniFile, UnreadableFileRaisesOpenError)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    orvtest::TempDir dir;
+    const QString name = dir.write("locked.ini", "[s]\n");
+    QFile::setPermissions(name, QFileDevice::WriteOwner);
+    EXPECT_THROW(TUnicodeIniFile(name, TUnicodeIniFile::omRead), EFOpenError);
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
