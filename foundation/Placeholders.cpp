@@ -1,8 +1,9 @@
 #include "Placeholders.h"
 
+#include "FormatSettings.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -60,9 +61,10 @@ TPlaceholderSources TPlaceholderSources::System()
 {
     TPlaceholderSources s;
     s.Now = [] { return QDateTime::currentDateTime(); };
-    s.ShortDayName = [](int d) { return QLocale::system().dayName(d, QLocale::ShortFormat); };
-    s.LongDayName = [](int d) { return QLocale::system().dayName(d, QLocale::LongFormat); };
-    s.LongMonthName = [](int m) { return QLocale::system().monthName(m, QLocale::LongFormat); };
+    // The names of the program's format settings (Sunday first).
+    s.ShortDayName = [](int d) { return FormatSettings().ShortDayNames.value(d % 7); };
+    s.LongDayName = [](int d) { return FormatSettings().LongDayNames.value(d % 7); };
+    s.LongMonthName = [](int m) { return FormatSettings().LongMonthNames.value(m - 1); };
     s.UserName = [] {
         if (const passwd *pw = getpwuid(geteuid()))
             return QString::fromLocal8Bit(pw->pw_name);

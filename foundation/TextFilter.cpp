@@ -2,11 +2,6 @@
 
 #include "FilterConsts.h"
 
-EFilterError::EFilterError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
-
 // ---------------------------------------------------------------------------------------------
 // TFileMask
 

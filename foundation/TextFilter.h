@@ -3,23 +3,19 @@
 // and is switched off, including or excluding.
 #pragma once
 
+#include "Exceptions.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QVector>
 
-#include <stdexcept>
-
 enum TFilterMode { fmOff, fmInclude, fmExclude };
 
 // Raised when a filter text cannot be used ("Illegal regular expression!", "Illegal mask!").
-class EFilterError : public std::runtime_error
+class EFilterError : public Exception
 {
 public:
-    explicit EFilterError(const QString &message);
-    QString Message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Exception::Exception;
 };
 
 // One wildcard mask in the Windows manner: "*" any run of characters, "?" one character,

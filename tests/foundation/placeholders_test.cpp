@@ -1,3 +1,4 @@
+#include "foundation/FormatSettings.h"
 #include "foundation/Placeholders.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,22 @@ TEST(Placeholders, NumbersAndDots)
     EXPECT_EQ(ReplaceNumberPlaceholder(3, 7), "007");
     EXPECT_EQ(ReplaceNumberPlaceholder(1, 42), "42");
     EXPECT_EQ(RemoveDots("a.b.c."), "abc");
+}
+
+TEST(Placeholders, NamesFollowTheFormatSettings)
+{
+    TFormatSettings fs = TFormatSettings::Fixed();
+    fs.ShortDayNames = QStringList{"So.", "Mo.", "Di.", "Mi.", "Do.", "Fr.", "Sa."};
+    fs.LongDayNames[0] = "Sonntag";
+    fs.LongMonthNames[8] = "Sept.";
+    TFormatSettingsScope fsScope(fs);
+    TPlaceholderSources s = TPlaceholderSources::System();
+    s.Now = [] { return at(2025, 9, 7); }; // a Sunday
+    TPlaceholderSourcesScope scope(s);
+    EXPECT_EQ(ReplaceDatePlaceholders("%dow% %ldow% %lmonth%", 0), "So Sonntag Sept");
+    s.Now = [] { return at(2025, 9, 8); };
+    TPlaceholderSourcesScope monday(s);
+    EXPECT_EQ(ReplaceDatePlaceholders("%dow%", 0), "Mo");
 }
 
 TEST(Placeholders, SystemSourcesGiveValues)
