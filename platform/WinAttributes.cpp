@@ -1,0 +1,607 @@
+#include "WinAttributes.h"
+
+#include "WinInternal.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace win {
+
+namespace detail {
+
+namespace {
+
+void fromStatx(const struct statx &x, HostStat *st)
+{
+    st->mode = x.stx_mode;
+    st->dev = (quint64(x.stx_dev_major) << 32) | x.stx_dev_minor;
+    st->ino = x.stx_ino;
+    st->size = qint64(x.stx_size);
+    st->nlink = x.stx_nlink;
+    st->uid = x.stx_uid;
+    st->gid = x.stx_gid;
+    st->atimeSec = x.stx_atime.tv_sec;
+    st->atimeNsec = x.stx_atime.tv_nsec;
+    st->mtimeSec = x.stx_mtime.tv_sec;
+    st->mtimeNsec = x.stx_mtime.tv_nsec;
+    st->ctimeSec = x.stx_ctime.tv_sec;
+    st->ctimeNsec = x.stx_ctime.tv_nsec;
+    st->hasBirthTime = (x.stx_mask & STATX_BTIME) != 0;
+    st->btimeSec = x.stx_btime.tv_sec;
+    st->btimeNsec = x.stx_btime.tv_nsec;
+}
+
+const char *const AttrName = "user.DOSATTRIB";
+
+// --- fallback store ---------------------------------------------------------------------------
+
+QMutex g_storeMutex;
+bool g_storeLoaded = false;
+QHash<QByteArray, QByteArray> g_store;    // "dev:ino" -> record text
+
+QString storePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/orvane/attributes.store");
+}
+
+QByteArray storeKey(const HostStat &st)
+{
+    return QByteArray::number(st.dev) + ':' + QByteArray::number(st.ino);
+}
+
+void loadStoreLocked()
+{
+    if (g_storeLoaded)
+        return;
+    g_storeLoaded = true;
+    QFile f(storePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const qsizetype sp = line.indexOf(' ');
+        if (sp <= 0)
+            continue;
+        const QByteArray value = line.mid(sp + 1);
+        if (value.isEmpty())
+            g_store.remove(line.left(sp));
+        else
+            g_store.insert(line.left(sp), value);
+    }
+}
+
+bool storePut(const QByteArray &key, const QByteArray &value)
+{
+    QMutexLocker lock(&g_storeMutex);
+    loadStoreLocked();
+    if (g_store.value(key) == value)
+        return true;
+    const QString path = storePath();
+    QDir().mkpath(QFileInfo(path).path());
+    const int fd = ::open(enc(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray line = key + ' ' + value + '\n';
+    const bool good = ::write(fd, line.constData(), size_t(line.size())) == line.size();
+    ::close(fd);
+    if (!good)
+        return false;
+    if (value.isEmpty())
+        g_store.remove(key);
+    else
+        g_store.insert(key, value);
+    return true;
+}
+
+QByteArray storeGet(const QByteArray &key)
+{
+    QMutexLocker lock(&g_storeMutex);
+    loadStoreLocked();
+    return g_store.value(key);
+}
+
+// Record text: "0x<attributes>" NUL "orv1;key=value;...".
+QByteArray encodeRecord(const DosRecord &r)
+{
+    QByteArray out = "0x" + QByteArray::number(r.attributes, 16);
+    out += '\0';
+    out += "orv1";
+    if (r.stamped)
+        out += ";ino=" + QByteArray::number(r.ino) + ";size=" + QByteArray::number(r.size) + ";mtime="
+               + QByteArray::number(r.mtimeSec) + '.' + QByteArray::number(r.mtimeNsec);
+    if (r.writeBits)
+        out += ";w=" + QByteArray::number(r.writeBits, 8);
+    if (r.creationTime)
+        out += ";btime=" + QByteArray::number(r.creationTime) + ";bino=" + QByteArray::number(r.creationIno);
+    return out;
+}
+
+bool decodeRecord(const QByteArray &raw, DosRecord *r)
+{
+    *r = DosRecord();
+    const qsizetype nul = raw.indexOf('\0');
+    QByteArray head = nul < 0 ? raw : raw.left(nul);
+    head = head.trimmed();
+    bool good = false;
+    if (head.startsWith("0x") || head.startsWith("0X"))
+        r->attributes = head.mid(2).toUInt(&good, 16);
+    if (!good)
+        return false;
+    if (nul < 0)
+        return true;
+    const QList<QByteArray> parts = raw.mid(nul + 1).split(';');
+    if (parts.isEmpty() || parts[0] != "orv1")
+        return true;
+    for (const QByteArray &p : parts) {
+        const qsizetype eq = p.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray k = p.left(eq), v = p.mid(eq + 1);
+        if (k == "ino") {
+            r->ino = v.toULongLong();
+            r->stamped = true;
+        } else if (k == "size") {
+            r->size = v.toLongLong();
+        } else if (k == "mtime") {
+            const qsizetype dot = v.indexOf('.');
+            r->mtimeSec = v.left(dot).toLongLong();
+            r->mtimeNsec = dot < 0 ? 0 : v.mid(dot + 1).toLongLong();
+        } else if (k == "w") {
+            r->writeBits = v.toUInt(nullptr, 8) & 0222;
+        } else if (k == "btime") {
+            r->creationTime = v.toULongLong();
+        } else if (k == "bino") {
+            r->creationIno = v.toULongLong();
+        }
+    }
+    return true;
+}
+
+bool useStoreFor(int e)
+{
+    return e == ENOTSUP || e == EOPNOTSUPP || e == EPERM || e == EACCES || e == EROFS;
+}
+
+} // namespace
+
+bool hostStat(const QString &host, bool followLinks, HostStat *st)
+{
+    struct statx x;
+    const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::statx(AT_FDCWD, enc(host).constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &x) != 0)
+        return false;
+    fromStatx(x, st);
+    return true;
+}
+
+bool descriptorStat(int fd, HostStat *st)
+{
+    struct statx x;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &x) != 0)
+        return false;
+    fromStatx(x, st);
+    return true;
+}
+
+bool loadRecord(const QString &host, const HostStat &st, DosRecord *record)
+{
+    char buf[512];
+    const bool link = S_ISLNK(st.mode);
+    ssize_t n = -1;
+    if (!link)
+        n = ::getxattr(enc(host).constData(), AttrName, buf, sizeof buf);
+    if (n >= 0)
+        return decodeRecord(QByteArray(buf, n), record);
+    const QByteArray stored = storeGet(storeKey(st));
+    if (stored.isEmpty())
+        return false;
+    return decodeRecord(QByteArray::fromBase64(stored), record);
+}
+
+bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record)
+{
+    const QByteArray value = encodeRecord(record);
+    const QByteArray key = storeKey(st);
+    int e = EPERM;
+    if (!S_ISLNK(st.mode)) {
+        const QByteArray h = enc(host);
+        if (::setxattr(h.constData(), AttrName, value.constData(), size_t(value.size()), 0) == 0) {
+            e = 0;
+        } else {
+            e = errno;
+            // the owner may always set it, also on a file without write permission
+            if (e == EACCES && S_ISREG(st.mode) && st.uid == ::geteuid()) {
+                if (::chmod(h.constData(), (st.mode & 07777) | S_IWUSR) == 0) {
+                    if (::setxattr(h.constData(), AttrName, value.constData(), size_t(value.size()), 0) == 0)
+                        e = 0;
+                    ::chmod(h.constData(), st.mode & 07777);
+                }
+            }
+        }
+        if (e == 0) {
+            if (!storeGet(key).isEmpty())
+                storePut(key, QByteArray());
+            return true;
+        }
+        if (!useStoreFor(e)) {
+            errno = e;
+            return false;
+        }
+    }
+    if (storePut(key, value.toBase64()))
+        return true;
+    errno = e ? e : EIO;
+    return false;
+}
+
+void dropRecord(const QString &host, const HostStat &st)
+{
+    if (!S_ISLNK(st.mode) && !host.isEmpty())
+        ::removexattr(enc(host).constData(), AttrName);
+    const QByteArray key = storeKey(st);
+    if (!storeGet(key).isEmpty())
+        storePut(key, QByteArray());
+}
+
+void noteContentChanged(const QString &host)
+{
+    HostStat st;
+    if (!hostStat(host, true, &st))
+        return;
+    DosRecord r;
+    if (!loadRecord(host, st, &r) || (r.attributes & FileAttributeArchive))
+        return;
+    r.attributes |= FileAttributeArchive;
+    r.stamped = false;
+    storeRecord(host, st, r);
+}
+
+quint64 creationTimeOf(const HostStat &st, const DosRecord *record)
+{
+    if (record && record->creationTime && record->creationIno == st.ino)
+        return record->creationTime;
+    if (st.hasBirthTime && (st.btimeSec || st.btimeNsec))
+        return fileTimeFromTimespec(st.btimeSec, st.btimeNsec);
+    if (st.ctimeSec < st.mtimeSec || (st.ctimeSec == st.mtimeSec && st.ctimeNsec < st.mtimeNsec))
+        return fileTimeFromTimespec(st.ctimeSec, st.ctimeNsec);
+    return fileTimeFromTimespec(st.mtimeSec, st.mtimeNsec);
+}
+
+quint32 attributesOf(const QString &host, const HostStat &st, const HostStat *target, quint64 parentDev,
+                     quint32 *reparseTag, const DosRecord *given)
+{
+    DosRecord own;
+    const DosRecord *rec = given;
+    if (!rec && loadRecord(host, st, &own))
+        rec = &own;
+    quint32 stored = rec ? rec->attributes : 0;
+    stored &= FileAttributeReadOnly | FileAttributeHidden | FileAttributeSystem | FileAttributeArchive
+              | FileAttributeTemporary | FileAttributeOffline | FileAttributeNotContentIndexed;
+    quint32 a = 0;
+    if (reparseTag)
+        *reparseTag = 0;
+    if (S_ISLNK(st.mode)) {
+        a = FileAttributeReparsePoint | (stored & ~FileAttributeArchive);
+        if (!rec)
+            a |= FileAttributeArchive;
+        else
+            a |= stored & FileAttributeArchive;
+        if (target && S_ISDIR(target->mode))
+            a |= FileAttributeDirectory;
+        if (reparseTag)
+            *reparseTag = ReparseTagSymlink;
+    } else if (S_ISDIR(st.mode)) {
+        a = FileAttributeDirectory | stored;
+        if (parentDev && parentDev != st.dev) {
+            a |= FileAttributeReparsePoint;
+            if (reparseTag)
+                *reparseTag = ReparseTagMountPoint;
+        }
+    } else if (S_ISREG(st.mode)) {
+        if (!rec) {
+            a = FileAttributeArchive;
+        } else {
+            a = stored & ~FileAttributeReadOnly;
+            if (!(a & FileAttributeArchive)
+                && (!rec->stamped || rec->ino != st.ino || rec->size != st.size || rec->mtimeSec != st.mtimeSec
+                    || rec->mtimeNsec != st.mtimeNsec))
+                a |= FileAttributeArchive;
+        }
+        if (!(st.mode & S_IWUSR))
+            a |= FileAttributeReadOnly;
+        if (!a)
+            a = FileAttributeNormal;
+    } else {
+        a = FileAttributeSystem | FileAttributeDevice | (stored & ~FileAttributeArchive);
+    }
+    return a;
+}
+
+} // namespace detail
+
+namespace {
+using namespace detail;
+
+bool parentDevice(const QString &host, quint64 *dev)
+{
+    HostStat p;
+    if (!hostStat(hostParent(host), true, &p))
+        return false;
+    *dev = p.dev;
+    return true;
+}
+
+bool fillData(const Resolved &r, bool followLinks, FileAttributeData *data, HostStat *out = nullptr)
+{
+    HostStat st;
+    if (!hostStat(r.host, followLinks, &st))
+        return failErrno(errno, r.host);
+    HostStat target;
+    const HostStat *tp = nullptr;
+    if (S_ISLNK(st.mode) && hostStat(r.host, true, &target))
+        tp = &target;
+    quint64 pdev = 0;
+    if (S_ISDIR(st.mode) && !r.isRoot)
+        parentDevice(r.host, &pdev);
+    DosRecord rec;
+    const bool hasRec = loadRecord(r.host, st, &rec);
+    data->attributes = attributesOf(r.host, st, tp, pdev, &data->reparseTag, hasRec ? &rec : nullptr);
+    data->creationTime = creationTimeOf(st, hasRec ? &rec : nullptr);
+    data->lastAccessTime = fileTimeFromTimespec(st.atimeSec, st.atimeNsec);
+    data->lastWriteTime = fileTimeFromTimespec(st.mtimeSec, st.mtimeNsec);
+    data->size = (S_ISREG(st.mode)) ? st.size : 0;
+    if (out)
+        *out = st;
+    return ok();
+}
+
+// Sets the times of a host file; creation goes to the record.
+bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *creation, const quint64 *access,
+                  const quint64 *write)
+{
+    auto given = [](const quint64 *t) { return t && *t && *t != ~quint64(0); };
+    HostStat st;
+    const bool haveStat = fd >= 0 ? descriptorStat(fd, &st) : hostStat(host, followLinks, &st);
+    if (!haveStat)
+        return failErrno(errno, host);
+    if (given(access) || given(write)) {
+        struct timespec ts[2];
+        for (int i = 0; i < 2; ++i) {
+            const quint64 *t = i == 0 ? access : write;
+            if (given(t)) {
+                qint64 s, ns;
+                timespecFromFileTime(*t, &s, &ns);
+                ts[i].tv_sec = time_t(s);
+                ts[i].tv_nsec = long(ns);
+            } else {
+                ts[i].tv_sec = 0;
+                ts[i].tv_nsec = UTIME_OMIT;
+            }
+        }
+        int rc;
+        if (fd >= 0)
+            rc = ::futimens(fd, ts);
+        else
+            rc = ::utimensat(AT_FDCWD, enc(host).constData(), ts, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+        if (rc != 0)
+            return failErrno(errno, host);
+    }
+    DosRecord rec;
+    const bool hasRec = loadRecord(host, st, &rec);
+    bool changed = false;
+    if (given(creation)) {
+        rec.creationTime = *creation;
+        rec.creationIno = st.ino;
+        changed = true;
+    }
+    // keep a cleared archive bit cleared: setting times is no change of content
+    if (hasRec && rec.stamped && !(rec.attributes & FileAttributeArchive) && given(write)
+        && rec.ino == st.ino && rec.size == st.size && rec.mtimeSec == st.mtimeSec && rec.mtimeNsec == st.mtimeNsec) {
+        timespecFromFileTime(*write, &rec.mtimeSec, &rec.mtimeNsec);
+        changed = true;
+    }
+    if (changed) {
+        if (!hasRec) {
+            // a new record keeps what the file reads as now
+            quint32 tag = 0;
+            rec.attributes = attributesOf(host, st, nullptr, 0, &tag) & 0x31A7;
+        }
+        HostStat now;
+        if (!hostStat(host, followLinks, &now))
+            now = st;
+        if (!storeRecord(host, now, rec))
+            return failErrno(errno, host);
+    }
+    return ok();
+}
+
+} // namespace
+
+quint32 getFileAttributes(const QString &path)
+{
+    FileAttributeData d;
+    Resolved r;
+    if (!resolve(path, &r) || !fillData(r, false, &d))
+        return InvalidFileAttributes;
+    return d.attributes;
+}
+
+bool setFileAttributes(const QString &path, quint32 attributes)
+{
+    Resolved r;
+    if (!resolve(path, &r))
+        return false;
+    HostStat st;
+    if (!hostStat(r.host, false, &st))
+        return failErrno(errno, r.host);
+    const QByteArray h = enc(r.host);
+    attributes &= 0x31A7 | FileAttributeNormal;
+    DosRecord rec;
+    const bool hasRec = loadRecord(r.host, st, &rec);
+    DosRecord next = rec;
+    next.attributes = attributes & 0x31A7;
+    if (S_ISREG(st.mode)) {
+        const bool wantRo = attributes & FileAttributeReadOnly;
+        const bool isRo = !(st.mode & S_IWUSR);
+        if (wantRo && !isRo) {
+            next.writeBits = st.mode & 0222;
+            if (::chmod(h.constData(), st.mode & 07555) != 0)
+                return failErrno(errno, r.host);
+        } else if (!wantRo && isRo) {
+            const quint32 bits = (hasRec && rec.writeBits) ? rec.writeBits : quint32(S_IWUSR);
+            if (::chmod(h.constData(), (st.mode & 07777) | bits) != 0)
+                return failErrno(errno, r.host);
+            next.writeBits = 0;
+        } else if (!wantRo) {
+            next.writeBits = 0;
+        }
+        next.attributes &= ~FileAttributeReadOnly;
+        hostStat(r.host, false, &st);
+    }
+    next.stamped = false;
+    if (!(next.attributes & FileAttributeArchive) && !S_ISDIR(st.mode)) {
+        next.stamped = true;
+        next.ino = st.ino;
+        next.size = st.size;
+        next.mtimeSec = st.mtimeSec;
+        next.mtimeNsec = st.mtimeNsec;
+    }
+    if (!S_ISDIR(st.mode) && (next.attributes & ~FileAttributeArchive) == 0 && (next.attributes & FileAttributeArchive)
+        && !next.writeBits && !next.creationTime) {
+        // the defaults: no record needed
+        if (hasRec)
+            dropRecord(r.host, st);
+        return ok();
+    }
+    if (S_ISDIR(st.mode) && next.attributes == 0 && !next.creationTime) {
+        if (hasRec)
+            dropRecord(r.host, st);
+        return ok();
+    }
+    if (!storeRecord(r.host, st, next))
+        return failErrno(errno, r.host);
+    return ok();
+}
+
+bool getFileAttributesEx(const QString &path, FileAttributeData *data, bool followLinks)
+{
+    Resolved r;
+    *data = FileAttributeData();
+    if (!resolve(path, &r))
+        return false;
+    return fillData(r, followLinks, data);
+}
+
+bool getFileTimes(const QString &path, quint64 *creation, quint64 *lastAccess, quint64 *lastWrite, bool followLinks)
+{
+    FileAttributeData d;
+    if (!getFileAttributesEx(path, &d, followLinks))
+        return false;
+    if (creation)
+        *creation = d.creationTime;
+    if (lastAccess)
+        *lastAccess = d.lastAccessTime;
+    if (lastWrite)
+        *lastWrite = d.lastWriteTime;
+    return true;
+}
+
+bool setFileTimes(const QString &path, const quint64 *creation, const quint64 *lastAccess, const quint64 *lastWrite,
+                  bool followLinks)
+{
+    Resolved r;
+    if (!resolve(path, &r))
+        return false;
+    return setHostTimes(r.host, -1, followLinks, creation, lastAccess, lastWrite);
+}
+
+quint64 currentFileTime()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return fileTimeFromTimespec(ts.tv_sec, ts.tv_nsec);
+}
+
+bool getFileSecurity(const QString &path, FileSecurity *security)
+{
+    Resolved r;
+    if (!resolve(path, &r))
+        return false;
+    HostStat st;
+    if (!hostStat(r.host, true, &st))
+        return failErrno(errno, r.host);
+    *security = FileSecurity();
+    security->mode = st.mode & 07777;
+    security->owner = st.uid;
+    security->group = st.gid;
+    const QByteArray h = enc(r.host);
+    auto read = [&](const char *name, QByteArray *out) {
+        const ssize_t n = ::getxattr(h.constData(), name, nullptr, 0);
+        if (n <= 0)
+            return;
+        out->resize(n);
+        const ssize_t m = ::getxattr(h.constData(), name, out->data(), size_t(n));
+        out->resize(m < 0 ? 0 : m);
+    };
+    read("system.posix_acl_access", &security->acl);
+    if (S_ISDIR(st.mode))
+        read("system.posix_acl_default", &security->defaultAcl);
+    return ok();
+}
+
+bool setFileSecurity(const QString &path, const FileSecurity &security, quint32 what)
+{
+    Resolved r;
+    if (!resolve(path, &r))
+        return false;
+    HostStat st;
+    if (!hostStat(r.host, true, &st))
+        return failErrno(errno, r.host);
+    const QByteArray h = enc(r.host);
+    if ((what & SecurityOwner) && (st.uid != security.owner || st.gid != security.group)) {
+        if (::chown(h.constData(), security.owner, security.group) != 0)
+            return failErrno(errno, r.host);
+    }
+    if (what & SecurityDacl) {
+        if (::chmod(h.constData(), security.mode & 07777) != 0)
+            return failErrno(errno, r.host);
+        auto write = [&](const char *name, const QByteArray &value) -> bool {
+            if (value.isEmpty()) {
+                if (::removexattr(h.constData(), name) != 0 && errno != ENODATA && errno != ENOTSUP)
+                    return false;
+                return true;
+            }
+            return ::setxattr(h.constData(), name, value.constData(), size_t(value.size()), 0) == 0;
+        };
+        if (!write("system.posix_acl_access", security.acl))
+            return failErrno(errno, r.host);
+        if (S_ISDIR(st.mode) && !write("system.posix_acl_default", security.defaultAcl))
+            return failErrno(errno, r.host);
+    }
+    return ok();
+}
+
+namespace detail {
+bool setTimesOfHost(const QString &host, int fd, bool followLinks, const quint64 *c, const quint64 *a, const quint64 *w)
+{
+    return setHostTimes(host, fd, followLinks, c, a, w);
+}
+bool fillDataOf(const Resolved &r, bool followLinks, FileAttributeData *data, HostStat *st)
+{
+    return fillData(r, followLinks, data, st);
+}
+} // namespace detail
+
+} // namespace win

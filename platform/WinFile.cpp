@@ -1,0 +1,1006 @@
+#include "WinFile.h"
+
+#include "WinAttributes.h"
+#include "WinInternal.h"
+#include "WinPath.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace win {
+
+struct FileObject
+{
+    enum Kind { File, Folder, Link, Stream } kind = File;
+    int fd = -1;
+    QString path;               // Windows path as given
+    QString host;
+    QString stream;             // host name of the stream ("user." + name)
+    QByteArray shareKey;
+    quint32 access = 0;
+    quint32 share = 0;
+    bool canRead = false;
+    bool canWrite = false;
+    bool append = false;
+    bool written = false;
+    bool deleteOnClose = false;
+    QByteArray data;            // stream content
+    qint64 pos = 0;             // stream position
+};
+
+namespace detail {
+
+namespace {
+
+struct OpenRecord
+{
+    FileObject *object;
+    quint32 access;
+    quint32 share;
+};
+
+QMutex g_shareMutex;
+QMultiHash<QByteArray, OpenRecord> g_open;
+
+constexpr quint32 ReadBits = GenericRead | GenericAll | FileReadData;
+constexpr quint32 WriteBits = GenericWrite | GenericAll | FileWriteData | FileAppendData;
+constexpr quint32 DeleteBits = GenericAll | AccessDelete;
+
+QByteArray shareKeyOf(const HostStat &st, const QString &stream)
+{
+    return QByteArray::number(st.dev) + ':' + QByteArray::number(st.ino) + ':' + stream.toUtf8();
+}
+
+bool conflicts(quint32 access, quint32 share, const OpenRecord &e)
+{
+    // opens without data access take no part in sharing
+    constexpr quint32 data = ReadBits | WriteBits | DeleteBits;
+    if (!(access & data) || !(e.access & data))
+        return false;
+    if ((access & ReadBits) && !(e.share & ShareRead))
+        return true;
+    if ((access & WriteBits) && !(e.share & ShareWrite))
+        return true;
+    if ((access & DeleteBits) && !(e.share & ShareDelete))
+        return true;
+    if ((e.access & ReadBits) && !(share & ShareRead))
+        return true;
+    if ((e.access & WriteBits) && !(share & ShareWrite))
+        return true;
+    if ((e.access & DeleteBits) && !(share & ShareDelete))
+        return true;
+    return false;
+}
+
+} // namespace
+
+bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quint32 share)
+{
+    const QByteArray key = shareKeyOf(st, stream);
+    QMutexLocker lock(&g_shareMutex);
+    for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
+        if (conflicts(access, share, *it))
+            return false;
+    }
+    return true;
+}
+
+bool openWithoutShareDelete(const HostStat &st)
+{
+    const QByteArray prefix = QByteArray::number(st.dev) + ':' + QByteArray::number(st.ino) + ':';
+    QMutexLocker lock(&g_shareMutex);
+    if (g_open.isEmpty())
+        return false;
+    for (auto it = g_open.constBegin(); it != g_open.constEnd(); ++it) {
+        if (it.key().startsWith(prefix) && !(it->share & ShareDelete)
+            && (it->access & (ReadBits | WriteBits | DeleteBits)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace detail
+
+namespace {
+using namespace detail;
+
+void registerOpen(FileObject *f, const HostStat &st)
+{
+    f->shareKey = shareKeyOf(st, f->stream);
+    QMutexLocker lock(&g_shareMutex);
+    g_open.insert(f->shareKey, OpenRecord{f, f->access, f->share});
+}
+
+void unregisterOpen(FileObject *f)
+{
+    QMutexLocker lock(&g_shareMutex);
+    for (auto it = g_open.find(f->shareKey); it != g_open.end() && it.key() == f->shareKey; ++it) {
+        if (it->object == f) {
+            g_open.erase(it);
+            break;
+        }
+    }
+}
+
+quint32 normalisedAccess(quint32 access)
+{
+    if (access & GenericAll)
+        access |= GenericRead | GenericWrite | AccessDelete | FileWriteAttributes | FileReadAttributes;
+    return access;
+}
+
+bool wantsRead(quint32 a) { return a & (GenericRead | FileReadData); }
+bool wantsWrite(quint32 a) { return a & (GenericWrite | FileWriteData | FileAppendData); }
+
+// Retries a call interrupted by a signal.
+template <typename F>
+auto noIntr(F f)
+{
+    decltype(f()) r;
+    do {
+        r = f();
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+Handle openStream(FileObject *f, const Resolved &r, Disposition disposition, quint32 flags)
+{
+    // the file itself must exist (it is created empty by a creating disposition)
+    HostStat st;
+    if (!hostStat(r.host, true, &st)) {
+        if (errno != ENOENT || disposition == OpenExisting || disposition == TruncateExisting) {
+            failErrno(errno, r.host);
+            return InvalidHandle;
+        }
+        const int fd = noIntr([&] { return ::open(enc(r.host).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
+        if (fd < 0) {
+            failErrno(errno, r.host);
+            return InvalidHandle;
+        }
+        ::close(fd);
+        noteCreated(r.host);
+        if (!hostStat(r.host, true, &st)) {
+            failErrno(errno, r.host);
+            return InvalidHandle;
+        }
+    }
+    if (!S_ISREG(st.mode) && !S_ISDIR(st.mode)) {
+        setLastError(ErrorCantAccessFile);
+        return InvalidHandle;
+    }
+    if (wantsWrite(f->access) && S_ISREG(st.mode) && !(st.mode & S_IWUSR)) {
+        setLastError(ErrorAccessDenied);
+        return InvalidHandle;
+    }
+    // stream names compare without regard to case
+    const QByteArray h = enc(r.host);
+    QString xname = QStringLiteral("user.") + windowsNameToHost(r.stream);
+    {
+        const ssize_t n = ::listxattr(h.constData(), nullptr, 0);
+        if (n > 0) {
+            QByteArray names(n, Qt::Uninitialized);
+            const ssize_t m = ::listxattr(h.constData(), names.data(), size_t(n));
+            for (const QByteArray &nm : names.left(m < 0 ? 0 : m).split('\0')) {
+                const QString s = dec(nm.constData());
+                if (s.compare(xname, Qt::CaseInsensitive) == 0) {
+                    xname = s;
+                    break;
+                }
+            }
+        }
+    }
+    f->stream = xname;
+    const QByteArray xn = enc(xname);
+    ssize_t n = ::getxattr(h.constData(), xn.constData(), nullptr, 0);
+    const bool exists = n >= 0;
+    if (!exists && errno != ENODATA) {
+        failErrno(errno, r.host);
+        return InvalidHandle;
+    }
+    if (exists && disposition == CreateNew) {
+        setLastError(ErrorFileExists);
+        return InvalidHandle;
+    }
+    if (!exists && (disposition == OpenExisting || disposition == TruncateExisting)) {
+        setLastError(ErrorFileNotFound);
+        return InvalidHandle;
+    }
+    if (!shareAllows(st, f->stream, f->access, f->share)) {
+        setLastError(ErrorSharingViolation);
+        return InvalidHandle;
+    }
+    const bool truncate = disposition == CreateAlways || disposition == TruncateExisting;
+    if (exists && !truncate && n > 0) {
+        f->data.resize(n);
+        n = ::getxattr(h.constData(), xn.constData(), f->data.data(), size_t(n));
+        if (n < 0) {
+            failErrno(errno, r.host);
+            return InvalidHandle;
+        }
+        f->data.resize(n);
+    }
+    if (!exists || truncate) {
+        if (::setxattr(h.constData(), xn.constData(), "", 0, 0) != 0) {
+            failErrno(errno == E2BIG || errno == ENOSPC ? ENOSPC : errno, r.host);
+            return InvalidHandle;
+        }
+    }
+    f->kind = FileObject::Stream;
+    f->host = r.host;
+    f->deleteOnClose = flags & FlagDeleteOnClose;
+    registerOpen(f, st);
+    setLastError(exists && (disposition == CreateAlways || disposition == OpenAlways) ? ErrorAlreadyExists : ErrorSuccess);
+    return f;
+}
+
+bool writeStreamBack(FileObject *f)
+{
+    if (::setxattr(enc(f->host).constData(), enc(f->stream).constData(), f->data.constData(), size_t(f->data.size()), 0) != 0) {
+        const int e = errno;
+        setLastError(e == E2BIG || e == ENOSPC ? ErrorDiskFull : errorFromErrno(e));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Handle createFile(const QString &path, quint32 access, quint32 share, Disposition disposition, quint32 flagsAndAttributes)
+{
+    if (disposition < CreateNew || disposition > TruncateExisting) {
+        setLastError(ErrorInvalidParameter);
+        return InvalidHandle;
+    }
+    Resolved r;
+    if (!resolve(path, &r, AllowStream))
+        return InvalidHandle;
+    access = normalisedAccess(access);
+    if (disposition == TruncateExisting && !wantsWrite(access)) {
+        setLastError(ErrorInvalidParameter);
+        return InvalidHandle;
+    }
+    auto *f = new FileObject;
+    f->path = path;
+    f->access = access;
+    f->share = share & ShareAll;
+    f->canRead = wantsRead(access);
+    f->canWrite = wantsWrite(access);
+    f->append = (access & FileAppendData) && !(access & (GenericWrite | FileWriteData));
+    const quint32 flags = flagsAndAttributes & 0xFFFF0000u;
+    const quint32 newAttributes = flagsAndAttributes & 0x31A7;
+    if (!r.stream.isEmpty()) {
+        Handle h = openStream(f, r, disposition, flags);
+        if (!h)
+            delete f;
+        return h;
+    }
+    f->host = r.host;
+    const QByteArray h = enc(r.host);
+    const bool follow = !(flags & FlagOpenReparsePoint);
+    HostStat st;
+    bool exists = hostStat(r.host, follow, &st);
+    if (!exists && errno != ENOENT) {
+        const int e = errno;
+        delete f;
+        failErrno(e, r.host);
+        return InvalidHandle;
+    }
+    if (!exists && !follow) {
+        // a dangling link opened as itself
+        exists = hostStat(r.host, false, &st);
+    }
+    auto failWith = [&](quint32 code) {
+        delete f;
+        setLastError(code);
+        return InvalidHandle;
+    };
+    if (exists) {
+        if (disposition == CreateNew)
+            return failWith(ErrorFileExists);
+        if (S_ISLNK(st.mode)) {
+            if (wantsRead(access) || wantsWrite(access) || disposition == CreateAlways || disposition == TruncateExisting)
+                return failWith(ErrorAccessDenied);
+            const int fd = ::open(h.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                const int e = errno;
+                delete f;
+                failErrno(e, r.host);
+                return InvalidHandle;
+            }
+            f->kind = FileObject::Link;
+            f->fd = fd;
+            f->canRead = f->canWrite = false;
+            registerOpen(f, st);
+            setLastError(disposition == OpenAlways ? ErrorAlreadyExists : ErrorSuccess);
+            return f;
+        }
+        if (S_ISDIR(st.mode)) {
+            if (!(flags & FlagBackupSemantics) || wantsWrite(access) || disposition == CreateAlways
+                || disposition == TruncateExisting)
+                return failWith(ErrorAccessDenied);
+            int fd = ::open(h.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0 && errno == EACCES)
+                fd = ::open(h.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) {
+                const int e = errno;
+                delete f;
+                failErrno(e, r.host);
+                return InvalidHandle;
+            }
+            f->kind = FileObject::Folder;
+            f->fd = fd;
+            f->canRead = f->canWrite = false;
+            f->deleteOnClose = flags & FlagDeleteOnClose;
+            registerOpen(f, st);
+            setLastError(disposition == OpenAlways ? ErrorAlreadyExists : ErrorSuccess);
+            return f;
+        }
+        if (!S_ISREG(st.mode))
+            return failWith(ErrorCantAccessFile);
+        const bool overwrite = disposition == CreateAlways || disposition == TruncateExisting;
+        if ((wantsWrite(access) || overwrite || (flags & FlagDeleteOnClose)) && !(st.mode & S_IWUSR))
+            return failWith(ErrorAccessDenied);
+        if (overwrite) {
+            DosRecord rec;
+            if (loadRecord(r.host, st, &rec)) {
+                const quint32 hs = rec.attributes & (FileAttributeHidden | FileAttributeSystem);
+                if ((hs & newAttributes) != hs)
+                    return failWith(ErrorAccessDenied);
+            }
+        }
+        if (!shareAllows(st, QString(), access | ((flags & FlagDeleteOnClose) ? quint32(AccessDelete) : 0u), f->share))
+            return failWith(ErrorSharingViolation);
+        int oflags = O_CLOEXEC | O_NOCTTY;
+        if (f->canRead && f->canWrite)
+            oflags |= O_RDWR;
+        else if (f->canWrite)
+            oflags |= O_WRONLY;
+        else
+            oflags |= O_RDONLY;
+        if (f->append)
+            oflags |= O_APPEND;
+        if (overwrite)
+            oflags |= O_TRUNC;
+        if (flags & FlagWriteThrough)
+            oflags |= O_DSYNC;
+        int fd = noIntr([&] { return ::open(h.constData(), oflags); });
+        if (fd < 0 && errno == EACCES && !f->canRead && !f->canWrite)
+            fd = ::open(h.constData(), O_PATH | O_CLOEXEC);
+        if (fd < 0) {
+            const int e = errno;
+            delete f;
+            failErrno(e, r.host);
+            return InvalidHandle;
+        }
+        f->fd = fd;
+        f->deleteOnClose = flags & FlagDeleteOnClose;
+        if (overwrite) {
+            f->written = true;
+            HostStat now;
+            descriptorStat(fd, &now);
+            DosRecord rec;
+            if (loadRecord(r.host, now, &rec) || (newAttributes & ~(FileAttributeArchive | FileAttributeReadOnly))) {
+                rec = DosRecord();
+                rec.attributes = (newAttributes & ~FileAttributeReadOnly) | FileAttributeArchive;
+                if (rec.attributes == FileAttributeArchive)
+                    dropRecord(r.host, now);
+                else
+                    storeRecord(r.host, now, rec);
+            }
+            if (newAttributes & FileAttributeReadOnly)
+                ::fchmod(fd, now.mode & 07555);
+        }
+        if (flags & FlagSequentialScan)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        else if (flags & FlagRandomAccess)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+        registerOpen(f, st);
+        setLastError(disposition == CreateAlways || disposition == OpenAlways ? ErrorAlreadyExists : ErrorSuccess);
+        return f;
+    }
+
+    // the file does not exist
+    if (disposition == OpenExisting || disposition == TruncateExisting) {
+        delete f;
+        failErrno(ENOENT, r.host);
+        return InvalidHandle;
+    }
+    if (r.isRoot)
+        return failWith(ErrorAccessDenied);
+    int oflags = O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | (f->canRead ? O_RDWR : O_WRONLY);
+    if (f->append)
+        oflags |= O_APPEND;
+    if (flags & FlagWriteThrough)
+        oflags |= O_DSYNC;
+    const int fd = noIntr([&] { return ::open(h.constData(), oflags, 0666); });
+    if (fd < 0) {
+        const int e = errno;
+        delete f;
+        failErrno(e == EEXIST ? EEXIST : e, r.host);
+        if (e == EEXIST)
+            setLastError(ErrorFileExists);
+        return InvalidHandle;
+    }
+    noteCreated(r.host);
+    f->fd = fd;
+    f->written = true;
+    f->deleteOnClose = flags & FlagDeleteOnClose;
+    descriptorStat(fd, &st);
+    if (newAttributes & ~(FileAttributeArchive | FileAttributeReadOnly)) {
+        DosRecord rec;
+        rec.attributes = (newAttributes & ~FileAttributeReadOnly) | FileAttributeArchive;
+        storeRecord(r.host, st, rec);
+    }
+    if (newAttributes & FileAttributeReadOnly)
+        ::fchmod(fd, st.mode & 07555);
+    if (flags & FlagSequentialScan)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    registerOpen(f, st);
+    setLastError(ErrorSuccess);
+    return f;
+}
+
+bool closeHandle(Handle f)
+{
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    bool good = true;
+    quint32 err = ErrorSuccess;
+    unregisterOpen(f);
+    if (f->kind == FileObject::Stream) {
+        if (f->deleteOnClose)
+            ::removexattr(enc(f->host).constData(), enc(f->stream).constData());
+    } else {
+        if (f->fd >= 0 && ::close(f->fd) != 0 && errno != EINTR) {
+            good = false;
+            err = errorFromErrno(errno);
+        }
+        if (f->kind == FileObject::File && f->written && !f->deleteOnClose)
+            noteContentChanged(f->host);
+        if (f->deleteOnClose) {
+            const int rc = f->kind == FileObject::Folder ? ::rmdir(enc(f->host).constData())
+                                                         : ::unlink(enc(f->host).constData());
+            if (rc == 0)
+                noteRemoved(f->host);
+        }
+    }
+    delete f;
+    setLastError(err);
+    return good;
+}
+
+bool readFile(Handle f, void *buffer, qint64 count, qint64 *bytesRead)
+{
+    if (bytesRead)
+        *bytesRead = 0;
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    if (!f->canRead)
+        return fail(ErrorAccessDenied);
+    if (count < 0)
+        return fail(ErrorInvalidParameter);
+    if (f->kind == FileObject::Stream) {
+        const qint64 n = qBound<qint64>(0, f->data.size() - f->pos, count);
+        if (n > 0)
+            std::memcpy(buffer, f->data.constData() + f->pos, size_t(n));
+        f->pos += n;
+        if (bytesRead)
+            *bytesRead = n;
+        return ok();
+    }
+    char *p = static_cast<char *>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(f->fd, p + done, size_t(qMin<qint64>(count - done, 0x7ffff000)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (bytesRead)
+                *bytesRead = done;
+            return fail(errno == EISDIR ? ErrorInvalidFunction : errorFromErrno(errno));
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (bytesRead)
+        *bytesRead = done;
+    return ok();
+}
+
+bool writeFile(Handle f, const void *buffer, qint64 count, qint64 *bytesWritten)
+{
+    if (bytesWritten)
+        *bytesWritten = 0;
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    if (!f->canWrite)
+        return fail(ErrorAccessDenied);
+    if (count < 0)
+        return fail(ErrorInvalidParameter);
+    if (f->kind == FileObject::Stream) {
+        if (f->append)
+            f->pos = f->data.size();
+        if (f->pos + count > f->data.size())
+            f->data.resize(f->pos + count);
+        std::memcpy(f->data.data() + f->pos, buffer, size_t(count));
+        if (!writeStreamBack(f)) {
+            f->data.truncate(f->pos);
+            return false;
+        }
+        f->pos += count;
+        if (bytesWritten)
+            *bytesWritten = count;
+        return ok();
+    }
+    f->written = true;
+    const char *p = static_cast<const char *>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(f->fd, p + done, size_t(qMin<qint64>(count - done, 0x7ffff000)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (bytesWritten)
+                *bytesWritten = done;
+            return fail(errorFromErrno(errno));
+        }
+        done += n;
+    }
+    if (bytesWritten)
+        *bytesWritten = done;
+    return ok();
+}
+
+bool readFileAt(Handle f, qint64 offset, void *buffer, qint64 count, qint64 *bytesRead)
+{
+    if (bytesRead)
+        *bytesRead = 0;
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    if (f->kind == FileObject::Stream) {
+        const qint64 keep = f->pos;
+        f->pos = offset;
+        const bool r = readFile(f, buffer, count, bytesRead);
+        f->pos = keep;
+        return r;
+    }
+    if (!f->canRead)
+        return fail(ErrorAccessDenied);
+    char *p = static_cast<char *>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(f->fd, p + done, size_t(qMin<qint64>(count - done, 0x7ffff000)), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (bytesRead)
+                *bytesRead = done;
+            return fail(errorFromErrno(errno));
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (bytesRead)
+        *bytesRead = done;
+    return ok();
+}
+
+bool writeFileAt(Handle f, qint64 offset, const void *buffer, qint64 count, qint64 *bytesWritten)
+{
+    if (bytesWritten)
+        *bytesWritten = 0;
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    if (f->kind == FileObject::Stream) {
+        const qint64 keep = f->pos;
+        f->pos = offset;
+        const bool r = writeFile(f, buffer, count, bytesWritten);
+        f->pos = keep;
+        return r;
+    }
+    if (!f->canWrite)
+        return fail(ErrorAccessDenied);
+    f->written = true;
+    const char *p = static_cast<const char *>(buffer);
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(f->fd, p + done, size_t(qMin<qint64>(count - done, 0x7ffff000)), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (bytesWritten)
+                *bytesWritten = done;
+            return fail(errorFromErrno(errno));
+        }
+        done += n;
+    }
+    if (bytesWritten)
+        *bytesWritten = done;
+    return ok();
+}
+
+bool setFilePointer(Handle f, qint64 distance, SeekOrigin origin, qint64 *newPosition)
+{
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    if (origin > FileEnd)
+        return fail(ErrorInvalidParameter);
+    if (f->kind == FileObject::Stream) {
+        const qint64 base = origin == FileBegin ? 0 : origin == FileCurrent ? f->pos : f->data.size();
+        if (base + distance < 0)
+            return fail(ErrorNegativeSeek);
+        f->pos = base + distance;
+        if (newPosition)
+            *newPosition = f->pos;
+        return ok();
+    }
+    if (f->kind != FileObject::File)
+        return fail(ErrorInvalidFunction);
+    const int whence = origin == FileBegin ? SEEK_SET : origin == FileCurrent ? SEEK_CUR : SEEK_END;
+    const off_t r = ::lseek(f->fd, off_t(distance), whence);
+    if (r < 0)
+        return fail(errno == EINVAL ? ErrorNegativeSeek : errorFromErrno(errno));
+    if (newPosition)
+        *newPosition = r;
+    return ok();
+}
+
+bool setEndOfFile(Handle f)
+{
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    if (!f->canWrite)
+        return fail(ErrorAccessDenied);
+    if (f->kind == FileObject::Stream) {
+        const QByteArray keep = f->data;
+        f->data.resize(f->pos);
+        if (!writeStreamBack(f)) {
+            f->data = keep;
+            return false;
+        }
+        return ok();
+    }
+    const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(f->fd, pos) != 0)
+        return fail(errorFromErrno(errno));
+    f->written = true;
+    return ok();
+}
+
+bool flushFileBuffers(Handle f)
+{
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    if (f->kind == FileObject::Stream)
+        return ok();
+    if (f->kind == FileObject::Link)
+        return fail(ErrorAccessDenied);
+    if (::fsync(f->fd) != 0 && errno != EINVAL && errno != EBADF)
+        return fail(errorFromErrno(errno));
+    return ok();
+}
+
+bool getFileSize(Handle f, qint64 *size)
+{
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    if (f->kind == FileObject::Stream) {
+        *size = f->data.size();
+        return ok();
+    }
+    HostStat st;
+    if (!descriptorStat(f->fd, &st))
+        return fail(errorFromErrno(errno));
+    *size = S_ISREG(st.mode) ? st.size : 0;
+    return ok();
+}
+
+int hostDescriptor(Handle f)
+{
+    return f && (f->kind == FileObject::File || f->kind == FileObject::Folder) ? f->fd : -1;
+}
+
+QString handlePath(Handle f)
+{
+    return f ? f->path : QString();
+}
+
+bool getFileInformationByHandle(Handle f, FileInformation *info)
+{
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    *info = FileInformation();
+    HostStat st;
+    const bool good = f->fd >= 0 ? descriptorStat(f->fd, &st) : hostStat(f->host, true, &st);
+    if (!good)
+        return fail(errorFromErrno(errno));
+    DosRecord rec;
+    const bool hasRec = loadRecord(f->host, st, &rec);
+    HostStat target;
+    const HostStat *tp = (S_ISLNK(st.mode) && hostStat(f->host, true, &target)) ? &target : nullptr;
+    info->attributes = attributesOf(f->host, st, tp, 0, &info->reparseTag, hasRec ? &rec : nullptr);
+    if (f->kind == FileObject::File && f->written && !(info->attributes & FileAttributeArchive))
+        info->attributes |= FileAttributeArchive;
+    info->creationTime = creationTimeOf(st, hasRec ? &rec : nullptr);
+    info->lastAccessTime = fileTimeFromTimespec(st.atimeSec, st.atimeNsec);
+    info->lastWriteTime = fileTimeFromTimespec(st.mtimeSec, st.mtimeNsec);
+    info->size = f->kind == FileObject::Stream ? f->data.size() : S_ISREG(st.mode) ? st.size : 0;
+    info->fileIndex = st.ino;
+    info->numberOfLinks = st.nlink;
+    Resolved r;
+    if (resolve(f->path, &r, AllowStream))
+        info->volumeSerial = volumeSerialOf(r.hostRoot, st.dev);
+    return ok();
+}
+
+bool getFileTime(Handle f, quint64 *creation, quint64 *lastAccess, quint64 *lastWrite)
+{
+    FileInformation info;
+    if (!getFileInformationByHandle(f, &info))
+        return false;
+    if (creation)
+        *creation = info.creationTime;
+    if (lastAccess)
+        *lastAccess = info.lastAccessTime;
+    if (lastWrite)
+        *lastWrite = info.lastWriteTime;
+    return true;
+}
+
+bool setFileTime(Handle f, const quint64 *creation, const quint64 *lastAccess, const quint64 *lastWrite)
+{
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    if (!(f->access & (FileWriteAttributes | GenericWrite)))
+        return fail(ErrorAccessDenied);
+    if (f->kind == FileObject::Link || f->kind == FileObject::Stream)
+        return setTimesOfHost(f->host, -1, f->kind != FileObject::Link, creation, lastAccess, lastWrite);
+    int fl = ::fcntl(f->fd, F_GETFL);
+    if (fl >= 0 && (fl & O_PATH))
+        return setTimesOfHost(f->host, -1, true, creation, lastAccess, lastWrite);
+    return setTimesOfHost(f->host, f->fd, true, creation, lastAccess, lastWrite);
+}
+
+// --- path operations ------------------------------------------------------------------------
+
+bool moveFile(const QString &from, const QString &to, quint32 flags)
+{
+    Resolved a, b;
+    if (!resolve(from, &a) || !resolve(to, &b))
+        return false;
+    if (a.volume != b.volume)
+        return fail(ErrorNotSameDevice);
+    if (a.isRoot || b.isRoot)
+        return fail(ErrorAccessDenied);
+    HostStat sa;
+    if (!hostStat(a.host, false, &sa))
+        return failErrno(errno, a.host);
+    if (openWithoutShareDelete(sa))
+        return fail(ErrorSharingViolation);
+    HostStat sb;
+    const QByteArray ha = enc(a.host);
+    QString target = b.host;
+    if (hostStat(b.host, false, &sb)) {
+        if (sb.dev == sa.dev && sb.ino == sa.ino) {
+            // the same entry, perhaps in other case: give it the new spelling
+            target = hostParent(b.host) + QLatin1Char('/') + windowsNameToHost(b.lastName);
+            if (target == a.host)
+                return ok();
+            if (::rename(ha.constData(), enc(target).constData()) != 0)
+                return failErrno(errno, target);
+            noteRemoved(a.host);
+            noteCreated(target);
+            return ok();
+        }
+        if (!(flags & MoveReplaceExisting))
+            return fail(ErrorAlreadyExists);
+        if (S_ISDIR(sb.mode) || S_ISDIR(sa.mode))
+            return fail(ErrorAccessDenied);
+        if (S_ISREG(sb.mode) && !(sb.mode & S_IWUSR))
+            return fail(ErrorAccessDenied);
+        if (openWithoutShareDelete(sb))
+            return fail(ErrorSharingViolation);
+        if (::rename(ha.constData(), enc(target).constData()) != 0)
+            return failErrno(errno == EXDEV ? EXDEV : errno, target);
+    } else {
+        if (errno != ENOENT)
+            return failErrno(errno, target);
+        if (::renameat2(AT_FDCWD, ha.constData(), AT_FDCWD, enc(target).constData(), RENAME_NOREPLACE) != 0) {
+            int e = errno;
+            if (e == EINVAL || e == ENOSYS) {
+                // file systems without no-replace renames
+                struct stat x;
+                if (::lstat(enc(target).constData(), &x) == 0)
+                    return fail(ErrorAlreadyExists);
+                if (::rename(ha.constData(), enc(target).constData()) == 0)
+                    e = 0;
+                else
+                    e = errno;
+            }
+            if (e == EEXIST)
+                return fail(ErrorAlreadyExists);
+            if (e)
+                return failErrno(e, target);
+        }
+    }
+    noteRemoved(a.host);
+    noteCreated(target);
+    return ok();
+}
+
+bool deleteFile(const QString &path)
+{
+    Resolved r;
+    if (!resolve(path, &r))
+        return false;
+    HostStat st;
+    if (!hostStat(r.host, false, &st))
+        return failErrno(errno, r.host);
+    if (S_ISDIR(st.mode))
+        return fail(ErrorAccessDenied);
+    if (S_ISLNK(st.mode)) {
+        HostStat target;
+        if (hostStat(r.host, true, &target) && S_ISDIR(target.mode))
+            return fail(ErrorAccessDenied);
+    }
+    if (getFileAttributes(path) & FileAttributeReadOnly)
+        return fail(ErrorAccessDenied);
+    if (openWithoutShareDelete(st))
+        return fail(ErrorSharingViolation);
+    if (::unlink(enc(r.host).constData()) != 0)
+        return failErrno(errno, r.host);
+    noteRemoved(r.host);
+    if (S_ISLNK(st.mode) || st.nlink <= 1)
+        dropRecord(QString(), st);
+    return ok();
+}
+
+bool createDirectory(const QString &path)
+{
+    Resolved r;
+    if (!resolve(path, &r))
+        return false;
+    if (r.isRoot)
+        return fail(ErrorAlreadyExists);
+    if (::mkdir(enc(r.host).constData(), 0777) != 0) {
+        if (errno == EEXIST)
+            return fail(ErrorAlreadyExists);
+        return failErrno(errno == ENOENT ? ENOTDIR : errno, r.host);
+    }
+    noteCreated(r.host);
+    return ok();
+}
+
+bool removeDirectory(const QString &path)
+{
+    Resolved r;
+    if (!resolve(path, &r))
+        return false;
+    if (r.isRoot)
+        return fail(ErrorAccessDenied);
+    HostStat st;
+    if (!hostStat(r.host, false, &st))
+        return failErrno(errno, r.host);
+    const QByteArray h = enc(r.host);
+    if (S_ISLNK(st.mode)) {
+        HostStat target;
+        if (!hostStat(r.host, true, &target) || !S_ISDIR(target.mode))
+            return fail(ErrorDirectory);
+        if (::unlink(h.constData()) != 0)
+            return failErrno(errno, r.host);
+        noteRemoved(r.host);
+        dropRecord(QString(), st);
+        return ok();
+    }
+    if (!S_ISDIR(st.mode))
+        return fail(ErrorDirectory);
+    if (getFileAttributes(path) & FileAttributeReadOnly)
+        return fail(ErrorAccessDenied);
+    if (::rmdir(h.constData()) != 0) {
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            return fail(ErrorDirNotEmpty);
+        return failErrno(errno, r.host);
+    }
+    noteRemoved(r.host);
+    return ok();
+}
+
+namespace {
+QString windowsTargetToHost(const QString &target)
+{
+    const bool absolute = (target.size() >= 2 && target[1] == QLatin1Char(':'))
+                          || target.startsWith(QLatin1String("\\\\")) || target.startsWith(QLatin1String("//"));
+    if (absolute) {
+        Resolved t;
+        if (!resolve(target, &t, NoLengthLimit))
+            return {};
+        return t.host;
+    }
+    QStringList parts;
+    for (const QString &p : target.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts))
+        parts.append(p == QLatin1String(".") || p == QLatin1String("..") ? p : windowsNameToHost(p));
+    if (parts.isEmpty())
+        setLastError(ErrorInvalidName);
+    return parts.join(QLatin1Char('/'));
+}
+} // namespace
+
+bool createSymbolicLink(const QString &link, const QString &target, quint32 flags)
+{
+    Q_UNUSED(flags)
+    Resolved r;
+    if (!resolve(link, &r))
+        return false;
+    if (r.isRoot)
+        return fail(ErrorAlreadyExists);
+    const QString hostTarget = windowsTargetToHost(target);
+    if (hostTarget.isEmpty())
+        return false;
+    if (::symlink(enc(hostTarget).constData(), enc(r.host).constData()) != 0) {
+        if (errno == EEXIST)
+            return fail(ErrorAlreadyExists);
+        return failErrno(errno == ENOENT ? ENOTDIR : errno, r.host);
+    }
+    noteCreated(r.host);
+    return ok();
+}
+
+bool readSymbolicLink(const QString &link, QString *target)
+{
+    Resolved r;
+    if (!resolve(link, &r))
+        return false;
+    HostStat st;
+    if (!hostStat(r.host, false, &st))
+        return failErrno(errno, r.host);
+    if (!S_ISLNK(st.mode))
+        return fail(ErrorNotAReparsePoint);
+    QByteArray buf(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(enc(r.host).constData(), buf.data(), size_t(buf.size()));
+    if (n < 0)
+        return failErrno(errno, r.host);
+    const QString t = dec(buf.left(n).constData());
+    if (t.startsWith(QLatin1Char('/'))) {
+        const QString w = fromHostPath(t);
+        if (w.isEmpty())
+            return false;
+        *target = w;
+        return ok();
+    }
+    QStringList parts;
+    for (const QString &p : t.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        parts.append(hostNameToWindows(p));
+    *target = parts.join(QLatin1Char('\\'));
+    return ok();
+}
+
+bool finalPathName(const QString &path, QString *result)
+{
+    Resolved r;
+    if (!resolve(path, &r))
+        return false;
+    char *real = ::realpath(enc(r.host).constData(), nullptr);
+    if (!real)
+        return failErrno(errno, r.host);
+    const QString h = dec(real);
+    ::free(real);
+    const QString w = fromHostPath(h);
+    if (w.isEmpty())
+        return false;
+    *result = w;
+    return ok();
+}
+
+} // namespace win

@@ -1,0 +1,251 @@
+#include "WinFind.h"
+
+#include "WinInternal.h"
+#include "WinPath.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/xattr.h>
+
+namespace win {
+
+struct FindObject
+{
+    QList<FindData> entries;
+    qsizetype next = 0;
+    QList<FindStreamData> streams;
+    bool isStreams = false;
+};
+
+namespace {
+using namespace detail;
+
+// Windows wildcard match without regard to case: "*" any run, "?" one character.
+bool wildMatch(const QString &pattern, const QString &name)
+{
+    const QString p = pattern.toCaseFolded(), n = name.toCaseFolded();
+    qsizetype pi = 0, ni = 0, star = -1, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == QLatin1Char('?') || p[pi] == n[ni])) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == QLatin1Char('*')) {
+            star = pi++;
+            mark = ni;
+        } else if (star >= 0) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == QLatin1Char('*'))
+        ++pi;
+    return pi == p.size();
+}
+
+bool matches(const QString &pattern, const QString &name)
+{
+    if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*"))
+        return true;
+    if (wildMatch(pattern, name))
+        return true;
+    // "name.*" also matches "name" without extension, as on Windows
+    if (pattern.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')))
+        return wildMatch(pattern.left(pattern.size() - 2), name);
+    return false;
+}
+
+bool fillEntry(const QString &host, const QString &windowsName, quint64 parentDev, bool follow, FindData *d)
+{
+    HostStat st;
+    if (!hostStat(host, false, &st))
+        return false;
+    HostStat target;
+    const HostStat *tp = nullptr;
+    if (S_ISLNK(st.mode) && hostStat(host, true, &target))
+        tp = &target;
+    const HostStat &use = (follow && tp) ? *tp : st;
+    DosRecord rec;
+    const bool hasRec = loadRecord(host, use, &rec);
+    d->attributes = attributesOf(host, use, follow ? nullptr : tp, parentDev, &d->reparseTag, hasRec ? &rec : nullptr);
+    d->creationTime = creationTimeOf(use, hasRec ? &rec : nullptr);
+    d->lastAccessTime = fileTimeFromTimespec(use.atimeSec, use.atimeNsec);
+    d->lastWriteTime = fileTimeFromTimespec(use.mtimeSec, use.mtimeNsec);
+    d->size = S_ISREG(use.mode) ? use.size : 0;
+    d->name = windowsName;
+    return true;
+}
+
+bool isWild(const QString &s)
+{
+    return s.contains(QLatin1Char('*')) || s.contains(QLatin1Char('?'));
+}
+
+} // namespace
+
+FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
+{
+    *data = FindData();
+    Resolved r;
+    if (!resolve(pattern, &r, KeepLast))
+        return InvalidFindHandle;
+    if (r.isRoot) {
+        setLastError(ErrorFileNotFound);
+        return InvalidFindHandle;
+    }
+    const bool follow = flags & FindFollowLinks;
+    const QString folder = hostParent(r.host);
+    const QString mask = r.lastName;
+    HostStat dirSt;
+    if (!hostStat(folder, true, &dirSt) || !S_ISDIR(dirSt.mode)) {
+        setLastError(errno == ENOENT || errno == ENOTDIR || !S_ISDIR(dirSt.mode) ? ErrorPathNotFound : errorFromErrno(errno));
+        return InvalidFindHandle;
+    }
+    auto *f = new FindObject;
+    if (!isWild(mask)) {
+        // one name: the exact spelling first, else the one name that matches without case
+        if (!isValidWindowsName(mask)) {
+            delete f;
+            setLastError(ErrorInvalidName);
+            return InvalidFindHandle;
+        }
+        Resolved exact;
+        if (!resolve(pattern, &exact)) {
+            delete f;
+            return InvalidFindHandle;
+        }
+        FindData d;
+        if (fillEntry(exact.host, hostNameToWindows(hostName(exact.host)), dirSt.dev, follow, &d))
+            f->entries.append(d);
+    } else {
+        DIR *dir = ::opendir(enc(folder).constData());
+        if (!dir) {
+            const int e = errno;
+            delete f;
+            setLastError(errorFromErrno(e));
+            return InvalidFindHandle;
+        }
+        QStringList names;
+        while (struct dirent *e = ::readdir(dir))
+            names.append(dec(e->d_name));
+        ::closedir(dir);
+        // the order of names without case; within one folded name the exact order
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            const int da = a == QLatin1String(".") ? 0 : a == QLatin1String("..") ? 1 : 2;
+            const int db = b == QLatin1String(".") ? 0 : b == QLatin1String("..") ? 1 : 2;
+            if (da != db || da < 2)
+                return da < db;
+            const int c = a.compare(b, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        const bool atRoot = folder == r.hostRoot;
+        QString previous;
+        for (const QString &hn : std::as_const(names)) {
+            const bool dots = hn == QLatin1String(".") || hn == QLatin1String("..");
+            if (dots && atRoot)
+                continue;
+            const QString wn = dots ? hn : hostNameToWindows(hn);
+            const bool clash = !dots && !previous.isEmpty() && previous.compare(hn, Qt::CaseInsensitive) == 0;
+            if (!dots)
+                previous = hn;
+            if (!matches(mask, wn))
+                continue;
+            FindData d;
+            const QString host = hn == QLatin1String(".") ? folder
+                                 : hn == QLatin1String("..") ? hostParent(folder)
+                                                              : folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + hn;
+            if (!fillEntry(host, wn, dots ? 0 : dirSt.dev, follow, &d))
+                continue;
+            if (clash)
+                d.error = ErrorCaseDifferingNames;
+            f->entries.append(d);
+        }
+    }
+    if (f->entries.isEmpty()) {
+        delete f;
+        setLastError(ErrorFileNotFound);
+        return InvalidFindHandle;
+    }
+    *data = f->entries[0];
+    f->next = 1;
+    setLastError(ErrorSuccess);
+    return f;
+}
+
+bool findNextFile(FindHandle f, FindData *data)
+{
+    if (!f || f->isStreams)
+        return fail(ErrorInvalidHandle);
+    if (f->next >= f->entries.size())
+        return fail(ErrorNoMoreFiles);
+    *data = f->entries[f->next++];
+    return ok();
+}
+
+bool findClose(FindHandle f)
+{
+    if (!f)
+        return fail(ErrorInvalidHandle);
+    delete f;
+    return ok();
+}
+
+FindHandle findFirstStream(const QString &path, FindStreamData *data)
+{
+    *data = FindStreamData();
+    Resolved r;
+    if (!resolve(path, &r))
+        return InvalidFindHandle;
+    HostStat st;
+    if (!hostStat(r.host, true, &st)) {
+        failErrno(errno, r.host);
+        return InvalidFindHandle;
+    }
+    auto *f = new FindObject;
+    f->isStreams = true;
+    if (S_ISREG(st.mode))
+        f->streams.append(FindStreamData{st.size, QStringLiteral("::$DATA")});
+    const QByteArray h = enc(r.host);
+    const ssize_t n = ::listxattr(h.constData(), nullptr, 0);
+    if (n > 0) {
+        QByteArray names(n, Qt::Uninitialized);
+        const ssize_t m = ::listxattr(h.constData(), names.data(), size_t(n));
+        QList<FindStreamData> named;
+        for (const QByteArray &nm : names.left(m < 0 ? 0 : m).split('\0')) {
+            if (!nm.startsWith("user.") || nm == "user.DOSATTRIB" || nm.size() <= 5)
+                continue;
+            const ssize_t size = ::getxattr(h.constData(), nm.constData(), nullptr, 0);
+            named.append(FindStreamData{qMax<qint64>(0, size),
+                                        QLatin1Char(':') + hostNameToWindows(dec(nm.constData() + 5)) + QStringLiteral(":$DATA")});
+        }
+        std::sort(named.begin(), named.end(), [](const FindStreamData &a, const FindStreamData &b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+        f->streams += named;
+    }
+    if (f->streams.isEmpty()) {
+        delete f;
+        setLastError(ErrorHandleEof);
+        return InvalidFindHandle;
+    }
+    *data = f->streams[0];
+    f->next = 1;
+    setLastError(ErrorSuccess);
+    return f;
+}
+
+bool findNextStream(FindHandle f, FindStreamData *data)
+{
+    if (!f || !f->isStreams)
+        return fail(ErrorInvalidHandle);
+    if (f->next >= f->streams.size())
+        return fail(ErrorHandleEof);
+    *data = f->streams[f->next++];
+    return ok();
+}
+
+} // namespace win

@@ -1,0 +1,45 @@
+// Folder listings and stream listings by Windows path.
+//
+// findFirstFile takes a folder and a name pattern ("C:\dir\*", "C:\dir\*.txt", "C:\dir\name");
+// "*" and "?" match without regard to case and "*.*" matches every name. Entries come in the
+// order of their names (without regard to case), "." and ".." first in folders other than a
+// root. An entry reports the link itself, never what it points to, unless FindFollowLinks is
+// given. Two host names of the folder that differ only in case are both listed; the second one
+// carries error 424 in FindData::error and must be reported as an error, not used.
+#pragma once
+
+#include "WinAttributes.h"
+
+#include <QString>
+
+namespace win {
+
+struct FindObject;
+using FindHandle = FindObject *;
+inline constexpr FindHandle InvalidFindHandle = nullptr;
+
+struct FindData : FileAttributeData
+{
+    QString name;             // Windows name
+    quint32 error = 0;        // 0, or 424 for a name clashing by case with an earlier entry
+};
+
+enum : quint32 { FindFollowLinks = 1 };
+
+// First entry matching the pattern; InvalidFindHandle with 2 (no match) or 3 (no folder).
+FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags = 0);
+// Next entry; false with 18 at the end.
+bool findNextFile(FindHandle handle, FindData *data);
+bool findClose(FindHandle handle);
+
+// Named streams of a file or folder. Names come as Windows gives them: "::$DATA" for the
+// file's data (files only), then ":name:$DATA" for each named stream.
+struct FindStreamData
+{
+    qint64 size = 0;
+    QString name;
+};
+FindHandle findFirstStream(const QString &path, FindStreamData *data);  // 38 when there is none
+bool findNextStream(FindHandle handle, FindStreamData *data);             // 38 at the end
+
+} // namespace win

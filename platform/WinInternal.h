@@ -1,0 +1,152 @@
+// Private helpers shared by the modules of the Windows file layer. Not for use outside platform/.
+#pragma once
+
+#include "WinDrives.h"
+#include "WinAttributes.h"
+#include "WinError.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+namespace win::detail {
+
+enum ResolveFlag {
+    AllowStream = 0x1,        // the last name may carry ":stream" or ":stream:$DATA"
+    KeepLast = 0x2,           // the last name is a pattern or a new name: map it, don't match it
+    NoLengthLimit = 0x4,
+};
+
+struct Resolved
+{
+    QString host;             // host path of the file or folder (no stream)
+    QString stream;           // named stream; empty for the file's data
+    QString volume;           // volume key ("C:", "\\SERVER\SHARE")
+    QString hostRoot;         // host folder of the drive or share
+    QString windowsRoot;      // "C:\" or "\\server\share\"
+    QString lastName;         // last Windows name as given (after "." and ".."), stream cut off
+    bool isRoot = false;      // the path names the drive or share root itself
+};
+
+// Parses and maps a Windows path; false with the last error set when it cannot be used.
+bool resolve(const QString &windowsPath, Resolved *out, int flags = 0);
+
+// Volume GUID ("xxxxxxxx-...") of a drive of the table.
+QString driveGuid(const Drive &drive);
+
+// Case-insensitive match of a host name in a host folder: the existing name, or empty when
+// there is none. Sets *ambiguous when several entries match and none exactly.
+QString matchName(const QString &hostDir, const QString &hostName, bool *ambiguous);
+// Keeps the listing cache in step with changes this process makes.
+void noteCreated(const QString &hostPath);
+void noteRemoved(const QString &hostPath);
+
+inline QByteArray enc(const QString &s) { return QFile::encodeName(s); }
+inline QString dec(const char *s) { return QFile::decodeName(s); }
+
+QString hostParent(const QString &hostPath);
+QString hostName(const QString &hostPath);
+
+inline bool fail(quint32 code)
+{
+    setLastError(code);
+    return false;
+}
+inline bool failErrno(int e, const QString &hostPath)
+{
+    setLastError(errorForPath(e, hostPath));
+    return false;
+}
+inline bool ok()
+{
+    setLastError(ErrorSuccess);
+    return true;
+}
+
+// Windows FILETIME (100 ns since 1601-01-01 UTC) <-> host time.
+constexpr qint64 FileTimeUnixOffset = 116444736000000000LL;
+inline quint64 fileTimeFromTimespec(qint64 sec, qint64 nsec)
+{
+    return quint64(sec * 10000000LL + nsec / 100 + FileTimeUnixOffset);
+}
+inline void timespecFromFileTime(quint64 ft, qint64 *sec, qint64 *nsec)
+{
+    const qint64 t = qint64(ft) - FileTimeUnixOffset;
+    qint64 s = t / 10000000LL, r = t % 10000000LL;
+    if (r < 0) {
+        r += 10000000LL;
+        --s;
+    }
+    *sec = s;
+    *nsec = r * 100;
+}
+
+} // namespace win::detail
+
+namespace win::detail {
+
+// Facts of a host file (statx).
+struct HostStat
+{
+    quint32 mode = 0;
+    quint64 dev = 0;
+    quint64 ino = 0;
+    qint64 size = 0;
+    quint32 nlink = 0;
+    quint32 uid = 0;
+    quint32 gid = 0;
+    qint64 atimeSec = 0, atimeNsec = 0;
+    qint64 mtimeSec = 0, mtimeNsec = 0;
+    qint64 ctimeSec = 0, ctimeNsec = 0;
+    qint64 btimeSec = 0, btimeNsec = 0;
+    bool hasBirthTime = false;
+};
+// false with errno set on failure.
+bool hostStat(const QString &host, bool followLinks, HostStat *st);
+bool descriptorStat(int fd, HostStat *st);
+
+// What "user.DOSATTRIB" (or the fallback store) holds for a file.
+struct DosRecord
+{
+    quint32 attributes = FileAttributeArchiveBit;
+    bool stamped = false;       // identity when the archive bit was cleared
+    quint64 ino = 0;
+    qint64 size = 0;
+    qint64 mtimeSec = 0, mtimeNsec = 0;
+    quint32 writeBits = 0;      // write permission bits taken away by read-only
+    quint64 creationTime = 0;   // creation time that was set; 0 = none
+    quint64 creationIno = 0;    // inode it was set on
+    static constexpr quint32 FileAttributeArchiveBit = 0x20;
+};
+// false when the file has no record (defaults apply).
+bool loadRecord(const QString &host, const HostStat &st, DosRecord *record);
+// false with errno set when neither the extended attribute nor the store could take it.
+bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record);
+void dropRecord(const QString &host, const HostStat &st);
+// After the content of a file changed through a handle: the archive bit reads as set.
+void noteContentChanged(const QString &host);
+
+// Windows attributes of an entry from its lstat facts; target is the stat of what a link
+// points to (nullptr when dangling); parentDev is the device of the folder holding it
+// (0 = unknown: no mount point test).
+quint32 attributesOf(const QString &host, const HostStat &st, const HostStat *target, quint64 parentDev,
+                     quint32 *reparseTag, const DosRecord *record = nullptr);
+quint64 creationTimeOf(const HostStat &st, const DosRecord *record);
+
+// Share modes between the handles of this process.
+bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quint32 share);
+bool openWithoutShareDelete(const HostStat &st);
+
+// Volume serial of a drive or share root.
+quint32 volumeSerialOf(const QString &hostRoot, quint64 dev);
+
+} // namespace win::detail
+
+namespace win::detail {
+bool setTimesOfHost(const QString &host, int fd, bool followLinks, const quint64 *creation, const quint64 *access,
+                    const quint64 *write);
+bool fillDataOf(const Resolved &r, bool followLinks, FileAttributeData *data, HostStat *st);
+} // namespace win::detail

@@ -1,0 +1,504 @@
+#include "WinPath.h"
+
+#include "WinInternal.h"
+
+#include <QDir>
+#include <QHash>
+#include <QMutex>
+#include <QUrl>
+#include <QUuid>
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace win {
+
+namespace {
+
+bool isForbidden(char16_t c)
+{
+    return c < 32 || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>'
+           || c == u'|';
+}
+
+bool isSep(QChar c, bool extended)
+{
+    return c == QLatin1Char('\\') || (!extended && c == QLatin1Char('/'));
+}
+
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+// --- listing cache for case-insensitive matching --------------------------------------------
+
+struct Listing
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime = {};
+    QHash<QString, QStringList> byFolded;
+};
+
+QMutex g_cacheMutex;
+QHash<QString, Listing> g_cache;
+
+bool sameStamp(const Listing &l, const struct stat &st)
+{
+    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec
+           && l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void setStamp(Listing &l, const struct stat &st)
+{
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+}
+
+bool scan(const QString &hostDir, Listing *l)
+{
+    DIR *d = ::opendir(detail::enc(hostDir).constData());
+    if (!d)
+        return false;
+    l->byFolded.clear();
+    while (struct dirent *e = ::readdir(d)) {
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+            continue;
+        const QString name = detail::dec(e->d_name);
+        l->byFolded[name.toCaseFolded()].append(name);
+    }
+    ::closedir(d);
+    return true;
+}
+
+} // namespace
+
+namespace detail {
+
+QString hostParent(const QString &hostPath)
+{
+    const qsizetype slash = hostPath.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : hostPath.left(slash);
+}
+
+QString hostName(const QString &hostPath)
+{
+    return hostPath.mid(hostPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString matchName(const QString &hostDir, const QString &name, bool *ambiguous)
+{
+    *ambiguous = false;
+    struct stat st;
+    if (::stat(enc(hostDir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    const QString folded = name.toCaseFolded();
+    QMutexLocker lock(&g_cacheMutex);
+    auto it = g_cache.find(hostDir);
+    if (it == g_cache.end() || !sameStamp(*it, st)) {
+        if (g_cache.size() > 64)
+            g_cache.clear();
+        Listing l;
+        if (!scan(hostDir, &l))
+            return {};
+        // the folder may have changed while it was read; the next call reads it again then
+        setStamp(l, st);
+        it = g_cache.insert(hostDir, l);
+    }
+    const auto m = it->byFolded.constFind(folded);
+    if (m == it->byFolded.constEnd())
+        return {};
+    if (m->size() == 1)
+        return m->first();
+    if (m->contains(name))
+        return name;
+    *ambiguous = true;
+    return {};
+}
+
+namespace {
+void noteChange(const QString &hostPath, bool created)
+{
+    const QString dir = hostParent(hostPath), name = hostName(hostPath);
+    QMutexLocker lock(&g_cacheMutex);
+    auto it = g_cache.find(dir);
+    if (it == g_cache.end())
+        return;
+    struct stat st;
+    if (::stat(enc(dir).constData(), &st) != 0) {
+        g_cache.erase(it);
+        return;
+    }
+    QStringList &names = it->byFolded[name.toCaseFolded()];
+    names.removeAll(name);
+    if (created)
+        names.append(name);
+    setStamp(*it, st);
+}
+} // namespace
+
+void noteCreated(const QString &hostPath)
+{
+    noteChange(hostPath, true);
+}
+
+void noteRemoved(const QString &hostPath)
+{
+    noteChange(hostPath, false);
+}
+
+QString driveGuid(const Drive &drive)
+{
+    if (!drive.guid.isEmpty())
+        return drive.guid;
+    static const QUuid ns(QStringLiteral("{6a0c5b7e-2f41-4c6e-9d2b-0e1f3a5c7d90}"));
+    QString g = QUuid::createUuidV5(ns, drive.root + QLatin1Char('|') + drive.label).toString(QUuid::WithoutBraces);
+    return g;
+}
+
+bool resolve(const QString &path, Resolved *out, int flags)
+{
+    *out = Resolved();
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return fail(path.isEmpty() ? ErrorPathNotFound : ErrorInvalidName);
+    bool extended = false;
+    enum { KDrive, KUnc, KVolume } kind;
+    QString rest;
+    QChar letter;
+    if (path.size() >= 4 && isSep(path[0], false) && isSep(path[1], false)
+        && (path[2] == QLatin1Char('?') || path[2] == QLatin1Char('.')) && isSep(path[3], false)) {
+        extended = true;
+        const QString t = path.mid(4);
+        if (t.startsWith(QLatin1String("UNC\\"), Qt::CaseInsensitive)) {
+            kind = KUnc;
+            rest = t.mid(4);
+        } else if (t.startsWith(QLatin1String("Volume{"), Qt::CaseInsensitive)) {
+            kind = KVolume;
+            rest = t;
+        } else if (t.size() >= 2 && isAsciiLetter(t[0]) && t[1] == QLatin1Char(':')) {
+            kind = KDrive;
+            letter = t[0].toUpper();
+            rest = t.mid(2);
+        } else {
+            return fail(ErrorInvalidName);
+        }
+    } else if (path.size() >= 2 && isSep(path[0], false) && isSep(path[1], false)) {
+        kind = KUnc;
+        rest = path.mid(2);
+    } else if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == QLatin1Char(':')) {
+        kind = KDrive;
+        letter = path[0].toUpper();
+        rest = path.mid(2);
+    } else {
+        // relative to the current folder (or to its drive root for "\dir")
+        const QString cwd = fromHostPath(QDir::currentPath());
+        if (cwd.isEmpty())
+            return fail(ErrorPathNotFound);
+        if (isSep(path[0], false))
+            return resolve(volumeKey(cwd) + path, out, flags);
+        return resolve(cwd + (cwd.endsWith(QLatin1Char('\\')) ? QString() : QStringLiteral("\\")) + path, out,
+                       flags);
+    }
+    if (!extended && !(flags & NoLengthLimit) && path.size() >= 260)
+        return fail(ErrorFilenameExcedRange);
+
+    // split into names
+    QStringList names;
+    {
+        QString cur;
+        auto flush = [&]() -> bool {
+            if (cur.isEmpty() || (!extended && cur == QLatin1String("."))) {
+                cur.clear();
+                return true;
+            }
+            if (cur == QLatin1String(".") || cur == QLatin1String("..")) {
+                if (extended)
+                    return false;
+                if (!names.isEmpty())
+                    names.removeLast();
+                cur.clear();
+                return true;
+            }
+            names.append(cur);
+            cur.clear();
+            return true;
+        };
+        for (QChar c : std::as_const(rest)) {
+            if (isSep(c, extended)) {
+                if (!flush())
+                    return fail(ErrorInvalidName);
+            } else {
+                cur.append(c);
+            }
+        }
+        if (!flush())
+            return fail(ErrorInvalidName);
+    }
+
+    QString hostRoot;
+    if (kind == KDrive) {
+        Drive d;
+        if (!findDrive(letter, &d))
+            return fail(ErrorPathNotFound);
+        if (!d.mediumPresent)
+            return fail(ErrorNotReady);
+        hostRoot = d.root;
+        out->volume = QString(letter) + QLatin1Char(':');
+        out->windowsRoot = out->volume + QLatin1Char('\\');
+    } else if (kind == KUnc) {
+        if (names.size() < 2)
+            return fail(ErrorBadNetPath);
+        Share s;
+        bool knownServer = false;
+        if (!findShare(names[0], names[1], &s, &knownServer))
+            return fail(knownServer ? ErrorBadNetName : ErrorBadNetPath);
+        hostRoot = s.root;
+        out->volume = QStringLiteral("\\\\") + names[0].toUpper() + QLatin1Char('\\') + names[1].toUpper();
+        out->windowsRoot = QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1] + QLatin1Char('\\');
+        names.remove(0, 2);
+    } else {
+        if (names.isEmpty() || !names[0].endsWith(QLatin1Char('}')))
+            return fail(ErrorInvalidName);
+        const QString guid = names[0].mid(7, names[0].size() - 8);
+        bool found = false;
+        for (const Drive &d : drives()) {
+            if (driveGuid(d).compare(guid, Qt::CaseInsensitive) == 0) {
+                if (!d.mediumPresent)
+                    return fail(ErrorNotReady);
+                hostRoot = d.root;
+                out->volume = QString(d.letter) + QLatin1Char(':');
+                out->windowsRoot = QStringLiteral("\\\\?\\") + names[0] + QLatin1Char('\\');
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return fail(ErrorPathNotFound);
+        names.removeFirst();
+    }
+    out->hostRoot = hostRoot;
+
+    // the last name may carry a stream
+    if (!names.isEmpty() && (flags & AllowStream)) {
+        QString &last = names.last();
+        const qsizetype colon = last.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            QString stream = last.mid(colon + 1);
+            last.truncate(colon);
+            const qsizetype c2 = stream.indexOf(QLatin1Char(':'));
+            if (c2 >= 0) {
+                if (stream.mid(c2 + 1).compare(QLatin1String("$DATA"), Qt::CaseInsensitive) != 0)
+                    return fail(ErrorInvalidName);
+                stream.truncate(c2);
+            }
+            if (last.isEmpty() || !isValidWindowsName(stream.isEmpty() ? QStringLiteral("x") : stream))
+                return fail(ErrorInvalidName);
+            out->stream = stream;
+        }
+    }
+    QStringList hostNames;
+    hostNames.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const bool last = i == names.size() - 1;
+        if (!(last && (flags & KeepLast)) && !isValidWindowsName(names[i]))
+            return fail(ErrorInvalidName);
+        const QString h = windowsNameToHost(names[i]);
+        if (enc(h).size() > 255)
+            return fail(ErrorFilenameExcedRange);
+        hostNames.append(h);
+    }
+    out->lastName = names.isEmpty() ? QString() : names.last();
+    out->isRoot = names.isEmpty();
+
+    auto join = [&](qsizetype count) {
+        QString h = hostRoot;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!h.endsWith(QLatin1Char('/')))
+                h += QLatin1Char('/');
+            h += hostNames[i];
+        }
+        return h;
+    };
+    const qsizetype n = hostNames.size();
+    out->host = join(n);
+    if (n == 0)
+        return ok();
+
+    // match existing names without regard to case
+    struct stat st;
+    const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;
+    if (matchCount == n && ::lstat(enc(out->host).constData(), &st) == 0)
+        return ok();
+    if (errno == ENOTDIR)
+        return ok();
+    qsizetype start = 0;
+    QString cur = hostRoot;
+    if (n >= 2) {
+        const QString parent = join(n - 1);
+        if (::stat(enc(parent).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            start = n - 1;
+            cur = parent;
+        }
+    }
+    for (qsizetype i = start; i < n; ++i) {
+        const QString candidate = cur + (cur.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + hostNames[i];
+        if (i >= matchCount) {
+            cur = candidate;
+            continue;
+        }
+        if (::lstat(enc(candidate).constData(), &st) == 0) {
+            cur = candidate;
+            continue;
+        }
+        if (errno != ENOENT) {
+            cur = candidate;
+            continue;
+        }
+        bool ambiguous = false;
+        const QString match = matchName(cur, hostNames[i], &ambiguous);
+        if (ambiguous)
+            return fail(ErrorCaseDifferingNames);
+        if (match.isEmpty()) {
+            cur = candidate;
+            for (qsizetype j = i + 1; j < n; ++j)
+                cur += QLatin1Char('/') + hostNames[j];
+            break;
+        }
+        cur = cur + (cur.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + match;
+    }
+    out->host = cur;
+    return ok();
+}
+
+} // namespace detail
+
+QString toHostPath(const QString &windowsPath)
+{
+    detail::Resolved r;
+    if (!detail::resolve(windowsPath, &r))
+        return {};
+    return r.host;
+}
+
+QString fromHostPath(const QString &hostPath)
+{
+    QString h = hostPath;
+    if (!h.startsWith(QLatin1Char('/')))
+        h = QDir::currentPath() + QLatin1Char('/') + h;
+    h = QDir::cleanPath(h);
+    auto under = [&](const QString &root) -> qsizetype {
+        if (root == QLatin1String("/"))
+            return 1;
+        if (h == root || h.startsWith(root + QLatin1Char('/')))
+            return root.size() + 1;
+        return -1;
+    };
+    qsizetype best = -1;
+    QString prefix, root;
+    for (const Drive &d : drives()) {
+        const qsizetype len = under(d.root);
+        if (len > best) {
+            best = len;
+            prefix = QString(d.letter) + QStringLiteral(":\\");
+            root = d.root;
+        }
+    }
+    for (const Share &s : shares()) {
+        const qsizetype len = under(s.root);
+        if (len > best) {
+            best = len;
+            prefix = QStringLiteral("\\\\") + s.server + QLatin1Char('\\') + s.share + QLatin1Char('\\');
+            root = s.root;
+        }
+    }
+    if (best < 0) {
+        setLastError(ErrorPathNotFound);
+        return {};
+    }
+    const QString rest = root == QLatin1String("/") ? h.mid(1) : h.mid(root.size() + 1);
+    QStringList parts;
+    for (const QString &p : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        parts.append(hostNameToWindows(p));
+    setLastError(ErrorSuccess);
+    return prefix + parts.join(QLatin1Char('\\'));
+}
+
+QString hostNameToWindows(const QString &hostName)
+{
+    QString out = hostName;
+    for (QChar &c : out) {
+        if (isForbidden(c.unicode()))
+            c = QChar(char16_t(0xF000 + c.unicode()));
+    }
+    return out;
+}
+
+QString windowsNameToHost(const QString &windowsName)
+{
+    QString out = windowsName;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u > 0xF000 && u < 0xF080 && isForbidden(char16_t(u - 0xF000)))
+            c = QChar(char16_t(u - 0xF000));
+    }
+    return out;
+}
+
+bool isValidWindowsName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name) {
+        if (isForbidden(c.unicode()) || c == QLatin1Char('/'))
+            return false;
+    }
+    return true;
+}
+
+bool isHostPathArgument(const QString &argument)
+{
+    const qsizetype colon = argument.indexOf(QLatin1Char(':'));
+    const QString before = colon < 0 ? argument : argument.left(colon);
+    return before.indexOf(QLatin1Char('/'), 1) >= 1;
+}
+
+QString userPathToWindows(const QString &text)
+{
+    if (text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        const QString local = QUrl(text).toLocalFile();
+        return local.isEmpty() ? text : fromHostPath(local);
+    }
+    if (text.startsWith(QLatin1Char('/')) && !text.startsWith(QLatin1String("//")))
+        return fromHostPath(text);
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+        return fromHostPath(QDir::homePath() + text.mid(1));
+    if (text.size() >= 2 && isAsciiLetter(text[0]) && text[1] == QLatin1Char(':'))
+        return text;
+    if (text.startsWith(QLatin1String("\\\\")) || text.startsWith(QLatin1String("//")))
+        return text;
+    if (text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\')))
+        return fromHostPath(text);
+    return text;
+}
+
+QString volumeKey(const QString &windowsPath)
+{
+    detail::Resolved r;
+    QString p = windowsPath;
+    // only the prefix matters: resolve the root part
+    if (!detail::resolve(p, &r, detail::KeepLast | detail::NoLengthLimit | detail::AllowStream)) {
+        // fall back to the text itself
+        if (p.size() >= 2 && p[1] == QLatin1Char(':'))
+            return p.left(2).toUpper();
+        return {};
+    }
+    return r.volume;
+}
+
+} // namespace win

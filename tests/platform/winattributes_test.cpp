@@ -1,0 +1,266 @@
+// DOS attributes, the archive bit, file times and folder listings on real host files.
+#include "platform/WinAttributes.h"
+#include "platform/WinError.h"
+#include "platform/WinFile.h"
+#include "platform/WinFind.h"
+#include "platform/WinPath.h"
+#include "support/TempDrives.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace win;
+
+namespace {
+
+bool appendTo(const QString &path, const QByteArray &data)
+{
+    Handle h = createFile(path, FileAppendData, ShareRead, OpenExisting);
+    if (!h)
+        return false;
+    qint64 n = 0;
+    const bool good = writeFile(h, data.constData(), data.size(), &n);
+    return closeHandle(h) && good;
+}
+
+QStringList listNames(const QString &pattern, QList<quint32> *errors = nullptr)
+{
+    QStringList names;
+    FindData d;
+    FindHandle f = findFirstFile(pattern, &d);
+    if (!f)
+        return {QStringLiteral("<error %1>").arg(lastError())};
+    do {
+        names.append(d.name);
+        if (errors)
+            errors->append(d.error);
+    } while (findNextFile(f, &d));
+    EXPECT_EQ(lastError(), ErrorNoMoreFiles);
+    findClose(f);
+    return names;
+}
+
+} // namespace
+
+TEST(WinAttributes, StoredInDosAttribAndReadBack)
+{
+    orvtest::TempDrives drives;
+    const QString p = QStringLiteral("C:\\f.txt");
+    const QString host = drives.write(p, "x");
+    EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeArchive));
+    struct Case
+    {
+        quint32 set;
+        quint32 read;
+    } cases[] = {
+        {FileAttributeHidden, FileAttributeHidden},
+        {FileAttributeHidden | FileAttributeSystem | FileAttributeArchive,
+         FileAttributeHidden | FileAttributeSystem | FileAttributeArchive},
+        {FileAttributeNormal, FileAttributeNormal},
+        {FileAttributeArchive, FileAttributeArchive},
+        {FileAttributeReadOnly | FileAttributeNotContentIndexed, FileAttributeReadOnly | FileAttributeNotContentIndexed},
+        {FileAttributeTemporary | FileAttributeOffline, FileAttributeTemporary | FileAttributeOffline},
+        {FileAttributeDirectory | FileAttributeArchive, FileAttributeArchive},   // not settable
+    };
+    for (const Case &k : cases) {
+        ASSERT_TRUE(setFileAttributes(p, k.set)) << lastError();
+        EXPECT_EQ(getFileAttributes(p), k.read) << std::hex << k.set;
+    }
+    ASSERT_TRUE(setFileAttributes(p, FileAttributeHidden));
+    char buf[128];
+    const ssize_t n = ::getxattr(QFile::encodeName(host).constData(), "user.DOSATTRIB", buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(QByteArray(buf), QByteArray("0x2"));
+    // folders
+    QDir().mkpath(drives.host(QStringLiteral("C:\\dir")));
+    EXPECT_EQ(getFileAttributes(QStringLiteral("C:\\dir")), quint32(FileAttributeDirectory));
+    ASSERT_TRUE(setFileAttributes(QStringLiteral("C:\\dir"), FileAttributeReadOnly | FileAttributeHidden));
+    EXPECT_EQ(getFileAttributes(QStringLiteral("C:\\dir")),
+              quint32(FileAttributeDirectory | FileAttributeReadOnly | FileAttributeHidden));
+    EXPECT_FALSE(removeDirectory(QStringLiteral("C:\\dir")));
+    EXPECT_EQ(lastError(), ErrorAccessDenied);
+    // missing entries
+    EXPECT_EQ(getFileAttributes(QStringLiteral("C:\\none")), quint32(InvalidFileAttributes));
+    EXPECT_EQ(lastError(), ErrorFileNotFound);
+    EXPECT_EQ(getFileAttributes(QStringLiteral("C:\\none\\x")), quint32(InvalidFileAttributes));
+    EXPECT_EQ(lastError(), ErrorPathNotFound);
+}
+
+TEST(WinAttributes, ArchiveBitComesBackAfterAChange)
+{
+    orvtest::TempDrives drives;
+    const QString p = QStringLiteral("C:\\a.txt");
+    const QString host = drives.write(p, "12345");
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+    } cases[] = {
+        {"write through a handle", [&] { ASSERT_TRUE(appendTo(p, "6")); }},
+        {"rewritten through a handle, same size, old time set again", [&] {
+             quint64 w = 0;
+             ASSERT_TRUE(getFileTimes(p, nullptr, nullptr, &w));
+             Handle h = createFile(p, GenericWrite, ShareNone, OpenExisting);
+             ASSERT_NE(h, InvalidHandle);
+             qint64 n = 0;
+             writeFile(h, "abcde", 5, &n);
+             ASSERT_TRUE(setFileTime(h, nullptr, nullptr, &w));
+             closeHandle(h);
+         }},
+        {"size changed on the host", [&] { ::truncate(QFile::encodeName(host).constData(), 2); }},
+        {"replaced by another file", [&] {
+             const QString other = host + QStringLiteral(".new");
+             QFile::copy(host, other);
+             char buf[128];
+             const ssize_t n = ::getxattr(QFile::encodeName(host).constData(), "user.DOSATTRIB", buf, sizeof buf);
+             ::setxattr(QFile::encodeName(other).constData(), "user.DOSATTRIB", buf, size_t(n), 0);
+             ::rename(QFile::encodeName(other).constData(), QFile::encodeName(host).constData());
+         }},
+    };
+    for (const Case &k : cases) {
+        ASSERT_TRUE(setFileAttributes(p, FileAttributeHidden));
+        ASSERT_EQ(getFileAttributes(p), quint32(FileAttributeHidden)) << k.what;
+        k.change();
+        EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeHidden | FileAttributeArchive)) << k.what;
+    }
+    // setting times or reading is no change
+    ASSERT_TRUE(setFileAttributes(p, FileAttributeNormal));
+    const quint64 t = 133000000000000000ULL;
+    ASSERT_TRUE(setFileTimes(p, nullptr, &t, &t));
+    QFile f(host);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    f.readAll();
+    EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeNormal));
+}
+
+TEST(WinAttributes, TimesRoundTripTo100Nanoseconds)
+{
+    orvtest::TempDrives drives;
+    const QString p = QStringLiteral("C:\\t.txt");
+    drives.write(p, "t");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\dir")));
+    const quint64 times[] = {
+        133457890123456789ULL,  // 2023
+        116444736000000001ULL,  // 100 ns after 1970
+        100000000000000000ULL,  // 1917: before the host epoch
+        150000000000000000ULL,  // 2076
+    };
+    for (const QString &path : {p, QStringLiteral("C:\\dir")}) {
+        for (quint64 t : times) {
+            const quint64 c = t - 12345670, a = t + 1;
+            ASSERT_TRUE(setFileTimes(path, &c, &a, &t)) << lastError();
+            quint64 c2 = 0, a2 = 0, w2 = 0;
+            ASSERT_TRUE(getFileTimes(path, &c2, &a2, &w2));
+            EXPECT_EQ(w2, t);
+            EXPECT_EQ(a2, a);
+            EXPECT_EQ(c2, c);
+        }
+    }
+    // through a handle; nullptr and 0 keep a time
+    Handle h = createFile(p, FileWriteAttributes, ShareNone, OpenExisting);
+    ASSERT_NE(h, InvalidHandle);
+    const quint64 w = 133457890123456700ULL, zero = 0;
+    ASSERT_TRUE(setFileTime(h, nullptr, &zero, &w));
+    quint64 w2 = 0, a2 = 0;
+    ASSERT_TRUE(getFileTime(h, nullptr, &a2, &w2));
+    EXPECT_EQ(w2, w);
+    EXPECT_EQ(a2, times[3] + 1);
+    closeHandle(h);
+    // the write time is the host's mtime
+    struct stat st;
+    ::stat(QFile::encodeName(drives.host(p)).constData(), &st);
+    EXPECT_EQ(quint64(st.st_mtim.tv_sec) * 10000000ULL + quint64(st.st_mtim.tv_nsec) / 100 + 116444736000000000ULL, w);
+    // a new file's creation time is now (birth time where the host has it)
+    const quint64 before = currentFileTime();
+    drives.write(QStringLiteral("C:\\new.txt"), "n");
+    quint64 created = 0;
+    ASSERT_TRUE(getFileTimes(QStringLiteral("C:\\new.txt"), &created, nullptr, nullptr));
+    EXPECT_GE(created + 20000000, before);
+    EXPECT_LE(created, currentFileTime());
+}
+
+TEST(WinFind, ListsFoldersInNameOrderWithWindowsNames)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\dir\\b.txt"), "bb");
+    drives.write(QStringLiteral("C:\\dir\\A.doc"), "a");
+    drives.write(QStringLiteral("C:\\dir\\c.TXT"), "c");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\dir\\sub")));
+    QFile odd(drives.root('C') + QStringLiteral("/dir/x:y?"));
+    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+    odd.close();
+    struct Case
+    {
+        const char *pattern;
+        QStringList names;
+    } cases[] = {
+        {"C:\\dir\\*", {".", "..", "A.doc", "b.txt", "c.TXT", "sub", QStringLiteral("x\uF03Ay\uF03F")}},
+        {"C:\\dir\\*.*", {".", "..", "A.doc", "b.txt", "c.TXT", "sub", QStringLiteral("x\uF03Ay\uF03F")}},
+        {"C:\\DIR\\*.txt", {"b.txt", "c.TXT"}},
+        {"C:\\dir\\?.doc", {"A.doc"}},
+        {"C:\\dir\\B.TXT", {"b.txt"}},
+        {"C:\\*", {"dir"}},
+        {"C:\\dir\\none*", {"<error 2>"}},
+        {"C:\\nodir\\*", {"<error 3>"}},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(listNames(QString::fromUtf8(k.pattern)), k.names) << k.pattern;
+    // the mapped name opens again
+    Handle h = createFile(QStringLiteral("C:\\dir\\x\uF03Ay\uF03F"), GenericRead, ShareRead, OpenExisting);
+    EXPECT_NE(h, InvalidHandle);
+    closeHandle(h);
+
+    FindData d;
+    FindHandle f = findFirstFile(QStringLiteral("C:\\dir\\b.txt"), &d);
+    ASSERT_NE(f, InvalidFindHandle);
+    EXPECT_EQ(d.size, 2);
+    EXPECT_EQ(d.attributes, quint32(FileAttributeArchive));
+    findClose(f);
+}
+
+TEST(WinFind, NamesDifferingOnlyInCaseAreAnErrorForTheSecond)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\dir\\Readme"), "1");
+    drives.write(QStringLiteral("C:\\dir\\readme"), "2");
+    drives.write(QStringLiteral("C:\\dir\\zz"), "3");
+    QList<quint32> errors;
+    EXPECT_EQ(listNames(QStringLiteral("C:\\dir\\*"), &errors),
+              QStringList({".", "..", "Readme", "readme", "zz"}));
+    EXPECT_EQ(errors, QList<quint32>({0, 0, 0, ErrorCaseDifferingNames, 0}));
+}
+
+TEST(WinFind, LinksAreListedNotFollowed)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\target\\big.bin"), QByteArray(1000, 'x'));
+    QDir().mkpath(drives.host(QStringLiteral("C:\\dir")));
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\dir\\link"), QStringLiteral("C:\\target")));
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\dir\\flink"), QStringLiteral("..\\target\\big.bin")));
+    FindData d;
+    FindHandle f = findFirstFile(QStringLiteral("C:\\dir\\flink"), &d);
+    ASSERT_NE(f, InvalidFindHandle);
+    EXPECT_EQ(d.attributes & (FileAttributeReparsePoint | FileAttributeDirectory), quint32(FileAttributeReparsePoint));
+    EXPECT_EQ(d.reparseTag, quint32(ReparseTagSymlink));
+    EXPECT_EQ(d.size, 0);
+    findClose(f);
+    f = findFirstFile(QStringLiteral("C:\\dir\\link"), &d);
+    ASSERT_NE(f, InvalidFindHandle);
+    EXPECT_EQ(d.attributes & (FileAttributeReparsePoint | FileAttributeDirectory),
+              quint32(FileAttributeReparsePoint | FileAttributeDirectory));
+    findClose(f);
+    f = findFirstFile(QStringLiteral("C:\\dir\\flink"), &d, FindFollowLinks);
+    ASSERT_NE(f, InvalidFindHandle);
+    EXPECT_EQ(d.attributes & FileAttributeReparsePoint, 0u);
+    EXPECT_EQ(d.size, 1000);
+    findClose(f);
+}
