@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""FTP server for the tests: plain, explicit TLS or implicit TLS on 127.0.0.1.
+
+Prints "PORT <number>" on stdout once it listens, then serves until it is killed.
+Options:
+  --root DIR            home folder of the user
+  --user NAME --password PW
+  --mode plain|explicit|implicit|required   (required: TLS on the control channel before login)
+  --cert FILE --key FILE                    server certificate and key (TLS modes)
+  --drop-upload-after N     the first upload that has received N bytes drops both connections
+  --drop-download-after N   the first download that has sent N bytes drops both connections
+  --no-mlsd                 the server offers no MLST/MLSD (listings fall back to LIST)
+  --no-auth                 the server refuses AUTH (answers 500)
+"""
+import argparse
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import FTPServer
+
+try:
+    from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+except ImportError:  # pragma: no cover
+    TLS_FTPHandler = None
+
+DROP = {"up": 0, "down": 0}
+
+
+def hard_close(conn):
+    try:
+        conn._error = True
+    except Exception:
+        pass
+    try:
+        conn.close()
+    except Exception:
+        pass
+
+
+def maybe_drop(dtp, kind, count):
+    limit = DROP[kind]
+    if limit and count >= limit:
+        DROP[kind] = 0
+        cmd = dtp.cmd_channel
+        hard_close(dtp)
+        hard_close(cmd)
+        return True
+    return False
+
+
+class DropMixin:
+    def use_sendfile(self):
+        return False
+
+    def send(self, data):
+        result = super().send(data)
+        maybe_drop(self, "down", self.tot_bytes_sent)
+        return result
+
+    # DTPHandler binds handle_read_event to its own handle_read, so hook the event.
+    def handle_read_event(self):
+        super().handle_read_event()
+        maybe_drop(self, "up", self.tot_bytes_received)
+
+
+class PlainDTP(DropMixin, DTPHandler):
+    pass
+
+
+class NoAuthMixin:
+    def ftp_AUTH(self, line):
+        self.respond("500 Command not understood.")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--user", default="orvuser")
+    ap.add_argument("--password", default="orv-secret-9")
+    ap.add_argument("--mode", default="plain")
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
+    ap.add_argument("--drop-upload-after", type=int, default=0)
+    ap.add_argument("--drop-download-after", type=int, default=0)
+    ap.add_argument("--no-mlsd", action="store_true")
+    ap.add_argument("--no-auth", action="store_true")
+    args = ap.parse_args()
+    DROP["up"] = args.drop_upload_after
+    DROP["down"] = args.drop_download_after
+    logging.basicConfig(stream=sys.stderr, level=logging.WARNING)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+
+    if args.mode == "plain":
+        bases = (NoAuthMixin, FTPHandler) if args.no_auth else (FTPHandler,)
+        handler = type("Handler", bases, {})
+        handler.dtp_handler = PlainDTP
+    else:
+        class TlsDTP(DropMixin, TLS_DTPHandler):
+            pass
+
+        class Handler(TLS_FTPHandler):
+            certfile = args.cert
+            keyfile = args.key
+            dtp_handler = TlsDTP
+
+        if args.mode == "required":
+            Handler.tls_control_required = True
+            Handler.tls_data_required = True
+        if args.mode == "implicit":
+            class Implicit(Handler):
+                def handle(self):
+                    self.secure_connection(self.ssl_context)
+
+                def handle_ssl_established(self):
+                    TLS_FTPHandler.handle(self)
+
+                def ftp_AUTH(self, line):
+                    self.respond("550 Not to be used with implicit TLS.")
+
+            handler = Implicit
+        else:
+            handler = Handler
+
+    handler.authorizer = authorizer
+    handler.permit_foreign_addresses = False
+    handler.passive_ports = None
+    if args.no_mlsd:
+        cmds = dict(handler.proto_cmds)
+        cmds.pop("MLSD", None)
+        cmds.pop("MLST", None)
+        handler.proto_cmds = cmds
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print("PORT %d" % server.address[1], flush=True)
+    server.serve_forever(timeout=0.5)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,63 @@
+#include "FtpPeer.h"
+
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+
+namespace orvtest {
+
+FtpPeer::~FtpPeer()
+{
+    Stop();
+}
+
+bool FtpPeer::Start(Mode mode, const QString &root, const TlsFiles *tls, const QStringList &extraArgs)
+{
+    Stop();
+    static const char *modes[] = {"plain", "explicit", "implicit", "required"};
+    QStringList args{sourceDir() + QStringLiteral("/tests/peers/ftp_server.py"), QStringLiteral("--root"), root,
+                     QStringLiteral("--user"), User(), QStringLiteral("--password"), QString::fromLatin1(Password()),
+                     QStringLiteral("--mode"), QString::fromLatin1(modes[mode])};
+    if (tls)
+        args << QStringLiteral("--cert") << tls->serverCert << QStringLiteral("--key") << tls->serverKey;
+    args << extraArgs;
+    m_proc = std::make_unique<QProcess>();
+    m_proc->start(peerPython(), args);
+    if (!m_proc->waitForStarted(10000)) {
+        m_errors = m_proc->errorString();
+        return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    QByteArray out;
+    while (t.elapsed() < 15000) {
+        m_proc->waitForReadyRead(200);
+        out += m_proc->readAllStandardOutput();
+        const qsizetype i = out.indexOf("PORT ");
+        const qsizetype nl = out.indexOf('\n', i);
+        if (i >= 0 && nl > i) {
+            m_port = quint16(out.mid(i + 5, nl - i - 5).trimmed().toUInt());
+            return m_port != 0;
+        }
+        if (m_proc->state() == QProcess::NotRunning)
+            break;
+    }
+    m_errors = QString::fromLocal8Bit(m_proc->readAllStandardError());
+    return false;
+}
+
+void FtpPeer::Stop()
+{
+    if (!m_proc)
+        return;
+    if (m_proc->state() != QProcess::NotRunning) {
+        m_proc->terminate();
+        if (!m_proc->waitForFinished(3000)) {
+            m_proc->kill();
+            m_proc->waitForFinished(3000);
+        }
+    }
+    m_proc.reset();
+}
+
+} // namespace orvtest

@@ -1,0 +1,509 @@
+#include "transfer/ExtFtp.h"
+
+#include "transfer/FtpConsts.h"
+#include "transfer/LocalFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+// Copy error codes of the FTP transfers.
+constexpr quint32 ceCreateFile = 0x101;
+constexpr quint32 ceOpenFile = 0x102;
+constexpr quint32 ceFtpRead = 0x118;
+constexpr quint32 ceFtpWrite = 0x119;
+constexpr quint32 ceFtpConnect = 0x11A;
+constexpr quint32 ceFtpClosed = 0x11B;
+constexpr quint32 ceFtpDataConn = 0x11C;
+constexpr quint32 ceFtpTimeout = 0x11D;
+
+void cutBack(QIODevice *dev, qint64 size)
+{
+    if (auto *f = qobject_cast<QFileDevice *>(dev)) {
+        f->resize(size);
+    } else if (auto *b = qobject_cast<QBuffer *>(dev)) {
+        if (b->buffer().size() > size)
+            b->buffer().truncate(size);
+    }
+    dev->seek(size);
+}
+
+qint64 deviceSize(QIODevice *dev)
+{
+    return dev->isSequential() ? dev->pos() : dev->size();
+}
+
+} // namespace
+
+TExtFtp::TExtFtp(QObject *, const QString &Path, const QString &Root, const QString &Cert, const QString &Key,
+                 const QByteArray &Pwd)
+{
+    init();
+    if (!Root.isEmpty() && !Cert.isEmpty() && !Key.isEmpty() && TTlsContext::LibraryAvailable()) {
+        const QString dir = Path.isEmpty() || Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/');
+        const QString r = LocalFileName(dir + Root), c = LocalFileName(dir + Cert), k = LocalFileName(dir + Key);
+        if (QFileInfo::exists(r) && QFileInfo::exists(c) && QFileInfo::exists(k)) {
+            fTLS = true;
+            fRoot = r;
+            fCert = c;
+            fKey = k;
+            fTlsContext.SetFiles(r, c, k);
+        }
+    }
+    fCertPwd = Pwd;
+}
+
+TExtFtp::TExtFtp(QObject *)
+{
+    init();
+}
+
+TExtFtp::~TExtFtp()
+{
+    m_ctl.Close(false);
+}
+
+void TExtFtp::init()
+{
+    Passive = true;
+    UseMLIS = true;
+    UseHOST = true;
+    fUTF8 = false;
+    fUseKeepAlive = false;
+    fQuotes = false;
+    CMode = tcNone;
+    TransferKeepAlive = false;
+    KeepAliveIdleTime = 30000;
+    KeepAliveInterval = 10000;
+    FList = std::make_unique<TFileList>();
+    SetTempDir(QDir::tempPath());
+    fCertInfo = TCerticateInfo();
+    fCertInfo.ValidUntil = Now();
+}
+
+void TExtFtp::SetTempDir(const QString &dir)
+{
+    fTmpDir = dir;
+    if (!fTmpDir.isEmpty() && !fTmpDir.endsWith(QLatin1Char('/')) && !fTmpDir.endsWith(QLatin1Char('\\')))
+        fTmpDir += fTmpDir.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+    if (Log().FileName().isEmpty() || Log().FileName().endsWith(QLatin1String("FtpLog.txt")))
+        Log().SetFileName(LocalFileName(fTmpDir + QStringLiteral("FtpLog.txt")));
+}
+
+SSL_CTX *TExtFtp::TlsContext()
+{
+    if (!fTLS)
+        return nullptr;
+    fTlsContext.SetKeyPassword([this]() -> QByteArray {
+        if (fGetSSLPassword) {
+            QString pwd;
+            fGetSSLPassword(pwd);
+            return pwd.toUtf8();
+        }
+        return fCertPwd;
+    });
+    SSL_CTX *ctx = fTlsContext.Handle();
+    if (!ctx)
+        throw ENetError(TNetErrorKind::Tls, fTlsContext.Error());
+    return ctx;
+}
+
+void TExtFtp::SetParams(const TFtpParams &p)
+{
+    SetSecureTransfer(p.SecureMode);
+    Host = p.Host;
+    Port = quint16(p.Port);
+    Passive = p.Passive;
+    fForceUtf8 = p.ForceUtf8;
+    fUseKeepAlive = p.KeepAlive != 0;
+    UseIPv6 = p.UseIPv6;
+    fUseOpts = p.UseOpts;
+    fUseExts = p.UseExts;
+    UseHOST = p.UseHost;
+    Username = p.Username;
+    if (fVerifyPeerMode != p.CertVerify || fPeerFingerprint != p.Fingerprint)
+        fAcceptedFingerprint.clear(); // new settings, new decision about the server certificate
+    fVerifyPeerMode = p.CertVerify;
+    fPeerFingerprint = p.Fingerprint;
+    SetWriteLogFile(p.WriteLog);
+    CMode = p.CaseMode;
+    fQuotes = p.Quotes;
+    fRepl = p.InvalidChars;
+    fTimeOffset = p.UseTimeOffset ? p.TimeOffset : 0;
+    ConnectTimeout = p.ConnTimeout;
+    ReadTimeout = p.ResponseTimeOut;
+    ListenTimeout = p.ResponseTimeOut;
+}
+
+void TExtFtp::SetSecureTransfer(int Value)
+{
+    fSecureMode = Value;
+    if (fTLS && Value >= 1) {
+        UseTLS = Value == 1 ? utUseExplicitTLS : Value == 2 ? utUseRequireTLS : utUseImplicitTLS;
+        DataPortProtection = ftpdpsPrivate;
+    } else {
+        UseTLS = utNoTLSSupport;
+        DataPortProtection = ftpdpsClear;
+    }
+}
+
+QString TExtFtp::ServerName() const
+{
+    const QString scheme = UseTLS != utNoTLSSupport ? QStringLiteral("ftps") : QStringLiteral("ftp");
+    if (UseIPv6)
+        return scheme + QStringLiteral("://[") + Host + QStringLiteral("]:") + QString::number(Port);
+    return scheme + QStringLiteral("://") + Host + QLatin1Char(':') + QString::number(Port);
+}
+
+void TExtFtp::SetIndyError(const QString &text)
+{
+    if (!fIdError.isEmpty())
+        return;
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    fIdError = t.trimmed();
+}
+
+QString TExtFtp::IndyError()
+{
+    QString s;
+    if (!fIdError.isEmpty())
+        s = FtpConsts::rsFtpReportedError() + fIdError;
+    else
+        s = FtpConsts::rsFtpLastResponse() + LastResponseString();
+    fIdError.clear();
+    return s;
+}
+
+QString TExtFtp::LastResponseString() const
+{
+    QString s = QString::number(LastCmdResult().Code) + QLatin1Char(' ') + LastCmdResult().FirstLine();
+    if (!fIdError.isEmpty() && !s.contains(fIdError))
+        s += QStringLiteral(" (") + fIdError + QLatin1Char(')');
+    return s;
+}
+
+TFtpEncoding TExtFtp::Encoding() const
+{
+    switch (TextEncoding()) {
+    case TFtpTextEncoding::Utf8:
+        return feUtf8;
+    case TFtpTextEncoding::Ansi:
+        return fe8Bit;
+    default:
+        return feASCII;
+    }
+}
+
+void TExtFtp::SetEncoding(TFtpEncoding v)
+{
+    if (v == Encoding())
+        return;
+    if (m_ctl.IsOpen()) {
+        try {
+            ForceEncoding(v, fUseOpts);
+        } catch (const ENetError &e) {
+            SetIndyError(e.Message);
+        }
+    } else {
+        SetTextEncoding(v == feUtf8 ? TFtpTextEncoding::Utf8 : v == fe8Bit ? TFtpTextEncoding::Ansi : TFtpTextEncoding::Ascii);
+        fEncoding = v;
+    }
+}
+
+void TExtFtp::ForceEncoding(TFtpEncoding Value, bool UseOpts)
+{
+    if (Value == feUtf8) {
+        if (UseOpts) {
+            const int code = SendCmd(QStringLiteral("OPTS UTF8 ON"));
+            if (code != 200 && code != 220)
+                SendCmd(QStringLiteral("OPTS UTF-8 NLST"));
+        }
+        SetTextEncoding(TFtpTextEncoding::Utf8);
+    } else {
+        if (UseOpts)
+            SendCmd(QStringLiteral("OPTS UTF8 OFF"));
+        SetTextEncoding(Value == fe8Bit ? TFtpTextEncoding::Ansi : TFtpTextEncoding::Ascii);
+    }
+    fEncoding = Value;
+}
+
+void TExtFtp::DoTlsEstablished(X509 *cert)
+{
+    const TPeerCertificate info = DescribeCertificate(cert);
+    fFingerPrint = QString::fromLatin1(info.Md5Fingerprint);
+    fCertInfo.Fingerprint = fFingerPrint;
+    fCertInfo.Server = ServerName();
+    fCertInfo.Version = info.Version;
+    bool ok = false;
+    const qint64 serial = info.SerialHex.toLongLong(&ok, 16);
+    fCertInfo.SerialNumber = ok && serial <= 0x7FFFFFFF ? qint32(serial) : 0;
+    fCertInfo.Issuer = info.Issuer;
+    if (info.NotAfter.isValid()) {
+        const QDateTime u = info.NotAfter;
+        fCertInfo.ValidUntil = UtcToLocal(EncodeDateTime(u.date().year(), u.date().month(), u.date().day(),
+                                                         u.time().hour(), u.time().minute(), u.time().second()));
+    }
+}
+
+bool TExtFtp::checkCertificate(bool ask, QString &error)
+{
+    bool ok = false;
+    if (fVerifyPeerMode == 2) {
+        ok = !fFingerPrint.isEmpty() && fFingerPrint.compare(fPeerFingerprint, Qt::CaseInsensitive) == 0;
+    } else if (!fAcceptedFingerprint.isEmpty() && fFingerPrint.compare(fAcceptedFingerprint, Qt::CaseInsensitive) == 0) {
+        ok = true;
+    } else if (ask) {
+        ok = fConfirmCert && fConfirmCert(fCertInfo);
+    }
+    if (ok)
+        fAcceptedFingerprint = fFingerPrint;
+    else
+        error = FtpConsts::rsFtpCertError();
+    return ok;
+}
+
+void TExtFtp::DoBeforeLogin()
+{
+    // The server certificate is judged before the user name and password go out, on the first
+    // connection and on every reconnection.
+    if (fVerifyPeerMode <= 0)
+        return;
+    if (!(fVerifyOnConnect || fVerifyPeerMode == 2 || !fAcceptedFingerprint.isEmpty()))
+        return;
+    QString error;
+    if (!checkCertificate(fVerifyOnConnect, error)) {
+        fCertRejected = true;
+        throw ENetError(TNetErrorKind::Tls, error);
+    }
+}
+
+void TExtFtp::DoAfterLogin()
+{
+    fUTF8 = SupportsFeature(QStringLiteral("UTF8"));
+    fEncoding = Encoding();
+}
+
+bool TExtFtp::DoConnect(int NRepeat, bool Verify)
+{
+    fIdError.clear();
+    Log().Status(FormatFtpText(FtpConsts::rsFtpConnect(), {Host, QString::number(Port)}));
+    fAborted = false;
+    ClearAbort();
+    fVerifyOnConnect = Verify;
+    fCertRejected = false;
+    if (fSecureMode >= 2 && !fTLS) {
+        // TLS was demanded and cannot be had: no connection, and no password in clear.
+        SetIndyError(QStringLiteral("TLS is not available."));
+        Log().Error(FtpConsts::rsFtpReportedError() + fIdError);
+        return false;
+    }
+    bool ok = false;
+    for (int i = 0; i < qMax(1, NRepeat) && !ok; ++i) {
+        if (i > 0) {
+            QThread::msleep(200);
+            m_ctl.Close(false);
+        }
+        fFingerPrint.clear();
+        fCertInfo.Fingerprint.clear();
+        try {
+            Connect();
+            ok = true;
+        } catch (const ENetError &e) {
+            SetIndyError(e.Message);
+        } catch (const std::exception &e) {
+            SetIndyError(QString::fromLocal8Bit(e.what()));
+        }
+        if (fCertRejected)
+            break;
+    }
+    fVerifyOnConnect = false;
+    if (!ok) {
+        Log().Error(FtpConsts::rsFtpReportedError() + fIdError);
+        return false;
+    }
+    try {
+        if (fForceUtf8)
+            ForceEncoding(feUtf8, fUseOpts);
+        else if (fUseOpts && fUTF8) {
+            SendCmd(QStringLiteral("OPTS UTF8 ON"));
+            SetTextEncoding(TFtpTextEncoding::Utf8);
+            fEncoding = feUtf8;
+        }
+    } catch (const ENetError &e) {
+        SetIndyError(e.Message);
+        Log().Error(FtpConsts::rsFtpReportedError() + fIdError);
+        return false;
+    }
+    UseExtensionDataPort = fUseExts;
+    fValidDirectoryListing = false;
+    const bool read = ReadCurrentDir(fDir);
+    if (read)
+        fCurrentDir = fDir;
+    return read;
+}
+
+bool TExtFtp::Connected()
+{
+    try {
+        return TFtpClient::Connected();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TExtFtp::ReConnect(const QString &ADir, bool Check, bool UpdateList)
+{
+    const QString Dir = ADir; // callers pass CurrentDir, which the new connection changes
+    if (Check && Connected())
+        return true;
+    try {
+        if (m_ctl.IsOpen() && !m_ctl.PeerClosed())
+            Disconnect();
+        else
+            m_ctl.Close(false);
+    } catch (...) {
+    }
+    const bool ok = DoConnect(3, false);
+    if (ok) {
+        ChangeToDir(Dir);
+        if (UpdateList)
+            GetFileList();
+    }
+    return ok;
+}
+
+void TExtFtp::AbortTransfer()
+{
+    fAborted = true;
+}
+
+void TExtFtp::logReconnect()
+{
+    Log().Error(FtpConsts::rsFtpReconnect() + QStringLiteral(" - ") + fIdError);
+}
+
+quint32 TExtFtp::transferLoop(bool upload, QIODevice *stream, const QString &remote, bool append)
+{
+    const qint64 startSize = upload ? 0 : deviceSize(stream);
+    quint32 result = 0;
+    int repeats = 0;
+    if (!upload)
+        TransferKeepAlive = fUseKeepAlive;
+    for (;;) {
+        bool repeat = false;
+        try {
+            if (upload) {
+                // STOR sends the whole store from its first byte, also on every repeat.
+                if (!append)
+                    stream->seek(0);
+                const int code = Put(stream, remote, append);
+                result = code < 400 ? 0 : ceFtpWrite;
+                if (result != 0) {
+                    SetIndyError(LastCmdResult().Summary());
+                    repeat = true;
+                }
+            } else {
+                Get(remote, stream);
+                result = 0;
+            }
+        } catch (const ENetError &e) {
+            SetIndyError(e.Message);
+            switch (e.Kind) {
+            case TNetErrorKind::Timeout:
+                result = ceFtpTimeout;
+                repeat = true;
+                break;
+            case TNetErrorKind::Socket:
+            case TNetErrorKind::Closed:
+                result = ceFtpClosed;
+                repeat = true;
+                break;
+            default:
+                if (upload)
+                    result = LastCmdResult().Code == 425 ? ceFtpDataConn : ceFtpWrite;
+                else
+                    result = ceFtpRead;
+                break;
+            }
+        } catch (const std::exception &e) {
+            SetIndyError(QString::fromLocal8Bit(e.what()));
+            result = upload ? ceFtpWrite : ceFtpRead;
+        }
+        if (!upload)
+            TransferKeepAlive = false;
+        if (result == 0 || !repeat || fAborted)
+            break;
+        if (++repeats > MaxRepeats)
+            break;
+        logReconnect();
+        QThread::msleep(200);
+        if (!ReConnect(fCurrentDir, false, false)) {
+            result = ceFtpConnect;
+            break;
+        }
+        if (!upload)
+            cutBack(stream, startSize);
+    }
+    TransferKeepAlive = false;
+    return result;
+}
+
+quint32 TExtFtp::Flush(QIODevice *ASource, const QString &ADestFile, bool AAppend)
+{
+    if (!ReConnect(fCurrentDir, true, true))
+        return ceFtpConnect;
+    fAborted = false;
+    ClearAbort();
+    TransferKeepAlive = fUseKeepAlive;
+    quint32 result;
+    try {
+        result = transferLoop(true, ASource, MakeQuotedPath(ModifyName(ADestFile)), AAppend);
+    } catch (const ENetError &e) {
+        SetIndyError(e.Message);
+        result = ceFtpWrite;
+    }
+    TransferKeepAlive = false;
+    if (result == 0 && !ReConnect(fCurrentDir, true, false))
+        result = ceFtpClosed;
+    return result;
+}
+
+quint32 TExtFtp::Fill(const QString &ASourceFile, QIODevice *ADest)
+{
+    if (!ReConnect(fCurrentDir, true, true))
+        return ceFtpConnect;
+    fAborted = false;
+    ClearAbort();
+    quint32 result;
+    try {
+        result = transferLoop(false, ADest, MakeQuotedPath(ModifyName(ASourceFile)), false);
+    } catch (const ENetError &e) {
+        SetIndyError(e.Message);
+        result = ceFtpRead;
+    }
+    if (result == 0) {
+        ADest->seek(0);
+        if (!ReConnect(fCurrentDir, true, false))
+            result = ceFtpClosed;
+    }
+    return result;
+}
+
+quint32 TExtFtp::CopyFile(const QString &ASourceFile, const QString &ADestFile)
+{
+    const QString local = LocalFileName(ASourceFile);
+    if (!QFileInfo(local).isFile())
+        return ceOpenFile;
+    if (ADestFile.isEmpty())
+        return ceCreateFile;
+    QFile f(local);
+    if (!f.open(QIODevice::ReadOnly))
+        return ceOpenFile;
+    return Flush(&f, ADestFile, false);
+}
