@@ -1,9 +1,8 @@
 #include "foundation/DateTimeUtils.h"
 
-#include <QDate>
+#include "foundation/FormatSettings.h"
+
 #include <QDateTime>
-#include <QLocale>
-#include <QTime>
 
 #include <cerrno>
 #include <cmath>
@@ -476,14 +475,6 @@ QString FileTimeToText(const FILETIME &ft)
     qint64 ms;
     if (!fileTimeToLinearMs(ft, ms))
         return QStringLiteral("???");
-    int y, mo, d, h, mi, s, msec;
-    if (!DecodeDateTime(fromLinearMs(ms), y, mo, d, h, mi, s, msec))
-        return QStringLiteral("???");
-    const QLocale loc = QLocale::system();
-    // The long time format without the zone name (the value carries no zone).
-    QString timeFormat = loc.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
-    timeFormat = timeFormat.trimmed();
-    return loc.toString(QDate(y, mo, d), QLocale::ShortFormat) + QLatin1Char(' ')
-           + loc.toString(QTime(h, mi, s), timeFormat);
+    const TFormatSettings &fs = FormatSettings();
+    return FormatDateTime(fs.ShortDateFormat + QLatin1Char(' ') + fs.LongTimeFormat, fromLinearMs(ms), fs);
 }

@@ -1,6 +1,7 @@
 // Time conversions: FILETIME, DOS date-time, day numbers and Unix seconds, under UTC and under a
 // zone with daylight saving on both sides of its switches.
 #include "foundation/DateTimeUtils.h"
+#include "foundation/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -217,7 +218,7 @@ TEST(DateTimeUtils, LocalAndUtcAcrossDaylightSaving)
 TEST(DateTimeUtils, FileTimeToTextMarksInvalidValues)
 {
     EXPECT_EQ(FileTimeToText(U64ToFileTime(0x8000000000000000ULL)), QStringLiteral("???"));
+    TFormatSettingsScope fixed(TFormatSettings::Fixed());
     const QString t = FileTimeToText(ftOf(2024, 7, 15, 12, 34, 56));
-    EXPECT_TRUE(t.contains(QStringLiteral("34"))) << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("56"))) << t.toStdString();
+    EXPECT_EQ(t, DateToStr(EncodeDate(2024, 7, 15)) + QStringLiteral(" 12:34:56"));
 }

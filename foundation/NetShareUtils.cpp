@@ -1,0 +1,319 @@
+#include "foundation/NetShareUtils.h"
+
+#include "foundation/DriveUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LongPathUtils.h"
+#include "platform/WinError.h"
+#include "platform/WinFile.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QThread>
+
+namespace {
+
+QString g_connectedShare;
+QString g_connectedUser;
+INetLogonPrompter *g_prompter = nullptr;
+std::function<void(int)> g_wait;
+
+void waitMs(int ms)
+{
+    if (g_wait)
+        g_wait(ms);
+    else
+        QThread::msleep(ulong(ms));
+}
+
+// Server and share part of a "\\" path, without trailing "\".
+QString shareOfPath(const QString &path)
+{
+    const QStringList parts = path.mid(2).split(QLatin1Char('\\'));
+    QString r = QStringLiteral("\\\\") + parts.value(0);
+    if (parts.size() > 1)
+        r += QLatin1Char('\\') + parts.at(1);
+    return r;
+}
+
+// Creates an empty file that must not exist yet; 0 or the Windows error (80 when it exists).
+int createNewFile(const QString &path)
+{
+    win::Handle h = win::createFile(LongPath(path), win::GenericWrite, win::ShareNone, win::CreateNew);
+    if (h == win::InvalidHandle)
+        return int(win::lastError());
+    win::closeHandle(h);
+    return 0;
+}
+
+bool isDrivePath(const QString &path)
+{
+    return path.length() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter();
+}
+
+// Adds a connection, up to 3 attempts 1 second apart while the network name is gone (64).
+int addWithRetries(const TNetResource &res, const QString *password, const QString *user,
+                   quint32 flags, std::initializer_list<int> alsoSuccess)
+{
+    int r = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            waitMs(1000);
+        r = int(win::WNetAddConnection2(res, password, user, flags));
+        if (r != int(win::ErrorNetNameDeleted))
+            break;
+    }
+    for (int ok : alsoSuccess)
+        if (r == ok)
+            return 0;
+    return r;
+}
+
+// Errors that say the server or the share cannot be reached at all: a logon prompt cannot help,
+// so the system would fail without showing one.
+bool isUnreachable(int error)
+{
+    switch (error) {
+    case 51:   // remote computer not available
+    case 53:   // network path not found
+    case 59:   // unexpected network error
+    case 64:   // network name no longer available
+    case 67:   // network name not found
+    case 121:  // semaphore time-out
+    case 1203: // no network provider accepted the path
+    case 1222: // no network
+    case 1231: // network location cannot be reached
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void SetNetLogonPrompter(INetLogonPrompter *prompter)
+{
+    g_prompter = prompter;
+}
+
+INetLogonPrompter *NetLogonPrompter()
+{
+    return g_prompter;
+}
+
+void SetNetRetryWait(std::function<void(int)> wait)
+{
+    g_wait = std::move(wait);
+}
+
+int BuildNetResource(const QString &path, TNetResource &resource)
+{
+    resource = TNetResource{};
+    resource.scope = win::ResourceGlobalNet;
+    resource.type = win::ResourceTypeDisk;
+    resource.usage = win::ResourceUsageConnectable;
+    if (path.startsWith(QLatin1String("\\\\"))) {
+        resource.remoteName = shareOfPath(path);
+        return int(win::ErrorNotConnected);
+    }
+    if (!isDrivePath(path))
+        return int(win::ErrorNotConnected);
+    resource.localName = path.left(2).toUpper();
+    QString remote;
+    const int r = int(win::WNetGetConnection(resource.localName, &remote));
+    resource.remoteName = remote.left(1024);
+    return r;
+}
+
+void ReleaseNetResource(TNetResource &resource)
+{
+    resource.localName.clear();
+    resource.remoteName.clear();
+}
+
+int ConnectNetworkShare(const QString &path, const QString &currentUser, const TUserAccount &account,
+                        bool prompt, bool skipWriteTest)
+{
+    g_connectedShare.clear();
+    g_connectedUser.clear();
+    TNetResource res;
+    int r = BuildNetResource(path, res);
+    if (r != 0) {
+        if (!account.Username.isEmpty()) {
+            r = addWithRetries(res, &account.Password, &account.Username, win::ConnectTemporary,
+                               {int(win::ErrorAlreadyAssigned), int(win::ErrorDeviceAlreadyRemembered)});
+            if (r == 0)
+                g_connectedUser = account.Username;
+        } else if (!res.remoteName.isEmpty() && XlDirectoryExists(res.remoteName, true)) {
+            r = 0;
+        } else {
+            QString user;
+            const int u = int(win::WNetGetUser(res.remoteName, &user));
+            if (u == int(win::ErrorNotConnected)) {
+                if (!currentUser.isEmpty())
+                    r = addWithRetries(res, nullptr, &currentUser, 0,
+                                       {int(win::ErrorAlreadyAssigned),
+                                        int(win::ErrorDeviceAlreadyRemembered),
+                                        int(win::ErrorSessionCredentialConflict)});
+                else
+                    r = int(win::ErrorLogonFailure);
+            }
+        }
+    }
+
+    if (r == 0) {
+        g_connectedShare = res.remoteName;
+    } else if (r != int(win::ErrorBadNetPath)) {
+        if (prompt) {
+            // Bounded: the prompt is shown only when one can be shown, only for failures that a
+            // different account can mend, and at most MaxNetLogonPrompts times.
+            QString user = account.Username.isEmpty() ? currentUser : account.Username;
+            for (int round = 0; round < MaxNetLogonPrompts; ++round) {
+                if (!g_prompter || isUnreachable(r))
+                    break;
+                const int c = int(win::WNetCancelConnection2(res.remoteName, 0, false));
+                if (c != 0 && c != int(win::ErrorNotConnected)) {
+                    r = int(win::ErrorCancelled);
+                    break;
+                }
+                QString password;
+                if (!g_prompter->AskNetLogon(res.remoteName, user, password)) {
+                    r = int(win::ErrorCancelled);
+                    break;
+                }
+                r = int(win::WNetAddConnection2(res, &password, &user,
+                                                win::ConnectInteractive | win::ConnectPrompt));
+                if (r == int(win::ErrorAlreadyAssigned) || r == int(win::ErrorDeviceAlreadyRemembered))
+                    r = 0;
+                if (r == 0)
+                    break;
+            }
+            if (r == 0)
+                g_connectedShare = res.remoteName;
+        }
+        if (!skipWriteTest && r == 0 && !TestWriteAccess(res.remoteName))
+            r = int(win::ErrorAccessDenied);
+    }
+    ReleaseNetResource(res);
+    return r;
+}
+
+int RestoreNetworkConnection(const QString &path)
+{
+    TNetResource res;
+    res.scope = win::ResourceGlobalNet;
+    res.type = win::ResourceTypeDisk;
+    res.usage = win::ResourceUsageConnectable;
+    if (path.startsWith(QLatin1String("\\\\"))) {
+        QString p = path;
+        while (p.endsWith(QLatin1Char('\\')))
+            p.chop(1);
+        res.remoteName = p;
+    } else if (isDrivePath(path)) {
+        res.localName = path.left(2).toUpper();
+        QString remote;
+        const int r = int(win::WNetGetConnection(res.localName, &remote));
+        if (r != 0)
+            return r;
+        res.remoteName = remote;
+    } else {
+        return int(win::ErrorBadNetName);
+    }
+    return int(win::WNetAddConnection2(res, nullptr, nullptr, 0));
+}
+
+bool TryRestoreNetworkConnection(const QString &path)
+{
+    return RestoreNetworkConnection(path) == 0;
+}
+
+bool IsPathAccessible(const QString &path)
+{
+    qint64 free = 0, total = 0;
+    return QueryDiskSpace(path, free, total);
+}
+
+bool TestWriteAccess(const QString &folder)
+{
+    // Create the missing folders, remembering each one made here so that only those go again.
+    QStringList created;
+    if (!XlDirectoryExists(folder, true)) {
+        QString p = folder;
+        while (p.endsWith(QLatin1Char('\\')))
+            p.chop(1);
+        QStringList missing;
+        while (!p.isEmpty() && !XlDirectoryExists(p, true)) {
+            missing.prepend(p);
+            const int i = p.lastIndexOf(QLatin1Char('\\'));
+            if (i <= 0)
+                break;
+            p = p.left(i);
+        }
+        for (const QString &dir : std::as_const(missing)) {
+            if (!win::createDirectory(LongPath(dir)))
+                break;
+            created.prepend(dir);
+        }
+    }
+    bool ok = false;
+    if (XlDirectoryExists(folder, true)) {
+        // A new name each time: a file that already exists is never opened, let alone deleted.
+        for (int attempt = 0; attempt < 20 && !ok; ++attempt) {
+            const QString name =
+                QString::asprintf("test-%.3u.tmp", QRandomGenerator::global()->bounded(1000u));
+            const QString file = (folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\')) + name;
+            const int e = createNewFile(file);
+            if (e == 0) {
+                ok = true;
+                XlDeleteFile(file, false);
+            } else if (e != int(win::ErrorFileExists) && e != int(win::ErrorAlreadyExists)) {
+                break;
+            }
+        }
+    }
+    for (const QString &dir : std::as_const(created))
+        XlRemoveDir(dir);
+    return ok;
+}
+
+bool IsPathAvailable(const QString &path)
+{
+    if (GetPathDriveKind(path) != 0)
+        return true;
+    TryRestoreNetworkConnection(path);
+    return GetPathDriveKind(path) != 0;
+}
+
+void GetConnectedShare(QString &share)
+{
+    share = g_connectedShare;
+}
+
+bool GetConnectedUser(QString &user)
+{
+    user = g_connectedUser;
+    return !user.isEmpty();
+}
+
+void MakeUserAccount(const QString &user, const QString &password, TUserAccount &account)
+{
+    account.Username = user;
+    account.Password = password;
+}
+
+int DisconnectNetworkShare(QString &share, QString &user)
+{
+    share = g_connectedShare;
+    user = g_connectedUser;
+    int r = -1;
+    if (!share.isEmpty() && !user.isEmpty())
+        r = int(win::WNetCancelConnection2(share, win::ConnectUpdateProfile, false));
+    g_connectedShare.clear();
+    g_connectedUser.clear();
+    return r;
+}
+
+void CancelNetworkConnections()
+{
+    QString share, user;
+    DisconnectNetworkShare(share, user);
+}
