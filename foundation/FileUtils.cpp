@@ -13,6 +13,9 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 QString addDelimiter(const QString &path)
@@ -164,8 +167,45 @@ bool removeLink(const QString &path)
     return win::removeDirectory(path);
 }
 
+// In-kernel copy between two host files (no round trip through user memory); false when the
+// kernel cannot do it for these files, before anything was copied.
+bool copyInKernel(win::Handle src, win::Handle dst, int *result, int *failedSide)
+{
+    const int in = win::hostDescriptor(src);
+    const int out = win::hostDescriptor(dst);
+    if (in < 0 || out < 0)
+        return false;
+    bool any = false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(64) << 20, 0);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n == 0) {
+            // Let the file layer know the content changed, as a write through it would.
+            qint64 w = 0;
+            win::writeFile(dst, "", 0, &w);
+            *result = 0;
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!any && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
+                     || errno == EBADF))
+            return false;
+        // Which side failed: a full disk or a write error is the destination's.
+        *failedSide = (errno == EIO || errno == EFBIG || errno == ENOSPC || errno == EDQUOT) ? 1 : 0;
+        *result = int(win::errorFromErrno(errno));
+        return true;
+    }
+}
+
 int copyBlocks(win::Handle src, win::Handle dst, int bufferSize, int *failedSide)
 {
+    int result = 0;
+    if (copyInKernel(src, dst, &result, failedSide))
+        return result;
     const qint64 size = qMax(bufferSize, 4096);
     std::unique_ptr<char[]> buffer(new char[size_t(size)]);
     for (;;) {
@@ -820,11 +860,12 @@ void CopyFileWithAttributes(const QString &source, const QString &dest, int attr
     using namespace FileUtilsConsts;
     if (source.compare(dest, Qt::CaseInsensitive) == 0)
         return;
-    if (dest.isEmpty() || !FileExists(source, true))
+    // One look at the source gives its existence, write time and attributes.
+    TWin32FileAttributeData info;
+    if (dest.isEmpty() || GetFileInfo(source, info, true) != 0 || (info.attributes & faDirectory))
         throw ECopyError::CreateResFmt(rsFileNotFound(), {source}, int(win::ErrorFileNotFound));
-    FILETIME ft;
-    GetFileTimestamps(source, ft);
-    quint32 attr = attributes < 0 ? FileGetAttr(source, true) : quint32(attributes);
+    const FILETIME ft = U64ToFileTime(info.lastWriteTime);
+    quint32 attr = attributes < 0 ? info.attributes : quint32(attributes);
 
     win::Handle src = win::createFile(source, win::GenericRead, win::ShareAll, win::OpenExisting,
                                       win::FlagSequentialScan);
