@@ -135,10 +135,14 @@ void noteChange(const QString &hostPath, bool created)
         g_cache.erase(it);
         return;
     }
-    QStringList &names = it->byFolded[name.toCaseFolded()];
+    const QString key = name.toCaseFolded();
+    QStringList &names = it->byFolded[key];
     names.removeAll(name);
     if (created)
         names.append(name);
+    // A name removed for good leaves no empty entry behind (it would read as ambiguous).
+    if (names.isEmpty())
+        it->byFolded.remove(key);
     setStamp(*it, st);
 }
 } // namespace
