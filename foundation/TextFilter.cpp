@@ -7,6 +7,8 @@
 
 static inline char16_t upCase(char16_t c)
 {
+    if (c < 0x80)
+        return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
     return QChar::toUpper(c);
 }
 
