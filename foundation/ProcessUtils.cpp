@@ -4,6 +4,8 @@
 #include "ProcessConsts.h"
 #include "UnitConsts.h"
 
+#include "platform/WinError.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -64,9 +66,7 @@ quint32 waitFor(const win::ProcessHandle &p, int timeoutMs, const std::atomic<bo
 // The system's text for an error code; empty when it has none.
 QString systemMessage(quint32 code)
 {
-    const QString full = SystemErrorText(code);
-    const QString suffix = SafeFormat(QStringLiteral(" (0x%.8x)"), code);
-    return full.endsWith(suffix) ? full.left(full.size() - suffix.size()) : QString();
+    return win::systemMessage(code).trimmed();
 }
 
 QStringList textLines(const QString &text)

@@ -1,5 +1,8 @@
 #include "WinProcess.h"
 
+#include "WinError.h"
+#include "WinPath.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -36,36 +39,23 @@ constexpr qint64 kOutputLimit = 64ll * 1024 * 1024;
 
 quint32 errorOfErrno(int e)
 {
-    switch (e) {
-    case 0: return 0;
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM: return 5;
-    case ENOMEM: return 8;
-    case E2BIG: return 87;
-    case ENOEXEC: return ErrorBadExeFormat;
-    case ETXTBSY: return 32;
-    case ENAMETOOLONG: return 206;
-    case ELOOP: return 1921;
-    case EAGAIN: return 1450; // insufficient system resources
-    default: return 31;       // a device attached to the system is not functioning
-    }
+    if (e == ENOEXEC)
+        return ErrorBadExeFormat;
+    if (e == EAGAIN)
+        return 1450; // insufficient system resources (no more processes)
+    return errorFromErrno(e);
 }
 
-// A path as the host knows it. Windows drive paths go through the drive table of the file layer;
-// until then "X:\a\b" is "/a/b".
+// A path as the host knows it: Windows paths go through the drive and share tables; a path
+// that begins with "/" or holds "/" is a host path already. Empty when it maps nowhere.
 QString hostPathOf(const QString &path)
 {
-    if (path.isEmpty() || path.startsWith(u'/'))
+    if (path.isEmpty())
         return path;
-    QString p = path;
-    if (p.size() >= 2 && p.at(1) == u':' && p.at(0).isLetter())
-        p = p.mid(2);
-    p.replace(u'\\', u'/');
-    return p;
+    const bool drive = path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter();
+    if (!drive && (path.startsWith(u'/') || (path.contains(u'/') && !path.contains(u'\\'))))
+        return path;
+    return toHostPath(path);
 }
 
 QByteArray toLocal(const QString &s)
@@ -408,6 +398,8 @@ QString FindProgram(const QString &program, const QString &hostCurrentDir)
     const bool windowsPath = program.contains(u'\\')
                              || (program.size() >= 2 && program.at(1) == u':' && program.at(0).isLetter());
     const QString host = windowsPath ? hostPathOf(program) : program;
+    if (host.isEmpty())
+        return {};
     if (host.contains(u'/')) {
         const QString abs = QDir::isAbsolutePath(host) ? host : QDir(hostCurrentDir).filePath(host);
         return existingProgram(QDir::cleanPath(abs));
@@ -445,6 +437,8 @@ quint32 prepare(const StartupInfo &si, Prepared &out)
     QString cwd = QDir::currentPath();
     if (!si.CurrentDirectory.isEmpty()) {
         const QString d = hostPathOf(si.CurrentDirectory);
+        if (d.isEmpty())
+            return ErrorDirectoryName;
         const QString abs = QDir::isAbsolutePath(d) ? d : QDir(cwd).filePath(d);
         if (!isDirectory(abs))
             return ErrorDirectoryName;
@@ -761,7 +755,9 @@ quint32 ShellExecute(const QString &verb, const QString &file, const QString &pa
     process.reset();
     if (verb.compare(QStringLiteral("runas"), Qt::CaseInsensitive) == 0 && ::geteuid() != 0)
         return 1223; // no one here can confirm an elevation
-    const QString cwd = directory.isEmpty() ? QDir::currentPath() : hostPathOf(directory);
+    QString cwd = directory.isEmpty() ? QDir::currentPath() : hostPathOf(directory);
+    if (cwd.isEmpty())
+        return ErrorDirectoryName;
     StartupInfo si;
     si.CurrentDirectory = directory;
     const QString program = FindProgram(file, cwd);
@@ -775,6 +771,8 @@ quint32 ShellExecute(const QString &verb, const QString &file, const QString &pa
     QString target = program;
     if (target.isEmpty()) {
         const QString host = hostPathOf(file);
+        if (host.isEmpty())
+            return 2;
         target = QDir::isAbsolutePath(host) ? host : QDir(cwd).filePath(host);
         if (!QFileInfo::exists(target))
             return 2;

@@ -192,7 +192,7 @@ TEST(ProcessUtils, StartAndWait)
         StartProcess("no-such-program-orvane", "");
         FAIL() << "no exception";
     } catch (const EProcessError &e) {
-        EXPECT_FALSE(e.Message().isEmpty());
+        EXPECT_EQ(e.Message(), "The system cannot find the file specified.");
     }
 }
 
@@ -202,7 +202,7 @@ TEST(ProcessUtils, LogonFailureMessage)
         StartProcessWithLogon("no-such-user-orvane", "", "wrong", "/bin/true", "");
         FAIL() << "no exception";
     } catch (const EProcessError &e) {
-        EXPECT_TRUE(e.Message().endsWith(" (0x0000052E)")) << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), "The user name or password is incorrect. (0x0000052E)");
     }
 }
 

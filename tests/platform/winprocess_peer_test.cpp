@@ -1,6 +1,7 @@
 // Real child programs started through the process layer.
 #include "platform/WinProcess.h"
 
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,25 @@ TEST(WinProcess, WorkingFolderAndShellScripts)
     const ChildRun r = run(win::QuoteArgument(script) + " \"one arg\"", 20000, false, dir.path());
     EXPECT_EQ(r.exitCode, 0u);
     EXPECT_EQ(QString::fromUtf8(r.output), QDir(dir.path()).canonicalPath() + "\none arg\n");
+}
+
+TEST(WinProcess, WindowsPathsGoThroughTheDriveTable)
+{
+    orvtest::TempDrives drives({"E"});
+    const QString script = drives.host("E:\\Tools\\show dir.sh");
+    QDir().mkpath(QFileInfo(script).path());
+    QDir().mkpath(drives.host("E:\\Work"));
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\npwd\n");
+    f.close();
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ChildRun r = run("\"E:\\Tools\\show dir.sh\"", 20000, false, "E:\\Work");
+    EXPECT_EQ(r.start, 0u);
+    EXPECT_EQ(QString::fromUtf8(r.output).trimmed(), QDir(drives.host("E:\\Work")).canonicalPath());
+    EXPECT_EQ(run("E:\\Tools\\missing.exe").start, 2u);
+    EXPECT_EQ(run("\"E:\\Tools\\show dir.sh\"", 20000, false, "E:\\NoSuchFolder").start, win::ErrorDirectoryName);
+    EXPECT_EQ(run("Q:\\x.exe").start, 2u); // no such drive
 }
 
 TEST(WinProcess, LargeOutputIsReadWhileTheProgramRuns)
