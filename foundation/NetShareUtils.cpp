@@ -6,6 +6,7 @@
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QThread>
@@ -85,6 +86,16 @@ bool isUnreachable(int error)
         return true;
     default:
         return false;
+    }
+}
+
+// The connection the program made is cancelled when the program ends.
+void cancelAtProgramEnd()
+{
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        registered = true;
+        qAddPostRoutine(CancelNetworkConnections);
     }
 }
 
@@ -193,6 +204,8 @@ int ConnectNetworkShare(const QString &path, const QString &currentUser, const T
         if (!skipWriteTest && r == 0 && !TestWriteAccess(res.remoteName))
             r = int(win::ErrorAccessDenied);
     }
+    if (!g_connectedShare.isEmpty())
+        cancelAtProgramEnd();
     ReleaseNetResource(res);
     return r;
 }

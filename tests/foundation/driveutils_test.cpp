@@ -26,6 +26,7 @@ protected:
         drives.setType('E', win::DriveFixed);
         drives.setUsb('E', true);
         drives.setLabel('E', QStringLiteral("  Backup  "));
+        drives.setSerial('E', 0x00C0FFEE);
         drives.setType('F', win::DriveRemovable);
         drives.setMediumPresent('F', false);
         drives.setType('G', win::DriveCdRom);
@@ -93,6 +94,11 @@ TEST_F(Drives, LabelsSerialsAndFindingByLabel)
     EXPECT_EQ(FindDriveByVolumeName(QStringLiteral("backup"), 0), QStringLiteral("E:\\"));
     EXPECT_EQ(FindDriveByVolumeName(QStringLiteral("BACKUP"), 5), QStringLiteral("G:\\"));
     EXPECT_EQ(FindDriveByVolumeName(QStringLiteral("nothing"), 0), QString());
+    // ... and the removable one told apart from the optical disc of the same label by its serial.
+    QString serial;
+    ASSERT_TRUE(GetVolumeInfoText(FindDriveByVolumeName(QStringLiteral("backup"), 0), viSerial, serial));
+    EXPECT_EQ(serial, QStringLiteral("00C0-FFEE"));
+    EXPECT_EQ(GetPathDriveKind(FindDriveByVolumeName(QStringLiteral("backup"), 0)), dkRemovable);
 
     // Serial as two groups of four upper-case hexadecimal digits; roots in every accepted form.
     struct Case
