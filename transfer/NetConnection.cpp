@@ -184,6 +184,11 @@ void TNetConnection::SetKeepAlive(bool on, int idleMs, int intervalMs)
     }
 }
 
+long TNetConnection::VerifyResult() const
+{
+    return m_ssl ? SSL_get_verify_result(m_ssl) : long(X509_V_ERR_UNSPECIFIED);
+}
+
 void TNetConnection::StartTls(SSL_CTX *ctx, const QString &serverName, SSL_SESSION *resume)
 {
     if (m_fd < 0)

@@ -46,6 +46,9 @@ public:
     // without TLS; owned by the connection).
     SSL_SESSION *Session() const;
     X509 *PeerCertificate() const { return m_peerCert; }
+    // Result of the chain check of the peer certificate during the handshake (an X509_V_ code;
+    // 0 = verified). Callers that demand a trusted server check it before sending anything.
+    long VerifyResult() const;
 
     // Read time-out in ms for every read and write; 0 = no time-out.
     void SetTimeout(int ms) { m_timeoutMs = ms; }
