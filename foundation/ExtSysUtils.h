@@ -50,7 +50,7 @@ public:
 private:
     Kind m_kind;
     union {
-        qint64 m_int;
+        qint64 m_int = 0;
         quint64 m_uint;
         double m_float;
     };
