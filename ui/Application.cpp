@@ -1,0 +1,61 @@
+#include "Application.h"
+
+#include "ShowMessageDlg.h"
+
+#include <QApplication>
+#include <QEvent>
+
+TApplication::TApplication() = default;
+
+TApplication &TApplication::Instance()
+{
+    static TApplication *app = new TApplication;
+    return *app;
+}
+
+QString TApplication::Title() const
+{
+    if (!m_title.isEmpty())
+        return m_title;
+    return QCoreApplication::applicationName();
+}
+
+void TApplication::SetShowHint(bool on)
+{
+    m_showHint = on;
+    if (!on && !m_filterInstalled && qApp) {
+        qApp->installEventFilter(this);
+        m_filterInstalled = true;
+    }
+}
+
+bool TApplication::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && !m_showHint)
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    if (m_onException) {
+        m_onException(message);
+        return;
+    }
+    ErrorDialog(message, 0);
+}
+
+void TApplication::HandleException(const std::exception &e)
+{
+    ShowException(QString::fromUtf8(e.what()));
+}
+
+void TApplication::Beep(unsigned type)
+{
+    ++m_beeps;
+    m_lastBeep = type;
+    if (m_beepHook)
+        m_beepHook(type);
+    else
+        QApplication::beep();
+}

@@ -1,0 +1,329 @@
+#include "Form.h"
+
+#include "Application.h"
+#include "ShowMessageDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+
+TButton::TButton(QWidget *parent, const QString &caption)
+    : QPushButton(caption, parent)
+{
+    setAutoDefault(false);
+    QPushButton::setDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (m_modalResult == mrNone)
+            return;
+        if (auto *form = qobject_cast<TForm *>(window()))
+            form->SetModalResult(m_modalResult);
+    });
+}
+
+void TButton::SetDefault(bool on)
+{
+    m_default = on;
+    QPushButton::setDefault(on); // only the frame that marks the default button
+    setAutoDefault(false);
+}
+
+void TButton::SetGlyph(const QPixmap &glyph)
+{
+    setIcon(glyph.isNull() ? QIcon() : QIcon(glyph));
+    if (!glyph.isNull())
+        setIconSize(glyph.deviceIndependentSize().toSize());
+}
+
+TForm::TForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setFont(MakeFont(QStringLiteral("Tahoma"), -11));
+    applyBorder();
+    qApp->installEventFilter(this);
+}
+
+TForm::~TForm()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+TModalResult TForm::ShowModal()
+{
+    m_modalResult = mrNone;
+    m_inModal = true;
+    setModal(true);
+    exec();
+    m_inModal = false;
+    if (m_modalResult == mrNone)
+        m_modalResult = mrCancel;
+    return m_modalResult;
+}
+
+void TForm::SetModalResult(TModalResult mr)
+{
+    m_modalResult = mr;
+    if (mr == mrNone || !m_inModal)
+        return;
+    if (!CloseQuery()) {
+        m_modalResult = mrNone;
+        return;
+    }
+    QDialog::done(mr);
+}
+
+void TForm::SetClientSize(int width, int height)
+{
+    if (m_borderStyle == TFormBorderStyle::bsSizeable || m_borderStyle == TFormBorderStyle::bsSizeToolWin) {
+        resize(width, height);
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(width, height);
+        setFixedSize(width, height);
+    }
+    if (auto *l = findChild<TAnchorLayout *>(QStringLiteral("orvAnchorLayout"), Qt::FindDirectChildrenOnly))
+        l->Arrange();
+}
+
+int TForm::Left() const { return frameGeometry().x(); }
+int TForm::Top() const { return frameGeometry().y(); }
+int TForm::OuterWidth() const { return frameGeometry().width(); }
+int TForm::OuterHeight() const { return frameGeometry().height(); }
+
+void TForm::SetLeftTop(int left, int top)
+{
+    move(left, top);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style)
+{
+    m_borderStyle = style;
+    applyBorder();
+}
+
+void TForm::SetStayOnTop(bool on)
+{
+    m_stayOnTop = on;
+    applyBorder();
+}
+
+void TForm::applyBorder()
+{
+    Qt::WindowFlags f;
+    switch (m_borderStyle) {
+    case TFormBorderStyle::bsNone:
+        f = Qt::Dialog | Qt::FramelessWindowHint;
+        break;
+    case TFormBorderStyle::bsDialog:
+        f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+        break;
+    case TFormBorderStyle::bsToolWindow:
+    case TFormBorderStyle::bsSizeToolWin:
+        f = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+        break;
+    case TFormBorderStyle::bsSingle:
+    case TFormBorderStyle::bsSizeable:
+        f = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+            Qt::WindowCloseButtonHint;
+        break;
+    }
+    if (m_stayOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    const bool wasVisible = isVisible();
+    setWindowFlags(f);
+    const bool fixed = m_borderStyle != TFormBorderStyle::bsSizeable && m_borderStyle != TFormBorderStyle::bsSizeToolWin;
+    if (fixed)
+        setFixedSize(size());
+    else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    if (wasVisible)
+        show();
+}
+
+QScreen *TForm::DefaultScreen() const
+{
+    QWidget *w = nullptr;
+    switch (m_defaultMonitor) {
+    case TDefaultMonitor::dmDesktop:
+    case TDefaultMonitor::dmPrimary:
+        break;
+    case TDefaultMonitor::dmActiveForm:
+        w = QApplication::activeWindow();
+        if (w == this)
+            w = nullptr;
+        if (!w)
+            w = Application().MainForm();
+        break;
+    case TDefaultMonitor::dmMainForm:
+        w = Application().MainForm();
+        break;
+    }
+    if (w && w != this && w->screen())
+        return w->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+QRect CenterRect(const QRect &outer, const QSize &size)
+{
+    return QRect(outer.x() + (outer.width() - size.width()) / 2, outer.y() + (outer.height() - size.height()) / 2,
+                 size.width(), size.height());
+}
+
+void TForm::ApplyPosition()
+{
+    const QSize outer = frameGeometry().size();
+    QScreen *screen = DefaultScreen();
+    if (!screen)
+        return;
+    QRect target;
+    switch (m_position) {
+    case TPosition::poDesigned:
+    case TPosition::poDefault:
+        return;
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+        target = CenterRect(screen->availableGeometry(), outer);
+        break;
+    case TPosition::poMainFormCenter:
+    case TPosition::poOwnerFormCenter: {
+        QWidget *ref = m_position == TPosition::poOwnerFormCenter && parentWidget() ? parentWidget()->window()
+                                                                                    : Application().MainForm();
+        if (ref && ref != this && ref->isVisible()) {
+            target = CenterRect(ref->frameGeometry(), outer);
+            const QRect area = (ref->screen() ? ref->screen() : screen)->availableGeometry();
+            if (target.right() > area.right())
+                target.moveRight(area.right());
+            if (target.bottom() > area.bottom())
+                target.moveBottom(area.bottom());
+            if (target.left() < area.left())
+                target.moveLeft(area.left());
+            if (target.top() < area.top())
+                target.moveTop(area.top());
+        } else {
+            target = CenterRect(screen->availableGeometry(), outer);
+        }
+        break;
+    }
+    }
+    move(target.topLeft());
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        FormShow();
+        ApplyPosition();
+    }
+    QDialog::showEvent(event);
+}
+
+TButton *TForm::CancelButton() const
+{
+    for (TButton *b : findChildren<TButton *>())
+        if (b->Cancel() && b->isVisible() && b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+TButton *TForm::DefaultButton() const
+{
+    for (TButton *b : findChildren<TButton *>())
+        if (b->Default() && b->isVisible() && b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        if (TButton *b = CancelButton())
+            b->click();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        if (focused && focused->window() == this && focused->isVisible() && focused->isEnabled()) {
+            focused->click();
+            event->accept();
+            return;
+        }
+        if (TButton *b = DefaultButton()) {
+            b->click();
+            event->accept();
+            return;
+        }
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    if (!CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    if (m_inModal) {
+        if (m_modalResult == mrNone)
+            m_modalResult = mrCancel;
+        QDialog::done(m_modalResult);
+    }
+    event->accept();
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        m_lastPreviewed = nullptr;
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto *w = static_cast<QWidget *>(watched);
+    if (w->window() != this || event == m_lastPreviewed)
+        return false; // another window's key, or this key again on its way up to the parents
+    m_lastPreviewed = event;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (m_f11Hints && key->key() == Qt::Key_F11 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        QWidget *focused = QApplication::focusWidget();
+        ShowHintBox(HintOf(focused && focused->window() == this ? focused : nullptr));
+        return true;
+    }
+    if (!m_keyPreview)
+        return false;
+    const bool wasAccepted = key->isAccepted();
+    key->ignore();
+    KeyDown(key);
+    if (key->isAccepted())
+        return true;
+    key->setAccepted(wasAccepted);
+    return false;
+}
+
+QString TForm::HintOf(QWidget *control) const
+{
+    return control ? Hint(control) : QString();
+}
+
+void TForm::ShowHintBox(const QString &text)
+{
+    if (!text.isEmpty())
+        MessageDialog(text, TMsgDialogType::mdtCustom);
+}
+
+void SetHint(QWidget *control, const QString &hint)
+{
+    control->setToolTip(hint);
+}
+
+QString Hint(const QWidget *control)
+{
+    return control ? control->toolTip() : QString();
+}
