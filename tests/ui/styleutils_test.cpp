@@ -1,0 +1,81 @@
+// Light and dark styles and the colour helpers.
+#include "ui/Graphics.h"
+#include "ui/StyleUtils.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <gtest/gtest.h>
+
+TEST(StyleUtils, SwitchingNeedsADarkStyleNameAndIgnoresCase)
+{
+    const QString start = ActiveStyleName();
+    ASSERT_FALSE(start.isEmpty());
+    ApplyDarkStyle(true); // no dark style named yet
+    EXPECT_EQ(ActiveStyleName(), start);
+    EXPECT_FALSE(StyleIsActive());
+
+    const QPalette lightPalette = QApplication::palette();
+    SetDarkStyleName(start.toUpper()); // the active style in other letters: no switch
+    QStyle *before = QApplication::style();
+    ApplyDarkStyle(true);
+    EXPECT_EQ(QApplication::style(), before);
+
+    SetDarkStyleName(DarkStyleName);
+    ApplyDarkStyle(true);
+    EXPECT_TRUE(StyleIsActive());
+    EXPECT_EQ(ActiveStyleName(), DarkStyleName);
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 60);
+    EXPECT_EQ(StyleColor(scListBox, clWhite), QColorToColor(DarkPalette().color(QPalette::Base)));
+    EXPECT_EQ(StyleFontColor(sfListItemTextNormal, clBlack), QColorToColor(DarkPalette().color(QPalette::Text)));
+    EXPECT_EQ(StyleSystemColor(clWindow), QColorToColor(DarkPalette().color(QPalette::Base)));
+
+    ApplyDarkStyle(false);
+    EXPECT_FALSE(StyleIsActive());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), lightPalette.color(QPalette::Window));
+    EXPECT_EQ(StyleColor(scButtonPressed, 0xF0CAA6), TColor(0xF0CAA6));
+    EXPECT_EQ(StyleFontColor(sfComboBoxItemSelected, clNavy), clNavy);
+    EXPECT_EQ(StyleSystemColor(clWindow), clWindow);
+
+    SetDarkStyleName(QStringLiteral("No such style"));
+    ApplyDarkStyle(true); // cannot be set: the active one stays
+    EXPECT_FALSE(StyleIsActive());
+    SetDarkStyleName(DarkStyleName);
+}
+
+TEST(StyleUtils, SystemDarkModeFlag)
+{
+    SetDarkModeReader(nullptr);
+    EXPECT_FALSE(SystemUsesDarkMode());
+    SetDarkModeReader([](quint32 &) { return false; }); // key or value missing
+    EXPECT_FALSE(SystemUsesDarkMode());
+    SetDarkModeReader([](quint32 &v) { v = 1; return true; });
+    EXPECT_FALSE(SystemUsesDarkMode());
+    SetDarkModeReader([](quint32 &v) { v = 0; return true; });
+    EXPECT_TRUE(SystemUsesDarkMode());
+
+    SetDarkStyleName(DarkStyleName);
+    ApplyWindowsColorMode();
+    EXPECT_TRUE(StyleIsActive());
+    SetDarkModeReader(nullptr);
+    ApplyWindowsColorMode();
+    EXPECT_FALSE(StyleIsActive());
+}
+
+TEST(StyleUtils, ColorDistance)
+{
+    struct Case
+    {
+        TColor a, b;
+        int expected;
+    } cases[] = {
+        {clBlack, clWhite, 255},
+        {clRed, clRed, 0},
+        {clRed, clWindow, 255},
+        {clWindow, clWindow, 0},
+        {RGB(10, 20, 30), RGB(13, 24, 30), 3},      // sqrt((9+16)/3) = 2.89
+        {RGB(0, 0, 0), RGB(255, 0, 0), 147},        // sqrt(65025/3) = 147.2
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ColorDistance(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
+}
