@@ -44,7 +44,9 @@ TExtFtp::TExtFtp(QObject *, const QString &Path, const QString &Root, const QStr
 {
     init();
     if (!Root.isEmpty() && !Cert.isEmpty() && !Key.isEmpty() && TTlsContext::LibraryAvailable()) {
-        const QString dir = Path.isEmpty() || Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/');
+        QString dir = Path;
+        if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
+            dir += dir.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
         const QString r = LocalFileName(dir + Root), c = LocalFileName(dir + Cert), k = LocalFileName(dir + Key);
         if (QFileInfo::exists(r) && QFileInfo::exists(c) && QFileInfo::exists(k)) {
             fTLS = true;

@@ -5,10 +5,12 @@
 #include "transfer/FtpReply.h"
 #include "transfer/FtpUtils.h"
 
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -194,4 +196,24 @@ TEST(ExtFtpErrors, ClosedPortAttemptsAndErrorText)
     // Uploads need a source and a name, before any connection is used.
     EXPECT_EQ(ftp.CopyFile(tmp.file(QStringLiteral("missing")), QStringLiteral("x")), 0x102u);
     EXPECT_EQ(ftp.CopyFile(tmp.write(QStringLiteral("present"), "x"), QString()), 0x101u);
+}
+
+TEST(ExtFtpTls, CertificateFilesByWindowsPath)
+{
+    orvtest::TempDrives drives;
+    const QString prog = drives.host(QStringLiteral("C:\\prog"));
+    QDir().mkpath(prog);
+    for (const char *name : {"root.pem", "client.crt"})
+        QFile(prog + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
+    TExtFtp missingKey(nullptr, QStringLiteral("C:\\prog"), QStringLiteral("root.pem"), QStringLiteral("client.crt"),
+                       QStringLiteral("client.key"), "pw");
+    EXPECT_FALSE(missingKey.CanUseTls());
+    QFile(prog + QStringLiteral("/client.key")).open(QIODevice::WriteOnly);
+    TExtFtp all(nullptr, QStringLiteral("C:\\prog\\"), QStringLiteral("root.pem"), QStringLiteral("client.crt"),
+                QStringLiteral("client.key"), "pw");
+    EXPECT_TRUE(all.CanUseTls());
+    all.SetSecureTransfer(3);
+    EXPECT_TRUE(all.ServerName().startsWith(QLatin1String("ftps://")));
+    TExtFtp none(nullptr, QStringLiteral("C:\\prog"), QString(), QStringLiteral("client.crt"), QStringLiteral("client.key"), "pw");
+    EXPECT_FALSE(none.CanUseTls());
 }
