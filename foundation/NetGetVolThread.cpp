@@ -3,12 +3,14 @@
 #include "foundation/DriveUtils.h"
 
 TNetGetVolThread::TNetGetVolThread(const QString &ANetPath, TNotifyEvent AOnTerminate)
-    : fPath(ANetPath), fOnTerminate(std::move(AOnTerminate))
+    : fPath(ANetPath), fOnTerminate(std::move(AOnTerminate)), fRelay(new QObject)
 {
-    // The callback runs on the thread that created this object (it owns its event loop).
-    connect(this, &QThread::finished, this, [this]() {
-        if (fOnTerminate)
-            fOnTerminate(this);
+    // The callback runs on the thread that created this object. It may delete the thread: the
+    // relay that delivers it goes only later, and nothing here is touched after the call.
+    connect(this, &QThread::finished, fRelay, [this]() {
+        const TNotifyEvent callback = fOnTerminate;
+        if (callback)
+            callback(this);
     }, Qt::QueuedConnection);
     start(QThread::NormalPriority);
 }
@@ -16,6 +18,7 @@ TNetGetVolThread::TNetGetVolThread(const QString &ANetPath, TNotifyEvent AOnTerm
 TNetGetVolThread::~TNetGetVolThread()
 {
     wait();
+    fRelay->deleteLater();
 }
 
 void TNetGetVolThread::run()

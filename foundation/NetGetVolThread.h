@@ -1,6 +1,7 @@
 // Asks for the free and total space of a (network) path in a thread of its own, so that a slow
 // server never blocks the window. The thread starts when it is created; the owner reads the
-// results in its termination callback (called on the owner's thread) and deletes the thread.
+// results in its termination callback (called on the owner's thread) and deletes the thread,
+// also from within that callback.
 #pragma once
 
 #include <QString>
@@ -30,4 +31,5 @@ private:
     QString fPath;
     bool fSuccess = false;
     TNotifyEvent fOnTerminate;
+    QObject *fRelay;
 };

@@ -151,21 +151,23 @@ TEST_F(Drives, BackgroundFreeSpaceQuery)
     for (const auto &[path, expectOk] : {std::pair{QStringLiteral("\\\\server\\data"), true},
                                         std::pair{QStringLiteral("\\\\nobody\\none"), false}}) {
         Result res;
-        auto *t = new TNetGetVolThread(path, [&res](TNetGetVolThread *thread) {
+        // The owner reads the results and frees the thread in the callback.
+        new TNetGetVolThread(path, [&res](TNetGetVolThread *thread) {
             res.done = true;
             res.success = thread->Success();
             res.free = thread->FreeSpace();
             res.total = thread->TotalSpace();
+            delete thread;
         });
         QElapsedTimer timer;
         timer.start();
         while (!res.done && timer.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(res.done);
+        QCoreApplication::processEvents(); // the relay goes after the callback
         EXPECT_GE(timer.elapsed(), 150); // the query waits for the caller first
         EXPECT_EQ(res.success, expectOk);
         EXPECT_EQ(res.free > 0, expectOk);
         EXPECT_GE(res.total, res.free);
-        delete t;
     }
 }
