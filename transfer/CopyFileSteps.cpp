@@ -1,25 +1,410 @@
-// File steps of the workers. The platform's file layer is not in place yet: until it is, the
-// file steps fail with "Could not open file" instead of pretending to copy.
 #include "transfer/CopyThread.h"
+
+#include "foundation/LongPathUtils.h"
+#include "platform/WinAttributes.h"
+#include "platform/WinError.h"
+#include "platform/WinFind.h"
+#include "platform/WinPath.h"
 #include "transfer/FileErrors.h"
+#include "transfer/FilePropUtils.h"
+#include "transfer/WriteFileStream.h"
+
+#include <QRandomGenerator>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+// ---- temporary folder -----------------------------------------------------------------------------
 
 namespace {
-quint32 notYet(QString &message)
+
+QString IncludeTrailingBackslash(const QString &path)
 {
-    message = QStringLiteral("file layer not available");
-    return ceSevError | ceOpen;
+    return path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
 }
+
 } // namespace
 
-QString TCopyThread::TempDir() const { return fTmpDir; }
-QString TCopyThread::DefaultTempDir() { return QString(); }
-void TCopyThread::SetTempDir(const QString &folder) { fTmpDir = folder; }
-QString TCopyThread::TempFileName(const QString &Name) const { return fTmpDir + Name; }
-quint32 TCopyThread::OpenStreams() { return notYet(FSysErrMsg); }
-quint32 TCopyThread::CopyDataFast(THandleStream *, THandleStream *, bool, qint64) { return notYet(FSysErrMsg); }
-quint32 TCopyThread::CopyFile() { return notYet(FSysErrMsg); }
-quint32 TCopyThread::FinishDestination(bool, bool, quint32, const TFileTimestamps &, bool) { return notYet(FSysErrMsg); }
-quint32 TCopyThread::OpenForVerify(const QString &) { return notYet(FSysErrMsg); }
-quint32 TCopyThread::VerifyCopy() { return notYet(FSysErrMsg); }
-quint32 TCopyThread::CopyThroughShell() { return notYet(FSysErrMsg); }
-quint32 TCopyThread::SystemFileCopy(const QString &, const QString &) { return notYet(FSysErrMsg); }
+// Host folder of the user's private temporary files (mode 0700, owned by the user).
+static QString PrivateTempHost()
+{
+    static const QString dir = [] {
+        QByteArray base = qgetenv("TMPDIR");
+        if (base.isEmpty() || base.at(0) != '/')
+            base = "/tmp";
+        const QByteArray host = base + "/orvane-" + QByteArray::number(uint(::getuid()));
+        if (::mkdir(host.constData(), 0700) != 0 && errno != EEXIST)
+            return QString();
+        struct stat st;
+        // A folder of ours that no one else can enter; a stranger's folder or a link is refused.
+        if (::lstat(host.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            return QString();
+        if ((st.st_mode & 0077) != 0 && ::chmod(host.constData(), 0700) != 0)
+            return QString();
+        return QString::fromLocal8Bit(host);
+    }();
+    return dir;
+}
+
+QString TCopyThread::DefaultTempDir()
+{
+    const QString host = PrivateTempHost();
+    const QString windows = host.isEmpty() ? QString() : win::fromHostPath(host);
+    return windows.isEmpty() ? QString() : IncludeTrailingBackslash(windows);
+}
+
+void TCopyThread::SetTempDir(const QString &folder)
+{
+    const quint32 attr = folder.isEmpty() ? win::InvalidFileAttributes : win::getFileAttributes(LongPath(folder));
+    if (attr != win::InvalidFileAttributes && (attr & win::FileAttributeDirectory))
+        fTmpDir = IncludeTrailingBackslash(folder);
+    else
+        fTmpDir = DefaultTempDir();
+}
+
+QString TCopyThread::TempDir() const
+{
+    return fTmpDir.isEmpty() ? DefaultTempDir() : fTmpDir;
+}
+
+QString TCopyThread::TempFileName(const QString &Name) const
+{
+    const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? Name.left(dot) : Name;
+    const QString ext = dot > 0 ? Name.mid(dot) : QString();
+    const quint64 r = QRandomGenerator::system()->generate64();
+    return TempDir() + stem + QLatin1Char('-') + QString::number(r, 36) + ext;
+}
+
+// ---- file steps ---------------------------------------------------------------------------------
+
+namespace {
+
+
+// Named streams of a file copied to the same streams of another; 0 or the Windows code.
+quint32 copyNamedStreams(const QString &source, const QString &dest)
+{
+    win::FindStreamData sd;
+    const win::FindHandle h = win::findFirstStream(source, &sd);
+    if (h == win::InvalidFindHandle) {
+        const quint32 e = win::lastError();
+        return e == win::ErrorHandleEof ? 0 : e;
+    }
+    quint32 result = 0;
+    QByteArray buffer;
+    do {
+        QString name = sd.name;
+        const qsizetype dollar = name.indexOf(QLatin1Char('$'));
+        if (dollar >= 0)
+            name.truncate(dollar);
+        while (name.startsWith(QLatin1Char(':')))
+            name.remove(0, 1);
+        while (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        if (name.isEmpty())
+            continue;
+        quint32 err = 0;
+        std::unique_ptr<THandleStream> in(THandleStream::OpenRead(source + QLatin1Char(':') + name, &err,
+                                                                  win::ShareAll, 0));
+        if (!in) {
+            result = err;
+            break;
+        }
+        try {
+            TWriteFileStream out(dest + QLatin1Char(':') + name, true, 0, win::ShareNone);
+            buffer.resize(262144);
+            for (;;) {
+                const qint64 got = in->read(buffer.data(), buffer.size());
+                if (got < 0) {
+                    result = in->LastWinError();
+                    break;
+                }
+                if (got > 0 && out.write(buffer.constData(), got) != got) {
+                    result = out.LastWinError() ? out.LastWinError() : quint32(win::ErrorDiskFull);
+                    break;
+                }
+                if (got < buffer.size())
+                    break;
+            }
+        } catch (const EWriteFileStreamError &e) {
+            result = e.ErrorCode();
+        }
+    } while (result == 0 && win::findNextStream(h, &sd));
+    if (result == 0 && win::lastError() != win::ErrorHandleEof && win::lastError() != 0)
+        result = win::lastError();
+    win::findClose(h);
+    return result;
+}
+
+// Access rights (mode bits and ACLs) of a file given to another; 0 or the Windows code.
+quint32 copySecurity(const QString &source, const QString &dest)
+{
+    win::FileSecurity sec;
+    if (!win::getFileSecurity(source, &sec) || !win::setFileSecurity(dest, sec, win::SecurityDacl))
+        return win::lastError();
+    return 0;
+}
+
+// Times of a file; an invalid record sets the current time; with clamp, a time more than one
+// day ahead becomes the current time. allTimes: creation, access and write time, else only the
+// write time. 0 or the Windows code.
+quint32 setTimestamps(const QString &path, const TFileTimestamps &times, bool clamp, bool followLinks, bool allTimes)
+{
+    const quint64 now = win::currentFileTime();
+    quint64 c = now, a = now, w = now;
+    if (times.Valid) {
+        c = FileTimeToU64(times.CreationTime);
+        a = FileTimeToU64(times.LastAccessTime);
+        w = FileTimeToU64(times.LastWriteTime);
+        if (clamp) {
+            const quint64 limit = now + 864000000000ull;
+            for (quint64 *t : {&c, &a, &w})
+                if (*t > limit)
+                    *t = now;
+        }
+    }
+    const bool ok = allTimes ? win::setFileTimes(path, &c, &a, &w, followLinks)
+                             : win::setFileTimes(path, nullptr, nullptr, &w, followLinks);
+    return ok ? 0 : win::lastError();
+}
+
+} // namespace
+
+quint32 TCopyThread::OpenStreams()
+{
+    if (!GetFileData(SourceNameXL, SourceFileData))
+        return ceSevError | ceNotFound;
+    if (DestName.isEmpty())
+        return ceSevError | ceCreate;
+    quint32 err = 0;
+    THandleStream *src = THandleStream::OpenRead(SourceNameXL, &err);
+    if (!src) {
+        FSysErrMsg = SysErrorText(err);
+        return ceSevError | ceOpen;
+    }
+    SetSourceStream(src);
+    // The copy takes the size seen now (for a link: the size of what it points to).
+    SourceFileData.FileSize = src->size();
+    if (FOverwrite && win::getFileAttributes(DestNameXL) != win::InvalidFileAttributes) {
+        if (!win::setFileAttributes(DestNameXL, win::FileAttributeArchive) && SetSysError(win::lastError()))
+            return ceSevError | ceAttributes;
+    }
+    try {
+        SetDestStream(new TWriteFileStream(DestNameXL, FOverwrite, FWriteMode, win::ShareNone));
+    } catch (const EWriteFileStreamError &e) {
+        FSysErrMsg = e.Message();
+        return ceSevError | ceCreate;
+    }
+    return 0;
+}
+
+quint32 TCopyThread::CopyDataFast(THandleStream *source, THandleStream *dest, bool speedLimit, qint64 L)
+{
+    const int in = source->HostDescriptor();
+    const int out = dest->HostDescriptor();
+    if (in < 0 || out < 0)
+        return CopyData(source, dest, speedLimit, L);
+    quint32 code = 0;
+    while (L > 0 && code == 0) {
+        WaitForPause();
+        const size_t n = size_t(qMin<qint64>(FBufSize, L));
+        const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, n, 0);
+        if (got <= 0) {
+            if (got < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+                dest->SetWinError(win::ErrorDiskFull);
+                FSysErrMsg = SysErrorText(win::ErrorDiskFull);
+                code = ceSevError | ceDiskFull;
+                break;
+            }
+            // Not possible between these files (or the source ended early): the block loop
+            // takes over where this one stopped and reports precisely.
+            code = CopyData(source, dest, speedLimit, L);
+            return code;
+        }
+        UTotal += got;
+        DoProgress(acCopy, speedLimit, UTotal);
+        if (UserBreak())
+            code = ceUserBreak;
+        L -= got;
+    }
+    CTotal = UTotal;
+    return code;
+}
+
+quint32 TCopyThread::CopyFile()
+{
+    quint32 code = OpenStreams();
+    if (code != 0) {
+        ReleaseStreams();
+        return code;
+    }
+    DoProgress(acCopy, false, -SourceFileData.FileSize);
+    // The checksum is needed only to verify the copy; without verification the data goes from
+    // file to file in the kernel.
+    auto *src = static_cast<THandleStream *>(sSource.get());
+    auto *dst = static_cast<THandleStream *>(sDest.get());
+    if (FVerify)
+        code = CopyData(src, dst, true, SourceFileData.FileSize);
+    else
+        code = CopyDataFast(src, dst, true, SourceFileData.FileSize);
+    if (code == 0)
+        code = FinishDestination(FCopyStorage, FCopyAltStreams, SourceFileData.FileAttr, SourceFileData.TimeStamps,
+                                 FCopyAcl);
+    else
+        ReleaseStreams();
+    return code;
+}
+
+quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, quint32 attributes,
+                                       const TFileTimestamps &times, bool copyPermissions)
+{
+    quint32 code = 0;
+    if (FVerify) {
+        auto *dst = dynamic_cast<THandleStream *>(sDest.get());
+        if (dst && !dst->FlushBuffers()) {
+            SetSysError(dst->LastWinError());
+            code = ceSevError | ceWrite;
+        }
+    }
+    ReleaseStreams();
+    if (code == 0 && copyAltStreams && SetSysError(copyNamedStreams(SourceNameXL, DestNameXL)))
+        code = ceSevWarning | ceAltStreams;
+    if (code == 0 && copyStorage && SetSysError(CopyFileSummary(SourceName, DestName)))
+        code = ceSevWarning | ceSummary;
+    if (code == 0 && copyPermissions && SetSysError(copySecurity(SourceNameXL, DestNameXL)))
+        code = ceSevWarning | cePermissions;
+    if (code == 0 && FCopyTimeStamp
+        && SetSysError(setTimestamps(DestNameXL, times, FCheckTime, false, FCopyCrTm)))
+        code = ceSevWarning | ceTimestamp;
+    if (code == 0 && FCopyAttr) {
+        quint32 a = attributes & 0xFFFF;
+        if (FResetArchive)
+            a &= ~quint32(win::FileAttributeArchive);
+        const quint32 current = win::getFileAttributes(DestNameXL);
+        if (a != current && !win::setFileAttributes(DestNameXL, a) && SetSysError(win::lastError()))
+            code = ceSevWarning | ceAttributes;
+    }
+    return code;
+}
+
+quint32 TCopyThread::OpenForVerify(const QString &name)
+{
+    const unsigned pause = FMaxWait * 1000 / 25;
+    QString message;
+    for (int attempt = 1; attempt <= 26; ++attempt) {
+        quint32 err = 0;
+        THandleStream *s = THandleStream::OpenRead(name, &err);
+        if (s) {
+            SetDestStream(s);
+            return 0;
+        }
+        message = SysErrorText(err);
+        if (attempt == 26 || UserBreak())
+            break;
+        // wait, but not past a cancel
+        for (unsigned slept = 0; slept < pause && !UserBreak(); slept += 20)
+            QThread::msleep(qMin(20u, pause - slept));
+    }
+    if (UserBreak())
+        return ceUserBreak;
+    FSysErrMsg = message + QStringLiteral(" (") + QString::number(25 * pause) + QStringLiteral("ms)");
+    return ceSevError | ceVerifyOpen;
+}
+
+quint32 TCopyThread::VerifyCopy()
+{
+    quint32 code = OpenForVerify(DestNameXL);
+    if (code != 0)
+        return code;
+    DoProgress(acVerify, false, -UTotal);
+    quint32 c = crc32(0L, Z_NULL, 0);
+    qint64 count = 0;
+    code = ReadForCrc(sDest.get(), acVerify, ceSevError | ceVerify, &count, &c);
+    if (code == 0 && c != FCrc)
+        code = ceSevError | ceVerify;
+    SetDestStream(nullptr);
+    return code;
+}
+
+quint32 TCopyThread::CopyThroughShell()
+{
+    if (!GetFileData(SourceName, SourceFileData))
+        return ceSevError | ceNotFound;
+    if (DestName.isEmpty())
+        return ceSevError | ceCreate;
+    DoProgress(acCopy, false, -1);
+    // The system's own copy: the whole file in the kernel, replacing the destination.
+    quint32 code = SystemFileCopy(SourceNameXL, DestNameXL);
+    if (code != 0) {
+        SetSysError(code);
+        return ceSevError | ceWrite;
+    }
+    if (FVerify) {
+        UTotal = 0;
+        quint32 err = 0;
+        THandleStream *s = THandleStream::OpenRead(SourceNameXL, &err);
+        if (!s) {
+            FSysErrMsg = SysErrorText(err);
+            return ceSevError | ceVerify;
+        }
+        SetSourceStream(s);
+        DoProgress(acVerify, false, -SourceFileData.FileSize);
+        FCrc = crc32(0L, Z_NULL, 0);
+        code = ReadForCrc(s, acVerify, ceSevError | ceVerify, &UTotal, &FCrc);
+        SetSourceStream(nullptr);
+        if (code != 0)
+            return code;
+    }
+    if (FCopyTimeStamp && FCopyCrTm
+        && SetSysError(setTimestamps(DestNameXL, SourceFileData.TimeStamps, FCheckTime, false, true)))
+        return ceSevWarning | ceTimestamp;
+    return 0;
+}
+
+quint32 TCopyThread::SystemFileCopy(const QString &source, const QString &dest)
+{
+    quint32 err = 0;
+    std::unique_ptr<THandleStream> in(THandleStream::OpenRead(source, &err));
+    if (!in)
+        return err;
+    const quint32 attr = win::getFileAttributes(dest);
+    if (attr != win::InvalidFileAttributes && (attr & win::FileAttributeReadOnly)
+        && !win::setFileAttributes(dest, attr & ~quint32(win::FileAttributeReadOnly)))
+        return win::lastError();
+    std::unique_ptr<TWriteFileStream> out;
+    try {
+        out = std::make_unique<TWriteFileStream>(dest, true, FileFlagSequentialScan, win::ShareNone);
+    } catch (const EWriteFileStreamError &e) {
+        return e.ErrorCode();
+    }
+    qint64 left = in->size();
+    const int fi = in->HostDescriptor();
+    const int fo = out->HostDescriptor();
+    while (left > 0 && fi >= 0 && fo >= 0) {
+        const ssize_t got = ::copy_file_range(fi, nullptr, fo, nullptr, size_t(qMin<qint64>(left, 1 << 30)), 0);
+        if (got <= 0) {
+            if (got < 0 && (errno == ENOSPC || errno == EDQUOT))
+                return win::ErrorDiskFull;
+            break;
+        }
+        left -= got;
+    }
+    while (left > 0) {
+        const qint64 got = in->read(FBuffer.get(), qMin<qint64>(left, FBufSize));
+        if (got <= 0)
+            return got < 0 ? in->LastWinError() : quint32(win::ErrorHandleEof);
+        if (out->write(FBuffer.get(), got) != got)
+            return out->LastWinError() ? out->LastWinError() : quint32(win::ErrorDiskFull);
+        left -= got;
+    }
+    // the system's copy keeps the write time and the attributes
+    const TFileTimestamps &t = SourceFileData.TimeStamps;
+    const quint64 wt = FileTimeToU64(t.LastWriteTime);
+    if (!win::setFileTime(out->Handle(), nullptr, nullptr, &wt))
+        return win::lastError();
+    out.reset();
+    if (!win::setFileAttributes(dest, SourceFileData.FileAttr & 0xFFFF))
+        return win::lastError();
+    return 0;
+}

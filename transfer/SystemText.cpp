@@ -1,22 +1,21 @@
 #include "transfer/SystemText.h"
 
-// Interim texts until the platform's error table is available.
+#include "foundation/ExtSysUtils.h"
+#include "foundation/UnitConsts.h"
+#include "platform/WinError.h"
+
 QString SystemMessageText(quint32 code)
 {
-    if ((code & 0xFFFF0000u) == 0x00070000u || (code & 0xFFFF0000u) == 0x80070000u)
-        code &= 0xFFFF;
-    switch (code) {
-    case 0: return QStringLiteral("The operation completed successfully.");
-    case 2: return QStringLiteral("The system cannot find the file specified.");
-    case 3: return QStringLiteral("The system cannot find the path specified.");
-    case 5: return QStringLiteral("Access is denied.");
-    case 80: return QStringLiteral("The file exists.");
-    case 112: return QStringLiteral("There is not enough space on the disk.");
-    default: return QStringLiteral("Error %1").arg(code);
-    }
+    // HRESULTs of facility 7 carry a Windows error code
+    const quint32 facility = (code >> 16) & 0x7FF;
+    const quint32 windowsCode = facility == 7 ? (code & 0xFFFF) : code;
+    QString text = win::systemMessage(windowsCode);
+    if (text.isEmpty())
+        text = UnitConsts::rsErrorCode() + SafeFormat(QStringLiteral(" = 0x%.8x"), code);
+    return text;
 }
 
 quint32 LastSystemError()
 {
-    return 0;
+    return win::lastError();
 }

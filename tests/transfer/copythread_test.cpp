@@ -138,8 +138,9 @@ TEST(CopyThread, EmptySourceGivesOnePhaseStartAndCrcZero)
     int reports = 0;
     w.SetOnProgress([&](TFileAction, qint64 c, bool) {
         ++reports;
-        if (reports > 1)
+        if (reports > 1) {
             EXPECT_EQ(c, 0);
+        }
     });
     w.Start();
     ASSERT_TRUE(pollUntilDone(w));

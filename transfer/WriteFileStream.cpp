@@ -1,0 +1,136 @@
+#include "transfer/WriteFileStream.h"
+
+#include "platform/WinAttributes.h"
+#include "platform/WinError.h"
+#include "transfer/FileErrors.h"
+#include "transfer/SystemText.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+THandleStream::THandleStream(win::Handle handle, QIODevice::OpenMode mode)
+    : FHandle(handle)
+{
+    if (FHandle != win::InvalidHandle)
+        open(mode | QIODevice::Unbuffered);
+}
+
+THandleStream::~THandleStream()
+{
+    close();
+}
+
+THandleStream *THandleStream::OpenRead(const QString &fileName, quint32 *error, quint32 share, quint32 flags)
+{
+    const win::Handle h = win::createFile(fileName, win::GenericRead, share, win::OpenExisting, flags);
+    if (h == win::InvalidHandle) {
+        if (error)
+            *error = win::lastError();
+        return nullptr;
+    }
+    if (error)
+        *error = 0;
+    return new THandleStream(h, QIODevice::ReadOnly);
+}
+
+int THandleStream::HostDescriptor() const
+{
+    return FHandle == win::InvalidHandle ? -1 : win::hostDescriptor(FHandle);
+}
+
+void THandleStream::SetWinError(quint32 code)
+{
+    FLastError = code;
+    setErrorString(SysErrorText(code));
+}
+
+qint64 THandleStream::size() const
+{
+    qint64 s = 0;
+    if (FHandle == win::InvalidHandle || !win::getFileSize(FHandle, &s))
+        return 0;
+    return s;
+}
+
+bool THandleStream::seek(qint64 pos)
+{
+    if (FHandle == win::InvalidHandle)
+        return false;
+    if (!win::setFilePointer(FHandle, pos, win::FileBegin)) {
+        SetWinError(win::lastError());
+        return false;
+    }
+    return QIODevice::seek(pos);
+}
+
+void THandleStream::close()
+{
+    if (FHandle != win::InvalidHandle) {
+        win::closeHandle(FHandle);
+        FHandle = win::InvalidHandle;
+    }
+    if (isOpen())
+        QIODevice::close();
+}
+
+bool THandleStream::FlushBuffers()
+{
+    if (FHandle == win::InvalidHandle || FDetached)
+        return false;
+    if (!win::flushFileBuffers(FHandle)) {
+        SetWinError(win::lastError());
+        return false;
+    }
+    return true;
+}
+
+void THandleStream::Detach()
+{
+    if (FDetached.exchange(true))
+        return;
+    const int fd = HostDescriptor();
+    if (fd < 0)
+        return;
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup3(null, fd, O_CLOEXEC);
+        ::close(null);
+    }
+}
+
+qint64 THandleStream::readData(char *data, qint64 maxlen)
+{
+    if (FDetached) {
+        SetWinError(win::ErrorInvalidHandle);
+        return -1;
+    }
+    qint64 done = 0;
+    if (!win::readFile(FHandle, data, maxlen, &done)) {
+        SetWinError(win::lastError());
+        return -1;
+    }
+    return done;
+}
+
+qint64 THandleStream::writeData(const char *data, qint64 len)
+{
+    if (FDetached) {
+        SetWinError(win::ErrorInvalidHandle);
+        return -1;
+    }
+    qint64 done = 0;
+    if (!win::writeFile(FHandle, data, len, &done)) {
+        SetWinError(win::lastError());
+        return done > 0 ? done : -1;
+    }
+    return done;
+}
+
+TWriteFileStream::TWriteFileStream(const QString &AFileName, bool Overwrite, quint32 WriteMode, quint32 ShareMode)
+    : THandleStream(win::createFile(AFileName, win::GenericWrite, ShareMode, Overwrite ? win::CreateAlways : win::CreateNew,
+                                    WriteMode | win::FileAttributeNormal),
+                    QIODevice::WriteOnly)
+{
+    if (Handle() == win::InvalidHandle)
+        throw EWriteFileStreamError(win::lastError());
+}

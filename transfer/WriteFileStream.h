@@ -1,0 +1,71 @@
+// File streams of the workers: QIODevices over the platform's file handles whose failures keep
+// the Windows error code, so that a full disk (112) can be told from other failures.
+#pragma once
+
+#include "platform/WinFile.h"
+#include "transfer/ZStream.h"
+
+#include <QIODevice>
+#include <QString>
+#include <atomic>
+#include <exception>
+
+// A file handle as a QIODevice (unbuffered, random access). The stream owns the handle.
+// read() and write() return -1 on a failure, with the Windows code in LastWinError() and
+// SysErrorText of it in errorString(); a write that fills the disk returns the bytes written
+// (fewer than asked) or -1, both with code 112.
+class THandleStream : public QIODevice, public TOsHandleDevice
+{
+public:
+    THandleStream(win::Handle handle, QIODevice::OpenMode mode);
+    ~THandleStream() override;
+
+    // Opens an existing file for reading with the given share mode (default: others may read
+    // and write). Null on failure, with the Windows code in *error.
+    static THandleStream *OpenRead(const QString &fileName, quint32 *error, quint32 share = win::ShareRead | win::ShareWrite,
+                                   quint32 flags = win::FlagSequentialScan);
+
+    win::Handle Handle() const { return FHandle; }
+    quint32 LastWinError() const override { return FLastError; }
+    // Host descriptor for zero-copy transfers; -1 when there is none.
+    int HostDescriptor() const;
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override;
+    bool seek(qint64 pos) override;
+    void close() override;
+    // Writes the file's buffers to the disk; false with LastWinError() on failure.
+    bool FlushBuffers();
+    // Thread-safe: points the handle at nothing, so that a call blocked in it returns and later
+    // calls neither read nor write the file; the file itself is closed when that call returns.
+    void Detach() override;
+
+    // Records a failure (also for transfers done beside the stream on its descriptor).
+    void SetWinError(quint32 code);
+
+protected:
+    qint64 readData(char *data, qint64 maxlen) override;
+    qint64 writeData(const char *data, qint64 len) override;
+
+private:
+    win::Handle FHandle;
+    quint32 FLastError = 0;
+    std::atomic<bool> FDetached{false};
+};
+
+// The destination stream of the workers: write only, created always (replacing) when
+// Overwrite, else only when the file does not exist. WriteMode holds the creation flags
+// (sequential scan, write-through); the file gets the normal attribute.
+// Throws EWriteFileStreamError with the Windows code when the file cannot be created.
+class TWriteFileStream : public THandleStream
+{
+public:
+    TWriteFileStream(const QString &AFileName, bool Overwrite, quint32 WriteMode, quint32 ShareMode);
+};
+
+// The same, for zip archives.
+class TZipStream : public TWriteFileStream
+{
+public:
+    using TWriteFileStream::TWriteFileStream;
+};
