@@ -93,7 +93,7 @@ qint64 workerCopy(const Tree &t, const QString &dest, quint32 bufSize)
         w.SetOnProgress([](TFileAction, qint64, bool) {});
         w.Start();
         while (!w.Done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the worker wakes it when done
         if (w.ErrorCode() != 0) {
             std::fprintf(stderr, "worker failed on %s: %08x %s\n", qPrintable(name), w.ErrorCode(),
                          qPrintable(w.SysErrorMsg()));

@@ -7,13 +7,13 @@
 
 TCopyStreamThread::TCopyStreamThread(QIODevice *ASource, QIODevice *ADest, qint64 ALength, bool ASuspend,
                                      bool ASpeedLimit, quint32 ABufSize, QThread::Priority APriority)
-    : FLength(ALength)
+    : TWorkerThread(APriority)
+    , FLength(ALength)
     , FSpeedLimit(ASpeedLimit)
     , FBufSize(ABufSize > 0 ? ABufSize : 65536)
     , FBuffer(new char[FBufSize])
     , sSource(ASource)
     , sDest(ADest)
-    , FPriority(APriority)
 {
     if (!ASuspend)
         QMetaObject::invokeMethod(FSync.Context(), [this] { Start(); }, Qt::QueuedConnection);
@@ -21,17 +21,13 @@ TCopyStreamThread::TCopyStreamThread(QIODevice *ASource, QIODevice *ADest, qint6
 
 TCopyStreamThread::~TCopyStreamThread()
 {
-    if (isRunning()) {
-        FSync.Release();
-        FEvent.SetEvent();
-        wait();
-    }
+    StopAndWait();
 }
 
-void TCopyStreamThread::Start()
+void TCopyStreamThread::ReleaseThread()
 {
-    if (!isRunning() && !Done())
-        start(FPriority);
+    FSync.Release();
+    FEvent.SetEvent();
 }
 
 void TCopyStreamThread::SetPaused(bool value)
@@ -54,7 +50,7 @@ void TCopyStreamThread::DoProgress(TFileAction action, qint64 count)
     FSync.Run([this] { FOnSProgress(FAction, FCount, FSpeedLimit); });
 }
 
-void TCopyStreamThread::run()
+void TCopyStreamThread::ThreadProc()
 {
     quint32 code = 0;
     while (FLength > 0 && code == 0) {
@@ -85,4 +81,5 @@ void TCopyStreamThread::run()
     if (code != 0)
         FError = code | ceOpCopy;
     FDone.store(true, std::memory_order_release);
+    FSync.Wake();
 }

@@ -7,13 +7,14 @@
 
 #include "foundation/FileProgress.h"
 #include "transfer/OwnerSync.h"
+#include "transfer/WorkerThread.h"
 
 #include <QIODevice>
 #include <QThread>
 #include <atomic>
 #include <memory>
 
-class TCopyStreamThread : public QThread
+class TCopyStreamThread : public TWorkerThread
 {
 public:
     // The streams are not owned; they must outlive the worker.
@@ -21,7 +22,6 @@ public:
                       quint32 ABufSize, QThread::Priority APriority = QThread::NormalPriority);
     ~TCopyStreamThread() override;
 
-    void Start();
     bool Done() const { return FDone.load(std::memory_order_acquire); }
     quint32 ErrorCode() const { return FError; }
     QString SysErrorMsg() const { return FSysErrMsg; }
@@ -30,7 +30,8 @@ public:
     void SetPaused(bool value);
 
 protected:
-    void run() override;
+    void ThreadProc() override;
+    void ReleaseThread() override;
 
 private:
     void DoProgress(TFileAction action, qint64 count);
@@ -50,7 +51,6 @@ private:
     bool FUserBreak = false;
     TFileAction FAction = acNone;
     qint64 FCount = 0;
-    QThread::Priority FPriority;
     std::atomic<bool> FDone{false};
     TOwnerSync FSync;
 };

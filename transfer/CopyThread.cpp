@@ -13,10 +13,10 @@
 
 TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
                          QThread::Priority APriority)
-    : SourceName(ASourceName)
+    : TWorkerThread(APriority)
+    , SourceName(ASourceName)
     , DestName(ADestName)
     , FBufSize(ABufSize > 0 ? ABufSize : 65536)
-    , FPriority(APriority)
 {
     SourceNameXL = LongPath(SourceName);
     DestNameXL = LongPath(DestName);
@@ -29,19 +29,15 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
 
 TCopyThread::~TCopyThread()
 {
-    if (isRunning()) {
-        // Only reached when the owner frees a worker that has not finished: make it end.
-        FUserBreak = true;
-        FSync.Release();
-        FEvent.SetEvent();
-        wait();
-    }
+    StopAndWait();
 }
 
-void TCopyThread::Start()
+void TCopyThread::ReleaseThread()
 {
-    if (!isRunning() && !Done())
-        start(FPriority);
+    // Only reached when the owner frees a worker that has not finished: make it end.
+    FUserBreak = true;
+    FSync.Release();
+    FEvent.SetEvent();
 }
 
 void TCopyThread::SetOnProgress(const TFileProgressEvent &handler)
@@ -79,13 +75,6 @@ quint32 TCopyThread::Abandon()
             h->Detach();
     }
     return ceSevError | ceTimeout;
-}
-
-void TCopyThread::FreeWhenFinished()
-{
-    QObject::connect(this, &QThread::finished, FSync.Context(), [this] { deleteLater(); }, Qt::QueuedConnection);
-    if (isFinished())
-        deleteLater();
 }
 
 void TCopyThread::ReleaseStreams()
@@ -158,9 +147,10 @@ void TCopyThread::FinishCopy(quint32 ACode)
     if (ACode != 0)
         FError = ACode | FErrFlag;
     FDone.store(true, std::memory_order_release);
+    FSync.Wake(); // an owner waiting for events polls Done at once
 }
 
-void TCopyThread::run()
+void TCopyThread::ThreadProc()
 {
     try {
         Execute();

@@ -13,7 +13,8 @@
 //   5. When Done(): read ErrorCode() (copy error code, 0 = success; see FileErrors.h),
 //      SysErrorMsg(), Ratio(), Crc() and ErrorType(); then delete the worker.
 //      The worker never deletes itself, and the owner deletes it only after Done()
-//      (the destructor waits for the thread to return).
+//      (the destructor waits for the thread to return; a descendant's destructor must not free
+//      anything the thread still uses before it: call StopAndWait() first when it has to).
 //   Time-out: a worker that made no progress for the copy time-out is abandoned, never killed:
 //      code = worker->Abandon() (0x111, "Timeout error on copying file") tells it to stop, opens
 //      its pause gate, stops delivering its progress reports, and closes its files;
@@ -40,6 +41,7 @@
 
 #include "foundation/FileProgress.h"
 #include "transfer/OwnerSync.h"
+#include "transfer/WorkerThread.h"
 #include "transfer/FileData.h"
 #include "transfer/ZStream.h"
 
@@ -84,7 +86,7 @@ enum : quint32 {
     FileAttributeNormal = 0x80,
 };
 
-class TCopyThread : public QThread
+class TCopyThread : public TWorkerThread
 {
 public:
     // ASuspend true: the worker waits for Start(). False: it starts as soon as the owner's event
@@ -95,8 +97,6 @@ public:
 
     TCopyThread(const TCopyThread &) = delete;
     TCopyThread &operator=(const TCopyThread &) = delete;
-
-    void Start();
 
     // ---- properties (set before Start) -----------------------------------------------------
     bool Overwrite() const { return FOverwrite; }
@@ -148,9 +148,6 @@ public:
     virtual void CancelThread();
     // Gives up on a worker (copy time-out): see the protocol above. Returns 0x111.
     quint32 Abandon();
-    // After Abandon(): the object deletes itself once its thread has returned (at once when it
-    // has). Needs the owner thread's event loop.
-    void FreeWhenFinished();
     // A unique name for a temporary file in TempDir(): "compare.tmp" becomes
     // "<TempDir>compare-<random>.tmp". Create it with CreateNew (TWriteFileStream without
     // Overwrite) and delete it after use.
@@ -172,7 +169,8 @@ public:
     const QString DestName;
 
 protected:
-    void run() final;
+    void ThreadProc() final;
+    void ReleaseThread() override;
     // The work of the thread; must end with FinishCopy(code). Plain copy: CopyThroughShell when
     // scmCopy is set, else CopyFile.
     virtual void Execute();
@@ -263,7 +261,6 @@ protected:
     qint64 FCount = 0;
 
 private:
-    QThread::Priority FPriority;
     std::atomic<bool> FDone{false};
     TOwnerSync FSync;             // progress reports to the owner thread
     QMutex FStreamMutex;          // guards replacing sSource / sDest against Abandon()

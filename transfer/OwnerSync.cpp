@@ -33,6 +33,11 @@ void TOwnerSync::Release()
     FCond.wakeAll();
 }
 
+void TOwnerSync::Wake()
+{
+    QMetaObject::invokeMethod(FTarget, [] {}, Qt::QueuedConnection);
+}
+
 void TOwnerSync::Run(const std::function<void()> &call)
 {
     if (InOwnerThread()) {

@@ -19,6 +19,9 @@ public:
     // Runs call in the owner thread and waits until it has run (directly when called there).
     // Once released, calls are dropped and nothing waits.
     void Run(const std::function<void()> &call);
+    // Wakes the owner's event loop (an empty call), so that an owner waiting for events sees a
+    // change of state at once. Thread-safe; never waits.
+    void Wake();
     // Drops pending and later calls and wakes a waiting worker. Thread-safe.
     void Release();
     bool Released() const;

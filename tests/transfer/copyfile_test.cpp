@@ -43,7 +43,7 @@ quint32 run(TCopyThread &w)
 {
     w.Start();
     EXPECT_TRUE(pollUntilDone(w));
-    w.wait();
+    w.WaitFor();
     return w.ErrorCode();
 }
 
@@ -200,7 +200,7 @@ TEST_F(CopyFileTest, PauseResumeAndCancelKeepThePartialCopy)
     EXPECT_EQ(w.ErrorCode(), 0x1080u);
     EXPECT_EQ(FormatCopyError(w.ErrorCode(), QStringLiteral("big.bin")),
               QStringLiteral("Terminated by user: \"big.bin\" (-> Copy)"));
-    w.wait();
+    w.WaitFor();
     // the partial destination stays, for the owner to keep or delete
     EXPECT_EQ(drives.read(QStringLiteral("E:\\big.bin")), data.left(4 * 65536));
 }

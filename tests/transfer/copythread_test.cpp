@@ -34,8 +34,15 @@ public:
         , m_mode(mode)
     {
     }
+    ~MemoryWorker() override
+    {
+        StopAndWait();
+        if (deleted)
+            *deleted = true;
+    }
     QByteArray result;
     QIODevice *deflateTarget = nullptr;
+    bool *deleted = nullptr;
 
 protected:
     void Execute() override
@@ -211,24 +218,25 @@ TEST(CopyThread, CancelEndsWithUserBreakAndTheOperationBits)
 
 TEST(CopyThread, AbandonedWorkerStopsWithoutItsOwnerAndFreesItself)
 {
+    bool deleted = false;
     auto *w = new MemoryWorker(randomData(100000), 1000);
+    w->deleted = &deleted;
     int delivered = 0;
     w->SetOnProgress([&](TFileAction, qint64, bool) { ++delivered; });
-    QPointer<QThread> guard(w);
     w->Start();
     // The owner does not turn its event loop: the worker hangs in its first report.
     QThread::msleep(100);
     EXPECT_FALSE(w->Done());
     EXPECT_EQ(w->Abandon(), 0x111u);
-    EXPECT_TRUE(w->wait(5000)); // it returned without any report delivered
+    EXPECT_TRUE(w->WaitFor(5000)); // it returned without any report delivered
     w->FreeWhenFinished();
     QElapsedTimer t;
     t.start();
-    while (guard && t.elapsed() < 5000) {
+    while (!deleted && t.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(deleted);
     EXPECT_EQ(delivered, 0);
 }
 

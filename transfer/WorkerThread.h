@@ -1,0 +1,61 @@
+// TWorkerThread: the thread under each file worker. Created without running; Start() runs
+// ThreadProc() in a thread of its own. The owner polls the worker's own completion flag, and may
+// wait for the return of ThreadProc() (WaitFor) or hand the object over so that it deletes itself
+// once ThreadProc() has returned (FreeWhenFinished). The destructor waits for the return; a
+// worker is never killed.
+//
+// The threads are kept in a pool: a thread that has run one worker waits a while for the next
+// one, since starting a thread costs more than copying a small file. Each worker still has a
+// thread to itself while it runs.
+#pragma once
+
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+class QObject;
+
+class TWorkerThread
+{
+public:
+    explicit TWorkerThread(QThread::Priority APriority = QThread::NormalPriority);
+    virtual ~TWorkerThread();
+    TWorkerThread(const TWorkerThread &) = delete;
+    TWorkerThread &operator=(const TWorkerThread &) = delete;
+
+    // Starts the work once; later calls do nothing.
+    void Start();
+    // True between Start() and the return of ThreadProc().
+    bool IsRunning() const;
+    // True once ThreadProc() has returned.
+    bool IsFinished() const;
+    // Waits for the return of ThreadProc(); a negative time waits for ever. True when it has
+    // returned (or never started).
+    bool WaitFor(int ms = -1);
+    // The object deletes itself once ThreadProc() has returned (at once when it has, or when it
+    // never started). Needs the event loop of the calling thread; the caller must not touch the
+    // object afterwards.
+    void FreeWhenFinished();
+
+    QThread::Priority Priority() const { return FPriority; }
+
+    // Runs the work in the calling thread (the pool's threads call it).
+    void RunInThisThread();
+
+protected:
+    // The work of the thread.
+    virtual void ThreadProc() = 0;
+    // Called by a derived destructor first, so that the work never runs into a half-destroyed
+    // object: makes it end (ReleaseThread) and waits for it.
+    void StopAndWait();
+    // Asks running work to end as soon as it can (called by StopAndWait before waiting).
+    virtual void ReleaseThread() {}
+
+private:
+    QThread::Priority FPriority;
+    mutable QMutex FMutex;
+    QWaitCondition FReturnedCond;
+    bool FStarted = false;
+    bool FReturned = false;
+    QObject *FReaper = nullptr;   // set by FreeWhenFinished while the work runs
+};
