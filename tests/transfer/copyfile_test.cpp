@@ -313,3 +313,56 @@ TEST_F(CopyFileTest, TemporaryNamesAreUniqueInThePrivateFolder)
 }
 
 } // namespace
+
+namespace {
+
+class TrackedCopy : public TCopyThread
+{
+public:
+    TrackedCopy(const QString &s, const QString &d, bool *deleted)
+        : TCopyThread(s, d, true, 65536)
+        , m_deleted(deleted)
+    {
+    }
+    ~TrackedCopy() override
+    {
+        StopAndWait();
+        *m_deleted = true;
+    }
+
+private:
+    bool *m_deleted;
+};
+
+TEST_F(CopyFileTest, AbandonedWorkerClosesItsFilesAndFreesItself)
+{
+    makeSource(QStringLiteral("C:\\slow.bin"), 8 * 65536);
+    bool deleted = false;
+    auto *w = new TrackedCopy(QStringLiteral("C:\\slow.bin"), QStringLiteral("E:\\slow.bin"), &deleted);
+    int reports = 0;
+    w->SetOnProgress([&](TFileAction, qint64 c, bool) {
+        ++reports;
+        if (c == 65536)
+            w->SetPaused(true); // stands for a worker that makes no progress
+    });
+    w->Start();
+    QElapsedTimer t;
+    t.start();
+    while (reports < 2 && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(reports, 2);
+    EXPECT_EQ(w->Abandon(), 0x111u);
+    EXPECT_EQ(FormatCopyError(0x111u, QStringLiteral("slow.bin")),
+              QStringLiteral("Error - Timeout error on copying file: \"slow.bin\""));
+    ASSERT_TRUE(w->WaitFor(10000));
+    w->FreeWhenFinished();
+    t.restart();
+    while (!deleted && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(reports, 2); // nothing was delivered after the owner gave up
+    // the files are closed: the partial copy can go
+    EXPECT_TRUE(win::deleteFile(QStringLiteral("E:\\slow.bin"))) << win::lastError();
+}
+
+} // namespace
