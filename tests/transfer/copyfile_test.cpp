@@ -366,3 +366,38 @@ TEST_F(CopyFileTest, AbandonedWorkerClosesItsFilesAndFreesItself)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CopyFileTest, NamedStreamsPermissionsAndSummaryWhenAsked)
+{
+    makeSource(QStringLiteral("C:\\doc.txt"), 1000);
+    const win::Handle h = win::createFile(QStringLiteral("C:\\doc.txt:notes"), win::GenericWrite, win::ShareNone, win::CreateAlways);
+    if (h == win::InvalidHandle)
+        GTEST_SKIP() << "no named streams here: " << win::lastError();
+    qint64 written = 0;
+    ASSERT_TRUE(win::writeFile(h, "side data", 9, &written));
+    win::closeHandle(h);
+    win::FileSecurity sec;
+    ASSERT_TRUE(win::getFileSecurity(QStringLiteral("C:\\doc.txt"), &sec));
+    sec.mode = 0640;
+    ASSERT_TRUE(win::setFileSecurity(QStringLiteral("C:\\doc.txt"), sec));
+
+    TCopyThread w(QStringLiteral("C:\\doc.txt"), QStringLiteral("E:\\doc.txt"), true, 4096);
+    w.SetCopyAltStreams(true);
+    w.SetCopyPermissions(true);
+    w.SetCopyStorage(true); // nothing to copy on this platform, and no failure
+    ASSERT_EQ(run(w), 0u) << w.SysErrorMsg().toStdString();
+    const win::Handle r = win::createFile(QStringLiteral("E:\\doc.txt:notes"), win::GenericRead, win::ShareRead, win::OpenExisting);
+    ASSERT_NE(r, win::InvalidHandle);
+    char buf[32];
+    qint64 got = 0;
+    ASSERT_TRUE(win::readFile(r, buf, sizeof buf, &got));
+    win::closeHandle(r);
+    EXPECT_EQ(QByteArray(buf, int(got)), QByteArray("side data"));
+    win::FileSecurity copied;
+    ASSERT_TRUE(win::getFileSecurity(QStringLiteral("E:\\doc.txt"), &copied));
+    EXPECT_EQ(copied.mode & 0777, 0640u);
+}
+
+} // namespace
