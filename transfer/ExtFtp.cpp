@@ -2,6 +2,7 @@
 
 #include "transfer/FtpConsts.h"
 #include "transfer/LocalFile.h"
+#include "transfer/WriteFileStream.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -28,6 +29,9 @@ void cutBack(QIODevice *dev, qint64 size)
     } else if (auto *b = qobject_cast<QBuffer *>(dev)) {
         if (b->buffer().size() > size)
             b->buffer().truncate(size);
+    } else if (auto *h = dynamic_cast<THandleStream *>(dev)) {
+        if (h->seek(size))
+            win::setEndOfFile(h->Handle());
     }
     dev->seek(size);
 }
@@ -499,13 +503,23 @@ quint32 TExtFtp::Fill(const QString &ASourceFile, QIODevice *ADest)
 
 quint32 TExtFtp::CopyFile(const QString &ASourceFile, const QString &ADestFile)
 {
-    const QString local = LocalFileName(ASourceFile);
-    if (!QFileInfo(local).isFile())
+    // Host paths (tools, tests) are read directly; the program's Windows paths go through the
+    // file layer, which keeps the share modes of the program's other handles.
+    if (ASourceFile.startsWith(QLatin1Char('/'))) {
+        if (!QFileInfo(ASourceFile).isFile())
+            return ceOpenFile;
+        if (ADestFile.isEmpty())
+            return ceCreateFile;
+        QFile f(ASourceFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return ceOpenFile;
+        return Flush(&f, ADestFile, false);
+    }
+    quint32 err = 0;
+    std::unique_ptr<THandleStream> f(THandleStream::OpenRead(ASourceFile, &err));
+    if (!f)
         return ceOpenFile;
     if (ADestFile.isEmpty())
         return ceCreateFile;
-    QFile f(local);
-    if (!f.open(QIODevice::ReadOnly))
-        return ceOpenFile;
-    return Flush(&f, ADestFile, false);
+    return Flush(f.get(), ADestFile, false);
 }
