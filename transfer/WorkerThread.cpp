@@ -1,6 +1,7 @@
 #include "transfer/WorkerThread.h"
 
 #include <QDeadlineTimer>
+#include <cerrno>
 #include <QMetaObject>
 #include <QObject>
 #include <pthread.h>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace {
+
+// Set when a worker left its thread at a lower priority that could not be undone: the pool then
+// lets the thread end instead of giving it the next worker.
+thread_local bool t_priorityLowered = false;
 
 // Threads that wait for their next worker. Each idle thread has a slot of its own, so a worker
 // handed to it never waits behind another one.
@@ -61,6 +66,8 @@ private:
             slot.job = nullptr;
             lock.unlock();
             job->RunInThisThread(); // the job may be deleted once this returns
+            if (t_priorityLowered)
+                return;
             lock.relock();
         }
     }
@@ -75,18 +82,36 @@ TWorkerPool &Pool()
     return *pool;
 }
 
-void SetThreadPriority(QThread::Priority priority)
+// Lowers the calling thread's priority for a low-priority worker; raising it needs privileges,
+// so normal and higher stay as the thread is. The change ends with the scope.
+struct TPriorityScope
 {
-    const pid_t tid = pid_t(::syscall(SYS_gettid));
-    sched_param p{};
-    if (priority == QThread::IdlePriority) {
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &p);
-        return;
+    explicit TPriorityScope(QThread::Priority priority)
+    {
+        const pid_t tid = pid_t(::syscall(SYS_gettid));
+        if (priority == QThread::IdlePriority) {
+            sched_param p{};
+            idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &p) == 0;
+        } else if (priority == QThread::LowestPriority || priority == QThread::LowPriority) {
+            errno = 0;
+            oldNice = getpriority(PRIO_PROCESS, tid);
+            if (errno == 0 && setpriority(PRIO_PROCESS, tid, oldNice + (priority == QThread::LowestPriority ? 10 : 5)) == 0)
+                niced = true;
+        }
     }
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &p);
-    // raising the priority needs privileges: normal it stays
-    setpriority(PRIO_PROCESS, tid, priority == QThread::LowestPriority ? 10 : priority == QThread::LowPriority ? 5 : 0);
-}
+    ~TPriorityScope()
+    {
+        if (idle) {
+            sched_param p{};
+            pthread_setschedparam(pthread_self(), SCHED_OTHER, &p);
+        }
+        if (niced && setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), oldNice) != 0)
+            t_priorityLowered = true; // unprivileged threads cannot raise their priority again
+    }
+    bool idle = false;
+    bool niced = false;
+    int oldNice = 0;
+};
 
 } // namespace
 
@@ -163,10 +188,10 @@ void TWorkerThread::FreeWhenFinished()
 
 void TWorkerThread::RunInThisThread()
 {
-    SetThreadPriority(FPriority);
-    ThreadProc();
-    if (FPriority != QThread::NormalPriority && FPriority != QThread::InheritPriority)
-        SetThreadPriority(QThread::NormalPriority);
+    {
+        TPriorityScope priority(FPriority);
+        ThreadProc();
+    }
     // From here on the owner may delete the object: touch nothing after the unlock.
     QMutexLocker lock(&FMutex);
     FReturned = true;
