@@ -68,3 +68,13 @@ bool ReadEncFileInfo(QIODevice *Stream, TGzFileInfo &info)
     info.USize = Stream->size() - EncHeaderSize - TCrypt::SaltLength(m) - 2 - TCrypt::TrailerSize;
     return true;
 }
+
+quint32 ReadCryptHeader(QIODevice *Stream, TEncHeader &header, TEncryption *crypting)
+{
+    quint8 mode = 0;
+    if (!ReadEncHeader(Stream, mode, header))
+        return 4;
+    if (mode != 0 && crypting)
+        crypting->SetKeyMode(mode);
+    return 0;
+}

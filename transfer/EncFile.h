@@ -30,3 +30,8 @@ bool ReadEncHeader(QIODevice *Stream, quint8 &Mode, TEncHeader &header);
 
 // Fills UnixTime, Attr and USize from an encrypted file's stream; false without the signature.
 bool ReadEncFileInfo(QIODevice *Stream, TGzFileInfo &info);
+
+class TEncryption;
+// ReadEncHeader for a worker: 0, or 4 when the header cannot be read. A key mode in the signature
+// becomes the encryption object's key mode.
+quint32 ReadCryptHeader(QIODevice *Stream, TEncHeader &header, TEncryption *crypting);
