@@ -1,0 +1,192 @@
+// The single-file storage forms against the real tools: gzip, Info-ZIP unzip/zip and 7z read
+// what the workers write, and the workers read what the tools write.
+#include "SingleFileSupport.h"
+
+#include "foundation/AesLib.h"
+#include "transfer/CompareThread.h"
+#include "transfer/GUnZipThread.h"
+#include "transfer/UnZipThread.h"
+#include "transfer/WinCopyThread.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace sft;
+
+namespace {
+
+struct Result
+{
+    int exitCode = -1;
+    QString output;
+};
+
+Result tool(const QString &program, const QStringList &args, const QString &workDir = QString())
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    p.start(program, args);
+    Result r;
+    if (!p.waitForStarted(10000))
+        return r;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.output = QString::fromLocal8Bit(p.readAll());
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+class Peer : public ::testing::Test
+{
+protected:
+    Dir dir;
+
+    QString backup(const QString &src, const QString &name, TCopyOptions options, TEncryption *enc)
+    {
+        const QString dst = dir.file(name);
+        TWinCopyThread w(winName(src), winName(dst), enc, options, true, 65536);
+        EXPECT_TRUE(run(w));
+        EXPECT_EQ(w.ErrorCode(), 0u) << w.SysErrorMsg().toStdString();
+        return dst;
+    }
+};
+
+const TCopyOptions kTimes = CopyOptionBit(coTimeStamp) | CopyOptionBit(coAttributes);
+
+} // namespace
+
+TEST_F(Peer, GzipReadsGzCopiesAndRefusesGze)
+{
+    const QByteArray data = textBytes(400000) + randomBytes(100000);
+    for (const QString &name : {QStringLiteral("report 2024.txt"), QStringLiteral("caf\u00e9 \u65e5\u672c.txt")}) {
+        QFile::remove(dir.file(QStringLiteral("copy.gz")));
+        const QString src = dir.write(QStringLiteral("in/") + name, data);
+        setMTime(src, 1612345678);
+        const QString gz = backup(src, QStringLiteral("copy.gz"), CopyOptionBit(coCompress) | kTimes, nullptr);
+        const Result t = tool(QStringLiteral("gzip"), {QStringLiteral("-t"), gz});
+        EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
+
+        const QString out = dir.file(QStringLiteral("out"));
+        QDir().mkpath(out);
+        QFile::copy(gz, out + QStringLiteral("/copy.gz"));
+        const Result d = tool(QStringLiteral("gzip"), {QStringLiteral("-dN"), QStringLiteral("copy.gz")}, out);
+        EXPECT_EQ(d.exitCode, 0) << d.output.toStdString();
+        EXPECT_EQ(orvtest::readFile(out + QLatin1Char('/') + name), data);
+        EXPECT_EQ(mtime(out + QLatin1Char('/') + name), 1612345678);
+        QDir(out).removeRecursively();
+    }
+    TEncryption enc("pw", 3, 65536);
+    const QString src = dir.write(QStringLiteral("in/secret.txt"), data);
+    const QString gze = backup(src, QStringLiteral("copy.gze"), CopyOptionBit(coCompress), &enc);
+    const Result t = tool(QStringLiteral("gzip"), {QStringLiteral("-t"), gze});
+    EXPECT_NE(t.exitCode, 0);
+    EXPECT_TRUE(t.output.contains(QStringLiteral("encrypted"))) << t.output.toStdString();
+}
+
+TEST_F(Peer, ProgramReadsGzipMadeByGzip)
+{
+    for (int size : {0, 1000, 3000000}) {
+        const QByteArray data = size > 1000 ? textBytes(size) : randomBytes(size);
+        const QString src = dir.write(QStringLiteral("g/plain.bin"), data);
+        setMTime(src, 1555555555);
+        const Result z = tool(QStringLiteral("gzip"), {QStringLiteral("-kfN6"), src});
+        ASSERT_EQ(z.exitCode, 0) << z.output.toStdString();
+        const QString out = dir.file(QStringLiteral("g/restored.bin"));
+        QFile::remove(out);
+        TGUnZipThread u(winName(src + QStringLiteral(".gz")), winName(out), nullptr, true, 65536);
+        ASSERT_TRUE(run(u));
+        EXPECT_EQ(u.ErrorCode(), 0u) << u.SysErrorMsg().toStdString();
+        EXPECT_EQ(orvtest::readFile(out), data);
+        EXPECT_EQ(mtime(out), 1555555555);
+        TCompareThread c(winName(src + QStringLiteral(".gz")), winName(src), nullptr, true, false, true, 65536);
+        ASSERT_TRUE(run(c));
+        EXPECT_EQ(c.ErrorCode(), 0u);
+    }
+}
+
+TEST_F(Peer, UnzipAnd7zReadZipCopies)
+{
+    const QByteArray data = textBytes(200000);
+    const QString src = dir.write(QStringLiteral("z/Notes \u00c4\u00df.txt"), data);
+    for (bool deflate : {false, true}) {
+        const QString zip = backup(src, deflate ? QStringLiteral("d.zip") : QStringLiteral("s.zip"),
+                                   CopyOptionBit(coZipCompress) | (deflate ? CopyOptionBit(coCompress) : 0) | kTimes,
+                                   nullptr);
+        const Result t = tool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
+        EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
+        const Result s = tool(QStringLiteral("7z"), {QStringLiteral("t"), zip});
+        EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    }
+    for (int mode = 1; mode <= 3; ++mode) {
+        for (int size : {10, 20, 200000}) {
+            SCOPED_TRACE(mode * 1000000 + size);
+            const QString small = dir.write(QStringLiteral("z/small.txt"), data.left(size));
+            TEncryption enc("s3cret pass", mode, 65536);
+            const QString zip = backup(small, QStringLiteral("aes.zip"), CopyOptionBit(coZipCompress) | kTimes, &enc);
+            const Result t = tool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-ps3cret pass"), zip});
+            EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
+            const QString out = dir.file(QStringLiteral("x"));
+            const Result x = tool(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-ps3cret pass"),
+                                                         QStringLiteral("-o") + out, QStringLiteral("-y"), zip});
+            EXPECT_EQ(x.exitCode, 0) << x.output.toStdString();
+            EXPECT_EQ(orvtest::readFile(out + QStringLiteral("/small.txt")), data.left(size));
+            const Result w = tool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-pwrong"), zip});
+            EXPECT_NE(w.exitCode, 0);
+            QDir(out).removeRecursively();
+            QFile::remove(zip);
+        }
+    }
+}
+
+TEST_F(Peer, ProgramReadsZipMadeByZipAnd7z)
+{
+    const QByteArray data = textBytes(150000);
+    const QString src = dir.write(QStringLiteral("p/source.txt"), data);
+    struct Maker
+    {
+        QString program;
+        QStringList args;
+        const char *password;
+    };
+    const QString zipPath = dir.file(QStringLiteral("p/made.zip"));
+    const Maker makers[] = {
+        {QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-6"), zipPath, src}, ""},
+        {QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-0"), zipPath, src}, ""},
+        {QStringLiteral("7z"), {QStringLiteral("a"), QStringLiteral("-tzip"), zipPath, src}, ""},
+        {QStringLiteral("7z"),
+         {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES128"), QStringLiteral("-pzz"), zipPath,
+          src},
+         "zz"},
+        {QStringLiteral("7z"),
+         {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-pzz"), zipPath,
+          src},
+         "zz"},
+    };
+    int i = 0;
+    for (const Maker &m : makers) {
+        SCOPED_TRACE(i++);
+        QFile::remove(zipPath);
+        const Result r = tool(m.program, m.args);
+        ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+        std::unique_ptr<TEncryption> enc;
+        if (*m.password)
+            enc = std::make_unique<TEncryption>(m.password, 1, 65536);
+        const QString out = dir.file(QStringLiteral("p/out.txt"));
+        QFile::remove(out);
+        TUnZipThread u(winName(zipPath), winName(out), enc.get(), true, 65536);
+        ASSERT_TRUE(run(u));
+        EXPECT_EQ(u.ErrorCode(), 0u) << u.SysErrorMsg().toStdString();
+        EXPECT_EQ(orvtest::readFile(out), data);
+        TCompareThread c(winName(zipPath), winName(src), enc.get(), false, true, true, 65536);
+        ASSERT_TRUE(run(c));
+        EXPECT_EQ(c.ErrorCode(), 0u);
+    }
+}

@@ -1,0 +1,327 @@
+// Single-file storage forms end to end: the backup copy worker writes every form, the unpacking
+// workers restore it, the compare worker checks it; wrong passwords and damaged backups never
+// touch the file being restored over.
+#include "SingleFileSupport.h"
+
+#include "foundation/AesLib.h"
+#include "transfer/BackupFileInfo.h"
+#include "transfer/CompareThread.h"
+#include "transfer/DecryptThread.h"
+#include "transfer/FileErrors.h"
+#include "transfer/GUnZipThread.h"
+#include "transfer/GzFormat.h"
+#include "transfer/UnZipThread.h"
+#include "transfer/WinCopyThread.h"
+#include "transfer/ZipFormat.h"
+
+#include <gtest/gtest.h>
+#include <QBuffer>
+#include <QFile>
+#include <QtEndian>
+#include <memory>
+
+using namespace sft;
+
+namespace {
+
+enum class Form { Plain, Gz, Gze, ZipStored, ZipDeflated, ZipAes, Enc };
+
+struct FormCase
+{
+    Form form;
+    int mode; // key mode when encrypted
+    const char *label;
+};
+
+const FormCase kForms[] = {
+    {Form::Plain, 0, "plain"},       {Form::Gz, 0, "gz"},          {Form::Gze, 1, "gze-128"},
+    {Form::Gze, 3, "gze-256"},       {Form::ZipStored, 0, "zip0"}, {Form::ZipDeflated, 0, "zip8"},
+    {Form::ZipAes, 1, "zipaes-128"}, {Form::ZipAes, 2, "zipaes-192"}, {Form::ZipAes, 3, "zipaes-256"},
+    {Form::Enc, 1, "enc-128"},       {Form::Enc, 2, "enc-192"},    {Form::Enc, 3, "enc-256"},
+};
+
+bool encrypted(Form f) { return f == Form::Gze || f == Form::ZipAes || f == Form::Enc; }
+bool gzip(Form f) { return f == Form::Gz || f == Form::Gze; }
+bool zip(Form f) { return f == Form::ZipStored || f == Form::ZipDeflated || f == Form::ZipAes; }
+
+TCopyOptions optionsOf(Form f)
+{
+    TCopyOptions o = CopyOptionBit(coVerify) | CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp)
+        | CopyOptionBit(coOverwrite);
+    if (gzip(f) || f == Form::ZipDeflated || f == Form::ZipAes)
+        o |= CopyOptionBit(coCompress);
+    if (zip(f))
+        o |= CopyOptionBit(coZipCompress);
+    return o;
+}
+
+std::unique_ptr<TCopyThread> restorer(Form f, const QString &backup, const QString &target, TEncryption *enc)
+{
+    if (gzip(f))
+        return std::make_unique<TGUnZipThread>(backup, target, enc, true, 65536);
+    if (zip(f))
+        return std::make_unique<TUnZipThread>(backup, target, enc, true, 65536);
+    return std::make_unique<TDecryptThread>(backup, target, f == Form::Plain ? nullptr : enc, true, 65536);
+}
+
+class SingleFile : public ::testing::Test
+{
+protected:
+    Dir dir;
+
+    QString source(const QByteArray &data, qint64 time = 1600000000)
+    {
+        const QString p = dir.write(QStringLiteral("src/data file.txt"), data);
+        setMTime(p, time);
+        return p;
+    }
+
+    quint32 backup(const FormCase &c, const QString &src, const QString &dst, TEncryption *enc)
+    {
+        TWinCopyThread w(winName(src), winName(dst), encrypted(c.form) ? enc : nullptr, optionsOf(c.form), true,
+                         65536);
+        EXPECT_TRUE(run(w));
+        return w.ErrorCode();
+    }
+};
+
+} // namespace
+
+TEST_F(SingleFile, EveryFormRoundTripsAndComparesEqual)
+{
+    const QList<QByteArray> contents = {QByteArray(), textBytes(19), textBytes(20), randomBytes(70000),
+                                        textBytes(300000)};
+    for (const FormCase &c : kForms) {
+        for (const QByteArray &data : contents) {
+            SCOPED_TRACE(std::string(c.label) + " size " + std::to_string(data.size()));
+            TEncryption enc("pass word", c.mode ? c.mode : 1, 65536);
+            const QString src = source(data);
+            const QString bak = dir.file(QStringLiteral("backup.bin"));
+            QFile::remove(bak);
+            ASSERT_EQ(backup(c, src, bak, &enc), 0u);
+
+            const QString out = dir.file(QStringLiteral("restored.txt"));
+            QFile::remove(out);
+            TEncryption dec("pass word", 1, 4096); // the key mode comes from the backup
+            auto r = restorer(c.form, winName(bak), winName(out), &dec);
+            ASSERT_TRUE(run(*r));
+            ASSERT_EQ(r->ErrorCode(), 0u) << r->SysErrorMsg().toStdString();
+            EXPECT_EQ(orvtest::readFile(out), data);
+            EXPECT_EQ(mtime(out), 1600000000);
+
+            TCompareThread cmp(winName(bak), winName(src), encrypted(c.form) ? &dec : nullptr, gzip(c.form),
+                               zip(c.form), true, 4096);
+            ASSERT_TRUE(run(cmp));
+            EXPECT_EQ(cmp.ErrorCode(), 0u) << cmp.SysErrorMsg().toStdString();
+        }
+    }
+}
+
+TEST_F(SingleFile, CompareFindsDifferences)
+{
+    for (const FormCase &c : kForms) {
+        SCOPED_TRACE(c.label);
+        TEncryption enc("pw", c.mode ? c.mode : 1, 65536);
+        QByteArray data = textBytes(100000);
+        const QString src = source(data);
+        const QString bak = dir.file(QStringLiteral("b.bin"));
+        QFile::remove(bak);
+        ASSERT_EQ(backup(c, src, bak, &enc), 0u);
+        const quint32 op = zip(c.form) ? ceOpZip : gzip(c.form) ? ceOpGunzip : c.form == Form::Enc ? ceOpDecrypt : 0;
+
+        data[data.size() - 1] = 'X';
+        dir.write(QStringLiteral("src/data file.txt"), data);
+        TCompareThread last(winName(bak), winName(src), encrypted(c.form) ? &enc : nullptr, gzip(c.form), zip(c.form),
+                            true, 4096);
+        ASSERT_TRUE(run(last));
+        EXPECT_EQ(last.ErrorCode(), op | ceSevError | ceDifferent);
+
+        dir.write(QStringLiteral("src/data file.txt"), data + "+");
+        TCompareThread longer(winName(bak), winName(src), encrypted(c.form) ? &enc : nullptr, gzip(c.form),
+                              zip(c.form), true, 4096);
+        ASSERT_TRUE(run(longer));
+        EXPECT_EQ(longer.ErrorCode(), op | ceSevError | ceSize);
+
+        TCompareThread noRef(winName(bak), winName(dir.file(QStringLiteral("missing"))),
+                             encrypted(c.form) ? &enc : nullptr, gzip(c.form), zip(c.form), true, 4096);
+        ASSERT_TRUE(run(noRef));
+        EXPECT_EQ(noRef.ErrorCode(), op | ceSevError | ceNotFound);
+        TCompareThread noBackup(winName(dir.file(QStringLiteral("missing"))), winName(src),
+                                encrypted(c.form) ? &enc : nullptr, gzip(c.form), zip(c.form), true, 4096);
+        ASSERT_TRUE(run(noBackup));
+        EXPECT_EQ(noBackup.ErrorCode(), op | ceSevError2 | ceNotFound);
+    }
+}
+
+TEST_F(SingleFile, WrongPasswordAndDamageLeaveTheTargetUnchanged)
+{
+    const QByteArray data = randomBytes(50000, 3);
+    const QByteArray existing("the file that is being restored over");
+    for (const FormCase &c : kForms) {
+        if (c.form == Form::Plain || c.form == Form::ZipStored)
+            continue;
+        SCOPED_TRACE(c.label);
+        TEncryption enc("right", c.mode ? c.mode : 1, 65536);
+        const QString src = source(data);
+        const QString bak = dir.file(QStringLiteral("b.bin"));
+        QFile::remove(bak);
+        ASSERT_EQ(backup(c, src, bak, &enc), 0u);
+        const quint32 op = zip(c.form) || gzip(c.form) ? ceOpGunzip : ceOpDecrypt;
+        const QString target = dir.write(QStringLiteral("target.txt"), existing);
+
+        if (encrypted(c.form)) {
+            TEncryption wrong("wrong", 1, 4096);
+            auto r = restorer(c.form, winName(bak), winName(target), &wrong);
+            r->SetOverwrite(true);
+            ASSERT_TRUE(run(*r));
+            EXPECT_EQ(r->ErrorCode(), op | ceSevError | ceDecrypt);
+            EXPECT_EQ(orvtest::readFile(target), existing);
+        }
+
+        // One byte flipped in the middle of the data.
+        QByteArray b = orvtest::readFile(bak);
+        b[b.size() / 2] = char(b[b.size() / 2] ^ 0x20);
+        const QString damaged = dir.write(QStringLiteral("damaged.bin"), b);
+        TEncryption right("right", 1, 4096);
+        auto r = restorer(c.form, winName(damaged), winName(target), &right);
+        r->SetOverwrite(true);
+        ASSERT_TRUE(run(*r));
+        const quint32 number = r->ErrorCode() & 0xFF;
+        EXPECT_NE(r->ErrorCode(), 0u);
+        if (encrypted(c.form)) {
+            EXPECT_EQ(r->ErrorCode(), op | ceSevError | ceDecrypt);
+        } else {
+            EXPECT_TRUE(number == ceCorrupt || number == ceRead) << r->ErrorCode();
+        }
+        EXPECT_EQ(orvtest::readFile(target), existing);
+        // Nothing of ours is left beside the target.
+        EXPECT_EQ(QDir(dir.path()).entryList(QStringList() << QStringLiteral("target.txt.~*")).size(), 0);
+    }
+}
+
+TEST_F(SingleFile, RestoreReplacesOnlyWithOverwrite)
+{
+    TEncryption enc("pw", 2, 65536);
+    const QString src = source("new content");
+    const QString bak = dir.file(QStringLiteral("b.enc"));
+    ASSERT_EQ(backup({Form::Enc, 2, "enc"}, src, bak, &enc), 0u);
+    const QString target = dir.write(QStringLiteral("t.txt"), "old");
+    TDecryptThread keep(winName(bak), winName(target), &enc, true, 4096);
+    ASSERT_TRUE(run(keep));
+    EXPECT_EQ(keep.ErrorCode(), ceOpDecrypt | ceSevError | ceCreate);
+    EXPECT_EQ(orvtest::readFile(target), "old");
+    TDecryptThread replace(winName(bak), winName(target), &enc, true, 4096);
+    replace.SetOverwrite(true);
+    ASSERT_TRUE(run(replace));
+    EXPECT_EQ(replace.ErrorCode(), 0u);
+    EXPECT_EQ(orvtest::readFile(target), "new content");
+}
+
+TEST_F(SingleFile, OptionsChooseTheStorageForm)
+{
+    const QString src = source(textBytes(5000));
+    TEncryption enc("pw", 3, 65536);
+    struct Case
+    {
+        TCopyOptions options;
+        bool withEnc;
+        const char *expect; // first bytes of the backup
+        quint16 zipMethod;
+        quint32 errorType;
+    } cases[] = {
+        {0, false, "line", 0, ceOpCopy},
+        {CopyOptionBit(coCompress), false, "\x1f\x8b", 0, ceOpGzip},
+        {CopyOptionBit(coCompress), true, "\x1f\x8b", 0, ceOpGzip},
+        {0, true, "KXE", 0, ceOpEncrypt},
+        {CopyOptionBit(coZipCompress), false, "PK\x03\x04", ZipMethodStored, ceOpZip},
+        {CopyOptionBit(coZipCompress) | CopyOptionBit(coCompress), false, "PK\x03\x04", ZipMethodDeflated, ceOpZip},
+        {CopyOptionBit(coZipCompress), true, "PK\x03\x04", ZipMethodAes, ceOpZip},
+    };
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(i);
+        const QString bak = dir.file(QStringLiteral("o%1.bin").arg(i++));
+        TWinCopyThread w(winName(src), winName(bak), c.withEnc ? &enc : nullptr, c.options, true, 65536);
+        EXPECT_EQ(w.ErrorType(), c.errorType);
+        ASSERT_TRUE(run(w));
+        ASSERT_EQ(w.ErrorCode(), 0u);
+        const QByteArray b = orvtest::readFile(bak);
+        EXPECT_TRUE(b.startsWith(c.expect));
+        if (b.startsWith("PK")) {
+            EXPECT_EQ(qFromLittleEndian<quint16>(b.constData() + 8), c.zipMethod);
+            EXPECT_TRUE(qFromLittleEndian<quint16>(b.constData() + 6) & ZipFlagSingleCopy);
+        }
+        if (b.startsWith("\x1f\x8b")) {
+            EXPECT_EQ(bool(b[3] & 0x20), c.withEnc);
+        }
+        if (c.options == 0) {
+            // No attributes, no time stamps, no replacing.
+            EXPECT_NE(mtime(bak), 1600000000);
+            TWinCopyThread again(winName(src), winName(bak), nullptr, 0, true, 65536);
+            ASSERT_TRUE(run(again));
+            EXPECT_EQ(again.ErrorCode(), ceOpCopy | ceSevError | ceCreate);
+        }
+    }
+}
+
+TEST_F(SingleFile, HeaderInformation)
+{
+    const QString src = source(textBytes(12345), 1650000000);
+    TEncryption enc("pw", 2, 65536);
+    const QString gz = dir.file(QStringLiteral("x.gz"));
+    TWinCopyThread g(winName(src), winName(gz), nullptr, CopyOptionBit(coCompress), true, 65536);
+    ASSERT_TRUE(run(g));
+    ASSERT_EQ(g.ErrorCode(), 0u);
+    EXPECT_LT(g.Ratio(), 200);
+    TGzFileInfo info;
+    ASSERT_TRUE(GetGzFileInfo(winName(gz), info));
+    EXPECT_EQ(info.Filename, QStringLiteral("data file.txt"));
+    EXPECT_EQ(info.UnixTime, 1650000000u);
+    EXPECT_EQ(info.USize, 12345);
+    EXPECT_EQ(info.CSize, QFileInfo(gz).size() - (10 + 2 + 20 + 14) - 8); // header with the name, trailer
+    EXPECT_FALSE(info.Encrypted);
+
+    const QString e = dir.file(QStringLiteral("x.enc"));
+    TWinCopyThread w(winName(src), winName(e), &enc, CopyOptionBit(coAttributes), true, 65536);
+    ASSERT_TRUE(run(w));
+    ASSERT_EQ(w.ErrorCode(), 0u);
+    EXPECT_EQ(QFileInfo(e).size(), 12345 + 10 + 12 + 12);
+    TGzFileInfo ei;
+    ASSERT_TRUE(GetEncFileInfo(winName(e), ei));
+    EXPECT_EQ(ei.USize, 12345);
+    EXPECT_EQ(ei.UnixTime, 1650000000u);
+    TGzFileInfo none;
+    EXPECT_FALSE(GetGzFileInfo(winName(e), none));
+    EXPECT_FALSE(GetEncFileInfo(winName(gz), none));
+    EXPECT_FALSE(GetGzFileInfo(winName(dir.file(QStringLiteral("nothing"))), none));
+}
+
+TEST_F(SingleFile, EmptyEncryptedCopyRestoresTimeAndAttributes)
+{
+    TEncryption enc("pw", 3, 65536);
+    const QString src = source(QByteArray(), 1500000000);
+    const QString bak = dir.file(QStringLiteral("e.enc"));
+    ASSERT_EQ(backup({Form::Enc, 3, "enc"}, src, bak, &enc), 0u);
+    EXPECT_EQ(QFileInfo(bak).size(), 10 + 16 + 12);
+    const QString out = dir.file(QStringLiteral("e.txt"));
+    TDecryptThread d(winName(bak), winName(out), &enc, true, 4096);
+    ASSERT_TRUE(run(d));
+    EXPECT_EQ(d.ErrorCode(), 0u);
+    EXPECT_EQ(QFileInfo(out).size(), 0);
+    EXPECT_EQ(mtime(out), 1500000000);
+}
+
+TEST_F(SingleFile, CancelledBackupReportsUserBreak)
+{
+    const QString src = source(randomBytes(2 << 20));
+    TEncryption enc("pw", 1, 4096);
+    const QString bak = dir.file(QStringLiteral("c.enc"));
+    TWinCopyThread w(winName(src), winName(bak), &enc, 0, true, 4096);
+    int reports = 0;
+    w.SetOnProgress([&](TFileAction, qint64 n, bool) {
+        if (n > 0 && ++reports == 3)
+            w.CancelThread();
+    });
+    ASSERT_TRUE(run(w));
+    EXPECT_EQ(w.ErrorCode(), ceOpEncrypt | ceUserBreak);
+}

@@ -1,0 +1,150 @@
+#include "CompareThread.h"
+
+#include "foundation/AesLib.h"
+#include "platform/WinAttributes.h"
+#include "transfer/EncFile.h"
+#include "transfer/FileErrors.h"
+#include "transfer/GZipThread.h"
+#include "transfer/GzFormat.h"
+#include "transfer/TempStore.h"
+#include "transfer/WriteFileStream.h"
+
+TCompareThread::TCompareThread(const QString &AVerifyName, const QString &ARefName, TEncryption *AEncryption,
+                               bool ACompress, bool AZipCompress, bool ASuspend, quint32 ABufSize,
+                               QThread::Priority APriority)
+    : TGUnZipThread(AVerifyName, ARefName, AEncryption, ASuspend, ABufSize, APriority),
+      FZipCompress(AZipCompress)
+{
+    FCompress = ACompress;
+    if (AZipCompress)
+        FErrFlag = ceOpZip;
+    else if (ACompress)
+        FErrFlag = ceOpGunzip;
+    else if (AEncryption)
+        FErrFlag = ceOpDecrypt;
+    else
+        FErrFlag = 0;
+}
+
+void TCompareThread::Execute()
+{
+    AttachCrypting();
+    quint32 code = 0;
+    if (win::getFileAttributes(DestNameXL) == win::InvalidFileAttributes)
+        code = ceSevError | ceNotFound;
+    else if (win::getFileAttributes(SourceNameXL) == win::InvalidFileAttributes)
+        code = ceSevError2 | ceNotFound;
+    if (code == 0) {
+        quint32 err = 0;
+        QIODevice *ref = THandleStream::OpenRead(DestNameXL, &err);
+        if (!ref) {
+            FSysErrMsg = SysErrorText(err);
+            code = ceSevError | ceOpen;
+        } else {
+            SetDestStream(ref);
+            QIODevice *backup = THandleStream::OpenRead(SourceNameXL, &err);
+            if (!backup) {
+                FSysErrMsg = SysErrorText(err);
+                code = ceSevError2 | ceOpen;
+            } else {
+                SetSourceStream(backup);
+            }
+        }
+    }
+    if (code == 0) {
+        QIODevice *R = sDest.get();
+        QIODevice *B = sSource.get();
+        if (FZipCompress)
+            code = CompareZip(R, B);
+        else if (FCompress)
+            code = CompareGz(R, B);
+        else if (FCrypting)
+            code = CompareEncrypted(R, B);
+        else
+            code = CompareStreams(R, B, true);
+    }
+    ReleaseStreams();
+    DetachCrypting();
+    FinishCopy(code);
+}
+
+quint32 TCompareThread::CompareEncrypted(QIODevice *R, QIODevice *B)
+{
+    TTempStore store;
+    quint32 code =
+        store.Create(R->size() > TempInMemoryLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(), FSysErrMsg);
+    if (code)
+        return code;
+    DoProgress(acDecrypt, false, -B->size());
+    TEncHeader h;
+    if (ReadCryptHeader(B, h, FCrypting) != 0)
+        return ceRead;
+    QIODevice *t = store.Device();
+    switch (FCrypting->DecryptStreamEx(B, t, B->size() - B->pos(), true, GetUserBreak())) {
+    case orOk: break;
+    case orUserBreak: return ceUserBreak;
+    default: return ceSevError | ceDecrypt;
+    }
+    DoProgress(acVerify, false, -t->size());
+    return CompareStreams(R, t, false);
+}
+
+quint32 TCompareThread::CompareGz(QIODevice *R, QIODevice *B)
+{
+    QString name;
+    quint32 time = 0;
+    int mode = -1;
+    qint64 cs = 0, us = 0;
+    quint32 code = ReadGzHeader(B, name, time, mode, cs, us);
+    if (code)
+        return code;
+    const bool big = R->size() > TempInMemoryLimit;
+    TTempStore plain;
+    code = plain.Create(big ? TempFileName(QStringLiteral("gzip.tmp")) : QString(), FSysErrMsg);
+    if (code)
+        return code;
+    if (mode >= 0) {
+        // An encrypted gzip copy: decrypt the compressed data first.
+        if (!FCrypting)
+            return ceSevError | ceDecrypt;
+        DoProgress(acDecrypt, false, -B->size());
+        FCrypting->SetKeyMode(mode);
+        TTempStore packed;
+        code = packed.Create(big ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(), FSysErrMsg);
+        if (code)
+            return code;
+        const qint64 L = B->size() - B->pos() - GzTrailerSize;
+        QIODevice *p = packed.Device();
+        switch (FCrypting->DecryptStreamEx(B, p, L, true, GetUserBreak())) {
+        case orOk:
+            DoProgress(acUnCompress, false, -L);
+            p->seek(0);
+            code = InflateStream(p, plain.Device(), false, p->size());
+            break;
+        case orUserBreak: return ceUserBreak;
+        default: return ceSevError | ceDecrypt;
+        }
+    } else {
+        DoProgress(acUnCompress, false, -us);
+        code = InflateGzData(B, plain.Device(), true);
+    }
+    if (code)
+        return code;
+    DoProgress(acVerify, false, -plain.Device()->size());
+    return CompareStreams(R, plain.Device(), false);
+}
+
+quint32 TCompareThread::CompareZip(QIODevice *R, QIODevice *B)
+{
+    TTempStore plain;
+    quint32 code = plain.Create(R->size() > TempInMemoryLimit ? TempFileName(QStringLiteral("unzip.tmp")) : QString(),
+                                FSysErrMsg);
+    if (code)
+        return code;
+    quint32 time = 0;
+    code = ExtractZipEntry(B, plain.Device(), time);
+    if (code)
+        return code;
+    DoProgress(acVerify, false, -plain.Device()->size());
+    return CompareStreams(R, plain.Device(), false);
+}

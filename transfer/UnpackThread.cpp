@@ -1,0 +1,221 @@
+#include "UnpackThread.h"
+
+#include "foundation/AesLib.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/LongPathUtils.h"
+#include "platform/WinAttributes.h"
+#include "platform/WinError.h"
+#include "platform/WinFile.h"
+#include "transfer/FileErrors.h"
+#include "transfer/TempStore.h"
+#include "transfer/WriteFileStream.h"
+#include "transfer/ZipFormat.h"
+
+#include <QRandomGenerator>
+#include <cstring>
+
+namespace {
+quint32 winErrorOf(QIODevice *s)
+{
+    if (auto *h = dynamic_cast<THandleStream *>(s))
+        return h->LastWinError();
+    return 0;
+}
+} // namespace
+
+TUnpackThread::TUnpackThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption,
+                             bool ASuspend, quint32 ABufSize, QThread::Priority APriority)
+    : TCopyThread(ASourceName, ADestName, ASuspend, ABufSize, APriority),
+      FCrypting(AEncryption)
+{
+    FErrFlag = ceOpGunzip;
+}
+
+TUnpackThread::~TUnpackThread()
+{
+    StopAndWait();
+    if (!FTempXL.isEmpty()) {
+        ReleaseStreams();
+        win::deleteFile(FTempXL);
+    }
+}
+
+void TUnpackThread::AttachCrypting()
+{
+    if (!FCrypting)
+        return;
+    FCrypting->SetEvent(PauseEvent());
+    FCrypting->SetOnProgress(ProgressRelay());
+}
+
+void TUnpackThread::DetachCrypting()
+{
+    if (!FCrypting)
+        return;
+    FCrypting->SetEvent(nullptr);
+    FCrypting->SetOnProgress(nullptr);
+}
+
+quint32 TUnpackThread::OpenRestoreStreams()
+{
+    if (!GetFileData(SourceNameXL, SourceFileData))
+        return ceSevError | ceNotFound;
+    if (DestName.isEmpty())
+        return ceSevError | ceCreate;
+    quint32 err = 0;
+    QIODevice *src = THandleStream::OpenRead(SourceNameXL, &err);
+    if (!src) {
+        FSysErrMsg = SysErrorText(err);
+        return ceSevError | ceOpen;
+    }
+    SetSourceStream(src);
+    FTargetXL = DestNameXL;
+    const quint32 attr = win::getFileAttributes(FTargetXL);
+    if (attr != win::InvalidFileAttributes) {
+        if (!FOverwrite || (attr & win::FileAttributeDirectory)) {
+            FSysErrMsg = SysErrorText(80); // the file exists
+            return ceSevError | ceCreate;
+        }
+    }
+    // A name of our own beside the target, so that the final rename stays on its drive.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString temp = LongPath(DestName + QStringLiteral(".~")
+                                      + QString::number(QRandomGenerator::system()->generate64(), 36)
+                                      + QStringLiteral(".tmp"));
+        try {
+            SetDestStream(new TWriteFileStream(temp, false, FWriteMode, win::ShareNone));
+            FTempXL = temp;
+            DestNameXL = temp;
+            return 0;
+        } catch (const EWriteFileStreamError &e) {
+            FSysErrMsg = e.Message();
+            if (e.ErrorCode() != 80 && e.ErrorCode() != 183)
+                break;
+        }
+    }
+    return ceSevError | ceCreate;
+}
+
+quint32 TUnpackThread::CommitRestore()
+{
+    ReleaseStreams();
+    if (FTempXL.isEmpty())
+        return 0;
+    DestNameXL = FTargetXL;
+    const quint32 attr = win::getFileAttributes(FTargetXL);
+    if (attr != win::InvalidFileAttributes && attr != win::FileAttributeArchive
+        && !win::setFileAttributes(FTargetXL, win::FileAttributeArchive) && SetSysError(win::lastError())) {
+        win::deleteFile(FTempXL);
+        FTempXL.clear();
+        return ceSevError | ceAttributes;
+    }
+    if (!win::moveFile(FTempXL, FTargetXL, FOverwrite ? quint32(win::MoveReplaceExisting) : 0u)) {
+        SetSysError(win::lastError());
+        if (attr != win::InvalidFileAttributes)
+            win::setFileAttributes(FTargetXL, attr);
+        win::deleteFile(FTempXL);
+        FTempXL.clear();
+        return ceSevError | ceRename;
+    }
+    FTempXL.clear();
+    return 0;
+}
+
+void TUnpackThread::DiscardRestore()
+{
+    ReleaseStreams();
+    if (!FTempXL.isEmpty()) {
+        win::deleteFile(FTempXL);
+        FTempXL.clear();
+        DestNameXL = FTargetXL;
+    }
+}
+
+quint32 TUnpackThread::ExtractZipEntry(QIODevice *S, QIODevice *D, quint32 &unixTime)
+{
+    TZipFileInfo info;
+    if (!ReadZipLocalHeader(S, info))
+        return ceHeader;
+    unixTime = DosTimeToUnixTime(int(info.TimeStamp));
+    quint32 code = 0;
+    if (info.Flag & ZipFlagEncrypted) {
+        if (!FCrypting || info.Method != ZipMethodAes)
+            return ceSevError | ceDecrypt;
+        FCrypting->SetKeyMode(info.KeyMode);
+        DoProgress(acDecrypt, false, -info.CSize);
+        TTempStore store;
+        code = store.Create(info.CSize > DecryptInMemoryLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(),
+                            FSysErrMsg);
+        if (code)
+            return code;
+        QIODevice *t = store.Device();
+        switch (FCrypting->DecryptStreamEx(S, t, info.CSize, true, GetUserBreak())) {
+        case orOk:
+            DoProgress(acUnCompress, false, -t->size());
+            t->seek(0);
+            // An entry stored without compression (actual method 0) is copied as it is.
+            if (info.AesMethod == ZipMethodStored)
+                code = CopyData(t, D, false, t->size());
+            else
+                code = InflateStream(t, D, false, t->size());
+            break;
+        case orUserBreak:
+            code = ceUserBreak;
+            break;
+        default:
+            code = ceSevError | ceDecrypt;
+            break;
+        }
+        return code;
+    }
+    DoProgress(acUnCompress, false, -info.USize);
+    if (info.Method == ZipMethodDeflated)
+        code = InflateStream(S, D, true, info.CSize);
+    else if (info.Method == ZipMethodStored)
+        code = CopyData(S, D, true, info.USize);
+    else
+        return ceUnsupported;
+    if (code == 0 && (FCrc != info.Crc || UTotal != info.USize))
+        code = ceSevError | ceRead;
+    return code;
+}
+
+quint32 TUnpackThread::CompareStreams(QIODevice *R, QIODevice *B, bool speedLimit)
+{
+    std::unique_ptr<char[]> second(new char[FBufSize]);
+    const qint64 size = R->size();
+    DoProgress(acVerify, false, -size);
+    if (size != B->size())
+        return ceSevError | ceSize;
+    if (!R->seek(0) || !B->seek(0))
+        return ceSevError | ceRead;
+    quint32 code = 0;
+    qint64 left = size, count = 0;
+    char *first = FBuffer.get();
+    while (code == 0 && left > 0) {
+        WaitForPause();
+        const qint64 n = qMin<qint64>(FBufSize, left);
+        const qint64 r = R->read(first, n);
+        if (r < n) {
+            if (!SetSysError(winErrorOf(R)) && r < 0)
+                FSysErrMsg = R->errorString();
+            code = ceSevError | ceRead;
+            break;
+        }
+        count += r;
+        DoProgress(acVerify, speedLimit, count);
+        const qint64 b = B->read(second.get(), r);
+        if (b < r) {
+            if (!SetSysError(winErrorOf(B)) && b < 0)
+                FSysErrMsg = B->errorString();
+            code = ceSevError2 | ceRead;
+            break;
+        }
+        if (UserBreak())
+            code = ceUserBreak;
+        left -= r;
+        if (code == 0 && std::memcmp(first, second.get(), size_t(r)) != 0)
+            code = ceSevError | ceDifferent;
+    }
+    return code;
+}

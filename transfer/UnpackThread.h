@@ -1,0 +1,46 @@
+// TUnpackThread: the common base of the workers that turn a single-file backup back into plain
+// data (decrypting, unpacking gzip and one-entry zip copies, comparing). It holds their shared
+// steps and the safe replacement of the file being restored: the data goes to a temporary file
+// beside the target, which replaces the target only after password, header, authentication code
+// and checksums were all found right. A failed restore leaves the target as it was.
+#pragma once
+
+#include "transfer/CopyThread.h"
+
+class TEncryption;
+
+// Encrypted input above this size is decrypted into a temporary file before it is inflated.
+constexpr qint64 DecryptInMemoryLimit = 1048576; // 1 MiB
+
+class TUnpackThread : public TCopyThread
+{
+public:
+    TUnpackThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption, bool ASuspend,
+                  quint32 ABufSize, QThread::Priority APriority = QThread::NormalPriority);
+    ~TUnpackThread() override;
+
+protected:
+    void AttachCrypting();
+    void DetachCrypting();
+
+    // Source entry, the source opened for reading and the restore target prepared: 0x10E, 0x101,
+    // 0x102, 0x106 as for opening the streams of a copy. The data is written to sDest, a
+    // temporary file beside DestName.
+    quint32 OpenRestoreStreams();
+    // Replaces the target by the written temporary file: 0 or 0x123 (could not rename).
+    // Afterwards DestNameXL names the target again.
+    quint32 CommitRestore();
+    // Closes the streams and deletes the temporary file; the target stays untouched.
+    void DiscardRestore();
+
+    // Unpacks the one entry of a one-entry zip copy (S at its local header) into D.
+    quint32 ExtractZipEntry(QIODevice *S, QIODevice *D, quint32 &unixTime);
+    // Compares R (reference) with B (backup) block by block.
+    quint32 CompareStreams(QIODevice *R, QIODevice *B, bool speedLimit);
+
+    TEncryption *FCrypting;
+
+private:
+    QString FTargetXL;  // the file being restored
+    QString FTempXL;    // its temporary stand-in while the data is written
+};

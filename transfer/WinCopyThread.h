@@ -1,0 +1,24 @@
+// TWinCopyThread: the backup engine's worker for every file of a local backup. One option set
+// chooses the storage form (plain copy, copy by the system, gzip copy, one-entry zip copy,
+// encrypted copy), its verification and the finishing steps.
+#pragma once
+
+#include "transfer/GZipThread.h"
+
+class TWinCopyThread : public TGZipThread
+{
+public:
+    // Options (CopyOptionBit): coCompress gzip copy (or deflated zip entry with coZipCompress),
+    // coZipCompress one-entry zip copy, coVerify, coOverwrite, coStorage, coAltStreams,
+    // coPermissions, coAttributes, coTimeStamp, coCreationTime, coCheckTime, coNoCache,
+    // coResetArchive. An option left out turns its property off. With an encryption object and
+    // neither coCompress nor coZipCompress the copy is an encrypted copy (".enc").
+    TWinCopyThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption,
+                   TCopyOptions AOptions, bool ASuspend, quint32 ABufSize,
+                   QThread::Priority APriority = QThread::NormalPriority);
+
+protected:
+    void Execute() override;
+
+    bool FZipCompress;
+};
