@@ -1,0 +1,184 @@
+#include "BuConsts.h"
+
+#include "StringUtils.h"
+
+#include <QDate>
+
+const QString DefaultNoCompress = QStringLiteral(
+    "7z,ace,arc,arj,bz2,cab,docx,epub,gif,gz,gze,jpeg,jpg,lha,lzh,mp3,mp4,mpg,odg,odp,ods,odt,otp,ots,ott,"
+    "pdf,png,pptx,rar,webm,webp,xlsm,xlsx,xpi,zip,zipx");
+
+void TSecSettings::GetBDateSeparator()
+{
+    const int p = TextPos(QStringLiteral("%bdate%"), FileSuffix);
+    // p is 1-based; the separator at p + 7 counts when one more character follows it
+    if (p > 0 && FileSuffix.size() > p + 7)
+        BDateSeparator = FileSuffix[p + 6];
+    else
+        BDateSeparator = QChar(0);
+}
+
+void SetDefaultSettings(TOrvSettings &s, const QString &defTaskDir, const QString &defDriveId)
+{
+    s.CopySettings.NoCompress = DefaultNoCompress;
+    s.CopySettings.CompMode = 1;
+    s.CopySettings.BufferSize = 4194304;
+    s.CopySettings.FTPBufferSize = 262144;
+
+    s.SecCopySettings.BakPrefix = QStringLiteral("~");
+    s.SecCopySettings.SyncPrefix = QStringLiteral("_");
+    s.SecCopySettings.BakSuffix = QStringLiteral("bak");
+    s.SecCopySettings.SyncSuffix = QStringLiteral("sync");
+
+    s.ViewSettings.WindowActions = TWindowActions();
+    s.ViewSettings.SizeProgress = false;
+    s.ViewSettings.InstantShowTask = false;
+    s.ViewSettings.StatusOnTop = false;
+    s.ViewSettings.PlaySound = true;
+    s.ViewSettings.ShowNotifications = true;
+    s.ViewSettings.ShowToolTips = true;
+    s.ViewSettings.DarkMode = false;
+    s.ViewSettings.AutoWaitTime = 5;
+    s.ViewSettings.ComBgCol = 0xA0FFFF;
+    s.ViewSettings.ComFgCol = 0x0000FF;
+    s.ViewSettings.CustomCols.clear();
+
+    s.StartSettings.NoSplashScreen = false;
+    s.StartSettings.FailNotification = true;
+    s.StartSettings.ScanOnStart = true;
+    s.StartSettings.UpdateChg = false;
+    s.StartSettings.CheckUpdates = true;
+    s.StartSettings.ProxySettings = TProxyParams();
+    s.StartSettings.ProxySettings.Port = 80;
+    s.StartSettings.StartupDelay = 10;
+
+    s.ShutdownSettings.DownMode = dmShutdown;
+    s.ShutdownSettings.LockComputer = false;
+    s.ShutdownSettings.ShutdownDelay = 0;
+
+    s.PrinterSettings.PrtName.clear();
+    s.PrinterSettings.Margins = QMargins(200, 150, 100, 150);
+    s.PrinterSettings.FontName = QStringLiteral("Courier New");
+    s.PrinterSettings.FontSize = 10;
+    s.PrinterSettings.FontStyle = TFontStyles();
+    s.PrinterSettings.Orientation = poPortrait;
+
+    s.LogSettings.LogMode = 57;
+    s.LogSettings.LogSize = 1000;
+    s.LogSettings.DecimalSizes = false;
+    s.LogSettings.MailLogPrefix = QStringLiteral("ORV");
+
+    s.OtherSettings.DefaultTask.clear();
+    s.OtherSettings.DefDriveId = defDriveId;
+    s.OtherSettings.MinPwdLength = 8;
+    s.OtherSettings.MaxWaitTime = 2;
+    s.OtherSettings.ContextMenu = false;
+    s.OtherSettings.UseWizard = true;
+    s.OtherSettings.VssLog = false;
+    s.OtherSettings.SMTPLog = false;
+
+    s.Directories.TaskDir = defTaskDir;
+    s.Directories.LogDir.clear();
+    s.Directories.TempDir.clear();
+    s.Directories.IniLoc = ilNormal;
+    s.Directories.UseTaskDir = true;
+    s.Directories.UseLogDir = true;
+    s.Directories.UseTempDir = true;
+}
+
+// ---- Globals -----------------------------------------------------------------------------------
+
+namespace {
+
+// The first year of the copyright notice.
+constexpr int kFirstYear = 2020;
+
+QString copyrightYears() { return QStringLiteral("%1-%2 ").arg(kFirstYear).arg(QDate::currentDate().year()); }
+
+} // namespace
+
+TOrvSettings GlobalSettings;
+QString IniDir;
+QString ProgIniName;
+QString IniName;
+QString ProgTempDir;
+QString WorkTempDir;
+QString UserDocsDir;
+QString CopyrightYears = copyrightYears();
+QString TaskFolder;
+QString DefaultLogName;
+QString CurrentUserName;
+int ErrorCount = 0;
+int StartSource = 0;
+int RunResultCode = 0;
+bool ScreenReaderActive = false;
+bool UseEventLog = false;
+bool TaskSchedulerReady = false;
+// The program runs as on 64-bit Windows 10.
+bool IsX64Windows = true;
+bool IsNative64Process = sizeof(void *) == 8;
+bool IsWin2000Up = true;
+bool IsVistaUp = true;
+bool IsWin8Up = true;
+bool IsWin10Up = true;
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+const QStringList StartSourceTags = {QString(), QStringLiteral("WS"), QStringLiteral("MS"), QStringLiteral("OS"),
+                                     QStringLiteral("OA")};
+
+QString StartSourceTag(int startSource) { return StartSourceTags.value(startSource); }
+
+const QStringList ProgramPlaceholderNames = {
+    QStringLiteral("%taskname%"), QStringLiteral("%dest%"),     QStringLiteral("%zipname%"),
+    QStringLiteral("%sysdir%"),   QStringLiteral("%taskdir%"),  QStringLiteral("%progpath%"),
+    QStringLiteral("%username%"), QStringLiteral("%password%"), QStringLiteral("%logfile%"),
+    QStringLiteral("%status%")};
+
+const QStringList LogNamePlaceholderNames = {
+    QStringLiteral("%date%"),     QStringLiteral("%time%"),         QStringLiteral("%yaw%"),
+    QStringLiteral("%yam%"),      QStringLiteral("%year%"),         QStringLiteral("%username%"),
+    QStringLiteral("%computername%"), QStringLiteral("%dest%"),     QStringLiteral("%drive%"),
+    QStringLiteral("%volume%")};
+
+QString DispDateFormat = QStringLiteral("yyyy-mm-dd");
+QString DispShortTimeFormat = QStringLiteral("hh:nn");
+QString PickerDateFormat = QStringLiteral("yyyy-MM-dd");
+QString PickerTimeFormat = QStringLiteral("HH:mm");
+
+void InitDateTimeFormats(const TFormatSettings &fs)
+{
+    if (fs.TimeFlag == 0) {
+        PickerTimeFormat = QStringLiteral("hh:mm tt");
+        DispShortTimeFormat = QStringLiteral("hh:nn am/pm");
+    } else {
+        PickerTimeFormat = QStringLiteral("HH:mm");
+        DispShortTimeFormat = QStringLiteral("hh:nn");
+    }
+    switch (fs.DateOrder) {
+    case 0:
+        PickerDateFormat = QStringLiteral("MM/dd/yyyy");
+        break;
+    case 1:
+        PickerDateFormat = QStringLiteral("dd.MM.yyyy");
+        break;
+    default:
+        PickerDateFormat = QStringLiteral("yyyy-MM-dd");
+        break;
+    }
+    DispDateFormat = PickerDateFormat;
+}
+
+QString GetLongDayName(int isoDay)
+{
+    if (isoDay < 1 || isoDay > 7)
+        return QString();
+    return FormatSettings().LongDayNames.value(IsoDayToLocaleDay[isoDay] - 1);
+}
+
+QString GetShortDayName(int isoDay)
+{
+    if (isoDay < 1 || isoDay > 7)
+        return QString();
+    return FormatSettings().ShortDayNames.value(IsoDayToLocaleDay[isoDay] - 1);
+}

@@ -1,0 +1,287 @@
+// The vocabulary the program's parts share: enumerations of run results, interaction modes, end
+// actions, start kinds and file systems; the settings records with the one program-settings record
+// TOrvSettings and its defaults; the security-copy naming record; the alternating schedule; the
+// globals of the program settings, folders, run result and system facts; placeholder tables and
+// the date and time formats that follow the user's locale.
+// Enumerations are stored as ordinals: their order never changes.
+#pragma once
+
+#include "EnumSet.h"
+#include "FormatSettings.h"
+
+#include <QMargins>
+#include <QString>
+#include <QStringList>
+
+// ---- Enumerations ------------------------------------------------------------------------------
+
+enum TSecDirMode : quint8 { sdNone, sdSubDir, sdSepDir, sdRootDir, sdRootDate, sdRootDrive };
+enum TSecSelection : quint8 { ssDirs, ssFiles };
+enum TAction : quint8 { taRestore, taVerify, taCleanup };
+enum TDownMode : quint8 { dmNone, dmPowerOff, dmShutdown, dmLogOff, dmRestart, dmIdleOff, dmHybrid };
+enum TSuspendMode : quint8 { smNone, smStandby, smHibernate };
+enum TInteraction : quint8 { iaPrompt, iaDelay, iaQuiet, iaErrorPrompt, iaQuietError, iaNone };
+enum TStatusStyle : quint8 { ssDefault, ssNormal, ssOnTop, ssBehind };
+enum TIncludeMode : quint8 { buInclude, buExclude };
+enum TACaptionType : quint8 { ctNew, ctNewTask, ctBuTask };
+enum TEditStatus : quint8 { esNew, esChanged, esSaved };
+enum TSizeMode : quint8 { szAll, szSmaller, szLarger, szBetween };
+enum TAutoStart : quint8 { asNone, asLogon, asDaily, asDailyAt, asLogoff, asWeekly, asWeekDay, asByRequest };
+enum TBuStatus : quint8 { bsOK, bsCanceled, bsCancelAll, bsFull, bsBroken };
+enum TBuResult : quint8 { brOK, brShutdown, brLogOff, brStandby, brHibernate, brError, brWait, brRepeat };
+enum TCharRepl : quint8 { cpNot, cpSimple };
+enum TIniLoc : quint8 { ilNormal, ilRegistry, ilCommand };
+enum TFileSystem : quint8 { fsNotAvail, fsNtfs, fsExtFat, fsLtfs, fsRemote, fsReFS, fsBTRFS, fsCryptomat, fsExt4, fsFat };
+enum TSchedMode : quint8 { smNormal, smDiff, smIncr, smDiff2, smIncr2 };
+enum TWindowAction : quint8 { waDefPos, waChangeSize, waToolTips };
+
+using TSecSelections = TEnumSet<TSecSelection>;
+using TWindowActions = TEnumSet<TWindowAction>;
+
+// ---- Records -----------------------------------------------------------------------------------
+
+// The alternating full/differential/incremental cycle of an automatic backup.
+struct TSchedule
+{
+    int StepMode = 0; // 0 none, 1 daily change, 2 daily with weekly change, 3 weekly change
+    int LastZyk = 0;  // position in the cycle of the last run
+    int AktZyk = 0;   // current step within the cycle
+    int WeekZyk = 0;  // current week within the cycle
+    int NumZyk = 0;   // length of the cycle (days, or weeks for the weekly kinds)
+    int FullZyk = 0;  // weekday of the full backup (0 = Monday), daily kind only
+    TSchedMode SchedMode = smNormal;
+};
+
+// Naming and retention of security copies.
+struct TSecSettings
+{
+    TSecDirMode DirMode = sdNone;
+    QString DirPrefix;
+    QString DirSuffix;
+    QString FileSuffix;  // may hold "%fdate%", "%bdate%", "%btime%"; "#" is the copy number
+    int MaxHist = 0;     // numbered history copies kept (1..99)
+    int MinHist = 0;     // copies kept even beyond the age limit (1..99)
+    int AgeInWeeks = 0;  // 0 keeps all
+    TSecSelections Selection;
+    QChar BDateSeparator; // derived from FileSuffix, never stored; 0 when none
+
+    // Sets BDateSeparator: the character right after "%bdate%" in FileSuffix when at least one
+    // more character follows it, else 0.
+    void GetBDateSeparator();
+};
+
+// Stored placement of a main window.
+struct TFormPos
+{
+    int xprim = 0;
+    int xmult = 0;
+    int yprim = 0;
+    int ymult = 0;
+    int w = 0;
+    int h = 0;
+    int wdiff = 0;
+    int dpi = 0;
+};
+
+// A date limit (deleting old log files).
+struct TDateSelection
+{
+    int Mode = 0;  // 0 fixed date; 1 days, 2 weeks, 3 months, 4 years before now
+    int Count = 0;
+    int Auto = 0;  // 1 on demand, 2 automatically at program start
+    TDateTime Date = 0;
+};
+
+// HTTP proxy of the update check.
+struct TProxyParams
+{
+    bool UseProxy = false;
+    QString Server;
+    QString Username;
+    QString Password; // plain text in memory only
+    int Port = 0;
+};
+
+struct TOrvCopySettings
+{
+    QString NoCompress;
+    int CompMode = 0;
+    int BufferSize = 0;
+    int FTPBufferSize = 0;
+};
+
+struct TOrvSecCopySettings
+{
+    QString BakPrefix;
+    QString SyncPrefix;
+    QString BakSuffix;
+    QString SyncSuffix;
+};
+
+struct TOrvViewSettings
+{
+    TWindowActions WindowActions;
+    bool SizeProgress = false;
+    bool InstantShowTask = false;
+    bool StatusOnTop = false;
+    bool PlaySound = false;
+    bool ShowNotifications = false;
+    bool ShowToolTips = false;
+    bool DarkMode = false;
+    int AutoWaitTime = 0;
+    int ComBgCol = 0; // colour as 0x00BBGGRR
+    int ComFgCol = 0;
+    QString CustomCols;
+};
+
+struct TOrvStartSettings
+{
+    bool NoSplashScreen = false;
+    bool FailNotification = false;
+    bool ScanOnStart = false;
+    bool UpdateChg = false;
+    bool CheckUpdates = false;
+    TProxyParams ProxySettings;
+    int StartupDelay = 0;
+};
+
+struct TOrvShutdownSettings
+{
+    TDownMode DownMode = dmNone;
+    bool LockComputer = false;
+    int ShutdownDelay = 0;
+};
+
+enum TFontStyle : quint8 { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TEnumSet<TFontStyle>;
+enum TPrinterOrientation : quint8 { poPortrait, poLandscape };
+
+// Print settings of the text viewer.
+struct TPrinterSettings
+{
+    QString PrtName;
+    QMargins Margins; // in 0.1 mm
+    int Feed = 0;
+    QString FontName;
+    int FontSize = 0;
+    TFontStyles FontStyle;
+    TPrinterOrientation Orientation = poPortrait;
+};
+
+struct TOrvLogSettings
+{
+    int LogMode = 0; // bit mask, see the log mode bits
+    int LogSize = 0; // kB
+    bool DecimalSizes = false;
+    QString MailLogPrefix;
+    TDateSelection LogDelSettings;
+};
+
+struct TOrvOtherSettings
+{
+    QString DefaultTask;
+    QString DefDriveId;
+    int MinPwdLength = 0;
+    int MaxWaitTime = 0;
+    bool ContextMenu = false;
+    bool UseWizard = false;
+    bool VssLog = false;
+    bool SMTPLog = false;
+};
+
+struct TOrvDirectories
+{
+    QString TaskDir;
+    QString LogDir;
+    QString TempDir;
+    TIniLoc IniLoc = ilNormal;
+    bool UseTaskDir = false;
+    bool UseLogDir = false;
+    bool UseTempDir = false;
+};
+
+// The program settings.
+struct TOrvSettings
+{
+    TOrvCopySettings CopySettings;
+    TOrvSecCopySettings SecCopySettings;
+    TOrvViewSettings ViewSettings;
+    TOrvStartSettings StartSettings;
+    TOrvShutdownSettings ShutdownSettings;
+    TPrinterSettings PrinterSettings;
+    TOrvLogSettings LogSettings;
+    TOrvOtherSettings OtherSettings;
+    TOrvDirectories Directories;
+};
+
+// Log mode bits.
+enum : int {
+    lmLevelMask = 0x03,     // 0 off, 1 short, 2 long, 3 verbose
+    lmDetails = 0x04,       // warnings and details (long) / skipped files (short)
+    lmVerifyLog = 0x08,
+    lmRestoreLog = 0x10,
+    lmCleanupLog = 0x20,
+    lmPrint = 0x40,
+    lmErrorSummary = 0x80,
+    lmDeletePrevious = 0x100,
+    lmTaskLog = 0x200,
+};
+
+// The default list of extensions stored without compression.
+extern const QString DefaultNoCompress;
+
+// Fills the settings with the program's defaults, field by field. LogDelSettings and the
+// printer's Feed stay zero; TaskDir and DefDriveId are given by the caller (the main window's
+// default task folder and the drive-folder name pattern).
+void SetDefaultSettings(TOrvSettings &settings, const QString &defTaskDir, const QString &defDriveId);
+
+// ---- Globals -----------------------------------------------------------------------------------
+
+extern TOrvSettings GlobalSettings;
+extern QString IniDir;
+extern QString ProgIniName;
+extern QString IniName;
+extern QString ProgTempDir;
+extern QString WorkTempDir;
+extern QString UserDocsDir;
+extern QString CopyrightYears;
+extern QString TaskFolder;
+extern QString DefaultLogName;
+extern QString CurrentUserName;
+extern int ErrorCount;
+extern int StartSource;   // 0 none, 1 Task Scheduler, 2 MailSaver, 3 OrvStarter, 4 OrvAgenda, 5 OrvWatch
+extern int RunResultCode; // 0 ok .. 6 invalid task configuration; the process exit code
+extern bool ScreenReaderActive;
+extern bool UseEventLog;
+extern bool TaskSchedulerReady;
+extern bool IsX64Windows;
+extern bool IsNative64Process;
+extern bool IsWin2000Up;
+extern bool IsVistaUp;
+extern bool IsWin8Up;
+extern bool IsWin10Up;
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+// Tags of StartSource 0..5 for the progress window's title (empty: no tag).
+QString StartSourceTag(int startSource);
+extern const QStringList StartSourceTags;
+extern const QStringList ProgramPlaceholderNames;
+extern const QStringList LogNamePlaceholderNames;
+
+// Display formats in the classic date syntax, picker formats in the picker syntax ("MM" month,
+// "mm" minutes, "HH" 24-hour, "tt" AM/PM). Displayed date and time are written as
+// DispDateFormat + " " + DispShortTimeFormat.
+extern QString DispDateFormat;
+extern QString DispShortTimeFormat;
+extern QString PickerDateFormat;
+extern QString PickerTimeFormat;
+
+// Sets the four formats from the clock and short-date order of the format settings.
+void InitDateTimeFormats(const TFormatSettings &fs = FormatSettings());
+
+// ISO day 1 (Monday) .. 7 (Sunday) to the locale's day-name index 1 (Sunday) .. 7.
+constexpr int IsoDayToLocaleDay[8] = {0, 2, 3, 4, 5, 6, 7, 1};
+// Day names of the format settings for ISO days 1..7; empty for anything else.
+QString GetLongDayName(int isoDay);
+QString GetShortDayName(int isoDay);

@@ -1,0 +1,186 @@
+// Volume-label paths against a private drive table, drive mapping, the destination folder rules
+// and the file-system kinds.
+#include "foundation/Destinations.h"
+#include "foundation/UserPrompter.h"
+#include "platform/WinDrives.h"
+#include "support/TempDrives.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CountingPrompter : public IUserPrompter
+{
+public:
+    int retries = 0;
+    int errors = 0;
+    int passwords = 0;
+    std::function<bool()> onRetry = [] { return false; };
+    bool AskRetry(const QString &) override
+    {
+        ++retries;
+        return onRetry();
+    }
+    void ShowError(const QString &) override { ++errors; }
+    bool AskPassword(const QString &, const QString &, QString &) override
+    {
+        ++passwords;
+        return false;
+    }
+};
+
+class LabelPaths : public ::testing::Test
+{
+protected:
+    LabelPaths() : drives({QStringLiteral("C"), QStringLiteral("E"), QStringLiteral("F")})
+    {
+        drives.setLabel('C', QString());
+        drives.setLabel('E', QStringLiteral("backup1"));
+        drives.setType('E', win::DriveRemovable);
+        drives.setLabel('F', QStringLiteral("OTHER"));
+        SetUserPrompter(&prompter);
+    }
+    ~LabelPaths() override { SetUserPrompter(nullptr); }
+    orvtest::TempDrives drives;
+    CountingPrompter prompter;
+};
+
+TEST_F(LabelPaths, ResolvesToTheDriveWithTheLabel)
+{
+    QString path = QStringLiteral(":BACKUP1:\\Data"), label;
+    EXPECT_EQ(FindVolumeByLabel(path, label, false), vlFound);
+    EXPECT_EQ(path, QStringLiteral("E:\\Data"));
+    EXPECT_EQ(label, QStringLiteral("BACKUP1"));
+    EXPECT_EQ(ResolveLabelPath(QStringLiteral(":other:\\x\\y")), QStringLiteral("F:\\x\\y"));
+    EXPECT_TRUE(IsLabelPathResolvable(QStringLiteral("D:\\plain")));
+}
+
+TEST_F(LabelPaths, MissingVolumeAndEmptyLabelFailCleanly)
+{
+    const QString label1 = QStringLiteral(":BACKUP1:\\Data");
+    QString path = label1, label;
+    EXPECT_EQ(FindVolumeByLabel(path, label, false), vlFound);
+    drives.removeDrive('E');
+    path = label1;
+    EXPECT_EQ(FindVolumeByLabel(path, label, false), vlNotFound);
+    EXPECT_EQ(path, label1);
+    EXPECT_FALSE(IsLabelPathResolvable(label1));
+    EXPECT_EQ(prompter.retries, 0);
+
+    // C: has an empty label: an empty label path must not land on it.
+    QString empty = QStringLiteral("::\\Data");
+    EXPECT_EQ(FindVolumeByLabel(empty, label, false), vlNotFound);
+    QString none;
+    EXPECT_EQ(FindVolumeByLabel(none, label, false), vlNotFound);
+    QString plain = QStringLiteral("C:\\x");
+    EXPECT_EQ(FindVolumeByLabel(plain, label, false), vlOrdinaryPath);
+    EXPECT_EQ(plain, QStringLiteral("C:\\x"));
+}
+
+TEST_F(LabelPaths, PromptRetriesUntilTheMediumAppears)
+{
+    drives.setLabel('E', QStringLiteral("elsewhere"));
+    prompter.onRetry = [this] {
+        if (prompter.retries == 2)
+            drives.setLabel('E', QStringLiteral("BACKUP1"));
+        return true;
+    };
+    QString path = QStringLiteral(":BACKUP1:\\Data"), label;
+    EXPECT_EQ(FindVolumeByLabel(path, label, true), vlFound);
+    EXPECT_EQ(prompter.retries, 2);
+    EXPECT_EQ(path, QStringLiteral("E:\\Data"));
+    prompter.onRetry = [] { return false; };
+    path = QStringLiteral(":GONE:\\Data");
+    EXPECT_EQ(FindVolumeByLabel(path, label, true), vlNotFound);
+}
+
+TEST_F(LabelPaths, MakeLabelPathNeedsAReadableLabel)
+{
+    QString result;
+    EXPECT_TRUE(MakeLabelPath(QStringLiteral("F:\\dir"), result));
+    EXPECT_EQ(result, QStringLiteral(":OTHER:\\dir"));
+    EXPECT_TRUE(MakeLabelPath(QStringLiteral(":backup1:\\dir"), result));
+    EXPECT_EQ(result, QStringLiteral(":backup1:\\dir"));
+    EXPECT_FALSE(MakeLabelPath(QStringLiteral("C:\\dir"), result));
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_EQ(prompter.errors, 1);
+    EXPECT_EQ(ReplaceDriveByLabel(QStringLiteral("E:\\a"), QString()), QStringLiteral("E:\\a"));
+    EXPECT_EQ(ReplaceDriveByLabel(QStringLiteral("E:\\a"), QStringLiteral("L")), QStringLiteral(":L:\\a"));
+}
+
+TEST_F(LabelPaths, ConnectAndStatus)
+{
+    QString path = QStringLiteral(":BACKUP1:\\Data");
+    EXPECT_TRUE(CheckDestinationAvailable(QString(), path, true));
+    EXPECT_EQ(path, QStringLiteral("E:\\Data"));
+    drives.setMediumPresent('E', false);
+    path = QStringLiteral("E:\\Data");
+    EXPECT_FALSE(CheckDestinationAvailable(QString(), path, true));
+
+    int state = -1;
+    QString text;
+    DestinationStatusText(QStringLiteral(":NOPE:\\x"), state, text);
+    EXPECT_EQ(state, dsNotAvailable);
+    EXPECT_EQ(text, QStringLiteral("Backup destination not available"));
+    DestinationStatusText(QStringLiteral(":OTHER:\\x"), state, text);
+    EXPECT_EQ(state, dsLocalDrive);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Backup destination on local drive F:\\x (")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" free of ")));
+}
+
+TEST(Destinations, MapDrive)
+{
+    EXPECT_EQ(MapDrive(QStringLiteral("D:\\x"), QStringLiteral("D=\\\\srv\\share")), QStringLiteral("\\\\srv\\share\\x"));
+    EXPECT_EQ(MapDrive(QStringLiteral("d:\\x"), QStringLiteral("D=\\\\srv\\share")), QStringLiteral("\\\\srv\\share\\x"));
+    EXPECT_EQ(MapDrive(QStringLiteral("D:\\x"), QStringLiteral("E=\\\\srv\\share")), QStringLiteral("D:\\x"));
+}
+
+TEST(Destinations, FolderNamesAndRoots)
+{
+    const QString drv = QStringLiteral("Drv?");
+    EXPECT_EQ(DriveFolderName(drv, QStringLiteral("c:\\dir")), QStringLiteral("DrvC\\"));
+    EXPECT_EQ(DriveFolderName(drv, QStringLiteral("\\\\srv\\share\\dir")), QStringLiteral("srv\\share\\dir\\"));
+    EXPECT_EQ(DriveFolderName(QStringLiteral("Disk"), QStringLiteral("d:")), QStringLiteral("DiskD\\"));
+    EXPECT_EQ(DriveFolderName(drv, QStringLiteral("rel")), QStringLiteral("rel\\"));
+    EXPECT_EQ(DriveLetterFromFolder(QStringLiteral("DrvC"), drv), QChar('C'));
+    EXPECT_EQ(DriveLetterFromFolder(QStringLiteral("DrvC"), QStringLiteral("Drv")), QChar(0));
+
+    EXPECT_EQ(GetPathRoot(QStringLiteral("c:\\a\\b")), QStringLiteral("c:\\"));
+    EXPECT_EQ(GetPathRoot(QStringLiteral("\\\\srv\\share\\a")), QStringLiteral("\\\\srv\\share\\"));
+    EXPECT_EQ(GetPathRoot(QStringLiteral("\\\\srv\\share")), QStringLiteral("\\\\srv\\share\\"));
+    EXPECT_EQ(GetPathRoot(QStringLiteral("rel\\a")), QString());
+
+    EXPECT_EQ(DriveWordPattern(), QStringLiteral("Drv?"));
+    SetUiLanguageFunc([] { return QStringLiteral("de"); });
+    EXPECT_EQ(DriveWordPattern(), QStringLiteral("Lw?"));
+    SetUiLanguageFunc(nullptr);
+
+    struct Case { int mode; const char *expected; } cases[] = {
+        {0, "X:\\B\\DrvC\\Data\\Sub"}, {1, "X:\\B\\Data\\Sub"}, {2, "X:\\B\\"},
+        {3, "X:\\B\\Sub"}, {4, "X:\\B\\DrvC\\Data\\Sub"}, {7, "X:\\B\\Data\\Sub"},
+    };
+    for (const auto &c : cases) {
+        QString result;
+        DestinationPathFor(c.mode, drv, QStringLiteral("X:\\B"), result, QStringLiteral("C:\\Data\\Sub"));
+        EXPECT_EQ(result, QString::fromLatin1(c.expected)) << c.mode;
+    }
+}
+
+TEST(Destinations, FileSystemKinds)
+{
+    orvtest::TempDrives drives({QStringLiteral("C"), QStringLiteral("E"), QStringLiteral("N")});
+    drives.setFileSystem('C', QStringLiteral("NTFS"));
+    drives.setFileSystem('E', QStringLiteral(" exfat "));
+    drives.setLabel('E', QStringLiteral("USB"));
+    drives.setType('N', win::DriveRemote);
+    EXPECT_EQ(GetFileSystemKind(QStringLiteral("C:\\x")), 1);
+    EXPECT_EQ(GetFileSystemKind(QStringLiteral(":usb:\\x")), 2);
+    EXPECT_EQ(GetFileSystemKind(QStringLiteral(":missing:\\x")), 0);
+    EXPECT_EQ(GetFileSystemKind(QStringLiteral("\\\\srv\\share\\x")), 4);
+    EXPECT_EQ(GetFileSystemKind(QString()), 0);
+    EXPECT_EQ(FileSystemKindName(0), QStringLiteral("n/a"));
+    EXPECT_EQ(FileSystemKindName(7), QStringLiteral("CryptomatorFS"));
+    EXPECT_EQ(FileSystemKindName(9), QStringLiteral("FAT/FAT32"));
+}
+
+} // namespace
