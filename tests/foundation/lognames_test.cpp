@@ -1,0 +1,115 @@
+// Log file names from their patterns: the log-name placeholders with a fixed clock, and the log
+// file of task files with and without destination placeholders.
+#include "foundation/BuConsts.h"
+#include "foundation/LogNames.h"
+#include "foundation/Placeholders.h"
+#include "foundation/UnicodeIniFile.h"
+#include "platform/WinDrives.h"
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LogNames : public ::testing::Test
+{
+protected:
+    LogNames() : drives({QStringLiteral("C"), QStringLiteral("E")}), scope(sources())
+    {
+        drives.setLabel('C', QStringLiteral("SYS"));
+        drives.setLabel('E', QStringLiteral("Backup1"));
+        drives.setType('E', win::DriveRemovable);
+        savedDefault = DefaultLogName;
+        savedLogDir = GlobalSettings.Directories.LogDir;
+        DefaultLogName = QStringLiteral("C:\\cfg\\orvane.log");
+        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
+    }
+    ~LogNames() override
+    {
+        for (const QString &file : written)
+            QFile::remove(file);
+        DefaultLogName = savedDefault;
+        GlobalSettings.Directories.LogDir = savedLogDir;
+    }
+    static TPlaceholderSources sources()
+    {
+        TPlaceholderSources s = TPlaceholderSources::System();
+        s.Now = [] { return QDateTime(QDate(2024, 12, 30), QTime(7, 5, 9)); }; // ISO week 1 of 2025
+        s.UserName = [] { return QStringLiteral("anna"); };
+        s.ComputerName = [] { return QStringLiteral("PC1"); };
+        return s;
+    }
+    // Task files are named by Windows paths on drive C: of the private table.
+    QString taskFile(const QString &name, const QStringList &lines)
+    {
+        const QString file = QStringLiteral("C:\\t") + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('_') + name;
+        written << file;
+        auto ini = TUnicodeIniFile::CreateForWrite(file, true);
+        for (const QString &line : lines) {
+            const QStringList p = line.split(QLatin1Char('|'));
+            ini->WriteString(p.at(0), p.at(1), p.at(2));
+        }
+        ini->Free();
+        return file;
+    }
+    orvtest::TempDrives drives;
+    TPlaceholderSourcesScope scope;
+    QString savedDefault, savedLogDir;
+    QStringList written;
+};
+
+TEST_F(LogNames, PlaceholdersExpand)
+{
+    struct Case { const char *pattern, *dest, *expected; } cases[] = {
+        {"%DATE%_%time%.log", "", "2024-12-30_070509.log"},
+        {"%yaw% %yam% %year%", "", "2025-01 2024-12 2024"},
+        {"%username%@%computername%", "", "anna@PC1"},
+        {"%dest%|%drive%|%volume%", "E:\\bak", "E:\\bak|E:|Backup1"},
+        {"%drive%|%volume%", ":BACKUP1:\\bak", "E:|BACKUP1"},
+        {"%drive%|%volume%", ":GONE:\\bak", "|"},
+        {"%drive%|%volume%", "\\\\srv\\share\\x", "\\\\srv\\share|"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ExpandLogPlaceholders(QString::fromLatin1(c.pattern), QString::fromLatin1(c.dest)),
+                  QString::fromLatin1(c.expected))
+            << c.pattern << " " << c.dest;
+}
+
+TEST_F(LogNames, LogFileOfATaskFile)
+{
+    EXPECT_EQ(LogFileName(QString()), DefaultLogName);
+    EXPECT_EQ(LogFileName(QStringLiteral("C:\\none\\missing.buj")), DefaultLogName);
+    EXPECT_EQ(LogFileName(taskFile("empty.buj", {"Global|Destination|E:\\b"})), DefaultLogName);
+
+    EXPECT_EQ(LogFileName(taskFile("daily.buj", {"Global|LogName|%taskname%-%date%.log"})),
+              QStringLiteral("C:\\logs\\t") + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_daily-2024-12-30.log"));
+    EXPECT_EQ(LogFileName(taskFile("abs.buj", {"Global|LogName|D:\\x\\%year%.log"})), QStringLiteral("D:\\x\\2024.log"));
+    EXPECT_EQ(LogFileName(taskFile("lbl.buj", {"Global|LogName|%dest%\\%volume%.log", "Global|Destination|:backup1:\\b"})),
+              QStringLiteral("E:\\b\\Backup1.log"));
+    // The destination's own placeholders are expanded with the task's counter.
+    EXPECT_EQ(LogFileName(taskFile("cnt.buj", {"Global|LogName|%dest%\\x.log", "Global|Destination|E:\\b%year%",
+                                               "Global|BackupCount|3"})),
+              QStringLiteral("E:\\b2024\\x.log"));
+
+    EXPECT_EQ(LogNameOfTaskFile(taskFile("r.rsj", {"Restore|LogName|%taskname%_%date%.txt"}), QStringLiteral("Restore")),
+              QStringLiteral("C:\\logs\\t") + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_r_2024-12-30.txt"));
+    EXPECT_EQ(LogNameOfTaskFile(taskFile("v.vfj", {"Restore|LogName|x.txt"}), QStringLiteral("Verify")), DefaultLogName);
+}
+
+TEST_F(LogNames, MakeLogFileName)
+{
+    EXPECT_EQ(MakeLogFileName(QString(), QStringLiteral("t.buj"), QString(), true), QString());
+    EXPECT_EQ(MakeLogFileName(QStringLiteral("%taskname%.log"), QString(), QString(), true), QString());
+    EXPECT_EQ(LogFileNameInFolder(QStringLiteral("%TaskName%.log"), QStringLiteral("C:\\t\\job.buj"), true),
+              QStringLiteral("C:\\logs\\job.log"));
+    EXPECT_EQ(LogFileNameOfTask(QStringLiteral("%taskname%.log"), QStringLiteral("job.buj")), QStringLiteral("job.log"));
+    EXPECT_EQ(LogFileNameForDest(QStringLiteral("%dest%\\a.log"), QString(), QStringLiteral(":backup1:\\d")),
+              QStringLiteral("E:\\d\\a.log"));
+    EXPECT_EQ(LogFileNameForDest(QStringLiteral("%dest%\\a.log"), QString(), QStringLiteral(":gone:\\d")), DefaultLogName);
+}
+
+} // namespace
