@@ -1,6 +1,8 @@
 #include "OrvUtils.h"
 
 #include "BuConsts.h"
+#include "FormatSettings.h"
+#include "OrvConsts.h"
 #include "NumberUtils.h"
 #include "PathUtils.h"
 #include "Placeholders.h"
@@ -17,4 +19,22 @@ QString GetLogFolder()
     if (!IniDir.isEmpty())
         return AddPathDelimiter(IniDir);
     return AddPathDelimiter(PlaceholderSources().Folder(pfAppData));
+}
+
+QString OrdinalText(int n)
+{
+    switch (n) {
+    case 0: return OrvConsts::rsOrdNone();
+    case 1: return OrvConsts::rsOrd1();
+    case 2: return OrvConsts::rsOrd2();
+    case 3: return OrvConsts::rsOrd3();
+    default: return QString::number(n) + OrvConsts::rsOrdN();
+    }
+}
+
+QString DateSuffixText(double dateTime)
+{
+    if (dateTime <= 0)
+        return {};
+    return QStringLiteral(" ; ") + FormatDateTime(QStringLiteral("yyyy-mm-dd"), dateTime);
 }

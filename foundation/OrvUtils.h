@@ -9,3 +9,7 @@ QString SizeText(qint64 size);
 // The log folder of the program settings, else the settings folder, else the user's roaming
 // application-data folder; with trailing "\".
 QString GetLogFolder();
+// "no ", "1st ", "2nd ", "3rd ", else the number followed by "th ".
+QString OrdinalText(int n);
+// " ; " + "yyyy-mm-dd" for positive values, else empty.
+QString DateSuffixText(double dateTime);

@@ -1,0 +1,286 @@
+#include "AutoTask.h"
+
+#include "ExtSysUtils.h"
+#include "FormatSettings.h"
+#include "NumberUtils.h"
+#include "OrvConsts.h"
+#include "OrvUtils.h"
+#include "PathUtils.h"
+#include "UnicodeIniFile.h"
+
+#include <cmath>
+
+namespace {
+
+// Day numbers count from 0001-01-01 as day 1; TDateTime 0 is day 693594.
+constexpr qint64 DateDelta = 693594;
+constexpr qint64 MinStoredDay = 693595; // 1899-12-31
+constexpr int MsPerDay = 86400000;
+
+qint64 dayNumber(TDateTime value) { return qint64(std::trunc(value)) + DateDelta; }
+
+int msOfDay(TDateTime value)
+{
+    int y, mo, d, h, mi, s, ms;
+    if (!DecodeDateTime(value, y, mo, d, h, mi, s, ms))
+        return 0;
+    return ((h * 60 + mi) * 60 + s) * 1000 + ms;
+}
+
+TDateTime fromDayAndMs(qint64 day, qint64 ms) { return double(day - DateDelta) + double(ms) / MsPerDay; }
+
+// The leading integer of a stored value; the text after ";" is a comment for people.
+qint64 leadingInt(const QString &text, qint64 def)
+{
+    const int semi = text.indexOf(QLatin1Char(';'));
+    qint64 v = 0;
+    return TryStrToInt64((semi < 0 ? text : text.left(semi)).trimmed(), v) ? v : def;
+}
+
+QString timeComment(TDateTime value) { return QStringLiteral(" ; ") + FormatDateTime(QStringLiteral("hh:nn:ss"), value); }
+
+QString lastDateText(TDateTime t)
+{
+    const qint64 day = dayNumber(t);
+    return QString::number(day > MinStoredDay ? day : 0) + DateSuffixText(t);
+}
+
+QString lastTimeText(TDateTime t) { return QString::number(msOfDay(t)) + timeComment(t); }
+
+QString backupDateText(TDateTime t) { return QString::number(dayNumber(t)) + DateSuffixText(t); }
+
+QString backupTimeText(TDateTime t)
+{
+    int ms = msOfDay(t);
+    if (ms < 1000)
+        ms = 0;
+    return QString::number(ms) + timeComment(t);
+}
+
+// Day names by ISO weekday (1 = Monday .. 7 = Sunday).
+QString longDayName(int isoDay)
+{
+    const QStringList &names = FormatSettings().LongDayNames;
+    const int i = ((isoDay % 7) + 7) % 7;
+    return i < names.size() ? names.at(i) : QString();
+}
+
+QString shortDayName(int isoDay)
+{
+    const QStringList &names = FormatSettings().ShortDayNames;
+    const int i = ((isoDay % 7) + 7) % 7;
+    return i < names.size() ? names.at(i) : QString();
+}
+
+int isoWeekday(TDateTime value) { return (DayOfWeek(value) + 5) % 7 + 1; }
+
+QString displayTime(TDateTime value) { return FormatDateTime(DispShortTimeFormat, value); }
+
+QString dayName(TDateTime value) { return FormatDateTime(QStringLiteral("dddd"), value); }
+
+} // namespace
+
+TAutoTask::TAutoTask(const QString &AName) : TaskPath(AName)
+{
+    const QString name = ExtractFileName(AName);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    TaskName = dot > 0 ? name.left(dot) : name;
+    Reset();
+}
+
+void TAutoTask::Reset()
+{
+    BuProcess = asNone;
+    ThPr = 3;
+    AutoEnd = iaDelay;
+    ErrStatus = 0;
+    SchedProps = TSchedule();
+    SchedProps.StepMode = 0;
+    SchedProps.LastZyk = 1000;
+    SchedProps.AktZyk = 1;
+    SchedProps.WeekZyk = 0;
+    SchedProps.NumZyk = 1;
+    SchedProps.FullZyk = 0;
+    SchedProps.SchedMode = smNormal;
+    WeekDay = 0x7F;
+    RunIfMissed = true;
+    LastTime = 0;
+    NextTime = 1.0 / 3;
+}
+
+void TAutoTask::LoadFromIni(const TUnicodeIniFile &IniFile, const QString &Sekt)
+{
+    const QString caption = IniFile.ReadString(Sekt, QStringLiteral("Caption"), TaskName);
+    if (!caption.isEmpty())
+        TaskName = caption;
+    const int mode = IniFile.ReadInteger(Sekt, QStringLiteral("Mode"), 0);
+    BuProcess = mode >= asNone && mode <= asByRequest ? TAutoStart(mode) : asNone;
+    const int end = IniFile.ReadInteger(Sekt, QStringLiteral("AutoEnd"), 1);
+    AutoEnd = end >= iaPrompt && end <= iaNone ? TInteraction(end) : iaDelay;
+    ThPr = IniFile.ReadInteger(Sekt, QStringLiteral("Priority"), 3);
+    ErrStatus = IniFile.ReadInteger(Sekt, QStringLiteral("ErrorStatus"), 0);
+
+    const int w = IniFile.ReadInteger(Sekt, QStringLiteral("WeekDay"), 0x7F);
+    RunIfMissed = (w & 0x100) != 0;
+    if ((w & 0x200) == 0 && BuProcess == asDailyAt)
+        WeekDay = 0x7F;
+    else
+        WeekDay = quint32(w) & 0xFF;
+
+    const TDateTime today = Today();
+    qint64 d = leadingInt(IniFile.ReadString(Sekt, QStringLiteral("LastDate"), QString()), 0);
+    qint64 t = leadingInt(IniFile.ReadString(Sekt, QStringLiteral("LastTime"), QString()), 0);
+    LastTime = d > MinStoredDay ? fromDayAndMs(d, t) : 0;
+    if (LastTime > today + 1)
+        LastTime = 0;
+
+    d = leadingInt(IniFile.ReadString(Sekt, QStringLiteral("BackupDate"), QString()), dayNumber(today));
+    t = leadingInt(IniFile.ReadString(Sekt, QStringLiteral("BackupTime"), QString()), 28800000);
+    NextTime = d > MinStoredDay ? fromDayAndMs(d, t) : today + double(t) / MsPerDay;
+
+    SchedProps.StepMode = IniFile.ReadInteger(Sekt, QStringLiteral("StepMode"), 0);
+    int c = IniFile.ReadInteger(Sekt, QStringLiteral("Cycles"), 1);
+    if (SchedProps.StepMode != 1)
+        c %= 1000;
+    if (c > 1000) {
+        SchedProps.FullZyk = c / 1000;
+        SchedProps.NumZyk = c % 1000;
+    } else {
+        SchedProps.FullZyk = 0;
+        SchedProps.NumZyk = c;
+    }
+    const int a = IniFile.ReadInteger(Sekt, QStringLiteral("ActCycle"), 1);
+    if (a > 1000) {
+        SchedProps.WeekZyk = a / 1000;
+        SchedProps.AktZyk = a % 1000;
+    } else {
+        SchedProps.WeekZyk = 0;
+        SchedProps.AktZyk = a;
+    }
+    const int sm = IniFile.ReadInteger(Sekt, QStringLiteral("SchedMode"), 0);
+    SchedProps.SchedMode = sm >= smNormal && sm <= smIncr2 ? TSchedMode(sm) : smNormal;
+    SchedProps.LastZyk = IniFile.ReadInteger(Sekt, QStringLiteral("LastCycle"), 1000);
+}
+
+void TAutoTask::SaveToIni(TUnicodeIniFile &IniFile, const QString &Sekt)
+{
+    if (TaskPath.isEmpty()) {
+        Reset();
+        TaskName.clear();
+        TaskPath.clear();
+    }
+    IniFile.EraseSectionValues(Sekt);
+    IniFile.WriteString(Sekt, QStringLiteral("Name"), TaskPath);
+    IniFile.WriteString(Sekt, QStringLiteral("Caption"), TaskName);
+    IniFile.WriteInteger(Sekt, QStringLiteral("Mode"), int(BuProcess));
+    IniFile.WriteInteger(Sekt, QStringLiteral("AutoEnd"), int(AutoEnd));
+    IniFile.WriteInteger(Sekt, QStringLiteral("Priority"), ThPr);
+    IniFile.WriteInteger(Sekt, QStringLiteral("ErrorStatus"), ErrStatus);
+    IniFile.WriteInteger(Sekt, QStringLiteral("StepMode"), SchedProps.StepMode);
+    IniFile.WriteInteger(Sekt, QStringLiteral("Cycles"), SchedProps.FullZyk * 1000 + SchedProps.NumZyk);
+    IniFile.WriteInteger(Sekt, QStringLiteral("ActCycle"), SchedProps.WeekZyk * 1000 + SchedProps.AktZyk);
+    IniFile.WriteInteger(Sekt, QStringLiteral("SchedMode"), int(SchedProps.SchedMode));
+    IniFile.WriteInteger(Sekt, QStringLiteral("LastCycle"), SchedProps.LastZyk);
+    IniFile.WriteInteger(Sekt, QStringLiteral("WeekDay"), int(WeekDay) + (RunIfMissed ? 0x100 : 0) + 0x200);
+    IniFile.WriteString(Sekt, QStringLiteral("LastDate"), lastDateText(LastTime));
+    IniFile.WriteString(Sekt, QStringLiteral("LastTime"), lastTimeText(LastTime));
+    IniFile.WriteString(Sekt, QStringLiteral("BackupDate"), backupDateText(NextTime));
+    IniFile.WriteString(Sekt, QStringLiteral("BackupTime"), backupTimeText(NextTime));
+}
+
+void TAutoTask::SaveScheduleToIni(TUnicodeIniFile &IniFile, const QString &Sekt, int ExitCode, bool BuSucceeded)
+{
+    ErrStatus = ExitCode;
+    IniFile.WriteInteger(Sekt, QStringLiteral("ErrorStatus"), ErrStatus);
+    if (!BuSucceeded)
+        return;
+    IniFile.WriteInteger(Sekt, QStringLiteral("ActCycle"), SchedProps.WeekZyk * 1000 + SchedProps.AktZyk);
+    IniFile.WriteInteger(Sekt, QStringLiteral("LastCycle"), SchedProps.LastZyk);
+    IniFile.WriteString(Sekt, QStringLiteral("LastDate"), lastDateText(LastTime));
+    IniFile.WriteString(Sekt, QStringLiteral("LastTime"), lastTimeText(LastTime));
+    IniFile.WriteString(Sekt, QStringLiteral("BackupDate"), backupDateText(NextTime));
+    IniFile.WriteString(Sekt, QStringLiteral("BackupTime"), backupTimeText(NextTime));
+}
+
+bool TAutoTask::WeekdayInSchedule(TDateTime dt) const
+{
+    return (WeekDay & (1u << (isoWeekday(dt) - 1))) != 0;
+}
+
+QString TAutoTask::GetScheduleDesc() const
+{
+    if (TaskPath.isEmpty())
+        return {};
+    const bool today = isoWeekday(NextTime) == isoWeekday(Today());
+    switch (BuProcess) {
+    case asLogon:
+        return OrvConsts::rsOnNextLogon();
+    case asDaily:
+        return OrvConsts::rsTomorrowOnLogon();
+    case asDailyAt:
+        if (today)
+            return OrvConsts::rsTodayAt() + displayTime(NextTime);
+        return SafeFormat(OrvConsts::rsNextDayAt(), dayName(NextTime), displayTime(NextTime));
+    case asLogoff:
+        return SafeFormat(OrvConsts::rsOnLogoffNotBefore(), displayTime(NextTime));
+    case asWeekly:
+        return OrvConsts::rsFirstLogonOn() + dayName(NextTime);
+    case asWeekDay:
+        return today ? OrvConsts::rsTodayNextLogoff() : OrvConsts::rsFirstLogoffOn() + dayName(NextTime);
+    case asByRequest:
+        return OrvConsts::rsByRequest();
+    default:
+        return OrvConsts::rsDeactivated();
+    }
+}
+
+QString TAutoTask::GetAltSchedDesc() const
+{
+    const TSchedule &s = SchedProps;
+    if (s.StepMode < 1)
+        return {};
+    QString text = s.StepMode == 1 ? QStringLiteral("D") : s.StepMode == 2 ? QStringLiteral("DW") : QStringLiteral("W");
+    text += QString::number(s.NumZyk);
+    static const char *const modes[] = {"", "D", "I", "D2", "I2"};
+    if (s.SchedMode != smNormal && int(s.SchedMode) < 5)
+        text += QLatin1Char('-') + QLatin1String(modes[s.SchedMode]);
+    return text;
+}
+
+QString TAutoTask::GetScheduleInfo() const
+{
+    const TSchedule &s = SchedProps;
+    if (s.StepMode == 0)
+        return OrvConsts::rsNoSchedule();
+    const bool twice = s.SchedMode == smDiff2 || s.SchedMode == smIncr2;
+    QString mode;
+    switch (s.SchedMode) {
+    case smNormal: mode = OrvConsts::rsAsInTask(); break;
+    case smDiff:
+    case smDiff2: mode = OrvConsts::rsAsInTaskDiff(); break;
+    default: mode = OrvConsts::rsAsInTaskIncr(); break;
+    }
+    const QString crlf = QStringLiteral("\r\n");
+    QString result = OrvConsts::rsScheduleMode() + mode + crlf;
+    if (s.StepMode == 1 && s.SchedMode != smNormal && s.NumZyk % 7 == 0) {
+        int w = s.NumZyk / 7;
+        if (twice)
+            w /= 2;
+        const QString full = OrvConsts::rsEach() + QLatin1Char(' ') + (w > 1 ? OrdinalText(w) : QString())
+                             + longDayName(s.FullZyk + 1);
+        result += SafeFormat(OrvConsts::rsWeekCycle(), s.NumZyk / 7, full) + crlf
+                  + SafeFormat(OrvConsts::rsCurrentStep(), shortDayName(s.AktZyk));
+        if (s.NumZyk > 7)
+            result += QStringLiteral(", ") + OrdinalText(s.WeekZyk + 1) + OrvConsts::rsWeek();
+        return result;
+    }
+    const QString count = twice ? QStringLiteral("2x") + QString::number(s.NumZyk / 2) : QString::number(s.NumZyk);
+    const QString step = SafeFormat(OrvConsts::rsCurrentStep(), OrdinalText(s.AktZyk));
+    if (s.StepMode == 2)
+        result += SafeFormat(OrvConsts::rsDailyWeeklyChange(), count) + crlf + step + QLatin1Char(' ') + OrvConsts::rsWeek();
+    else if (s.StepMode == 3)
+        result += SafeFormat(OrvConsts::rsWeeklyChange(), count) + crlf + step + OrvConsts::rsWeek();
+    else
+        result += SafeFormat(OrvConsts::rsDailyChange(), count) + crlf + step + OrvConsts::rsDay();
+    return result;
+}
