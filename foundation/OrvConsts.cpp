@@ -46,3 +46,74 @@ QString rsOrd3() { return gtx("3rd "); }
 QString rsOrdN() { return gtx("th "); }
 
 } // namespace OrvConsts
+
+namespace OrvConsts {
+
+QString rsInvalidTimestamp() { return gtx("Invalid timestamp"); }
+QString rsResultTaskNotFound() { return gtx("Task not found"); }
+QString rsResultDestNotFound() { return gtx("Destination path not found"); }
+QString rsResultSourceNotFound() { return gtx("Source directory not found"); }
+QString rsResultErrors() { return gtx("Errors during backup"); }
+QString rsResultAborted() { return gtx("The backup was aborted by the user or due to an error"); }
+QString rsResultInvalidTask() { return gtx("Invalid task configuration"); }
+QString rsResultUnexpected() { return gtx("Unexpected error"); }
+QString rsDirNotFound() { return gtx("Directory \"%s\" not found!"); }
+QString rsDirAccessError() { return gtx("Error accessing directory: \"%s\""); }
+QString rsNoExtension() { return gtx("<ohne>"); }
+QString rsNoFiles() { return gtx("No files"); }
+QString rsOneFile() { return gtx("1 file"); }
+QString rsNFiles() { return gtx("%u files"); }
+QString rsVerifyTask() { return gtx("Verify task"); }
+QString rsRestoreTask() { return gtx("Restore task"); }
+QString rsCleanupTask() { return gtx("Cleanup task"); }
+QString rsBackupTask() { return gtx("Backup task"); }
+QString rsUncompressing() { return gtx("uncompressing"); }
+QString rsDecrypting() { return gtx("decrypting"); }
+QString rsCompressing() { return gtx("compressing"); }
+QString rsEncrypting() { return gtx("encrypting"); }
+QString rsCopying() { return gtx("copying"); }
+QString rsAnd() { return gtx(" and "); }
+QString rsCopyOperation() { return gtx("of \"%s\" (%s) to \"%s\""); }
+QString rsSeparateFiles() { return gtx("Separate files"); }
+QString rsZipArchives() { return gtx("Zip archive(s)"); }
+
+QString rsDirMode(int mode)
+{
+    switch (mode) {
+    case 0: return gtx("Separate directories for drives");
+    case 1: return gtx("Full original directory structure");
+    case 2: return gtx("One directory without full path");
+    case 3: return gtx("Separated by root directory");
+    case 4: return gtx("All files into one zip archive");
+    case 5: return gtx("Separated by root directory");
+    case 6: return gtx("Separated by drive and subdirectory");
+    default: return gtx("Separated by subdirectory");
+    }
+}
+
+QString rsBackupMode(int mode)
+{
+    switch (mode) {
+    case 1: return gtx("Full (new)");
+    case 2: return gtx("Differential");
+    case 3: return gtx("Incremental");
+    default: return gtx("Update");
+    }
+}
+
+QString rsClearMode(int mode)
+{
+    switch (mode) {
+    case 1: return gtx("All files");
+    case 2: return gtx("Selected files, retain other");
+    case 3: return gtx("Selected files, delete other");
+    default: return gtx("Off");
+    }
+}
+
+QString rsLogOff() { return gtx("Off"); }
+QString rsLogShort() { return gtx("Short"); }
+QString rsLogLong() { return gtx("Long"); }
+QString rsLogVerbose() { return gtx("Verbose"); }
+
+} // namespace OrvConsts

@@ -50,3 +50,43 @@ QString rsOrd3();                 // "3rd "
 QString rsOrdN();                 // "th "
 
 } // namespace OrvConsts
+
+namespace OrvConsts {
+
+// Program services
+QString rsInvalidTimestamp();     // "Invalid timestamp"
+QString rsResultTaskNotFound();   // "Task not found"
+QString rsResultDestNotFound();   // "Destination path not found"
+QString rsResultSourceNotFound(); // "Source directory not found"
+QString rsResultErrors();         // "Errors during backup"
+QString rsResultAborted();        // "The backup was aborted by the user or due to an error"
+QString rsResultInvalidTask();    // "Invalid task configuration"
+QString rsResultUnexpected();     // "Unexpected error"
+QString rsDirNotFound();          // "Directory "%s" not found!"
+QString rsDirAccessError();       // "Error accessing directory: "%s""
+QString rsNoExtension();          // "<ohne>"
+QString rsNoFiles();              // "No files"
+QString rsOneFile();              // "1 file"
+QString rsNFiles();               // "%u files"
+QString rsVerifyTask();           // "Verify task"
+QString rsRestoreTask();          // "Restore task"
+QString rsCleanupTask();          // "Cleanup task"
+QString rsBackupTask();           // "Backup task"
+QString rsUncompressing();        // "uncompressing"
+QString rsDecrypting();           // "decrypting"
+QString rsCompressing();          // "compressing"
+QString rsEncrypting();           // "encrypting"
+QString rsCopying();              // "copying"
+QString rsAnd();                  // " and "
+QString rsCopyOperation();        // "of "%s" (%s) to "%s""
+QString rsSeparateFiles();        // "Separate files"
+QString rsZipArchives();          // "Zip archive(s)"
+QString rsDirMode(int mode);      // the eight directory-mode texts
+QString rsBackupMode(int mode);   // "Update", "Full (new)", "Differential", "Incremental"
+QString rsClearMode(int mode);    // "Off", "All files", "Selected files, retain other", ...
+QString rsLogOff();               // "Off"
+QString rsLogShort();             // "Short"
+QString rsLogLong();              // "Long"
+QString rsLogVerbose();           // "Verbose"
+
+} // namespace OrvConsts

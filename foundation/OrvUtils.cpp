@@ -1,6 +1,15 @@
 #include "OrvUtils.h"
 
 #include "BuConsts.h"
+#include "DateTimeUtils.h"
+#include "ExtSysUtils.h"
+#include "FileUtils.h"
+#include "platform/WinAttributes.h"
+#include "platform/WinFile.h"
+#include "platform/WinLock.h"
+
+#include <QSysInfo>
+#include <QtEndian>
 #include "FormatSettings.h"
 #include "OrvConsts.h"
 #include "NumberUtils.h"
@@ -37,4 +46,297 @@ QString DateSuffixText(double dateTime)
     if (dateTime <= 0)
         return {};
     return QStringLiteral(" ; ") + FormatDateTime(QStringLiteral("yyyy-mm-dd"), dateTime);
+}
+
+// ---- Lock file -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr qint64 LockedBytes = 10;
+
+struct TLockState
+{
+    QString Name;
+    win::Handle Handle = win::InvalidHandle;
+};
+
+TLockState &lockState()
+{
+    static TLockState state;
+    return state;
+}
+
+QString lockName(const QString &folder) { return folder + QLatin1String(LockFileName); }
+
+} // namespace
+
+bool CreateLockFile(const QString &folder, const QString &text)
+{
+    const QString name = lockName(folder);
+    if (FileExists(name))
+        return false;
+    win::Handle h = win::createFile(name, win::GenericRead | win::GenericWrite, win::ShareRead | win::ShareWrite,
+                                    win::CreateNew);
+    if (h == win::InvalidHandle)
+        return false;
+    QByteArray bytes(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    if (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+        for (int i = 0; i + 1 < bytes.size(); i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+    qint64 written = 0;
+    if (!win::writeFile(h, bytes.constData(), bytes.size(), &written) || written != bytes.size()) {
+        // The file is ours and half written: do not leave it behind as a lock.
+        win::closeHandle(h);
+        win::deleteFile(name);
+        return false;
+    }
+    win::flushFileBuffers(h);
+    if (!win::lockFile(h, 0, LockedBytes)) {
+        win::closeHandle(h);
+        return false;
+    }
+    lockState().Name = name;
+    lockState().Handle = h;
+    return true;
+}
+
+void ReleaseLockFile()
+{
+    TLockState &state = lockState();
+    if (state.Handle != win::InvalidHandle) {
+        win::unlockFile(state.Handle, 0, LockedBytes);
+        win::closeHandle(state.Handle);
+        state.Handle = win::InvalidHandle;
+    }
+    if (!state.Name.isEmpty()) {
+        win::setFileAttributes(state.Name, win::FileAttributeNormal);
+        win::deleteFile(state.Name);
+    }
+}
+
+bool ReadLockFile(const QString &folder, QString &text, double &time)
+{
+    TLockState &state = lockState();
+    text.clear();
+    time = Now();
+    state.Handle = win::InvalidHandle;
+    state.Name = lockName(folder);
+    if (!FileExists(state.Name))
+        return false;
+    time = GetFileWriteDateTime(state.Name);
+    win::Handle h = win::createFile(state.Name, win::GenericRead, win::ShareNone, win::OpenExisting);
+    if (h == win::InvalidHandle)
+        return false;
+    // A live run holds the locked bytes; only a lock nobody holds is read and removed.
+    if (!win::lockFile(h, 0, LockedBytes)) {
+        win::closeHandle(h);
+        return false;
+    }
+    QByteArray bytes;
+    char buffer[4096];
+    qint64 got = 0;
+    while (win::readFile(h, buffer, sizeof buffer, &got) && got > 0)
+        bytes.append(buffer, int(got));
+    text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+    if (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+        for (QChar &c : text)
+            c = QChar(qbswap(c.unicode()));
+    win::closeHandle(h);
+    win::setFileAttributes(state.Name, win::FileAttributeNormal);
+    win::deleteFile(state.Name);
+    return true;
+}
+
+bool LockFileExists(const QString &folder) { return FileExists(lockName(folder)); }
+
+// ---- Folders ---------------------------------------------------------------------------------
+
+void MigrateOldSettingsFile(const QString &baseFolder, const QString &settingsFileName)
+{
+    const QString target = AddPathDelimiter(baseFolder) + settingsFileName;
+    const QString old = AddPathDelimiter(baseFolder) + QStringLiteral("orvane5\\") + settingsFileName;
+    if (FileExists(target) || !FileExists(old))
+        return;
+    try {
+        CopyFileWithAttributes(old, target, -1, 256 * 1024);
+    } catch (...) {
+        // The settings then start empty.
+    }
+}
+
+QString ForceDirectoryOrDefault(const QString &folder, const QString &def)
+{
+    const QString dir = folder.isEmpty() ? def : folder;
+    if (DirectoryExists(dir) || ForceDirectories(dir))
+        return dir;
+    return def;
+}
+
+QString GetProgramTempFolder()
+{
+    const QString temp = AddPathDelimiter(PlaceholderSources().EnvVar ? PlaceholderSources().EnvVar(QStringLiteral("TEMP")) : QString());
+    const QString dir = temp + QStringLiteral("Orv\\");
+    if (DirectoryExists(dir) || ForceDirectories(dir))
+        return dir;
+    return temp;
+}
+
+// ---- Interaction modes -----------------------------------------------------------------------
+
+bool IsQuietMode(int mode) { return mode == iaQuiet || mode == iaQuietError; }
+
+bool ShowsErrorMessages(int mode) { return mode == iaPrompt || mode == iaErrorPrompt || mode == iaQuietError; }
+
+// ---- Texts -----------------------------------------------------------------------------------
+
+QString TimestampText(double dateTime)
+{
+    if (dateTime >= 1.0 && dateTime < 219148.0)
+        return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), dateTime);
+    return OrvConsts::rsInvalidTimestamp();
+}
+
+QString SwitchText(const QString &name) { return QStringLiteral(" /") + name; }
+
+QString SwitchWithValue(const QString &name, const QString &value)
+{
+    QString s = QLatin1Char('/') + name + QLatin1Char(':') + value;
+    if (s.contains(QLatin1Char(' ')))
+        s = QLatin1Char('"') + s + QLatin1Char('"');
+    return QLatin1Char(' ') + s;
+}
+
+QString SwitchWithNumber(const QString &name, qint64 number) { return SwitchWithValue(name, QString::number(number)); }
+
+QString TaskKindName(const QString &taskFiles)
+{
+    QString first = taskFiles.section(QLatin1Char(','), 0, 0).trimmed();
+    const QString name = ExtractFileName(first);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
+    if (ext.compare(QLatin1String("vfj"), Qt::CaseInsensitive) == 0)
+        return OrvConsts::rsVerifyTask();
+    if (ext.compare(QLatin1String("rsj"), Qt::CaseInsensitive) == 0)
+        return OrvConsts::rsRestoreTask();
+    if (ext.compare(QLatin1String("cuj"), Qt::CaseInsensitive) == 0)
+        return OrvConsts::rsCleanupTask();
+    return OrvConsts::rsBackupTask();
+}
+
+QString DefaultZipName() { return QStringLiteral("ORV-Zip-%date%"); }
+
+bool IsInternalFile(bool enabled, const QString &fileName)
+{
+    return enabled
+           && (fileName.compare(QLatin1String("$TimeStamp.orvu"), Qt::CaseInsensitive) == 0
+               || fileName.compare(QLatin1String("VssBackupDoc.xml"), Qt::CaseInsensitive) == 0);
+}
+
+bool IsLinkFile(const QString &fileName) { return fileName.endsWith(QLatin1String(".orvlink"), Qt::CaseInsensitive); }
+
+int AesModeForPassword(const QString &password)
+{
+    if (password.isEmpty())
+        return 0;
+    return password.size() < 16 ? 1 : 3;
+}
+
+QString CopyOperationText(bool restore, bool compressed, bool encrypted)
+{
+    QStringList verbs;
+    if (compressed)
+        verbs << (restore ? OrvConsts::rsUncompressing() : OrvConsts::rsCompressing());
+    if (encrypted)
+        verbs << (restore ? OrvConsts::rsDecrypting() : OrvConsts::rsEncrypting());
+    QString s = verbs.isEmpty() ? OrvConsts::rsCopying() : verbs.join(OrvConsts::rsAnd());
+    if (!s.isEmpty())
+        s[0] = s.at(0).toUpper();
+    return s + QLatin1Char(' ') + OrvConsts::rsCopyOperation();
+}
+
+QString DirectoryErrorText(int error)
+{
+    return error == 2 || error == 3 ? OrvConsts::rsDirNotFound() : OrvConsts::rsDirAccessError();
+}
+
+QString BackupResultText(int result)
+{
+    QString s;
+    switch (result) {
+    case 1: s = OrvConsts::rsResultTaskNotFound(); break;
+    case 2: s = OrvConsts::rsResultDestNotFound(); break;
+    case 3: s = OrvConsts::rsResultSourceNotFound(); break;
+    case 4: s = OrvConsts::rsResultErrors(); break;
+    case 5: s = OrvConsts::rsResultAborted(); break;
+    case 6: s = OrvConsts::rsResultInvalidTask(); break;
+    default: s = OrvConsts::rsResultUnexpected(); break;
+    }
+    return s + QLatin1Char('!');
+}
+
+QString ExtensionDisplayText(const QString &extension)
+{
+    if (extension.isEmpty() || extension == QLatin1String("."))
+        return OrvConsts::rsNoExtension();
+    return extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
+}
+
+QString FileCountText(int count, bool withSize, QString &text)
+{
+    QString s = count == 0 ? OrvConsts::rsNoFiles()
+                : count == 1 ? OrvConsts::rsOneFile()
+                             : SafeFormat(OrvConsts::rsNFiles(), count);
+    if (withSize)
+        s += QStringLiteral(" (") + text + QLatin1Char(')');
+    text = s;
+    return s;
+}
+
+QString LogIndentText(int kind) { return kind == 3 ? QStringLiteral("     -> ") : QStringLiteral("      "); }
+
+QString DirModeText(int mode, qint64 segmentSize)
+{
+    if (mode < 4)
+        return OrvConsts::rsSeparateFiles() + QStringLiteral(" - ") + OrvConsts::rsDirMode(mode);
+    QString s = OrvConsts::rsZipArchives() + QStringLiteral(" - ") + OrvConsts::rsDirMode(mode);
+    if (segmentSize > 0)
+        s += QStringLiteral(" (<= ") + SizeText(segmentSize) + QLatin1Char(')');
+    return s;
+}
+
+QString BackupModeName(int mode) { return OrvConsts::rsBackupMode(mode); }
+
+QString ClearModeName(int mode) { return OrvConsts::rsClearMode(mode); }
+
+QString LogModeText(int mode)
+{
+    const int level = mode & 3;
+    if (level == 0)
+        return OrvConsts::rsLogOff();
+    QString letters;
+    if (mode & 0x40)
+        letters += QLatin1Char('P');
+    if (mode & 0x80)
+        letters += QLatin1Char('E');
+    QString s;
+    if (level == 2) {
+        s = OrvConsts::rsLogLong();
+        if (mode & 0x04)
+            letters += QLatin1Char('S');
+    } else if (level == 3) {
+        s = OrvConsts::rsLogVerbose();
+    } else {
+        s = OrvConsts::rsLogShort();
+        if (mode & 0x04)
+            letters += QLatin1Char('W');
+    }
+    if (!letters.isEmpty())
+        s += QStringLiteral(" (") + letters + QLatin1Char(')');
+    return s;
+}
+
+int LogModeFor(int kindBit)
+{
+    const int mode = GlobalSettings.LogSettings.LogMode;
+    return (mode & kindBit) ? (mode & 0x47) : 0;
 }

@@ -13,3 +13,48 @@ QString GetLogFolder();
 QString OrdinalText(int n);
 // " ; " + "yyyy-mm-dd" for positive values, else empty.
 QString DateSuffixText(double dateTime);
+
+// ---- Lock file of a running backup ------------------------------------------------------------
+// "orvane.lock" in a folder: created exclusively, holding a UTF-16LE text, its first 10 bytes
+// locked while the run lasts. One lock per process.
+constexpr const char *LockFileName = "orvane.lock";
+// False when the lock file exists already or cannot be created, written or locked.
+bool CreateLockFile(const QString &folder, const QString &text);
+// Unlocks and closes the lock this process holds, then deletes the lock file (errors ignored).
+void ReleaseLockFile();
+// Reads a stale lock file (one that no live run holds) and removes it: true with its text and
+// time (last write, local time). False when there is none or a live run holds it; a live lock
+// stays.
+bool ReadLockFile(const QString &folder, QString &text, double &time);
+bool LockFileExists(const QString &folder);
+
+// ---- Folders ---------------------------------------------------------------------------------
+void MigrateOldSettingsFile(const QString &baseFolder, const QString &settingsFileName);
+QString ForceDirectoryOrDefault(const QString &folder, const QString &def);
+QString GetProgramTempFolder();
+
+// ---- Interaction modes -----------------------------------------------------------------------
+bool IsQuietMode(int mode);
+bool ShowsErrorMessages(int mode);
+
+// ---- Texts -----------------------------------------------------------------------------------
+QString TimestampText(double dateTime);
+QString SwitchText(const QString &name);
+QString SwitchWithValue(const QString &name, const QString &value);
+QString SwitchWithNumber(const QString &name, qint64 number);
+QString TaskKindName(const QString &taskFiles);
+QString DefaultZipName();
+bool IsInternalFile(bool enabled, const QString &fileName);
+bool IsLinkFile(const QString &fileName);
+int AesModeForPassword(const QString &password);
+QString CopyOperationText(bool restore, bool compressed, bool encrypted);
+QString DirectoryErrorText(int error);
+QString BackupResultText(int result);
+QString ExtensionDisplayText(const QString &extension);
+QString FileCountText(int count, bool withSize, QString &text);
+QString LogIndentText(int kind);
+QString DirModeText(int mode, qint64 segmentSize);
+QString BackupModeName(int mode);
+QString ClearModeName(int mode);
+QString LogModeText(int mode);
+int LogModeFor(int kindBit);
