@@ -117,3 +117,19 @@ QString rsLogLong() { return gtx("Long"); }
 QString rsLogVerbose() { return gtx("Verbose"); }
 
 } // namespace OrvConsts
+
+namespace OrvConsts {
+
+QString rsCopyProgress() { return gtx("%u of %u files copied (%s of %s)"); }
+QString rsAllFiles() { return gtx("All files"); }
+QString rsFilterOnly() { return gtx("only %s"); }
+QString rsFilterAllExcept() { return gtx("all except %s"); }
+QString rsNoDirectory() { return gtx("No directory specified!"); }
+QString rsOneFileTotaling() { return gtx("1 file totaling %s"); }
+QString rsNFilesTotaling() { return gtx("%u files totaling %s"); }
+QString rsBackupModeLabel() { return gtx("Backup mode"); }
+QString rsUpdate() { return gtx("Update"); }
+QString rsSynchronize() { return gtx("Synchronize"); }
+QString rsUserName() { return gtx("User name: "); }
+
+} // namespace OrvConsts

@@ -90,3 +90,19 @@ QString rsLogLong();              // "Long"
 QString rsLogVerbose();           // "Verbose"
 
 } // namespace OrvConsts
+
+namespace OrvConsts {
+
+QString rsCopyProgress();         // "%u of %u files copied (%s of %s)"
+QString rsAllFiles();             // "All files"
+QString rsFilterOnly();           // "only %s"
+QString rsFilterAllExcept();      // "all except %s"
+QString rsNoDirectory();          // "No directory specified!"
+QString rsOneFileTotaling();      // "1 file totaling %s"
+QString rsNFilesTotaling();       // "%u files totaling %s"
+QString rsBackupModeLabel();      // "Backup mode"
+QString rsUpdate();               // "Update"
+QString rsSynchronize();          // "Synchronize"
+QString rsUserName();             // "User name: "
+
+} // namespace OrvConsts

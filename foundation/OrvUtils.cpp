@@ -3,7 +3,10 @@
 #include "BuConsts.h"
 #include "DateTimeUtils.h"
 #include "ExtSysUtils.h"
+#include "Destinations.h"
 #include "FileUtils.h"
+#include "MemIniFile.h"
+#include "TextFilter.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinFile.h"
 #include "platform/WinLock.h"
@@ -340,3 +343,139 @@ int LogModeFor(int kindBit)
     const int mode = GlobalSettings.LogSettings.LogMode;
     return (mode & kindBit) ? (mode & 0x47) : 0;
 }
+
+// ---- More folders and texts ------------------------------------------------------------------
+
+void GetConfigFolders(QString &userFolder, QString &documentsFolder, QString &programFolder)
+{
+    const TPlaceholderSources &src = PlaceholderSources();
+    userFolder = AddPathDelimiter(src.Folder(pfAppData)) + QStringLiteral("orvane6\\");
+    documentsFolder = AddPathDelimiter(src.Folder(pfDocuments));
+    programFolder = AddPathDelimiter(src.ProgramFilesFolder ? src.ProgramFilesFolder(0) : QString());
+}
+
+QString ValidDateTimeText(double dateTime)
+{
+    if (dateTime <= EncodeDate(2000, 1, 1))
+        return {};
+    const TFormatSettings &fs = FormatSettings();
+    return FormatDateTime(fs.ShortDateFormat, dateTime) + QLatin1Char(' ') + FormatDateTime(fs.ShortTimeFormat, dateTime);
+}
+
+QString WeekdaySetText(quint32 days)
+{
+    const QStringList &names = FormatSettings().ShortDayNames; // Sunday first
+    QStringList parts;
+    for (int bit = 0; bit < 7; ++bit)
+        if (days & (1u << bit)) {
+            const int i = (bit + 1) % 7;
+            parts << (i < names.size() ? names.at(i) : QString());
+        }
+    return parts.join(QLatin1Char(','));
+}
+
+static QString groupedThousands(qint64 value)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, FormatSettings().ThousandSeparator);
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString CopyProgressText(qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal)
+{
+    QString done = QString::number(filesDone), total = QString::number(filesTotal);
+    if (filesDone >= 10000 || filesTotal >= 10000) {
+        done = groupedThousands(filesDone);
+        total = groupedThousands(filesTotal);
+    }
+    QString s = OrvConsts::rsCopyProgress();
+    s.replace(s.indexOf(QLatin1String("%u")), 2, done);
+    s.replace(s.indexOf(QLatin1String("%u")), 2, total);
+    return SafeFormat(s, SizeText(bytesDone), SizeText(bytesTotal));
+}
+
+QString FilterDescription(const TTextFilter &filter)
+{
+    if (filter.Mode() == fmOff)
+        return OrvConsts::rsAllFiles();
+    const QString prefix = filter.Regular() ? QStringLiteral("RE: ") : QString();
+    return prefix + SafeFormat(filter.Mode() == fmInclude ? OrvConsts::rsFilterOnly() : OrvConsts::rsFilterAllExcept(),
+                               filter.Filter());
+}
+
+QString CommaItemAt(const QString &text, int position)
+{
+    if (position < 0 || position > text.size())
+        return {};
+    const int start = position == 0 ? 0 : text.lastIndexOf(QLatin1Char(','), position - 1) + 1;
+    int end = text.indexOf(QLatin1Char(','), position);
+    if (end < 0)
+        end = text.size();
+    return text.mid(start, end - start);
+}
+
+QString ExpandTaskFilePath(const QString &path, const QString &extension)
+{
+    if (path.isEmpty())
+        return {};
+    return AddExt(MakeAbsolutePath(TaskFolder, ReplacePathPlaceholders(path)), extension, 0);
+}
+
+QString TaskSummaryText(const TMemIniFile &taskFile)
+{
+    const QString global = QStringLiteral("Global");
+    const int count = taskFile.ReadInteger(global, QStringLiteral("DirCount"), 0);
+    if (count <= 0)
+        return OrvConsts::rsNoDirectory();
+    const QString crlf = QStringLiteral("\r\n");
+    QString s;
+    qint64 files = 0;
+    quint64 bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString sect = QStringLiteral("Dir%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (!taskFile.ReadBool(sect, QStringLiteral("Enabled"), false))
+            continue;
+        QString source = taskFile.ReadString(sect, QStringLiteral("Source"), QString());
+        const QString volume = taskFile.ReadString(sect, QStringLiteral("Volume"), QString());
+        if (!volume.isEmpty())
+            source = ReplaceDriveByLabel(source, volume);
+        s += QStringLiteral("  ") + RemovePathDelimiter(source) + crlf;
+        files += taskFile.ReadInteger(sect, QStringLiteral("FileCount"), 0);
+        const quint64 high = quint32(taskFile.ReadInteger(sect, QStringLiteral("ByteCountH"), 0));
+        const quint64 low = quint32(taskFile.ReadInteger(sect, QStringLiteral("ByteCountL"), 0));
+        bytes += (high << 32) | low;
+    }
+    QString total;
+    if (files == 0)
+        total = OrvConsts::rsNoFiles();
+    else if (files == 1)
+        total = SafeFormat(OrvConsts::rsOneFileTotaling(), SizeText(qint64(bytes)));
+    else
+        total = SafeFormat(OrvConsts::rsNFilesTotaling(), files, SizeText(qint64(bytes)));
+    return s + QStringLiteral("  ") + total;
+}
+
+QString TaskModeText(const TMemIniFile &taskFile)
+{
+    const QString global = QStringLiteral("Global");
+    const QString label = OrvConsts::rsBackupModeLabel() + QStringLiteral(": ");
+    if (taskFile.ReadBool(global, QStringLiteral("ClearDest"), false)) {
+        const int m = (taskFile.ReadBool(global, QStringLiteral("ArchBit"), false) ? 1 : 0)
+                      + (taskFile.ReadBool(global, QStringLiteral("UseArch"), false) ? 2 : 0);
+        return label + BackupModeName(m);
+    }
+    const int sync = taskFile.ReadInteger(global, QStringLiteral("SyncMode"), 0);
+    if (sync != 0)
+        return OrvConsts::rsUpdate() + QLatin1Char('/') + OrvConsts::rsSynchronize() + QStringLiteral(" - ")
+               + ClearModeName(sync);
+    return label + OrvConsts::rsUpdate();
+}
+
+QString UserNameText()
+{
+    const TPlaceholderSources &src = PlaceholderSources();
+    return OrvConsts::rsUserName() + (src.UserName ? src.UserName() : QString());
+}
+
+QString BitnessSuffix() { return IsX64Windows ? QStringLiteral(" - 64-bit") : QStringLiteral(" - 32-bit"); }

@@ -58,3 +58,24 @@ QString BackupModeName(int mode);
 QString ClearModeName(int mode);
 QString LogModeText(int mode);
 int LogModeFor(int kindBit);
+
+class TMemIniFile;
+class TTextFilter;
+
+// The per-user settings folder "orvane6\" under the roaming application data, the documents
+// folder and the program-files folder, each with trailing "\".
+void GetConfigFolders(QString &userFolder, QString &documentsFolder, QString &programFolder);
+// Date and time in the short system formats for values after 2000-01-01; else empty.
+QString ValidDateTimeText(double dateTime);
+// Short day names of the set bits (bit 0 = Monday .. bit 6 = Sunday), separated by ",".
+QString WeekdaySetText(quint32 days);
+QString CopyProgressText(qint64 filesDone, qint64 filesTotal, qint64 bytesDone, qint64 bytesTotal);
+QString FilterDescription(const TTextFilter &filter);
+// The comma-separated item of the text that holds the (0-based) position.
+QString CommaItemAt(const QString &text, int position);
+// Folder placeholders expanded, made absolute against the task folder, the extension added.
+QString ExpandTaskFilePath(const QString &path, const QString &extension);
+QString TaskSummaryText(const TMemIniFile &taskFile);
+QString TaskModeText(const TMemIniFile &taskFile);
+QString UserNameText();
+QString BitnessSuffix();
