@@ -126,7 +126,11 @@ bool ReadLockFile(const QString &folder, QString &text, double &time)
     state.Name = lockName(folder);
     if (!FileExists(state.Name))
         return false;
-    time = GetFileWriteDateTime(state.Name);
+    // The lock's time is shown as local time.
+    TWin32FileAttributeData data;
+    TDateTime local = 0;
+    if (GetFileInfo(state.Name, data, true) == 0 && TryFileTimeToLocalDateTime(U64ToFileTime(data.lastWriteTime), local))
+        time = local;
     win::Handle h = win::createFile(state.Name, win::GenericRead, win::ShareNone, win::OpenExisting);
     if (h == win::InvalidHandle)
         return false;

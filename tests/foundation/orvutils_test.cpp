@@ -1,6 +1,7 @@
 // Program services: the lock file against a second holder in this process and in another one,
 // a stale lock taken over, and the shared texts.
 #include "foundation/BuConsts.h"
+#include "foundation/DateTimeUtils.h"
 #include "foundation/OrvUtils.h"
 #include "support/TestSupport.h"
 
@@ -73,7 +74,7 @@ TEST(LockFile, StaleLockIsReadAndRemoved)
     double time = 0;
     EXPECT_TRUE(ReadLockFile(folder, text, time));
     EXPECT_EQ(text, QStringLiteral("C:\\Tasks\\Nightly.buj"));
-    EXPECT_GT(time, 40000.0);
+    EXPECT_NEAR(time, Now(), 1.0 / 24 / 60); // local time, written just now
     EXPECT_FALSE(LockFileExists(folder));
     EXPECT_FALSE(ReadLockFile(folder, text, time));
     EXPECT_TRUE(text.isEmpty());
