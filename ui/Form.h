@@ -7,6 +7,30 @@
 // - key preview: KeyDown sees every key before the focused control;
 // - F11 shows the focused control's hint in the self-closing hint box.
 // Geometry is in 96-PPI design pixels, which are Qt's device-independent pixels.
+//
+// A dialog, as the forms of the programs are written:
+//     class TMyDialog : public TForm {
+//     public:
+//         TMyDialog() {
+//             SetBorderStyle(TFormBorderStyle::bsDialog);
+//             SetClientSize(300, 120);
+//             edName = new QLineEdit(this);
+//             SetBounds(edName, 10, 10, 280, 21);
+//             SetAnchors(edName, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
+//             SetHint(edName, dgtx("dialogs", "Name of the task"));   // F11 shows it
+//             btOk = new TButton(this, dgtx("dialogs", "OK"));
+//             SetBounds(btOk, 130, 85, 75, 25);
+//             btOk->SetModalResult(mrOk);
+//             btOk->SetDefault(true);                                // Enter
+//             btCancel = new TButton(this, dgtx("dialogs", "Cancel"));
+//             SetBounds(btCancel, 215, 85, 75, 25);
+//             btCancel->SetModalResult(mrCancel);
+//             btCancel->SetCancel(true);                             // Esc
+//         }
+//     protected:
+//         bool CloseQuery() override { return ModalResult() != mrOk || !edName->text().isEmpty(); }
+//     };
+//     TMyDialog dlg; PlaceForm(&dlg, CenterMainFormPos); if (dlg.ShowModal() == mrOk) ...
 #pragma once
 
 #include "Anchors.h"

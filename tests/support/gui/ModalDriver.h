@@ -2,6 +2,14 @@
 // the modal's own event loop, each once a window is active (QTest::qWaitForWindowActive
 // before any key is sent). A watchdog closes every modal window still open after the
 // time-out and fails the test, so a bug fails instead of hanging.
+//
+//     orvtest::ModalDriver d;
+//     d.step([](QWidget *w) { ... inspect the dialog ... })
+//      .key(Qt::Key_Escape);               // or .click(QStringLiteral("&Yes")), .closeBox()
+//     EXPECT_FALSE(ConfirmDialog(QStringLiteral("Delete?")));
+//     EXPECT_TRUE(d.done());
+// A step that opens a nested modal window may block in it; the next step (stepNew) then
+// runs inside that window. Timers of a form (TTimer) are fired with Fire() from a step.
 #pragma once
 
 #include <QList>
