@@ -1,0 +1,117 @@
+#include "tasks/SelectionUtils.h"
+
+#include <cmath>
+
+bool MatchesAttributes(const TAttributes &A, quint32 Attr)
+{
+    bool inc = true;
+    bool exc = false;
+    auto test = [&](TAttrMode mode, quint32 bit) {
+        if (mode == amInclude)
+            inc = inc && (Attr & bit) != 0;
+        else if (mode == amExclude)
+            exc = exc || (Attr & bit) != 0;
+    };
+    test(A.Archive, faArchive);
+    test(A.ReadOnly, faReadOnly);
+    test(A.Hidden, faHidden);
+    test(A.System, faSysFile);
+    return inc && !exc;
+}
+
+bool MatchesSizeLimits(const TSizeLimits &L, qint64 Size)
+{
+    switch (L.Mode) {
+    case szSmaller:
+        return Size < L.MaxSize;
+    case szLarger:
+        return Size > L.MinSize;
+    case szBetween:
+        return L.MinSize <= Size && Size <= L.MaxSize;
+    default:
+        return true;
+    }
+}
+
+bool MatchesTimeStamp(const TTimePeriod &P, TDateTime T, const TSelectionTimes &Times)
+{
+    switch (P.Mode) {
+    case tmAll:
+        return true;
+    case tmNewer:
+        return T >= P.Dat1;
+    case tmOlder:
+        return T < P.Dat2;
+    case tmSpan:
+        return P.Dat1 <= T && T < P.Dat2 + 1;
+    case tmToday:
+        return T >= Times.Heute + P.DayTime;
+    case tmLastDays:
+        return std::trunc(T) >= Times.Heute - P.Days;
+    case tmPrevDays:
+        return std::trunc(T) < Times.Heute - P.Days;
+    case tmUpdate:
+        return T > Times.LastBackupTime;
+    default:
+        return false;
+    }
+}
+
+bool MatchesTimePeriod(const TTimePeriod &P, const TFileInfo &Info, const TSelectionTimes &Times)
+{
+    switch (P.TmRef) {
+    case trCreate:
+        return MatchesTimeStamp(P, Info.CreationTime, Times);
+    case trBoth:
+        return MatchesTimeStamp(P, Info.DateTime, Times) || MatchesTimeStamp(P, Info.CreationTime, Times);
+    default:
+        return MatchesTimeStamp(P, Info.DateTime, Times);
+    }
+}
+
+bool MatchesFileFilters(const QString &Name, const TFileInfo &Info, const TExtensionList &Entry,
+                        const TSelectionTimes &Times)
+{
+    if (!Entry.FFilter.MatchesFilter(Name))
+        return false;
+    if (!MatchesAttributes(Entry.Attributes, Info.Attr))
+        return false;
+    if (!MatchesSizeLimits(Entry.SizeLimits, Info.Size))
+        return false;
+    switch (Times.CmdTmPeriod.Mode) {
+    case tmOff:
+        return MatchesTimePeriod(Entry.TmPeriod, Info, Times);
+    case tmError:
+        return false;
+    default:
+        return MatchesTimePeriod(Times.CmdTmPeriod, Info, Times);
+    }
+}
+
+bool IsFileSelected(const TFileInfo &Info, const TExtensionList &Entry, const TSelectionTimes &Times)
+{
+    return MatchesFileFilters(Info.Name, Info, Entry, Times);
+}
+
+QString FileTypeOf(const QString &FileName)
+{
+    // The extension starts at the last period unless a path delimiter or drive colon follows it.
+    for (int i = FileName.size() - 1; i >= 0; --i) {
+        const QChar c = FileName.at(i);
+        if (c == u'.') {
+            const QString ext = FileName.mid(i + 1);
+            return ext.isEmpty() ? NoExtType : ext.toUpper();
+        }
+        if (c == u'\\' || c == u':')
+            break;
+    }
+    return NoExtType;
+}
+
+bool MatchesExtension(const QString &FileName, const TExtensionList &Entry, QString &Ext)
+{
+    Ext = FileTypeOf(FileName);
+    if (Entry.InclMode == buInclude)
+        return Entry.Include.Contains(Ext);
+    return !Entry.Exclude.Contains(Ext);
+}

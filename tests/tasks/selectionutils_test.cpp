@@ -1,0 +1,251 @@
+#include "tasks/SelectionUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TDateTime day(int y, int m, int d)
+{
+    return EncodeDate(y, m, d);
+}
+TDateTime at(int y, int m, int d, int h, int mi, int s = 0)
+{
+    return EncodeDateTime(y, m, d, h, mi, s);
+}
+
+TFileInfo file(const QString &name, qint64 size = 0, quint32 attr = 0, TDateTime written = 0,
+               TDateTime created = 0)
+{
+    TFileInfo info;
+    info.Name = name;
+    info.Size = size;
+    info.Attr = attr;
+    info.DateTime = written;
+    info.CreationTime = created;
+    return info;
+}
+
+TSelectionTimes times(TDateTime heute, TDateTime lastBackup = 0)
+{
+    TSelectionTimes t;
+    t.Heute = heute;
+    t.LastBackupTime = lastBackup;
+    return t;
+}
+
+TTimePeriod period(TTimeMode mode)
+{
+    TTimePeriod p;
+    p.Mode = mode;
+    return p;
+}
+
+} // namespace
+
+TEST(SelectionUtils, Attributes)
+{
+    struct Row
+    {
+        TAttributes a;
+        quint32 attr;
+        bool pass;
+    };
+    const TAttributes ignore;
+    TAttributes archOnlyNotHidden;
+    archOnlyNotHidden.Archive = amInclude;
+    archOnlyNotHidden.Hidden = amExclude;
+    TAttributes roAndSys;
+    roAndSys.ReadOnly = amInclude;
+    roAndSys.System = amInclude;
+    TAttributes notSystem;
+    notSystem.System = amExclude;
+    const Row rows[] = {
+        {ignore, 0, true},
+        {ignore, faArchive | faHidden | faSysFile | faReadOnly, true},
+        {archOnlyNotHidden, faArchive | faHidden, false}, // hidden file with archive bit
+        {archOnlyNotHidden, 0, false},                    // plain file without archive bit
+        {archOnlyNotHidden, faArchive, true},             // plain file with archive bit
+        {archOnlyNotHidden, faArchive | faReadOnly, true},
+        {roAndSys, faReadOnly, false},                    // every "Only" must be set
+        {roAndSys, faReadOnly | faSysFile, true},
+        {notSystem, faSysFile | faArchive, false},
+        {notSystem, faHidden, true},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(MatchesAttributes(rows[i].a, rows[i].attr), rows[i].pass) << "row " << i;
+}
+
+TEST(SelectionUtils, SizeLimits)
+{
+    struct Row
+    {
+        TSizeMode mode;
+        qint64 size;
+        bool pass;
+    };
+    // MinSize 100, MaxSize 1000.
+    const Row rows[] = {
+        {szAll, 0, true},           {szAll, 1LL << 40, true},
+        {szSmaller, 999, true},     {szSmaller, 1000, false}, // exactly MaxSize fails "smaller"
+        {szLarger, 101, true},      {szLarger, 100, false},   // exactly MinSize fails "larger"
+        {szBetween, 100, true},     {szBetween, 1000, true},  // both ends included
+        {szBetween, 99, false},     {szBetween, 1001, false},
+        {szSmaller, 0, true},       {szLarger, 1000, true},   // "larger" looks at MinSize only
+    };
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(MatchesSizeLimits(TSizeLimits{rows[i].mode, 100, 1000}, rows[i].size), rows[i].pass)
+            << "row " << i;
+}
+
+TEST(SelectionUtils, TimeStamps)
+{
+    const TDateTime heute = day(2024, 5, 10);
+    const TDateTime lastBackup = at(2024, 5, 8, 12, 0);
+    struct Row
+    {
+        TTimeMode mode;
+        int days;
+        TDateTime t;
+        bool pass;
+    };
+    const Row rows[] = {
+        {tmAll, 0, 0, true},
+        {tmNewer, 0, day(2024, 5, 1), true},                 // Dat1 itself included
+        {tmNewer, 0, at(2024, 4, 30, 23, 59, 59), false},
+        {tmOlder, 0, at(2024, 5, 4, 23, 59, 59), true},
+        {tmOlder, 0, day(2024, 5, 5), false},                // the day Dat2 is not included
+        {tmOlder, 0, at(2024, 5, 5, 0, 0, 1), false},
+        {tmSpan, 0, day(2024, 5, 1), true},
+        {tmSpan, 0, at(2024, 5, 5, 23, 59), true},           // last day included
+        {tmSpan, 0, day(2024, 5, 6), false},
+        {tmSpan, 0, at(2024, 4, 30, 23, 59), false},
+        {tmToday, 0, at(2024, 5, 10, 8, 0), true},           // DayTime 08:00
+        {tmToday, 0, at(2024, 5, 10, 7, 59, 59), false},
+        {tmLastDays, 0, day(2024, 5, 10), true},             // 0 days: today only
+        {tmLastDays, 0, at(2024, 5, 9, 23, 59, 59), false},
+        {tmLastDays, 1, at(2024, 5, 9, 0, 0, 1), true},
+        {tmLastDays, 1, at(2024, 5, 8, 23, 59), false},
+        {tmPrevDays, 0, at(2024, 5, 9, 23, 59, 59), true},   // 0 days: everything before today
+        {tmPrevDays, 0, day(2024, 5, 10), false},
+        {tmPrevDays, 3, at(2024, 5, 6, 23, 0), true},
+        {tmPrevDays, 3, day(2024, 5, 7), false},
+        {tmUpdate, 0, lastBackup, false},                    // equal to the last backup: excluded
+        {tmUpdate, 0, lastBackup + 1.0 / 86400, true},
+        {tmOff, 0, day(2024, 5, 10), false},
+        {tmError, 0, day(2024, 5, 10), false},
+        {tmPrompt, 0, day(2024, 5, 10), false},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        TTimePeriod p = period(rows[i].mode);
+        p.Days = rows[i].days;
+        p.DayTime = 8.0 / 24;
+        p.Dat1 = day(2024, 5, 1);
+        p.Dat2 = day(2024, 5, 5);
+        EXPECT_EQ(MatchesTimeStamp(p, rows[i].t, times(heute, lastBackup)), rows[i].pass) << "row " << i;
+    }
+}
+
+TEST(SelectionUtils, TimesBeforeTheEpochDayTruncateTowardsZero)
+{
+    // Int(T) cuts the fraction toward zero; a time of day on the base day stays at day 0.
+    TTimePeriod p = period(tmLastDays);
+    p.Days = 0;
+    EXPECT_TRUE(MatchesTimeStamp(p, 0.5, times(0)));
+}
+
+TEST(SelectionUtils, TimeReference)
+{
+    const TDateTime heute = day(2024, 5, 10);
+    TTimePeriod p = period(tmLastDays);
+    p.Days = 1;
+    // Written last year, copied in (created) today.
+    const TFileInfo info = file(QStringLiteral("a.txt"), 0, 0, day(2023, 6, 1), at(2024, 5, 10, 9, 0));
+    p.TmRef = trModify;
+    EXPECT_FALSE(MatchesTimePeriod(p, info, times(heute)));
+    p.TmRef = trCreate;
+    EXPECT_TRUE(MatchesTimePeriod(p, info, times(heute)));
+    p.TmRef = trBoth;
+    EXPECT_TRUE(MatchesTimePeriod(p, info, times(heute)));
+    const TFileInfo old = file(QStringLiteral("b.txt"), 0, 0, day(2023, 6, 1), day(2023, 6, 1));
+    EXPECT_FALSE(MatchesTimePeriod(p, old, times(heute)));
+}
+
+TEST(SelectionUtils, FileFiltersInOrderAndCommandLinePeriod)
+{
+    TExtensionList e(TTimePeriod(), sdmNormal);
+    const TDateTime heute = day(2024, 5, 10);
+    const TFileInfo doc = file(QStringLiteral("Report.DOC"), 500, faArchive, day(2024, 5, 9));
+    EXPECT_TRUE(IsFileSelected(doc, e, times(heute)));
+
+    e.FFilter.SetFilter(QStringLiteral("*.doc|*.xls"));
+    e.FFilter.SetMode(fmInclude);
+    EXPECT_TRUE(IsFileSelected(doc, e, times(heute)));
+    EXPECT_FALSE(IsFileSelected(file(QStringLiteral("a.txt"), 500, faArchive, day(2024, 5, 9)), e, times(heute)));
+    // The name given separately is the one filtered.
+    EXPECT_FALSE(MatchesFileFilters(QStringLiteral("x.txt"), doc, e, times(heute)));
+
+    e.Attributes.Archive = amExclude;
+    EXPECT_FALSE(IsFileSelected(doc, e, times(heute)));
+    e.Attributes.Archive = amIgnore;
+
+    e.SizeLimits = TSizeLimits{szSmaller, 0, 500};
+    EXPECT_FALSE(IsFileSelected(doc, e, times(heute)));
+    e.SizeLimits = TSizeLimits();
+
+    e.TmPeriod.Mode = tmNewer;
+    e.TmPeriod.Dat1 = day(2024, 5, 10);
+    EXPECT_FALSE(IsFileSelected(doc, e, times(heute)));
+
+    // A period from the command line replaces the entry's.
+    TSelectionTimes t = times(heute);
+    t.CmdTmPeriod = period(tmAll);
+    EXPECT_TRUE(IsFileSelected(doc, e, t));
+    // An unreadable one selects nothing, whatever the entry says.
+    e.TmPeriod.Mode = tmAll;
+    t.CmdTmPeriod = period(tmError);
+    EXPECT_FALSE(IsFileSelected(doc, e, t));
+}
+
+TEST(SelectionUtils, FileTypes)
+{
+    struct Row
+    {
+        const char *name;
+        const char *type;
+    };
+    const Row rows[] = {
+        {"report.", "<ohne>"},      // ends in a period
+        {"Makefile", "<ohne>"},
+        {"photo.JPG", "JPG"},
+        {"photo.jpg", "JPG"},
+        {".profile", "PROFILE"},
+        {"archive.tar.gz", "GZ"},
+        {"dir.d\\file", "<ohne>"},  // a delimiter after the period
+        {"C:file", "<ohne>"},
+        {"straße.äöü", "ÄÖÜ"},      // upper-cased by Unicode rules
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(FileTypeOf(QString::fromUtf8(r.name)), QString::fromUtf8(r.type)) << r.name;
+}
+
+TEST(SelectionUtils, TypeLists)
+{
+    TExtensionList e(TTimePeriod(), sdmNormal);
+    QString ext;
+    // Exclude mode with nothing excluded: every type passes, also unseen ones.
+    EXPECT_TRUE(MatchesExtension(QStringLiteral("a.new"), e, ext));
+    EXPECT_EQ(ext, "NEW");
+
+    e.Exclude.AddType(QStringLiteral("TMP"));
+    e.Exclude.AddType(QStringLiteral("<ohne>"));
+    EXPECT_FALSE(MatchesExtension(QStringLiteral("x.tmp"), e, ext));
+    EXPECT_FALSE(MatchesExtension(QStringLiteral("README"), e, ext));
+    EXPECT_EQ(ext, "<ohne>");
+    EXPECT_TRUE(MatchesExtension(QStringLiteral("x.txt"), e, ext));
+
+    e.InclMode = buInclude;
+    e.Include.AddType(QStringLiteral("txt")); // lookup ignores case
+    EXPECT_TRUE(MatchesExtension(QStringLiteral("x.TXT"), e, ext));
+    EXPECT_FALSE(MatchesExtension(QStringLiteral("x.unseen"), e, ext)); // not seen by the scan
+    EXPECT_EQ(ext, "UNSEEN");
+}
