@@ -3,6 +3,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/NumberUtils.h"
+#include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
 #include "foundation/StringUtils.h"
 #include "tasks/SelectionConsts.h"
@@ -143,10 +144,11 @@ QString EntryDisplayText(const TExtensionList &Entry, bool Fit, bool WithCounts,
         path = Ctx.ReplaceDriveByLabel(Entry.VPath, Entry.VName);
 
     if (Fit) {
-        if (Ctx.TextWidth && Ctx.ShortenPath) {
+        if (Ctx.TextWidth) {
             // Ends when the path cannot get shorter; the shortest path is shown then.
             while (Ctx.TextWidth(path + sel) > Ctx.ListWidth) {
-                const QString shorter = Ctx.ShortenPath(path, path.size() - 2);
+                const QString shorter = Ctx.ShortenPath ? Ctx.ShortenPath(path, int(path.size()) - 2)
+                                                        : ShortenPath(path, int(path.size()) - 2);
                 if (shorter.size() >= path.size())
                     break;
                 path = shorter;

@@ -31,7 +31,7 @@ struct TEntryDisplayContext
     // The path with its drive replaced by the volume-label form; default: the path unchanged.
     std::function<QString(const QString &Path, const QString &Label)> ReplaceDriveByLabel;
     // The path shortened to about N characters by replacing middle folders with "...";
-    // default: no shortening.
+    // default: ShortenPath of the path helpers.
     std::function<QString(const QString &Path, int N)> ShortenPath;
 };
 

@@ -311,3 +311,36 @@ TEST(BuildExtListThread, HandsTheShowCallToTheGuiThread)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+#include "tasks/SourceList.h"
+
+TEST(SourceList, OwnsEntriesAndSavesCounters)
+{
+    TSourceList list;
+    for (int i = 0; i < 3; ++i) {
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->VPath = QStringLiteral("C:\\d%1").arg(i);
+        e->ICount = 10 + i;
+        e->IBytes = 100 + i;
+        e->SyncCount = 5;
+        list.Add(std::move(e));
+    }
+    list.Move(0, 2);
+    EXPECT_EQ(list[0].VPath, "C:\\d1");
+    EXPECT_EQ(list[2].VPath, "C:\\d0");
+    list.Insert(1, std::make_unique<TExtensionList>(TTimePeriod(), sdmFiles));
+    EXPECT_EQ(list[1].SubDirMode, sdmFiles);
+    list.Delete(1);
+    ASSERT_EQ(list.Count(), 3);
+
+    list.SaveCounters();
+    list[0].ICount = 99;
+    list[0].IBytes = 999;
+    list[0].SyncCount = 9;
+    list.RestoreCounters(); // the run did not take place
+    EXPECT_EQ(list[0].ICount, 11);
+    EXPECT_EQ(list[0].IBytes, 101);
+    EXPECT_EQ(list[0].SyncCount, 5u);
+    list.Clear();
+    EXPECT_TRUE(list.IsEmpty());
+}

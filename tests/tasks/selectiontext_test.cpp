@@ -185,6 +185,16 @@ TEST_F(SelectionTextTest, EntryDisplayText)
     ctx.ListWidth = 3;
     EXPECT_TRUE(EntryDisplayText(e, true, false, ctx).endsWith(" [all]"));
 
+    // The path helpers' shortening by default.
+    ctx.ShortenPath = nullptr;
+    ctx.ListWidth = 26;
+    const QString byDefault = EntryDisplayText(e, true, false, ctx);
+    EXPECT_LE(byDefault.size(), 26) << byDefault.toStdString();
+    EXPECT_TRUE(byDefault.contains("...")) << byDefault.toStdString();
+    EXPECT_TRUE(byDefault.endsWith("Current [all]")) << byDefault.toStdString();
+    ctx.ListWidth = 1;
+    EXPECT_TRUE(EntryDisplayText(e, true, false, ctx).endsWith(" [all]"));
+
     e.ICount = 1;
     EXPECT_TRUE(EntryDisplayText(e, true, true, ctx).endsWith("\r\n   1 file totaling S99"));
     e.ICount = 0;
