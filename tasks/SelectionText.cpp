@@ -1,8 +1,9 @@
 #include "tasks/SelectionText.h"
 
+#include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
-#include "foundation/NumberUtils.h"
+#include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
 #include "foundation/StringUtils.h"
@@ -12,7 +13,7 @@ using namespace SelectionConsts;
 
 QString DefaultSizeText(qint64 Size)
 {
-    return FormatSize(0, false, QChar(0), Size);
+    return SizeText(Size);
 }
 
 namespace {
@@ -140,8 +141,9 @@ QString EntryDisplayText(const TExtensionList &Entry, bool Fit, bool WithCounts,
     const QString sel = Entry.IsAvailable ? SelectionText(Entry, Fit, sizeText)
                                           : QStringLiteral(" (") + rsNotAvailable() + u')';
     QString path = Entry.VPath;
-    if (!Ctx.NoVolCheck && Ctx.ReplaceDriveByLabel)
-        path = Ctx.ReplaceDriveByLabel(Entry.VPath, Entry.VName);
+    if (!Ctx.NoVolCheck)
+        path = Ctx.ReplaceDriveByLabel ? Ctx.ReplaceDriveByLabel(Entry.VPath, Entry.VName)
+                                       : ReplaceDriveByLabel(Entry.VPath, Entry.VName);
 
     if (Fit) {
         if (Ctx.TextWidth) {

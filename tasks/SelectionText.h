@@ -12,7 +12,7 @@
 
 using TSizeTextFunc = std::function<QString(qint64)>;
 
-// The size text used when the caller gives none: binary units.
+// The size text used when the caller gives none: the program's size text.
 QString DefaultSizeText(qint64 Size);
 
 // The filter summary of an entry, beginning with a blank, for example " [-3] [not older than
@@ -28,7 +28,7 @@ struct TEntryDisplayContext
     int ListWidth = 0;         // width available to a line: the list's width minus its item height
     std::function<int(const QString &)> TextWidth;       // width of a text in the list's font
     TSizeTextFunc SizeText;                               // default: DefaultSizeText
-    // The path with its drive replaced by the volume-label form; default: the path unchanged.
+    // The path with its drive replaced by the volume-label form; default: the program's.
     std::function<QString(const QString &Path, const QString &Label)> ReplaceDriveByLabel;
     // The path shortened to about N characters by replacing middle folders with "...";
     // default: ShortenPath of the path helpers.
