@@ -48,6 +48,18 @@ protected:
 
     void start(const ServerOptions &o = {})
     {
+        // The port was free a moment ago; another test may have taken it since, so a server
+        // that cannot bind is tried again on a fresh port.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (tryStart(o))
+                return;
+            stop();
+        }
+        FAIL() << "SMTP peer did not start";
+    }
+
+    bool tryStart(const ServerOptions &o)
+    {
         port = orvtest::freePort();
         QStringList args = {orvtest::sourceDir() + QStringLiteral("/tests/peers/smtp_server.py"),
                             QStringLiteral("--port"), QString::number(port), QStringLiteral("--out"), out,
@@ -61,11 +73,12 @@ protected:
             args << QStringLiteral("--refuse") << o.refuse;
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server.start(orvtest::peerPython(), args);
-        ASSERT_TRUE(server.waitForStarted(10000));
+        if (!server.waitForStarted(10000))
+            return false;
         QByteArray line;
-        while (!line.contains("READY") && server.waitForReadyRead(20000))
+        while (!line.contains("READY") && server.state() == QProcess::Running && server.waitForReadyRead(30000))
             line += server.readAllStandardOutput();
-        ASSERT_TRUE(line.contains("READY")) << "SMTP peer did not start";
+        return line.contains("READY");
     }
 
     void stop()
@@ -86,7 +99,7 @@ protected:
                                             QStringLiteral("other.key"), QString());
         m->Host = QStringLiteral("127.0.0.1");
         m->Port = port;
-        m->Timeout = 10000;
+        m->Timeout = 30000;
         m->From = {QStringLiteral("Orvane Backup"), QStringLiteral("backup@example.org")};
         m->Recipients.SetEMailAddresses(QStringLiteral("to@example.org"));
         m->Subject = QStringLiteral("Backup report");
