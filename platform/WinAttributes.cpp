@@ -186,6 +186,16 @@ bool hostStat(const QString &host, bool followLinks, HostStat *st)
     return true;
 }
 
+bool hostStatAt(int dirFd, const QByteArray &name, bool followLinks, HostStat *st)
+{
+    struct statx x;
+    const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::statx(dirFd, name.constData(), flags, STATX_BASIC_STATS | STATX_BTIME, &x) != 0)
+        return false;
+    fromStatx(x, st);
+    return true;
+}
+
 bool descriptorStat(int fd, HostStat *st)
 {
     struct statx x;

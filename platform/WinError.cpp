@@ -90,6 +90,9 @@ quint32 errorForPath(int e, const QString &hostPath)
 
 QString systemMessage(quint32 code)
 {
+    // HRESULTs that carry a Windows error have its text
+    if ((code & 0xFFFF0000u) == 0x80070000u)
+        code &= 0xFFFF;
     static const QHash<quint32, const char *> texts = {
         {0, "The operation completed successfully."},
         {1, "Incorrect function."},

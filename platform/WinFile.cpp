@@ -33,6 +33,7 @@ struct FileObject
     bool canWrite = false;
     bool append = false;
     bool written = false;
+    bool recordless = false;    // created here without stored attributes: the archive bit is set
     bool deleteOnClose = false;
     QByteArray data;            // stream content
     qint64 pos = 0;             // stream position
@@ -436,7 +437,8 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
     f->written = true;
     f->deleteOnClose = flags & FlagDeleteOnClose;
     descriptorStat(fd, &st);
-    if (newAttributes & ~(FileAttributeArchive | FileAttributeReadOnly)) {
+    f->recordless = !(newAttributes & ~(FileAttributeArchive | FileAttributeReadOnly));
+    if (!f->recordless) {
         DosRecord rec;
         rec.attributes = (newAttributes & ~FileAttributeReadOnly) | FileAttributeArchive;
         storeRecord(r.host, st, rec);
@@ -465,7 +467,7 @@ bool closeHandle(Handle f)
             good = false;
             err = errorFromErrno(errno);
         }
-        if (f->kind == FileObject::File && f->written && !f->deleteOnClose)
+        if (f->kind == FileObject::File && f->written && !f->deleteOnClose && !f->recordless)
             noteContentChanged(f->host);
         if (f->deleteOnClose) {
             const int rc = f->kind == FileObject::Folder ? ::rmdir(enc(f->host).constData())
@@ -775,6 +777,16 @@ bool setFileTime(Handle f, const quint64 *creation, const quint64 *lastAccess, c
 
 // --- path operations ------------------------------------------------------------------------
 
+namespace {
+bool isReadOnly(const QString &host, const HostStat &st)
+{
+    if (S_ISREG(st.mode))
+        return !(st.mode & S_IWUSR);
+    DosRecord rec;
+    return loadRecord(host, st, &rec) && (rec.attributes & FileAttributeReadOnly);
+}
+} // namespace
+
 bool moveFile(const QString &from, const QString &to, quint32 flags)
 {
     Resolved a, b;
@@ -855,7 +867,7 @@ bool deleteFile(const QString &path)
         if (hostStat(r.host, true, &target) && S_ISDIR(target.mode))
             return fail(ErrorAccessDenied);
     }
-    if (getFileAttributes(path) & FileAttributeReadOnly)
+    if (isReadOnly(r.host, st))
         return fail(ErrorAccessDenied);
     if (openWithoutShareDelete(st))
         return fail(ErrorSharingViolation);
@@ -906,7 +918,7 @@ bool removeDirectory(const QString &path)
     }
     if (!S_ISDIR(st.mode))
         return fail(ErrorDirectory);
-    if (getFileAttributes(path) & FileAttributeReadOnly)
+    if (isReadOnly(r.host, st))
         return fail(ErrorAccessDenied);
     if (::rmdir(h.constData()) != 0) {
         if (errno == ENOTEMPTY || errno == EEXIST)

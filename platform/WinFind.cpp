@@ -59,10 +59,11 @@ bool matches(const QString &pattern, const QString &name)
     return false;
 }
 
-bool fillEntry(const QString &host, const QString &windowsName, quint64 parentDev, bool follow, FindData *d)
+bool fillEntry(const QString &host, const QString &windowsName, quint64 parentDev, bool follow, FindData *d,
+               int dirFd = -1, const QByteArray &hostName = {})
 {
     HostStat st;
-    if (!hostStat(host, false, &st))
+    if (!(dirFd >= 0 ? hostStatAt(dirFd, hostName, false, &st) : hostStat(host, false, &st)))
         return false;
     HostStat target;
     const HostStat *tp = nullptr;
@@ -129,41 +130,55 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             setLastError(errorFromErrno(e));
             return InvalidFindHandle;
         }
-        QStringList names;
-        while (struct dirent *e = ::readdir(dir))
-            names.append(dec(e->d_name));
-        ::closedir(dir);
+        struct Name
+        {
+            QByteArray raw;
+            QString name;
+            QString folded;
+            int rank;           // "." 0, ".." 1, others 2
+        };
+        QList<Name> names;
+        while (struct dirent *e = ::readdir(dir)) {
+            Name n;
+            n.raw = QByteArray(e->d_name);
+            n.name = dec(e->d_name);
+            n.rank = n.raw == "." ? 0 : n.raw == ".." ? 1 : 2;
+            if (n.rank == 2)
+                n.folded = n.name.toCaseFolded();
+            names.append(std::move(n));
+        }
         // the order of names without case; within one folded name the exact order
-        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-            const int da = a == QLatin1String(".") ? 0 : a == QLatin1String("..") ? 1 : 2;
-            const int db = b == QLatin1String(".") ? 0 : b == QLatin1String("..") ? 1 : 2;
-            if (da != db || da < 2)
-                return da < db;
-            const int c = a.compare(b, Qt::CaseInsensitive);
-            return c != 0 ? c < 0 : a < b;
+        std::sort(names.begin(), names.end(), [](const Name &a, const Name &b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (a.folded != b.folded)
+                return a.folded < b.folded;
+            return a.name < b.name;
         });
+        const int dfd = ::dirfd(dir);
         const bool atRoot = folder == r.hostRoot;
-        QString previous;
-        for (const QString &hn : std::as_const(names)) {
-            const bool dots = hn == QLatin1String(".") || hn == QLatin1String("..");
+        const bool all = mask == QLatin1String("*") || mask == QLatin1String("*.*");
+        const QString sep = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+        const QString *previous = nullptr;
+        for (const Name &n : std::as_const(names)) {
+            const bool dots = n.rank < 2;
             if (dots && atRoot)
                 continue;
-            const QString wn = dots ? hn : hostNameToWindows(hn);
-            const bool clash = !dots && !previous.isEmpty() && previous.compare(hn, Qt::CaseInsensitive) == 0;
+            const QString wn = dots ? n.name : hostNameToWindows(n.name);
+            const bool clash = !dots && previous && *previous == n.folded;
             if (!dots)
-                previous = hn;
-            if (!matches(mask, wn))
+                previous = &n.folded;
+            if (!all && !matches(mask, wn))
                 continue;
             FindData d;
-            const QString host = hn == QLatin1String(".") ? folder
-                                 : hn == QLatin1String("..") ? hostParent(folder)
-                                                              : folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + hn;
-            if (!fillEntry(host, wn, dots ? 0 : dirSt.dev, follow, &d))
+            const QString host = n.rank == 0 ? folder : n.rank == 1 ? hostParent(folder) : folder + sep + n.name;
+            if (!fillEntry(host, wn, dots ? 0 : dirSt.dev, follow, &d, dots ? -1 : dfd, n.raw))
                 continue;
             if (clash)
                 d.error = ErrorCaseDifferingNames;
-            f->entries.append(d);
+            f->entries.append(std::move(d));
         }
+        ::closedir(dir);
     }
     if (f->entries.isEmpty()) {
         delete f;

@@ -107,6 +107,7 @@ struct HostStat
 // false with errno set on failure.
 bool hostStat(const QString &host, bool followLinks, HostStat *st);
 bool descriptorStat(int fd, HostStat *st);
+bool hostStatAt(int dirFd, const QByteArray &name, bool followLinks, HostStat *st);
 
 // What "user.DOSATTRIB" (or the fallback store) holds for a file.
 struct DosRecord

@@ -1,6 +1,7 @@
 #include "WinPath.h"
 
 #include "WinInternal.h"
+#include "WinNetwork.h"
 
 #include <QDir>
 #include <QHash>
@@ -262,6 +263,8 @@ bool resolve(const QString &path, Resolved *out, int flags)
         bool knownServer = false;
         if (!findShare(names[0], names[1], &s, &knownServer))
             return fail(knownServer ? ErrorBadNetName : ErrorBadNetPath);
+        if (!shareUsable(s))
+            return fail(ErrorAccessDenied);
         hostRoot = s.root;
         out->volume = QStringLiteral("\\\\") + names[0].toUpper() + QLatin1Char('\\') + names[1].toUpper();
         out->windowsRoot = QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1] + QLatin1Char('\\');
@@ -493,16 +496,44 @@ QString userPathToWindows(const QString &text)
 
 QString volumeKey(const QString &windowsPath)
 {
-    detail::Resolved r;
-    QString p = windowsPath;
-    // only the prefix matters: resolve the root part
-    if (!detail::resolve(p, &r, detail::KeepLast | detail::NoLengthLimit | detail::AllowStream)) {
-        // fall back to the text itself
-        if (p.size() >= 2 && p[1] == QLatin1Char(':'))
-            return p.left(2).toUpper();
-        return {};
+    QString t = windowsPath;
+    bool extended = false;
+    if (t.size() >= 4 && isSep(t[0], false) && isSep(t[1], false)
+        && (t[2] == QLatin1Char('?') || t[2] == QLatin1Char('.')) && isSep(t[3], false)) {
+        extended = true;
+        t = t.mid(4);
+        if (t.startsWith(QLatin1String("UNC\\"), Qt::CaseInsensitive)) {
+            t = QStringLiteral("\\\\") + t.mid(4);
+        } else if (t.startsWith(QLatin1String("Volume{"), Qt::CaseInsensitive)) {
+            const qsizetype end = t.indexOf(QLatin1Char('}'));
+            const QString guid = t.mid(7, end - 7);
+            for (const Drive &d : drives()) {
+                if (end > 7 && detail::driveGuid(d).compare(guid, Qt::CaseInsensitive) == 0)
+                    return QString(d.letter) + QLatin1Char(':');
+            }
+            return t.left(end + 1).toUpper();
+        }
     }
-    return r.volume;
+    if (t.size() >= 2 && isSep(t[0], false) && isSep(t[1], false)) {
+        QStringList parts;
+        QString cur;
+        for (qsizetype i = 2; i < t.size() && parts.size() < 2; ++i) {
+            if (isSep(t[i], extended)) {
+                if (!cur.isEmpty())
+                    parts.append(cur);
+                cur.clear();
+            } else {
+                cur.append(t[i]);
+            }
+        }
+        if (!cur.isEmpty() && parts.size() < 2)
+            parts.append(cur);
+        return QStringLiteral("\\\\") + parts.join(QLatin1Char('\\')).toUpper();
+    }
+    if (t.size() >= 2 && isAsciiLetter(t[0]) && t[1] == QLatin1Char(':'))
+        return t.left(2).toUpper();
+    const QString cwd = fromHostPath(QDir::currentPath());
+    return cwd.isEmpty() ? QString() : volumeKey(cwd);
 }
 
 } // namespace win

@@ -1,5 +1,7 @@
 #include "TempDrives.h"
 
+#include "platform/WinNetwork.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +36,8 @@ TempDrives::TempDrives(const QStringList &letters)
 TempDrives::~TempDrives()
 {
     --g_depth;
+    if (g_depth == 0)
+        win::detail::resetConnections();
     if (m_hadOverride)
         win::setDriveTable(m_savedDrives, m_savedShares);
     else
