@@ -27,7 +27,6 @@ std::optional<Tables> g_configured;     // settings file and environment, read o
 bool g_configuredAuto = false;
 bool g_configuredRead = false;
 std::optional<Tables> g_defaults;       // detected mounts, refreshed now and then
-QList<Drive> g_connected;               // letters connected by this process
 QElapsedTimer g_defaultsAge;
 
 QString cleanRoot(const QString &path)
@@ -251,22 +250,11 @@ void readConfigured()
         g_configured = t;
 }
 
-Tables withConnected(Tables t)
-{
-    for (const Drive &d : std::as_const(g_connected)) {
-        if (std::none_of(t.drives.cbegin(), t.drives.cend(), [&](const Drive &x) { return x.letter == d.letter; }))
-            t.drives.append(d);
-    }
-    if (!g_connected.isEmpty())
-        sortDrives(t);
-    return t;
-}
-
 // Caller holds g_mutex.
 Tables currentLocked()
 {
     if (g_override)
-        return withConnected(*g_override);
+        return *g_override;
     readConfigured();
     const bool needDefaults = !g_configured || g_configuredAuto;
     Tables t;
@@ -280,7 +268,7 @@ Tables currentLocked()
     if (g_configured)
         mergeInto(t, *g_configured);
     sortDrives(t);
-    return withConnected(t);
+    return t;
 }
 
 } // namespace
@@ -303,13 +291,6 @@ bool findDrive(QChar letter, Drive *drive)
     QMutexLocker lock(&g_mutex);
     if (g_override) {
         for (const Drive &d : std::as_const(g_override->drives)) {
-            if (d.letter == up) {
-                if (drive)
-                    *drive = d;
-                return true;
-            }
-        }
-        for (const Drive &d : std::as_const(g_connected)) {
             if (d.letter == up) {
                 if (drive)
                     *drive = d;
@@ -459,8 +440,7 @@ bool parseDriveTable(const QString &text, QList<Drive> *drives, QList<Share> *sh
                 d.mediumPresent = parseBool(value);
             } else if (name == QLatin1String("guid")) {
                 d.guid = value;
-            } else if (name == QLatin1String("remote")) {
-                d.remoteName = value;
+
             } else {
                 ok = false;
             }
@@ -490,8 +470,7 @@ QString driveTableText(const QList<Drive> &drives, const QList<Share> &shares)
             e += QStringLiteral(",present=0");
         if (!d.guid.isEmpty())
             e += QStringLiteral(",guid=") + d.guid;
-        if (!d.remoteName.isEmpty())
-            e += QStringLiteral(",remote=") + d.remoteName;
+
         out.append(e);
     }
     for (const Share &s : shares) {
@@ -504,21 +483,6 @@ QString driveTableText(const QList<Drive> &drives, const QList<Share> &shares)
     }
     return out.join(QLatin1Char(';'));
 }
-
-namespace detail {
-void setConnectedDrive(const Drive &drive)
-{
-    QMutexLocker lock(&g_mutex);
-    g_connected.removeIf([&](const Drive &x) { return x.letter == drive.letter; });
-    g_connected.append(drive);
-}
-
-void removeConnectedDrive(QChar letter)
-{
-    QMutexLocker lock(&g_mutex);
-    g_connected.removeIf([&](const Drive &x) { return x.letter == letter.toUpper(); });
-}
-} // namespace detail
 
 namespace {
 QByteArray digestWithSalt(const QByteArray &salt, const QString &password)

@@ -12,10 +12,8 @@
 //   auto                                       also take the default table (letters given win)
 // Drive options: label= (empty: no volume name), type=fixed|removable|remote|cdrom|ramdisk,
 // serial=XXXX-XXXX, fs= (file-system name; default: that of the host folder), usb=0|1,
-// present=0|1 (medium present), guid= (the GUID of the volume GUID path),
-// remote=\\server\share (network drives: the share the letter is connected to).
+// present=0|1 (medium present), guid= (the GUID of the volume GUID path).
 // Share options: user=, password= (only its salted SHA-256 digest is kept, never the password).
-// A share with a user or password needs a connection first (WinNetwork.h).
 //
 // Tests install a table of their own with setDriveTable() (see tests/support/TempDrives.h).
 // All functions are thread-safe.
@@ -48,7 +46,6 @@ struct Drive
     bool usb = false;
     bool mediumPresent = true;
     QString guid;               // empty = derived; form "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"
-    QString remoteName;         // network drives: the share the letter is connected to ("\\server\share")
 };
 
 struct Share
@@ -75,12 +72,6 @@ void setDriveTable(const QList<Drive> &drives, const QList<Share> &shares = {});
 void clearDriveTable();
 // Forgets the loaded tables, so the next call reads the settings file, environment and mounts again.
 void reloadDriveTable();
-
-namespace detail {
-// Drive letters connected to shares by this process (WinNetwork.h); they come on top of the table.
-void setConnectedDrive(const Drive &drive);
-void removeConnectedDrive(QChar letter);
-} // namespace detail
 
 // Parses the text form of ORVANE_DRIVES into tables; false on a malformed entry.
 // includeDefaults is set when the text holds "auto".

@@ -33,7 +33,6 @@ enum : quint32 {
     ErrorBadNetPath = 53,           // unknown server
     ErrorNetNameDeleted = 64,
     ErrorBadNetName = 67,           // unknown share of a known server
-    ErrorAlreadyAssigned = 85,      // the local drive letter is in use
     ErrorFileExists = 80,           // create-new onto an existing file
     ErrorInvalidParameter = 87,
     ErrorDiskFull = 112,
@@ -53,7 +52,6 @@ enum : quint32 {
     ErrorCaseDifferingNames = 424,  // two host names of one folder differ only in case
     ErrorIoDevice = 1117,
     ErrorNotFound = 1168,
-    ErrorSessionCredentialConflict = 1219,
     ErrorCancelled = 1223,
     ErrorPrivilegeNotHeld = 1314,
     ErrorLogonFailure = 1326,

@@ -1,7 +1,6 @@
 #include "WinPath.h"
 
 #include "WinInternal.h"
-#include "WinNetwork.h"
 
 #include <QDir>
 #include <QHash>
@@ -263,8 +262,6 @@ bool resolve(const QString &path, Resolved *out, int flags)
         bool knownServer = false;
         if (!findShare(names[0], names[1], &s, &knownServer))
             return fail(knownServer ? ErrorBadNetName : ErrorBadNetPath);
-        if (!shareUsable(s))
-            return fail(ErrorAccessDenied);
         hostRoot = s.root;
         out->volume = QStringLiteral("\\\\") + names[0].toUpper() + QLatin1Char('\\') + names[1].toUpper();
         out->windowsRoot = QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1] + QLatin1Char('\\');

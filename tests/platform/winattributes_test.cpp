@@ -188,6 +188,23 @@ TEST(WinAttributes, TimesRoundTripTo100Nanoseconds)
     EXPECT_LE(created, currentFileTime());
 }
 
+TEST(WinAttributes, LinksKeepTheirAttributesInTheFallbackStore)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\target.txt"), "t");
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\link"), QStringLiteral("target.txt")));
+    // the host refuses user extended attributes on links
+    ASSERT_TRUE(setFileAttributes(QStringLiteral("C:\\link"), FileAttributeHidden | FileAttributeReadOnly));
+    EXPECT_EQ(getFileAttributes(QStringLiteral("C:\\link")),
+              quint32(FileAttributeReparsePoint | FileAttributeHidden | FileAttributeReadOnly));
+    EXPECT_EQ(getFileAttributes(QStringLiteral("C:\\target.txt")), quint32(FileAttributeArchive));
+    EXPECT_FALSE(deleteFile(QStringLiteral("C:\\link")));
+    EXPECT_EQ(lastError(), ErrorAccessDenied);
+    ASSERT_TRUE(setFileAttributes(QStringLiteral("C:\\link"), FileAttributeNormal));
+    EXPECT_TRUE(deleteFile(QStringLiteral("C:\\link")));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\target.txt")), QByteArray("t"));
+}
+
 TEST(WinFind, ListsFoldersInNameOrderWithWindowsNames)
 {
     orvtest::TempDrives drives;

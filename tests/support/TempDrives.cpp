@@ -1,7 +1,5 @@
 #include "TempDrives.h"
 
-#include "platform/WinNetwork.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +34,6 @@ TempDrives::TempDrives(const QStringList &letters)
 TempDrives::~TempDrives()
 {
     --g_depth;
-    if (g_depth == 0)
-        win::detail::resetConnections();
     if (m_hadOverride)
         win::setDriveTable(m_savedDrives, m_savedShares);
     else
