@@ -3,6 +3,8 @@
 #include "Exceptions.h"
 #include "UnitConsts.h"
 
+#include "platform/WinError.h"
+
 #include <atomic>
 
 namespace {
@@ -207,7 +209,7 @@ QString SystemErrorText(quint32 code)
 {
     // The program runs as on Windows 10: the system's own text for the whole code.
     const TSystemMessageFunc func = g_systemMessage.load();
-    QString text = func ? func(code).trimmed() : QString();
+    QString text = (func ? func(code) : win::systemMessage(code)).trimmed();
     if (text.isEmpty())
         return UnitConsts::rsErrorCode() + SafeFormat(QStringLiteral(" = 0x%.8x"), code);
     return text + SafeFormat(QStringLiteral(" (0x%.8x)"), code);

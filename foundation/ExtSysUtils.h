@@ -77,8 +77,8 @@ QString SafeFormat(const QString &fmt, const Args &...args)
 
 inline QString SafeFormat(const QString &fmt) { return SafeFormat(fmt, TVarRecs{}); }
 
-// Source of the system's message texts for error codes (the platform layer's). Without one the
-// texts are empty and SystemErrorText falls back to the code alone.
+// Source of the system's message texts for error codes: the platform layer's unless replaced
+// (nullptr restores it).
 using TSystemMessageFunc = QString (*)(quint32 code);
 void SetSystemMessageFunc(TSystemMessageFunc func);
 

@@ -6,28 +6,21 @@
 #include "StringUtils.h"
 #include "UnitConsts.h"
 
+#include "platform/WinAttributes.h"
+#include "platform/WinError.h"
+#include "platform/WinPath.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include <atomic>
 
 namespace {
-
-std::atomic<TIniHostPathFunc> g_hostPath{nullptr};
 
 bool isSingleLine(const QString &s) { return !s.contains(u'\r') && !s.contains(u'\n'); }
 
 } // namespace
-
-void SetIniHostPathFunc(TIniHostPathFunc func) { g_hostPath.store(func); }
-
-QString IniHostPath(const QString &fileName)
-{
-    const TIniHostPathFunc func = g_hostPath.load();
-    return func ? func(fileName) : fileName;
-}
 
 TMemIniFile::TMemIniFile(const QString &fileName) : m_fileName(fileName) { load(); }
 
@@ -35,7 +28,11 @@ TMemIniFile::~TMemIniFile() = default;
 
 void TMemIniFile::load()
 {
-    const QString host = IniHostPath(m_fileName);
+    if (m_fileName.isEmpty())
+        return;
+    const QString host = win::toHostPath(m_fileName);
+    if (host.isEmpty())
+        return; // no such drive or share: nothing to read
     QFile file(host);
     if (!file.exists())
         return;
@@ -375,11 +372,15 @@ QByteArray TMemIniFile::encodedText() const
 
 void TMemIniFile::UpdateFile()
 {
-    const QString host = IniHostPath(m_fileName);
+    const QString host = win::toHostPath(m_fileName);
+    if (host.isEmpty())
+        throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, win::systemMessage(win::lastError())));
     const QFileInfo info(host);
-    // a file the user may not write keeps its content, as a read-only file does
-    if (info.exists() && !info.isWritable())
-        throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, QStringLiteral("Access is denied.")));
+    // a read-only file, or one the user may not write, keeps its content
+    const quint32 attributes = info.exists() ? win::getFileAttributes(m_fileName) : win::InvalidFileAttributes;
+    if (info.exists() &&
+        (!info.isWritable() || (attributes != win::InvalidFileAttributes && (attributes & win::FileAttributeReadOnly))))
+        throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, win::systemMessage(win::ErrorAccessDenied)));
     QSaveFile file(host);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, file.errorString()));

@@ -17,14 +17,10 @@ enum TIniEncoding {
     ieUtf16BE, // UTF-16BE with byte order mark
 };
 
-// Maps a file name as callers give it (a Windows path) to the host path that is opened.
-using TIniHostPathFunc = QString (*)(const QString &fileName);
-void SetIniHostPathFunc(TIniHostPathFunc func);
-QString IniHostPath(const QString &fileName);
-
 class TMemIniFile
 {
 public:
+    // The file name is a Windows path, mapped to the host by the file layer.
     // Loads the file; a missing file gives an empty object. A file that exists but cannot be read
     // raises EFOpenError.
     explicit TMemIniFile(const QString &fileName);
@@ -87,7 +83,8 @@ public:
     void SetStrings(const QStringList &lines);
 
     // Writes the whole file through a temporary file in its folder that is renamed over it, so a
-    // failed save leaves the previous file whole. Raises EFCreateError or EWriteError.
+    // failed save leaves the previous file whole. A file with the read-only attribute is not
+    // replaced. Raises EFCreateError or EWriteError.
     virtual void UpdateFile();
 
 protected:

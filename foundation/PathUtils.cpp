@@ -1,8 +1,7 @@
 #include "PathUtils.h"
 
-#include "MemIniFile.h"
+#include "platform/WinAttributes.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -31,8 +30,8 @@ qsizetype extDot(const QString &name)
 
 bool folderExists(const QString &path)
 {
-    // the file layer maps Windows paths to host paths
-    return QFileInfo(IniHostPath(path)).isDir();
+    const quint32 attributes = win::getFileAttributes(path);
+    return attributes != win::InvalidFileAttributes && (attributes & win::FileAttributeDirectory);
 }
 
 bool matchMask(const QString &name, qsizetype ni, const QString &mask, qsizetype mi)

@@ -1,13 +1,37 @@
 // Most-recently-used lists in ini sections.
 #include "foundation/HistoryLists.h"
 #include "foundation/UnicodeIniFile.h"
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
+
+#include "platform/WinAttributes.h"
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Drive C: of a private drive table; files are named by Windows paths.
+class TestDrive
+{
+public:
+    QString file(const QString &name) const { return QStringLiteral("C:\\") + name; }
+    QString write(const QString &name, const QByteArray &data) const
+    {
+        drives.write(file(name), data);
+        return file(name);
+    }
+    QByteArray read(const QString &windowsPath) const { return drives.read(windowsPath); }
+    QString path() const { return drives.root(u'C'); }
+
+    orvtest::TempDrives drives;
+};
+
+} // namespace
+
+
 TEST(HistoryLists, ReadSkipsGapsAndKeepsListForMissingSection)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QString name = dir.write("h.ini", "[Hist]\nHistory0=first\nHistory2=th#ird\nHistory3=\nItem0=other\n");
     TMemIniFile ini(name);
     QStringList list = {"kept"};
@@ -23,7 +47,7 @@ TEST(HistoryLists, ReadSkipsGapsAndKeepsListForMissingSection)
 
 TEST(HistoryLists, WriteWithAndWithoutErase)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QString name = dir.write("w.ini", "[H]\nHistory0=a\nHistory1=b\nHistory2=c\nHistory3=d\nHistory4=e\n");
     {
         TMemIniFile ini(name);

@@ -1,7 +1,6 @@
 // Splitting, joining, comparing and shortening Windows paths.
-#include "foundation/MemIniFile.h"
 #include "foundation/PathUtils.h"
-#include "support/TestSupport.h"
+#include "support/TempDrives.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -154,31 +153,15 @@ TEST(PathUtils, ShortenPath)
     }
 }
 
-namespace {
-QString g_root;
-QString mapToRoot(const QString &path)
-{
-    // drive C: is the test folder
-    if (!path.startsWith("C:", Qt::CaseInsensitive))
-        return QString();
-    QString rest = path.mid(2);
-    rest.replace(u'\\', u'/');
-    return g_root + "/" + rest;
-}
-} // namespace
-
 TEST(PathUtils, GetExistingDir)
 {
-    orvtest::TempDir dir;
-    QDir().mkpath(dir.path() + "/a/b");
-    g_root = dir.path();
-    SetIniHostPathFunc(mapToRoot);
+    orvtest::TempDrives drives;
+    QDir().mkpath(drives.root(u'C') + "/a/b");
     EXPECT_EQ(GetExistingDir("C:\\a\\b", "D"), QString("C:\\a\\b"));
-    EXPECT_EQ(GetExistingDir("C:\\a\\b\\c\\d", "D"), QString("C:\\a\\b"));
+    EXPECT_EQ(GetExistingDir("c:\\A\\b\\c\\d", "D"), QString("c:\\A\\b"));
     EXPECT_EQ(GetExistingDir("C:\\x\\y", "D"), QString("C:"));
     EXPECT_EQ(GetExistingDir("", "D"), QString("D"));
     EXPECT_EQ(GetExistingDir("rel\\x", "D"), QString("D"));
     EXPECT_EQ(GetExistingDir("\\\\nosuchserver\\share\\x", "D"), QString("D"));
     EXPECT_EQ(GetExistingDir("Q:\\no\\such", "D"), QString("D"));
-    SetIniHostPathFunc(nullptr);
 }

@@ -79,7 +79,8 @@ TEST(SafeFormat, UsesDecimalSeparatorOfSettings)
 TEST(SystemErrorText, FallsBackToCodeAndUsesMessageSource)
 {
     SetSystemMessageFunc(nullptr);
-    EXPECT_EQ(SystemErrorText(5), QStringLiteral("Error code = 0x00000005"));
+    EXPECT_EQ(SystemErrorText(5), QStringLiteral("Access is denied. (0x00000005)"));
+    EXPECT_EQ(SystemErrorText(0x0BADC0DE), QStringLiteral("Error code = 0x0BADC0DE"));
     SetSystemMessageFunc([](quint32 code) { return code == 2 ? QStringLiteral("The system cannot find the file specified.\r\n") : QString(); });
     EXPECT_EQ(SystemErrorText(2), QStringLiteral("The system cannot find the file specified. (0x00000002)"));
     EXPECT_EQ(SystemErrorText(0x80070057), QStringLiteral("Error code = 0x80070057"));

@@ -2,7 +2,10 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/UnicodeIniFile.h"
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
+
+#include "platform/WinAttributes.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,27 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
+
+namespace {
+
+// Drive C: of a private drive table; files are named by Windows paths.
+class TestDrive
+{
+public:
+    QString file(const QString &name) const { return QStringLiteral("C:\\") + name; }
+    QString write(const QString &name, const QByteArray &data) const
+    {
+        drives.write(file(name), data);
+        return file(name);
+    }
+    QByteArray read(const QString &windowsPath) const { return drives.read(windowsPath); }
+    QString path() const { return drives.root(u'C'); }
+
+    orvtest::TempDrives drives;
+};
+
+} // namespace
+
 
 namespace {
 
@@ -29,15 +53,15 @@ QByteArray utf16le(const QString &s)
 
 TEST(UnicodeIniFile, ClearedFileHasExactlyTheHeader)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QString name = dir.file("new.ini");
     TUnicodeIniFile::CreateForWrite(name, true)->Free();
-    EXPECT_EQ(orvtest::readFile(name), utf16le("[Unicode]\r\nEncoding=UTF-16LE\r\n\r\n"));
+    EXPECT_EQ(dir.read(name), utf16le("[Unicode]\r\nEncoding=UTF-16LE\r\n\r\n"));
 }
 
 TEST(UnicodeIniFile, EveryTypeRoundTrips)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     TFormatSettingsScope scope(TFormatSettings::Fixed());
     const QString name = dir.file("all.ini");
     TDateTime when = 0;
@@ -57,7 +81,7 @@ TEST(UnicodeIniFile, EveryTypeRoundTrips)
         ini->WriteBinaryStream("Config", "Blob", blob);
         ini->Free();
     }
-    const QByteArray bytes = orvtest::readFile(name);
+    const QByteArray bytes = dir.read(name);
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
     EXPECT_TRUE(bytes.endsWith(QByteArray("\r\0\n\0\r\0\n\0", 8)));
     const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
@@ -82,7 +106,7 @@ TEST(UnicodeIniFile, EveryTypeRoundTrips)
 
 TEST(UnicodeIniFile, ReadingRules)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QString name = dir.write("rules.ini",
                                    "orphan=1\n"
                                    "  [ Main ]  \r\n"
@@ -120,7 +144,7 @@ TEST(UnicodeIniFile, ReadingRules)
 
 TEST(UnicodeIniFile, EncodingsOnReading)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     struct Case {
         QByteArray bytes;
         TIniEncoding encoding;
@@ -146,7 +170,7 @@ TEST(UnicodeIniFile, EncodingsOnReading)
     const QString fresh = dir.file("fresh.ini");
     WriteIniInteger(fresh, "S", "I", 42);
     WriteIniBool(fresh, "S", "B", true);
-    EXPECT_EQ(orvtest::readFile(fresh), QByteArray("[S]\r\nI=42\r\nB=1\r\n\r\n"));
+    EXPECT_EQ(dir.read(fresh), QByteArray("[S]\r\nI=42\r\nB=1\r\n\r\n"));
     EXPECT_EQ(ReadIniInteger(fresh, "s", "i", 0), 42);
     EXPECT_TRUE(ReadIniBool(fresh, "s", "b", false));
     EXPECT_EQ(ReadIniInteger(dir.file("none.ini"), "s", "i", 7), 7);
@@ -154,7 +178,7 @@ TEST(UnicodeIniFile, EncodingsOnReading)
 
 TEST(UnicodeIniFile, RewriteKeepsEntriesAndEncodingValue)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QString name = dir.write("old.ini", "[Config]\r\nA=1\r\n[Unicode]\r\nEncoding=UTF-8\r\n");
     {
         TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
@@ -173,7 +197,7 @@ TEST(UnicodeIniFile, RewriteKeepsEntriesAndEncodingValue)
 
 TEST(UnicodeIniFile, ReadInt64Forms)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QString name = dir.write("n.ini", "[n]\na=0x1F\nb=0X1F\nc=0x\nd=abc\ne=-5\nf=$3006\ng=\n");
     TUnicodeIniFile ini(name, TUnicodeIniFile::omRead);
     const std::pair<const char *, qint64> cases[] = {{"a", 31}, {"b", 31}, {"c", -1}, {"d", -1},
@@ -184,7 +208,7 @@ TEST(UnicodeIniFile, ReadInt64Forms)
 
 TEST(UnicodeIniFile, EraseSectionValuesKeepsPosition)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QString name = dir.write("e.ini", "[A]\nx=1\n[B]\ny=2\n[C]\nz=3\n");
     TUnicodeIniFile ini(name, TUnicodeIniFile::omRead);
     ini.EraseSectionValues("a");
@@ -201,7 +225,7 @@ TEST(UnicodeIniFile, EraseSectionValuesKeepsPosition)
 
 TEST(UnicodeIniFile, ReadOnlyObjectNeverWrites)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QByteArray original("[s]\nk=v\n");
     const QString name = dir.write("ro.ini", original);
     {
@@ -209,12 +233,12 @@ TEST(UnicodeIniFile, ReadOnlyObjectNeverWrites)
         ini->WriteString("s", "k", "changed");
         ini->Free();
     }
-    EXPECT_EQ(orvtest::readFile(name), original);
+    EXPECT_EQ(dir.read(name), original);
 }
 
 TEST(UnicodeIniFile, LineBreaksInValuesAreRefused)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     TUnicodeIniFile ini(dir.file("lb.ini"), TUnicodeIniFile::omWriteCleared);
     ini.WriteString("s", "k", "old");
     EXPECT_FALSE(ini.WriteString("s", "k", "a\r\n[Evil]\r\nx=1"));
@@ -228,14 +252,14 @@ TEST(UnicodeIniFile, LineBreaksInValuesAreRefused)
 
 TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
 {
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QString name = dir.file("keep.ini");
     {
         TUnicodeIniFile ini(name, TUnicodeIniFile::omWriteCleared);
         ini.WriteString("s", "k", "old");
         ini.Free();
     }
-    const QByteArray before = orvtest::readFile(name);
+    const QByteArray before = dir.read(name);
 
     // a full disk: writes beyond the file-size limit fail
     struct rlimit saved;
@@ -254,23 +278,29 @@ TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(orvtest::readFile(name), before);
+    EXPECT_EQ(dir.read(name), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.ini"}));
 
-    if (geteuid() != 0) {
-        // a file without write permission
-        QFile::setPermissions(name, QFileDevice::ReadOwner);
+    // a file with the read-only attribute
+    ASSERT_TRUE(win::setFileAttributes(name, win::FileAttributeReadOnly));
+    {
         TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
         ini.WriteString("s", "k", "new");
         EXPECT_THROW(ini.Free(), EWriteError);
-        EXPECT_EQ(orvtest::readFile(name), before);
-        QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    EXPECT_EQ(dir.read(name), before);
+    ASSERT_TRUE(win::setFileAttributes(name, win::FileAttributeNormal));
 
+    // a drive that does not exist
+    TUnicodeIniFile nowhere("Q:\\x.ini", TUnicodeIniFile::omWrite);
+    EXPECT_THROW(nowhere.Free(), EWriteError);
+
+    if (geteuid() != 0) {
         // a folder without write permission
         const QString sub = dir.path() + "/locked";
         QDir().mkpath(sub);
         QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        TUnicodeIniFile ini2(sub + "/x.ini", TUnicodeIniFile::omWrite);
+        TUnicodeIniFile ini2(dir.file("locked\\x.ini"), TUnicodeIniFile::omWrite);
         EXPECT_THROW(ini2.Free(), EWriteError);
         QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -280,9 +310,10 @@ TEST(UnicodeIniFile, UnreadableFileRaisesOpenError)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
-    orvtest::TempDir dir;
+    TestDrive dir;
     const QString name = dir.write("locked.ini", "[s]\n");
-    QFile::setPermissions(name, QFileDevice::WriteOwner);
+    const QString host = dir.drives.host(name);
+    QFile::setPermissions(host, QFileDevice::WriteOwner);
     EXPECT_THROW(TUnicodeIniFile(name, TUnicodeIniFile::omRead), EFOpenError);
-    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(host, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
