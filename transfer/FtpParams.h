@@ -4,11 +4,7 @@
 #include "foundation/DateTimeUtils.h"
 #include "transfer/FtpClient.h"
 
-#if __has_include("foundation/StringUtils.h")
 #include "foundation/StringUtils.h"
-#else
-enum TTextChange { tcNone, tcLower, tcUpper };
-#endif
 
 #include <QByteArray>
 #include <QString>

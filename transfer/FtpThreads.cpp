@@ -109,6 +109,8 @@ TWriteFtpThread::~TWriteFtpThread()
 {
     StopAndWait();
     FFtp->OnWork = nullptr;
+    // An abort sent while the worker ended must not stop the client's next listing or command.
+    FFtp->ClearAbort();
 }
 
 void TWriteFtpThread::ReleaseThread()
@@ -126,6 +128,7 @@ void TWriteFtpThread::CancelThread()
     FFtp->Abort();
     QThread::msleep(200);
     waitUntilDone(this);
+    FFtp->ClearAbort();
 }
 
 void TWriteFtpThread::Execute()
@@ -267,6 +270,8 @@ TReadFtpThread::~TReadFtpThread()
 {
     StopAndWait();
     FFtp->OnWork = nullptr;
+    // An abort sent while the worker ended must not stop the client's next listing or command.
+    FFtp->ClearAbort();
 }
 
 void TReadFtpThread::ReleaseThread()
@@ -282,6 +287,7 @@ void TReadFtpThread::CancelThread()
     FFtp->AbortTransfer();
     FFtp->Abort();
     waitUntilDone(this);
+    FFtp->ClearAbort();
 }
 
 quint32 TReadFtpThread::Download(QIODevice *D)

@@ -180,10 +180,8 @@ TEST(FtpThreadsPeer, UploadDownloadCompareEveryStorageForm)
     changed[1000] = char(changed[1000] ^ 1);
     const QString other = f.source(changed, QStringLiteral("changed.txt"));
     f.ftp.SetValidDirectoryListing(false);
-    // Known fault, open: a fresh listing after the transfers above sometimes fails against the
-    // test server; until the client is mended the changed-source comparison is skipped then.
-    if (!f.ftp.GetFileList())
-        GTEST_SKIP() << "listing after the transfers failed: " << f.ftp.IndyError().toStdString();
+    // The workers above are gone: an abort they sent while ending must not stop this listing.
+    ASSERT_TRUE(f.ftp.GetFileList()) << f.ftp.IndyError().toStdString();
     TCompareFtpThread diff(&f.ftp, QStringLiteral("data.txt.gz"), other, f.ftp.GetSize(QStringLiteral("data.txt.gz")),
                            nullptr, true, false, true, 65536);
     const quint32 code = runWorker(&diff);
@@ -230,4 +228,7 @@ TEST(FtpThreadsPeer, ErrorCodesCancelAndShortDownloads)
         }
     });
     EXPECT_EQ(code, 0x2080u);
+    // The client serves the next listing after the cancelled upload.
+    f.ftp.SetValidDirectoryListing(false);
+    EXPECT_TRUE(f.ftp.GetFileList()) << f.ftp.IndyError().toStdString();
 }
