@@ -337,10 +337,13 @@ bool resolve(const QString &path, Resolved *out, int flags)
     // match existing names without regard to case
     struct stat st;
     const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;
-    if (matchCount == n && ::lstat(enc(out->host).constData(), &st) == 0)
-        return ok();
-    if (errno == ENOTDIR)
-        return ok();
+    if (matchCount == n) {
+        if (::lstat(enc(out->host).constData(), &st) == 0)
+            return ok();
+        // A file in the middle of the path: nothing below it can be matched.
+        if (errno == ENOTDIR)
+            return ok();
+    }
     qsizetype start = 0;
     QString cur = hostRoot;
     if (n >= 2) {

@@ -1,11 +1,14 @@
 // Windows path <-> host path, name mapping, case matching and the drive table text.
 #include "platform/WinDrives.h"
 #include "platform/WinError.h"
+#include "platform/WinFind.h"
 #include "platform/WinPath.h"
 #include "support/TempDrives.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,20 @@ TEST(WinPath, NamesMatchWithoutCaseButNeverMerge)
     setLastError(0);
     EXPECT_TRUE(toHostPath(QStringLiteral("C:\\docs\\CLASH")).isEmpty());
     EXPECT_EQ(lastError(), ErrorCaseDifferingNames);
+}
+
+TEST(WinPath, SearchPatternsMatchFoldersWithoutCaseWhateverErrnoHolds)
+{
+    orvtest::TempDrives drives;
+    touch(drives.root('C') + "/Docs/Report.TXT");
+    for (int leftover : {0, ENOENT, ENOTDIR}) {
+        errno = leftover;
+        FindData data;
+        FindHandle h = findFirstFile(QStringLiteral("C:\\docs\\*.txt"), &data);
+        ASSERT_NE(h, InvalidFindHandle) << "errno " << leftover << ", error " << lastError();
+        EXPECT_EQ(data.name, QStringLiteral("Report.TXT"));
+        findClose(h);
+    }
 }
 
 TEST(WinPath, CommandLineBoundaryRule)
