@@ -382,24 +382,19 @@ void TReadFtpThread::Execute()
     }
     bool plain = false;
     if (code == 0) {
-        if (FZipCompress || FGzCompress) {
+        if (FZipCompress || FGzCompress || FCrypting) {
+            // Packed and encrypted copies are downloaded into a store (memory, or a temporary
+            // file above the limit) and unpacked from there.
+            const bool packedCopy = FZipCompress || FGzCompress;
             DoProgress(acFtpRead, false, -FFileSize);
             TTempStore packed;
-            code = packed.Create(FFileSize > DownloadStoreLimit ? TempFileName(QStringLiteral("gzip.tmp")) : QString(),
-                                 FSysErrMsg);
+            const qint64 limit = packedCopy ? DownloadStoreLimit : EncryptedStoreLimit;
+            const QString tmpName = packedCopy ? QStringLiteral("gzip.tmp") : QStringLiteral("encrypt.tmp");
+            code = packed.Create(FFileSize > limit ? TempFileName(tmpName) : QString(), FSysErrMsg);
             if (code == 0)
                 code = Download(packed.Device());
             if (code == 0)
-                code = UnpackCopy(packed.Device(), dest.get());
-        } else if (FCrypting) {
-            DoProgress(acFtpRead, false, -FFileSize);
-            TTempStore packed;
-            code = packed.Create(FFileSize > EncryptedStoreLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(),
-                                 FSysErrMsg);
-            if (code == 0)
-                code = Download(packed.Device());
-            if (code == 0)
-                code = DecryptCopy(packed.Device(), dest.get());
+                code = packedCopy ? UnpackCopy(packed.Device(), dest.get()) : DecryptCopy(packed.Device(), dest.get());
         } else {
             plain = true;
             DoProgress(acFtpRead, false, -FFileSize);
