@@ -1,6 +1,7 @@
 #include "transfer/zMailer.h"
 
 #include "platform/WinPath.h"
+#include "transfer/FtpReply.h"
 #include "transfer/NetConnection.h"
 #include "transfer/TlsContext.h"
 
@@ -33,20 +34,22 @@ struct SmtpReply {
     bool Ok() const { return Code >= 200 && Code < 400; }
 };
 
+// SMTP replies have the form of FTP replies: "250-" lines up to a closing "250 " line.
 SmtpReply readReply(TNetConnection &con)
 {
-    SmtpReply r;
+    TFtpReplyReader reader;
     for (;;) {
-        const QByteArray line = con.ReadLine(4096);
-        bool ok = false;
-        const int code = line.left(3).toInt(&ok);
-        if (!ok || line.size() < 3)
-            throw ENetError(TNetErrorKind::Other, QStringLiteral("Invalid reply from the server: %1").arg(QString::fromUtf8(line)));
-        r.Code = code;
-        r.Lines << line.mid(4);
-        if (line.size() == 3 || line[3] != '-')
+        const QString line = QString::fromUtf8(con.ReadLine(4096));
+        const TFtpReplyReader::TState state = reader.Feed(line);
+        if (state == TFtpReplyReader::rsInvalid)
+            throw ENetError(TNetErrorKind::Other, QStringLiteral("Invalid reply from the server: %1").arg(line));
+        if (state == TFtpReplyReader::rsDone)
             break;
     }
+    SmtpReply r;
+    r.Code = reader.Reply().Code;
+    for (const QString &l : reader.Reply().Lines)
+        r.Lines << l.toUtf8();
     return r;
 }
 
