@@ -27,3 +27,15 @@ QString rsFOpenError();           // "Cannot open file "%s". %s"
 QString rsFCreateError();         // "Cannot create file "%s". %s"
 
 } // namespace UnitConsts
+
+// Texts of the Windows version line.
+namespace UnitConsts {
+
+QString rsWindows11();            // "Windows 11"
+QString rsVersionText();          // "%s%s (Version %s, Build %d, %s)"
+QString rsVersionTextNum();       // "%s%s (Version %d.%d, Build %d, %6:s)"
+QString rsVersionTextSp();        // "%s%s - Service Pack %5:d (Version %2:d.%3:d, Build %4:d, %6:s)"
+// Edition name of a product type; empty for a type without name.
+QString EditionName(quint32 productType);
+
+} // namespace UnitConsts

@@ -1,0 +1,78 @@
+// Facts about the operating system as the Windows calls report them: version, architecture,
+// system folders, the computer name, the environment with the variables every Windows process
+// has, and the per-user temporary folder.
+//
+// Version: this host reports itself as Windows 10.0, build 19045 (the interface level this layer
+// stands in for), a workstation without service pack, and names its real system in the display
+// version (the distribution's PRETTY_NAME from os-release, with the kernel release).
+// Folders are Windows paths of host folders (through the drive table): the Windows folder is
+// the host's "/usr", the system folder "/usr/bin".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace win {
+
+// Processor architectures of the native system information.
+enum : quint16 {
+    ProcessorArchitectureIntel = 0,
+    ProcessorArchitectureArm = 5,
+    ProcessorArchitectureIa64 = 6,
+    ProcessorArchitectureAmd64 = 9,
+    ProcessorArchitectureArm64 = 12,
+    ProcessorArchitectureUnknown = 0xFFFF,
+};
+
+// Product types of the version information.
+enum : quint8 { VerNtWorkstation = 1, VerNtDomainController = 2, VerNtServer = 3 };
+
+struct HostVersionFacts
+{
+    quint32 major = 10;
+    quint32 minor = 0;
+    quint32 build = 19045;
+    quint16 servicePackMajor = 0;
+    quint16 servicePackMinor = 0;
+    quint16 suiteMask = 0x0100;     // single user
+    quint8 productType = VerNtWorkstation;
+    QString displayVersion;         // "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"
+    QString productName;            // the distribution's name
+};
+
+HostVersionFacts hostVersionFacts();
+
+// Architecture of the machine (GetNativeSystemInfo).
+quint16 nativeProcessorArchitecture();
+// This process runs as a 32-bit process on a 64-bit system (never on this host).
+bool isWow64Process();
+// Edition number (GetProductInfo): 0, no edition is known here.
+quint32 productInfo(quint32 major, quint32 minor, quint32 spMajor, quint32 spMinor);
+
+// A screen reader is running (the accessibility bus reports one).
+bool screenReaderActive();
+
+QString windowsDirectory();
+QString systemDirectory();
+// NetBIOS name of the computer: the host name up to its first ".", in upper case, at most
+// 15 characters.
+QString computerName();
+
+// The environment as a Windows program sees it: the host's variables, and where the host does
+// not set them, the Windows ones derived from the host: USERPROFILE, HOMEDRIVE, HOMEPATH,
+// APPDATA, LOCALAPPDATA, ALLUSERSPROFILE, ProgramData, PUBLIC, ProgramFiles, CommonProgramFiles,
+// SystemRoot, windir, SystemDrive, TEMP, TMP, USERNAME, USERDOMAIN, COMPUTERNAME (folders as
+// Windows paths). Names compare without regard to case. The 32-bit program folders
+// ("ProgramFiles(x86)", ...) are not set, as on a 32-bit system.
+QString getEnvironmentVariable(const QString &name);
+// "%NAME%" replaced by the variable's value; unknown names stay as they are.
+QString expandEnvironmentStrings(const QString &text);
+
+// The user's private temporary folder (host path): "orvane-<uid>" in the host's temporary
+// folder, created with mode 0700; it must belong to the user and be no link, else the host's
+// temporary folder itself is used.
+QString hostTempFolder();
+// The same as a Windows path with a trailing "\".
+QString tempPath();
+
+} // namespace win
