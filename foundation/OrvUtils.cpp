@@ -17,6 +17,7 @@
 #include "OrvConsts.h"
 #include "NumberUtils.h"
 #include "PathUtils.h"
+#include "WinApiUtils.h"
 #include "Placeholders.h"
 
 QString SizeText(qint64 size)
@@ -181,7 +182,10 @@ QString ForceDirectoryOrDefault(const QString &folder, const QString &def)
 
 QString GetProgramTempFolder()
 {
-    const QString temp = AddPathDelimiter(PlaceholderSources().EnvVar ? PlaceholderSources().EnvVar(QStringLiteral("TEMP")) : QString());
+    // Without a temporary folder there is nothing to put "Orv\" below: never a relative folder.
+    const QString temp = GetTempDir();
+    if (temp.isEmpty())
+        return temp;
     const QString dir = temp + QStringLiteral("Orv\\");
     if (DirectoryExists(dir) || ForceDirectories(dir))
         return dir;

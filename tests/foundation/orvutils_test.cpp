@@ -3,9 +3,11 @@
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/OrvUtils.h"
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -189,3 +191,56 @@ TEST(OrvTexts, TaskFileTexts)
 }
 
 } // namespace
+
+TEST(ProgramFolders, OldSettingsAreTakenOverOnce)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\cfg\\orvane5\\orvane.ini"), "old settings");
+    MigrateOldSettingsFile(QStringLiteral("C:\\cfg\\"), QStringLiteral("orvane.ini"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\cfg\\orvane.ini")), QByteArray("old settings"));
+
+    // An existing settings file is never replaced; a missing old one changes nothing.
+    drives.write(QStringLiteral("C:\\cfg\\orvane5\\orvane.ini"), "older settings");
+    MigrateOldSettingsFile(QStringLiteral("C:\\cfg\\"), QStringLiteral("orvane.ini"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\cfg\\orvane.ini")), QByteArray("old settings"));
+    MigrateOldSettingsFile(QStringLiteral("C:\\cfg\\"), QStringLiteral("other.ini"));
+    EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("C:\\cfg\\other.ini"))));
+}
+
+TEST(ProgramFolders, ForcedFoldersFallBackToTheDefault)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\file"), "x");
+    const QString def = QStringLiteral("C:\\default\\");
+    EXPECT_EQ(ForceDirectoryOrDefault(QStringLiteral("C:\\a\\b\\c\\"), def), QStringLiteral("C:\\a\\b\\c\\"));
+    EXPECT_TRUE(QDir(drives.host(QStringLiteral("C:\\a\\b\\c"))).exists());
+    EXPECT_EQ(ForceDirectoryOrDefault(QString(), def), def);
+    EXPECT_TRUE(QDir(drives.host(QStringLiteral("C:\\default"))).exists());
+    // Below a file no folder can be made.
+    EXPECT_EQ(ForceDirectoryOrDefault(QStringLiteral("C:\\file\\sub\\"), def), def);
+}
+
+TEST(ProgramFolders, ProgramTempFolderLiesBelowTheSystemTemporaryFolder)
+{
+    orvtest::TempDrives drives;
+    orvtest::TempDir outside;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(drives.root('C') + QStringLiteral("/tmp")));
+    QDir().mkpath(drives.root('C') + QStringLiteral("/tmp"));
+    const QString temp = GetProgramTempFolder();
+    EXPECT_TRUE(temp.startsWith(QStringLiteral("C:\\tmp\\"), Qt::CaseInsensitive)) << temp.toStdString();
+    EXPECT_TRUE(temp.endsWith(QStringLiteral("\\Orv\\"))) << temp.toStdString();
+    EXPECT_TRUE(QDir(drives.host(temp)).exists());
+
+    // A temporary folder outside every drive gives no folder at all, never a relative "Orv\".
+    const QString cwd = QDir::currentPath();
+    qputenv("TMPDIR", QFile::encodeName(outside.path()));
+    QDir::setCurrent(outside.path());
+    EXPECT_TRUE(GetProgramTempFolder().isEmpty());
+    EXPECT_FALSE(QDir(outside.path() + QStringLiteral("/Orv")).exists());
+    QDir::setCurrent(cwd);
+    if (oldTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+}
