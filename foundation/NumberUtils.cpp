@@ -248,15 +248,28 @@ QString IntToDecGrouped(int Digits, int Group, bool ZeroPad, qint64 Value)
     return Digits > 0 ? PadLeftChar(text, u' ', Digits) : text;
 }
 
+namespace {
+
+// Values of 32 bits (signed or unsigned) are shown as unsigned 32-bit numbers, so -1 gives 32
+// one bits; wider values keep all their 64 bits instead of being cut.
+quint64 unsignedDigitsValue(qint64 Value)
+{
+    if (Value >= -qint64(0x80000000LL) && Value <= qint64(0xFFFFFFFFLL))
+        return quint32(Value);
+    return quint64(Value);
+}
+
+} // namespace
+
 QString IntToOctGrouped(qint64 Value, int Digits, int Group)
 {
-    const QString s = PadLeftChar(QString::number(quint32(Value), 8), u'0', Digits);
+    const QString s = PadLeftChar(QString::number(unsignedDigitsValue(Value), 8), u'0', Digits);
     return GroupChars(s, Group, u' ');
 }
 
 QString IntToBinGrouped(qint64 Value, int Digits, int Group)
 {
-    const QString s = PadLeftChar(QString::number(quint32(Value), 2), u'0', Digits);
+    const QString s = PadLeftChar(QString::number(unsignedDigitsValue(Value), 2), u'0', Digits);
     return GroupChars(s, Group, u' ');
 }
 

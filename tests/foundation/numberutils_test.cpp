@@ -55,6 +55,10 @@ TEST_F(NumberUtilsTest, GroupedTexts)
     EXPECT_EQ(IntToOctGrouped(8, 4, 0), QStringLiteral("0010"));
     EXPECT_EQ(IntToBinGrouped(5, 8, 4), QStringLiteral("0000 0101"));
     EXPECT_EQ(IntToBinGrouped(-1, 0, 0), QString(32, u'1'));
+    // Wider values keep their high bits (a 64-bit number edit shows them).
+    EXPECT_EQ(IntToOctGrouped(qint64(1) << 40, 0, 0), QStringLiteral("20000000000000"));
+    EXPECT_EQ(IntToBinGrouped((qint64(1) << 32) + 1, 0, 0), QStringLiteral("1") + QString(31, u'0') + QStringLiteral("1"));
+    EXPECT_EQ(IntToOctGrouped(0xFFFFFFFFLL, 0, 0), QStringLiteral("37777777777"));
 }
 
 TEST_F(NumberUtilsTest, BaseParsers)
