@@ -1,5 +1,7 @@
 #include "StyleUtils.h"
 
+#include "platform/WinRegistry.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QStyle>
@@ -127,11 +129,24 @@ void SetDarkModeReader(TDarkModeReader reader)
     state().Reader = std::move(reader);
 }
 
+// The user's setting in the registry.
+static bool readAppsUseLightTheme(quint32 &appsUseLightTheme)
+{
+    win::RegValue value;
+    if (win::regQueryValue(win::HkeyCurrentUser,
+                           QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+                           QStringLiteral("AppsUseLightTheme"), &value) != 0 ||
+        value.type != win::RegDword)
+        return false;
+    appsUseLightTheme = value.data.toUInt();
+    return true;
+}
+
 bool SystemUsesDarkMode()
 {
     const TDarkModeReader &reader = state().Reader;
     quint32 value = 1;
-    if (!reader || !reader(value))
+    if (!(reader ? reader(value) : readAppsUseLightTheme(value)))
         return false;
     return value == 0;
 }

@@ -54,7 +54,7 @@ void ApplyWindowsColorMode();
 // "Software\Microsoft\Windows\CurrentVersion\Themes\Personalize" exists and is 0.
 bool SystemUsesDarkMode();
 // Where SystemUsesDarkMode reads the setting: the reader returns false when the key or the
-// value is missing, else true with the value. Replaceable until the registry store exists.
+// value is missing, else true with the value. nullptr: the user's registry (the default).
 using TDarkModeReader = std::function<bool(quint32 &appsUseLightTheme)>;
 void SetDarkModeReader(TDarkModeReader reader);
 

@@ -1,6 +1,8 @@
 // Light and dark styles and the colour helpers.
 #include "ui/Graphics.h"
 #include "ui/StyleUtils.h"
+#include "platform/WinRegistry.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -78,4 +80,19 @@ TEST(StyleUtils, ColorDistance)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ColorDistance(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
+}
+
+TEST(StyleUtils, DarkModeFromTheUsersRegistry)
+{
+    orvtest::TempDir dir;
+    win::setRegistryFolder(dir.path());
+    SetDarkModeReader(nullptr);
+    EXPECT_FALSE(SystemUsesDarkMode());    // no value
+    const QString key = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize");
+    ASSERT_EQ(win::regCreateKey(win::HkeyCurrentUser, key), 0u);
+    ASSERT_EQ(win::regSetValue(win::HkeyCurrentUser, key, QStringLiteral("AppsUseLightTheme"), win::RegValue::dword(0)), 0u);
+    EXPECT_TRUE(SystemUsesDarkMode());
+    ASSERT_EQ(win::regSetValue(win::HkeyCurrentUser, key, QStringLiteral("AppsUseLightTheme"), win::RegValue::dword(1)), 0u);
+    EXPECT_FALSE(SystemUsesDarkMode());
+    win::setRegistryFolder(QString());
 }

@@ -1,0 +1,139 @@
+#include "TrayIcons.h"
+
+#include <QHash>
+#include <QPair>
+#include <QSystemTrayIcon>
+
+namespace {
+
+struct TrayEntry
+{
+    QSystemTrayIcon *icon = nullptr;
+    TWindowHandle window;
+    int id = 0;
+    int callbackMessage = 0;
+};
+
+using TrayKey = QPair<QObject *, int>;
+
+QHash<TrayKey, TrayEntry> &entries()
+{
+    static QHash<TrayKey, TrayEntry> e;
+    return e;
+}
+
+TrayEntry *find(const TWindowHandle &window, int id)
+{
+    auto it = entries().find(TrayKey(window.data(), id));
+    if (it == entries().end())
+        return nullptr;
+    if (!it->window) {
+        // The window went: so does its icon.
+        delete it->icon;
+        entries().erase(it);
+        return nullptr;
+    }
+    return &*it;
+}
+
+// The Windows limits of the notify-icon record (with the closing zero).
+QString tipText(const QString &s)
+{
+    return s.left(127);
+}
+
+void showBalloon(QSystemTrayIcon *icon, const QString &title, const QString &text, const QIcon &image, bool sound)
+{
+    if (title.isEmpty())
+        return;
+    const QString t = title.left(63), b = text.left(255);
+    if (!image.isNull())
+        icon->showMessage(t, b, image);
+    else
+        icon->showMessage(t, b, QSystemTrayIcon::Information);
+    Q_UNUSED(sound);   // the desktop decides whether a notification sounds
+}
+
+} // namespace
+
+bool AddTrayIcon(const TWindowHandle &Window, int Id, int CallbackMessage, bool Sound, const QString &Tip,
+                 const QString &BalloonText, const QString &BalloonTitle, const QIcon &BalloonIcon, const QIcon &Icon)
+{
+    if (!Window || !QSystemTrayIcon::isSystemTrayAvailable() || find(Window, Id))
+        return false;
+    TrayEntry e;
+    e.icon = new QSystemTrayIcon;
+    e.window = Window;
+    e.id = Id;
+    e.callbackMessage = CallbackMessage > 0 ? CallbackMessage : 0;
+    if (!Icon.isNull())
+        e.icon->setIcon(Icon);
+    if (!Tip.isEmpty())
+        e.icon->setToolTip(tipText(Tip));
+    const TWindowHandle window = Window;
+    const int message = e.callbackMessage;
+    QObject::connect(e.icon, &QSystemTrayIcon::activated, e.icon, [window, Id, message](QSystemTrayIcon::ActivationReason r) {
+        if (!message)
+            return;
+        int mouse = 0;
+        switch (r) {
+        case QSystemTrayIcon::Trigger: mouse = TrayLButtonUp; break;
+        case QSystemTrayIcon::DoubleClick: mouse = TrayLButtonDblClk; break;
+        case QSystemTrayIcon::Context: mouse = TrayRButtonUp; break;
+        case QSystemTrayIcon::MiddleClick: mouse = TrayMButtonUp; break;
+        default: return;
+        }
+        PostMessage(window, message, Id, mouse);
+    });
+    QObject::connect(e.icon, &QSystemTrayIcon::messageClicked, e.icon, [window, Id, message] {
+        if (message)
+            PostMessage(window, message, Id, TrayBalloonUserClick);
+    });
+    e.icon->show();
+    entries().insert(TrayKey(Window.data(), Id), e);
+    // The balloon shows the balloon icon, else the notification icon.
+    showBalloon(e.icon, BalloonTitle, BalloonText, BalloonIcon.isNull() ? Icon : BalloonIcon, Sound);
+    return true;
+}
+
+bool AddTrayIconSimple(const TWindowHandle &Window, int Id, int CallbackMessage, bool Sound, const QString &Tip,
+                       const QString &BalloonText, const QString &BalloonTitle, const QIcon &Icon)
+{
+    return AddTrayIcon(Window, Id, CallbackMessage, Sound, Tip, BalloonText, BalloonTitle, QIcon(), Icon);
+}
+
+bool ShowTrayBalloon(const TWindowHandle &Window, int Id, const QString &Title, bool Sound, const QString &Text)
+{
+    TrayEntry *e = find(Window, Id);
+    if (!e)
+        return false;
+    showBalloon(e->icon, Title, Text, e->icon->icon(), Sound);
+    return true;
+}
+
+bool ModifyTrayIcon(const TWindowHandle &Window, int Id, const QIcon &Icon, const QString &Tip)
+{
+    TrayEntry *e = find(Window, Id);
+    if (!e)
+        return false;
+    if (!Icon.isNull())
+        e->icon->setIcon(Icon);
+    if (!Tip.isEmpty())
+        e->icon->setToolTip(tipText(Tip));
+    return true;
+}
+
+bool SetTrayIcon(const TWindowHandle &Window, int Id, const QIcon &Icon)
+{
+    return ModifyTrayIcon(Window, Id, Icon, QString());
+}
+
+bool DeleteTrayIcon(const TWindowHandle &Window, int Id)
+{
+    TrayEntry *e = find(Window, Id);
+    if (!e)
+        return false;
+    delete e->icon;
+    entries().remove(TrayKey(Window.data(), Id));
+    return true;
+}
