@@ -34,7 +34,8 @@ quint32 loadShellLink(const QString &linkFile, ShellLinkData *data);
 
 // The desktop entry text of a link (named name). For tests.
 QByteArray desktopEntryText(const QString &name, const ShellLinkData &data);
-// Exec quoting of the desktop entry specification (without the string escaping).
+// Quoting of one argument of an Exec line, by the freedesktop rules (before the value escaping),
+// and the split of such a line back into its arguments.
 QString quoteExecArgument(const QString &argument);
 QStringList splitExecLine(const QString &exec);
 
