@@ -1,0 +1,268 @@
+// The arithmetic of the progress window: result codes, the end screen's wait rules, the texts
+// it builds and the way the engine's settings change what the next redraw shows.
+#include "ui/ProgressModel.h"
+
+#include "foundation/BuConsts.h"
+
+#include <gtest/gtest.h>
+
+TEST(ProgressResults, CodesAndRunResults)
+{
+    struct Case
+    {
+        TResultStatus mode;
+        bool repeat;
+        int action;
+        bool log;
+        int code;
+        TBuResult result;
+    } cases[] = {
+        {psOK, false, 0, false, 1, brOK},
+        {psOK, false, 1, false, 9, brShutdown},
+        {psWarning, false, 2, false, 10, brLogOff},
+        {psError, false, 3, false, 11, brStandby},
+        {psOK, false, 4, false, 12, brHibernate},
+        {psOK, false, -1, false, 1, brOK},      // no selection
+        {psCancel, false, 1, false, 7, brError}, // a cancelled run ignores the action
+        {psCancel, true, 0, false, 13, brRepeat},
+        {psOK, true, 1, false, 13, brRepeat},   // "Repeat" wins over the action
+        {psOK, false, 1, true, 9 + 256, brShutdown},
+        {psCancel, false, 0, true, 7 + 256, brError},
+    };
+    for (const Case &c : cases) {
+        const int code = StatusResultCode(c.mode, c.repeat, c.action, c.log);
+        EXPECT_EQ(code, c.code) << c.mode << " " << c.action;
+        EXPECT_EQ(ResultCodeToBuResult(code), c.result) << code;
+    }
+    EXPECT_EQ(ResultCodeToBuResult(0), brOK);
+    EXPECT_EQ(ResultCodeToBuResult(8), brOK);
+    EXPECT_EQ(ResultCodeToBuResult(256), brOK);
+}
+
+TEST(ProgressEndScreen, WaitPlans)
+{
+    struct Case
+    {
+        TResultStatus mode;
+        int wait;
+        bool shown;
+        bool counting;
+        int seconds;
+    } cases[] = {
+        {psOK, 0, true, false, 0},
+        {psOK, 10, true, true, 10},
+        {psWarning, 4096 + 30, true, true, 30},  // the flag only spares cancels and errors
+        {psError, 4096 + 30, true, false, 0},
+        {psCancel, 4096 + 30, true, false, 0},
+        {psError, 30, true, true, 30},
+        {psOK, 4096, true, true, 0},             // a countdown of nothing closes at the first tick
+        {psOK, -1, false, false, 0},
+        {psError, -1, false, false, 0},
+        {psOK, -2, false, false, 0},
+        {psWarning, -2, false, false, 0},
+        {psError, -2, true, false, 0},
+        {psCancel, -5, true, false, 0},
+    };
+    for (const Case &c : cases) {
+        const TStatusWaitPlan p = StatusWaitPlan(c.mode, c.wait);
+        EXPECT_EQ(p.Shown, c.shown) << c.mode << " " << c.wait;
+        EXPECT_EQ(p.Counting, c.counting) << c.mode << " " << c.wait;
+        if (c.counting) {
+            EXPECT_EQ(p.Countdown, c.seconds) << c.mode << " " << c.wait;
+        }
+    }
+}
+
+TEST(ProgressEndScreen, ActionChosenDuringTheRunTakesTheAutomaticWait)
+{
+    // mode, wait, action visible, selection, preselected, expected
+    EXPECT_EQ(EffectiveStatusWait(psOK, 0, true, 1, 0, 30), 30);
+    EXPECT_EQ(EffectiveStatusWait(psWarning, 5, true, 4, 0, 30), 30);
+    EXPECT_EQ(EffectiveStatusWait(psOK, 5, true, 1, 1, 30), 5);    // preselected: the caller's wait
+    EXPECT_EQ(EffectiveStatusWait(psOK, 5, true, 0, 0, 30), 5);    // "None"
+    EXPECT_EQ(EffectiveStatusWait(psOK, 5, false, 1, 0, 30), 5);   // no action group
+    EXPECT_EQ(EffectiveStatusWait(psCancel, 5, true, 1, 0, 30), 5);
+    EXPECT_EQ(EffectiveStatusWait(psOK, -1, true, 1, 0, 30), -1);  // hidden stays hidden
+}
+
+TEST(ProgressTexts, ElapsedTime)
+{
+    const double sec = 1.0 / 86400;
+    EXPECT_EQ(ElapsedTimeText(0), QStringLiteral("00:00:00"));
+    EXPECT_EQ(ElapsedTimeText(59 * sec), QStringLiteral("00:00:59"));
+    EXPECT_EQ(ElapsedTimeText((3600 + 2 * 60 + 3) * sec), QStringLiteral("01:02:03"));
+    EXPECT_EQ(ElapsedTimeText(1.5), QStringLiteral("36:00:00")); // hours beyond a day
+    EXPECT_EQ(ElapsedTimeText(5 + 100 * sec), QStringLiteral("120:01:40"));
+    EXPECT_EQ(ElapsedTimeText(-sec), QStringLiteral("00:00:00"));
+}
+
+TEST(ProgressTexts, LabelsAndInfo)
+{
+    EXPECT_EQ(SpeedLabelText(QStringLiteral("2 MB/s"), QStringLiteral("00:01:00")),
+              QStringLiteral("2 MB/s - 00:01:00"));
+    EXPECT_EQ(SpeedLabelText(QString(), QStringLiteral("00:01:00")), QStringLiteral("00:01:00"));
+    EXPECT_EQ(SpeedLabelText(QStringLiteral("2 MB/s"), QString()), QStringLiteral("2 MB/s"));
+
+    EXPECT_EQ(FilePercentText(40, 0, acCopy), QString());
+    EXPECT_EQ(FilePercentText(40, 1000, acNone), QString());
+    EXPECT_TRUE(FilePercentText(40, 2048, acCopy).startsWith(QStringLiteral("40% of ")));
+    EXPECT_EQ(FilePercentText(40, 1, acZipVerify), QStringLiteral("40% of 1 file"));
+    EXPECT_EQ(FilePercentText(40, 25, acZipVerify), QStringLiteral("40% of 25 files"));
+    EXPECT_NE(FilePercentText(40, 12345, acZipVerify), QStringLiteral("40% of 12345 files")); // grouped
+    EXPECT_EQ(TotalPercentText(55, QString()), QString());
+    EXPECT_EQ(TotalPercentText(55, QStringLiteral("3 files")), QStringLiteral("55% of 3 files"));
+
+    EXPECT_EQ(ProgressInfoText(true, QStringLiteral("55% of 3 files"), QStringLiteral("a"), QStringLiteral("b")),
+              QStringLiteral("Total progress: 55% of 3 files"));
+    EXPECT_EQ(ProgressInfoText(false, QString(), QStringLiteral("3 files copied"), QString()),
+              QStringLiteral("Backup completed: 3 files copied"));
+    EXPECT_EQ(ProgressInfoText(false, QString(), QStringLiteral("3 files copied"), QStringLiteral("1 error")),
+              QStringLiteral("Backup completed: 3 files copied\r\n1 error"));
+    EXPECT_EQ(CountdownCaption(9), QStringLiteral("Done (9 s)"));
+}
+
+TEST(ProgressTexts, HintShortening)
+{
+    // One pixel per character makes the widths easy to follow.
+    const TTextWidth w = [](const QString &s) { return int(s.size()); };
+    bool cut = true;
+    EXPECT_EQ(ShortenHintText(QStringLiteral("C:\\a\\b.txt"), w, 40, &cut), QStringLiteral("C:\\a\\b.txt"));
+    EXPECT_FALSE(cut);
+    // The path way first: leading folders become "...".
+    EXPECT_EQ(ShortenHintText(QStringLiteral("C:\\Users\\Docs\\report.txt"), w, 20, &cut),
+              QStringLiteral("C:\\...\\report.txt"));
+    EXPECT_TRUE(cut);
+    // A name that is too long on its own loses three characters at a time and gets "...".
+    const QString name = QStringLiteral("abcdefghijklmnopqrstuvwxyz.txt"); // 30
+    const QString s = ShortenHintText(name, w, 20, &cut);
+    EXPECT_TRUE(s.startsWith(QStringLiteral("...")));
+    EXPECT_TRUE(s.endsWith(QStringLiteral("xyz.txt")));
+    EXPECT_EQ(s.size() - 3, 18); // 30 - 4 x 3 characters: the first length not above 20
+    // Never below 10 characters.
+    EXPECT_EQ(ShortenHintText(name, w, 2, &cut).size() - 3, 9);
+}
+
+TEST(ProgressLayout, HeightsColumnsAndPlacement)
+{
+    EXPECT_EQ(ProgressLayoutHeight(41, 136, false, 46), 61 + 136);
+    EXPECT_EQ(ProgressLayoutHeight(41, 136, true, 46), 61 + 136 + 46);
+    EXPECT_EQ(ActionGroupLayout(571, 571, 46).Columns, 5);
+    EXPECT_EQ(ActionGroupLayout(571, 571, 46).Height, 46);
+    EXPECT_EQ(ActionGroupLayout(400, 571, 46).Columns, 3);
+    EXPECT_EQ(ActionGroupLayout(400, 571, 46).Height, 69);
+
+    const QRect area(0, 0, 1280, 1000);
+    EXPECT_EQ(ProgressWindowPos(area, {100, 100}, 571, 243), QPoint(100, 100));
+    EXPECT_EQ(ProgressWindowPos(area, {1000, 900}, 571, 243), QPoint(1280 - 571 - 50, 1000 - 243 - 50));
+    EXPECT_EQ(ProgressWindowPos(area, {0, -20}, 571, 243), QPoint(50, 50)); // on the edge counts as outside
+    EXPECT_EQ(ProgressWindowPos(QRect(1280, 0, 1280, 720), {100, 100}, 571, 243), QPoint(1330, 100));
+
+    // Grid of parallel child processes: 1000 / (243 + 10) = 3 rows.
+    EXPECT_EQ(ProgressGridPos(1, area, 571, 243), QPoint(10, 10));
+    EXPECT_EQ(ProgressGridPos(3, area, 571, 243), QPoint(10, 2 * 253 + 10));
+    EXPECT_EQ(ProgressGridPos(4, area, 571, 243), QPoint(581 + 10, 10));
+    EXPECT_EQ(ProgressGridPos(2, QRect(0, 0, 800, 100), 571, 243), QPoint(591, 10)); // at least one row
+}
+
+TEST(ProgressModelRules, TotalsAreCappedUntilTheEnd)
+{
+    TProgressModel m;
+    m.SetTotalProgress(100);
+    EXPECT_EQ(m.UpdateStatus.Total, 99);
+    EXPECT_EQ(m.LastTotal, 99);
+    m.SetTotalProgress(40);
+    m.SetTempTotalProgress(30);
+    EXPECT_EQ(m.UpdateStatus.Total, 70);
+    EXPECT_EQ(m.LastTotal, 40);
+    m.SetTempTotalProgress(80);
+    EXPECT_EQ(m.UpdateStatus.Total, 99);
+    m.SetTotalProgress(-5);
+    EXPECT_EQ(m.UpdateStatus.Total, 0); // kept in the bar's range
+    EXPECT_EQ(m.LastTotal, -5);
+    m.SetTotalProgress(90);
+    m.UpdateTotalProgress(20); // no cap
+    EXPECT_EQ(m.UpdateStatus.Total, 110);
+    m.SetStepProgress(150);
+    EXPECT_EQ(m.UpdateStatus.Single, 100);
+    m.SetStepProgress(-1);
+    EXPECT_EQ(m.UpdateStatus.Single, 0);
+}
+
+TEST(ProgressModelRules, StatusLinesWaitForTheFirstIndex)
+{
+    for (bool swapped : {false, true}) {
+        TProgressModel m;
+        m.SwappedStatus = swapped;
+        const int first = swapped ? 2 : 1, second = swapped ? 1 : 2;
+        m.WriteStatus(second, QStringLiteral("a"));
+        EXPECT_EQ(m.UpdateStatus.Status1, QStringLiteral("a"));
+        m.WriteStatus(second, QStringLiteral("b"));
+        EXPECT_EQ(m.UpdateStatus.Status1, QStringLiteral("b"));
+        EXPECT_TRUE(m.UpdateStatus.Status2.isEmpty());
+        m.WriteStatus(first, QStringLiteral("top"));
+        m.WriteStatus(second, QStringLiteral("bottom"));
+        m.WriteStatus(7, QStringLiteral("other")); // any other index is a second line too
+        EXPECT_EQ(m.UpdateStatus.Status1, QStringLiteral("top"));
+        EXPECT_EQ(m.UpdateStatus.Status2, QStringLiteral("other"));
+    }
+}
+
+TEST(ProgressModelRules, SourcesActionsAndHints)
+{
+    TProgressModel m;
+    EXPECT_TRUE(m.SetSourceType(ssFile));
+    EXPECT_EQ(m.UpdateStatus.Subject, QStringLiteral("File "));
+    EXPECT_FALSE(m.SetSourceType(ssFile));
+    m.SetSourceType(ssTempZip);
+    EXPECT_EQ(m.UpdateStatus.Subject, QStringLiteral("Temporary zip archive "));
+    m.SetSourceType(ssNoSrc);
+    EXPECT_TRUE(m.UpdateStatus.Subject.isEmpty());
+
+    struct Case
+    {
+        TFileAction action;
+        const char *text;
+    } cases[] = {
+        {acCopy, "is being copied"},          {acCompress, "is being compressed"},
+        {acUnCompress, "is being decompressed"}, {acEncrypt, "is being encrypted"},
+        {acDecrypt, "is being decrypted"},    {acVerify, "is being verified"},
+        {acFtpWrite, "is being written via FTP"}, {acFtpRead, "is being read via FTP"},
+        {acScan, "is being scanned"},         {acZipCopy, "is being added to zip archive"},
+        {acSegmentCopy, "is being added to zip archive"}, {acPrepare, "is being prepared"},
+        {acZipVerify, "is being verified"},   {acNone, ""},
+    };
+    for (const Case &c : cases) {
+        m.SetAction(c.action);
+        EXPECT_EQ(m.UpdateStatus.Action, QString::fromUtf8(c.text)) << c.action;
+    }
+    m.SetAction(acCopy);
+    m.SetAction(acAddVerify);
+    EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("is being copied and verified"));
+    m.SetAction(acAddVerify); // unchanged: not appended twice
+    EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("is being copied and verified"));
+
+    m.SetActionHint(QString());
+    EXPECT_EQ(m.FAction, acAddVerify);
+    m.SetActionHint(QStringLiteral("Reading the FTP directory"));
+    EXPECT_EQ(m.FAction, acNone);
+    EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("Reading the FTP directory"));
+    // After a hint, the same file action sets its text again.
+    m.SetAction(acCopy);
+    EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("is being copied"));
+
+    m.UpdatePrompt(ssDir, QString(), QStringLiteral("C:\\Data"), 77);
+    EXPECT_EQ(m.UpdateStatus.Subject, QStringLiteral("Directory "));
+    EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("is being copied"));
+    EXPECT_EQ(m.UpdateStatus.Hinweis, QStringLiteral("C:\\Data"));
+    EXPECT_EQ(m.UpdateStatus.FSize, 77);
+}
+
+TEST(StatusListPlacement, Corners)
+{
+    const QSize area(1280, 1000), win(449, 265);
+    EXPECT_EQ(StatusListWindowPos(spTopLeft, area, win), QPoint(5, 5));
+    EXPECT_EQ(StatusListWindowPos(spTopRight, area, win), QPoint(1280 - 449 - 5, 5));
+    EXPECT_EQ(StatusListWindowPos(spBottomLeft, area, win), QPoint(5, 1000 - 265 - 5));
+    EXPECT_EQ(StatusListWindowPos(spBottomRight, area, win), QPoint(826, 730));
+    EXPECT_FALSE(StatusListWindowPos(spCenter, area, win).has_value());
+}

@@ -1,0 +1,830 @@
+#include "ZeigFortschritt.h"
+
+#include "Application.h"
+#include "NewProgressBar.h"
+#include "ProgressConsts.h"
+#include "SelectDlg.h"
+#include "ShowMessageDlg.h"
+#include "WinUtils.h"
+
+#include "foundation/GetText.h"
+#include "foundation/MemIniFile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QThread>
+#include <QWindow>
+
+#if __has_include("PasswordDlg.h")
+#include "PasswordDlg.h"
+#define ORV_HAVE_PASSWORD_DIALOG 1
+#endif
+
+using namespace ProgressConsts;
+
+extern bool ScreenReaderActive; // foundation/BuConsts.h, which clashes with Graphics.h over TFontStyle
+
+TZeigFortschritt *ZeigFortschritt = nullptr;
+
+namespace {
+const QString IniSection = QStringLiteral("StatusWindow");
+
+// An icon centred in an image of the list's size.
+QPixmap centredIcon(const QIcon &icon, int width, int height)
+{
+    QPixmap pm(width, height);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const int side = qMin(width, height);
+    icon.paint(&p, QRect((width - side) / 2, (height - side) / 2, side, side));
+    return pm;
+}
+
+QLabel *newLabel(QWidget *parent, const char *name, int left, int top, bool bold = false)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    l->move(left, top);
+    l->resize(0, 15);
+    return l;
+}
+
+// An auto-sized label: as wide as its text.
+void setAutoText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->resize(text.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(text) + 2, label->height());
+}
+
+// An auto-sized, right-aligned label whose right edge stays at Right.
+void setRightText(QLabel *label, const QString &text, int right)
+{
+    setAutoText(label, text);
+    label->move(right - label->width(), label->y());
+}
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+} // namespace
+
+TZeigFortschritt::TZeigFortschritt(QWidget *parent)
+    : TForm(parent)
+{
+    setObjectName(QStringLiteral("ZeigFortschritt"));
+    SetBorderStyle(TFormBorderStyle::bsSizeable);
+    applyWindowFlags();
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    SetDefaultMonitor(dmDesktop);
+    SetKeyPreview(true);
+    SetF11Hints(false);
+    SetClientSize(571, 241);
+
+    QStyle *st = style();
+    imlIcons.Add(centredIcon(st->standardIcon(QStyle::SP_DialogCancelButton), 40, 20));
+    imlIcons.Add(centredIcon(st->standardIcon(QStyle::SP_MessageBoxWarning), 40, 20));
+    imlIcons.Add(centredIcon(st->standardIcon(QStyle::SP_DialogApplyButton), 40, 20));
+    imlIcons.Add(centredIcon(st->standardIcon(QStyle::SP_MediaPlay), 40, 20));
+    imlIcons.Add(centredIcon(st->standardIcon(QStyle::SP_MediaPause), 40, 20));
+
+    // ---- progress part ----
+    pnProgress = new QWidget(this);
+    pnProgress->setObjectName(QStringLiteral("pnProgress"));
+    SetBounds(pnProgress, 0, 0, 571, 136);
+    SetAlign(pnProgress, TAlign::alTop);
+
+    laDesc = newLabel(pnProgress, "laDesc", 10, 10, true);
+    ZielLabel = newLabel(pnProgress, "ZielLabel", 20, 10);
+    FileLabel = newLabel(pnProgress, "FileLabel", 10, 30, true);
+    ActionLabel = newLabel(pnProgress, "ActionLabel", 10, 30, true);
+    SpeedLabel = newLabel(pnProgress, "SpeedLabel", 560, 30);
+    HinweisLabel = newLabel(pnProgress, "HinweisLabel", 10, 46);
+    FilePercentLabel = newLabel(pnProgress, "FilePercentLabel", 555, 45);
+    EinzelBalken = new TNewProgressBar(pnProgress);
+    EinzelBalken->setObjectName(QStringLiteral("EinzelBalken"));
+    SetBounds(EinzelBalken, 10, 65, 550, 11);
+    TotalLabel = newLabel(pnProgress, "TotalLabel", 10, 83, true);
+    StatusLabel1 = newLabel(pnProgress, "StatusLabel1", 60, 83);
+    StatusLabel2 = newLabel(pnProgress, "StatusLabel2", 60, 100);
+    cbRepeat = new QCheckBox(rsRepeat(), pnProgress);
+    cbRepeat->setObjectName(QStringLiteral("cbRepeat"));
+    SetBounds(cbRepeat, 475, 83, 90, 17);
+    TotalPercentLabel = newLabel(pnProgress, "TotalPercentLabel", 555, 100);
+    GesamtBalken = new TNewProgressBar(pnProgress);
+    GesamtBalken->setObjectName(QStringLiteral("GesamtBalken"));
+    SetBounds(GesamtBalken, 10, 120, 550, 11);
+    for (TNewProgressBar *bar : {EinzelBalken, GesamtBalken}) {
+        bar->SetBackColor(clBtnHighlight);
+        bar->SetBarWidth(50);
+        bar->SetBorder(0);
+        bar->SetInterval(10);
+        bar->SetStyle(npsNormal);
+        SetAnchors(bar, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
+    }
+    Model.StepMin = EinzelBalken->Min();
+    Model.StepMax = EinzelBalken->Max();
+    Model.TotalMin = GesamtBalken->Min();
+    Model.TotalMax = GesamtBalken->Max();
+
+    // ---- subsequent action ----
+    rgAction = new TRadioGroup(this, rsSubsequentAction());
+    rgAction->setObjectName(QStringLiteral("rgAction"));
+    SetBounds(rgAction, 0, 136, 571, 46);
+    rgAction->SetItems({rsActionNone(), rsActionShutdown(), rsActionLogoff(), rsActionStandby(), rsActionHibernate()});
+    rgAction->SetColumns(5);
+    SetAlign(rgAction, TAlign::alTop);
+
+    // ---- buttons ----
+    pnButton = new QWidget(this);
+    pnButton->setObjectName(QStringLiteral("pnButton"));
+    SetBounds(pnButton, 0, 182, 571, 59);
+    SetAlign(pnButton, TAlign::alClient);
+    VersionLabel = newLabel(pnButton, "VersionLabel", 10, 23);
+    UserLabel = newLabel(pnButton, "UserLabel", 10, 38);
+    Button = new TButton(pnButton, rsCancel());
+    Button->setObjectName(QStringLiteral("Button"));
+    SetBounds(Button, 222, 9, 126, 41);
+    ViewLog = new TButton(pnButton, rsLog());
+    ViewLog->setObjectName(QStringLiteral("ViewLog"));
+    SetBounds(ViewLog, 470, 9, 91, 41);
+    ViewLog->SetGlyph(centredIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView), 20, 20));
+    MinimizeBtn = new TButton(pnButton);
+    MinimizeBtn->setObjectName(QStringLiteral("MinimizeBtn"));
+    SetBounds(MinimizeBtn, 494, 14, 31, 31);
+    MinimizeBtn->SetGlyph(centredIcon(st->standardIcon(QStyle::SP_TitleBarMinButton), 20, 20));
+    SetHint(MinimizeBtn, rsMinimize());
+    PauseBtn = new TButton(pnButton);
+    PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
+    SetBounds(PauseBtn, 530, 14, 31, 31);
+    SetHint(PauseBtn, rsPause());
+    connect(Button, &QPushButton::clicked, this, [this] { Application().Guard([this] { ButtonClick(); }); });
+    connect(PauseBtn, &QPushButton::clicked, this, [this] { PauseBtnClick(); });
+    connect(MinimizeBtn, &QPushButton::clicked, this, [this] { MinimizeBtnClick(); });
+    connect(ViewLog, &QPushButton::clicked, this, [this] { ViewLogClick(); });
+
+    tmWait = new TTimer(this, 1000);
+    tmWait->SetEnabled(false);
+    tmWait->SetOnTimer([this] { tmWaitTimer(); });
+    tmUpdate = new TTimer(this, 100);
+    tmUpdate->SetEnabled(false);
+    tmUpdate->SetOnTimer([this] { tmUpdateTimer(); });
+
+    // ---- state ----
+    ATitel = Application().Title();
+    SetReadOnlyTabStops(this, ScreenReaderActive);
+    Top1 = Top2 = Top();
+    Left1 = Left2 = Left();
+    DefWidth = ClientWidth();
+    ActHeight = rgAction->height();
+    ActWidth = rgAction->width();
+    Model.UseFirstStatus = true;
+    FPpi = MonitorPpi(screen());
+    if (Application().Tag() == 0)
+        ScaleButtonGlyphs(this, DesignPpi, FPpi);
+    ResetView();
+    ViewLog->hide();
+    cbRepeat->hide();
+}
+
+TZeigFortschritt::~TZeigFortschritt()
+{
+    if (ZeigFortschritt == this)
+        ZeigFortschritt = nullptr;
+}
+
+QPixmap TZeigFortschritt::glyph(int index) const
+{
+    return imlIcons.Get(index);
+}
+
+void TZeigFortschritt::applyWindowFlags()
+{
+    // No system menu and no close box: the run ends the window, not the user.
+    Qt::WindowFlags f = Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::CustomizeWindowHint;
+    if (ShowOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    const bool wasVisible = isVisible();
+    setWindowFlags(f);
+    if (wasVisible)
+        show();
+}
+
+void TZeigFortschritt::SetShowOnTop(bool value)
+{
+    if (value == ShowOnTop)
+        return;
+    ShowOnTop = value;
+    applyWindowFlags();
+}
+
+void TZeigFortschritt::setTaskBarState(int state)
+{
+    if (FHost)
+        FHost->SetTaskBarState(state);
+}
+
+// ---- layout -----------------------------------------------------------------------------
+
+int TZeigFortschritt::layoutHeight() const
+{
+    return ProgressLayoutHeight(Button->height(), pnProgress->height(), !rgAction->isHidden(), rgAction->height());
+}
+
+void TZeigFortschritt::doLayout()
+{
+    const int w = ClientWidth();
+    Button->move((w - Button->width()) / 2, Button->y());
+    const int right = w - ScaleToForm(10, this);
+    ViewLog->move(right - ViewLog->width(), ViewLog->y());
+    PauseBtn->move(right - PauseBtn->width(), PauseBtn->y());
+    MinimizeBtn->move(PauseBtn->x() - ScaleToForm(5, this) - MinimizeBtn->width(), MinimizeBtn->y());
+    if (!rgAction->isHidden()) {
+        const TActionGroupLayout lay = ActionGroupLayout(rgAction->width() > 0 ? w : 0, ActWidth, ActHeight);
+        rgAction->SetColumns(lay.Columns);
+        if (rgAction->height() != lay.Height) {
+            rgAction->resize(rgAction->width(), lay.Height);
+            TAnchorLayout::Of(this)->Rebase(rgAction);
+        }
+    }
+    const int h = layoutHeight();
+    if (ClientHeight() != h)
+        SetClientHeight(h);
+    TAnchorLayout::Of(this)->Arrange();
+}
+
+void TZeigFortschritt::resizeEvent(QResizeEvent *event)
+{
+    TForm::resizeEvent(event);
+    static thread_local bool inLayout = false;
+    if (inLayout)
+        return;
+    inLayout = true;
+    doLayout();
+    inLayout = false;
+}
+
+void TZeigFortschritt::placeStatusLines()
+{
+    const int left = TotalLabel->x() + TotalLabel->width() + ScaleToForm(10, this);
+    const int right = GesamtBalken->x() + GesamtBalken->width();
+    for (QLabel *l : {StatusLabel1, StatusLabel2})
+        l->setGeometry(left, l->y(), qMax(right - left, 0), l->height());
+}
+
+void TZeigFortschritt::screenChanged()
+{
+    const int ppi = MonitorPpi(screen());
+    if (ppi == FPpi || FPpi <= 0)
+        return;
+    DefWidth = MulDiv(DefWidth, ppi, FPpi);
+    ActWidth = MulDiv(ActWidth, ppi, FPpi);
+    ActHeight = MulDiv(ActHeight, ppi, FPpi);
+    FPpi = ppi;
+}
+
+void TZeigFortschritt::FormShow()
+{
+    if (windowHandle()) {
+        static const char *connected = "orvScreenConnected";
+        if (!windowHandle()->property(connected).toBool()) {
+            windowHandle()->setProperty(connected, true);
+            connect(windowHandle(), &QWindow::screenChanged, this, [this] { screenChanged(); });
+        }
+    }
+    SetClientHeight(layoutHeight());
+    QPoint saved;
+    QScreen *s;
+    if (QGuiApplication::screens().size() < 2) {
+        saved = QPoint(Left1, Top1);
+        s = QGuiApplication::primaryScreen();
+    } else {
+        saved = QPoint(Left2, Top2);
+        s = ScreenNearest(saved);
+    }
+    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    QPoint pos = ProgressWindowPos(area, saved, ClientWidth(), ClientHeight());
+    const int instance = FHost ? FHost->OrvInstance() : 0;
+    if (instance >= 1)
+        pos = ProgressGridPos(instance, area, OuterWidth(), OuterHeight());
+    doLayout();
+    Minimized = false;
+    UpdateView();
+    SetLeftTop(pos.x(), pos.y());
+    FitControlToWorkArea(this);
+    if (auto *engine = qobject_cast<QWidget *>(FHandle.data()))
+        engine->setEnabled(false);
+}
+
+void TZeigFortschritt::closeEvent(QCloseEvent *event)
+{
+    TForm::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    Application().SetTitle(ATitel);
+    if (QGuiApplication::screens().size() < 2) {
+        Left1 = Left();
+        Top1 = Top();
+    } else {
+        Left2 = Left();
+        Top2 = Top();
+    }
+    if (!FHost || FHost->OrvInstance() == 0)
+        SaveToIni();
+    CloseWin = true;
+    if (auto *engine = qobject_cast<QWidget *>(FHandle.data()))
+        engine->setEnabled(true);
+}
+
+// ---- run protocol -----------------------------------------------------------------------
+
+void TZeigFortschritt::ResetView()
+{
+    EinzelBalken->SetPosition(0);
+    GesamtBalken->SetPosition(0);
+    Model.Reset();
+    setAutoText(TotalLabel, rsTotal());
+    for (QLabel *l : {StatusLabel1, StatusLabel2}) {
+        setTextColor(l, palette().color(QPalette::WindowText));
+        l->clear();
+    }
+    placeStatusLines();
+    StatusLabel2->show();
+    tmWait->SetEnabled(false);
+    CloseCount = 0;
+    setAutoText(FileLabel, QString());
+    setAutoText(ActionLabel, QString());
+    SpeedLabel->clear();
+    HinweisLabel->show();
+    HinweisLabel->clear();
+    SetHint(HinweisLabel, QString());
+    Button->setText(rsCancel());
+    Button->SetCancel(true);
+    Button->SetDefault(false);
+    Button->SetGlyph(glyph(0));
+}
+
+void TZeigFortschritt::ShowProgress(const TWindowHandle &CfHandle, const QString &Task, const QString &Desc,
+                                    const QString &Dest, TProgressOptions AOptions, int SelectedAction, int Wait,
+                                    bool Swapped)
+{
+    SetModalResult(mrNone);
+    FHandle = CfHandle;
+    CloseWin = false;
+    setWindowTitle(ATitel + QStringLiteral(" => ") + Task);
+    TaskDesc = Task;
+    ZielLabel->setText(Dest);
+    SetDescription(Desc + QLatin1Char(':'));
+    ZielLabel->resize(qMax(EinzelBalken->width() - ZielLabel->x(), 0), ZielLabel->height());
+    Model.SwappedStatus = Swapped;
+    FilePercentLabel->clear();
+    TotalPercentLabel->clear();
+    FilePercentLabel->show();
+    TotalPercentLabel->show();
+    Stopped = false;
+    Paused = false;
+    IsBackup = AOptions.contains(poBackup);
+    IsAutoTask = AOptions.contains(poAutoTask);
+    SelAction = SelectedAction;
+    rgAction->setVisible(AOptions.contains(poAction));
+    rgAction->SetItemIndex(AOptions.contains(poAction) ? SelAction : 0);
+    TAnchorLayout::Of(this)->Arrange();
+    SetClientHeight(layoutHeight());
+    ViewLog->hide();
+    cbRepeat->hide();
+    PauseBtn->SetGlyph(glyph(4));
+    SetHint(PauseBtn, rsPause());
+    PauseBtn->setVisible(AOptions.contains(poPause));
+    MinimizeBtn->setVisible(AOptions.contains(poMinimize));
+    setTaskBarState(tbpsIndeterminate);
+    ResetView();
+    Button->setEnabled(true);
+    tmUpdate->SetEnabled(true);
+    if (Wait >= 0) {
+        UpdateView();
+        AutoUpdate = true;
+        IsActive = true;
+        show();
+    }
+}
+
+void TZeigFortschritt::SetDescription(const QString &value)
+{
+    setAutoText(laDesc, value);
+    ZielLabel->move(laDesc->x() + laDesc->width() + ScaleToForm(10, this), ZielLabel->y());
+}
+
+void TZeigFortschritt::SetDestination(const QString &value)
+{
+    const int maxWidth = EinzelBalken->width() - ZielLabel->x();
+    const QString text = MinimizeName(value, ZielLabel->fontMetrics(), maxWidth);
+    ZielLabel->setText(text);
+    ZielLabel->resize(qMax(maxWidth, 0), ZielLabel->height());
+}
+
+void TZeigFortschritt::SetSourceType(TSourceSelection value)
+{
+    Model.SetSourceType(value);
+}
+
+void TZeigFortschritt::SetAction(TFileAction value)
+{
+    if (Model.SetAction(value) && value == acScan)
+        FilePercentLabel->clear();
+}
+
+void TZeigFortschritt::SetActionHint(const QString &value)
+{
+    Model.SetActionHint(value);
+}
+
+TNewProgressBarStyle TZeigFortschritt::StepStyle() const
+{
+    return EinzelBalken->Style();
+}
+
+void TZeigFortschritt::SetStepStyle(TNewProgressBarStyle value)
+{
+    EinzelBalken->SetStyle(value);
+}
+
+void TZeigFortschritt::SetStepProgress(int value)
+{
+    Model.StepMin = EinzelBalken->Min();
+    Model.StepMax = EinzelBalken->Max();
+    Model.SetStepProgress(value);
+}
+
+void TZeigFortschritt::SetTotalProgress(int value)
+{
+    Model.TotalMin = GesamtBalken->Min();
+    Model.TotalMax = GesamtBalken->Max();
+    Model.SetTotalProgress(value);
+}
+
+void TZeigFortschritt::SetTempTotalProgress(int value)
+{
+    Model.TotalMin = GesamtBalken->Min();
+    Model.TotalMax = GesamtBalken->Max();
+    Model.SetTempTotalProgress(value);
+}
+
+void TZeigFortschritt::SetPauseEnabled(bool value)
+{
+    PauseBtn->setEnabled(value);
+}
+
+void TZeigFortschritt::UpdatePrompt(TSourceSelection ASource, const QString &AHint, const QString &APrompt,
+                                    qint64 FileSize)
+{
+    Model.UpdatePrompt(ASource, AHint, APrompt, FileSize);
+    if (isVisible())
+        UpdateView();
+}
+
+void TZeigFortschritt::UpdateView()
+{
+    const TUpdateStatus &u = Model.UpdateStatus;
+    setAutoText(FileLabel, u.Subject);
+    StatusLabel1->setText(u.Status1);
+    StatusLabel2->setText(u.Status2);
+    const int barRight = EinzelBalken->x() + EinzelBalken->width();
+    setRightText(SpeedLabel, SpeedLabelText(u.Speed, u.ElapsedTime), barRight);
+    EinzelBalken->SetPosition(u.Single);
+    setRightText(FilePercentLabel, FilePercentText(u.Single, u.FSize, Model.FAction),
+                 barRight - ScaleToForm(5, this));
+    GesamtBalken->SetPosition(u.Total);
+    setRightText(TotalPercentLabel, TotalPercentText(u.Total, u.TotAmount), barRight);
+    // The current item, shortened to the room left of the file percentage.
+    const int room = EinzelBalken->width() - FilePercentLabel->width() - ScaleToForm(10, this);
+    const QFontMetrics fm = HinweisLabel->fontMetrics();
+    bool shortened = false;
+    const QString hint = ShortenHintText(
+        u.Hinweis, [&fm](const QString &s) { return fm.horizontalAdvance(s); }, room, &shortened);
+    HinweisLabel->setText(hint);
+    HinweisLabel->resize(qMax(room, 0), HinweisLabel->height());
+    SetHint(HinweisLabel, shortened ? u.Hinweis : QString());
+    // The action follows the subject.
+    const int actionLeft = FileLabel->text().isEmpty()
+                               ? FileLabel->x()
+                               : FileLabel->x() + FileLabel->width() - ScaleToForm(3, this);
+    ActionLabel->move(actionLeft, ActionLabel->y());
+    setAutoText(ActionLabel, u.Action);
+    if (isVisible() && FLockStatus == lsNormal && !Minimized && ShowOnTop)
+        raise();
+}
+
+void TZeigFortschritt::tmUpdateTimer()
+{
+    if (isVisible() && AutoUpdate)
+        UpdateView();
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        Application().SetTitle(ATitel);
+    else
+        Application().SetTitle(QString::number(Model.UpdateStatus.Total) + QStringLiteral("% => ") +
+                               ZielLabel->text());
+    if (FHost)
+        FHost->UpdateTaskBar(unsigned(qMax(Model.UpdateStatus.Total, 0)), unsigned(qMax(GesamtBalken->Max(), 0)));
+}
+
+// ---- buttons ----------------------------------------------------------------------------
+
+void TZeigFortschritt::ButtonClick()
+{
+    if (FLockStatus == lsQuestion)
+        return;
+    if (!Button->Cancel()) {
+        CloseWin = true;
+        return;
+    }
+    if (FLockStatus == lsExternal) {
+        PostMessage(FHandle, WM_STOPPROGRAM, 1);
+        return;
+    }
+    if (IsBackup && FHost && FHost->IdleBackup())
+        return;
+    PostMessage(FHandle, WM_PAUSEBACKUP, 1);
+    tmUpdate->SetEnabled(false);
+    bool confirmed;
+    int which = 0;
+    if (IsAutoTask) {
+        const int r = ShowSelectDialogAt(ControlBottomRightPt(Button, QPoint(10, 50)), windowTitle(), rsAutoCancel(),
+                                         mtConfirmation, TFontStyle::fsBold, {rsOnlyCurrent(), rsCancelAll()},
+                                         QString(), 0, 0, rsContinue());
+        confirmed = r >= 0;
+        which = r;
+    } else {
+        confirmed = ConfirmDialogAt(ControlTopRightPt(Button, QPoint(10, -100)), rsConfirmCancel(), mbNo);
+    }
+    if (confirmed) {
+        Stopped = true;
+        PostMessage(FHandle, WM_CANCELBACKUP, which);
+    } else {
+        PostMessage(FHandle, WM_PAUSEBACKUP, 0);
+    }
+    tmUpdate->SetEnabled(true);
+}
+
+void TZeigFortschritt::PauseBtnClick()
+{
+    if (FLockStatus != lsNormal)
+        return;
+    Paused = !Paused;
+    PostMessage(FHandle, WM_PAUSEBACKUP, Paused ? 1 : 0);
+    if (Paused) {
+        SetHint(PauseBtn, rsContinue());
+        PauseBtn->SetGlyph(glyph(3));
+        setTaskBarState(tbpsPaused);
+    } else {
+        SetHint(PauseBtn, rsPause());
+        PauseBtn->SetGlyph(glyph(4));
+        setTaskBarState(tbpsNormal);
+    }
+    Button->setEnabled(!Paused);
+    tmUpdate->SetEnabled(Button->isEnabled());
+}
+
+void TZeigFortschritt::MinimizeBtnClick()
+{
+    if (FLockStatus != lsNormal || FHandle.isNull())
+        return;
+    PostMessage(FHandle, WM_MINIMIZEBACKUP, Paused ? 1 : 0);
+    Minimized = true;
+}
+
+void TZeigFortschritt::ViewLogClick()
+{
+    CloseWin = true;
+    ShowLog = true;
+}
+
+void TZeigFortschritt::KeyDown(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_F11 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return;
+    event->accept();
+    InfoDialog(ProgressInfoText(Button->Cancel(), TotalPercentLabel->text(), StatusLabel1->text(),
+                                StatusLabel2->text()),
+               0);
+}
+
+// ---- questions --------------------------------------------------------------------------
+
+bool TZeigFortschritt::Confirm(const QString &Msg)
+{
+    FLockStatus = lsQuestion;
+    const bool r = ConfirmDialog(Msg);
+    FLockStatus = lsNormal;
+    return r;
+}
+
+void TZeigFortschritt::ShowError(const QString &Msg)
+{
+    FLockStatus = lsQuestion;
+    ErrorDialog(Msg, 0);
+    FLockStatus = lsNormal;
+}
+
+TModalResult TZeigFortschritt::GetPassword(const QString &Title, const QString &Prompt, bool Skip, QByteArray &Pwd)
+{
+    FLockStatus = lsQuestion;
+#ifdef ORV_HAVE_PASSWORD_DIALOG
+    const TModalResult r = InputPassword(Title, Prompt, Skip, Pwd);
+#else
+    Q_UNUSED(Title);
+    Q_UNUSED(Prompt);
+    Q_UNUSED(Skip);
+    Q_UNUSED(Pwd);
+    const TModalResult r = mrCancel;
+#endif
+    FLockStatus = lsNormal;
+    return r;
+}
+
+TModalResult TZeigFortschritt::GetPassword(const QString &Title, const QString &Prompt, bool Skip, bool Enc,
+                                           QByteArray &Pwd, int &EncMode)
+{
+    Q_UNUSED(Enc);
+    Q_UNUSED(EncMode);
+    return GetPassword(Title, Prompt, Skip, Pwd);
+}
+
+// ---- end of a run -----------------------------------------------------------------------
+
+int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, const QString &AStatus1,
+                                 const QString &AStatus2, TColor AColor, int Wait)
+{
+    SetModalResult(mrNone);
+    tmUpdate->SetEnabled(false);
+    IsActive = true;
+    AutoUpdate = false;
+    FLockStatus = lsNormal;
+    TUpdateStatus &u = Model.UpdateStatus;
+    if (Mode != psCancel)
+        u.Total = 100;
+    Application().SetTitle(ATitel);
+    if (FHost)
+        FHost->UpdateTaskBar(unsigned(qMax(u.Total, 0)), unsigned(qMax(GesamtBalken->Max(), 0)));
+    Model.SetSourceType(ssNoSrc);
+    Model.SetAction(acNone);
+    if (!Hinweis.isEmpty())
+        u.Action = Hinweis;
+    HinweisLabel->hide();
+    setAutoText(TotalLabel, rsStatus());
+    u.Status1 = AStatus1;
+    if (!AStatus2.isEmpty())
+        u.Status2 = AStatus2;
+    for (QLabel *l : {StatusLabel1, StatusLabel2})
+        setTextColor(l, ColorToQColor(AColor));
+    placeStatusLines();
+    UpdateView();
+    Model.UseFirstStatus = true;
+    EinzelBalken->SetPosition(0);
+
+    unsigned beep;
+    int glyphIndex;
+    switch (Mode) {
+    case psOK: beep = 0; glyphIndex = 2; break;
+    case psError:
+    case psWarning: beep = 0x30; glyphIndex = 1; break; // MB_ICONEXCLAMATION
+    default: beep = 0x10; glyphIndex = 0; break;        // MB_ICONHAND
+    }
+    PauseBtn->hide();
+    MinimizeBtn->hide();
+    Button->setText(rsDone());
+    Button->SetCancel(false);
+    Button->SetDefault(true);
+    Button->SetGlyph(glyph(glyphIndex));
+    Button->setEnabled(true);
+
+    const TProgressViewSettings view = ProgressViewSettings();
+    Wait = EffectiveStatusWait(Mode, Wait, !rgAction->isHidden(), rgAction->ItemIndex(), SelAction,
+                               view.AutoWaitTime);
+    if (view.PlaySound && (!FHost || FHost->SoundOn()))
+        MessageBeep(beep);
+
+    const TStatusWaitPlan plan = StatusWaitPlan(Mode, Wait);
+    ShowLog = false;
+    cbRepeat->setChecked(false);
+    if (plan.Shown) {
+        if (plan.Counting) {
+            CloseCount = plan.Countdown;
+            Button->setText(CountdownCaption(CloseCount));
+            tmWait->SetEnabled(true);
+        }
+        ViewLog->setVisible(!plan.Counting);
+        cbRepeat->setVisible(!plan.Counting && Mode != psOK);
+        cbRepeat->move(width() - cbRepeat->fontMetrics().horizontalAdvance(cbRepeat->text()) - 45, cbRepeat->y());
+        if (!isVisible())
+            show();
+        if (!plan.Counting)
+            raise();
+        QApplication::processEvents();
+        while (!CloseWin) {
+            if (Sleep)
+                Sleep(100);
+            else
+                QThread::msleep(100);
+            QApplication::processEvents();
+        }
+    }
+    IsActive = false;
+    tmWait->SetEnabled(false);
+    if (isVisible())
+        close();
+
+    const int result = StatusResultCode(Mode, cbRepeat->isChecked(), rgAction->ItemIndex(), ShowLog);
+    ResetView();
+    setTaskBarState(tbpsNoProgress);
+    return result;
+}
+
+void TZeigFortschritt::tmWaitTimer()
+{
+    --CloseCount;
+    Button->setText(CountdownCaption(CloseCount));
+    if (CloseCount <= 0) {
+        tmWait->SetEnabled(false);
+        close();
+    }
+}
+
+int TZeigFortschritt::Terminate()
+{
+    setTaskBarState(tbpsNoProgress);
+    const int result = ActionResultCode(rgAction->ItemIndex());
+    ResetView();
+    return result;
+}
+
+void TZeigFortschritt::CloseStatus()
+{
+    if (!AutoUpdate)
+        CloseWin = true;
+}
+
+// ---- position and texts ----------------------------------------------------------------
+
+void TZeigFortschritt::LoadFromIni(const QString &AIniName)
+{
+    FIniName = AIniName;
+    if (FIniName.isEmpty())
+        return;
+    try {
+        TMemIniFile ini(FIniName);
+        Top1 = ini.ReadInteger(IniSection, QStringLiteral("Top"), Top());
+        Top2 = ini.ReadInteger(IniSection, QStringLiteral("Top2"), Top());
+        Left1 = ini.ReadInteger(IniSection, QStringLiteral("Left"), Left());
+        Left2 = ini.ReadInteger(IniSection, QStringLiteral("Left2"), Left());
+        const int w = ini.ReadInteger(IniSection, QStringLiteral("Width"), ClientWidth());
+        if (w >= ClientWidth() / 2)
+            SetClientWidth(w);
+    } catch (const std::exception &) {
+        // An unreadable settings file leaves the window where it is.
+    }
+}
+
+void TZeigFortschritt::SaveToIni()
+{
+    if (FIniName.isEmpty())
+        return;
+    try {
+        TMemIniFile ini(FIniName);
+        ini.WriteInteger(IniSection, QStringLiteral("Top"), Top1);
+        ini.WriteInteger(IniSection, QStringLiteral("Top2"), Top2);
+        ini.WriteInteger(IniSection, QStringLiteral("Left"), Left1);
+        ini.WriteInteger(IniSection, QStringLiteral("Left2"), Left2);
+        ini.WriteInteger(IniSection, QStringLiteral("Width"), ClientWidth());
+        ini.UpdateFile();
+    } catch (const std::exception &) {
+        // The position is a convenience: a failed save must not end the run.
+    }
+}
+
+void TZeigFortschritt::ResetPosition()
+{
+    SetLeftTop(50, 50);
+}
+
+void TZeigFortschritt::ResetSize()
+{
+    SetClientSize(DefWidth, layoutHeight());
+}
+
+void TZeigFortschritt::WriteVersion(const QString &AVersion, const QString &AUser)
+{
+    setAutoText(VersionLabel, AVersion);
+    setAutoText(UserLabel, AUser);
+}
