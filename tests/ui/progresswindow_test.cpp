@@ -4,6 +4,7 @@
 #include "support/TempDrives.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/ProgressCommands.h"
+#include "ui/ShowMessageDlg.h"
 #include "ui/StyleUtils.h"
 #include "ui/ZeigFortschritt.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using orvtest::ModalDriver;
@@ -381,6 +383,31 @@ TEST_F(Fixture, QuestionsLockTheWindow)
     EXPECT_TRUE(win->Confirm(QStringLiteral("Overwrite the file?")));
     EXPECT_TRUE(d.done());
     EXPECT_EQ(win->LockStatus(), lsNormal);
+}
+
+TEST_F(Fixture, F11TellsTheProgressOrTheOutcome)
+{
+    start(TProgressOptions{poBackup});
+    copyFile();
+    QString shown;
+    {
+        ModalDriver d;
+        d.step([&shown](QWidget *w) { shown = static_cast<TShowMsgDialog *>(w)->stInfo->text(); })
+            .key(Qt::Key_Escape);
+        QTest::keyClick(win->Button, Qt::Key_F11);
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(shown, QStringLiteral("Total progress: 25% of 12 files"));
+    onSleep = [&](int) {
+        ModalDriver d;
+        d.step([&shown](QWidget *w) { shown = static_cast<TShowMsgDialog *>(w)->stInfo->text(); })
+            .key(Qt::Key_Escape);
+        QTest::keyClick(win->Button, Qt::Key_F11);
+        EXPECT_TRUE(d.done());
+        win->Button->click();
+    };
+    win->ShowStatus(psOK, QString(), QStringLiteral("12 files copied"), QStringLiteral("no errors"), clBlack, 0);
+    EXPECT_EQ(shown, QStringLiteral("Backup completed: 12 files copied\r\nno errors"));
 }
 
 TEST_F(Fixture, EngineWindowIsDisabledWhileShown)
