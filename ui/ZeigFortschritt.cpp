@@ -765,6 +765,11 @@ int TZeigFortschritt::Terminate()
 {
     setTaskBarState(tbpsNoProgress);
     const int result = ActionResultCode(rgAction->ItemIndex());
+    // Back to idle: a window left open would keep the engine's window disabled.
+    tmUpdate->SetEnabled(false);
+    IsActive = false;
+    if (isVisible())
+        close();
     ResetView();
     return result;
 }

@@ -316,10 +316,13 @@ TEST_F(Fixture, EndScreenWaitsAndResults)
     EXPECT_EQ(code, prcNone);
     EXPECT_EQ(sleeps, 2);
 
-    // Terminate: the chosen action without an end screen.
+    // Terminate: the chosen action without an end screen; the window goes back to idle.
     start(TProgressOptions{poBackup, poAction}, 3);
+    EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(win->Terminate(), prcStandby);
     EXPECT_EQ(host.states.last(), tbpsNoProgress);
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_FALSE(win->IsActive);
 }
 
 TEST_F(Fixture, CancelVariants)
