@@ -1,0 +1,118 @@
+#include "tasks/MailData.h"
+
+#include "foundation/MemIniFile.h"
+#include "tasks/TaskFileCoding.h"
+#include "tasks/TaskFileConsts.h"
+
+#include <QStringList>
+
+bool operator==(const TMailData &a, const TMailData &b)
+{
+    return a.SMTP == b.SMTP && a.Username == b.Username && a.Password == b.Password && a.Sender == b.Sender
+        && a.ReplyTo == b.ReplyTo && a.Recipients == b.Recipients && a.Subject == b.Subject
+        && a.Attachments == b.Attachments && a.CryptKey == b.CryptKey && a.Port == b.Port
+        && a.SecureMode == b.SecureMode && a.LogMode == b.LogMode && a.ZipMode == b.ZipMode;
+}
+
+void InitMailData(TMailData &MailData)
+{
+    MailData = TMailData();
+}
+
+namespace {
+
+template <typename E>
+E readOrdinal(const TMemIniFile &ini, const QString &section, const QString &ident, int def, int last)
+{
+    const int v = ini.ReadInteger(section, ident, def);
+    return E(v < 0 || v > last ? def : v);
+}
+
+const QString kAttachment = QStringLiteral("Attachment");
+
+// The items of the attachment text, cut at the commas that stand outside quotation marks.
+QStringList splitAttachmentItems(const QString &text)
+{
+    QStringList items;
+    QString item;
+    bool quoted = false;
+    for (QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (c == QLatin1Char(',') && !quoted) {
+            items.append(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    items.append(item);
+    return items;
+}
+
+} // namespace
+
+void ReadMailData(const TMemIniFile &Ini, const QString &Section, TMailData &MailData)
+{
+    MailData.SMTP = Ini.ReadString(Section, QStringLiteral("SMTP"), QString());
+    MailData.Port = Ini.ReadInteger(Section, QStringLiteral("Port"), 25);
+    MailData.Username = Ini.ReadString(Section, QStringLiteral("Username"), QString());
+    MailData.Password = ReadPassword(Ini, Section, QStringLiteral("Password"));
+    MailData.Sender = Ini.ReadString(Section, QStringLiteral("Sender"), QString());
+    MailData.ReplyTo = Ini.ReadString(Section, QStringLiteral("ReplyTo"), QString());
+    MailData.Recipients = Ini.ReadString(Section, QStringLiteral("Recipients"), QString());
+    MailData.Subject = Ini.ReadString(Section, QStringLiteral("Subject"), QString());
+    MailData.SecureMode = readOrdinal<TSecTransfer>(Ini, Section, QStringLiteral("UseTLS"), 0, stImplicit);
+    MailData.LogMode = readOrdinal<TMailMode>(Ini, Section, QStringLiteral("AttachLog"), 0, mmError);
+    if (MailData.LogMode == mmNone && Ini.ReadBool(Section, QStringLiteral("SendLog"), false))
+        MailData.LogMode = mmAlways; // key of older files
+    MailData.ZipMode = readOrdinal<TZipMode>(Ini, Section, QStringLiteral("AsZip"), 0, zmEncrypt);
+    MailData.CryptKey = ReadPassword(Ini, Section, QStringLiteral("Encrypt"));
+    if (MailData.CryptKey.isEmpty() && MailData.ZipMode == zmEncrypt)
+        MailData.ZipMode = zmYes;
+    QStringList attachments;
+    for (int i = 0; i < MaxMailAttachmentKeys; ++i) {
+        const QString s = Ini.ReadString(Section, kAttachment + QString::number(i), QString());
+        if (!s.isEmpty())
+            attachments.append(s);
+    }
+    MailData.Attachments = attachments.join(QLatin1Char(','));
+}
+
+void WriteMailData(TMemIniFile &Ini, const QString &Section, const TMailData &MailData)
+{
+    Ini.EraseSection(Section);
+    Ini.WriteString(Section, QStringLiteral("SMTP"), MailData.SMTP);
+    Ini.WriteInteger(Section, QStringLiteral("Port"), MailData.Port);
+    Ini.WriteString(Section, QStringLiteral("Username"), MailData.Username);
+    WritePassword(Ini, Section, QStringLiteral("Password"), MailData.Password);
+    Ini.WriteString(Section, QStringLiteral("Sender"), MailData.Sender);
+    Ini.WriteString(Section, QStringLiteral("ReplyTo"), MailData.ReplyTo);
+    Ini.WriteString(Section, QStringLiteral("Recipients"), MailData.Recipients);
+    Ini.WriteString(Section, QStringLiteral("Subject"), MailData.Subject);
+    Ini.WriteInteger(Section, QStringLiteral("UseTLS"), int(MailData.SecureMode));
+    Ini.WriteInteger(Section, QStringLiteral("AttachLog"), int(MailData.LogMode));
+    Ini.WriteInteger(Section, QStringLiteral("AsZip"), int(MailData.ZipMode));
+    WritePassword(Ini, Section, QStringLiteral("Encrypt"), MailData.CryptKey);
+    // One key per item; a comma inside a quoted item stays in its key, so that no piece begins
+    // with a blank that reading would trim. The reader joins the values with commas again.
+    int n = 0;
+    for (const QString &item : splitAttachmentItems(MailData.Attachments)) {
+        if (!item.isEmpty())
+            Ini.WriteString(Section, kAttachment + QString::number(n++), item);
+    }
+}
+
+QString SecureModeText(TSecTransfer Mode)
+{
+    switch (Mode) {
+    case stExplicit:
+        return QStringLiteral("STARTTLS");
+    case stRequired:
+        return QStringLiteral("TLS");
+    case stImplicit:
+        return QStringLiteral("SSL");
+    default:
+        return TaskFileConsts::rsNoTls();
+    }
+}

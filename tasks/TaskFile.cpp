@@ -1,0 +1,777 @@
+#include "tasks/TaskFile.h"
+
+#include "foundation/Destinations.h"
+#include "foundation/DriveUtils.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LogNames.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/UnicodeIniFile.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/SecCopyNames.h"
+#include "tasks/TaskFileCoding.h"
+#include "tasks/TaskFileConsts.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+
+namespace {
+
+const QString kGlobal = QStringLiteral("Global");
+const QString kFtp = QStringLiteral("Ftp");
+const QString kMail = QStringLiteral("Mail");
+const QString kUser = QStringLiteral("User");
+const QString kDirFilter = QStringLiteral("DirFilter");
+const QString kDir = QStringLiteral("Dir");
+const QString kUnicode = QStringLiteral("Unicode");
+
+constexpr int kErrorCancelled = 1223;
+constexpr int kErrorStopLoad = 1246;
+
+class TUnattendedHost : public ITaskFileHost
+{
+};
+
+QMutex versionMutex;
+std::function<QString()> versionSource;
+
+QString baseNameOf(const QString &fileName)
+{
+    return DelExt(ExtractFileName(fileName));
+}
+
+// A size value of an entry: the leading number up to a "|" (older form), else the default.
+qint64 readSizeValue(const TMemIniFile &ini, const QString &section, const QString &ident, qint64 def)
+{
+    const QString s = ini.ReadString(section, ident, QString());
+    if (s.isEmpty())
+        return def;
+    bool ok = false;
+    const qint64 v = FirstItem(s, QLatin1Char('|')).trimmed().toLongLong(&ok);
+    return ok ? v : def;
+}
+
+TAttrMode attrMode(int bits)
+{
+    return bits >= amIgnore && bits <= amExclude ? TAttrMode(bits) : amIgnore;
+}
+
+int attributesValue(const TAttributes &a)
+{
+    return int(a.Archive) + 4 * int(a.ReadOnly) + 16 * int(a.Hidden) + 64 * int(a.System);
+}
+
+void setFilterText(TTextFilter &filter, const QString &text)
+{
+    try {
+        filter.SetFilter(text);
+    } catch (const EFilterError &) {
+        // the filter keeps its match-all text
+    }
+}
+
+void readTypeList(const TMemIniFile &ini, const QString &section, const QString &ident, TTypeList &list)
+{
+    list.Clear();
+    for (const QString &type : SplitCommaText(ini.ReadString(section, ident, QString())))
+        list.AddType(type);
+}
+
+} // namespace
+
+// ---- Host and program header -------------------------------------------------------------------
+
+int ITaskFileHost::CheckVolume(const QString &Path, const QString &Volume, QString &Resolved, bool Prompt)
+{
+    Q_UNUSED(Prompt);
+    Resolved = Path;
+    if (!Volume.isEmpty()) {
+        // a removable source whose volume is elsewhere: the drive that holds a volume of that name
+        QString label;
+        if (GetVolumeLabel(Path, label) && label.compare(Volume, Qt::CaseInsensitive) != 0) {
+            const QString drive = FindDriveByVolumeName(Volume, 0);
+            if (!drive.isEmpty())
+                Resolved = ChangeDrive(Path, drive);
+        }
+    }
+    return DirectoryExists(Resolved) ? 0 : 3;
+}
+
+ITaskFileHost &UnattendedTaskFileHost()
+{
+    static TUnattendedHost host;
+    return host;
+}
+
+void SetProgramVersionSource(std::function<QString()> Source)
+{
+    QMutexLocker lock(&versionMutex);
+    versionSource = std::move(Source);
+}
+
+QString ProgramVersionText()
+{
+    std::function<QString()> source;
+    {
+        QMutexLocker lock(&versionMutex);
+        source = versionSource;
+    }
+    return source ? source() : QCoreApplication::applicationVersion();
+}
+
+void WriteProgramHeader(TUnicodeIniFile &Ini)
+{
+    Ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
+    Ini.WriteProgramInfo(QStringLiteral("Version"), ProgramVersionText());
+}
+
+// ---- TTaskFile ---------------------------------------------------------------------------------
+
+TTaskFile::TTaskFile(ITaskFileHost *Host) : m_host(Host)
+{
+    const TDateTime today = Today();
+    NewPeriod.Mode = tmAll;
+    NewPeriod.TmRef = trModify;
+    NewPeriod.Dat1 = today - 1461;
+    NewPeriod.Dat2 = today;
+    NewPeriod.DayTime = 0.25;
+    ::ResetTask(Settings, TTaskResetContext{CmdAltUser, CmdAltPwd});
+}
+
+void TTaskFile::ResetTask()
+{
+    ::ResetTask(Settings, TTaskResetContext{CmdAltUser, CmdAltPwd});
+    EditStatus = esNew;
+}
+
+void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
+{
+    const TOrvSettings &g = GlobalSettings;
+    TTaskSettings &s = Settings;
+
+    s.BuFtp = Ini.ReadBool(kGlobal, QStringLiteral("FtpBackup"), false);
+    s.Destination = Ini.ReadString(kGlobal, QStringLiteral("Destination"), QString());
+    s.TargetType = TFileSystem(GetFileSystemKind(s.Destination));
+    s.TaskNote = DecodeQuotes(Ini.ReadString(kGlobal, QStringLiteral("Note"), QString()));
+    s.TaskPwd = ReadPassword(Ini, kGlobal, QStringLiteral("TaskPwd"));
+    s.DriveId = Ini.ReadString(kGlobal, QStringLiteral("DriveId"), g.OtherSettings.DefDriveId);
+    ReadFtpParams(Ini, kFtp, s.FtpPar);
+    const int ftpSpeed = Ini.ReadInteger(kFtp, QStringLiteral("Speed"), 0);
+    s.MaxRate = Ini.ReadInteger(kGlobal, QStringLiteral("Speed"), ftpSpeed);
+    if (s.MaxRate == 0 && ftpSpeed > 0)
+        s.MaxRate = ftpSpeed;
+    s.FullSpeed = Ini.ReadBool(kGlobal, QStringLiteral("MaxLoad"), true);
+    ReadMailData(Ini, kMail, s.MailData);
+    const int priority = Ini.ReadInteger(kGlobal, QStringLiteral("Priority"), tpNormal);
+    s.TaskPriority = TThreadPriority(priority < tpIdle || priority > tpTimeCritical ? tpNormal : priority);
+    const int mail = Ini.ReadInteger(kGlobal, QStringLiteral("SendMail"), 0);
+    s.MailMode = !s.MailData.SMTP.isEmpty() && !s.MailData.Recipients.isEmpty() && mail >= mmNone && mail <= mmError
+        ? TMailMode(mail)
+        : mmNone;
+    s.SourceDelete = Ini.ReadBool(kGlobal, QStringLiteral("DeleteFile"), false);
+    s.DelSourceDelDir = Ini.ReadInteger(kGlobal, QStringLiteral("DeleteDirs"), 0);
+    s.Verify = Ini.ReadBool(kGlobal, QStringLiteral("Verify"), false);
+    s.UseVss = Ini.ReadBool(kGlobal, QStringLiteral("UseVss"), false);
+    s.Compress = Ini.ReadBool(kGlobal, QStringLiteral("Compress"), g.CopySettings.CompMode != 0);
+    s.ZipCompress = Ini.ReadBool(kGlobal, QStringLiteral("CompressAsZip"), false) && s.Compress;
+    const QString noComp = Ini.ReadString(kGlobal, QStringLiteral("NoCompTypes"), QString());
+    if (noComp == QLatin1String("#"))
+        s.SetNoComp({});
+    else if (noComp.isEmpty())
+        s.SetNoComp(SplitCommaText(g.CopySettings.NoCompress));
+    else
+        s.SetNoComp(SplitCommaText(noComp));
+    s.LastCrypt = Ini.ReadInteger(kGlobal, QStringLiteral("Encrypt"), 0);
+    s.Encrypt = s.LastCrypt > 0;
+    s.EncKeyMode = s.LastCrypt == 2 ? ek128 : s.LastCrypt == 3 ? ek256 : ekAuto;
+    const QString oldEncNames = QStringLiteral("EncrypFilenames");
+    s.EncNames = Ini.ReadBool(kGlobal,
+                              Ini.ValueExists(kGlobal, oldEncNames) ? oldEncNames : QStringLiteral("EncryptFilenames"),
+                              false)
+        && s.Encrypt;
+    s.EncChg = Ini.ReadBool(kGlobal, QStringLiteral("ChangedEnc"), false);
+    s.FixPwd = Ini.ReadBool(kGlobal, QStringLiteral("FixPassword"), false) && s.Encrypt;
+    s.CryptPwd = ReadPassword(Ini, kGlobal, QStringLiteral("Password"));
+    if (s.CryptPwd.isEmpty())
+        s.FixPwd = false;
+    if (!s.Encrypt)
+        s.CryptPwd.clear();
+    const int fnMode = Ini.ReadInteger(kGlobal, QStringLiteral("ChangeNames"), tcNone);
+    s.FnMode = TTextChange(fnMode < tcNone || fnMode > tcUpper ? tcNone : fnMode);
+    s.TaskBufferSize = Ini.ReadInteger(kGlobal, QStringLiteral("BufferSize"),
+                                       s.BuFtp ? g.CopySettings.FTPBufferSize : g.CopySettings.BufferSize);
+    s.CopyTimeout = Ini.ReadInteger(kGlobal, QStringLiteral("Timeout"), 60);
+    s.TimeOutMax = Ini.ReadInteger(kGlobal, QStringLiteral("TimeoutMax"), 5);
+    s.TaskProtMode = Ini.ReadInteger(kGlobal, QStringLiteral("LogFile"), g.LogSettings.LogMode & 0x47);
+    s.ShowErrors = (s.TaskProtMode & lmShowErrors) != 0;
+    s.TaskLogName = Ini.ReadString(kGlobal, QStringLiteral("LogName"), QString());
+    s.DeltaTime = Ini.ReadInteger(kGlobal, QStringLiteral("Timespan"), 2);
+    s.DstIgnore = Ini.ReadInteger(kGlobal, QStringLiteral("IgnoreDst"), 2);
+    if (Ini.ValueExists(kGlobal, QStringLiteral("CompareMode"))) {
+        s.CompareMode = Ini.ReadInteger(kGlobal, QStringLiteral("CompareMode"), 0);
+    } else {
+        // keys of older files
+        const bool exact = Ini.ReadBool(kGlobal, QStringLiteral("CompareExact"), false);
+        const bool size = Ini.ReadBool(kGlobal, QStringLiteral("CompareSize"), false);
+        s.CompareMode = exact && size ? 2 : exact ? 1 : 0;
+    }
+    s.IgnoreJunctions = Ini.ReadBool(kGlobal, QStringLiteral("IgnoreJunctions"), true);
+    if (s.IgnoreJunctions) {
+        s.UseJunctions = false;
+        s.FollowJunctions = false;
+    } else {
+        s.UseJunctions = Ini.ReadBool(kGlobal, QStringLiteral("AllowJunctions"), false);
+        s.FollowJunctions = Ini.ReadBool(kGlobal, QStringLiteral("FollowJunctions"), false);
+    }
+    s.ScanDirs = Ini.ReadBool(kGlobal, QStringLiteral("ScanDirectories"), false);
+    s.NoWriteCache = Ini.ReadBool(kGlobal, QStringLiteral("NoWriteCache"), false);
+    s.WriteTsFile = Ini.ReadBool(kGlobal, QStringLiteral("TimestampFile"), false);
+    s.SkipDir = Ini.ReadBool(kGlobal, QStringLiteral("SkipUnavailDir"), false);
+    s.DisplayOff = Ini.ReadBool(kGlobal, QStringLiteral("AllowDisplayOff"), false);
+    s.NoVolCheck = Ini.ReadBool(kGlobal, QStringLiteral("NoVolumeCheck"), false);
+    s.ReplMode = Ini.ReadInteger(kGlobal, QStringLiteral("ReplMode"), cpNot) == cpSimple ? cpSimple : cpNot;
+    s.ReplChar = Ini.ReadInteger(kGlobal, QStringLiteral("ReplChar"), '~');
+    readUser(Ini);
+    s.DestMode = Ini.ReadInteger(kGlobal, QStringLiteral("DestMode"), dmDrives);
+    if (s.DestMode < dmDrives || s.DestMode > dmZipOrg)
+        s.DestMode = dmDrives;
+    if (s.DestMode < dmOneZip)
+        s.EncNames = false;
+    s.UserZipName = Ini.ReadString(kGlobal, QStringLiteral("ZipDefault"), DefaultUserZipName);
+    if (s.DestMode == dmZipRoot) {
+        s.ZipName = TaskFileConsts::rsRootDirectory() + Ini.ReadString(kGlobal, QStringLiteral("ZipName"), QString());
+    } else {
+        s.ZipName = Ini.ReadString(kGlobal, QStringLiteral("ZipName"), s.UserZipName);
+        if (s.ZipName.isEmpty())
+            s.ZipName = s.UserZipName;
+    }
+    s.MaxZipSize = Ini.ReadInt64(kGlobal, QStringLiteral("ZipSize"), 0);
+    s.SyncMode = Ini.ReadInteger(kGlobal, QStringLiteral("SyncMode"), 0);
+    s.SyncBefore = Ini.ReadBool(kGlobal, QStringLiteral("SyncBefore"), false);
+    s.SyncRecycle = Ini.ReadBool(kGlobal, QStringLiteral("UseRecycler"), false);
+    s.KeepBak = Ini.ReadBool(kGlobal, QStringLiteral("BakFiles"), false);
+    s.BakSec.DirMode = TSecDirMode(Ini.ReadInteger(kGlobal, QStringLiteral("BakSecMode"), sdNone));
+    if (s.BakSec.DirMode > sdRootDrive)
+        s.BakSec.DirMode = sdNone;
+    s.BakSec.DirPrefix = Ini.ReadString(kGlobal, QStringLiteral("BakPrefix"), g.SecCopySettings.BakPrefix);
+    QString bakSuffix = Ini.ReadString(kGlobal, QStringLiteral("BakSuffix"), g.SecCopySettings.BakSuffix);
+    ParseSecSuffix(bakSuffix, s.BakSec.MaxHist, s.BakSec.MinHist, s.BakSec.AgeInWeeks);
+    s.BakSec.FileSuffix = bakSuffix;
+    s.BakSec.GetBDateSeparator();
+    s.KeepSync = Ini.ReadBool(kGlobal, QStringLiteral("SyncFiles"), false);
+    s.SyncSec.DirMode = TSecDirMode(Ini.ReadInteger(kGlobal, QStringLiteral("SyncSecMode"), sdNone));
+    if (s.SyncSec.DirMode > sdRootDrive)
+        s.SyncSec.DirMode = sdNone;
+    s.SyncSec.DirPrefix = Ini.ReadString(kGlobal, QStringLiteral("SyncPrefix"), g.SecCopySettings.SyncPrefix);
+    s.SyncSec.DirSuffix = Ini.ReadString(kGlobal, QStringLiteral("DirSuffix"), QString());
+    s.SyncSec.FileSuffix = Ini.ReadString(kGlobal, QStringLiteral("SyncSuffix"), g.SecCopySettings.SyncSuffix);
+    if (s.SyncSec.FileSuffix.isEmpty() && s.SyncSec.DirMode == sdNone)
+        s.SyncSec.FileSuffix = g.SecCopySettings.SyncSuffix;
+    s.SyncSec.GetBDateSeparator();
+    s.CopySummary = Ini.ReadBool(kGlobal, QStringLiteral("CopySummary"), false);
+    s.AltStreams = Ini.ReadBool(kGlobal, QStringLiteral("CopyAltStreams"), false);
+    s.CopyPerms = Ini.ReadBool(kGlobal, QStringLiteral("CopyPermissions"), false);
+    s.CreationTime = Ini.ReadBool(kGlobal, QStringLiteral("CreationTime"), true);
+    s.NoAttributes = Ini.ReadBool(kGlobal, QStringLiteral("CopyNoAttributes"), false);
+    s.DelEmptyDirs = Ini.ReadBool(kGlobal, QStringLiteral("EmptyDirs"), false);
+    s.CmdEnc = Ini.ReadInteger(kGlobal, QStringLiteral("EncryptCommands"), 0);
+    const bool encrypted = s.CmdEnc == 1;
+    s.BuPreCmd.Command = CommandFromStored(Ini.ReadString(kGlobal, QStringLiteral("PreCommand"), QString()), encrypted);
+    s.BuPreCmd.Wait = Ini.ReadInteger(kGlobal, QStringLiteral("PreWait"), 0);
+    s.BuPreCmd.ErrorLevel = Ini.ReadInteger(kGlobal, QStringLiteral("PreErrorLevel"), 1);
+    s.BuPostCmd.Command = CommandFromStored(Ini.ReadString(kGlobal, QStringLiteral("PostCommand"), QString()), encrypted);
+    s.BuPostCmd.Wait = Ini.ReadInteger(kGlobal, QStringLiteral("PostWait"), 0);
+    s.BuPostCmd.ErrorLevel = Ini.ReadInteger(kGlobal, QStringLiteral("PostConditions"), 1);
+    s.ClearDest = Ini.ReadBool(kGlobal, QStringLiteral("ClearDest"), false) && !IsZipMethod(s.DestMode);
+    s.ResetArchive = Ini.ReadBool(kGlobal, QStringLiteral("ArchBit"), false);
+    s.UseArchive = Ini.ReadBool(kGlobal, QStringLiteral("UseArch"), false);
+    s.ArchiveOnly = Ini.ReadBool(kGlobal, QStringLiteral("OnlyArch"), false);
+    if (!s.ClearDest && !s.UseArchive) {
+        s.ArchiveOnly = false;
+        if (!IsZipMethod(s.DestMode))
+            s.ResetArchive = false;
+    }
+    s.BackupCount = Ini.ReadInteger(kGlobal, QStringLiteral("BackupCount"), 1);
+    s.LastBuTime = Ini.ReadString(kGlobal, QStringLiteral("LastBackup"), QString());
+    TDateTime last = 0;
+    s.LastBackupTime = !s.LastBuTime.isEmpty() && TryStrToDateTime(s.LastBuTime, last) ? last : 0;
+    readDirFilter(Ini);
+}
+
+void TTaskFile::readUser(const TMemIniFile &Ini)
+{
+    if (!CmdAltUser.isEmpty()) {
+        // an account given on the command line wins over the task's
+        Settings.UserAccount = CmdAltUser;
+        Settings.UserPwd = CmdAltPwd;
+        return;
+    }
+    const QString user = Ini.ReadString(kUser, QStringLiteral("Username"), QString());
+    if (!user.isEmpty()) {
+        Settings.UserAccount = user;
+        Settings.UserPwd = ReadPassword(Ini, kUser, QStringLiteral("Password"));
+    }
+}
+
+void TTaskFile::readDirFilter(const TMemIniFile &Ini)
+{
+    Settings.MaskExprs.clear();
+    const int count = Ini.ReadInteger(kDirFilter, QStringLiteral("Count"), 0);
+    for (int i = 0; i < count; ++i) {
+        const QString key = Numbered3(QStringLiteral("Mask"), i);
+        if (!Ini.ValueExists(kDirFilter, key))
+            continue;
+        QString mask = DequotedStr(Ini.ReadString(kDirFilter, key, QString()));
+        const qsizetype bar = mask.indexOf(QLatin1Char('|'));
+        if (bar >= 0)
+            mask = mask.mid(bar + 1); // older form with a name in front
+        Settings.MaskExprs.append(mask);
+    }
+}
+
+bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInteraction Interaction, bool &Added)
+{
+    Added = false;
+    if (!Ini.SectionExists(Section) || Ini.ReadString(Section, QStringLiteral("Source"), QString()).isEmpty())
+        return true;
+    const int fileMode = Ini.ReadInteger(Section, QStringLiteral("FileMode"), sdmNormal);
+    auto entry = std::make_unique<TExtensionList>(
+        NewPeriod, TSubDirMode(fileMode < sdmNormal || fileMode > sdmPortable ? sdmNormal : fileMode));
+    TExtensionList &e = *entry;
+    e.VPath = Ini.ReadString(Section, QStringLiteral("Source"), QString());
+    e.VName = Ini.ReadString(Section, QStringLiteral("Volume"), QString());
+    if (!ReplSourceDir.isEmpty()) {
+        e.VPath = ReplSourceDir;
+        e.VName.clear();
+    }
+    e.SPath = ReplacePathPlaceholders(e.VPath);
+    if (!e.VName.isEmpty() && !IsRemovableOrUnmounted(e.SPath))
+        e.VName.clear();
+
+    QString resolved;
+    const int check = Host().CheckVolume(e.SPath, e.VName, resolved, ShowsErrorMessages(Interaction));
+    if (check == kErrorCancelled || check == kErrorStopLoad) {
+        e.IsAvailable = false;
+        Sources.Add(std::move(entry));
+        Added = true;
+        return false;
+    }
+    e.IsAvailable = check == 0 && DirectoryExists(resolved.isEmpty() ? e.SPath : resolved);
+
+    e.Selected = Ini.ReadBool(Section, QStringLiteral("Enabled"), true);
+    e.FFilter.SetRegular(Ini.ReadBool(Section, QStringLiteral("Regular"), false));
+    const int filterMode = Ini.ReadInteger(Section, QStringLiteral("FilterMode"), -1);
+    e.FFilter.SetMode(filterMode < 0 || filterMode > fmExclude ? fmInclude : TFilterMode(filterMode));
+    QString filter = Ini.ReadString(Section, QStringLiteral("Filter"), e.FFilter.MatchAll());
+    if (filter == QLatin1String("*.*"))
+        filter = e.FFilter.MatchAll();
+    if (!e.FFilter.Regular() && filter == QLatin1String("*"))
+        e.FFilter.Reset(); // a wildcard filter that selects everything is switched off
+    else
+        setFilterText(e.FFilter, filter);
+    e.EFilter.SetRegular(Ini.ReadBool(Section, QStringLiteral("ExtRegular"), false));
+    const int extMode = Ini.ReadInteger(Section, QStringLiteral("ExtFilterMode"), fmOff);
+    e.EFilter.SetMode(extMode < fmOff || extMode > fmExclude ? fmOff : TFilterMode(extMode));
+    setFilterText(e.EFilter, Ini.ReadString(Section, QStringLiteral("ExtFilter"), e.EFilter.MatchAll()));
+
+    const int timeMode = Ini.ReadInteger(Section, QStringLiteral("TimeMode"), tmAll);
+    e.TmPeriod.Mode = TTimeMode(timeMode < tmAll || timeMode > tmUpdate ? tmAll : timeMode);
+    const int timeRef = Ini.ReadInteger(Section, QStringLiteral("UseCreationTime"), trModify);
+    e.TmPeriod.TmRef = TTimeRef(timeRef < trModify || timeRef > trBoth ? trModify : timeRef);
+    e.TmPeriod.Days = Ini.ReadInteger(Section, QStringLiteral("Days"), 1);
+    const TFormatSettings &fs = FormatSettings();
+    const QString dayTime = Ini.ReadString(Section, QStringLiteral("DayTime"),
+                                           QStringLiteral("06") + fs.TimeSeparator + QStringLiteral("00"));
+    TDateTime t = 0, d1 = 0, d2 = 0;
+    const bool timeOk = TryStrToTime(dayTime, t);
+    const bool d1Ok = TryStrToDate(Ini.ReadString(Section, QStringLiteral("DateFrom"), QString()), d1);
+    const bool d2Ok = TryStrToDate(Ini.ReadString(Section, QStringLiteral("DateTo"), QString()), d2);
+    if (timeOk)
+        e.TmPeriod.DayTime = t;
+    if (d1Ok)
+        e.TmPeriod.Dat1 = d1;
+    if (d2Ok)
+        e.TmPeriod.Dat2 = d2;
+    if (!timeOk || !d1Ok || !d2Ok)
+        e.TmPeriod.Mode = tmAll;
+
+    const int sizeMode = Ini.ReadInteger(Section, QStringLiteral("SizeMode"), szAll);
+    e.SizeLimits.Mode = TSizeMode(sizeMode < szAll || sizeMode > szBetween ? szAll : sizeMode);
+    e.SizeLimits.MinSize = readSizeValue(Ini, Section, QStringLiteral("MinSize"), e.SizeLimits.MinSize);
+    e.SizeLimits.MaxSize = readSizeValue(Ini, Section, QStringLiteral("MaxSize"), e.SizeLimits.MaxSize);
+    const int attr = Ini.ReadInteger(Section, QStringLiteral("Attributes"), 0);
+    e.Attributes.Archive = attrMode(attr & 3);
+    e.Attributes.ReadOnly = attrMode((attr >> 2) & 3);
+    e.Attributes.Hidden = attrMode((attr >> 4) & 3);
+    e.Attributes.System = attrMode((attr >> 6) & 3);
+    e.ICount = Ini.ReadInteger(Section, QStringLiteral("FileCount"), -1);
+    const qint64 high = Ini.ReadInteger(Section, QStringLiteral("ByteCountH"), -1);
+    const quint32 low = quint32(Ini.ReadInteger(Section, QStringLiteral("ByteCountL"), -1));
+    e.IBytes = qint64((quint64(high) << 32) | low);
+    e.SyncCount = quint32(Ini.ReadInteger(Section, QStringLiteral("SyncCount"), 0));
+    e.InclMode = (Ini.ReadInteger(Section, QStringLiteral("BackupMode"), buInclude) & 1) ? buExclude : buInclude;
+    readTypeList(Ini, Section, QStringLiteral("Include"), e.Include);
+    readTypeList(Ini, Section, QStringLiteral("Exclude"), e.Exclude);
+    e.DirMask = SplitCommaText(Ini.ReadString(Section, QStringLiteral("DirFilter"), QString()));
+    e.IncludeDirs = Ini.ReadBool(Section, QStringLiteral("IncludeDirs"), false);
+    // Only the entries that lack their counters are rescanned (and all of them for a
+    // replacement source).
+    e.DoUpdate = e.CountsMissing() || !ReplSourceDir.isEmpty();
+
+    const int subCount = Ini.ReadInteger(Section, QStringLiteral("SubCount"), 0);
+    if (subCount > 0) {
+        e.SubDirList.Clear();
+        for (int i = 0; i < subCount; ++i) {
+            QString value = DequotedStr(Ini.ReadString(Section, Numbered3(QStringLiteral("SubDir"), i), QString()));
+            value.replace(QStringLiteral(":\\\\"), QStringLiteral(":\\"));
+            if (!IsAbsolutePath(value))
+                e.SubDirList.Add(AddPath(e.SPath, value));
+        }
+    }
+    Sources.Add(std::move(entry));
+    Added = true;
+    return true;
+}
+
+bool TTaskFile::LoadTaskFile(const QString &FileName, bool FullLoad, TInteraction Interaction)
+{
+    LoadAborted = false;
+    if (FileName.isEmpty() || !FileExists(FileName))
+        return false;
+    if (FullLoad)
+        ResetTask();
+    std::unique_ptr<TUnicodeIniFile> ini;
+    try {
+        ini = TUnicodeIniFile::CreateForRead(FileName);
+    } catch (const Exception &e) {
+        Host().ShowError(e.Message());
+        return false;
+    } catch (const std::exception &e) {
+        Host().ShowError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return LoadTaskIni(*ini, FileName, FullLoad, Interaction);
+}
+
+bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName, bool FullLoad,
+                            TInteraction Interaction)
+{
+    const TUnicodeIniFile *ini = &Ini;
+    LoadAborted = false;
+    LoadedTaskName = FileName;
+    if (FullLoad) {
+        ResetTask();
+        readGlobal(*ini);
+        // the log file the viewer offers
+        if (!Settings.TaskLogName.isEmpty()) {
+            QString volume;
+            // the first source's volume label is read below, after the entries: use the file's
+            const QString firstSource = ReplacePathPlaceholders(ini->ReadString(Numbered3(kDir, 0), QStringLiteral("Source"), QString()));
+            if (!firstSource.isEmpty())
+                GetVolumeLabel(firstSource, volume);
+            const QString dest = ExpandNamePlaceholders(ResolveLabelPath(Settings.Destination, false), volume,
+                                                        Settings.BackupCount);
+            QString log = ExpandLogPlaceholders(Settings.TaskLogName, dest);
+            log.replace(QStringLiteral("%taskname%"), baseNameOf(FileName), Qt::CaseInsensitive);
+            LastLogFile = IsAbsolutePath(log) ? log : GetLogFolder() + log;
+        } else {
+            LastLogFile = DefaultLogName;
+        }
+    }
+
+    int n = ini->ReadInteger(kGlobal, QStringLiteral("DirCount"), 0);
+    if (FullLoad && (IsZipMethod(Settings.DestMode) || (Settings.DestMode == dmOneDir && n > 1)))
+        Settings.ClearDest = false;
+    if (!ReplSourceDir.isEmpty())
+        n = qMin(n, 1);
+    for (int i = 0; i < n; ++i) {
+        bool added = false;
+        if (!readEntry(*ini, Numbered3(kDir, i), Interaction, added)) {
+            LoadAborted = true;
+            return false;
+        }
+    }
+    // folder masks of the selected entries
+    bool anyMasks = false;
+    for (int i = 0; i < Sources.Count(); ++i)
+        anyMasks = anyMasks || (Sources[i].Selected && !Sources[i].DirMask.isEmpty());
+    if (anyMasks) {
+        const QString caption = QStringLiteral("Orvane - ") + TaskFileConsts::rsBackupTask() + QStringLiteral(": ")
+            + baseNameOf(FileName);
+        Host().ShowStatus(caption, TaskFileConsts::rsApplyDirFilters());
+        for (int i = 0; i < Sources.Count(); ++i) {
+            TExtensionList &e = Sources[i];
+            if (e.Selected && !e.DirMask.isEmpty()) {
+                Host().ShowStatus(caption, e.SPath);
+                Host().ApplyDirMasks(e);
+            }
+        }
+        Host().HideStatus();
+    }
+    EditStatus = esSaved;
+    return true;
+}
+
+QString TTaskFile::TaskLogFile() const
+{
+    return LastLogFile;
+}
+
+void TTaskFile::writeShortGlobal(TMemIniFile &Ini)
+{
+    const TTaskSettings &s = Settings;
+    Ini.WriteString(kGlobal, QStringLiteral("Destination"), s.Destination);
+    Ini.WriteBool(kGlobal, QStringLiteral("Compress"), s.Compress);
+    Ini.WriteBool(kGlobal, QStringLiteral("CompressAsZip"), s.ZipCompress && s.Compress);
+    Ini.WriteString(kGlobal, QStringLiteral("NoCompTypes"),
+                    s.AktNoComp.isEmpty() ? QStringLiteral("#") : CommaTextOf(s.AktNoComp));
+    Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), s.DestMode);
+    Ini.WriteString(kGlobal, QStringLiteral("ZipDefault"), s.UserZipName);
+    QString zipName = s.ZipName;
+    if (s.DestMode == dmZipRoot) {
+        const qsizetype dash = zipName.indexOf(QLatin1Char('-'));
+        zipName = dash >= 0 ? zipName.mid(dash) : QString();
+    }
+    Ini.WriteString(kGlobal, QStringLiteral("ZipName"), zipName);
+    Ini.WriteString(kGlobal, QStringLiteral("LastBackup"), s.LastBuTime);
+    Ini.WriteInteger(kGlobal, QStringLiteral("DirCount"), 0);
+}
+
+void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
+{
+    TTaskSettings &s = Settings;
+    s.CryptPwd = FitStoredPassword(s.CryptPwd); // what is used stays what is stored
+    if (s.ShowErrors)
+        s.TaskProtMode |= lmShowErrors;
+    if (s.ClearDest)
+        s.SyncMode = 0;
+
+    Ini.WriteBool(kGlobal, QStringLiteral("FtpBackup"), s.BuFtp);
+    Ini.WriteString(kGlobal, QStringLiteral("Destination"), s.Destination);
+    Ini.WriteString(kGlobal, QStringLiteral("Note"), EncodeQuotes(s.TaskNote));
+    WritePassword(Ini, kGlobal, QStringLiteral("TaskPwd"), s.TaskPwd);
+    Ini.WriteString(kGlobal, QStringLiteral("DriveId"), s.DriveId);
+    WriteFtpParams(Ini, kFtp, s.FtpPar);
+    Ini.WriteInteger(kGlobal, QStringLiteral("Speed"), s.MaxRate);
+    Ini.WriteBool(kGlobal, QStringLiteral("MaxLoad"), s.FullSpeed);
+    Ini.WriteInteger(kGlobal, QStringLiteral("Priority"), int(s.TaskPriority));
+    Ini.WriteInteger(kGlobal, QStringLiteral("SendMail"), int(s.MailMode));
+    WriteMailData(Ini, kMail, s.MailData);
+    Ini.WriteBool(kGlobal, QStringLiteral("DeleteFile"), s.SourceDelete);
+    Ini.WriteInteger(kGlobal, QStringLiteral("DeleteDirs"), s.DelSourceDelDir);
+    Ini.WriteBool(kGlobal, QStringLiteral("Verify"), s.Verify);
+    Ini.WriteBool(kGlobal, QStringLiteral("UseVss"), s.UseVss);
+    Ini.WriteBool(kGlobal, QStringLiteral("Compress"), s.Compress);
+    Ini.WriteBool(kGlobal, QStringLiteral("CompressAsZip"), s.ZipCompress && s.Compress);
+    Ini.WriteString(kGlobal, QStringLiteral("NoCompTypes"),
+                    s.AktNoComp.isEmpty() ? QStringLiteral("#") : CommaTextOf(s.AktNoComp));
+    Ini.WriteInteger(kGlobal, QStringLiteral("Encrypt"), s.EncryptValue());
+    Ini.WriteBool(kGlobal, QStringLiteral("EncryptFilenames"), s.EncNames && s.Encrypt);
+    Ini.WriteBool(kGlobal, QStringLiteral("ChangedEnc"), s.Encrypt != (s.LastCrypt != 0));
+    Ini.WriteBool(kGlobal, QStringLiteral("FixPassword"), s.FixPwd);
+    WritePassword(Ini, kGlobal, QStringLiteral("Password"), s.FixPwd ? s.CryptPwd : QString());
+    Ini.WriteInteger(kGlobal, QStringLiteral("ChangeNames"), int(s.FnMode));
+    Ini.WriteInteger(kGlobal, QStringLiteral("BufferSize"), s.TaskBufferSize);
+    Ini.WriteInteger(kGlobal, QStringLiteral("Timeout"), s.CopyTimeout);
+    Ini.WriteInteger(kGlobal, QStringLiteral("TimeoutMax"), s.TimeOutMax);
+    Ini.WriteInteger(kGlobal, QStringLiteral("LogFile"), s.TaskProtMode);
+    Ini.WriteString(kGlobal, QStringLiteral("LogName"), s.TaskLogName);
+    Ini.WriteInteger(kGlobal, QStringLiteral("Timespan"), s.DeltaTime);
+    Ini.WriteInteger(kGlobal, QStringLiteral("IgnoreDst"), s.DstIgnore);
+    Ini.WriteInteger(kGlobal, QStringLiteral("CompareMode"), s.CompareMode);
+    Ini.WriteBool(kGlobal, QStringLiteral("IgnoreJunctions"), s.IgnoreJunctions);
+    Ini.WriteBool(kGlobal, QStringLiteral("AllowJunctions"), s.UseJunctions);
+    Ini.WriteBool(kGlobal, QStringLiteral("FollowJunctions"), s.FollowJunctions);
+    Ini.WriteBool(kGlobal, QStringLiteral("ScanDirectories"), s.ScanDirs);
+    Ini.WriteBool(kGlobal, QStringLiteral("NoWriteCache"), s.NoWriteCache);
+    Ini.WriteBool(kGlobal, QStringLiteral("TimestampFile"), s.WriteTsFile);
+    Ini.WriteBool(kGlobal, QStringLiteral("SkipUnavailDir"), s.SkipDir);
+    Ini.WriteBool(kGlobal, QStringLiteral("AllowDisplayOff"), s.DisplayOff);
+    Ini.WriteBool(kGlobal, QStringLiteral("NoVolumeCheck"), s.NoVolCheck);
+    Ini.WriteInteger(kGlobal, QStringLiteral("ReplMode"), int(s.ReplMode));
+    Ini.WriteInteger(kGlobal, QStringLiteral("ReplChar"), s.ReplChar);
+    if (CmdAltUser.isEmpty()) {
+        Ini.WriteString(kUser, QStringLiteral("Username"), s.UserAccount);
+        WritePassword(Ini, kUser, QStringLiteral("Password"), s.UserPwd);
+    }
+    Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), s.DestMode);
+    Ini.WriteString(kGlobal, QStringLiteral("ZipDefault"), s.UserZipName);
+    QString zipName = s.ZipName;
+    if (s.DestMode == dmZipRoot) {
+        const qsizetype dash = zipName.indexOf(QLatin1Char('-'));
+        zipName = dash >= 0 ? zipName.mid(dash) : QString();
+    }
+    Ini.WriteString(kGlobal, QStringLiteral("ZipName"), zipName);
+    Ini.WriteInt64(kGlobal, QStringLiteral("ZipSize"), s.MaxZipSize);
+    Ini.WriteInteger(kGlobal, QStringLiteral("SyncMode"), s.SyncMode);
+    Ini.WriteBool(kGlobal, QStringLiteral("SyncBefore"), s.SyncBefore);
+    Ini.WriteBool(kGlobal, QStringLiteral("UseRecycler"), s.SyncRecycle);
+    Ini.WriteBool(kGlobal, QStringLiteral("BakFiles"), s.KeepBak);
+    Ini.WriteInteger(kGlobal, QStringLiteral("BakSecMode"), int(s.BakSec.DirMode));
+    Ini.WriteString(kGlobal, QStringLiteral("BakPrefix"), s.BakSec.DirPrefix);
+    Ini.WriteString(kGlobal, QStringLiteral("BakSuffix"),
+                    BuildSecSuffix(s.BakSec.FileSuffix, s.BakSec.MaxHist, s.BakSec.MinHist, s.BakSec.AgeInWeeks));
+    Ini.WriteBool(kGlobal, QStringLiteral("SyncFiles"), s.KeepSync);
+    Ini.WriteInteger(kGlobal, QStringLiteral("SyncSecMode"), int(s.SyncSec.DirMode));
+    Ini.WriteString(kGlobal, QStringLiteral("SyncPrefix"), s.SyncSec.DirPrefix);
+    Ini.WriteString(kGlobal, QStringLiteral("DirSuffix"), s.SyncSec.DirSuffix);
+    Ini.WriteString(kGlobal, QStringLiteral("SyncSuffix"), s.SyncSec.FileSuffix);
+    Ini.WriteBool(kGlobal, QStringLiteral("CopySummary"), s.CopySummary);
+    Ini.WriteBool(kGlobal, QStringLiteral("CopyAltStreams"), s.AltStreams);
+    Ini.WriteBool(kGlobal, QStringLiteral("CopyPermissions"), s.CopyPerms);
+    Ini.WriteBool(kGlobal, QStringLiteral("CreationTime"), s.CreationTime);
+    Ini.WriteBool(kGlobal, QStringLiteral("CopyNoAttributes"), s.NoAttributes);
+    Ini.WriteBool(kGlobal, QStringLiteral("EmptyDirs"), s.DelEmptyDirs);
+    Ini.WriteInteger(kGlobal, QStringLiteral("EncryptCommands"), s.CmdEnc);
+    const bool encrypted = s.CmdEnc == 1;
+    Ini.WriteString(kGlobal, QStringLiteral("PreCommand"), StoredCommandText(s.BuPreCmd.Command, encrypted));
+    Ini.WriteInteger(kGlobal, QStringLiteral("PreWait"), s.BuPreCmd.Wait);
+    Ini.WriteInteger(kGlobal, QStringLiteral("PreErrorLevel"), s.BuPreCmd.ErrorLevel);
+    Ini.WriteString(kGlobal, QStringLiteral("PostCommand"), StoredCommandText(s.BuPostCmd.Command, encrypted));
+    Ini.WriteInteger(kGlobal, QStringLiteral("PostWait"), s.BuPostCmd.Wait);
+    Ini.WriteInteger(kGlobal, QStringLiteral("PostConditions"), s.BuPostCmd.ErrorLevel);
+    Ini.WriteBool(kGlobal, QStringLiteral("ClearDest"), s.ClearDest);
+    Ini.WriteBool(kGlobal, QStringLiteral("ArchBit"), s.ResetArchive);
+    Ini.WriteBool(kGlobal, QStringLiteral("UseArch"), s.UseArchive);
+    Ini.WriteBool(kGlobal, QStringLiteral("OnlyArch"), s.ArchiveOnly);
+    Ini.WriteInteger(kGlobal, QStringLiteral("BackupCount"), s.BackupCount);
+    Ini.WriteString(kGlobal, QStringLiteral("LastBackup"), s.LastBuTime);
+    int masks = 0;
+    for (const QString &mask : s.MaskExprs) {
+        if (!mask.isEmpty())
+            Ini.WriteString(kDirFilter, Numbered3(QStringLiteral("Mask"), masks++), QuotedStr(mask));
+    }
+    Ini.WriteInteger(kDirFilter, QStringLiteral("Count"), masks);
+    Ini.WriteInteger(kGlobal, QStringLiteral("DirCount"), DirCount);
+}
+
+void TTaskFile::writeEntry(TMemIniFile &Ini, const QString &Section, const TExtensionList &Entry) const
+{
+    const TExtensionList &e = Entry;
+    Ini.WriteBool(Section, QStringLiteral("Enabled"), e.Selected);
+    Ini.WriteString(Section, QStringLiteral("Source"), e.VPath);
+    Ini.WriteString(Section, QStringLiteral("Volume"), e.VName);
+    Ini.WriteInteger(Section, QStringLiteral("FileMode"), int(e.SubDirMode));
+    Ini.WriteBool(Section, QStringLiteral("Regular"), e.FFilter.Regular());
+    Ini.WriteInteger(Section, QStringLiteral("FilterMode"), int(e.FFilter.Mode()));
+    Ini.WriteString(Section, QStringLiteral("Filter"), e.FFilter.Filter());
+    Ini.WriteBool(Section, QStringLiteral("ExtRegular"), e.EFilter.Regular());
+    Ini.WriteInteger(Section, QStringLiteral("ExtFilterMode"), int(e.EFilter.Mode()));
+    Ini.WriteString(Section, QStringLiteral("ExtFilter"), e.EFilter.Filter());
+    Ini.WriteInteger(Section, QStringLiteral("TimeMode"), int(e.TmPeriod.Mode));
+    Ini.WriteInteger(Section, QStringLiteral("UseCreationTime"), int(e.TmPeriod.TmRef));
+    Ini.WriteInteger(Section, QStringLiteral("Days"), e.TmPeriod.Days);
+    Ini.WriteString(Section, QStringLiteral("DayTime"), TimeToStr(e.TmPeriod.DayTime));
+    Ini.WriteString(Section, QStringLiteral("DateFrom"), DateToStr(e.TmPeriod.Dat1));
+    Ini.WriteString(Section, QStringLiteral("DateTo"), DateToStr(e.TmPeriod.Dat2));
+    Ini.WriteInteger(Section, QStringLiteral("SizeMode"), int(e.SizeLimits.Mode));
+    Ini.WriteString(Section, QStringLiteral("MinSize"), QString::number(e.SizeLimits.MinSize));
+    Ini.WriteString(Section, QStringLiteral("MaxSize"), QString::number(e.SizeLimits.MaxSize));
+    Ini.WriteInteger(Section, QStringLiteral("Attributes"), attributesValue(e.Attributes));
+    Ini.WriteInteger(Section, QStringLiteral("FileCount"), e.ICount);
+    Ini.WriteInteger(Section, QStringLiteral("ByteCountH"), int(e.IBytes >> 32));
+    Ini.WriteInteger(Section, QStringLiteral("ByteCountL"), int(quint32(quint64(e.IBytes) & 0xFFFFFFFFu)));
+    Ini.WriteInteger(Section, QStringLiteral("SyncCount"), int(e.SyncCount));
+    Ini.WriteInteger(Section, QStringLiteral("BackupMode"), int(e.InclMode));
+    if (e.InclMode == buInclude)
+        Ini.WriteString(Section, QStringLiteral("Include"), CommaTextOf(e.Include.Names()));
+    else
+        Ini.WriteString(Section, QStringLiteral("Exclude"), CommaTextOf(e.Exclude.Names()));
+    Ini.WriteString(Section, QStringLiteral("DirFilter"), CommaTextOf(e.DirMask));
+    Ini.WriteBool(Section, QStringLiteral("IncludeDirs"), e.IncludeDirs);
+    int n = 0;
+    for (int i = 0; i < e.SubDirList.Count(); ++i) {
+        if (e.SubDirList.FromMask(i) || !DirectoryExists(e.SubDirList[i], true))
+            continue;
+        Ini.WriteString(Section, Numbered3(QStringLiteral("SubDir"), n++),
+                        QuotedStr(MakeRelativePath(e.SPath, e.SubDirList[i])));
+    }
+    Ini.WriteInteger(Section, QStringLiteral("SubCount"), n);
+}
+
+void TTaskFile::WriteTaskIni(TUnicodeIniFile &Ini, const QList<int> *Order)
+{
+    WriteProgramHeader(Ini);
+    if (Sources.IsEmpty()) {
+        writeShortGlobal(Ini);
+        return;
+    }
+    QList<int> order;
+    if (Order) {
+        for (int i : *Order)
+            if (i >= 0 && i < Sources.Count())
+                order.append(i);
+    } else {
+        for (int i = 0; i < Sources.Count(); ++i)
+            order.append(i);
+    }
+    writeGlobal(Ini, int(order.size()));
+    for (int k = 0; k < order.size(); ++k)
+        writeEntry(Ini, Numbered3(kDir, k), Sources[order[k]]);
+}
+
+bool TTaskFile::SaveTaskFile(const QString &FileName, const QList<int> *Order)
+{
+    LoadedTaskName = FileName;
+    try {
+        // The file is written whole to a temporary file and renamed over the old one.
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, true);
+        WriteTaskIni(*ini, Order);
+        ActTaskName = FileName;
+        ini->Free();
+    } catch (const std::exception &) {
+        Host().ShowError(SafeFormat(TaskFileConsts::rsSaveTaskError(), FileName));
+        return false;
+    }
+    return true;
+}
+
+void TTaskFile::UpdateTaskFile(const QString &FileName)
+{
+    const QString updateError = QStringLiteral("  *** ") + SafeFormat(TaskFileConsts::rsUpdateTaskError(), FileName);
+    if (FileName.isEmpty())
+        return;
+    if (!FileExists(FileName)) {
+        Host().WriteToLog(updateError);
+        return;
+    }
+    const quint32 attributes = FileGetAttr(FileName, true);
+    const bool restore = attributes != faInvalid && (attributes & faSettable) != 0;
+    if (restore)
+        FileSetAttr(FileName, 0, true);
+    std::unique_ptr<TUnicodeIniFile> ini;
+    try {
+        ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        WriteProgramHeader(*ini);
+        ini->DeleteKey(kGlobal, QStringLiteral("Program"));
+        ini->DeleteKey(kGlobal, QStringLiteral("Version"));
+        Settings.EncChg = false;
+        Settings.LastCrypt = Settings.Encrypt ? 1 : 0;
+        ini->WriteBool(kGlobal, QStringLiteral("ChangedEnc"), false);
+        ++Settings.BackupCount;
+        ini->WriteInteger(kGlobal, QStringLiteral("BackupCount"), Settings.BackupCount);
+        ini->WriteString(kGlobal, QStringLiteral("LastBackup"), DateTimeToStr(StartTime));
+        for (int i = 0; i < Sources.Count(); ++i) {
+            const TExtensionList &e = Sources[i];
+            const QString section = Numbered3(kDir, i);
+            ini->WriteInteger(section, QStringLiteral("FileCount"), e.ICount);
+            ini->WriteInteger(section, QStringLiteral("ByteCountH"), int(e.IBytes >> 32));
+            ini->WriteInteger(section, QStringLiteral("ByteCountL"), int(quint32(quint64(e.IBytes) & 0xFFFFFFFFu)));
+            ini->WriteInteger(section, QStringLiteral("SyncCount"), int(e.SyncCount));
+        }
+        try {
+            ini->Free();
+        } catch (const std::exception &) {
+            Host().WriteToLog(updateError);
+        }
+    } catch (const Exception &e) {
+        Host().WriteToLog(QStringLiteral("  *** ") + e.Message());
+    } catch (const std::exception &e) {
+        Host().WriteToLog(QStringLiteral("  *** ") + QString::fromLocal8Bit(e.what()));
+    }
+    ini.reset();
+    if (restore)
+        FileSetAttr(FileName, attributes, true);
+}

@@ -1,0 +1,19 @@
+// Translatable texts of the task files and their settings.
+#pragma once
+
+#include <QString>
+
+namespace TaskFileConsts {
+
+QString rsSaveTaskError();      // "Error saving task "%s"!"
+QString rsUpdateTaskError();    // "Could not update task file: "%s""
+QString rsRootDirectory();      // "<root directory>"
+QString rsBackupTask();         // "Backup task"
+QString rsApplyDirFilters();    // "Applying directory filters"
+QString rsFtpConnection();      // "FTP connection"
+QString rsFtpPasswordNeeded();  // "Connection to FTP server: %s:%u\r\nfor user: %s\r\nrequires a password!"
+QString rsProxyPasswordNeeded(); // "Connection to FTP proxy server: %s:%u\r\nfor user: %s\r\nrequires a password!"
+QString rsMailProfileNote();    // "Thunderbird mail backup"
+QString rsNoTls();              // "No"
+
+} // namespace TaskFileConsts

@@ -1,0 +1,834 @@
+// The backup task file: a task written by the program against a golden file, the defaults of
+// missing keys, the rules for older keys and between fields, enciphered passwords, the update
+// after a run and the safety of saving.
+#include "foundation/BuConsts.h"
+#include "foundation/FileUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/PasswordCipher.h"
+#include "foundation/UnicodeIniFile.h"
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/SecCopyNames.h"
+#include "tasks/TaskFile.h"
+#include "tasks/TaskFileCoding.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class RecordingHost : public ITaskFileHost
+{
+public:
+    QStringList log, errors, masked;
+    std::function<int(const QString &)> volumeResult;
+    int prompts = 0;
+    int CheckVolume(const QString &Path, const QString &Volume, QString &Resolved, bool Prompt) override
+    {
+        if (Prompt)
+            ++prompts;
+        if (volumeResult) {
+            Resolved = Path;
+            return volumeResult(Path);
+        }
+        return ITaskFileHost::CheckVolume(Path, Volume, Resolved, Prompt);
+    }
+    void WriteToLog(const QString &Text) override { log.append(Text); }
+    void ShowError(const QString &Text) override { errors.append(Text); }
+    void ApplyDirMasks(TExtensionList &Entry) override { masked.append(Entry.SPath); }
+};
+
+// The program settings and formats every test starts from.
+class TaskFileTest : public ::testing::Test
+{
+protected:
+    TaskFileTest() : formats(TFormatSettings::Fixed())
+    {
+        SetDefaultSettings(GlobalSettings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
+        SetProgramVersionSource([] { return QStringLiteral("6.1.0.12"); });
+        drives.write(QStringLiteral("C:\\Data\\Docs\\Old\\a.txt"), "a");
+        drives.write(QStringLiteral("C:\\Data\\Docs\\Temp\\b.txt"), "b");
+        drives.write(QStringLiteral("C:\\Photos\\x.jpg"), "x");
+        drives.write(QStringLiteral("C:\\Tasks\\readme.txt"), "tasks");
+    }
+    ~TaskFileTest() override { SetProgramVersionSource({}); }
+
+    QString path(const QString &name) const { return QStringLiteral("C:\\Tasks\\") + name; }
+    QByteArray bytes(const QString &windowsPath) const { return drives.read(windowsPath); }
+    QString text(const QString &windowsPath) const
+    {
+        const QByteArray b = bytes(windowsPath);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + 2), (b.size() - 2) / 2);
+    }
+    // Writes a task file from ini lines (UTF-16LE with mark, as the program writes them).
+    QString writeTask(const QString &name, const QString &lines)
+    {
+        const QString p = path(name);
+        QByteArray data("\xFF\xFE", 2);
+        const QString t = QString(lines).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        data.append(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+        drives.write(p, data);
+        return p;
+    }
+
+    static TDateTime day(int y, int m, int d) { return EncodeDate(y, m, d); }
+    static TDateTime clock(int h, int m)
+    {
+        TDateTime t = 0;
+        TryEncodeTime(h, m, 0, 0, t);
+        return t;
+    }
+
+    // A task with two entries that sets every key to a value other than its default.
+    void fillTask(TTaskFile &t)
+    {
+        TTaskSettings &s = t.Settings;
+        s.Destination = QStringLiteral("D:\\Backup\\%date%");
+        s.TaskNote = QStringLiteral("\"Daily\",\"with \"\"quotes\"\"\"");
+        s.DriveId = QStringLiteral("Lw?");
+        s.FtpPar.Host = QStringLiteral("ftp.example.org");
+        s.FtpPar.Port = 2121;
+        s.FtpPar.Username = QStringLiteral("bob");
+        s.FtpPar.Directory = QStringLiteral("/backups");
+        s.FtpPar.TimeOffset = -300;
+        s.FtpPar.UseTimeOffset = true;
+        s.FtpPar.InvalidChars = QStringLiteral(":* ");
+        s.FtpPar.CaseMode = tcUpper;
+        s.MaxRate = 500;
+        s.FullSpeed = false;
+        s.TaskPriority = tpLower;
+        s.MailData.SMTP = QStringLiteral("smtp.example.org");
+        s.MailData.Port = 587;
+        s.MailData.Sender = QStringLiteral("Orvane");
+        s.MailData.Recipients = QStringLiteral("#ops@example.org,*idle@example.org,me@example.org");
+        s.MailData.Subject = QStringLiteral("Backup %taskname%");
+        s.MailData.SecureMode = stExplicit;
+        s.MailData.LogMode = mmError;
+        s.MailData.ZipMode = zmYes;
+        s.MailData.Attachments = QStringLiteral("C:\\a.txt,\"C:\\b, c.txt\"");
+        s.MailMode = mmError;
+        s.SourceDelete = true;
+        s.DelSourceDelDir = 2;
+        s.Verify = true;
+        s.UseVss = true;
+        s.Compress = true;
+        s.ZipCompress = true;
+        s.SetNoComp({QStringLiteral("zip"), QStringLiteral("JPG"), QStringLiteral("7z"), QStringLiteral("Zip")});
+        s.Encrypt = true;
+        s.EncKeyMode = ek256;
+        s.EncNames = true;
+        s.FnMode = tcLower;
+        s.TaskBufferSize = 1048576;
+        s.CopyTimeout = 90;
+        s.TimeOutMax = 3;
+        s.TaskProtMode = 0x182;
+        s.ShowErrors = true;
+        s.TaskLogName = QStringLiteral("%taskname%-%date%.log");
+        s.DeltaTime = 4;
+        s.DstIgnore = 1;
+        s.CompareMode = 3;
+        s.IgnoreJunctions = false;
+        s.UseJunctions = true;
+        s.FollowJunctions = true;
+        s.ScanDirs = true;
+        s.NoWriteCache = true;
+        s.WriteTsFile = true;
+        s.SkipDir = true;
+        s.DisplayOff = true;
+        s.NoVolCheck = true;
+        s.ReplMode = cpSimple;
+        s.ReplChar = '_';
+        s.DestMode = dmOneZip;
+        s.UserZipName = QStringLiteral("Arch-%date%");
+        s.ZipName = QStringLiteral("Weekly");
+        s.MaxZipSize = 5368709120LL;
+        s.SyncMode = 2;
+        s.SyncBefore = true;
+        s.SyncRecycle = true;
+        s.KeepBak = true;
+        s.BakSec.DirMode = sdSubDir;
+        s.BakSec.DirPrefix = QStringLiteral("$bak");
+        s.BakSec.FileSuffix = QStringLiteral("old-#");
+        s.BakSec.MaxHist = 5;
+        s.BakSec.MinHist = 2;
+        s.BakSec.AgeInWeeks = 4;
+        s.KeepSync = true;
+        s.SyncSec.DirMode = sdSepDir;
+        s.SyncSec.DirPrefix = QStringLiteral("$sync");
+        s.SyncSec.DirSuffix = QStringLiteral("%bdate%");
+        s.SyncSec.FileSuffix = QStringLiteral("gone");
+        s.CopySummary = true;
+        s.AltStreams = true;
+        s.CopyPerms = true;
+        s.CreationTime = false;
+        s.NoAttributes = true;
+        s.DelEmptyDirs = true;
+        s.BuPreCmd.Command = QStringLiteral("\"C:\\Program Files\\pre.exe\" -x");
+        s.BuPreCmd.Wait = epEnabled | 30;
+        s.BuPreCmd.ErrorLevel = 3;
+        s.BuPostCmd.Command = QStringLiteral("post.cmd");
+        s.BuPostCmd.Wait = epEnabled | epShowConsole;
+        s.BuPostCmd.ErrorLevel = epcCanceled | epcErrors;
+        s.UseArchive = true;
+        s.ResetArchive = true;
+        s.ArchiveOnly = true;
+        s.BackupCount = 17;
+        s.LastBuTime = DateTimeToStr(EncodeDateTime(2026, 3, 14, 21, 5, 9));
+        s.MaskExprs = QStringList{QStringLiteral("*cache*"), QString(), QStringLiteral("tmp \"x\"")};
+
+        auto e = std::make_unique<TExtensionList>(t.NewPeriod, sdmNormal);
+        e->VPath = QStringLiteral("C:\\Data");
+        e->SPath = e->VPath;
+        e->FFilter.SetRegular(false);
+        e->FFilter.SetMode(fmExclude);
+        e->FFilter.SetFilter(QStringLiteral("*.tmp|~*"));
+        e->EFilter.SetMode(fmInclude);
+        e->EFilter.SetRegular(true);
+        e->EFilter.SetFilter(QStringLiteral("^(doc|xls)$"));
+        e->TmPeriod.Mode = tmSpan;
+        e->TmPeriod.TmRef = trBoth;
+        e->TmPeriod.Days = 7;
+        e->TmPeriod.DayTime = clock(18, 30);
+        e->TmPeriod.Dat1 = day(2025, 1, 31);
+        e->TmPeriod.Dat2 = day(2026, 2, 28);
+        e->SizeLimits.Mode = szBetween;
+        e->SizeLimits.MinSize = 1024;
+        e->SizeLimits.MaxSize = 8589934592LL;
+        e->Attributes.Archive = amInclude;
+        e->Attributes.Hidden = amExclude;
+        e->ICount = 1234;
+        e->IBytes = 0x1'8000'0001LL;
+        e->SyncCount = 7;
+        e->InclMode = buInclude;
+        e->Include.AddType(QStringLiteral("DOC"));
+        e->Include.AddType(QStringLiteral("<ohne>"));
+        e->Exclude.AddType(QStringLiteral("TMP"));
+        e->DirMask = QStringList{QStringLiteral("*cache*"), QStringLiteral("my temp")};
+        e->IncludeDirs = true;
+        e->SubDirList.Add(QStringLiteral("C:\\Data\\Docs\\Old"));
+        e->SubDirList.Add(QStringLiteral("C:\\Data\\Docs\\Temp"), true); // from a mask: not stored
+        e->SubDirList.Add(QStringLiteral("C:\\Data\\Gone"));              // missing: not stored
+        e->SubDirList.Add(QStringLiteral("C:\\Data"));                    // the source itself
+        t.Sources.Add(std::move(e));
+
+        auto f = std::make_unique<TExtensionList>(t.NewPeriod, sdmFiles);
+        f->VPath = QStringLiteral("C:\\Photos");
+        f->SPath = f->VPath;
+        f->Selected = false;
+        f->TmPeriod.Dat1 = day(2022, 6, 1);
+        f->TmPeriod.Dat2 = day(2026, 6, 1);
+        f->ICount = -1;
+        f->IBytes = -1;
+        f->InclMode = buExclude;
+        f->Exclude.AddType(QStringLiteral("RAW"));
+        t.Sources.Add(std::move(f));
+    }
+
+    orvtest::TempDrives drives;
+    TFormatSettingsScope formats;
+    RecordingHost host;
+};
+
+QString golden(const QString &name)
+{
+    return orvtest::sourceDir() + QStringLiteral("/tests/tasks/data/") + name;
+}
+
+} // namespace
+
+TEST_F(TaskFileTest, SavedTaskMatchesTheGoldenFileByteForByte)
+{
+    TTaskFile t(&host);
+    fillTask(t);
+    ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("full.buj"))));
+    const QByteArray written = bytes(path(QStringLiteral("full.buj")));
+    QFile g(golden(QStringLiteral("full.buj")));
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    const QByteArray expected = g.readAll();
+    if (written != expected) {
+        QFile out(QStringLiteral(ORV_BINARY_DIR "/full.buj.actual"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(written);
+    }
+    EXPECT_EQ(written, expected) << "actual file in " ORV_BINARY_DIR "/full.buj.actual";
+    EXPECT_EQ(t.ActTaskName, path(QStringLiteral("full.buj")));
+    // the fixed settings a save brings along
+    EXPECT_EQ(t.Settings.TaskProtMode & lmShowErrors, lmShowErrors);
+}
+
+TEST_F(TaskFileTest, LoadingTheGoldenFileAndSavingAgainGivesTheSameBytes)
+{
+    QFile g(golden(QStringLiteral("full.buj")));
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    drives.write(path(QStringLiteral("in.buj")), g.readAll());
+
+    TTaskFile t(&host);
+    ASSERT_TRUE(t.LoadTaskFile(path(QStringLiteral("in.buj")), true, iaNone));
+    EXPECT_EQ(t.EditStatus, esSaved);
+    ASSERT_EQ(t.Sources.Count(), 2);
+    const TTaskSettings &s = t.Settings;
+    EXPECT_EQ(s.TaskNote, QStringLiteral("\"Daily\",\"with \"\"quotes\"\"\""));
+    EXPECT_EQ(s.AktNoComp, (QStringList{QStringLiteral("7z"), QStringLiteral("JPG"), QStringLiteral("zip")}));
+    EXPECT_EQ(s.FtpPar.TimeOffset, -300);
+    EXPECT_EQ(s.FtpPar.InvalidChars, QStringLiteral(":* "));
+    EXPECT_EQ(s.MaxZipSize, 5368709120LL);
+    EXPECT_EQ(s.BakSec.FileSuffix, QStringLiteral("old-#"));
+    EXPECT_EQ(s.BakSec.MaxHist, 5);
+    EXPECT_EQ(s.BakSec.AgeInWeeks, 4);
+    EXPECT_EQ(s.MaskExprs, (QStringList{QStringLiteral("*cache*"), QStringLiteral("tmp \"x\"")}));
+    EXPECT_EQ(s.LastBackupTime, EncodeDateTime(2026, 3, 14, 21, 5, 9));
+    EXPECT_EQ(s.BuPreCmd.Command, QStringLiteral("\"C:\\Program Files\\pre.exe\" -x"));
+    EXPECT_TRUE(s.EncChg); // encryption switched on since the last run
+    const TExtensionList &e = t.Sources[0];
+    EXPECT_TRUE(e.IsAvailable);
+    EXPECT_EQ(e.IBytes, 0x1'8000'0001LL);
+    EXPECT_EQ(e.TmPeriod.Dat1, day(2025, 1, 31));
+    EXPECT_EQ(e.TmPeriod.DayTime, clock(18, 30));
+    EXPECT_EQ(e.Include.Names(), (QStringList{QStringLiteral("DOC"), QStringLiteral("<ohne>")}));
+    EXPECT_EQ(e.Include.Data(1)->Index, 1);
+    EXPECT_EQ(e.SubDirList.Paths(), (QStringList{QStringLiteral("C:\\Data"), QStringLiteral("C:\\Data\\Docs\\Old")}));
+    EXPECT_FALSE(e.DoUpdate);
+    EXPECT_TRUE(t.Sources[1].DoUpdate); // no counters stored
+    EXPECT_FALSE(t.Sources[1].Selected);
+    EXPECT_EQ(host.masked, QStringList{QStringLiteral("C:\\Data")}); // masks of the selected entry
+
+    // "ChangedEnc" is recomputed: as loaded the state is unchanged
+    t.Settings.LastCrypt = 0;
+    ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("again.buj"))));
+    EXPECT_EQ(bytes(path(QStringLiteral("again.buj"))), bytes(path(QStringLiteral("in.buj"))));
+}
+
+namespace {
+
+const QString kSource = QStringLiteral("[Dir000]\nSource=C:\\Data\n");
+
+} // namespace
+
+TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
+{
+    GlobalSettings.CopySettings.BufferSize = 262144;
+    GlobalSettings.CopySettings.FTPBufferSize = 65536;
+    GlobalSettings.CopySettings.CompMode = 1;
+    GlobalSettings.LogSettings.LogMode = 0x2FF;
+    TTaskFile t(&host);
+    t.Settings.UserZipName = QStringLiteral("kept-%date%"); // a load reads its own pattern
+    ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("min.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource),
+                               true, iaNone));
+    const TTaskSettings &s = t.Settings;
+    EXPECT_FALSE(s.BuFtp);
+    EXPECT_EQ(s.DriveId, GlobalSettings.OtherSettings.DefDriveId);
+    EXPECT_EQ(s.MaxRate, 0);
+    EXPECT_TRUE(s.FullSpeed);
+    EXPECT_EQ(s.TaskPriority, tpNormal);
+    EXPECT_EQ(s.MailMode, mmNone);
+    EXPECT_TRUE(s.Compress);        // the program compresses
+    EXPECT_FALSE(s.ZipCompress);    // a missing key is off
+    EXPECT_EQ(s.AktNoComp.join(QLatin1Char(',')), SortCommaText(GlobalSettings.CopySettings.NoCompress));
+    EXPECT_FALSE(s.Encrypt);
+    EXPECT_EQ(s.TaskBufferSize, 262144);
+    EXPECT_EQ(s.CopyTimeout, 60);
+    EXPECT_EQ(s.TimeOutMax, 5);
+    EXPECT_EQ(s.TaskProtMode, 0x47);
+    EXPECT_TRUE(s.TaskLogName.isEmpty());
+    EXPECT_EQ(s.DeltaTime, 2);
+    EXPECT_EQ(s.DstIgnore, 2);
+    EXPECT_EQ(s.CompareMode, 0);
+    EXPECT_TRUE(s.IgnoreJunctions);
+    EXPECT_EQ(s.ReplChar, int('~'));
+    EXPECT_EQ(s.DestMode, 0);
+    EXPECT_EQ(s.UserZipName, DefaultUserZipName);
+    EXPECT_EQ(s.ZipName, DefaultUserZipName);
+    EXPECT_EQ(s.BakSec.DirPrefix, GlobalSettings.SecCopySettings.BakPrefix);
+    EXPECT_EQ(s.SyncSec.FileSuffix, GlobalSettings.SecCopySettings.SyncSuffix);
+    EXPECT_TRUE(s.CreationTime);
+    EXPECT_EQ(s.BuPreCmd, (TExternalProg{QString(), 1, 0}));
+    EXPECT_EQ(s.BuPostCmd, (TExternalProg{QString(), 1, 0}));
+    EXPECT_EQ(s.BackupCount, 1);
+    EXPECT_EQ(s.LastBackupTime, 0.0);
+    EXPECT_EQ(s.FtpPar.Port, 21);
+    EXPECT_EQ(s.FtpPar.CaseMode, tcLower); // a missing "ChangeNames" of the FTP section
+    EXPECT_EQ(s.MailData.Port, 25);
+    EXPECT_TRUE(s.MaskExprs.isEmpty());
+
+    ASSERT_EQ(t.Sources.Count(), 1);
+    const TExtensionList &e = t.Sources[0];
+    EXPECT_TRUE(e.Selected);
+    EXPECT_EQ(e.SubDirMode, sdmNormal);
+    EXPECT_EQ(e.FFilter.Mode(), fmOff); // match-all wildcard filter
+    EXPECT_EQ(e.EFilter.Mode(), fmOff);
+    EXPECT_EQ(e.TmPeriod.Mode, tmAll);
+    EXPECT_EQ(e.SizeLimits.MinSize, 0);
+    EXPECT_EQ(e.SizeLimits.MaxSize, 17179869184LL);
+    EXPECT_EQ(e.InclMode, buInclude);
+    EXPECT_EQ(e.ICount, -1);
+    EXPECT_TRUE(e.DoUpdate);
+    EXPECT_TRUE(e.Attributes.AllIgnored());
+
+    // the buffer size of an FTP task
+    ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("ftp.buj"), QStringLiteral("[Global]\nFtpBackup=1\n")), true,
+                               iaNone));
+    EXPECT_EQ(t.Settings.TaskBufferSize, 65536);
+}
+
+TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
+{
+    const QString pwd = StoredPasswordText(QStringLiteral("secret"));
+    struct Row
+    {
+        const char *name;
+        QString lines; // [Global] lines, then any further sections
+        std::function<void(const TTaskFile &)> check;
+    };
+    const std::vector<Row> rows = {
+        {"exact and size give mode 2", "CompareExact=1\nCompareSize=1\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.CompareMode, 2); }},
+        {"exact alone gives 1", "CompareExact=1\n", [](const TTaskFile &t) { EXPECT_EQ(t.Settings.CompareMode, 1); }},
+        {"size alone gives 0", "CompareSize=1\n", [](const TTaskFile &t) { EXPECT_EQ(t.Settings.CompareMode, 0); }},
+        {"CompareMode wins", "CompareMode=3\nCompareExact=1\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.CompareMode, 3); }},
+        {"junctions ignored by default", "AllowJunctions=1\nFollowJunctions=1\n",
+         [](const TTaskFile &t) {
+             EXPECT_FALSE(t.Settings.UseJunctions);
+             EXPECT_FALSE(t.Settings.FollowJunctions);
+         }},
+        {"junctions used", "IgnoreJunctions=0\nAllowJunctions=1\nFollowJunctions=1\n",
+         [](const TTaskFile &t) {
+             EXPECT_TRUE(t.Settings.UseJunctions);
+             EXPECT_TRUE(t.Settings.FollowJunctions);
+         }},
+        {"clear with one directory and two entries", "DestMode=2\nClearDest=1\n#2\n[Dir001]\nSource=C:\\Photos\n",
+         [](const TTaskFile &t) {
+             EXPECT_FALSE(t.Settings.ClearDest);
+             EXPECT_EQ(t.Sources.Count(), 2);
+         }},
+        {"clear with one directory and one entry", "DestMode=2\nClearDest=1\n",
+         [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.ClearDest); }},
+        {"clear with a zip method", "DestMode=5\nClearDest=1\n", [](const TTaskFile &t) { EXPECT_FALSE(t.Settings.ClearDest); }},
+        {"older key of encrypted names", "Encrypt=1\nDestMode=4\nEncrypFilenames=1\nEncryptFilenames=0\n",
+         [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.EncNames); }},
+        {"encrypted names need a zip method", "Encrypt=1\nDestMode=3\nEncryptFilenames=1\n",
+         [](const TTaskFile &t) { EXPECT_FALSE(t.Settings.EncNames); }},
+        {"encrypted names need encryption", "DestMode=4\nEncryptFilenames=1\n",
+         [](const TTaskFile &t) { EXPECT_FALSE(t.Settings.EncNames); }},
+        {"key lengths", "Encrypt=2\n",
+         [](const TTaskFile &t) {
+             EXPECT_TRUE(t.Settings.Encrypt);
+             EXPECT_EQ(t.Settings.EncKeyMode, ek128);
+             EXPECT_EQ(t.Settings.LastCrypt, 2);
+         }},
+        {"unknown key length is automatic", "Encrypt=5\n",
+         [](const TTaskFile &t) {
+             EXPECT_TRUE(t.Settings.Encrypt);
+             EXPECT_EQ(t.Settings.EncKeyMode, ekAuto);
+         }},
+        {"fixed password without password", "Encrypt=3\nFixPassword=1\n",
+         [](const TTaskFile &t) { EXPECT_FALSE(t.Settings.FixPwd); }},
+        {"fixed password without encryption", "FixPassword=1\nPassword=" + pwd + "\n",
+         [](const TTaskFile &t) {
+             EXPECT_FALSE(t.Settings.FixPwd);
+             EXPECT_TRUE(t.Settings.CryptPwd.isEmpty());
+         }},
+        {"fixed password", "Encrypt=1\nFixPassword=1\nPassword=" + pwd + "\n",
+         [](const TTaskFile &t) {
+             EXPECT_TRUE(t.Settings.FixPwd);
+             EXPECT_EQ(t.Settings.CryptPwd, QStringLiteral("secret"));
+         }},
+        {"speed of the FTP section replaces 0", "Speed=0\n[Ftp]\nSpeed=300\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MaxRate, 300); }},
+        {"speed of the FTP section as default", "[Ftp]\nSpeed=200\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MaxRate, 200); }},
+        {"own speed wins", "Speed=100\n[Ftp]\nSpeed=300\n", [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MaxRate, 100); }},
+        {"mail needs a server", "SendMail=1\n[Mail]\nRecipients=a@b.c\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, mmNone); }},
+        {"mail needs recipients", "SendMail=1\n[Mail]\nSMTP=smtp.b.c\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, mmNone); }},
+        {"mail on errors", "SendMail=2\n[Mail]\nSMTP=smtp.b.c\nRecipients=a@b.c\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, mmError); }},
+        {"empty list of types not compressed", "NoCompTypes=#\n",
+         [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.AktNoComp.isEmpty()); }},
+        {"list of types not compressed", "NoCompTypes=zip,\"a b\",7z\n",
+         [](const TTaskFile &t) {
+             EXPECT_EQ(t.Settings.AktNoComp, (QStringList{QStringLiteral("7z"), QStringLiteral("a b"), QStringLiteral("zip")}));
+         }},
+        {"zip compression needs compression", "Compress=0\nCompressAsZip=1\n",
+         [](const TTaskFile &t) { EXPECT_FALSE(t.Settings.ZipCompress); }},
+        {"archive only without clear or use", "ArchBit=1\nOnlyArch=1\n",
+         [](const TTaskFile &t) {
+             EXPECT_FALSE(t.Settings.ArchiveOnly);
+             EXPECT_FALSE(t.Settings.ResetArchive);
+         }},
+        {"archive reset kept for zip methods", "DestMode=4\nArchBit=1\nOnlyArch=1\n",
+         [](const TTaskFile &t) {
+             EXPECT_FALSE(t.Settings.ArchiveOnly);
+             EXPECT_TRUE(t.Settings.ResetArchive);
+         }},
+        {"archive bits with use", "UseArch=1\nArchBit=1\nOnlyArch=1\n",
+         [](const TTaskFile &t) {
+             EXPECT_TRUE(t.Settings.ArchiveOnly);
+             EXPECT_TRUE(t.Settings.ResetArchive);
+         }},
+        {"zip name by root directory", "DestMode=5\nZipName=-%date%\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.ZipName, QStringLiteral("<root directory>-%date%")); }},
+        {"empty zip name", "ZipDefault=Z-%date%\nDestMode=4\nZipName=\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.ZipName, QStringLiteral("Z-%date%")); }},
+        {"empty synchronisation suffix", "SyncSecMode=0\nSyncSuffix=\n",
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.SyncSec.FileSuffix, GlobalSettings.SecCopySettings.SyncSuffix); }},
+        {"empty synchronisation suffix with a folder", "SyncSecMode=2\nSyncSuffix=\n",
+         [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.SyncSec.FileSuffix.isEmpty()); }},
+        {"packed suffix", "BakSuffix=old-#5/4/2\n",
+         [](const TTaskFile &t) {
+             EXPECT_EQ(t.Settings.BakSec.FileSuffix, QStringLiteral("old-#"));
+             EXPECT_EQ(t.Settings.BakSec.MaxHist, 5);
+             EXPECT_EQ(t.Settings.BakSec.AgeInWeeks, 4);
+             EXPECT_EQ(t.Settings.BakSec.MinHist, 2);
+         }},
+        {"error list bit", "LogFile=1026\n", [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.ShowErrors); }},
+        {"last backup that does not convert", "LastBackup=yesterday\n",
+         [](const TTaskFile &t) {
+             EXPECT_EQ(t.Settings.LastBuTime, QStringLiteral("yesterday"));
+             EXPECT_EQ(t.Settings.LastBackupTime, 0.0);
+         }},
+        {"account", "[User]\nUsername=alice\nPassword=" + pwd + "\n",
+         [](const TTaskFile &t) {
+             EXPECT_EQ(t.Settings.UserAccount, QStringLiteral("alice"));
+             EXPECT_EQ(t.Settings.UserPwd, QStringLiteral("secret"));
+         }},
+        {"commands with quotes", "PreCommand=#C:\\my tools\\a.exe# -q\nPreWait=8222\n",
+         [](const TTaskFile &t) {
+             EXPECT_EQ(t.Settings.BuPreCmd.Command, QStringLiteral("\"C:\\my tools\\a.exe\" -q"));
+             EXPECT_TRUE(t.Settings.BuPreCmd.Enabled());
+             EXPECT_EQ(t.Settings.BuPreCmd.WaitSeconds(), 30);
+         }},
+        {"older folder masks", "[DirFilter]\nMask000=\"Caches|*cache*\"\nMask001=\"tmp\"\nCount=2\n",
+         [](const TTaskFile &t) {
+             EXPECT_EQ(t.Settings.MaskExprs, (QStringList{QStringLiteral("*cache*"), QStringLiteral("tmp")}));
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TTaskFile t(&host);
+        QString lines = QStringLiteral("[Global]\n") + row.lines;
+        lines.replace(QStringLiteral("#2\n"), QStringLiteral("DirCount=2\n"));
+        if (!lines.contains(QLatin1String("DirCount=")))
+            lines.replace(QStringLiteral("[Global]\n"), QStringLiteral("[Global]\nDirCount=1\n"));
+        if (!lines.contains(QLatin1String("[Dir000]")))
+            lines += QLatin1Char('\n') + kSource;
+        ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("row.buj"), lines), true, iaNone));
+        row.check(t);
+    }
+}
+
+TEST_F(TaskFileTest, EntryKeysOlderFormsAndFilterRules)
+{
+    struct Row
+    {
+        const char *name;
+        QString lines; // lines of [Dir000] after "Source"
+        std::function<void(const TExtensionList &)> check;
+    };
+    const std::vector<Row> rows = {
+        {"missing filter mode includes", "Filter=*.tmp\n",
+         [](const TExtensionList &e) {
+             EXPECT_EQ(e.FFilter.Mode(), fmInclude);
+             EXPECT_EQ(e.FFilter.Filter(), QStringLiteral("*.tmp"));
+         }},
+        {"a star switches the filter off", "FilterMode=2\nFilter=*\n",
+         [](const TExtensionList &e) { EXPECT_EQ(e.FFilter.Mode(), fmOff); }},
+        {"star dot star is the match-all text", "FilterMode=1\nFilter=*.*\n",
+         [](const TExtensionList &e) { EXPECT_EQ(e.FFilter.Mode(), fmOff); }},
+        {"a bad expression is ignored", "Regular=1\nFilterMode=1\nFilter=(\n",
+         [](const TExtensionList &e) {
+             EXPECT_TRUE(e.FFilter.Regular());
+             EXPECT_EQ(e.FFilter.Filter(), QStringLiteral("."));
+             EXPECT_EQ(e.FFilter.Mode(), fmInclude);
+         }},
+        {"time mode out of range", "TimeMode=9\nDateFrom=2024/01/01\nDateTo=2024/02/01\n",
+         [](const TExtensionList &e) { EXPECT_EQ(e.TmPeriod.Mode, tmAll); }},
+        {"time mode kept", "TimeMode=3\nDateFrom=2024/01/01\nDateTo=2024/02/01\nDayTime=07:15:00\n",
+         [](const TExtensionList &e) {
+             EXPECT_EQ(e.TmPeriod.Mode, tmSpan);
+             EXPECT_EQ(e.TmPeriod.Dat1, EncodeDate(2024, 1, 1));
+         }},
+        {"a date that does not convert", "TimeMode=3\nDateFrom=1st of May\nDateTo=2024/02/01\n",
+         [](const TExtensionList &e) { EXPECT_EQ(e.TmPeriod.Mode, tmAll); }},
+        {"older size form", "MinSize=1024|KB\n",
+         [](const TExtensionList &e) {
+             EXPECT_EQ(e.SizeLimits.MinSize, 1024);
+             EXPECT_EQ(e.SizeLimits.MaxSize, 17179869184LL);
+         }},
+        {"attribute pairs", "Attributes=97\n",
+         [](const TExtensionList &e) {
+             EXPECT_EQ(e.Attributes.Archive, amInclude);
+             EXPECT_EQ(e.Attributes.ReadOnly, amIgnore);
+             EXPECT_EQ(e.Attributes.Hidden, amExclude);
+             EXPECT_EQ(e.Attributes.System, amInclude);
+         }},
+        {"both type lists", "BackupMode=1\nInclude=DOC\nExclude=TMP,\"A B\"\n",
+         [](const TExtensionList &e) {
+             EXPECT_EQ(e.InclMode, buExclude);
+             EXPECT_EQ(e.Include.Names(), QStringList{QStringLiteral("DOC")});
+             EXPECT_EQ(e.Exclude.Names(), (QStringList{QStringLiteral("TMP"), QStringLiteral("A B")}));
+             EXPECT_EQ(e.Exclude.Data(1)->Index, 1);
+         }},
+        {"counters present", "FileCount=3\nByteCountH=0\nByteCountL=-1\n",
+         [](const TExtensionList &e) {
+             EXPECT_EQ(e.IBytes, 0xFFFFFFFFLL);
+             EXPECT_FALSE(e.DoUpdate);
+         }},
+        {"high counter missing", "FileCount=3\nByteCountL=5\n", [](const TExtensionList &e) { EXPECT_TRUE(e.DoUpdate); }},
+        {"subfolders", "SubDir000=\"Docs\\Old\"\nSubDir001=\"D:\\Elsewhere\"\nSubDir002=\"\"\nSubCount=3\n",
+         [](const TExtensionList &e) {
+             EXPECT_EQ(e.SubDirList.Paths(),
+                       (QStringList{QStringLiteral("C:\\Data"), QStringLiteral("C:\\Data\\Docs\\Old")}));
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TTaskFile t(&host);
+        ASSERT_TRUE(t.LoadTaskFile(
+            writeTask(QStringLiteral("entry.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource + row.lines),
+            true, iaNone));
+        ASSERT_EQ(t.Sources.Count(), 1);
+        row.check(t.Sources[0]);
+    }
+}
+
+TEST_F(TaskFileTest, SectionsWithoutSourceAreSkippedAndSavingRenumbers)
+{
+    TTaskFile t(&host);
+    ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("gap.buj"),
+                                         QStringLiteral("[Global]\nDirCount=3\n") + kSource
+                                             + QStringLiteral("[Dir001]\nEnabled=1\n[Dir002]\nSource=C:\\Photos\n")),
+                               true, iaNone));
+    ASSERT_EQ(t.Sources.Count(), 2);
+    EXPECT_EQ(t.Sources[1].VPath, QStringLiteral("C:\\Photos"));
+    ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("gap2.buj"))));
+    TUnicodeIniFile ini(path(QStringLiteral("gap2.buj")), TUnicodeIniFile::omRead);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Dir001"), QStringLiteral("Source"), QString()), QStringLiteral("C:\\Photos"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("Dir002")));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Global"), QStringLiteral("DirCount"), 0), 2);
+
+    // exporting chosen entries writes them in the order given
+    const QList<int> order{1};
+    ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("export.buj")), &order));
+    TUnicodeIniFile exported(path(QStringLiteral("export.buj")), TUnicodeIniFile::omRead);
+    EXPECT_EQ(exported.ReadString(QStringLiteral("Dir000"), QStringLiteral("Source"), QString()), QStringLiteral("C:\\Photos"));
+    EXPECT_EQ(exported.ReadInteger(QStringLiteral("Global"), QStringLiteral("DirCount"), 0), 1);
+
+    // importing only adds the entries
+    t.Settings.Destination = QStringLiteral("E:\\Kept");
+    ASSERT_TRUE(t.LoadTaskFile(path(QStringLiteral("export.buj")), false, iaNone));
+    EXPECT_EQ(t.Sources.Count(), 3);
+    EXPECT_EQ(t.Settings.Destination, QStringLiteral("E:\\Kept"));
+}
+
+TEST_F(TaskFileTest, CancelledVolumePromptStopsTheLoad)
+{
+    host.volumeResult = [](const QString &p) { return p.endsWith(QLatin1String("Photos")) ? 1223 : 0; };
+    TTaskFile t(&host);
+    const QString file = writeTask(QStringLiteral("vol.buj"), QStringLiteral("[Global]\nDirCount=3\n") + kSource
+                                                                  + QStringLiteral("[Dir001]\nSource=C:\\Photos\nEnabled=0\n"
+                                                                                   "[Dir002]\nSource=C:\\Data\\Docs\n"));
+    EXPECT_FALSE(t.LoadTaskFile(file, true, iaPrompt));
+    EXPECT_TRUE(t.LoadAborted);
+    ASSERT_EQ(t.Sources.Count(), 2);   // the entry of the prompt is added, unread
+    EXPECT_TRUE(t.Sources[1].Selected); // "Enabled" was not read
+    EXPECT_FALSE(t.Sources[1].IsAvailable);
+    EXPECT_EQ(host.prompts, 2);
+
+    // an unattended load never prompts
+    host.volumeResult = [](const QString &) { return 21; };
+    host.prompts = 0;
+    t.Sources.Clear();
+    EXPECT_TRUE(t.LoadTaskFile(file, true, iaNone));
+    EXPECT_EQ(host.prompts, 0);
+    ASSERT_EQ(t.Sources.Count(), 3);
+    EXPECT_FALSE(t.Sources[0].IsAvailable);
+}
+
+TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
+{
+    TTaskFile t(&host);
+    fillTask(t);
+    TTaskSettings &s = t.Settings;
+    s.TaskPwd = QStringLiteral("task-pw-1");
+    s.FixPwd = true;
+    s.SetCryptPwd(QStringLiteral("crypt-pw-2"));
+    s.FtpPar.Password = "ftp-pw-3";
+    s.FtpPar.Proxy.Password = "proxy-pw-4";
+    s.FtpPar.Proxy.Mode = fpcmUserPass;
+    s.MailData.Password = QStringLiteral("mail-pw-5");
+    s.MailData.CryptKey = QStringLiteral("zip-pw-6");
+    s.UserAccount = QStringLiteral("alice");
+    s.UserPwd = QStringLiteral("user-pw-7");
+    s.CmdEnc = 1;
+    s.BuPreCmd.Command = QStringLiteral("backup-tool --password=cmd-pw-8");
+    const TTaskSettings saved = s;
+    ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("pw.buj"))));
+
+    const QString content = text(path(QStringLiteral("pw.buj")));
+    for (const char *secret : {"task-pw-1", "crypt-pw-2", "ftp-pw-3", "proxy-pw-4", "mail-pw-5", "zip-pw-6",
+                               "user-pw-7", "cmd-pw-8"})
+        EXPECT_FALSE(content.contains(QLatin1String(secret))) << secret;
+    // a file holding passwords is the user's alone
+    const QFileInfo info(drives.host(path(QStringLiteral("pw.buj"))));
+    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+
+    TTaskFile back(&host);
+    ASSERT_TRUE(back.LoadTaskFile(path(QStringLiteral("pw.buj")), true, iaNone));
+    const TTaskSettings &b = back.Settings;
+    EXPECT_EQ(b.TaskPwd, saved.TaskPwd);
+    EXPECT_TRUE(b.FixPwd);
+    EXPECT_EQ(b.CryptPwd, saved.CryptPwd);
+    EXPECT_EQ(b.FtpPar.Password, saved.FtpPar.Password);
+    EXPECT_EQ(b.FtpPar.Proxy.Password, saved.FtpPar.Proxy.Password);
+    EXPECT_EQ(b.MailData.Password, saved.MailData.Password);
+    EXPECT_EQ(b.MailData.CryptKey, saved.MailData.CryptKey);
+    EXPECT_EQ(b.UserAccount, saved.UserAccount);
+    EXPECT_EQ(b.UserPwd, saved.UserPwd);
+    EXPECT_EQ(b.BuPreCmd, saved.BuPreCmd);
+    EXPECT_EQ(b.BuPostCmd, saved.BuPostCmd);
+    EXPECT_EQ(b.FtpPar, saved.FtpPar);
+    EXPECT_EQ(b.MailData, saved.MailData) << b.MailData.Attachments.toStdString() << "|" << b.MailData.Recipients.toStdString()
+                                          << "|" << b.MailData.Sender.toStdString() << "|" << int(b.MailData.LogMode)
+                                          << int(b.MailData.ZipMode) << int(b.MailData.SecureMode);
+
+    // an account from the command line is neither written nor replaced by the file's
+    TTaskFile cmd(&host);
+    cmd.CmdAltUser = QStringLiteral("admin");
+    cmd.CmdAltPwd = QStringLiteral("cmd-account-pw");
+    ASSERT_TRUE(cmd.LoadTaskFile(path(QStringLiteral("pw.buj")), true, iaNone));
+    EXPECT_EQ(cmd.Settings.UserAccount, QStringLiteral("admin"));
+    ASSERT_TRUE(cmd.SaveTaskFile(path(QStringLiteral("cmd.buj"))));
+    TUnicodeIniFile ini(path(QStringLiteral("cmd.buj")), TUnicodeIniFile::omRead);
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("User")));
+    EXPECT_FALSE(text(path(QStringLiteral("cmd.buj"))).contains(QLatin1String("admin")));
+}
+
+TEST_F(TaskFileTest, FixedPasswordIsLimitedToWhatTheFileKeeps)
+{
+    TTaskFile t(&host);
+    t.Sources.Add(std::make_unique<TExtensionList>(t.NewPeriod, sdmNormal));
+    t.Sources[0].VPath = QStringLiteral("C:\\Data");
+    t.Settings.Encrypt = true;
+    t.Settings.FixPwd = true;
+    const QString longPwd = QString(40, QChar(0x00E9)); // 80 bytes in UTF-8
+    t.Settings.CryptPwd = longPwd;                      // set past the setter
+    ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("long.buj"))));
+    EXPECT_EQ(t.Settings.CryptPwd, QString(32, QChar(0x00E9))); // what is used is what is stored
+    TTaskFile back(&host);
+    ASSERT_TRUE(back.LoadTaskFile(path(QStringLiteral("long.buj")), true, iaNone));
+    EXPECT_EQ(back.Settings.CryptPwd, t.Settings.CryptPwd);
+
+    t.Settings.SetCryptPwd(QString(70, QLatin1Char('x')));
+    EXPECT_EQ(t.Settings.CryptPwd.size(), 64);
+}
+
+TEST_F(TaskFileTest, UpdateAfterARunTouchesOnlyTheCounters)
+{
+    TTaskFile t(&host);
+    fillTask(t);
+    const QString file = path(QStringLiteral("upd.buj"));
+    ASSERT_TRUE(t.SaveTaskFile(file));
+    // an older file kept its header in "Global"
+    {
+        TUnicodeIniFile ini(file, TUnicodeIniFile::omWrite);
+        ini.WriteString(QStringLiteral("Global"), QStringLiteral("Program"), QStringLiteral("Orvane"));
+        ini.WriteString(QStringLiteral("Global"), QStringLiteral("Version"), QStringLiteral("5.0"));
+        ini.Free();
+    }
+    ASSERT_EQ(FileSetAttr(file, faReadOnly, true), 0);
+    const QStringList before = text(file).split(QStringLiteral("\r\n"));
+
+    t.Sources[0].ICount = 99;
+    t.Sources[0].IBytes = 5;
+    t.Sources[1].SyncCount = 4;
+    t.StartTime = EncodeDateTime(2026, 12, 1, 8, 0, 0);
+    t.UpdateTaskFile(file);
+    EXPECT_TRUE(host.log.isEmpty()) << host.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(FileGetAttr(file, true) & faReadOnly, quint32(faReadOnly));
+    EXPECT_EQ(t.Settings.BackupCount, 18);
+
+    const QStringList after = text(file).split(QStringLiteral("\r\n"));
+    QStringList changed;
+    for (const QString &line : after)
+        if (!before.contains(line))
+            changed.append(line);
+    QStringList removed;
+    for (const QString &line : before)
+        if (!after.contains(line))
+            removed.append(line);
+    EXPECT_EQ(changed, (QStringList{QStringLiteral("ChangedEnc=0"), QStringLiteral("BackupCount=18"),
+                                    QStringLiteral("LastBackup=2026-12-01 08:00:00"), QStringLiteral("FileCount=99"),
+                                    QStringLiteral("ByteCountH=0"), QStringLiteral("ByteCountL=5"),
+                                    QStringLiteral("SyncCount=4")}));
+    EXPECT_EQ(removed.size(), 8) << removed.join(QLatin1Char('|')).toStdString();
+    TUnicodeIniFile ini(file, TUnicodeIniFile::omRead);
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Global"), QStringLiteral("Program")));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Global"), QStringLiteral("Version")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Unicode"), QStringLiteral("Version"), QString()), QStringLiteral("6.1.0.12"));
+
+    // a missing file is reported in the log
+    t.UpdateTaskFile(path(QStringLiteral("none.buj")));
+    ASSERT_EQ(host.log.size(), 1);
+    EXPECT_EQ(host.log[0], QStringLiteral("  *** Could not update task file: \"C:\\Tasks\\none.buj\""));
+}
+
+TEST_F(TaskFileTest, FailedSaveKeepsTheOldFile)
+{
+    TTaskFile t(&host);
+    fillTask(t);
+    const QString file = path(QStringLiteral("keep.buj"));
+    ASSERT_TRUE(t.SaveTaskFile(file));
+    const QByteArray old = bytes(file);
+    ASSERT_EQ(FileSetAttr(file, faReadOnly, true), 0);
+    t.Settings.Destination = QStringLiteral("E:\\Other");
+    EXPECT_FALSE(t.SaveTaskFile(file));
+    EXPECT_EQ(host.errors, QStringList{QStringLiteral("Error saving task \"C:\\Tasks\\keep.buj\"!")});
+    EXPECT_EQ(bytes(file), old);
+}
+
+TEST_F(TaskFileTest, TaskWithoutEntriesIsWrittenInShortForm)
+{
+    TTaskFile t(&host);
+    t.Settings.Destination = QStringLiteral("E:\\Backup");
+    t.Settings.DestMode = dmZipRoot;
+    t.Settings.ZipName = QStringLiteral("<root directory>");
+    t.Settings.SetNoComp({});
+    ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("empty.buj"))));
+    EXPECT_EQ(text(path(QStringLiteral("empty.buj"))).toStdString(),
+              QStringLiteral("[Unicode]\r\nEncoding=UTF-16LE\r\nProgram=Orvane\r\nVersion=6.1.0.12\r\n\r\n"
+                             "[Global]\r\nDestination=E:\\Backup\r\nCompress=%1\r\nCompressAsZip=%2\r\nNoCompTypes=#\r\n"
+                             "DestMode=5\r\nZipDefault=ORV-Zip-%date%\r\nZipName=\r\nLastBackup=\r\nDirCount=0\r\n\r\n")
+                  .arg(t.Settings.Compress ? 1 : 0)
+                  .arg(t.Settings.Compress && t.Settings.ZipCompress ? 1 : 0)
+                  .toStdString());
+}
+
+TEST(TaskSettings, ValidDestinationPaths)
+{
+    const struct
+    {
+        const char *path;
+        bool valid;
+    } rows[] = {
+        {"", true},
+        {"C:\\Backup\\%date%", true},
+        {"\\\\?\\C:\\Backup", true},
+        {"\\\\server\\share\\folder\\", true},
+        {"C:\\Back|up", false},
+        {"C:\\a\\b?", false},
+        {":BACKUP1:\\Data\\x", true},
+        {":BACK|UP:\\Data", false},
+        {":BACKUP:\\Da<ta", false},
+        {"C:\\x\\D:", true},
+        {"C:\\x\\ab:", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(IsValidDestinationPath(QString::fromLatin1(row.path)), row.valid) << row.path;
+}
