@@ -87,10 +87,10 @@ int ITaskFileHost::CheckVolume(const QString &Path, const QString &Volume, QStri
 {
     Q_UNUSED(Prompt);
     Resolved = Path;
-    if (!Volume.isEmpty()) {
-        // a removable source whose volume is elsewhere: the drive that holds a volume of that name
+    if (!Volume.isEmpty() && Path.size() >= 2 && Path.at(1) == QLatin1Char(':')) {
+        // a removable source whose volume is now under another letter: the drive that holds it
         QString label;
-        if (GetVolumeLabel(Path, label) && label.compare(Volume, Qt::CaseInsensitive) != 0) {
+        if (!GetVolumeLabel(Path, label) || label.compare(Volume, Qt::CaseInsensitive) != 0) {
             const QString drive = FindDriveByVolumeName(Volume, 0);
             if (!drive.isEmpty())
                 Resolved = ChangeDrive(Path, drive);
@@ -485,7 +485,7 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
     if (FullLoad && (IsZipMethod(Settings.DestMode) || (Settings.DestMode == dmOneDir && n > 1)))
         Settings.ClearDest = false;
     if (!ReplSourceDir.isEmpty())
-        n = qMin(n, 1);
+        n = 1;
     for (int i = 0; i < n; ++i) {
         bool added = false;
         if (!readEntry(*ini, Numbered3(kDir, i), Interaction, added)) {

@@ -6,6 +6,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/PasswordCipher.h"
 #include "foundation/UnicodeIniFile.h"
+#include "platform/WinDrives.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "tasks/FtpSettings.h"
@@ -641,6 +642,20 @@ TEST_F(TaskFileTest, CancelledVolumePromptStopsTheLoad)
     EXPECT_FALSE(t.Sources[1].IsAvailable);
     EXPECT_EQ(host.prompts, 2);
 
+    // unattended, a removable source is found by its volume name under another letter
+    host.volumeResult = nullptr;
+    drives.addDrive('E');
+    drives.setLabel('E', QStringLiteral("USBSTICK"));
+    drives.setType('E', win::DriveRemovable);
+    drives.write(QStringLiteral("E:\\Data\\x.txt"), "x");
+    t.Sources.Clear();
+    ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("usb.buj"),
+                                         QStringLiteral("[Global]\nDirCount=1\n[Dir000]\nSource=F:\\Data\nVolume=USBSTICK\n")),
+                               true, iaNone));
+    ASSERT_EQ(t.Sources.Count(), 1);
+    EXPECT_TRUE(t.Sources[0].IsAvailable);
+    EXPECT_EQ(t.Sources[0].VName, QStringLiteral("USBSTICK"));
+
     // an unattended load never prompts
     host.volumeResult = [](const QString &) { return 21; };
     host.prompts = 0;
@@ -831,4 +846,60 @@ TEST(TaskSettings, ValidDestinationPaths)
     };
     for (const auto &row : rows)
         EXPECT_EQ(IsValidDestinationPath(QString::fromLatin1(row.path)), row.valid) << row.path;
+}
+
+TEST_F(TaskFileTest, RulesAppliedWhenSaving)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(TTaskSettings &)> set;
+        const char *key;
+        const char *value;
+    };
+    const std::vector<Row> rows = {
+        {"clearing switches synchronisation off", [](TTaskSettings &s) { s.ClearDest = true; s.SyncMode = 3; },
+         "SyncMode", "0"},
+        {"zip name by root directory keeps the part from the dash",
+         [](TTaskSettings &s) { s.DestMode = dmZipRoot; s.ZipName = QStringLiteral("<root directory>-%date%"); },
+         "ZipName", "-%date%"},
+        {"zip name by root directory without a dash",
+         [](TTaskSettings &s) { s.DestMode = dmZipRoot; s.ZipName = QStringLiteral("<root directory>"); }, "ZipName", ""},
+        {"error list sets its log bit", [](TTaskSettings &s) { s.TaskProtMode = 2; s.ShowErrors = true; }, "LogFile",
+         "1026"},
+        {"zip compression needs compression", [](TTaskSettings &s) { s.Compress = false; s.ZipCompress = true; },
+         "CompressAsZip", "0"},
+        {"password only with a fixed password",
+         [](TTaskSettings &s) { s.Encrypt = true; s.FixPwd = false; s.CryptPwd = QStringLiteral("x"); }, "Password", ""},
+        {"encryption switched off since loading", [](TTaskSettings &s) { s.LastCrypt = 1; s.Encrypt = false; },
+         "ChangedEnc", "1"},
+        {"empty type list", [](TTaskSettings &s) { s.SetNoComp({}); }, "NoCompTypes", "#"},
+        {"automatic key length", [](TTaskSettings &s) { s.Encrypt = true; s.EncKeyMode = ekAuto; }, "Encrypt", "1"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        TTaskFile t(&host);
+        t.Sources.Add(std::make_unique<TExtensionList>(t.NewPeriod, sdmNormal));
+        t.Sources[0].VPath = QStringLiteral("C:\\Data");
+        row.set(t.Settings);
+        ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("rule.buj"))));
+        TUnicodeIniFile ini(path(QStringLiteral("rule.buj")), TUnicodeIniFile::omRead);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Global"), QString::fromLatin1(row.key), QStringLiteral("<missing>")),
+                  QString::fromLatin1(row.value));
+    }
+}
+
+TEST_F(TaskFileTest, ReplacementSourceFromTheCommandLine)
+{
+    TTaskFile t(&host);
+    t.ReplSourceDir = QStringLiteral("C:\\Photos");
+    ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("repl.buj"),
+                                         QStringLiteral("[Global]\nDirCount=2\n[Dir000]\nSource=C:\\Data\nVolume=X\n"
+                                                        "FileCount=1\nByteCountH=0\nByteCountL=1\n[Dir001]\nSource=C:\\Data\n")),
+                               true, iaNone));
+    ASSERT_EQ(t.Sources.Count(), 1);
+    EXPECT_EQ(t.Sources[0].VPath, QStringLiteral("C:\\Photos"));
+    EXPECT_TRUE(t.Sources[0].VName.isEmpty());
+    EXPECT_TRUE(t.Sources[0].DoUpdate);
+    EXPECT_TRUE(t.Sources[0].IsAvailable);
 }

@@ -1,0 +1,113 @@
+// Opening the FTP connection of the restore, verify and clean-up tools against a real server:
+// passwords asked for serve the connection only, and the server certificate is checked as the
+// task's settings say.
+#include "tasks/FtpSettings.h"
+
+#include "support/FtpPeer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using orvtest::FtpPeer;
+
+namespace {
+
+class OpenFtp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(orvtest::MakeTlsFiles(certs.path(), tls, &error)) << error.toStdString();
+        // the program's certificate files under their own names
+        const QString dir = progDir.path() + QLatin1Char('/');
+        ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/root.pem"), dir + QStringLiteral("orvaneroot.pem")));
+        ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.crt"), dir + QStringLiteral("orvane.crt")));
+        ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.key"), dir + QStringLiteral("orvane.key")));
+        SetCertFolder(dir);
+        SetCertKeyPassphrase(QString::fromLatin1(tls.clientKeyPass));
+        QDir().mkpath(root.file(QStringLiteral("sub")));
+        hooks.TempDir = work.path();
+        hooks.LogName = work.file(QStringLiteral("OrvFtp.log"));
+    }
+    void TearDown() override
+    {
+        SetCertFolder(QString());
+        SetCertKeyPassphrase(QString());
+    }
+    TFtpParams params(FtpPeer::Mode mode) const
+    {
+        TFtpParams p;
+        InitFtpParams(p);
+        p.Host = QStringLiteral("127.0.0.1");
+        p.Port = peer.Port();
+        p.Username = peer.User();
+        p.Directory = QStringLiteral("/sub");
+        p.SecureMode = mode == FtpPeer::Plain ? 0 : 2;
+        p.ConnTimeout = 5000;
+        p.ResponseTimeOut = 10000;
+        return p;
+    }
+
+    orvtest::TempDir certs, progDir, root, work;
+    orvtest::TlsFiles tls;
+    FtpPeer peer;
+    TFtpConnectHooks hooks;
+};
+
+} // namespace
+
+TEST_F(OpenFtp, PasswordFromThePromptServesThisConnectionOnly)
+{
+    ASSERT_TRUE(peer.Start(FtpPeer::Plain, root.path())) << peer.Errors().toStdString();
+    const TFtpParams p = params(FtpPeer::Plain);
+    int asked = 0;
+    hooks.AskPassword = [&](const QString &, const QString &, QString &password) {
+        ++asked;
+        password = QString::fromLatin1(peer.Password());
+        return true;
+    };
+    std::unique_ptr<TExtFtp> ftp;
+    ASSERT_TRUE(OpenFtpConnection(p, ftp, hooks));
+    ASSERT_NE(ftp, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ftp->CurrentDir(), QStringLiteral("/sub"));
+    EXPECT_TRUE(p.Password.isEmpty());
+
+    // a refused login fails the connection and leaves no client
+    TFtpParams wrong = p;
+    wrong.Password = "not-the-password";
+    EXPECT_FALSE(OpenFtpConnection(wrong, ftp, hooks));
+    EXPECT_EQ(ftp, nullptr);
+}
+
+TEST_F(OpenFtp, ServerCertificateIsCheckedAsTheTaskSays)
+{
+    ASSERT_TRUE(peer.Start(FtpPeer::Required, root.path(), &tls)) << peer.Errors().toStdString();
+    TFtpParams p = params(FtpPeer::Required);
+    p.Password = peer.Password();
+    std::unique_ptr<TExtFtp> ftp;
+
+    p.CertVerify = 2;
+    p.Fingerprint = tls.serverMd5;
+    ASSERT_TRUE(OpenFtpConnection(p, ftp, hooks));
+    EXPECT_TRUE(ftp->CanUseTls());
+    ftp.reset();
+
+    p.Fingerprint = QStringLiteral("00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff");
+    EXPECT_FALSE(OpenFtpConnection(p, ftp, hooks));
+
+    // a certificate that must be confirmed is refused when nobody can confirm it
+    p.CertVerify = 1;
+    EXPECT_FALSE(OpenFtpConnection(p, ftp, hooks));
+    int confirmed = 0;
+    hooks.ConfirmCert = [&](const TCerticateInfo &info) {
+        ++confirmed;
+        return info.Fingerprint.compare(tls.serverMd5, Qt::CaseInsensitive) == 0;
+    };
+    ASSERT_TRUE(OpenFtpConnection(p, ftp, hooks));
+    EXPECT_EQ(confirmed, 1);
+}
