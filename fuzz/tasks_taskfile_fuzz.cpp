@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool init = [] {
         SetDefaultSettings(GlobalSettings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
-        SetProgramVersionSource([] { return QStringLiteral("6.1.0"); });
+        SetTaskFileVersionSource([] { return QStringLiteral("6.1.0"); });
         return true;
     }();
     (void)init;

@@ -105,26 +105,32 @@ ITaskFileHost &UnattendedTaskFileHost()
     return host;
 }
 
-void SetProgramVersionSource(std::function<QString()> Source)
+void SetTaskFileVersionSource(std::function<QString()> Source)
 {
     QMutexLocker lock(&versionMutex);
     versionSource = std::move(Source);
 }
 
-QString ProgramVersionText()
+QString TaskFileVersionText()
 {
     std::function<QString()> source;
     {
         QMutexLocker lock(&versionMutex);
         source = versionSource;
     }
-    return source ? source() : QCoreApplication::applicationVersion();
+    if (source)
+        return source();
+#ifdef ORV_VERSION
+    return QStringLiteral(ORV_VERSION);
+#else
+    return QCoreApplication::applicationVersion();
+#endif
 }
 
 void WriteProgramHeader(TUnicodeIniFile &Ini)
 {
     Ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
-    Ini.WriteProgramInfo(QStringLiteral("Version"), ProgramVersionText());
+    Ini.WriteProgramInfo(QStringLiteral("Version"), TaskFileVersionText());
 }
 
 // ---- TTaskFile ---------------------------------------------------------------------------------

@@ -41,9 +41,9 @@ public:
 ITaskFileHost &UnattendedTaskFileHost();
 
 // The version text written into the header of task and type-list files. The program sets the
-// source at start-up; the default is the application's version.
-void SetProgramVersionSource(std::function<QString()> Source);
-QString ProgramVersionText();
+// source at start-up; the default is the version the program was built as.
+void SetTaskFileVersionSource(std::function<QString()> Source);
+QString TaskFileVersionText();
 // Writes "Program" and "Version" into the section "Unicode".
 void WriteProgramHeader(TUnicodeIniFile &Ini);
 

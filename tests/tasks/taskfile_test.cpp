@@ -51,13 +51,13 @@ protected:
     TaskFileTest() : formats(TFormatSettings::Fixed())
     {
         SetDefaultSettings(GlobalSettings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
-        SetProgramVersionSource([] { return QStringLiteral("6.1.0.12"); });
+        SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
         drives.write(QStringLiteral("C:\\Data\\Docs\\Old\\a.txt"), "a");
         drives.write(QStringLiteral("C:\\Data\\Docs\\Temp\\b.txt"), "b");
         drives.write(QStringLiteral("C:\\Photos\\x.jpg"), "x");
         drives.write(QStringLiteral("C:\\Tasks\\readme.txt"), "tasks");
     }
-    ~TaskFileTest() override { SetProgramVersionSource({}); }
+    ~TaskFileTest() override { SetTaskFileVersionSource({}); }
 
     QString path(const QString &name) const { return QStringLiteral("C:\\Tasks\\") + name; }
     QByteArray bytes(const QString &windowsPath) const { return drives.read(windowsPath); }

@@ -281,7 +281,7 @@ TEST(ExternalProg, DefaultsAndStoredCommands)
 TEST(TypeListFile, WrittenExactlyAndReadIntoTheListsMode)
 {
     orvtest::TempDrives drives;
-    SetProgramVersionSource([] { return QStringLiteral("6.1.0.12"); });
+    SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
     TTimePeriod period;
     TExtensionList pictures(period, sdmNormal);
     pictures.InclMode = buInclude;
@@ -319,7 +319,7 @@ TEST(TypeListFile, WrittenExactlyAndReadIntoTheListsMode)
     EXPECT_FALSE(SaveTypeListFile(QStringLiteral("C:\\ro.but"), QStringLiteral("P"), pictures, error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(drives.read(QStringLiteral("C:\\ro.but")), QByteArray("x"));
-    SetProgramVersionSource({});
+    SetTaskFileVersionSource({});
 }
 
 // ---- Mail-profile task ----------------------------------------------------------------------------
@@ -329,7 +329,7 @@ TEST(MailProfileTask, WritesTheTemplateAndLoadsAsATask)
     orvtest::TempDrives drives;
     TFormatSettingsScope formats(TFormatSettings::Fixed());
     SetDefaultSettings(GlobalSettings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
-    SetProgramVersionSource([] { return QStringLiteral("6.1.0.12"); });
+    SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
     drives.write(QStringLiteral("C:\\Profile\\calendar-data\\local.sqlite"), "x");
     drives.write(QStringLiteral("C:\\Tasks\\readme.txt"), "tasks");
     QString error;
@@ -367,7 +367,7 @@ TEST(MailProfileTask, WritesTheTemplateAndLoadsAsATask)
     EXPECT_EQ(t.Sources[0].DirMask.size(), 6);
     EXPECT_TRUE(t.Sources[1].IsAvailable);
     EXPECT_EQ(t.Sources[1].DirMask, QStringList{QStringLiteral("backup")});
-    SetProgramVersionSource({});
+    SetTaskFileVersionSource({});
 }
 
 // ---- Settings sections of the task window ---------------------------------------------------------
