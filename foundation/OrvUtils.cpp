@@ -487,3 +487,85 @@ QString UserNameText()
 }
 
 QString BitnessSuffix() { return IsX64Windows ? QStringLiteral(" - 64-bit") : QStringLiteral(" - 32-bit"); }
+
+// ---- Recent files, file types, help file, waiting, date texts ---------------------------------
+
+#include "GetText.h"
+#include "platform/WinPath.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+QString TaskRelativeName(const QString &fileName)
+{
+    if (IsInPath(TaskFolder, fileName) && !SameDir(TaskFolder, fileName))
+        return MakeRelativePath(TaskFolder, fileName);
+    return fileName;
+}
+
+void InsertRecentFile(TStringObjectList &list, const QString &fileName, int index, QObject *object)
+{
+    const QString name = TaskRelativeName(fileName);
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (QString::compare(list.at(i).Text, name, Qt::CaseInsensitive) == 0) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) {
+        const qsizetype at = index < 0 ? 0 : qMin<qsizetype>(index, list.size());
+        list.insert(at, TStringObject{name, object});
+    } else if (found > 0 && index < 0) {
+        list.removeAt(found);
+        list.insert(0, TStringObject{name, object});
+    }
+}
+
+void SetFileTypeItems(TFileTypeItems &items, const QString &list)
+{
+    items.clear();
+    const QStringList parts = list.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        items.append(TFileTypeItem{parts.at(i), parts.at(i + 1)});
+}
+
+QString GetHelpFileName()
+{
+    QString folder;
+    if (QCoreApplication::instance()) {
+        const QString host = QCoreApplication::applicationDirPath();
+        folder = win::fromHostPath(host);
+        if (folder.isEmpty())
+            folder = host;
+    }
+    folder = AddPathDelimiter(folder);
+    const QString untranslated = QStringLiteral("orve-help.chm");
+    const QString translated = folder + gtx("orve-help.chm");
+    if (FileExists(translated))
+        return translated;
+    return folder + untranslated;
+}
+
+void WaitSeconds(int n)
+{
+    const int steps = qMax(1, n) * 10;
+    for (int i = 0; i < steps; ++i) {
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+    }
+}
+
+int CompareDateTexts(const QString &a, const QString &b)
+{
+    TDateTime da = 0, db = 0;
+    if (!TryStrToDateTime(a, da))
+        da = 0;
+    if (!TryStrToDateTime(b, db))
+        db = 0;
+    if (da > db)
+        return -1;
+    if (da < db)
+        return 1;
+    return 0;
+}

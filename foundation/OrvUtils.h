@@ -2,6 +2,7 @@
 // texts that windows, logs and mails share.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The size with units, decimal or binary as the log settings ask.
@@ -79,3 +80,43 @@ QString TaskSummaryText(const TMemIniFile &taskFile);
 QString TaskModeText(const TMemIniFile &taskFile);
 QString UserNameText();
 QString BitnessSuffix();
+
+// ---- Recent files, file types, help file, waiting, date texts (no widgets) -------------------
+class QObject;
+
+// An entry of a list that carries an object beside its text (list boxes of task files, where
+// entries with an object are comment lines).
+struct TStringObject
+{
+    QString Text;
+    QObject *Object = nullptr;
+};
+using TStringObjectList = QList<TStringObject>;
+
+// A file name inside the task folder relative to it, any other unchanged.
+QString TaskRelativeName(const QString &fileName);
+// Inserts the task-relative name with its object at the index (0 when negative) when it is not
+// in the list; when it is there at a position from 1 on and the index is negative, it moves to
+// the top and takes the object.
+void InsertRecentFile(TStringObjectList &list, const QString &fileName, int index, QObject *object);
+
+// One type of an open or save dialog: its name and its mask.
+struct TFileTypeItem
+{
+    QString DisplayName;
+    QString FileMask;
+};
+using TFileTypeItems = QList<TFileTypeItem>;
+// Clears the items and fills them from "name|mask|name|mask..." (an unpaired name is dropped).
+void SetFileTypeItems(TFileTypeItems &items, const QString &list);
+
+// The program folder + the translated help file name; the untranslated name when the
+// translated file does not exist.
+QString GetHelpFileName();
+
+// Waits n seconds (at least 1) in steps of 100 ms, processing events after each step.
+void WaitSeconds(int n);
+
+// Compares the date-time values of two texts in the system format (a text that does not parse
+// counts as 0): negative when the first is later, so that the later date sorts first.
+int CompareDateTexts(const QString &a, const QString &b);

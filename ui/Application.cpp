@@ -1,11 +1,16 @@
 #include "Application.h"
 
+#include "DialogPrompter.h"
 #include "ShowMessageDlg.h"
 
 #include <QApplication>
 #include <QEvent>
 
-TApplication::TApplication() = default;
+TApplication::TApplication()
+{
+    // The program services ask the user through the kit's dialogs.
+    RegisterDialogPrompter();
+}
 
 TApplication &TApplication::Instance()
 {

@@ -1,0 +1,38 @@
+// Chooses the encryption password of a backup run, typed twice.
+#pragma once
+
+#include "Form.h"
+
+#include <QByteArray>
+#include <QLabel>
+#include <QLineEdit>
+
+class TCryptPwdDialog : public TForm
+{
+    Q_OBJECT
+public:
+    explicit TCryptPwdDialog(QWidget *parent = nullptr);
+
+    bool Execute(const QString &title, const QString &prompt, QString &password, int minLength);
+    bool Execute(const QString &title, const QString &prompt, QByteArray &password, int minLength);
+
+    QLabel *laPwd;
+    QLineEdit *edtPwd;
+    QLabel *laRepPwd;
+    QLineEdit *edtRepPwd;
+    QLabel *lblPrompt;
+    TButton *OKBtn;
+    TButton *CancelBtn;
+    int FMinLen = 0;
+
+protected:
+    bool CloseQuery() override;
+};
+
+// True only on OK; an empty password passes whatever the minimum.
+bool ShowCryptPwdDialog(const QString &title, const QString &prompt, QByteArray &password, int minLength);
+
+// The check of two typed passwords on OK: 0 passes, 1 too short, 2 not equal. With emptyPasses
+// an empty password passes a minimum.
+enum TPwdCheck { pcOk, pcTooShort, pcMismatch };
+TPwdCheck CheckNewPassword(const QString &password, const QString &repeated, int minLength, bool emptyPasses);

@@ -1,0 +1,318 @@
+#include "PlaceholderDlg.h"
+
+#include "DialogConsts.h"
+#include "KitConsts.h"
+#include "WinUtils.h"
+#include "foundation/GetText.h"
+
+#include <QRadioButton>
+#include <cmath>
+
+namespace {
+
+TPhItem ph(const char *caption, const char *placeholder)
+{
+    return TPhItem{gtx(caption), QString::fromLatin1(placeholder), -1};
+}
+
+TPhItem link(const char *caption, int page)
+{
+    return TPhItem{gtx(caption), QString(), page};
+}
+
+QList<TPhItem> dateItems()
+{
+    return {ph("Date (e.g. 2010-12-04)", "%date%"),
+            ph("Year and week (e.g. 2009-53)", "%yaw%"),
+            ph("Short day of the week (e.g. Mon,Tue)", "%dow%"),
+            ph("Long day of the week (e.g. Monday)", "%ldow%"),
+            ph("Number of day of week (Monday = 1)", "%dnw%"),
+            ph("Day of year (001 .. 365)", "%day%"),
+            ph("Week of year (01 .. 53)", "%week%"),
+            ph("Day of month (01 .. 31)", "%dom%"),
+            ph("Week of month (1 .. 6)", "%wom%"),
+            ph("Month of year (01 .. 12)", "%month%"),
+            ph("Name of month (e.g. January)", "%lmonth%"),
+            ph("Year (e.g. 2010)", "%year%")};
+}
+
+QList<TPhItem> preExecItems()
+{
+    return {link("Date and time", ppDateTime),
+            ph("Filename of task", "%taskname%"),
+            ph("Destination path", "%dest%"),
+            ph("Name of zip archive", "%zipname%"),
+            ph("System directory", "%sysdir%"),
+            ph("Backup task path", "%taskdir%"),
+            ph("Orvane path", "%progpath%"),
+            ph("User name", "%username%"),
+            ph("Password", "%password%")};
+}
+
+QList<TPhItem> otherLogItems()
+{
+    return {ph("Date (e.g. 2010-12-04)", "%date%"),
+            ph("Time (000000 .. 235959)", "%time%"),
+            ph("Year and week (e.g. 2009-53)", "%yaw%"),
+            ph("Year and month (e.g. 2019-07)", "%yam%"),
+            ph("Year (e.g. 2010)", "%year%"),
+            ph("User name", "%username%"),
+            ph("Computer name", "%computername%")};
+}
+
+const char *const kPageCaptions[] = {"Date and time", "File path:", "Mail subject", "System",
+                                     "External programs after backup", "External programs before backup", "Time",
+                                     "Log file", "Other logs", "Portable devices"};
+const char *const kPageNames[] = {"tsDateTime", "tsPath", "tsMail", "tsSystem", "tsPostExec",
+                                  "tsPreExec", "tsTime", "tsBuLog", "tsOtherLog", "tsPortable"};
+
+constexpr int kItemHeight = 20;
+constexpr int kGroupExtra = 24;
+
+} // namespace
+
+QList<TPhItem> PlaceholderItems(int page)
+{
+    QList<TPhItem> items;
+    switch (page) {
+    case ppDateTime:
+        items = dateItems();
+        items << link("Other", ppTime);
+        break;
+    case ppPath:
+        items = {ph("My Documents", "%orvapath%"), ph("Application data", "%apppath%"),
+                 ph("User profile", "%profile%"), ph("Desktop", "%desktop%"), ph("Favorites", "%favorites%"),
+                 ph("Program files", "%progfiles%"), ph("Orvane path", "%progpath%"), ph("User name", "%username%"),
+                 ph("Computer name", "%computername%"), link("Other environment variables", ppSystem)};
+        break;
+    case ppMail:
+        items = {ph("Task name", "%taskname%"), ph("User name", "%username%"),
+                 ph("Computer name", "%computername%"), ph("Start time of action", "%start%"),
+                 ph("End time of action", "%end%"), ph("Duration of action", "%duration%"),
+                 ph("Status of action", "%status%")};
+        break;
+    case ppSystem:
+        items = {ph("User application data", "%appdata%"),
+                 ph("User local application data", "%localappdata%"),
+                 ph("All users profile", "%allusersprofile%"),
+                 ph("Public files", "%public%"),
+                 ph("Program files", "%programfiles%"),
+                 ph("Common program files", "%commonprogramfiles%"),
+                 ph("Program files (x86)", "%programfiles(x86)%"),
+                 ph("Common program files (x86)", "%commonprogramfiles(x86)%"),
+                 ph("Program data", "%programdata%")};
+        break;
+    case ppPostExec:
+        items = preExecItems();
+        items << ph("Log file", "%logfile%") << ph("Backup status", "%status%");
+        break;
+    case ppPreExec:
+        items = preExecItems();
+        break;
+    case ppTime:
+        items = {ph("Time (000000 .. 235959)", "%time%"), ph("Hour (00 .. 23)", "%hour%"),
+                 ph("Minute (00 .. 59)", "%minute%"), ph("Alternating days:", "%d#?%"),
+                 ph("Alternating weeks:", "%w#?%"), ph("Alternating months:", "%m#?%"),
+                 ph("Alternating versions:", "%v#?%"), ph("User name", "%username%"),
+                 ph("Computer name", "%computername%"), ph("Volume name of source", "%volume%"),
+                 ph("Backup mode", "%mode%"), link("Other", ppDateTime)};
+        break;
+    case ppBuLog:
+        items = otherLogItems();
+        items << ph("Destination path", "%dest%") << ph("Drive of destinatiom", "%drive%")
+              << ph("Volume name of destination", "%volume%");
+        break;
+    case ppOtherLog:
+        items = otherLogItems();
+        break;
+    case ppPortable:
+        items = {ph("Device name", "%device%")};
+        items << dateItems();
+        break;
+    default:
+        break;
+    }
+    return items;
+}
+
+int PlaceholderPageOf(TPhType pt)
+{
+    switch (pt) {
+    case ptTime: return ppDateTime;
+    case ptPath: return ppPath;
+    case ptMail: return ppMail;
+    case ptPreEx: return ppPreExec;
+    case ptPostEx: return ppPostExec;
+    case ptBuLog: return ppBuLog;
+    case ptOtherLog: return ppOtherLog;
+    case ptPortable: return ppPortable;
+    }
+    return ppDateTime;
+}
+
+QString PlaceholderText(const TPhItem &item, int cycle)
+{
+    QString s = item.Placeholder;
+    if (s.contains(QLatin1Char('#')))
+        s.replace(QLatin1Char('?'), QString::number(cycle));
+    return s;
+}
+
+int CycleMaximum(const QString &placeholder)
+{
+    if (placeholder == QLatin1String("%d#?%"))
+        return 366;
+    if (placeholder == QLatin1String("%w#?%"))
+        return 53;
+    if (placeholder == QLatin1String("%m#?%"))
+        return 12;
+    if (placeholder == QLatin1String("%v#?%"))
+        return 99;
+    return 0;
+}
+
+TPlaceHolderDialog::TPlaceHolderDialog(QWidget *parent)
+    : TForm(parent)
+{
+    setObjectName(QStringLiteral("PlaceHolderDialog"));
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    setWindowTitle(gtx("Insert placeholder"));
+    SetF11Hints(false);
+    SetClientSize(330, 300);
+
+    pnBottom = new QWidget(this);
+    pnBottom->setObjectName(QStringLiteral("pnBottom"));
+    SetBounds(pnBottom, 0, 260, 330, 40);
+    SetAlign(pnBottom, TAlign::alBottom);
+    OKBtn = new TButton(pnBottom, gtx("OK"));
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    SetBounds(OKBtn, 164, 8, 75, 25);
+    SetAnchors(OKBtn, TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop);
+    OKBtn->SetModalResult(mrOk);
+    OKBtn->SetDefault(true);
+    CancelBtn = new TButton(pnBottom, gtx("Cancel"));
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    SetBounds(CancelBtn, 245, 8, 75, 25);
+    SetAnchors(CancelBtn, TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop);
+    CancelBtn->SetModalResult(mrCancel);
+    CancelBtn->SetCancel(true);
+
+    pcPlaceholder = new QStackedWidget(this);
+    pcPlaceholder->setObjectName(QStringLiteral("pcPlaceholder"));
+    SetBounds(pcPlaceholder, 0, 0, 330, 260);
+    SetAlign(pcPlaceholder, TAlign::alClient);
+    for (int p = ppDateTime; p <= ppPortable; ++p) {
+        TPage page;
+        page.Items = PlaceholderItems(p);
+        page.Sheet = new QWidget;
+        page.Sheet->setObjectName(QString::fromLatin1(kPageNames[p]));
+        page.Sheet->setWindowTitle(gtx(kPageCaptions[p]));
+        page.Group = new QGroupBox(gtx("Placeholder for"), page.Sheet);
+        const int n = int(page.Items.size());
+        const int h = n * kItemHeight + kGroupExtra;
+        SetBounds(page.Group, 8, 4, 314, h);
+        page.Buttons = new QButtonGroup(page.Sheet);
+        for (int i = 0; i < n; ++i) {
+            auto *rb = new QRadioButton(page.Items.at(i).Caption, page.Group);
+            rb->setObjectName(QStringLiteral("item%1").arg(i));
+            const int top = int(std::lround(double(i + 1) * h / (n + 1) - 5)) + 2;
+            SetBounds(rb, 10, top, 190, 17);
+            page.Buttons->addButton(rb, i);
+        }
+        connect(page.Buttons, &QButtonGroup::idClicked, this, [this, p](int id) { itemChosen(p, id); });
+        pcPlaceholder->addWidget(page.Sheet);
+        Pages.append(page);
+    }
+    reCycle = new QSpinBox(Pages[ppTime].Group);
+    reCycle->setObjectName(QStringLiteral("reCycle"));
+    reCycle->setRange(2, 99);
+    reCycle->setValue(2);
+    SetBounds(reCycle, 200, 0, 60, 21);
+    reCycle->hide();
+}
+
+int TPlaceHolderDialog::ItemIndex(int page) const
+{
+    return Pages.at(page).Buttons->checkedId();
+}
+
+void TPlaceHolderDialog::openPage(int page, int index)
+{
+    pcPlaceholder->setCurrentIndex(page);
+    if (index >= 0)
+        if (QAbstractButton *b = Pages[page].Buttons->button(index))
+            b->setChecked(true);
+    const int groupHeight = Pages[page].Group->height();
+    SetClientHeight(MulDiv(groupHeight, 105, 100) + 8 + pnBottom->height());
+    if (page == ppTime)
+        itemChosen(ppTime, ItemIndex(ppTime));
+}
+
+void TPlaceHolderDialog::itemChosen(int page, int index)
+{
+    if (index < 0 || index >= Pages[page].Items.size())
+        return;
+    const TPhItem &item = Pages[page].Items.at(index);
+    if (item.Link >= 0) {
+        openPage(item.Link, 0);
+        return;
+    }
+    if (page != ppTime)
+        return;
+    const int maximum = CycleMaximum(item.Placeholder);
+    if (maximum == 0) {
+        reCycle->hide();
+        return;
+    }
+    const int n = int(Pages[page].Items.size());
+    const int h = Pages[page].Group->height();
+    const int top = int(std::lround(double(index + 1) * h / (n + 1) - 5));
+    SetBounds(reCycle, reCycle->x(), top, reCycle->width(), reCycle->height());
+    reCycle->setMaximum(maximum);
+    reCycle->show();
+}
+
+void TPlaceHolderDialog::SelectItem(int page, int index)
+{
+    if (QAbstractButton *b = Pages[page].Buttons->button(index)) {
+        b->setChecked(true);
+        itemChosen(page, index);
+    }
+}
+
+QString TPlaceHolderDialog::Selected() const
+{
+    const int page = CurrentPage();
+    const int index = ItemIndex(page);
+    if (index < 0)
+        return QString();
+    const TPhItem &item = Pages.at(page).Items.at(index);
+    if (item.Link >= 0)
+        return QString();
+    return page == ppTime ? PlaceholderText(item, reCycle->value()) : item.Placeholder;
+}
+
+QString TPlaceHolderDialog::Execute(const QPoint &pos, TPhType pt, const QString &action)
+{
+    const int page = PlaceholderPageOf(pt);
+    if (pt == ptMail)
+        Pages[ppMail].Group->setTitle(DialogConsts::PlaceholderFor() + QLatin1Char(' ') + action);
+    for (int p = 0; p < Pages.size(); ++p)
+        if (QAbstractButton *b = Pages[p].Buttons->button(p == ppPostExec || p == ppPreExec ? 1 : 0))
+            b->setChecked(true);
+    reCycle->hide();
+    openPage(page, -1);
+    if (pos.x() >= 0 && pos.y() >= 0)
+        PlaceForm(this, pos);
+    else
+        PlaceForm(this, CenterScreenPos);
+    if (ShowModal() != mrOk)
+        return QString();
+    return Selected();
+}
+
+QString ShowPlaceholderDialog(const QPoint &pos, TPhType pt, const QString &action)
+{
+    TPlaceHolderDialog dlg;
+    return dlg.Execute(pos, pt, action);
+}
