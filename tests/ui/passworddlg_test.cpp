@@ -105,6 +105,10 @@ TEST(PasswordDialog, PromptSizingPasteAndSystemCodePage)
         caption = w->windowTitle();
         labelHeight = child<QLabel>(w, "lblPrompt")->height();
         clientWidth = w->width();
+        // F11: a field's text hint, another control's hint.
+        auto *form = static_cast<TForm *>(w);
+        EXPECT_EQ(form->HintOf(child<QLineEdit>(w, "edtPwd")), QStringLiteral("Password"));
+        EXPECT_EQ(form->HintOf(child<QWidget>(w, "bbPaste")), QStringLiteral("Paste from clipboard"));
         setText(w, "edtPwd", QStringLiteral("gone"));
         press(w, "bbPaste");
         press(w, "OKBtn");
