@@ -1,13 +1,16 @@
 #include "OrvFormUtils.h"
 
+#include "ComboHistory.h"
 #include "DialogConsts.h"
 #include "Form.h"
+#include "HistoryList.h"
 #include "ShowMessageDlg.h"
 #include "StyleUtils.h"
 #include "WinUtils.h"
 #include "foundation/OrvUtils.h"
 #include "platform/WinPath.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
@@ -92,4 +95,34 @@ void AppendToEdit(QLineEdit *edit, const QString &text)
     edit->setText(edit->text() + text);
     edit->deselect();
     edit->end(false);
+}
+
+void AddRecentFile(THistoryList *list, const QString &fileName)
+{
+    if (!list)
+        return;
+    list->RemString(fileName);
+    list->AddString(TaskRelativeName(fileName));
+}
+
+void ListToHistory(const TStringObjectList &strings, THistoryList *list)
+{
+    if (!list)
+        return;
+    list->ClearAll();
+    for (qsizetype i = strings.size() - 1; i >= 0; --i)
+        if (!strings.at(i).Object)
+            list->AddString(strings.at(i).Text);
+}
+
+void UpdateComboHistory(QComboBox *combo, const QString &text)
+{
+    if (combo)
+        AddComboHistoryItem(combo, text);
+}
+
+void AddComboTextToHistory(QComboBox *combo)
+{
+    if (combo)
+        AddComboHistoryItem(combo, combo->currentText());
 }

@@ -3,14 +3,18 @@
 // their positions, scaling, hints, style-dependent values, the help file, edits.
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <functional>
 
+class QComboBox;
 class QLineEdit;
+class THistoryList;
 class QScreen;
 class QWidget;
 struct TFormPos;
+struct TStringObject;
 
 // With one monitor: (xprim, yprim) and the primary monitor; with several: (xmult, ymult) and
 // the monitor nearest to that point.
@@ -49,3 +53,12 @@ void ShowHelpTopic(const QString &topic = QString());
 
 // Appends the text, selects nothing and puts the caret at the end.
 void AppendToEdit(QLineEdit *edit, const QString &text);
+
+// Takes the file out of a recent-file list and puts it at the top, relative to the task
+// folder when it lies inside it.
+void AddRecentFile(THistoryList *list, const QString &fileName);
+// Empties the history list and fills it with the entries that carry no object, in their order.
+void ListToHistory(const QList<TStringObject> &strings, THistoryList *list);
+// A text, or the box's current text, put at the top of a combo box's history.
+void UpdateComboHistory(QComboBox *combo, const QString &text);
+void AddComboTextToHistory(QComboBox *combo);

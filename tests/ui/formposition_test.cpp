@@ -1,9 +1,11 @@
-// Stored form positions on two monitors (1280x1024 at 96 PPI and, right of it, 1920x1080 at
+// Recent task files in history lists, and stored form positions on two monitors (1280x1024 at 96 PPI and, right of it, 1920x1080 at
 // 144 PPI): the placement rule, a monitor that is gone, a changed pixels-per-inch value, saving.
 #include "support/gui/GuiScreens.h"
+#include "ui/HistoryList.h"
 #include "ui/OrvFormUtils.h"
 #include "ui/WinUtils.h"
 #include "foundation/BuConsts.h"
+#include "foundation/OrvUtils.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -119,3 +121,25 @@ TEST(FormPosition, FixedSizeDialogTakesTheStoredSize)
     FitFormToMonitor(p, &f);
     EXPECT_EQ(f.size(), QSize(320, 240));
 }
+
+TEST(RecentFiles, HistoryListsOfTaskFiles)
+{
+    const QString saved = TaskFolder;
+    TaskFolder = QStringLiteral("C:\\Tasks");
+    THistoryList list;
+    list.AssignList({QStringLiteral("old.buj"), QStringLiteral("C:\\Tasks\\Daily.buj"), QStringLiteral("D:\\x.buj")});
+    AddRecentFile(&list, QStringLiteral("C:\\Tasks\\Daily.buj"));
+    EXPECT_EQ(list.Strings(), (QStringList{"Daily.buj", "old.buj", "D:\\x.buj"}));
+    AddRecentFile(&list, QStringLiteral("D:\\x.buj"));
+    EXPECT_EQ(list.Strings(), (QStringList{"D:\\x.buj", "Daily.buj", "old.buj"}));
+
+    // Entries with an object (comment lines) stay out; the order of the list is kept.
+    QObject comment;
+    const TStringObjectList shown{{QStringLiteral("a.rsj"), nullptr},
+                                  {QStringLiteral("; restore tasks"), &comment},
+                                  {QStringLiteral("b.rsj"), nullptr}};
+    ListToHistory(shown, &list);
+    EXPECT_EQ(list.Strings(), (QStringList{"a.rsj", "b.rsj"}));
+    TaskFolder = saved;
+}
+

@@ -1,4 +1,4 @@
-// Window services of the program: hints, style values, help, edits.
+// Window services of the program: hints, style values, help, edits, combo-box histories.
 #include "support/gui/ModalDriver.h"
 #include "ui/Form.h"
 #include "ui/OrvFormUtils.h"
@@ -6,6 +6,7 @@
 
 #include <QHelpEvent>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -65,4 +66,18 @@ TEST(Help, TopicOpenedThroughTheOpenerOrTheErrorBox)
     EXPECT_EQ(message, QStringLiteral("Help is not available on this system!"));
     EXPECT_TRUE(d.done());
     SetHelpOpener(nullptr);
+}
+
+TEST(ComboHistory, TextAndCurrentTextGoToTheTop)
+{
+    QComboBox box;
+    box.setEditable(true);
+    box.addItems({QStringLiteral("ftp.one"), QStringLiteral("ftp.two")});
+    UpdateComboHistory(&box, QStringLiteral("ftp.two"));
+    EXPECT_EQ(box.itemText(0), QStringLiteral("ftp.two"));
+    EXPECT_EQ(box.count(), 2);
+    box.setEditText(QStringLiteral("ftp.three"));
+    AddComboTextToHistory(&box);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("ftp.three"));
+    EXPECT_EQ(box.count(), 3);
 }
