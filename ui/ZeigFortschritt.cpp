@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "NewProgressBar.h"
+#include "PasswordDlg.h"
 #include "ProgressConsts.h"
 #include "SelectDlg.h"
 #include "ShowMessageDlg.h"
@@ -19,10 +20,6 @@
 #include <QThread>
 #include <QWindow>
 
-#if __has_include("PasswordDlg.h")
-#include "PasswordDlg.h"
-#define ORV_HAVE_PASSWORD_DIALOG 1
-#endif
 
 using namespace ProgressConsts;
 
@@ -640,15 +637,7 @@ void TZeigFortschritt::ShowError(const QString &Msg)
 TModalResult TZeigFortschritt::GetPassword(const QString &Title, const QString &Prompt, bool Skip, QByteArray &Pwd)
 {
     FLockStatus = lsQuestion;
-#ifdef ORV_HAVE_PASSWORD_DIALOG
     const TModalResult r = InputPassword(Title, Prompt, Skip, Pwd);
-#else
-    Q_UNUSED(Title);
-    Q_UNUSED(Prompt);
-    Q_UNUSED(Skip);
-    Q_UNUSED(Pwd);
-    const TModalResult r = mrCancel;
-#endif
     FLockStatus = lsNormal;
     return r;
 }

@@ -386,6 +386,29 @@ TEST_F(Fixture, QuestionsLockTheWindow)
     EXPECT_TRUE(win->Confirm(QStringLiteral("Overwrite the file?")));
     EXPECT_TRUE(d.done());
     EXPECT_EQ(win->LockStatus(), lsNormal);
+
+    // The password prompt: the typed password on OK, the old one kept on Cancel.
+    QByteArray pwd("old");
+    ModalDriver p;
+    p.step([this](QWidget *w) {
+         EXPECT_EQ(win->LockStatus(), lsQuestion);
+         EXPECT_EQ(w->windowTitle(), QStringLiteral("Encrypted backup"));
+         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("geheim"));
+     })
+        .key(Qt::Key_Return);
+    EXPECT_EQ(win->GetPassword(QStringLiteral("Encrypted backup"), QStringLiteral("Password:"), false, pwd), mrOk);
+    EXPECT_TRUE(p.done());
+    EXPECT_EQ(pwd, QByteArray("geheim"));
+    int encMode = 3;
+    ModalDriver c;
+    c.key(Qt::Key_Escape);
+    EXPECT_EQ(win->GetPassword(QStringLiteral("Encrypted backup"), QStringLiteral("Password:"), true, true, pwd,
+                               encMode),
+              mrCancel);
+    EXPECT_TRUE(c.done());
+    EXPECT_EQ(pwd, QByteArray("geheim"));
+    EXPECT_EQ(encMode, 3);
+    EXPECT_EQ(win->LockStatus(), lsNormal);
 }
 
 TEST_F(Fixture, F11TellsTheProgressOrTheOutcome)
