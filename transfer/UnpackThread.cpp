@@ -137,9 +137,20 @@ quint32 TUnpackThread::ExtractZipEntry(QIODevice *S, QIODevice *D, quint32 &unix
     if (!ReadZipLocalHeader(S, info))
         return ceHeader;
     unixTime = DosTimeToUnixTime(int(info.TimeStamp));
+    if ((info.Flag & ZipFlagEncrypted) && info.Method != ZipMethodAes)
+        return ceSevError | ceDecrypt;
+    const quint32 code = ExtractZipData(S, D, info);
+    // A one-entry copy whose data does not match its header reads as damaged.
+    return code == (ceSevError | ceVerify) ? (ceSevError | ceRead) : code;
+}
+
+quint32 TUnpackThread::ExtractZipData(QIODevice *S, QIODevice *D, const TZipFileInfo &info)
+{
     quint32 code = 0;
     if (info.Flag & ZipFlagEncrypted) {
-        if (!FCrypting || info.Method != ZipMethodAes)
+        if (info.Method != ZipMethodAes)
+            return ceSevError | ceUnsupported;
+        if (!FCrypting)
             return ceSevError | ceDecrypt;
         FCrypting->SetKeyMode(info.KeyMode);
         DoProgress(acDecrypt, false, -info.CSize);
@@ -156,8 +167,10 @@ quint32 TUnpackThread::ExtractZipEntry(QIODevice *S, QIODevice *D, quint32 &unix
             // An entry stored without compression (actual method 0) is copied as it is.
             if (info.AesMethod == ZipMethodStored)
                 code = CopyData(t, D, false, t->size());
-            else
+            else if (info.AesMethod == ZipMethodDeflated)
                 code = InflateStream(t, D, false, t->size());
+            else
+                code = ceSevError | ceUnsupported;
             break;
         case orUserBreak:
             code = ceUserBreak;
@@ -174,9 +187,9 @@ quint32 TUnpackThread::ExtractZipEntry(QIODevice *S, QIODevice *D, quint32 &unix
     else if (info.Method == ZipMethodStored)
         code = CopyData(S, D, true, info.USize);
     else
-        return ceUnsupported;
+        return ceSevError | ceUnsupported;
     if (code == 0 && (FCrc != info.Crc || UTotal != info.USize))
-        code = ceSevError | ceRead;
+        code = ceSevError | ceVerify;
     return code;
 }
 

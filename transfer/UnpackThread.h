@@ -8,6 +8,7 @@
 #include "transfer/CopyThread.h"
 
 class TEncryption;
+struct TZipFileInfo;
 
 // Encrypted input above this size is decrypted into a temporary file before it is inflated.
 constexpr qint64 DecryptInMemoryLimit = 1048576; // 1 MiB
@@ -35,6 +36,10 @@ protected:
 
     // Unpacks the one entry of a one-entry zip copy (S at its local header) into D.
     quint32 ExtractZipEntry(QIODevice *S, QIODevice *D, quint32 &unixTime);
+    // Unpacks one zip entry's data (S at the data) into D (null: checked only) as info says:
+    // AES entries are decrypted and then inflated, plain ones inflated or copied and their
+    // CRC-32 and size checked (Verification failed). No key: Decryption failed.
+    quint32 ExtractZipData(QIODevice *S, QIODevice *D, const TZipFileInfo &info);
     // Compares R (reference) with B (backup) block by block.
     quint32 CompareStreams(QIODevice *R, QIODevice *B, bool speedLimit);
 

@@ -244,8 +244,12 @@ QByteArray BuildZipCentralHeader(const TZipEntryRecord &e, bool singleCopy)
 
 QByteArray BuildZipEndRecords(const TZipEndInfo &info, bool singleCopy)
 {
+    // A 16-bit field holding 0xFFFF reads as "see the ZIP64 records", so those are written from
+    // 65,535 entries (or disks) on.
     const bool zip64 = quint64(info.EndOffset) >= k4G
-        || (!singleCopy && (info.TotalEntries >= 65536 || quint64(info.DirSize) >= k4G));
+        || (!singleCopy
+            && (info.TotalEntries >= 0xFFFF || info.EntriesThisDisk >= 0xFFFF || info.ThisDisk >= 0xFFFF
+                || info.DirStartDisk >= 0xFFFF || quint64(info.DirSize) >= k4G));
     QByteArray b;
     if (zip64) {
         put32(b, Zip64EndSignature);
@@ -263,7 +267,7 @@ QByteArray BuildZipEndRecords(const TZipEndInfo &info, bool singleCopy)
         put64(b, quint64(info.EndOffset));
         put32(b, info.ThisDisk + 1);
     }
-    const bool manyEntries = info.TotalEntries >= 65536;
+    const bool manyEntries = info.TotalEntries >= 0xFFFF;
     put32(b, ZipEndSignature);
     if (zip64 && !singleCopy) {
         put16(b, 0xFFFF);

@@ -244,6 +244,9 @@ TEST(ZipFormat, EndRecords)
     const QByteArray m = BuildZipEndRecords(many);
     ASSERT_EQ(m.size(), 98);
     EXPECT_EQ(qFromLittleEndian<quint16>(m.constData() + 76 + 8), 0xFFFF);
+    // 0xFFFF in the 16-bit counts means "see the ZIP64 records", so 65,535 entries need them too
     many.EntriesThisDisk = many.TotalEntries = 65535;
+    EXPECT_EQ(BuildZipEndRecords(many).size(), 98);
+    many.EntriesThisDisk = many.TotalEntries = 65534;
     EXPECT_EQ(BuildZipEndRecords(many).size(), 22);
 }

@@ -1,0 +1,399 @@
+// The zip archive writer and reader: round trips in every archive form, the bytes the format
+// fixes for the entries that matter, failures with their codes, and the segment functions.
+#include "ZipSupport.h"
+
+#include "foundation/AesLib.h"
+#include "transfer/FileErrors.h"
+#include "transfer/ZipUtils.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+#include <zlib.h>
+
+using namespace zt;
+
+namespace {
+
+struct Form
+{
+    const char *label;
+    const char *password;
+    int keyMode;
+    bool encNames;
+    qint64 maxSize;
+};
+
+const Form kForms[] = {
+    {"plain", "", 0, false, 0},
+    {"aes128", "s3cret pass", 1, false, 0},
+    {"aes256 names", "s3cret pass", 3, true, 0},
+    {"split", "", 0, false, 65536},
+    {"split aes names", "pw", 2, true, 100000},
+};
+
+quint32 crcOf(const QByteArray &d)
+{
+    return quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(d.constData()), uInt(d.size())));
+}
+
+QString zipOf(const Tree &t, const Form &f, const QString &name = QStringLiteral("C:\\out\\a.zip"))
+{
+    TZipWrite zip(name, t.src(), f.maxSize, QString::fromUtf8(f.password), f.keyMode, 0);
+    zip.SetEncryptNames(f.encNames);
+    t.addAll(zip);
+    zip.WriteDirectory();
+    zip.Verify();
+    return name;
+}
+
+} // namespace
+
+TEST(Zip, RoundTripInEveryForm)
+{
+    for (const Form &f : kForms) {
+        SCOPED_TRACE(f.label);
+        Tree t;
+        const QString name = zipOf(t, f);
+        if (f.maxSize > 0) {
+            // segments x.z01 ... and x.zip, none larger than the maximum, the first with the marker
+            const int last = GetLastSegmentNumber(name);
+            EXPECT_GE(last, 2);
+            for (int i = 0; i <= last; ++i) {
+                const QString seg = i < last ? t.out(QStringLiteral("a.z%1").arg(i + 1, 2, 10, QLatin1Char('0')))
+                                             : name;
+                const QFileInfo fi(t.host(seg));
+                ASSERT_TRUE(fi.exists()) << seg.toStdString();
+                EXPECT_LE(fi.size(), f.maxSize);
+            }
+            const QByteArray first = t.drives().read(t.out(QStringLiteral("a.z01")));
+            EXPECT_EQ(qFromLittleEndian<quint32>(first.constData()), ZipSplitMarker);
+            EXPECT_EQ(GetZipTotalSize(name), [&] {
+                qint64 s = 0;
+                for (const QFileInfo &fi : QDir(t.host(QStringLiteral("C:\\out"))).entryInfoList(QDir::Files))
+                    s += fi.size();
+                return s;
+            }());
+        }
+
+        TZipRead zip(name, QString::fromUtf8(f.password), 0, 0);
+        zip.ReadDirectory();
+        ASSERT_EQ(zip.Directory().Count(), t.files().size() + 2);
+        EXPECT_EQ(zip.Filename(0), QStringLiteral("sub\\"));
+        EXPECT_TRUE(zip.Directory().Header(0).IsDir());
+        EXPECT_EQ(zip.Filename(zip.Directory().Count() - 1), QStringLiteral("emptydir\\"));
+        for (const SourceFile &s : t.files()) {
+            const int i = zip.Directory().IndexOf(s.name);
+            ASSERT_GE(i, 0) << s.name.toStdString();
+            EXPECT_FALSE(zip.Directory().Header(i).IsDir()) << s.name.toStdString(); // also the empty file
+            EXPECT_EQ(zip.IsEncrypted(i), *f.password != 0);
+            EXPECT_EQ(extract(zip, s.name), s.data) << s.name.toStdString();
+        }
+        // to a file: data, write time and attributes; the comparison finds it equal, and a change
+        const int r = zip.Directory().IndexOf(QStringLiteral("random.bin"));
+        zip.ExtractToFile(r, t.out(QStringLiteral("random.bin")), false);
+        EXPECT_EQ(t.drives().read(t.out(QStringLiteral("random.bin"))), t.files()[4].data);
+        EXPECT_NEAR(QFileInfo(t.host(t.out(QStringLiteral("random.bin")))).lastModified().toSecsSinceEpoch(),
+                    QFileInfo(t.host(t.src(QStringLiteral("random.bin")))).lastModified().toSecsSinceEpoch(), 2);
+        zip.CompareToFile(r, t.src(QStringLiteral("random.bin")));
+        QByteArray changed = t.files()[4].data;
+        changed[1000] = char(changed[1000] ^ 1);
+        t.drives().write(t.out(QStringLiteral("changed.bin")), changed);
+        EXPECT_EQ(CopyErrorNumber(zipErrorOf([&] { zip.CompareToFile(r, t.out(QStringLiteral("changed.bin"))); })),
+                  ceDifferent);
+    }
+}
+
+TEST(Zip, EntryFieldsAsWritten)
+{
+    Tree t;
+    // plain: empty file stored with CRC 0; OEM and UTF-8 names
+    {
+        zipOf(t, kForms[0]);
+        TZipRead zip(t.out(QStringLiteral("a.zip")), QString(), 0, 0);
+        zip.ReadDirectory();
+        const TZipDirectory &d = zip.Directory();
+        const TPkHeader &e = d.Header(d.IndexOf(QStringLiteral("empty.txt")));
+        EXPECT_EQ(e.CompMethod, ZipMethodStored);
+        EXPECT_EQ(e.CRC, 0u);
+        EXPECT_EQ(e.CSize, 0);
+        EXPECT_EQ(e.PkVersion, 20);
+        EXPECT_FALSE(d.Header(d.IndexOf(QStringLiteral("sub\\Grüße.txt"))).GpFlag & ZipFlagUtf8);
+        EXPECT_TRUE(d.Header(d.IndexOf(QStringLiteral("sub\\§ and ¶.txt"))).GpFlag & ZipFlagUtf8);
+        EXPECT_TRUE(d.Header(d.IndexOf(QStringLiteral("sub\\deeper\\日本.txt"))).GpFlag & ZipFlagUtf8);
+        const TPkHeader &x = d.Header(d.IndexOf(QStringLiteral("text.txt")));
+        EXPECT_EQ(x.CompMethod, ZipMethodDeflated);
+        EXPECT_TRUE(x.GpFlag & ZipFlagDeflated);
+        EXPECT_EQ(x.CRC, crcOf(t.files()[3].data));
+        EXPECT_LT(x.CSize, x.USize / 5);
+        // no split marker without a maximum size
+        EXPECT_EQ(qFromLittleEndian<quint32>(t.drives().read(t.out(QStringLiteral("a.zip"))).constData()),
+                  ZipLocalSignature);
+    }
+    // encrypted, key mode 1: AE-2 below 20 bytes with CRC 0, AE-1 from 20 on with the CRC
+    {
+        zipOf(t, kForms[1], t.out(QStringLiteral("e.zip")));
+        TZipRead zip(t.out(QStringLiteral("e.zip")), QString(), 0, 0);
+        zip.ReadDirectory();
+        const TZipDirectory &d = zip.Directory();
+        const TPkHeader &e = d.Header(d.IndexOf(QStringLiteral("empty.txt")));
+        EXPECT_EQ(e.CompMethod, ZipMethodAes);
+        EXPECT_EQ(e.PkVersion, 51);
+        EXPECT_EQ(e.EncVers, 2);
+        EXPECT_EQ(e.EncMeth, ZipMethodStored);
+        EXPECT_EQ(e.CSize, 8 + 2 + 10);
+        EXPECT_EQ(e.CRC, 0u);
+        const TPkHeader &n = d.Header(d.IndexOf(QStringLiteral("nineteen.bin")));
+        EXPECT_EQ(n.EncVers, 2);
+        EXPECT_EQ(n.CRC, 0u);
+        const TPkHeader &w = d.Header(d.IndexOf(QStringLiteral("twenty.bin")));
+        EXPECT_EQ(w.EncVers, 1);
+        EXPECT_EQ(w.EncMeth, ZipMethodDeflated);
+        EXPECT_EQ(w.CRC, crcOf(t.files()[2].data));
+        // the local header says the same
+        QFile f(t.host(t.out(QStringLiteral("e.zip"))));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        f.seek(w.Offset);
+        TZipFileInfo li;
+        ASSERT_TRUE(ReadZipLocalHeader(&f, li));
+        EXPECT_EQ(li.Crc, w.CRC);
+        EXPECT_EQ(li.CSize, w.CSize);
+        EXPECT_EQ(li.KeyMode, 1);
+        EXPECT_EQ(li.AesVersion, 1);
+    }
+    // encrypted names: numbered entries without the password, the tenth "0000000A"
+    {
+        zipOf(t, kForms[2], t.out(QStringLiteral("n.zip")));
+        TZipRead blind(t.out(QStringLiteral("n.zip")), QString(), 0, 0);
+        blind.ReadDirectory();
+        ASSERT_EQ(blind.Directory().Count(), 10);
+        EXPECT_EQ(blind.Filename(0), QStringLiteral("00000001"));
+        EXPECT_EQ(blind.Filename(9), QStringLiteral("0000000A"));
+        EXPECT_EQ(blind.Directory().Header(9).EncVers, 2); // a folder with an encrypted name
+        EXPECT_TRUE(blind.Directory().Header(9).IsDir());
+        TZipRead zip(t.out(QStringLiteral("n.zip")), QStringLiteral("s3cret pass"), 0, 0);
+        zip.ReadDirectory();
+        EXPECT_EQ(zip.Filename(9), QStringLiteral("emptydir\\"));
+        EXPECT_EQ(zip.Filename(2), QStringLiteral("nineteen.bin"));
+    }
+}
+
+TEST(Zip, FailuresGiveTheirCodes)
+{
+    Tree t;
+    zipOf(t, kForms[1], t.out(QStringLiteral("aes.zip")));
+    zipOf(t, kForms[2], t.out(QStringLiteral("names.zip")));
+    zipOf(t, kForms[4], t.out(QStringLiteral("split.zip")));
+    {
+        // stored entry for the damage test
+        TZipWrite w(t.out(QStringLiteral("stored.zip")), t.src(), QString(), 0, 0);
+        w.AddFile(t.src(QStringLiteral("text.txt")), false);
+        w.WriteDirectory();
+    }
+    auto damage = [&](const QString &zipName, const QString &entry, const QString &password) {
+        TZipRead r(zipName, password, 0, 0);
+        r.ReadDirectory();
+        const TPkHeader &h = r.Directory().Header(r.Directory().IndexOf(entry));
+        QFile f(t.host(zipName));
+        f.open(QIODevice::ReadWrite);
+        f.seek(h.Offset + 30 + h.FName.size() + 11 + 200 + (h.CompMethod == ZipMethodAes ? 0 : -11));
+        char c;
+        f.getChar(&c);
+        f.seek(f.pos() - 1);
+        f.putChar(char(c ^ 0x55));
+    };
+    QFile::copy(t.host(t.out(QStringLiteral("aes.zip"))), t.host(t.out(QStringLiteral("aesbad.zip"))));
+    damage(t.out(QStringLiteral("aesbad.zip")), QStringLiteral("text.txt"), QStringLiteral("s3cret pass"));
+    QFile::copy(t.host(t.out(QStringLiteral("stored.zip"))), t.host(t.out(QStringLiteral("storedbad.zip"))));
+    damage(t.out(QStringLiteral("storedbad.zip")), QStringLiteral("text.txt"), QString());
+    {
+        // a one-byte archive comment, and bytes after the end record
+        QByteArray z = t.drives().read(t.out(QStringLiteral("stored.zip")));
+        QByteArray c = z;
+        c[c.size() - 2] = 1;
+        t.drives().write(t.out(QStringLiteral("comment.zip")), c + "x");
+        t.drives().write(t.out(QStringLiteral("appended.zip")), z + "trailing bytes");
+        t.drives().write(t.out(QStringLiteral("cut.zip")), z.left(z.size() - 5));
+    }
+    auto read = [&](const QString &zipName, const QString &password, const QString &entry) {
+        return zipErrorOf([&] {
+            TZipRead r(t.out(zipName), password, 0, 0);
+            r.ReadDirectory();
+            if (!entry.isEmpty()) {
+                QBuffer b;
+                b.open(QIODevice::ReadWrite);
+                r.ExtractToStream(entry, &b);
+            }
+        });
+    };
+    struct Case
+    {
+        const char *label;
+        std::function<quint32()> run;
+        quint32 code;
+    };
+    const Case cases[] = {
+        {"intact", [&] { return read(QStringLiteral("aes.zip"), QStringLiteral("s3cret pass"), QStringLiteral("text.txt")); }, 0},
+        {"wrong password", [&] { return read(QStringLiteral("aes.zip"), QStringLiteral("wrong"), QStringLiteral("text.txt")); }, 0x410B},
+        {"wrong password, encrypted names", [&] { return read(QStringLiteral("names.zip"), QStringLiteral("wrong"), QString()); }, 0x410B},
+        {"no password", [&] {
+             return zipErrorOf([&] {
+                 TZipRead r(t.out(QStringLiteral("aes.zip")), QString(), 0, 0);
+                 r.ReadDirectory();
+                 r.ExtractToFile(3, t.out(QStringLiteral("x")), false);
+             });
+         }, 0x410B},
+        {"damaged AES entry", [&] { return read(QStringLiteral("aesbad.zip"), QStringLiteral("s3cret pass"), QStringLiteral("text.txt")); }, 0x410B},
+        {"damaged stored entry", [&] { return read(QStringLiteral("storedbad.zip"), QString(), QStringLiteral("text.txt")); }, 0x410C},
+        {"archive comment", [&] { return read(QStringLiteral("comment.zip"), QString(), QString()); }, 0x4120},
+        {"appended bytes", [&] { return read(QStringLiteral("appended.zip"), QString(), QString()); }, 0x4120},
+        {"cut archive", [&] { return read(QStringLiteral("cut.zip"), QString(), QString()); }, 0x4120},
+        {"missing archive", [&] { return read(QStringLiteral("none.zip"), QString(), QString()); }, 0x4102},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.run(), c.code) << c.label;
+    // an extraction that failed leaves an existing destination as it was
+    t.drives().write(t.out(QStringLiteral("keep.txt")), "old content");
+    EXPECT_NE(zipErrorOf([&] {
+        TZipRead r(t.out(QStringLiteral("storedbad.zip")), QString(), 0, 0);
+        r.ReadDirectory();
+        r.ExtractToFile(0, t.out(QStringLiteral("keep.txt")), false);
+    }), 0u);
+    EXPECT_EQ(t.drives().read(t.out(QStringLiteral("keep.txt"))), QByteArray("old content"));
+
+    // split set: a missing part, then a cut part
+    const QString split = t.out(QStringLiteral("split.zip"));
+    TZipRead whole(split, QStringLiteral("pw"), 0, 0);
+    whole.ReadDirectory();
+    const int r = whole.Directory().IndexOf(QStringLiteral("random.bin"));
+    ASSERT_LT(whole.Directory().Header(r).Segment, whole.NumberOfSegments());
+    const QString part = t.host(t.out(QStringLiteral("split.z%1").arg(whole.Directory().Header(r).Segment + 2, 2, 10,
+                                                                        QLatin1Char('0'))));
+    const QByteArray keep = orvtest::readFile(part);
+    QFile::remove(part);
+    QBuffer b;
+    b.open(QIODevice::ReadWrite);
+    EXPECT_EQ(zipErrorOf([&] { whole.ExtractToStream(r, &b); }), 0x4124u);
+    QFile cut(part);
+    cut.open(QIODevice::WriteOnly);
+    cut.write(keep.left(keep.size() / 3));
+    cut.close();
+    EXPECT_NE(zipErrorOf([&] { whole.ExtractToStream(r, &b); }), 0u);
+}
+
+TEST(Zip, FoldersAndEmptyFiles)
+{
+    Tree t;
+    TZipWrite zip(t.out(QStringLiteral("d.zip")), t.src(), QString(), 0, 0);
+    zip.AddDir(t.src(QStringLiteral("emptydir")));
+    EXPECT_EQ(zip.RemLastDir(), QStringLiteral("emptydir\\"));
+    EXPECT_TRUE(zip.IsEmpty());
+    EXPECT_EQ(zip.FilePosition(), 0);
+    zip.AddFile(t.src(QStringLiteral("empty.txt")), true);
+    EXPECT_EQ(zip.RemLastDir(), QString()); // an empty file is no folder
+    zip.AddFile(t.src(QStringLiteral("text.txt")), true);
+    EXPECT_EQ(zip.RemLastDir(), QString());
+    int count = 0;
+    QStringList errors;
+    zip.AddFiles(t.src(QStringLiteral("sub")), QStringLiteral("*.txt;*.bin"), QStringLiteral("S"), count, &errors);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(errors.isEmpty());
+    zip.WriteDirectory();
+    zip.Verify();
+    TZipRead r(t.out(QStringLiteral("d.zip")), QString(), 0, 0);
+    r.ReadDirectory();
+    ASSERT_EQ(r.Directory().Count(), 4);
+    EXPECT_EQ(r.Filename(0), QStringLiteral("empty.txt"));
+    EXPECT_EQ(r.Filename(2), QStringLiteral("S\\Grüße.txt"));
+}
+
+TEST(Zip, TimeOutIsAFailure)
+{
+    Tree t;
+    t.drives().write(t.src(QStringLiteral("big.bin")), randomBytes(8 << 20, 9));
+    TZipWrite zip(t.out(QStringLiteral("t.zip")), t.src(), QString(), 0, 65536);
+    int asked = 0;
+    zip.SetOnTimeout([&] { return ++asked >= 1; });
+    zip.SetOnProgress([](TFileAction, qint64, bool) { QThread::msleep(1); });
+    const quint32 code = zipErrorOf([&] { zip.AddFile(t.src(QStringLiteral("big.bin")), true); });
+    EXPECT_EQ(code & 0xFFF, ceSevError | ceTimeout);
+    // the archive is not used on after a worker was given up
+    zip.SetOnTimeout(nullptr);
+    EXPECT_NE(zipErrorOf([&] { zip.AddFile(t.src(QStringLiteral("text.txt")), true); }), 0u);
+    EXPECT_NE(zipErrorOf([&] { zip.WriteDirectory(); }), 0u);
+}
+
+TEST(Zip, ArchiveFunctions)
+{
+    Tree t;
+    const QString split = zipOf(t, kForms[3], t.out(QStringLiteral("s.zip")));
+    const int last = GetLastSegmentNumber(split);
+    EXPECT_EQ(GetSegmentName(QStringLiteral("C:\\x\\name.zip"), 0), QStringLiteral("C:\\x\\name.z01"));
+    EXPECT_EQ(GetSegmentName(QStringLiteral("C:\\x\\name.zip"), 99), QStringLiteral("C:\\x\\name.z100"));
+    int mode = 0;
+    EXPECT_FALSE(IsZipEncrypted(split, mode));
+    EXPECT_EQ(mode, 0);
+    const QString aes = zipOf(t, kForms[2], t.out(QStringLiteral("e.zip")));
+    // its first entry is a folder: an encrypted name marks the archive as encrypted
+    EXPECT_TRUE(IsZipEncrypted(aes, mode));
+    EXPECT_EQ(mode, 3);
+    const QString aesFiles = zipOf(t, kForms[1], t.out(QStringLiteral("f.zip")));
+    EXPECT_TRUE(IsZipEncrypted(aesFiles, mode));
+    EXPECT_EQ(mode, 1);
+
+    TGzFileInfo info;
+    EXPECT_EQ(GetZipFileInfo(aes, info), 1);
+    EXPECT_EQ(info.Count, 10);
+    EXPECT_TRUE(info.Encrypted);
+    EXPECT_EQ(GetZipFileInfo(t.out(QStringLiteral("missing.zip")), info), 2);
+    {
+        TZipWrite one(t.out(QStringLiteral("one.zip")), t.src(), QString(), 0, 0);
+        one.AddFile(t.src(QStringLiteral("text.txt")), true);
+        one.WriteDirectory();
+    }
+    EXPECT_EQ(GetZipFileInfo(t.out(QStringLiteral("one.zip")), info), 1); // an ordinary archive of one entry
+    EXPECT_EQ(info.USize, 70000);
+    EXPECT_FALSE(TestZipArchive(t.out(QStringLiteral("one"))));
+
+    QFile g(t.host(split));
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(GetZipEntryCount(&g), t.files().size() + 2);
+
+    // copy, rename and delete the whole set
+    QDir().mkpath(t.host(QStringLiteral("C:\\copy")));
+    EXPECT_EQ(CopyZipSegments(split, QStringLiteral("C:\\copy")), 0);
+    EXPECT_EQ(CopyZipSegments(t.out(QStringLiteral("none.zip")), QStringLiteral("C:\\copy")), 2);
+    const QString copied = QStringLiteral("C:\\copy\\s.zip");
+    EXPECT_EQ(GetZipTotalSize(copied), GetZipTotalSize(split));
+    EXPECT_EQ(RenameZipSegments(copied, QStringLiteral("C:\\copy\\r.zip"), 0), 0);
+    EXPECT_EQ(RenameZipSegments(copied, QStringLiteral("C:\\copy\\r.zip"), 0), 2);
+    {
+        TZipRead r(QStringLiteral("C:\\copy\\r.zip"), QString(), 0, 0);
+        r.ReadDirectory();
+        EXPECT_EQ(extract(r, QStringLiteral("random.bin")), t.files()[4].data);
+        EXPECT_EQ(last, r.NumberOfSegments());
+    }
+    EXPECT_EQ(DeleteZipSegments(QStringLiteral("C:\\copy\\r.zip")), 0);
+    EXPECT_TRUE(QDir(t.host(QStringLiteral("C:\\copy"))).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(DeleteZipSegments(QStringLiteral("C:\\copy\\r.zip")), 0);
+}
+
+TEST(Zip, WriterDeletesAndRenamesItsSegments)
+{
+    Tree t;
+    {
+        TZipWrite zip(t.out(QStringLiteral("w.zip")), t.src(), 65536, QString(), 0, 0);
+        t.addAll(zip);
+        zip.WriteDirectory();
+        zip.RenameZipFile(t.out(QStringLiteral("v.zip")));
+    }
+    TZipRead r(t.out(QStringLiteral("v.zip")), QString(), 0, 0);
+    r.ReadDirectory();
+    EXPECT_EQ(extract(r, QStringLiteral("text.txt")), t.files()[3].data);
+    {
+        TZipWrite zip(t.out(QStringLiteral("w.zip")), t.src(), 65536, QString(), 0, 0);
+        t.addAll(zip);
+        zip.DeleteZipFile();
+    }
+    for (const QString &n : QDir(t.host(QStringLiteral("C:\\out"))).entryList(QDir::Files))
+        EXPECT_TRUE(n.startsWith(QLatin1Char('v'))) << n.toStdString();
+}

@@ -1,0 +1,333 @@
+#include "transfer/Zip.h"
+
+#include "foundation/AesLib.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/WinError.h"
+#include "transfer/CopyThread.h"
+#include "transfer/FileConsts.h"
+#include "transfer/FileErrors.h"
+#include "transfer/GZipThread.h"
+#include "transfer/TempStore.h"
+#include "transfer/ZipUtils.h"
+#include "transfer/WriteFileStream.h"
+#include "transfer/ZipThreads.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTimer>
+
+EZipError::EZipError(const QString &ErrString, quint32 ErrCode, const QString &ASysErrMsg)
+    : EInOutError(ErrString, int(ErrCode | ceOpZip)),
+      ZipError(ErrCode | ceOpZip),
+      SysErrorMsg(ASysErrMsg)
+{
+}
+
+// ---- entries ----------------------------------------------------------------------------------
+
+TPkHeader::TPkHeader(const QByteArray &AName, const QByteArray &AEBuffer, quint32 AErrCode, quint32 ATimeStamp,
+                     quint32 ACrc, quint16 APkVersion, quint16 AGpFlag, quint32 AAttr, quint16 ACompMethod, int ATag,
+                     int ADirLength, int ASegment, int AEncMode, int AEncVers, quint16 AEncMeth, qint64 AOffset,
+                     qint64 ACSize, qint64 AUSize)
+    : FName(AName), EBuffer(AEBuffer), ErrCode(AErrCode), TimeStamp(ATimeStamp), CRC(ACrc), PkVersion(APkVersion),
+      GpFlag(AGpFlag), Attr(AAttr), CompMethod(ACompMethod), Tag(ATag), DirLength(ADirLength), Segment(ASegment),
+      EncMode(AEncMode), EncVers(AEncVers), EncMeth(AEncMeth), Offset(AOffset), CSize(ACSize), USize(AUSize)
+{
+}
+
+void TPkHeader::Assign(const TPkHeader &other, qint64 AOffset)
+{
+    *this = other;
+    Offset = AOffset;
+}
+
+bool TPkHeader::IsDir() const
+{
+    if (Attr & faDirectory)
+        return true;
+    return CSize == 0 && USize == 0
+        && (Name.endsWith(QLatin1Char('\\')) || FName.endsWith('/') || FName.endsWith('\\'));
+}
+
+bool TPkHeader::Zip64() const
+{
+    constexpr quint64 k4G = 0x100000000ULL;
+    return quint64(Offset) >= k4G || quint64(CSize) >= k4G || quint64(USize) >= k4G;
+}
+
+TZipEntryRecord TPkHeader::Record() const
+{
+    TZipEntryRecord e;
+    e.Name = FName;
+    e.Version = PkVersion;
+    e.Flag = GpFlag;
+    e.Method = CompMethod;
+    e.DosTime = TimeStamp;
+    e.Crc = CRC;
+    e.CSize = CSize;
+    e.USize = USize;
+    e.ExternalAttr = Attr & 0xFFFF;
+    e.DiskStart = quint16(Segment);
+    e.Offset = Offset;
+    e.LocalZip64 = LocalZip64;
+    e.AesVersion = EncMode > 0 ? EncVers : 0;
+    e.AesMode = EncMode;
+    e.AesMethod = EncMeth;
+    if (GpFlag & ZipFlagEncName)
+        e.EncName = EBuffer;
+    return e;
+}
+
+int TZipDirectory::IndexOf(const QString &name) const
+{
+    return FIndex.value(name.toLower(), -1);
+}
+
+void TZipDirectory::Add(std::unique_ptr<TPkHeader> h)
+{
+    // The first of equal names is the one found.
+    FIndex.insert(h->Name.toLower(), FIndex.value(h->Name.toLower(), int(FItems.size())));
+    FItems.push_back(std::move(h));
+}
+
+void TZipDirectory::RemoveLast()
+{
+    if (FItems.empty())
+        return;
+    const QString key = FItems.back()->Name.toLower();
+    if (FIndex.value(key) == int(FItems.size()) - 1)
+        FIndex.remove(key);
+    FItems.pop_back();
+}
+
+void TZipDirectory::Clear()
+{
+    FItems.clear();
+    FIndex.clear();
+}
+
+// ---- the archive ------------------------------------------------------------------------------
+
+TZip::TZip(const QString &ZipName, const QString &Password, int AKeyMode, int ABufSize, TZipOpenMode AMode)
+    : FBufferSize(ABufSize < 1 ? 524288 : ABufSize),
+      fZipTmpDir(TCopyThread::DefaultTempDir()),
+      ZName(ZipName)
+{
+    const QString path = LongPath(ZipName);
+    if (AMode == zmCreate) {
+        try {
+            FStream = std::make_shared<TZipStream>(path, true, FileFlagSequentialScan, win::ShareRead);
+        } catch (const EWriteFileStreamError &e) {
+            throw EZipError(SafeFormatError(FileConsts::rsErrorCreating(), {ZipName}), ceSevError | ceCreate,
+                            e.Message());
+        }
+    } else {
+        quint32 err = 0;
+        FStream.reset(THandleStream::OpenRead(path, &err, win::ShareRead | win::ShareWrite, 0));
+        if (!FStream)
+            throw EZipError(SafeFormatError(FileConsts::rsErrorOpening(), {ZipName}), ceSevError | ceOpen,
+                            SysErrorText(err));
+    }
+    InitEncryption(Password, AKeyMode);
+}
+
+TZip::~TZip() = default;
+
+void TZip::InitEncryption(const QString &Password, int AKeyMode)
+{
+    FEncryption.reset();
+    FEncrypt = !Password.isEmpty();
+    if (FEncrypt) {
+        FEncryption = std::make_unique<TEncryption>(Password.toUtf8(), AKeyMode, FBufferSize);
+        FEncryption->SetOnProgress(FOnProgress);
+        PkExtraCrypt.Mode = quint8(FEncryption->KeyMode());
+    }
+}
+
+void TZip::SetOnProgress(const TFileProgressEvent &handler)
+{
+    FOnProgress = handler;
+    if (FEncryption)
+        FEncryption->SetOnProgress(handler);
+}
+
+qint64 TZip::FilePosition() const
+{
+    return FStream ? FStream->pos() : 0;
+}
+
+void TZip::SetFilePosition(qint64 pos)
+{
+    if (FStream)
+        FStream->seek(pos);
+}
+
+void TZip::SetTempDir(const QString &folder)
+{
+    if (!folder.isEmpty() && DirectoryExists(LongPath(folder)))
+        fZipTmpDir = AddPathDelimiter(folder);
+    else
+        fZipTmpDir = TCopyThread::DefaultTempDir();
+}
+
+QString TZip::TempFileName(const QString &name) const
+{
+    const QString base = DelExt(name);
+    const QString ext = GetExt(name);
+    return fZipTmpDir + base + QLatin1Char('-') + QString::number(QRandomGenerator::system()->generate64(), 36)
+        + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+}
+
+namespace {
+
+// Waits until done() while the calling thread's events run; false when onTimeout gave up.
+bool waitUntil(const std::function<bool()> &done, const TTimeOutEvent &onTimeout)
+{
+    const bool haveLoop = QCoreApplication::instance() && QAbstractEventDispatcher::instance();
+    std::unique_ptr<QTimer> tick;
+    if (haveLoop) {
+        // Wakes the loop at least every 10 ms; a finishing worker wakes it at once.
+        tick = std::make_unique<QTimer>();
+        tick->start(10);
+    }
+    QElapsedTimer asked;
+    asked.start();
+    while (!done()) {
+        if (haveLoop)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        else
+            QThread::usleep(200);
+        if (done())
+            break;
+        if (onTimeout && asked.elapsed() >= 10) {
+            asked.restart();
+            if (onTimeout())
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+quint32 TZip::RunWorkerCore(TCopyThread *worker, bool &abandoned, QString &sysErrMsg)
+{
+    abandoned = false;
+    FRunning = worker;
+    worker->Start();
+    const bool finished = waitUntil([worker] { return worker->Done(); }, FOnTimeout);
+    FRunning = nullptr;
+    if (finished) {
+        sysErrMsg = worker->SysErrorMsg();
+        return worker->ErrorCode();
+    }
+    // Given up: the worker may still be blocked in the archive stream. The stream is pointed at
+    // nothing and left to the worker, which keeps it until its thread returns; the archive
+    // cannot be used any more.
+    if (FStream)
+        FStream->Detach();
+    FStream.reset();
+    const quint32 code = worker->Abandon();
+    worker->FreeWhenFinished();
+    abandoned = true;
+    sysErrMsg = SysErrorText(1460); // the time-out expired
+    return code;
+}
+
+void TZip::CopyToZip(TZip *AZip, qint64 SLength)
+{
+    if (!FStream || !AZip->FStream)
+        throw EZipError(SafeFormatError(FileConsts::rsErrorWriting(), {AZip->ZName}), ceSevError | ceWrite);
+    auto w = std::make_unique<TZipCopyThread>(FStream.get(), AZip->FStream.get(), SLength, acZipCopy, !FIsTemp,
+                                              quint32(FBufferSize), FPriority);
+    w->Hold.Keep(FStream);
+    w->Hold.Keep(AZip->FStream);
+    w->SetOnProgress(FOnProgress);
+    QString msg;
+    const quint32 code = RunWorker(w, msg);
+    if (code)
+        throw EZipError(SafeFormatError(FileConsts::rsErrorWriting(), {AZip->ZName}), code & 0xFFF, msg);
+}
+
+QString TZip::SegmentFileName(int disk) const
+{
+    return disk >= FCurSeg ? LongPath(ZName) : GetSegmentName(ZName, disk);
+}
+
+quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &info, std::shared_ptr<QIODevice> &data,
+                            QString &msg)
+{
+    auto openDisk = [&](int disk, std::shared_ptr<QIODevice> &s) -> quint32 {
+        if (ownStream && disk >= FCurSeg && FStream) {
+            s = FStream;
+            return 0;
+        }
+        quint32 err = 0;
+        s.reset(THandleStream::OpenRead(SegmentFileName(disk), &err, win::ShareAll, 0));
+        if (s)
+            return 0;
+        msg = SysErrorText(err);
+        return ceSevError | (disk >= FCurSeg ? ceOpen : ceNextSegment);
+    };
+    std::shared_ptr<QIODevice> seg;
+    quint32 code = openDisk(h.Segment, seg);
+    if (code)
+        return code;
+    if (!seg->seek(h.Offset) || !ReadZipLocalHeader(seg.get(), info)) {
+        msg = SysErrorText(win::lastError() ? win::lastError() : 38);
+        return ceSevError | ceRead;
+    }
+    if (info.Flag & ZipFlagDescriptor) {
+        info.Crc = h.CRC;
+        info.CSize = h.CSize;
+        info.USize = h.USize;
+    }
+    if (info.KeyMode == 0 && h.EncMode > 0) {
+        info.KeyMode = h.EncMode;
+        info.AesVersion = h.EncVers;
+        info.AesMethod = h.EncMeth;
+    }
+    const qint64 avail = seg->size() - seg->pos();
+    if (info.CSize <= avail || h.Segment >= FCurSeg) {
+        data = seg;
+        return 0;
+    }
+    // The data continues in the following segments: gathered first, then read from the start.
+    auto store = std::make_shared<TTempStore>();
+    code = store->Create(info.USize > TempInMemoryLimit ? TempFileName(QStringLiteral("zip.tmp")) : QString(), msg);
+    if (code)
+        return code;
+    qint64 left = info.CSize;
+    qint64 piece = avail;
+    int disk = h.Segment;
+    for (;;) {
+        auto w = std::make_unique<TZipCopyThread>(seg.get(), store->Device(), piece, acCopy, !FIsTemp,
+                                                  quint32(FBufferSize), FPriority);
+        w->Hold.Keep(seg);
+        w->Hold.Keep(store);
+        w->SetOnProgress(FOnProgress);
+        code = RunWorker(w, msg);
+        if (code)
+            return code & 0xFFF;
+        left -= piece;
+        if (left <= 0)
+            break;
+        if (++disk > FCurSeg)
+            return ceSevError | ceNextSegment;
+        code = openDisk(disk, seg);
+        if (code)
+            return ceSevError | ceNextSegment;
+        if (!seg->seek(0))
+            return ceSevError | ceNextSegment;
+        piece = qMin(left, seg->size());
+        if (piece <= 0)
+            return ceSevError | ceNextSegment;
+    }
+    store->Device()->seek(0);
+    data = std::shared_ptr<QIODevice>(store, store->Device());
+    return 0;
+}

@@ -1,0 +1,176 @@
+// The common base of the zip archive writer and reader: the archive file, the entry list, the
+// encryption object and the waiting for the entry workers.
+#pragma once
+
+#include "foundation/ExtFileStream.h"
+#include "foundation/FileProgress.h"
+#include "transfer/ZipFormat.h"
+
+#include <QHash>
+#include <QString>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TEncryption;
+class TCopyThread;
+class THandleStream;
+
+// Failure of a zip operation. ZipError is a copy error code with the operation bits of "Zip";
+// SysErrorMsg the detail text (a system or worker message).
+class EZipError : public EInOutError
+{
+public:
+    EZipError(const QString &ErrString, quint32 ErrCode, const QString &ASysErrMsg = QString());
+    quint32 ZipError = 0;
+    quint32 SysError = 0;
+    QString SysErrorMsg;
+};
+
+// One entry of an archive.
+class TPkHeader
+{
+public:
+    TPkHeader() = default;
+    TPkHeader(const QByteArray &AName, const QByteArray &AEBuffer, quint32 AErrCode, quint32 ATimeStamp, quint32 ACrc,
+              quint16 APkVersion, quint16 AGpFlag, quint32 AAttr, quint16 ACompMethod, int ATag, int ADirLength,
+              int ASegment, int AEncMode, int AEncVers, quint16 AEncMeth, qint64 AOffset, qint64 ACSize,
+              qint64 AUSize);
+    // A copy of another header at a new offset.
+    void Assign(const TPkHeader &other, qint64 AOffset);
+
+    // A folder entry: the folder attribute, or a name ending with a separator. An entry without
+    // data is not a folder by its sizes alone (an empty file has none either).
+    bool IsDir() const;
+    bool IsAE2() const { return EncMode > 0 && EncVers == 2; }
+    bool Zip64() const;
+    bool IsEncrypted() const { return GpFlag & ZipFlagEncrypted; }
+    // The record the format functions build the headers from.
+    TZipEntryRecord Record() const;
+
+    QString Name;          // entry name (as given when writing, decoded when reading)
+    QByteArray FName;      // encoded name bytes as written
+    QByteArray EBuffer;    // encrypted-name block
+    quint32 ErrCode = 0;
+    quint32 TimeStamp = 0; // DOS time and date
+    quint32 CRC = 0;
+    quint16 PkVersion = 20;
+    quint16 GpFlag = 0;
+    quint32 Attr = 0;      // Windows attributes
+    quint16 CompMethod = 0;
+    int Tag = 0;
+    int DirLength = 0;     // length of the central header with name and extra fields
+    int Segment = 0;       // segment of the local header
+    int EncMode = 0;       // AES key mode, 0 = not AES
+    int EncVers = 0;       // AE version
+    quint16 EncMeth = 0;   // actual method of an AES entry
+    qint64 Offset = 0;
+    qint64 CSize = 0;
+    qint64 USize = 0;
+    bool LocalZip64 = false; // the local header carries a ZIP64 field
+};
+
+// The entry list in archive order, found by name without regard to case.
+class TZipDirectory
+{
+public:
+    int Count() const { return int(FItems.size()); }
+    const TPkHeader &Header(int i) const { return *FItems[size_t(i)]; }
+    TPkHeader &Header(int i) { return *FItems[size_t(i)]; }
+    QString Name(int i) const { return FItems[size_t(i)]->Name; }
+    int IndexOf(const QString &name) const;
+    void Add(std::unique_ptr<TPkHeader> h);
+    void RemoveLast();
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<TPkHeader>> FItems;
+    QHash<QString, int> FIndex;
+};
+
+using TTimeOutEvent = std::function<bool()>;
+
+enum TZipOpenMode { zmOpenRead, zmCreate };
+
+class TZip
+{
+public:
+    // Opens (zmOpenRead) or creates (zmCreate) the archive file; raises EZipError 0x102 / 0x101.
+    TZip(const QString &ZipName, const QString &Password, int AKeyMode, int ABufSize, TZipOpenMode AMode);
+    virtual ~TZip();
+    TZip(const TZip &) = delete;
+    TZip &operator=(const TZip &) = delete;
+
+    // Replaces the encryption object: a new one for a non-empty password, none for an empty one.
+    void InitEncryption(const QString &Password, int AKeyMode);
+
+    TFileProgressEvent OnProgress() const { return FOnProgress; }
+    void SetOnProgress(const TFileProgressEvent &handler);
+    // Asked while a worker runs; True stops waiting for it (the operation fails with a time-out).
+    void SetOnTimeout(const TTimeOutEvent &handler) { FOnTimeout = handler; }
+    bool ErrorFlag() const { return FErrorFlag; }
+    bool IsEmpty() const { return FileList.Count() == 0; }
+    bool IsTemp() const { return FIsTemp; }
+    void SetIsTemp(bool value) { FIsTemp = value; }
+    qint64 FilePosition() const;
+    void SetFilePosition(qint64 pos);
+    int NumberOfSegments() const { return FNumSeg; }
+    QThread::Priority ThreadPriority() const { return FPriority; }
+    void SetThreadPriority(QThread::Priority p) { FPriority = p; }
+    QString TempDir() const { return fZipTmpDir; }
+    void SetTempDir(const QString &folder);
+    const TZipDirectory &Directory() const { return FileList; }
+    QString ZipName() const { return ZName; }
+    bool Encrypted() const { return FEncrypt; }
+    TEncryption *Encryption() const { return FEncryption.get(); }
+
+    // Copies SLength bytes from this archive's stream at its position to AZip's stream.
+    void CopyToZip(TZip *AZip, qint64 SLength);
+
+protected:
+    // Runs a worker to its end while the calling thread's events run. Returns the worker's code
+    // (the worker stays with the caller for its results), or the time-out code when OnTimeout
+    // gave up on it: the worker is then abandoned (w becomes null), and the archive stream, which
+    // it may still hold, is closed for good.
+    template <class W>
+    quint32 RunWorker(std::unique_ptr<W> &w, QString &sysErrMsg)
+    {
+        bool abandoned = false;
+        const quint32 code = RunWorkerCore(w.get(), abandoned, sysErrMsg);
+        if (abandoned)
+            w.release(); // frees itself when its thread returns
+        return code;
+    }
+    quint32 RunWorkerCore(TCopyThread *worker, bool &abandoned, QString &sysErrMsg);
+    // A unique temporary file name in TempDir (as the workers name theirs).
+    QString TempFileName(const QString &name) const;
+    // File of a disk: the archive itself for the last one (FCurSeg), else its segment file.
+    QString SegmentFileName(int disk) const;
+    // Opens an entry's data for a worker: reads its local header in its segment (through FStream
+    // when ownStream and the entry lies in the last file), takes CRC and sizes from the central
+    // directory when the local header leaves them to a data descriptor, and gathers data that
+    // continues beyond its segment into "zip.tmp" (uncompressed size above 50 MiB) or memory.
+    // 0 or a copy error code with msg.
+    quint32 OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &info, std::shared_ptr<QIODevice> &data,
+                          QString &msg);
+
+    qint32 FBufferSize;
+    bool FIsTemp = false;
+    bool FEncrypt = false;
+    bool FEncNames = false;
+    bool FErrorFlag = false;
+    std::unique_ptr<TEncryption> FEncryption;
+    TPKExtraEncField PkExtraCrypt;
+    TFileProgressEvent FOnProgress;
+    TTimeOutEvent FOnTimeout;
+    std::shared_ptr<THandleStream> FStream;
+    QThread::Priority FPriority = QThread::NormalPriority;
+    QString fZipTmpDir;
+    QString FBaseDir;
+    QString ZName;
+    int FNumSeg = 1;
+    int FCurSeg = 0;
+    TZipDirectory FileList;
+    TCopyThread *FRunning = nullptr; // the worker being waited for
+};

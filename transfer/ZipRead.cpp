@@ -1,0 +1,433 @@
+#include "transfer/ZipRead.h"
+
+#include "foundation/AesLib.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/WinAttributes.h"
+#include "platform/WinError.h"
+#include "platform/WinFile.h"
+#include "transfer/FileConsts.h"
+#include "transfer/FileErrors.h"
+#include "transfer/TempStore.h"
+#include "transfer/UnpackThread.h"
+#include "transfer/WriteFileStream.h"
+#include "transfer/ZipThreads.h"
+#include "transfer/ZipUtils.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QtEndian>
+
+namespace {
+
+struct ReadFailure
+{
+    quint32 code;
+};
+
+// Reads the central directory across segment files: at the end of one file it goes on with the
+// next disk, the last disk being the archive itself.
+class TDirReader
+{
+public:
+    TDirReader(std::shared_ptr<QIODevice> first, int disk, int lastDisk,
+               std::function<std::shared_ptr<QIODevice>(int)> open)
+        : FCur(std::move(first)), FDisk(disk), FLast(lastDisk), FOpen(std::move(open))
+    {
+    }
+
+    QByteArray Read(qint64 n)
+    {
+        QByteArray b(n, Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < n) {
+            const qint64 r = FCur->read(b.data() + done, n - done);
+            if (r < 0)
+                throw ReadFailure{ceSevError | ceRead};
+            if (r == 0) {
+                if (FDisk >= FLast)
+                    throw ReadFailure{ceSevError | ceRead};
+                ++FDisk;
+                FCur = FOpen(FDisk);
+                if (!FCur || !FCur->seek(0))
+                    throw ReadFailure{ceSevError | ceNextSegment};
+                continue;
+            }
+            done += r;
+        }
+        return b;
+    }
+
+    void Skip(qint64 n)
+    {
+        while (n > 0) {
+            const qint64 k = qMin<qint64>(n, 65536);
+            Read(k);
+            n -= k;
+        }
+    }
+
+private:
+    std::shared_ptr<QIODevice> FCur;
+    int FDisk;
+    int FLast;
+    std::function<std::shared_ptr<QIODevice>(int)> FOpen;
+};
+
+bool readAt(QIODevice *s, qint64 pos, char *buf, qint64 n)
+{
+    if (pos < 0 || !s->seek(pos))
+        return false;
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 r = s->read(buf + done, n - done);
+        if (r <= 0)
+            return false;
+        done += r;
+    }
+    return true;
+}
+
+bool isUtf8(const QByteArray &b)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString s = dec(b);
+    return !dec.hasError();
+}
+
+} // namespace
+
+TZipRead::TZipRead(const QString &ZipName, const QString &Password, int AKeyMode, int ABufSize)
+    : TZip(ZipName, Password, AKeyMode, ABufSize, zmOpenRead)
+{
+    FNumSeg = 0;
+    FCurSeg = 0;
+}
+
+TZipRead::~TZipRead() = default;
+
+void TZipRead::Fail(const QString &text, quint32 code, const QString &msg)
+{
+    const quint32 number = CopyErrorNumber(code);
+    if (number == ceWrite || number == ceDiskFull)
+        FErrorFlag = true;
+    throw EZipError(text, code & 0xFFF, msg);
+}
+
+void TZipRead::ReadDirectory(const TDirStat &Callback)
+{
+    const QString errText = SafeFormatError(FileConsts::rsErrorReading(), {ZName});
+    FileList.Clear();
+    if (!FStream)
+        Fail(errText, ceSevError | ceOpen, QString());
+    const qint64 size = FStream->size();
+    char end[ZipEndRecordSize];
+    if (size < ZipEndRecordSize || !readAt(FStream.get(), size - ZipEndRecordSize, end, ZipEndRecordSize)
+        || qFromLittleEndian<quint32>(end) != ZipEndSignature)
+        Fail(errText, ceSevError | ceZipSignature, QString());
+    quint32 thisDisk = qFromLittleEndian<quint16>(end + 4);
+    quint32 dirDisk = qFromLittleEndian<quint16>(end + 6);
+    quint64 total = qFromLittleEndian<quint16>(end + 10);
+    quint64 dirSize = qFromLittleEndian<quint32>(end + 12);
+    quint64 dirOffset = qFromLittleEndian<quint32>(end + 16);
+    const qint64 endPos = size - ZipEndRecordSize;
+    bool viaZip64 = false;
+    if (dirOffset == 0xFFFFFFFFu || dirSize == 0xFFFFFFFFu || total == 0xFFFF) {
+        char loc[Zip64LocatorSize];
+        char rec[Zip64EndRecordSize];
+        const bool haveLocator = endPos >= Zip64LocatorSize
+            && readAt(FStream.get(), endPos - Zip64LocatorSize, loc, Zip64LocatorSize)
+            && qFromLittleEndian<quint32>(loc) == Zip64LocatorSignature;
+        if (haveLocator) {
+            if (!readAt(FStream.get(), qint64(qFromLittleEndian<quint64>(loc + 8)), rec, Zip64EndRecordSize)
+                || qFromLittleEndian<quint32>(rec) != Zip64EndSignature)
+                Fail(errText, ceSevError | ceZipSignature, QString());
+            thisDisk = qFromLittleEndian<quint32>(rec + 16);
+            dirDisk = qFromLittleEndian<quint32>(rec + 20);
+            total = qFromLittleEndian<quint64>(rec + 32);
+            dirSize = qFromLittleEndian<quint64>(rec + 40);
+            dirOffset = qFromLittleEndian<quint64>(rec + 48);
+            viaZip64 = true;
+        } else if (!(total == 0xFFFF && dirOffset != 0xFFFFFFFFu && dirSize != 0xFFFFFFFFu)) {
+            Fail(errText, ceSevError | ceZipSignature, QString());
+        }
+        // else: exactly 65,535 entries written without ZIP64 records; the counts stand
+    }
+    // Without ZIP64 records a directory in this file ends where the end record begins: an archive
+    // comment or anything appended after the end record is not accepted.
+    if (!viaZip64 && thisDisk == dirDisk && dirOffset + dirSize != quint64(endPos))
+        Fail(errText, ceSevError | ceZipFormat, QString());
+    if (dirDisk > thisDisk || thisDisk > 0xFFFF || dirOffset > quint64(std::numeric_limits<qint64>::max()))
+        Fail(errText, ceSevError | ceZipFormat, QString());
+    FNumSeg = FCurSeg = int(thisDisk);
+
+    QString msg;
+    auto openDisk = [this, &msg](int disk) -> std::shared_ptr<QIODevice> {
+        if (disk >= FCurSeg)
+            return FStream;
+        quint32 err = 0;
+        std::shared_ptr<QIODevice> s(THandleStream::OpenRead(SegmentFileName(disk), &err, win::ShareAll, 0));
+        if (!s)
+            msg = SysErrorText(err);
+        return s;
+    };
+    std::shared_ptr<QIODevice> first = openDisk(int(dirDisk));
+    if (!first)
+        Fail(errText, ceSevError | ceNextSegment, msg);
+    if (!first->seek(qint64(dirOffset)))
+        Fail(errText, ceSevError | ceRead, QString());
+    bod = qint64(dirOffset);
+
+    bool nameFailed = false;
+    TDirReader in(first, int(dirDisk), FCurSeg, openDisk);
+    try {
+        for (quint64 i = 0; i < total; ++i) {
+            if ((i & 63) == 0 && QCoreApplication::instance())
+                QCoreApplication::processEvents();
+            const QByteArray c = in.Read(ZipCentralHeaderSize);
+            const char *p = c.constData();
+            if (qFromLittleEndian<quint32>(p) != ZipCentralSignature)
+                throw ReadFailure{ceSevError | ceZipSignature};
+            auto h = std::make_unique<TPkHeader>();
+            const quint8 madeBy = quint8(p[5]);
+            h->PkVersion = qFromLittleEndian<quint16>(p + 6);
+            h->GpFlag = qFromLittleEndian<quint16>(p + 8);
+            h->CompMethod = qFromLittleEndian<quint16>(p + 10);
+            if (h->CompMethod != ZipMethodStored && h->CompMethod != ZipMethodDeflated
+                && h->CompMethod != ZipMethodAes)
+                throw ReadFailure{ceSevError | ceUnsupported};
+            h->TimeStamp = qFromLittleEndian<quint32>(p + 12);
+            h->CRC = qFromLittleEndian<quint32>(p + 16);
+            const quint32 cs = qFromLittleEndian<quint32>(p + 20);
+            const quint32 us = qFromLittleEndian<quint32>(p + 24);
+            const quint16 nameLen = qFromLittleEndian<quint16>(p + 28);
+            const quint16 extraLen = qFromLittleEndian<quint16>(p + 30);
+            const quint16 commentLen = qFromLittleEndian<quint16>(p + 32);
+            h->Segment = qFromLittleEndian<quint16>(p + 34);
+            h->Attr = qFromLittleEndian<quint32>(p + 38) & 0xFFFF;
+            const quint32 off = qFromLittleEndian<quint32>(p + 42);
+            h->CSize = cs;
+            h->USize = us;
+            h->Offset = off;
+            h->FName = in.Read(nameLen);
+            const QByteArray extra = in.Read(extraLen);
+            in.Skip(commentLen);
+            h->DirLength = ZipCentralHeaderSize + nameLen + extraLen + commentLen;
+            int pos = 0;
+            while (pos + 4 <= extra.size()) {
+                const quint16 tag = qFromLittleEndian<quint16>(extra.constData() + pos);
+                const quint16 len = qFromLittleEndian<quint16>(extra.constData() + pos + 2);
+                const char *d = extra.constData() + pos + 4;
+                const int avail = qMin<int>(len, int(extra.size()) - pos - 4);
+                if (tag == ZipExtraZip64) {
+                    int o = 0;
+                    auto take = [&](qint64 &v) {
+                        if (o + 8 <= avail) {
+                            v = qint64(qFromLittleEndian<quint64>(d + o));
+                            o += 8;
+                        }
+                    };
+                    if (us == 0xFFFFFFFFu)
+                        take(h->USize);
+                    if (cs == 0xFFFFFFFFu)
+                        take(h->CSize);
+                    if (off == 0xFFFFFFFFu)
+                        take(h->Offset);
+                } else if (tag == ZipExtraAes && avail >= 7) {
+                    h->EncVers = qFromLittleEndian<quint16>(d);
+                    h->EncMode = quint8(d[4]);
+                    h->EncMeth = qFromLittleEndian<quint16>(d + 5);
+                } else if (tag == ZipExtraEncName) {
+                    h->EBuffer = QByteArray(d, avail);
+                }
+                pos += 4 + len;
+            }
+            if (h->CSize < 0 || h->USize < 0 || h->Offset < 0)
+                throw ReadFailure{ceSevError | ceZipFormat};
+            QByteArray name = h->FName;
+            if ((h->GpFlag & ZipFlagEncName) && FEncrypt && !h->EBuffer.isEmpty()) {
+                QByteArray plain;
+                FEncryption->SetKeyMode(h->EncMode);
+                if (FEncryption->DecryptBytes(h->EBuffer, plain) && plain.size() >= 2
+                    && qFromLittleEndian<quint16>(plain.constData()) <= plain.size() - 2)
+                    name = plain.mid(2, qFromLittleEndian<quint16>(plain.constData()));
+                else
+                    nameFailed = true;
+            }
+            quint16 nameFlag = h->GpFlag;
+            if (!(nameFlag & ZipFlagUtf8) && (madeBy == 3 || madeBy == 19) && isUtf8(name))
+                nameFlag |= ZipFlagUtf8; // Unix tools store names in their (UTF-8) character set
+            h->Name = DecodeZipName(name, nameFlag);
+            if (FOnReadDirStatus)
+                FOnReadDirStatus(int(i), h->Name);
+            if (Callback)
+                Callback(int(i), h->Name);
+            FileList.Add(std::move(h));
+        }
+    } catch (const ReadFailure &f) {
+        Fail(errText, f.code, msg);
+    }
+    if (nameFailed)
+        Fail(errText, ceSevError | ceDecrypt, QString());
+}
+
+QString TZipRead::Filename(int Index) const
+{
+    return Index >= 0 && Index < FileList.Count() ? FileList.Name(Index) : QString();
+}
+
+bool TZipRead::IsEncrypted(int Index) const
+{
+    return Index >= 0 && Index < FileList.Count() && FileList.Header(Index).IsEncrypted();
+}
+
+void TZipRead::ExtractToFile(int Index, const QString &DestFilename, bool ResetArchiveBit)
+{
+    const QString errText = SafeFormatError(FileConsts::rsErrorReading(), {ZName});
+    if (Index < 0 || Index >= FileList.Count())
+        Fail(errText, ceSevError | ceRead, QString());
+    const TPkHeader &h = FileList.Header(Index);
+    if (h.IsEncrypted() && !FEncrypt)
+        Fail(errText, ceSevError | ceDecrypt, QString());
+    ExtractToFile(h, DestFilename, ResetArchiveBit);
+}
+
+void TZipRead::ExtractToFile(const TPkHeader &pkHeader, const QString &DestFilename, bool ResetArchiveBit)
+{
+    const QString errText = SafeFormatError(FileConsts::rsErrorReading(), {ZName});
+    const QString dest = LongPath(DestFilename);
+    const quint32 attr = win::getFileAttributes(dest);
+    if (attr != win::InvalidFileAttributes && attr != faArchive && !win::setFileAttributes(dest, faArchive))
+        Fail(errText, ceSevError | ceAttributes, SysErrorText(win::lastError()));
+    TZipFileInfo info;
+    std::shared_ptr<QIODevice> data;
+    QString msg;
+    quint32 code = OpenEntryData(pkHeader, true, info, data, msg);
+    if (code)
+        Fail(errText, code, msg);
+    // The data goes to a file of its own beside the destination, which replaces it only when
+    // everything was read and checked: a damaged entry never destroys an existing file.
+    std::shared_ptr<TWriteFileStream> out;
+    QString temp;
+    for (int attempt = 0; attempt < 8 && !out; ++attempt) {
+        temp = LongPath(DestFilename + QStringLiteral(".~")
+                        + QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral(".tmp"));
+        try {
+            out = std::make_shared<TWriteFileStream>(temp, false, FileFlagSequentialScan, win::ShareNone);
+        } catch (const EWriteFileStreamError &e) {
+            msg = e.Message();
+            if (e.ErrorCode() != 80 && e.ErrorCode() != 183)
+                break;
+        }
+    }
+    if (!out)
+        Fail(errText, ceSevError | ceCreate, msg);
+    auto w = std::make_unique<TZipReadThread>(data.get(), out.get(), FEncrypt ? FEncryption.get() : nullptr, info,
+                                              !FIsTemp, quint32(FBufferSize), FPriority);
+    w->Hold.Keep(data);
+    w->Hold.Keep(out);
+    w->SetOnProgress(FOnProgress);
+    code = RunWorker(w, msg);
+    w.reset();
+    out.reset();
+    if (code) {
+        win::deleteFile(temp);
+        Fail(errText, code, msg);
+    }
+    if (!win::moveFile(temp, dest, win::MoveReplaceExisting)) {
+        msg = SysErrorText(win::lastError());
+        win::deleteFile(temp);
+        Fail(errText, ceSevError | ceRename, msg);
+    }
+    if (XlSetFileDosTime(dest, int(pkHeader.TimeStamp), false) != 0)
+        throw EZipError(SafeFormatError(FileConsts::rsErrorSettingTimes(), {DestFilename}), ceSevWarning | ceTimestamp,
+                        SysErrorText(win::lastError()));
+    quint32 a = pkHeader.Attr & faSettable;
+    if (ResetArchiveBit)
+        a &= ~quint32(faArchive);
+    if (a == 0)
+        a = faNormal;
+    if (XlFileSetAttr(dest, a, false) != 0)
+        throw EZipError(SafeFormatError(FileConsts::rsErrorSettingAttr(), {DestFilename}), ceSevWarning | ceAttributes,
+                        SysErrorText(win::lastError()));
+}
+
+bool TZipRead::ExtractToStream(int Index, QIODevice *sDest)
+{
+    const QString errText = SafeFormatError(FileConsts::rsErrorExtracting(), {ZName});
+    if (Index < 0 || Index >= FileList.Count())
+        Fail(errText, ceSevError | ceRead, QString());
+    const TPkHeader &h = FileList.Header(Index);
+    TZipFileInfo info;
+    std::shared_ptr<QIODevice> data;
+    QString msg;
+    quint32 code = OpenEntryData(h, true, info, data, msg);
+    if (code)
+        Fail(errText, code, msg);
+    auto w = std::make_unique<TZipReadThread>(data.get(), sDest, FEncrypt ? FEncryption.get() : nullptr, info,
+                                              !FIsTemp, quint32(FBufferSize), FPriority);
+    w->Hold.Keep(data);
+    w->SetOnProgress(FOnProgress);
+    code = RunWorker(w, msg);
+    if (code)
+        Fail(errText, code, msg);
+    sDest->seek(0);
+    return true;
+}
+
+bool TZipRead::ExtractToStream(const QString &Filename, QIODevice *sDest)
+{
+    const int i = FileList.IndexOf(Filename);
+    if (i < 0)
+        return false;
+    return ExtractToStream(i, sDest);
+}
+
+void TZipRead::CompareToFile(int Index, const QString &RefFilename)
+{
+    if (Index < 0 || Index >= FileList.Count())
+        return;
+    const TPkHeader &h = FileList.Header(Index);
+    if (h.IsEncrypted() && !FEncrypt)
+        Fail(SafeFormatError(FileConsts::rsErrorReading(), {ZName}), ceSevError | ceDecrypt, QString());
+    CompareToFile(h, RefFilename);
+}
+
+void TZipRead::CompareToFile(const TPkHeader &pkHeader, const QString &RefFilename)
+{
+    const QString errText = SafeFormatError(FileConsts::rsErrorComparing(), {ZName, ExtractFileName(RefFilename)});
+    if (!XlFileExists(RefFilename, true))
+        Fail(errText, ceSevError | ceNotFound, QString());
+    TZipFileInfo info;
+    std::shared_ptr<QIODevice> data;
+    QString msg;
+    quint32 code = OpenEntryData(pkHeader, true, info, data, msg);
+    if (code)
+        Fail(errText, code, msg);
+    auto store = std::make_shared<TTempStore>();
+    code = store->Create(info.CSize > DecryptInMemoryLimit ? TempFileName(QStringLiteral("gzip.tmp")) : QString(), msg);
+    if (code)
+        Fail(errText, code, msg);
+    auto w = std::make_unique<TZipCompareThread>(data.get(), RefFilename, store->Device(),
+                                                 FEncrypt ? FEncryption.get() : nullptr, info, !FIsTemp,
+                                                 quint32(FBufferSize), FPriority);
+    w->Hold.Keep(data);
+    w->Hold.Keep(store);
+    w->SetOnProgress(FOnProgress);
+    code = RunWorker(w, msg);
+    if (code) {
+        if (CopyErrorNumber(code) == ceVerify)
+            FErrorFlag = true;
+        throw EZipError(errText, code & 0xFFF, msg);
+    }
+}
+
+void TZipRead::Cancel()
+{
+    if (FRunning && !FRunning->Done()) {
+        FRunning->SetPaused(false);
+        FRunning->CancelThread();
+    }
+}

@@ -1,0 +1,132 @@
+// The workers of the zip archive classes: each carries one entry (or one piece of an entry)
+// through the file-worker protocol of CopyThread.h.
+//
+// Writing side (operation bits of "Zip"): TZipWriteThread compresses and encrypts one source
+// (a file or a stream) into the archive stream, TZipVerifyThread checks one written entry,
+// TZipCopyThread copies a length of one stream into another (pieces of split archives).
+// Reading side (operation bits of "Unzip"): TZipReadThread unpacks one entry into a stream,
+// TZipCompareThread compares it with a reference file.
+//
+// Streams handed to a worker are shared with it: a worker that its owner gives up on (time-out)
+// keeps them alive until its thread has returned, so nothing is freed under a blocked call.
+#pragma once
+
+#include "transfer/GZipThread.h"
+#include "transfer/UnZipThread.h"
+#include "transfer/ZipFormat.h"
+
+#include <memory>
+#include <vector>
+
+// Objects a worker keeps alive until it is deleted.
+class TWorkerHold
+{
+public:
+    void Keep(std::shared_ptr<void> p) { FItems.push_back(std::move(p)); }
+
+private:
+    std::vector<std::shared_ptr<void>> FItems;
+};
+
+class TZipThread : public TGZipThread
+{
+public:
+    TZipThread(const QString &ASourceName, TEncryption *AEncryption, bool ASpeedLimit, quint32 ABufSize,
+               QThread::Priority APriority);
+    ~TZipThread() override;
+    TWorkerHold Hold;
+
+protected:
+    bool FSpeedLimit;
+};
+
+class TZipWriteThread : public TZipThread
+{
+public:
+    // The source is the file ASourceName (opened shared for reading and writing by others) or,
+    // when ASource is given, that stream from its position. The data goes to AArchive at its
+    // position: deflated when ACompress and not empty, encrypted when AEncryption is given.
+    // ACrcOnly: nothing is written, only CRC-32 and size are taken (stored entries of split
+    // archives, which are copied from the source afterwards).
+    TZipWriteThread(const QString &ASourceName, QIODevice *ASource, QIODevice *AArchive, TEncryption *AEncryption,
+                    bool ACompress, bool ACrcOnly, bool ASpeedLimit, quint32 ABufSize, QThread::Priority APriority);
+
+    qint64 CompressedSize() const { return CTotal; }
+    qint64 UncompressedSize() const { return UTotal; }
+
+protected:
+    void Execute() override;
+
+private:
+    QIODevice *FSource;
+    QIODevice *FArchive;
+    bool FCompressData;
+    bool FCrcOnly;
+};
+
+class TZipVerifyThread : public TZipThread
+{
+public:
+    // AArchive stands at the entry's data. Encrypted entries: only password and authentication
+    // code are checked; others are unpacked without output and their CRC-32 compared.
+    TZipVerifyThread(QIODevice *AArchive, const TZipFileInfo &AInfo, TEncryption *AEncryption, bool ASpeedLimit,
+                     quint32 ABufSize, QThread::Priority APriority);
+
+protected:
+    void Execute() override;
+
+private:
+    QIODevice *FArchive;
+    TZipFileInfo FInfo;
+    qint64 FLength;
+    qint64 FSize;
+};
+
+class TZipCopyThread : public TZipThread
+{
+public:
+    // Copies ALength bytes from ASource's position to ADest's position, announced as AAction.
+    TZipCopyThread(QIODevice *ASource, QIODevice *ADest, qint64 ALength, TFileAction AAction, bool ASpeedLimit,
+                   quint32 ABufSize, QThread::Priority APriority);
+
+protected:
+    void Execute() override;
+
+private:
+    QIODevice *FSource;
+    QIODevice *FDest;
+    qint64 FLength;
+    TFileAction FCopyAction;
+};
+
+class TZipReadThread : public TUnZipThread
+{
+public:
+    // AArchive stands at the entry's data; ADest receives the unpacked data (null: only checked).
+    TZipReadThread(QIODevice *AArchive, QIODevice *ADest, TEncryption *AEncryption, const TZipFileInfo &AInfo,
+                   bool ASpeedLimit, quint32 ABufSize, QThread::Priority APriority);
+    ~TZipReadThread() override;
+    TWorkerHold Hold;
+
+protected:
+    void Execute() override;
+
+    TZipFileInfo FZipInfo;
+    QIODevice *FArchive;
+    QIODevice *FDestStream;
+    bool FSpeedLimit;
+};
+
+class TZipCompareThread : public TZipReadThread
+{
+public:
+    // The entry is unpacked into AStore and compared with the reference (opened here, shared).
+    TZipCompareThread(QIODevice *AArchive, const QString &ARefName, QIODevice *AStore, TEncryption *AEncryption,
+                      const TZipFileInfo &AInfo, bool ASpeedLimit, quint32 ABufSize, QThread::Priority APriority);
+
+protected:
+    void Execute() override;
+
+private:
+    QString FRefName;
+};
