@@ -373,7 +373,8 @@ bool TZipRead::ExtractToStream(int Index, QIODevice *sDest)
     code = RunWorker(w, msg);
     if (code)
         Fail(errText, code, msg);
-    sDest->seek(0);
+    if (!sDest->isSequential())
+        sDest->seek(0);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <algorithm>
+#include <cstring>
 
 using namespace zt;
 
@@ -27,29 +28,28 @@ protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 len) override
     {
-        qint64 from = 0;
+        static const QByteArray zeros(1 << 20, 0);
+        QByteArray copy;
+        const char *block = data;
+        // the marks that fall into this block are checked and blanked, the rest must be zero
         for (qint64 m : kMarks) {
             for (int k = 0; k < 4; ++k) {
                 const qint64 at = m + k - total;
-                if (at >= 0 && at < len && data[at] != kMark[k])
+                if (at < 0 || at >= len)
+                    continue;
+                if (copy.isEmpty()) {
+                    copy = QByteArray(data, len);
+                    block = copy.constData();
+                }
+                if (copy[at] != kMark[k])
                     same = false;
+                copy[at] = 0;
             }
         }
-        // every other byte is zero: blank the marks' share out of the test
-        for (qint64 i = from; i < len; ++i) {
-            if (data[i] != 0) {
-                bool marked = false;
-                for (qint64 m : kMarks)
-                    marked = marked || (total + i >= m && total + i < m + 4);
-                if (!marked) {
-                    same = false;
-                    break;
-                }
-                continue;
-            }
-            // skip runs of zeros quickly
-            const char *p = std::find_if(data + i, data + len, [](char c) { return c != 0; });
-            i = (p - data) - 1;
+        for (qint64 i = 0; i < len; i += zeros.size()) {
+            const qint64 n = qMin<qint64>(zeros.size(), len - i);
+            if (std::memcmp(block + i, zeros.constData(), size_t(n)) != 0)
+                same = false;
         }
         total += len;
         return len;
