@@ -124,6 +124,8 @@ public:
     QString ZipName() const { return ZName; }
     bool Encrypted() const { return FEncrypt; }
     TEncryption *Encryption() const { return FEncryption.get(); }
+    // The worker of the running operation (null between operations).
+    TCopyThread *ZipThread() const { return FRunning; }
 
     // Copies SLength bytes from this archive's stream at its position to AZip's stream.
     void CopyToZip(TZip *AZip, qint64 SLength);

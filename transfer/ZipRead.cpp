@@ -408,7 +408,9 @@ void TZipRead::CompareToFile(const TPkHeader &pkHeader, const QString &RefFilena
     if (code)
         Fail(errText, code, msg);
     auto store = std::make_shared<TTempStore>();
-    code = store->Create(info.CSize > DecryptInMemoryLimit ? TempFileName(QStringLiteral("gzip.tmp")) : QString(), msg);
+    // in memory only when small both ways (a small entry may unpack to much)
+    const bool inFile = info.CSize > DecryptInMemoryLimit || info.USize > DecryptInMemoryLimit;
+    code = store->Create(inFile ? TempFileName(QStringLiteral("gzip.tmp")) : QString(), msg);
     if (code)
         Fail(errText, code, msg);
     auto w = std::make_unique<TZipCompareThread>(data.get(), RefFilename, store->Device(),
