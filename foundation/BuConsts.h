@@ -7,6 +7,7 @@
 #pragma once
 
 #include "EnumSet.h"
+#include "FontStyles.h"
 #include "FormatSettings.h"
 
 #include <QMargins>
@@ -152,8 +153,6 @@ struct TOrvShutdownSettings
     int ShutdownDelay = 0;
 };
 
-enum TFontStyle : quint8 { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = TEnumSet<TFontStyle>;
 enum TPrinterOrientation : quint8 { poPortrait, poLandscape };
 
 // Print settings of the text viewer.

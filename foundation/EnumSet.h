@@ -11,6 +11,8 @@ class TEnumSet
 {
 public:
     constexpr TEnumSet() = default;
+    // One value stands for the set holding just that value.
+    constexpr TEnumSet(E value) : m_bits(bit(value)) {}
     constexpr TEnumSet(std::initializer_list<E> values)
     {
         for (E v : values)
@@ -35,6 +37,12 @@ public:
         m_bits &= ~bit(v);
         return *this;
     }
+    constexpr TEnumSet &operator|=(const TEnumSet &o)
+    {
+        m_bits |= o.m_bits;
+        return *this;
+    }
+    constexpr TEnumSet operator|(const TEnumSet &o) const { return fromInt(m_bits | o.m_bits); }
     constexpr bool operator==(const TEnumSet &o) const { return m_bits == o.m_bits; }
 
 private:

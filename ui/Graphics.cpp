@@ -55,23 +55,23 @@ TColor ColorToRGB(TColor color)
 
 void SetFontStyle(QFont &font, TFontStyles style)
 {
-    font.setBold(style.testFlag(TFontStyle::fsBold));
-    font.setItalic(style.testFlag(TFontStyle::fsItalic));
-    font.setUnderline(style.testFlag(TFontStyle::fsUnderline));
-    font.setStrikeOut(style.testFlag(TFontStyle::fsStrikeOut));
+    font.setBold(style.contains(fsBold));
+    font.setItalic(style.contains(fsItalic));
+    font.setUnderline(style.contains(fsUnderline));
+    font.setStrikeOut(style.contains(fsStrikeOut));
 }
 
 TFontStyles FontStyleOf(const QFont &font)
 {
     TFontStyles s;
     if (font.bold())
-        s |= TFontStyle::fsBold;
+        s.include(fsBold);
     if (font.italic())
-        s |= TFontStyle::fsItalic;
+        s.include(fsItalic);
     if (font.underline())
-        s |= TFontStyle::fsUnderline;
+        s.include(fsUnderline);
     if (font.strikeOut())
-        s |= TFontStyle::fsStrikeOut;
+        s.include(fsStrikeOut);
     return s;
 }
 

@@ -4,6 +4,8 @@
 // resolved through the application's palette.
 #pragma once
 
+#include "foundation/FontStyles.h"
+
 #include <QColor>
 #include <QFont>
 #include <QFlags>
@@ -86,9 +88,6 @@ TColor QColorToColor(const QColor &color);
 // A system colour resolved to its plain value under the current palette; plain values stay.
 TColor ColorToRGB(TColor color);
 
-enum class TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TFontStyles)
 
 // A font as the form designer gives it: a negative height is a size in pixels ("Tahoma -11"
 // is pixel size 11), a positive one a size in points. A missing family is substituted

@@ -8,6 +8,7 @@
 #include "ShowMessageDlg.h"
 #include "WinUtils.h"
 
+#include "foundation/BuConsts.h"
 #include "foundation/GetText.h"
 #include "foundation/MemIniFile.h"
 
@@ -23,7 +24,7 @@
 
 using namespace ProgressConsts;
 
-extern bool ScreenReaderActive; // foundation/BuConsts.h, which clashes with Graphics.h over TFontStyle
+
 
 TZeigFortschritt *ZeigFortschritt = nullptr;
 
