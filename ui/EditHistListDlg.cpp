@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "ListDlgConsts.h"
-#include "ListDlgPrompt.h"
+#include "InputTextDlg.h"
 #include "ShowMessageDlg.h"
 #include "WinUtils.h"
 #include "foundation/ExtSysUtils.h"
@@ -148,7 +148,7 @@ void TEditHistListDialog::EditClick()
     if (!item)
         return;
     QString s = item->text();
-    if (!ListDlgInputText(ControlBottomRight(bbEdit), ListDlgConsts::EditItem(), lbDesc->text(), s))
+    if (!InputText(ControlBottomRight(bbEdit), ListDlgConsts::EditItem(), lbDesc->text(), false, s))
         return;
     for (int i = 0; i < lbxStringList->count(); ++i) {
         QListWidgetItem *other = lbxStringList->item(i);

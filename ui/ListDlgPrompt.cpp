@@ -42,8 +42,3 @@ bool ListDlgInputString(const QPoint &pos, const QString &title, const QString &
 {
     return prompt(pos, title, desc, text);
 }
-
-bool ListDlgInputText(const QPoint &pos, const QString &title, const QString &desc, QString &text)
-{
-    return prompt(pos, title, desc, text);
-}

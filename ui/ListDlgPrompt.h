@@ -1,9 +1,7 @@
-// One-line text prompts of the list dialogs: the string input (new and changed list entries)
-// and the text input (history entries).
+// The plain one-line input box (the folder picker asks for a new folder's name with it).
 #pragma once
 
 #include <QPoint>
 #include <QString>
 
 bool ListDlgInputString(const QPoint &pos, const QString &title, const QString &desc, QString &text);
-bool ListDlgInputText(const QPoint &pos, const QString &title, const QString &desc, QString &text);

@@ -6,6 +6,7 @@
 #include "ShellDirDlg.h"
 #include "WinUtils.h"
 #include "foundation/PathUtils.h"
+#include "PlaceholderDlg.h"
 #include "foundation/Placeholders.h"
 
 #include <QStyle>
@@ -14,8 +15,7 @@ namespace {
 // The placeholder picker for folder placeholders; empty on Cancel.
 QString pickPathPlaceholder(const QPoint &pos)
 {
-    Q_UNUSED(pos);
-    return {};
+    return ShowPlaceholderDialog(pos, ptPath);
 }
 
 // A path without its trailing delimiter; a drive root keeps it ("C:\").

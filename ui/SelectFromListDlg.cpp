@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "ListDlgConsts.h"
-#include "ListDlgPrompt.h"
+#include "InputStringDlg.h"
 #include "ShowMessageDlg.h"
 #include "WinUtils.h"
 #include "foundation/ExtSysUtils.h"
@@ -231,7 +231,7 @@ bool TSelectFromListDialog::confirm(QWidget *near, const QString &question)
 void TSelectFromListDialog::AddClick()
 {
     QString s;
-    if (!ListDlgInputString(ControlBottomLeftPt(bbAdd, QPoint(-100, 10)), ListDlgConsts::AddHint(), lbDesc->text(),
+    if (!InputStringAt(ControlBottomLeftPt(bbAdd, QPoint(-100, 10)), ListDlgConsts::AddHint(), lbDesc->text(),
                             s))
         return;
     if (FCheckEntry && !FCheckEntry(s)) {
@@ -249,7 +249,7 @@ void TSelectFromListDialog::ChangeClick(const QPoint &promptPos)
     if (!item)
         return;
     QString s = item->text();
-    if (!ListDlgInputString(promptPos, ListDlgConsts::EditItem(), lbDesc->text(), s))
+    if (!InputStringAt(promptPos, ListDlgConsts::EditItem(), lbDesc->text(), s))
         return;
     if (FCheckEntry && !FCheckEntry(s)) {
         ErrorDialogAt(GetCursorPoint(), SafeFormat(ListDlgConsts::InvalidEntry(), s));
