@@ -2,6 +2,7 @@
 
 #include "DialogPrompter.h"
 #include "ShowMessageDlg.h"
+#include "Translate.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,6 +11,8 @@ TApplication::TApplication()
 {
     // The program services ask the user through the kit's dialogs.
     RegisterDialogPrompter();
+    // A language change reaches the application's windows.
+    InstallFormRetranslation();
 }
 
 TApplication &TApplication::Instance()

@@ -1,0 +1,28 @@
+// The program's identity and the user's base folders: where the running executable lives, what
+// it is called, its version text and window title.
+#pragma once
+
+#include <QString>
+
+// Folder of the running executable as a Windows path, with trailing "\"; set at start.
+extern QString ProgPath;
+// File name of the executable without folder and extension; set at start.
+extern QString ProgName;
+// Full path of the language configuration file (set by InitTranslation and the start options).
+extern QString CfgFileName;
+
+// Sets ProgPath and ProgName from the running executable (done when the application object is
+// created; calling it again does no harm).
+void InitProgPaths();
+
+// The user's roaming application-data folder.
+QString GetUserAppDataDir();
+// Application-data folder + "\" + SubDir, created with all parents when Create is set. ProgPath
+// when the application-data folder is not available or cannot be created.
+QString GetUserDataDir(const QString &subDir, bool create);
+QString GetUserDocumentsDir();
+// The program-files folder.
+QString GetProgramFilesDir();
+
+// "Version" (translated), a blank and the version cut to its first Parts dot-separated parts.
+QString VersionText(const QString &version, int parts);
