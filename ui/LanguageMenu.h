@@ -14,7 +14,7 @@
 
 class QAction;
 class QActionGroup;
-class QMenu;
+#include <QMenu>
 
 class TLanguageMenu : public QObject, public TLanguageMenuItems
 {
