@@ -131,5 +131,6 @@ QString rsBackupModeLabel() { return gtx("Backup mode"); }
 QString rsUpdate() { return gtx("Update"); }
 QString rsSynchronize() { return gtx("Synchronize"); }
 QString rsUserName() { return gtx("User name: "); }
+QString rsMakerAddress() { return gtx("Backup Lane 6, 10115 Example Town - https://orvane.example"); }
 
 } // namespace OrvConsts

@@ -104,5 +104,6 @@ QString rsBackupModeLabel();      // "Backup mode"
 QString rsUpdate();               // "Update"
 QString rsSynchronize();          // "Synchronize"
 QString rsUserName();             // "User name: "
+QString rsMakerAddress();         // the maker's address line of the about box
 
 } // namespace OrvConsts

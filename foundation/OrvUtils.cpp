@@ -11,6 +11,7 @@
 #include "platform/WinFile.h"
 #include "platform/WinLock.h"
 
+#include <QCoreApplication>
 #include <QSysInfo>
 #include <QtEndian>
 #include "FormatSettings.h"
@@ -569,3 +570,42 @@ int CompareDateTexts(const QString &a, const QString &b)
         return 1;
     return 0;
 }
+// ---- Identity texts --------------------------------------------------------------------------
+
+namespace {
+
+TProgramTitleSource &titleSource()
+{
+    static TProgramTitleSource source;
+    return source;
+}
+
+} // namespace
+
+const QString MakerName = QStringLiteral("Orvane Software");
+
+void SetProgramTitleSource(TProgramTitleSource source) { titleSource() = std::move(source); }
+
+QString ProgramTitle()
+{
+    if (titleSource())
+        return titleSource()();
+    return QCoreApplication::applicationName();
+}
+
+QString FormCaptionText(const QString &prefix, const QString &fileName)
+{
+    QString s = ProgramTitle();
+    if (!prefix.isEmpty())
+        s = prefix + QStringLiteral(" - ") + s;
+    if (!fileName.isEmpty())
+        s += QStringLiteral(" [") + ExtractFileName(fileName) + QLatin1Char(']');
+    return s;
+}
+
+QString NoticeText()
+{
+    return QStringLiteral("\u00A9 ") + CopyrightYears.trimmed() + QLatin1Char(' ') + MakerName;
+}
+
+QString NoticeAddressText() { return NoticeText() + QStringLiteral("\r\n") + OrvConsts::rsMakerAddress(); }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The size with units, decimal or binary as the log settings ask.
 QString SizeText(qint64 size);
 // The log folder of the program settings, else the settings folder, else the user's roaming
@@ -120,3 +122,23 @@ void WaitSeconds(int n);
 // Compares the date-time values of two texts in the system format (a text that does not parse
 // counts as 0): negative when the first is later, so that the later date sorts first.
 int CompareDateTexts(const QString &a, const QString &b);
+// ---- Identity texts --------------------------------------------------------------------------
+// The program title is the application's title; the form kit hands its own in (the title of
+// QCoreApplication until then).
+using TProgramTitleSource = std::function<QString()>;
+void SetProgramTitleSource(TProgramTitleSource source);
+QString ProgramTitle();
+// The program title; with a prefix: prefix + " - " + title; with a file name: + " [" + the file
+// name without folder + "]".
+QString FormCaptionText(const QString &prefix, const QString &fileName = QString());
+// The program title + BitnessSuffix; for versionParts > 0 + " (" + the version text + ")".
+QString ProgramVersionText(int versionParts);
+// The notice line of the about box: "(c) <years> <maker>"; the second adds a line break and the
+// maker's address.
+QString NoticeText();
+QString NoticeAddressText();
+// The maker's name in the notice line.
+extern const QString MakerName;
+// The settings folder that the current user's registry value "IniPath" under "Software\Orvane6"
+// names, or the default when the key or value is missing or empty.
+QString GetIniPathOverride(const QString &def);

@@ -3,6 +3,7 @@
 #include "DialogPrompter.h"
 #include "ShowMessageDlg.h"
 #include "Translate.h"
+#include "foundation/OrvUtils.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,8 +12,9 @@ TApplication::TApplication()
 {
     // The program services ask the user through the kit's dialogs.
     RegisterDialogPrompter();
-    // A language change reaches the application's windows.
+    // A language change reaches the application's windows; the program's texts use its title.
     InstallFormRetranslation();
+    SetProgramTitleSource([] { return TApplication::Instance().Title(); });
 }
 
 TApplication &TApplication::Instance()
