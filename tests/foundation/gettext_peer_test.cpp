@@ -1,5 +1,6 @@
 // Translation run-time against catalogues compiled by msgfmt.
 #include "foundation/GetText.h"
+#include "foundation/LangUtils.h"
 #include "foundation/MoFile.h"
 
 #include "support/TestSupport.h"
@@ -66,6 +67,19 @@ TEST_F(GetTextTest, LanguageSwitchesAtRunTimeAndFallsBackToEnglish)
     EXPECT_EQ(gtx("Only in German"), "Only in German");
     UseLanguage("de");
     EXPECT_EQ(gtx("Only in German"), "Nur auf Deutsch");
+    // The program's switch: no restart, and a language without catalogue falls back to English.
+    LangInConfig = false;
+    int retranslated = 0;
+    const int hook = AddRetranslateHook([&] { ++retranslated; });
+    ChangeLanguage("fr");
+    EXPECT_EQ(gtx("Only in German"), "Seulement");
+    ChangeLanguage("de");
+    EXPECT_EQ(gtx("Only in German"), "Nur auf Deutsch");
+    ChangeLanguage("pt");
+    EXPECT_EQ(gtx("Only in German"), "Only in German");
+    EXPECT_EQ(retranslated, 3);
+    RemoveRetranslateHook(hook);
+    UseLanguage("de");
     // Names that could leave the catalogue folder are never read.
     UseLanguage("../de");
     EXPECT_EQ(gtx("Only in German"), "Only in German");
