@@ -1,10 +1,18 @@
 // Program body of orvane.
+#include "foundation/LangUtils.h"
+#include "foundation/OrvUtils.h"
+
 #include <QApplication>
 #include <QLabel>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The language, before any window: the configuration file in the settings folder (or the
+    // one the registry names), the text domains of the libraries.
+    InitTranslation(GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
+                    {QLatin1String(FormKitTextDomain), QLatin1String(NetLibTextDomain),
+                     QLatin1String(UnitsTextDomain)});
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
     QLabel window(QStringLiteral("Orvane %1").arg(QStringLiteral(ORV_VERSION)));

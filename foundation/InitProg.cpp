@@ -1,9 +1,11 @@
 #include "InitProg.h"
 
+#include "DateTimeUtils.h"
 #include "FileUtils.h"
+#include "FormatSettings.h"
 #include "GetText.h"
 #include "PathUtils.h"
-#include "Placeholders.h"
+#include "WinShell.h"
 #include "platform/WinPath.h"
 
 #include <QCoreApplication>
@@ -12,17 +14,14 @@
 QString ProgPath;
 QString ProgName;
 QString CfgFileName;
+TFileVersionInfo ProgVersionInfo;
 
 namespace {
 
-// A folder of the sources as a Windows path (they may give host paths).
-QString windowsFolder(const QString &folder)
+QString &progFile()
 {
-    if (folder.startsWith(u'/')) {
-        const QString w = win::fromHostPath(folder);
-        return w.isEmpty() ? folder : w;
-    }
-    return folder;
+    static QString name;
+    return name;
 }
 
 void initAtStart() { InitProgPaths(); }
@@ -42,14 +41,12 @@ void InitProgPaths()
     if (folder.isEmpty())
         folder = fi.absolutePath();
     ProgPath = AddPathDelimiter(folder);
-    ProgName = DelExt(win::hostNameToWindows(fi.fileName()));
+    const QString name = win::hostNameToWindows(fi.fileName());
+    ProgName = DelExt(name);
+    progFile() = ProgPath + name;
 }
 
-QString GetUserAppDataDir()
-{
-    const TPlaceholderSources &src = PlaceholderSources();
-    return src.Folder ? windowsFolder(src.Folder(pfAppData)) : QString();
-}
+QString GetUserAppDataDir() { return GetAppDataFolder(); }
 
 QString GetUserDataDir(const QString &subDir, bool create)
 {
@@ -62,17 +59,9 @@ QString GetUserDataDir(const QString &subDir, bool create)
     return folder;
 }
 
-QString GetUserDocumentsDir()
-{
-    const TPlaceholderSources &src = PlaceholderSources();
-    return src.Folder ? windowsFolder(src.Folder(pfDocuments)) : QString();
-}
+QString GetUserDocumentsDir() { return GetDocumentsFolder(); }
 
-QString GetProgramFilesDir()
-{
-    const TPlaceholderSources &src = PlaceholderSources();
-    return src.ProgramFilesFolder ? windowsFolder(src.ProgramFilesFolder(0)) : QString();
-}
+QString GetProgramFilesDir() { return GetProgramFilesFolder(0); }
 
 QString VersionText(const QString &version, int parts)
 {
@@ -88,4 +77,33 @@ QString VersionText(const QString &version, int parts)
             v.truncate(pos);
     }
     return gtx("Version") + QLatin1Char(' ') + v;
+}
+
+QString ProgFileName() { return progFile(); }
+
+QString GetProgVersion(int parts, const QString &def)
+{
+    if (!ProgVersionInfo.Version.isEmpty())
+        return VersionText(ProgVersionInfo.Version, parts);
+    const QString fileVersion = GetShortFileVersion(ProgFileName(), QString());
+    if (!fileVersion.isEmpty())
+        return VersionText(fileVersion, parts);
+    return def;
+}
+
+void InitVersionInfo(const QString &defName, const QString &defVersion, const QString &defNotice, int parts,
+                     QString &title, QString &buildDate)
+{
+    if (ReadFileVersionInfo(ProgFileName(), ProgVersionInfo)) {
+        if (ProgVersionInfo.InternalName.isEmpty())
+            ProgVersionInfo.InternalName = defName;
+    } else {
+        ProgVersionInfo.InternalName = defName;
+        ProgVersionInfo.Version = defVersion;
+        ProgVersionInfo.Copyright = defNotice;
+    }
+    ProgVersionInfo.Comments = GetProgVersion(parts, QStringLiteral("0.0.0.0"));
+    title = ProgVersionInfo.InternalName + QStringLiteral(" (") + ProgVersionInfo.Comments + QLatin1Char(')');
+    const TDateTime date = GetFileAge(ProgFileName(), true);
+    buildDate = date > 0 ? FormatDateTime(FormatSettings().ShortDateFormat, date) : QString();
 }

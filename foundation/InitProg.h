@@ -2,6 +2,8 @@
 // it is called, its version text and window title.
 #pragma once
 
+#include "WinApiUtils.h"
+
 #include <QString>
 
 // Folder of the running executable as a Windows path, with trailing "\"; set at start.
@@ -10,6 +12,9 @@ extern QString ProgPath;
 extern QString ProgName;
 // Full path of the language configuration file (set by InitTranslation and the start options).
 extern QString CfgFileName;
+
+// Version resource of the executable; Comments holds the version text of GetProgVersion.
+extern TFileVersionInfo ProgVersionInfo;
 
 // Sets ProgPath and ProgName from the running executable (done when the application object is
 // created; calling it again does no harm).
@@ -26,3 +31,13 @@ QString GetProgramFilesDir();
 
 // "Version" (translated), a blank and the version cut to its first Parts dot-separated parts.
 QString VersionText(const QString &version, int parts);
+// VersionText of the version in ProgVersionInfo, or, when that is empty, of the executable's file
+// version without its last part, or Default.
+QString GetProgVersion(int parts, const QString &def);
+// Reads the executable's version resource into ProgVersionInfo (with the given name, version and
+// notice where it has none), sets its Comments to the version text and gives the window title
+// (name + " (" + version text + ")") and the executable's date in the short date format.
+void InitVersionInfo(const QString &defName, const QString &defVersion, const QString &defNotice, int parts,
+                     QString &title, QString &buildDate);
+// The running executable as a Windows path.
+QString ProgFileName();

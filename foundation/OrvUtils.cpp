@@ -10,6 +10,8 @@
 #include "platform/WinAttributes.h"
 #include "platform/WinFile.h"
 #include "platform/WinLock.h"
+#include "platform/WinRegistry.h"
+#include "InitProg.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -609,3 +611,21 @@ QString NoticeText()
 }
 
 QString NoticeAddressText() { return NoticeText() + QStringLiteral("\r\n") + OrvConsts::rsMakerAddress(); }
+
+QString ProgramVersionText(int versionParts)
+{
+    QString s = ProgramTitle() + BitnessSuffix();
+    if (versionParts > 0)
+        s += QStringLiteral(" (") + GetProgVersion(versionParts, QStringLiteral("0.0.0.0")) + QLatin1Char(')');
+    return s;
+}
+
+QString GetIniPathOverride(const QString &def)
+{
+    win::Registry reg(win::KeyRead);
+    reg.RootKey = win::HkeyCurrentUser;
+    if (!reg.OpenKeyReadOnly(QStringLiteral("Software\\Orvane6")))
+        return def;
+    const QString path = reg.ReadString(QStringLiteral("IniPath"));
+    return path.isEmpty() ? def : path;
+}

@@ -1,6 +1,9 @@
 // Captions, notice lines and the settings-folder override.
 #include "foundation/BuConsts.h"
+#include "foundation/InitProg.h"
 #include "foundation/OrvUtils.h"
+#include "platform/WinRegistry.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,44 @@ TEST(IdentityTexts, CaptionsAndNotice)
     EXPECT_EQ(lines[0], NoticeText());
     EXPECT_FALSE(lines[1].isEmpty());
     SetProgramTitleSource({});
+}
+
+TEST(IdentityTexts, VersionFromTheExecutable)
+{
+    // This test program carries version facts ("IdentityProbe", 6.2.3.45).
+    QString title, buildDate;
+    InitVersionInfo("Orvane", "9.9.9", "notice", 3, title, buildDate);
+    EXPECT_EQ(ProgVersionInfo.InternalName, "IdentityProbe");
+    EXPECT_EQ(ProgVersionInfo.Version, "6.2.3.45");
+    EXPECT_EQ(ProgVersionInfo.Comments, "Version 6.2.3");
+    EXPECT_EQ(title, "IdentityProbe (Version 6.2.3)");
+    EXPECT_FALSE(buildDate.isEmpty());
+    EXPECT_EQ(GetProgVersion(2, "x"), "Version 6.2");
+    // Without a version in the record: the executable's file version without its last part.
+    ProgVersionInfo.Version.clear();
+    EXPECT_EQ(GetProgVersion(4, "x"), "Version 6.2.3");
+
+    SetProgramTitleSource([] { return QStringLiteral("Orvane"); });
+    ProgVersionInfo.Version = "6.0.1.7";
+    EXPECT_EQ(ProgramVersionText(0), "Orvane" + BitnessSuffix());
+    EXPECT_EQ(ProgramVersionText(3), "Orvane" + BitnessSuffix() + " (Version 6.0.1)");
+    SetProgramTitleSource({});
+}
+
+TEST(IdentityTexts, SettingsFolderOverrideFromTheRegistry)
+{
+    orvtest::TempDir dir;
+    win::setRegistryFolder(dir.path());
+    EXPECT_EQ(GetIniPathOverride("orvane6\\"), "orvane6\\");
+    ASSERT_EQ(win::regCreateKey(win::HkeyCurrentUser, "Software\\Orvane6"), 0u);
+    EXPECT_EQ(GetIniPathOverride("orvane6\\"), "orvane6\\"); // no value
+    ASSERT_EQ(win::regSetValue(win::HkeyCurrentUser, "Software\\Orvane6", "IniPath", win::RegValue::string("")), 0u);
+    EXPECT_EQ(GetIniPathOverride("orvane6\\"), "orvane6\\"); // empty value
+    ASSERT_EQ(win::regSetValue(win::HkeyCurrentUser, "Software\\Orvane6", "IniPath",
+                               win::RegValue::string("D:\\Settings\\Orvane\\")),
+              0u);
+    EXPECT_EQ(GetIniPathOverride("orvane6\\"), "D:\\Settings\\Orvane\\");
+    win::setRegistryFolder(QString());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -33,15 +34,17 @@ protected:
                 return QString();
             return QString();
         };
-        s.Folder = [this](TPlaceholderFolder f) -> QString {
-            return f == pfAppData ? QStringLiteral("C:\\Users\\me\\AppData") : QString();
-        };
         scope = std::make_unique<TPlaceholderSourcesScope>(s);
+        // The roaming application data is the XDG configuration folder.
+        savedXdg = qgetenv("XDG_CONFIG_HOME");
+        ASSERT_TRUE(QDir().mkpath(drives.root('C') + "/Users/me/AppData"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(drives.root('C') + "/Users/me/AppData"));
         ASSERT_TRUE(QDir().mkpath(drives.root('C') + "/Work"));
         QDir::setCurrent(drives.root('C') + "/Work");
     }
     void TearDown() override
     {
+        qputenv("XDG_CONFIG_HOME", savedXdg);
         QDir::setCurrent(savedCwd);
         ProgPath = savedPath;
         CfgFileName = savedCfg;
@@ -52,6 +55,7 @@ protected:
     orvtest::TempDrives drives;
     std::unique_ptr<TPlaceholderSourcesScope> scope;
     QString savedPath, savedCfg, savedCwd;
+    QByteArray savedXdg;
 };
 
 struct StartCase
@@ -218,6 +222,19 @@ TEST_F(LangUtilsTest, VersionTextCutsToItsParts)
     EXPECT_EQ(VersionText("6.1.2.345", 1), "Version 6");
     EXPECT_EQ(VersionText("6.1", 3), "Version 6.1");
     EXPECT_EQ(VersionText("6.1.2.345", 4), "Version 6.1.2.345");
+}
+
+TEST(InitProg, VersionOfAProgramWithoutVersionFacts)
+{
+    QString title, buildDate;
+    InitVersionInfo("Orvane", "6.1.2.3", "notice", 3, title, buildDate);
+    EXPECT_EQ(ProgVersionInfo.InternalName, "Orvane");
+    EXPECT_EQ(ProgVersionInfo.Version, "6.1.2.3");
+    EXPECT_EQ(ProgVersionInfo.Copyright, "notice");
+    EXPECT_EQ(title, "Orvane (Version 6.1.2)");
+    EXPECT_FALSE(buildDate.isEmpty());
+    ProgVersionInfo.Version.clear();
+    EXPECT_EQ(GetProgVersion(3, "0.0.0.0"), "0.0.0.0");
 }
 
 TEST_F(LangUtilsTest, UserDataFolderFallsBackToTheProgramFolder)
