@@ -11,6 +11,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/GetText.h"
 #include "foundation/MemIniFile.h"
+#include "foundation/OrvUtils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -381,7 +382,7 @@ void TZeigFortschritt::ShowProgress(const TWindowHandle &CfHandle, const QString
     SetModalResult(mrNone);
     FHandle = CfHandle;
     CloseWin = false;
-    setWindowTitle(ATitel + QStringLiteral(" => ") + Task);
+    setWindowTitle(ProgramVersionText(0) + QStringLiteral(" => ") + Task);
     TaskDesc = Task;
     ZielLabel->setText(Dest);
     SetDescription(Desc + QLatin1Char(':'));
