@@ -1,5 +1,6 @@
 #include "DirDlgShell.h"
 
+#include "foundation/PathUtils.h"
 #include "foundation/WinShell.h"
 
 QString DirDlgDocumentsFolder()
@@ -14,12 +15,17 @@ QString DirDlgDesktopFolder()
 
 QString DirDlgFolderShortcutTarget(const QString &folder)
 {
-    Q_UNUSED(folder);
+    // A link folder holds a shortcut "target.lnk" that names the folder it stands for.
+    QString target, arguments, workingDir, description;
+    if (ReadShortcut(AddPathDelimiter(folder) + QStringLiteral("target.lnk"), target, arguments, workingDir, description))
+        return target;
     return {};
 }
 
 bool DirDlgRecycleFolder(const QString &folder)
 {
-    Q_UNUSED(folder);
-    return false;
+    QString dir = folder;
+    if (dir.endsWith(QLatin1Char('\\')) && dir.size() > 3)
+        dir.chop(1);
+    return ShellDeleteDir(0, dir, true, true) == 0;
 }
