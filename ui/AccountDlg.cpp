@@ -52,13 +52,8 @@ TAccountDialog::TAccountDialog(QWidget *parent)
     laName->setBuddy(edtName);
     laPwd = new QLabel(dgtx("dialogs", "Password:"), pnTop);
     SetBounds(laPwd, 10, 42, 105, 15);
-    edtPwd = new QLineEdit(pnTop);
-    edtPwd->setObjectName(QStringLiteral("edtPwd"));
+    edtPwd = NewStoredPasswordEdit(pnTop, QStringLiteral("edtPwd"), dgtx("dialogs", "Password"), laPwd);
     SetBounds(edtPwd, 120, 38, 190, 21);
-    MakePasswordField(edtPwd);
-    LimitPasswordField(edtPwd);
-    edtPwd->setPlaceholderText(dgtx("dialogs", "Password"));
-    laPwd->setBuddy(edtPwd);
     laHint = new QLabel(pnTop);
     laHint->setObjectName(QStringLiteral("laHint"));
     laHint->setWordWrap(true);
@@ -71,13 +66,8 @@ TAccountDialog::TAccountDialog(QWidget *parent)
     SetAlign(pnConf, TAlign::alTop);
     laRepPwd = new QLabel(dgtx("dialogs", "Repeat password:"), pnConf);
     SetBounds(laRepPwd, 10, 8, 105, 15);
-    edtRepPwd = new QLineEdit(pnConf);
-    edtRepPwd->setObjectName(QStringLiteral("edtRepPwd"));
+    edtRepPwd = NewStoredPasswordEdit(pnConf, QStringLiteral("edtRepPwd"), dgtx("dialogs", "Confirm password"), laRepPwd);
     SetBounds(edtRepPwd, 120, 4, 190, 21);
-    MakePasswordField(edtRepPwd);
-    LimitPasswordField(edtRepPwd);
-    edtRepPwd->setPlaceholderText(dgtx("dialogs", "Confirm password"));
-    laRepPwd->setBuddy(edtRepPwd);
     Hgt = pnConf->height();
 
     pnBottom = new QWidget(this);

@@ -22,13 +22,8 @@ TNewPwdDialog::TNewPwdDialog(QWidget *parent)
     SetAlign(pnPwd, TAlign::alTop);
     laPwd = new QLabel(dgtx("dialogs", "Enter password:"), pnPwd);
     SetBounds(laPwd, 10, 14, 105, 15);
-    edtPwd = new QLineEdit(pnPwd);
-    edtPwd->setObjectName(QStringLiteral("edtPwd"));
+    edtPwd = NewStoredPasswordEdit(pnPwd, QStringLiteral("edtPwd"), dgtx("dialogs", "Password"), laPwd);
     SetBounds(edtPwd, 120, 10, 190, 21);
-    MakePasswordField(edtPwd);
-    LimitPasswordField(edtPwd);
-    edtPwd->setPlaceholderText(dgtx("dialogs", "Password"));
-    laPwd->setBuddy(edtPwd);
     btnShow = new TButton(pnPwd);
     btnShow->setObjectName(QStringLiteral("btnShow"));
     SetBounds(btnShow, 285, 8, 25, 25);
@@ -50,13 +45,8 @@ TNewPwdDialog::TNewPwdDialog(QWidget *parent)
     SetAlign(pnConf, TAlign::alTop);
     laRepPwd = new QLabel(dgtx("dialogs", "Repeat password:"), pnConf);
     SetBounds(laRepPwd, 10, 8, 105, 15);
-    edtRepPwd = new QLineEdit(pnConf);
-    edtRepPwd->setObjectName(QStringLiteral("edtRepPwd"));
+    edtRepPwd = NewStoredPasswordEdit(pnConf, QStringLiteral("edtRepPwd"), dgtx("dialogs", "Confirm password"), laRepPwd);
     SetBounds(edtRepPwd, 120, 4, 190, 21);
-    MakePasswordField(edtRepPwd);
-    LimitPasswordField(edtRepPwd);
-    edtRepPwd->setPlaceholderText(dgtx("dialogs", "Confirm password"));
-    laRepPwd->setBuddy(edtRepPwd);
     hgt = pnConf->height();
 
     pnBottom = new QWidget(this);

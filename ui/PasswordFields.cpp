@@ -4,6 +4,7 @@
 #include "foundation/PasswordQuality.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QValidator>
@@ -121,6 +122,18 @@ QString FitPasswordToStore(const QString &text)
 void LimitPasswordField(QLineEdit *edit)
 {
     edit->setValidator(new TStoredPasswordValidator(edit));
+}
+
+QLineEdit *NewStoredPasswordEdit(QWidget *parent, const QString &objectName, const QString &placeholder,
+                                 QLabel *label)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    MakePasswordField(edit);
+    LimitPasswordField(edit);
+    edit->setPlaceholderText(placeholder);
+    label->setBuddy(edit);
+    return edit;
 }
 
 void MakePasswordField(QLineEdit *edit)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class QPainter;
 
@@ -44,5 +45,9 @@ QString FitPasswordToStore(const QString &text);
 
 // A field that shows its text masked with "*".
 void MakePasswordField(QLineEdit *edit);
+// A masked field for a password that gets stored: named, limited to the stored form, with a
+// placeholder text, and the label's buddy.
+QLineEdit *NewStoredPasswordEdit(QWidget *parent, const QString &objectName, const QString &placeholder,
+                                 QLabel *label);
 // Shows the fields in plain text while the toggle is down, masked with "*" otherwise.
 void ConnectRevealToggle(QAbstractButton *toggle, const QList<QLineEdit *> &fields);
