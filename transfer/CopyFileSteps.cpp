@@ -248,12 +248,17 @@ quint32 TCopyThread::CopyFile()
         code = CopyData(src, dst, true, SourceFileData.FileSize);
     else
         code = CopyDataFast(src, dst, true, SourceFileData.FileSize);
-    if (code == 0)
-        code = FinishDestination(FCopyStorage, FCopyAltStreams, SourceFileData.FileAttr, SourceFileData.TimeStamps,
-                                 FCopyAcl);
-    else
+    return FinishCopyOfSource(code);
+}
+
+quint32 TCopyThread::FinishCopyOfSource(quint32 code)
+{
+    if (code != 0) {
         ReleaseStreams();
-    return code;
+        return code;
+    }
+    return FinishDestination(FCopyStorage, FCopyAltStreams, SourceFileData.FileAttr, SourceFileData.TimeStamps,
+                             FCopyAcl);
 }
 
 quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, quint32 attributes,

@@ -205,6 +205,9 @@ protected:
     quint32 SystemFileCopy(const QString &source, const QString &dest);
     quint32 FinishDestination(bool copyStorage, bool copyAltStreams, quint32 attributes,
                               const TFileTimestamps &times, bool copyPermissions);
+    // The end of a written copy: on success the source's attributes, times and the chosen
+    // extras go to the destination; on failure the streams are released. Returns the code.
+    quint32 FinishCopyOfSource(quint32 code);
     quint32 OpenForVerify(const QString &name);
     quint32 VerifyCopy();
     quint32 CopyFile();

@@ -126,12 +126,7 @@ quint32 TGZipThread::GZipFile()
         code = WriteGzTrailer(dst, FCrypting ? 0 : FCrc);
     }
     store.Close();
-    if (code == 0)
-        code = FinishDestination(FCopyStorage, FCopyAltStreams, SourceFileData.FileAttr, SourceFileData.TimeStamps,
-                                 FCopyAcl);
-    else
-        ReleaseStreams();
-    return code;
+    return FinishCopyOfSource(code);
 }
 
 quint32 TGZipThread::VerifyGz()
@@ -372,12 +367,7 @@ quint32 TGZipThread::EncryptFile()
         code = ceSevError | ceEncrypt;
     if (code == 0 && SourceFileData.FileSize != UTotal)
         code = ceSevError | ceRead;
-    if (code == 0)
-        code = FinishDestination(FCopyStorage, FCopyAltStreams, SourceFileData.FileAttr, SourceFileData.TimeStamps,
-                                 FCopyAcl);
-    else
-        ReleaseStreams();
-    return code;
+    return FinishCopyOfSource(code);
 }
 
 quint32 TGZipThread::VerifyEncrypted()
