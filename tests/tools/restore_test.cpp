@@ -1,0 +1,368 @@
+// Local restore end to end: backups written by the transfer workers in every stored form and zip
+// archives are restored by the unattended run of a restore task file; security copies, ages,
+// exit codes and the safe forms against hostile archives and settings.
+#include "ToolTestSupport.h"
+
+#include "foundation/DateTimeUtils.h"
+#include "tools/RestoreTool.h"
+#include "tools/ToolTasks.h"
+#include "transfer/FileErrors.h"
+
+#include <QRegularExpression>
+
+using namespace tt;
+
+namespace {
+
+class Restore : public ToolFixture
+{
+protected:
+    // Source files below C:\Data.
+    QMap<QString, QByteArray> makeSource()
+    {
+        QMap<QString, QByteArray> files;
+        files.insert(QStringLiteral("a.txt"), QByteArray("alpha\n").repeated(100));
+        files.insert(QStringLiteral("empty.bin"), QByteArray());
+        files.insert(QStringLiteral("sub/b.dat"), orvtest::readFile(QStringLiteral("/bin/true")).left(70000));
+        files.insert(QStringLiteral("sub/deep/c c.txt"), QByteArray("gamma"));
+        qint64 t = 1600000000;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QString w = QStringLiteral("C:\\Data\\") + it.key();
+            w.replace(u'/', u'\\');
+            write(w, it.value(), t);
+            t += 3600;
+        }
+        return files;
+    }
+
+    // Backs the source tree up into E:\Bak in one single-file form.
+    void backupTree(Form f)
+    {
+        const QMap<QString, QByteArray> files = treeOf(host(QStringLiteral("C:\\Data")));
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QString rel = it.key();
+            rel.replace(u'/', u'\\');
+            const QString dst = QStringLiteral("E:\\Bak\\") + rel + storageExt(f);
+            QDir().mkpath(QFileInfo(host(dst)).absolutePath());
+            ASSERT_EQ(backupFile(f, QStringLiteral("C:\\Data\\") + rel, dst), 0u) << rel.toStdString();
+        }
+    }
+
+    QString task(const TRestoreSettings &s)
+    {
+        const QString path = QStringLiteral("C:\\Tasks\\r.rsj");
+        QDir().mkpath(host(QStringLiteral("C:\\Tasks")));
+        EXPECT_TRUE(SaveRestoreTask(path, s));
+        return path;
+    }
+
+    TRestoreSettings settings(const QString &source, const QString &dest)
+    {
+        TRestoreSettings s;
+        InitRestoreSettings(s);
+        s.Source = source;
+        s.DestDir = dest;
+        s.Overwrite = 0;
+        s.UnCompress = 3;
+        s.LogName = QStringLiteral("C:\\Logs\\restore.log");
+        s.LogMode = 3;
+        return s;
+    }
+
+    TToolRunResult run(const TRestoreSettings &s, TToolUi *ui = nullptr)
+    {
+        TToolRunOptions o;
+        o.Interaction = iaQuiet;
+        o.Ui = ui;
+        o.LogMode = 3;
+        return RunRestoreTaskFile(task(s), o);
+    }
+
+    QStringList log() { return logLines(drives, QStringLiteral("C:\\Logs\\restore.log")); }
+};
+
+} // namespace
+
+TEST_F(Restore, EverySingleFileFormComesBackIdentical)
+{
+    const QMap<QString, QByteArray> source = makeSource();
+    for (Form f : {Form::Plain, Form::Gz, Form::Gze, Form::Enc, Form::Zip, Form::ZipAes}) {
+        SCOPED_TRACE(formName(f));
+        QDir(host(QStringLiteral("E:\\Bak"))).removeRecursively();
+        QDir(host(QStringLiteral("C:\\Out"))).removeRecursively();
+        backupTree(f);
+        TRestoreSettings s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+        s.Password = QStringLiteral("secret");
+        const TToolRunResult r = run(s);
+        EXPECT_EQ(r.ExitCode, 0) << log().join(u'\n').toStdString();
+        EXPECT_EQ(treeOf(host(QStringLiteral("C:\\Out"))), source);
+        for (auto it = source.cbegin(); it != source.cend(); ++it)
+            EXPECT_EQ(mtime(host(QStringLiteral("C:\\Out\\")) + it.key()),
+                      mtime(host(QStringLiteral("C:\\Data\\")) + it.key()))
+                << it.key().toStdString();
+    }
+}
+
+TEST_F(Restore, ZipArchivesSingleAndPerFolder)
+{
+    const QMap<QString, QByteArray> source = makeSource();
+    // one archive for the whole tree, encrypted with encrypted names
+    makeDir(QStringLiteral("E:\\Z"));
+    {
+        TZipWrite z(QStringLiteral("E:\\Z\\all.zip"), QStringLiteral("C:\\Data\\"), QStringLiteral("zip pass"), 3, 65536);
+        z.SetEncryptNames(true);
+        for (auto it = source.cbegin(); it != source.cend(); ++it) {
+            QString rel = it.key();
+            rel.replace(u'/', u'\\');
+            z.AddFile(QStringLiteral("C:\\Data\\") + rel, true);
+        }
+        z.WriteDirectory();
+    }
+    TRestoreSettings s = settings(QStringLiteral("E:\\Z\\all.zip"), QStringLiteral("C:\\One"));
+    s.RestoreMode = 2;
+    s.Password = QStringLiteral("zip pass");
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_EQ(treeOf(host(QStringLiteral("C:\\One"))), source);
+    EXPECT_EQ(mtime(host(QStringLiteral("C:\\One\\sub\\b.dat")) ), mtime(host(QStringLiteral("C:\\Data\\sub\\b.dat"))));
+
+    // one archive per folder, each holding that folder's files
+    for (const QString &folder : {QString(), QStringLiteral("sub\\"), QStringLiteral("sub\\deep\\")}) {
+        makeDir(QStringLiteral("E:\\P\\") + folder);
+        TZipWrite z(QStringLiteral("E:\\P\\") + folder + QStringLiteral("ORV-Zip.zip"), QStringLiteral("C:\\Data\\") + folder,
+                    QString(), 0, 65536);
+        for (auto it = source.cbegin(); it != source.cend(); ++it) {
+            QString rel = it.key();
+            rel.replace(u'/', u'\\');
+            if (rel.left(rel.lastIndexOf(u'\\') + 1) == folder)
+                z.AddFile(QStringLiteral("C:\\Data\\") + rel, true);
+        }
+        z.WriteDirectory();
+    }
+    s = settings(QStringLiteral("E:\\P\\ORV-Zip.zip"), QStringLiteral("C:\\Per"));
+    s.RestoreMode = 1;
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_EQ(treeOf(host(QStringLiteral("C:\\Per"))), source);
+}
+
+TEST_F(Restore, NewestSecurityCopyWinsAndAgesLeavePlaceholders)
+{
+    // the current file and two security copies of earlier dates, as the engine names them
+    write(QStringLiteral("E:\\Bak\\report.txt"), "newest", 1700000000);
+    write(QStringLiteral("E:\\Bak\\report.bak.txt"), "older", 1600000000);
+    write(QStringLiteral("E:\\Bak\\report.old-1.txt"), "middle", 1650000000);
+    write(QStringLiteral("E:\\Bak\\~bak\\other.txt"), "in a security folder", 1600000000);
+    TRestoreSettings s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    s.SecurityCopies = true;
+    s.BakSec.FileSuffix = QStringLiteral("bak;old-#");
+    s.BakSec.DirPrefix = QStringLiteral("~bak");
+    s.BakSec.Selection = {ssDirs, ssFiles};
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\report.txt")), QByteArray("newest"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\other.txt")), QByteArray("in a security folder"));
+    EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\Out\\report.bak.txt"))));
+
+    // "All before" a date between the versions: the newer file only holds the place
+    QDir(host(QStringLiteral("C:\\Out"))).removeRecursively();
+    s.AgeMode = 1;
+    s.Date = UnixTimeToDateTime(1660000000);
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\report.txt")), QByteArray("middle"));
+
+    // security copies ignored: they are left out, the current version alone comes back
+    QDir(host(QStringLiteral("C:\\Out"))).removeRecursively();
+    s.AgeMode = 0;
+    s.BakSec.Selection = TSecSelections();
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_EQ(treeOf(host(QStringLiteral("C:\\Out"))).keys(), QStringList({QStringLiteral("report.txt")}));
+}
+
+TEST_F(Restore, OverwriteRulesAndAges)
+{
+    write(QStringLiteral("E:\\Bak\\old.txt"), "backup old", 1500000000);
+    write(QStringLiteral("E:\\Bak\\new.txt"), "backup new", 1700000000);
+    write(QStringLiteral("C:\\Out\\new.txt"), "dest", 1700000000 - 3600); // one hour older
+    write(QStringLiteral("C:\\Out\\old.txt"), "dest old", 1400000000);
+    TRestoreSettings s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    s.Overwrite = 1;
+    s.IgnoreDst = true;
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\new.txt")), QByteArray("dest")); // exactly one hour: held back
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\old.txt")), QByteArray("backup old"));
+
+    s.Overwrite = 2;
+    write(QStringLiteral("E:\\Bak\\fresh.txt"), "fresh", 1700000000);
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\fresh.txt")), QByteArray("fresh"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\new.txt")), QByteArray("dest"));
+
+    // "only files older than 1 year" against a fixed clock is a matter of the limit
+    const TAgeLimit a = ToolAgeLimit(3, 2, 0, EncodeDate(2024, 3, 10) + 0.5);
+    EXPECT_EQ(a.Mode, 1);
+    EXPECT_EQ(a.Limit, DateTimeToUnixTime(EncodeDate(2024, 3, 8)));
+    const TAgeLimit m = ToolAgeLimit(8, 1, 0, EncodeDate(2024, 3, 31));
+    EXPECT_EQ(m.Mode, 2);
+    EXPECT_EQ(m.Limit, DateTimeToUnixTime(EncodeDate(2024, 2, 29)));
+    EXPECT_TRUE(FileAgeMatches(3, m.Limit + 86399, m.Limit));
+    EXPECT_FALSE(FileAgeMatches(3, m.Limit + 86400, m.Limit));
+}
+
+TEST_F(Restore, ExitCodesAndLogLines)
+{
+    TRestoreSettings s = settings(QStringLiteral("E:\\Missing"), QStringLiteral("C:\\Out"));
+    TToolRunResult r = run(s);
+    EXPECT_EQ(r.ExitCode, 3);
+    EXPECT_EQ(r.Result, brError);
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("  *** Could not find directory: \"E:\\Missing (S)\"")))
+        << log().join(u'\n').toStdString();
+
+    // a destination below a file cannot be made
+    write(QStringLiteral("E:\\Bak\\a.txt"), "a");
+    write(QStringLiteral("C:\\Blocker"), "a file");
+    s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Blocker\\Out"));
+    EXPECT_EQ(run(s).ExitCode, 2);
+
+    // an unreadable date with an age selection that needs it
+    s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    const QString path = task(s);
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(drives.read(path).constData() + 2));
+    text.replace(QRegularExpression(QStringLiteral("Date=[^\\r]*")), QStringLiteral("Date=yesterday"));
+    text.replace(QStringLiteral("Mode=0"), QStringLiteral("Mode=1"));
+    QByteArray b("\xFF\xFE", 2);
+    b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    drives.write(path, b);
+    TToolRunOptions o;
+    o.LogMode = 3;
+    EXPECT_EQ(RunRestoreTaskFile(path, o).ExitCode, 6);
+
+    // an encrypted file and a cancelled password question
+    write(QStringLiteral("C:\\Data\\x.txt"), "x");
+    ASSERT_EQ(backupFile(Form::Enc, QStringLiteral("C:\\Data\\x.txt"), QStringLiteral("E:\\Enc\\x.txt.enc")), 0u);
+    FakeUi ui;
+    s = settings(QStringLiteral("E:\\Enc"), QStringLiteral("C:\\EncOut"));
+    EXPECT_EQ(run(s, &ui).ExitCode, 5);
+    EXPECT_EQ(ui.passwordQuestions, 1);
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("Canceled by user")));
+
+    // nothing to restore: OK with the line of the Part
+    s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out2"));
+    s.Filter.Mode = fmInclude;
+    s.Filter.Text = QStringLiteral("*.none");
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("  ==> No matching files for Restore found!")));
+}
+
+TEST_F(Restore, WrongPasswordLeavesTheTargetAndCounts)
+{
+    write(QStringLiteral("C:\\Data\\x.txt"), "new content");
+    ASSERT_EQ(backupFile(Form::Gze, QStringLiteral("C:\\Data\\x.txt"), QStringLiteral("E:\\G\\x.txt.gze")), 0u);
+    write(QStringLiteral("C:\\Out\\x.txt"), "keep me", 1000000000);
+    TRestoreSettings s = settings(QStringLiteral("E:\\G"), QStringLiteral("C:\\Out"));
+    s.Password = QStringLiteral("wrong");
+    FakeUi ui;
+    EXPECT_EQ(run(s, &ui).ExitCode, 4);
+    EXPECT_EQ(ui.passwordQuestions, 0); // a fixed password is never asked again
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\x.txt")), QByteArray("keep me"));
+
+    // asked: a wrong answer is asked again, the right one restores
+    s.Password.clear();
+    ui.passwordAnswers = {QStringLiteral("bad"), QStringLiteral("secret")};
+    EXPECT_EQ(run(s, &ui).ExitCode, 0);
+    EXPECT_EQ(ui.passwordQuestions, 2);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\x.txt")), QByteArray("new content"));
+}
+
+TEST_F(Restore, HostileArchivesAndHeadersAreRefused)
+{
+    // a zip archive with names that leave the destination, made by Python's zipfile
+    const QString zip = host(QStringLiteral("E:\\Z\\evil.zip"));
+    QDir().mkpath(QFileInfo(zip).absolutePath());
+    QProcess p;
+    p.start(orvtest::peerPython(),
+            {QStringLiteral("-c"),
+             QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                            "z.writestr('../escape.txt','x')\nz.writestr('ok.txt','fine')\n"
+                            "z.writestr('sub/../../up.txt','x')\nz.writestr('/abs.txt','x')\nz.close()"),
+             zip});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0);
+    TRestoreSettings s = settings(QStringLiteral("E:\\Z\\evil.zip"), QStringLiteral("C:\\In\\Out"));
+    s.RestoreMode = 2;
+    EXPECT_EQ(run(s).ExitCode, 4);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\In\\Out\\ok.txt")), QByteArray("fine")) << log().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\In\\escape.txt"))));
+    EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\up.txt"))));
+    EXPECT_EQ(treeOf(host(QStringLiteral("C:\\In"))).keys(), QStringList({QStringLiteral("Out/abs.txt"),
+                                                                           QStringLiteral("Out/ok.txt")}).mid(1));
+
+    // a gzip copy whose header names a file outside its folder
+    write(QStringLiteral("C:\\Data\\g.txt"), "g");
+    ASSERT_EQ(backupFile(Form::Gz, QStringLiteral("C:\\Data\\g.txt"), QStringLiteral("E:\\H\\g.txt.gz")), 0u);
+    QByteArray gz = drives.read(QStringLiteral("E:\\H\\g.txt.gz"));
+    const int at = gz.indexOf("g.txt");
+    ASSERT_GT(at, 0);
+    gz.replace(at, 5, "..\\gg");
+    drives.write(QStringLiteral("E:\\H\\g.txt.gz"), gz);
+    s = settings(QStringLiteral("E:\\H"), QStringLiteral("C:\\HOut\\x"));
+    EXPECT_EQ(run(s).ExitCode, 4);
+    EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\HOut\\gg"))));
+}
+
+TEST_F(Restore, ClearingAndSynchronisingStayInsideWhatTheBackupCovers)
+{
+    write(QStringLiteral("E:\\Bak\\keep.txt"), "keep");
+    write(QStringLiteral("E:\\Bak\\sub\\s.txt"), "s");
+    write(QStringLiteral("C:\\Out\\extra.txt"), "not in the backup");
+    write(QStringLiteral("C:\\Out\\sub\\extra2.txt"), "not in the backup");
+    write(QStringLiteral("C:\\Out\\Unrelated\\mine.txt"), "a folder the backup never had");
+    TRestoreSettings s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    s.SyncMode = true;
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\Out\\extra.txt"))));
+    EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\Out\\sub\\extra2.txt"))));
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("C:\\Out\\Unrelated\\mine.txt"))));
+
+    // nothing restored: nothing deleted
+    write(QStringLiteral("C:\\Out\\extra.txt"), "again");
+    s.Filter.Mode = fmInclude;
+    s.Filter.Text = QStringLiteral("*.none");
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("C:\\Out\\extra.txt"))));
+
+    // clearing a destination that holds the backup is refused, the backup stays
+    write(QStringLiteral("C:\\Out\\Backup\\f.txt"), "backed up");
+    TRestoreSettings c = settings(QStringLiteral("C:\\Out\\Backup"), QStringLiteral("C:\\Out"));
+    c.ClearDest = true;
+    const QString path = task(c);
+    // "ClearDest" is read from task files only
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(drives.read(path).constData() + 2));
+    text.replace(QStringLiteral("[Restore]\r\n"), QStringLiteral("[Restore]\r\nClearDest=1\r\n"));
+    QByteArray b("\xFF\xFE", 2);
+    b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    drives.write(path, b);
+    TToolRunOptions o;
+    o.LogMode = 3;
+    EXPECT_EQ(RunRestoreTaskFile(path, o).ExitCode, 4);
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("C:\\Out\\Backup\\f.txt"))));
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("C:\\Out\\Unrelated\\mine.txt"))));
+}
+
+TEST_F(Restore, LinksComeBackFromLinkInformationFiles)
+{
+    write(QStringLiteral("C:\\Target\\t.txt"), "t");
+    drives.write(QStringLiteral("E:\\Bak\\link.orvlink"), QByteArray("\xEF\xBB\xBF# Junction\r\nC:\\Target\r\n2\r\n"));
+    drives.write(QStringLiteral("E:\\Bak\\nokind.orvlink"), QByteArray("# Junction\r\nC:\\Target\r\n"));
+    TRestoreSettings s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    s.AllowJunctions = true;
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_FALSE(hasLine(log(), QStringLiteral("***"))) << log().join(u'\n').toStdString();
+    for (const char *n : {"link", "nokind"}) {
+        QFileInfo fi(host(QStringLiteral("C:\\Out\\")) + QLatin1String(n));
+        EXPECT_TRUE(fi.isSymLink()) << n;
+        EXPECT_EQ(QFileInfo(fi.absoluteFilePath() + QStringLiteral("/t.txt")).size(), 1) << n;
+    }
+    // without "Junctions" the link information files are passed over
+    QDir(host(QStringLiteral("C:\\Out"))).removeRecursively();
+    s.AllowJunctions = false;
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("C:\\Out\\link"))));
+}

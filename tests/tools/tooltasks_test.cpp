@@ -1,0 +1,485 @@
+// Task files of the restore, verify and clean-up tools: hand-written files (old keys included)
+// load into the records, saving keeps the layout, the security-copy names of the tools match the
+// names the backup engine writes, and a new tool task takes over the settings of a backup task.
+#include "foundation/BuConsts.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/MemIniFile.h"
+#include "foundation/PathUtils.h"
+#include "foundation/TextFilter.h"
+#include "foundation/UnicodeIniFile.h"
+#include "support/TempDrives.h"
+#include "tasks/SecCopyNames.h"
+#include "tasks/TaskFileCoding.h"
+#include "tools/FileTransferList.h"
+#include "tools/ToolSecNames.h"
+#include "tools/ToolTasks.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MemIni : public TMemIniFile
+{
+public:
+    explicit MemIni(const QString &lines = QString()) : TMemIniFile(QString())
+    {
+        SetStrings(lines.split(QLatin1Char('\n')));
+    }
+};
+
+QByteArray utf16(const QString &text)
+{
+    QByteArray b("\xFF\xFE", 2);
+    b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return b;
+}
+
+QString fileText(const orvtest::TempDrives &drives, const QString &path)
+{
+    const QByteArray b = drives.read(path);
+    if (b.size() < 2 || uchar(b[0]) != 0xFF || uchar(b[1]) != 0xFE)
+        return QStringLiteral("<no UTF-16LE mark>");
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + 2), (b.size() - 2) / 2);
+}
+
+// Keys of a section in file order.
+QStringList keysOf(const QString &text, const QString &section)
+{
+    QStringList keys;
+    bool in = false;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            in = line == u'[' + section + u']';
+            continue;
+        }
+        if (in && line.contains(QLatin1Char('=')))
+            keys.append(line.left(line.indexOf(QLatin1Char('='))));
+    }
+    return keys;
+}
+
+class ToolTasks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = GlobalSettings;
+        GlobalSettings.SecCopySettings.BakPrefix = QStringLiteral("~");
+        GlobalSettings.SecCopySettings.SyncPrefix = QStringLiteral("_");
+        GlobalSettings.SecCopySettings.BakSuffix = QStringLiteral("bak");
+        GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
+        GlobalSettings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
+    }
+    void TearDown() override { GlobalSettings = saved; }
+
+    QString write(const QString &name, const QString &text)
+    {
+        const QString path = QStringLiteral("C:\\tasks\\") + name;
+        drives.write(path, utf16(text));
+        return path;
+    }
+
+    TOrvSettings saved;
+    orvtest::TempDrives drives;
+};
+
+} // namespace
+
+// ---- File transfer list -------------------------------------------------------------------
+
+TEST(FileTransferList, InvalidIndicesAnswerNoItem)
+{
+    TFileTransferList list;
+    list.AddItem(QStringLiteral("a"), ftFile, QStringLiteral("C:\\b\\a"), QStringLiteral("D:\\a"), 1.0, 0);
+    const int empty = list.AddString(QStringLiteral("no object"));
+    for (int i : {-1, list.Count(), empty}) {
+        EXPECT_EQ(list.GetFileTransferInfo(i), list.NoItem()) << i;
+        EXPECT_EQ(list.GetFileType(i), ftNone) << i;
+        EXPECT_FALSE(list.GetSelected(i)) << i;
+    }
+    list.RemoveEntry(99); // ignored
+    EXPECT_EQ(list.Count(), 2);
+}
+
+TEST(FileTransferList, ZipMembersAndErrorsAndNewestVersion)
+{
+    TFileTransferList list;
+    const int z = list.AddItem(QStringLiteral("m.txt"), ftZipFile, QStringLiteral("dir\\m.txt"),
+                               QStringLiteral("D:\\x\\m.txt"), 10.0, 0x20, 3, 100, 50, true, false, true, true);
+    EXPECT_EQ(list.GetFileType(z), ftFile);
+    EXPECT_TRUE(list.GetFileTransferInfo(z)->FromZip);
+    EXPECT_EQ(list.GetFileTransferInfo(z)->FName, QStringLiteral("m.txt"));
+
+    const int e = list.AddError(QStringLiteral("broken archive"));
+    EXPECT_EQ(list.GetFileType(e), ftError);
+    EXPECT_EQ(list.Strings(e), QStringLiteral("broken archive"));
+
+    // the same time changes nothing, a later one replaces the nine fields only
+    list.UpdateItem(z, QStringLiteral("other"), 10.0, 1, 4, 1, 1, false, true, false);
+    EXPECT_EQ(list.GetFileTransferInfo(z)->FSource, QStringLiteral("dir\\m.txt"));
+    list.SetSelected(z, false);
+    list.UpdateItem(z, QStringLiteral("newer"), 11.0, 1, 4, 7, 8, false, true, false);
+    const TFileTransferInfo *i = list.GetFileTransferInfo(z);
+    EXPECT_EQ(i->FSource, QStringLiteral("newer"));
+    EXPECT_EQ(i->DirIndex, 4);
+    EXPECT_EQ(i->USize, 7);
+    EXPECT_EQ(i->FSize, 8);
+    EXPECT_TRUE(i->ZipCompressed);
+    EXPECT_FALSE(i->Encrypted);
+    EXPECT_EQ(i->FDest, QStringLiteral("D:\\x\\m.txt"));
+    EXPECT_EQ(i->FType, ftFile);
+    EXPECT_FALSE(i->IsSelected);
+    EXPECT_EQ(list.IndexOfDestFile(QStringLiteral("d:\\X\\M.TXT")), z);
+    EXPECT_EQ(list.IndexOfSourceFile(QStringLiteral("NEWER"), 0), -1);
+    EXPECT_EQ(list.IndexOfSourceFile(QStringLiteral("NEWER")), z);
+}
+
+TEST(FileTransferList, Sorting)
+{
+    TFileTransferList list;
+    list.AddItem(QStringLiteral("b"), ftFile, QStringLiteral("b"), 5.0, 10, 0);
+    list.AddItem(QStringLiteral("a"), ftFile, QStringLiteral("a"), 2.0, 30, 0);
+    list.AddItem(QStringLiteral("c"), ftFile, QStringLiteral("c"), 9.0, 20, 0);
+    list.SortByDate();
+    EXPECT_EQ(list.Strings(0), QStringLiteral("a"));
+    EXPECT_EQ(list.GetFileTransferInfo(0)->FSource, QStringLiteral("a"));
+    EXPECT_EQ(list.Strings(2), QStringLiteral("c"));
+    list.SortBySize();
+    EXPECT_EQ(list.Strings(0), QStringLiteral("a"));
+    EXPECT_EQ(list.Strings(1), QStringLiteral("c"));
+}
+
+// ---- Security-copy names ------------------------------------------------------------------
+
+TEST_F(ToolTasks, BackupTaskSecurityNamesAreCutAsStored)
+{
+    struct Case
+    {
+        const char *stored;
+        const char *suffix;
+    } cases[] = {{"old-#3/4/2", "old-#"}, {"bak/4/2", "bak"}, {"%bdate%", "%bdate%"}, {"x#12", "x#"}};
+    for (const Case &c : cases) {
+        MemIni ini(QStringLiteral("[Global]\nBakPrefix=$\nBakSuffix=%1\nSyncPrefix=-\nSyncSuffix=+old")
+                       .arg(QLatin1String(c.stored)));
+        TSecSettings bak, sync;
+        bak.Selection = {ssDirs};
+        ReadTaskSecCopySettings(ini, bak, sync);
+        EXPECT_EQ(bak.FileSuffix, QLatin1String(c.suffix)) << c.stored;
+        EXPECT_EQ(bak.DirPrefix, QStringLiteral("$bak"));
+        EXPECT_EQ(sync.DirPrefix, QStringLiteral("-sync"));
+        EXPECT_EQ(sync.FileSuffix, QStringLiteral("+old"));
+        EXPECT_TRUE(bak.Selection.isEmpty());
+        EXPECT_EQ(bak.DirMode, sdNone);
+    }
+}
+
+TEST_F(ToolTasks, VerifyMasksFromSuffixes)
+{
+    TSecSettings bak, sync;
+    InitToolSecSettings(bak, sync);
+    bak.FileSuffix = QStringLiteral("old-#;%bdate%");
+    bak.DirPrefix = QStringLiteral("~%bdate%");
+    sync.FileSuffix = QStringLiteral("sync");
+    TSecCopyMasks m = VerifySecCopyMasks(bak, sync);
+    EXPECT_EQ(m.FileMask, QStringLiteral("*.old-*|*.?\?\?\?-?\?-?\?*|*.sync*"));
+    EXPECT_EQ(m.BakDirMask, QStringLiteral("~?\?\?\?-?\?-?\?*"));
+    EXPECT_EQ(m.SyncDirMask, QStringLiteral("_*"));
+
+    // only folders selected: a file mask that matches nothing, so no file is excluded
+    bak.Selection = {ssDirs};
+    sync.Selection = TSecSelections();
+    m = VerifySecCopyMasks(bak, sync);
+    EXPECT_EQ(m.FileMask, QStringLiteral("<.*"));
+    TTextFilter f(false, true);
+    SetExclusionFilter(f, m.FileMask);
+    EXPECT_EQ(f.Mode(), fmExclude);
+    EXPECT_TRUE(f.MatchesFilter(QStringLiteral("report.old-1.txt")));
+
+    // nothing selected: filter off, no folder masks
+    bak.Selection = TSecSelections();
+    m = VerifySecCopyMasks(bak, sync);
+    EXPECT_TRUE(m.FileMask.isEmpty());
+    EXPECT_TRUE(m.BakDirMask.isEmpty());
+    SetExclusionFilter(f, m.FileMask);
+    EXPECT_EQ(f.Mode(), fmOff);
+}
+
+// Every name the engine gives a security copy is recognised by the tools' masks, and the name of
+// the file it was made of comes back.
+TEST_F(ToolTasks, MasksMatchTheEngineNames)
+{
+    const FILETIME ft = DateTimeToFileTime(EncodeDateTime(2024, 5, 1, 10, 30, 0));
+    struct Case
+    {
+        const char *suffix;
+        bool sync;
+        const char *storage;
+    } cases[] = {
+        {"bak", false, ""},         {"bak", false, ".gz"},        {"%fdate%", false, ".enc"},
+        {"old_%bdate%", false, ""}, {"v-#", false, ".zip"},       {"%bdate%-#", false, ""},
+        {"sync", true, ""},         {"+old", true, ""},           {"+old_%btime%", true, ".gze"},
+        {"%bdate%", true, ".gz"},
+    };
+    for (const Case &c : cases) {
+        const QString suffix = QLatin1String(c.suffix);
+        QString name;
+        if (c.sync)
+            name = MakeSyncCopyName(QStringLiteral("data.txt"), suffix, ft);
+        else {
+            QString s = ExpandBakFileSuffix(suffix, ft);
+            s.replace(u'#', u'1');
+            name = InsertNameSuffix(QStringLiteral("data.txt"), u'.' + s);
+        }
+        const QString stored = name + QLatin1String(c.storage);
+        TSecSettings bak, sync;
+        InitToolSecSettings(bak, sync);
+        (c.sync ? sync : bak).FileSuffix = suffix;
+        (c.sync ? bak : sync).FileSuffix.clear();
+        TTextFilter f(false, true);
+        SetExclusionFilter(f, VerifySecCopyMasks(bak, sync).FileMask);
+        EXPECT_FALSE(f.MatchesFilter(stored)) << stored.toStdString();
+        EXPECT_TRUE(f.MatchesFilter(QStringLiteral("data.txt") + QLatin1String(c.storage)));
+        EXPECT_EQ(RemoveSecCopySuffix(name, suffix), QStringLiteral("data.txt")) << name.toStdString();
+    }
+}
+
+TEST_F(ToolTasks, SecurityRecordsPerTool)
+{
+    MemIni ini(QStringLiteral("[Restore]\nBakDirs=0\nBakFiles=1\nSyncDirs=1\nSyncFiles=0\n"
+                              "[Cleanup]\nBakDirs=0\nBakFiles=1\nBakSuffix=x%bdate%_%btime%\n"));
+    TSecSettings bak, sync;
+    InitToolSecSettings(bak, sync);
+    ReadRestoreSecSettings(ini, bak, sync);
+    EXPECT_EQ(bak.Selection, TSecSelections({ssDirs})); // negated: "BakDirs=0" selects folders
+    EXPECT_EQ(sync.Selection, TSecSelections({ssFiles}));
+    EXPECT_EQ(bak.DirPrefix, QStringLiteral("~"));
+    ReadCleanupSecSettings(ini, bak, sync);
+    EXPECT_EQ(bak.Selection, TSecSelections({ssFiles}));
+    EXPECT_TRUE(sync.Selection.isEmpty());
+    EXPECT_EQ(bak.BDateSeparator, QChar(u'_'));
+}
+
+// ---- Restore task -------------------------------------------------------------------------
+
+TEST_F(ToolTasks, RestoreTaskLoadsOldKeysAndDefaults)
+{
+    const QString pwd = StoredPasswordText(QStringLiteral("geheim"));
+    const QString path = write(QStringLiteral("r.rsj"),
+        QStringLiteral("[Unicode]\r\nEncoding=UTF-16LE\r\n[Restore]\r\nSourceDir=E:\\Backup\r\nDestDir=C:\\Out\r\n"
+                       "Mode=3\r\nTimeCount=2\r\nDate=05.03.2024\r\nRestoreMode=2\r\nUnCompress=3\r\n"
+                       "Password=%1\r\nBakDirs=0\r\nTimespan=0\r\nClearDest=1\r\nSendMail=1\r\n"
+                       "[Mail]\r\nSMTP=mail.example.org\r\n[User]\r\nPassword=%1\r\n").arg(pwd));
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    s.LogMode = 0x4F;
+    ASSERT_TRUE(LoadRestoreTask(path, s));
+    EXPECT_EQ(s.Source, QStringLiteral("E:\\Backup"));
+    EXPECT_EQ(s.DestDir, QStringLiteral("C:\\Out"));
+    EXPECT_EQ(s.Overwrite, 2);
+    EXPECT_EQ(s.AgeMode, 3);
+    EXPECT_EQ(s.TimeCount, 2);
+    EXPECT_EQ(s.RestoreMode, 0); // no ".zip" location
+    EXPECT_EQ(s.LogMode, 7);
+    EXPECT_EQ(s.UnCompress, 3);
+    EXPECT_EQ(s.Password, QStringLiteral("geheim"));
+    EXPECT_TRUE(s.CreationTime);
+    EXPECT_TRUE(s.BakSec.Selection.contains(ssDirs));
+    EXPECT_FALSE(s.BakSec.Selection.contains(ssFiles));
+    EXPECT_EQ(s.Timespan, 2);
+    EXPECT_TRUE(s.ClearDest);
+    EXPECT_EQ(s.MailMode, mmNone); // no recipients
+    EXPECT_TRUE(s.Account.Password.isEmpty()); // no user name
+    EXPECT_EQ(s.Filter.Text, QStringLiteral("*"));
+}
+
+TEST_F(ToolTasks, DatesAreIsoOrLocaleAndAnUnreadableDateIsAnError)
+{
+    TDateTime d = 0;
+    EXPECT_TRUE(ReadTaskDate(QStringLiteral("2024-03-05"), d));
+    EXPECT_EQ(d, EncodeDate(2024, 3, 5));
+    EXPECT_FALSE(ReadTaskDate(QStringLiteral("2024-02-30"), d));
+    EXPECT_FALSE(ReadTaskDate(QStringLiteral("gestern"), d));
+    EXPECT_EQ(TaskDateText(EncodeDate(2024, 3, 5)), QStringLiteral("2024-03-05"));
+
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    ASSERT_TRUE(LoadCleanupTask(write(QStringLiteral("c.cuj"),
+                                      QStringLiteral("[Cleanup]\r\nMode=5\r\nTimeCount=1\r\nDate=nonsense\r\n")),
+                                c));
+    EXPECT_TRUE(c.DateError);
+    EXPECT_EQ(c.AgeMode, 5);
+}
+
+TEST_F(ToolTasks, RestoreTaskRoundTripKeepsOrderMarkAndHeader)
+{
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    s.Source = QStringLiteral("E:\\B\\x.zip");
+    s.RestoreMode = 2;
+    s.Date = EncodeDate(2023, 12, 24);
+    s.Account.UserName = QStringLiteral("bob");
+    s.Account.Password = QStringLiteral("pw");
+    s.Filter.Mode = fmInclude;
+    s.Filter.Text = QStringLiteral("*.doc");
+    const QString path = QStringLiteral("C:\\tasks\\s.rsj");
+    drives.write(path, utf16(QStringLiteral("[Unicode]\r\nEncoding=UTF-16LE\r\n[Other]\r\nKeep=1\r\n[Global]\r\nOld=1\r\n")));
+    ASSERT_TRUE(SaveRestoreTask(path, s));
+    const QString text = fileText(drives, path);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Unicode]"))) << text.left(40).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("[Global]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Keep=1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("=pw")));
+    EXPECT_FALSE(keysOf(text, QStringLiteral("Restore")).contains(QStringLiteral("Password")));
+    const QStringList expected = {
+        "Source", "DestDir", "Origin", "Overwrite", "Mode", "TimeCount", "Date", "RestoreMode", "LogFile",
+        "LogName", "CreationTime", "CopyPermissions", "AllowJunctions", "CopySummary", "CopyAltStreams",
+        "EmptyDirs", "ArchBit", "SyncMode", "UnCompress", "NoDecrypt", "SecurityCopies", "BakDirs", "BakFiles",
+        "BakPrefix", "BakSuffix", "SyncDirs", "SyncFiles", "SyncPrefix", "SyncSuffix", "Regular", "FilterMode",
+        "Filter", "DriveId", "Timespan", "IgnoreDst", "FtpBackup", "SendMail"};
+    EXPECT_EQ(keysOf(text, QStringLiteral("Restore")), expected);
+    EXPECT_TRUE(text.contains(QStringLiteral("Date=2023-12-24")));
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.Password = QStringLiteral("old fixed");
+    ASSERT_TRUE(LoadRestoreTask(path, r));
+    EXPECT_EQ(r.RestoreMode, 2);
+    EXPECT_TRUE(r.Password.isEmpty());
+    EXPECT_EQ(r.Date, EncodeDate(2023, 12, 24));
+    EXPECT_EQ(r.Account.Password, QStringLiteral("pw"));
+    EXPECT_EQ(r.Filter.Mode, fmInclude);
+    EXPECT_EQ(r.Filter.Text, QStringLiteral("*.doc"));
+    EXPECT_EQ(r.BakSec.Selection, s.BakSec.Selection);
+}
+
+// ---- Verify task --------------------------------------------------------------------------
+
+TEST_F(ToolTasks, VerifyTaskLoadAndSave)
+{
+    const QString path = write(QStringLiteral("v.vfj"),
+        QStringLiteral("[Verify]\r\nSource=E:\\Backup\r\nVerifyMode=2\r\nDirectory=E:\\Z\r\nOrigin=0\r\n"
+                       "DestDir=C:\\Data\r\nFilter=[\r\nRegular=1\r\nSendMail=1\r\n[Mail]\r\nSMTP=s\r\n"
+                       "Recipients=a@b.c\r\n"));
+    TVerifySettings v;
+    InitVerifySettings(v);
+    ASSERT_TRUE(LoadVerifyTask(path, v));
+    EXPECT_EQ(v.VerifyMode, 0);
+    EXPECT_FALSE(v.Origin);
+    EXPECT_EQ(v.Filter.Text, QStringLiteral("*")); // the rejected expression leaves the old text
+    EXPECT_EQ(v.MailMode, mmAlways);
+    EXPECT_TRUE(v.BakSec.Selection.contains(ssFiles));
+
+    v.Source = QStringLiteral("E:\\B\\a.zip");
+    v.VerifyMode = 2;
+    v.ZipBase = QStringLiteral("E:\\B");
+    ASSERT_TRUE(SaveVerifyTask(path, v));
+    const QString text = fileText(drives, path);
+    EXPECT_TRUE(text.contains(QStringLiteral("Directory=\r\n")));
+    const QStringList keys = keysOf(text, QStringLiteral("Verify"));
+    ASSERT_FALSE(keys.isEmpty());
+    EXPECT_EQ(keys.first(), QStringLiteral("VerifyMode"));
+    EXPECT_FALSE(keys.contains(QStringLiteral("BakDirs")));
+}
+
+// ---- Clean-up task ------------------------------------------------------------------------
+
+TEST_F(ToolTasks, CleanupTaskAgeConversionAndOptions)
+{
+    struct Case
+    {
+        const char *keys;
+        int mode;
+        int count;
+    } cases[] = {{"", 2, 4}, {"Mode=3\r\n", 3, 6}, {"Mode=3\r\nTimeCount=2\r\n", 3, 2}, {"Mode=1\r\n", 2, 1},
+                 {"Mode=4\r\n", 4, 1}, {"Mode=6\r\n", 6, 1}};
+    for (const Case &c : cases) {
+        TCleanupSettings s;
+        InitCleanupSettings(s);
+        LoadCleanupTask(write(QStringLiteral("a.cuj"), QStringLiteral("[Cleanup]\r\n") + QLatin1String(c.keys)), s);
+        EXPECT_EQ(s.AgeMode, c.mode) << c.keys;
+        EXPECT_EQ(s.TimeCount, c.count) << c.keys;
+    }
+    TSecAgeOption o = DecodeSecOptions(4102);
+    EXPECT_EQ(o.Count, 6);
+    EXPECT_EQ(o.Unit, 1);
+    EXPECT_FALSE(o.On);
+    o = DecodeSecOptions(73731);
+    EXPECT_EQ(o.Count, 3);
+    EXPECT_EQ(o.Unit, 2);
+    EXPECT_TRUE(o.On);
+    EXPECT_EQ(EncodeSecOptions(o), 73731);
+
+    TCleanupSettings s;
+    InitCleanupSettings(s);
+    LoadCleanupTask(write(QStringLiteral("b.cuj"), QStringLiteral("[Cleanup]\r\nSpaceSize=lots\r\nEmptyDirs=0\r\n"
+                                                                  "[User]\r\nUsername=u\r\n")),
+                    s);
+    EXPECT_FALSE(s.SpaceValid);
+    EXPECT_TRUE(s.RetainEmptyDirs);
+    EXPECT_FALSE(s.RetainEmptyRoot);
+    EXPECT_EQ(s.Account.UserName, QStringLiteral("u"));
+    const QString path = QStringLiteral("C:\\tasks\\b.cuj");
+    ASSERT_TRUE(SaveCleanupTask(path, s));
+    const QString text = fileText(drives, path);
+    EXPECT_TRUE(text.contains(QStringLiteral("SpaceSize=104857600")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[User]\r\nUsername=u\r\nPassword=\r\n")));
+    const QStringList keys = keysOf(text, QStringLiteral("Cleanup"));
+    ASSERT_GE(keys.size(), 3);
+    EXPECT_EQ(keys.mid(0, 3), QStringList({"Directory", "Mode", "TimeCount"}));
+    EXPECT_EQ(keys.last(), QStringLiteral("SendMail"));
+}
+
+// ---- Prefill from a backup task -----------------------------------------------------------
+
+TEST_F(ToolTasks, NewToolTasksFromABackupTask)
+{
+    struct Case
+    {
+        int destMode;
+        const char *restoreSource;
+        int restoreMode;
+        const char *restoreDest;
+        const char *verifySource;
+        int verifyMode;
+    } cases[] = {
+        {0, "E:\\Bak", 0, "", "E:\\Bak", 0},
+        {2, "E:\\Bak", 0, "C:\\Data\\Docs", "E:\\Bak", 0},
+        {3, "E:\\Bak", 0, "C:\\Data", "E:\\Bak", 0},
+        {4, "E:\\Bak\\", 2, "C:", "E:\\Bak\\ORV-Zip-*.zip", 2},
+        {5, "E:\\Bak\\Docs.zip", 2, "C:\\Data\\Docs", "E:\\Bak\\Docs-Zip-*.zip", 2},
+        {6, "E:\\Bak\\DrvC\\Data\\Docs\\", 1, "", "E:\\Bak\\DrvC\\Data\\Docs\\ORV-Zip-*.zip", 1},
+        {7, "E:\\Bak\\Data\\Docs\\", 1, "C:\\Data\\Docs", "E:\\Bak\\Data\\Docs\\ORV-Zip-*.zip", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.destMode);
+        const QString buj = write(QStringLiteral("b.buj"),
+            QStringLiteral("[Global]\r\nDestination=E:\\Bak\r\nDestMode=%1\r\nZipName=ORV-Zip-%date%\r\n"
+                           "Compress=1\r\nBakSuffix=old#3\r\n[Dir000]\r\nSource=C:\\Data\\Docs\r\n")
+                .arg(c.destMode));
+        TRestoreSettings r;
+        InitRestoreSettings(r);
+        PrefillRestoreFromBackupTask(buj, r);
+        EXPECT_EQ(r.Source, QLatin1String(c.restoreSource));
+        EXPECT_EQ(r.RestoreMode, c.restoreMode);
+        EXPECT_EQ(RemovePathDelimiter(r.DestDir), QLatin1String(c.restoreDest));
+        EXPECT_EQ(r.Origin, QLatin1String(c.restoreDest).isEmpty());
+        EXPECT_EQ(r.UnCompress, 1);
+        EXPECT_EQ(r.BakSec.FileSuffix, QStringLiteral("old#"));
+        EXPECT_EQ(r.DriveId, QStringLiteral("Drv?"));
+
+        TVerifySettings v;
+        InitVerifySettings(v);
+        PrefillVerifyFromBackupTask(buj, v);
+        EXPECT_EQ(v.Source, QLatin1String(c.verifySource));
+        EXPECT_EQ(v.VerifyMode, c.verifyMode);
+        EXPECT_TRUE(v.UnCompress);
+        EXPECT_EQ(v.BakSec.Selection, TSecSelections({ssDirs, ssFiles}));
+
+        TCleanupSettings k;
+        InitCleanupSettings(k);
+        PrefillCleanupFromBackupTask(buj, k);
+        EXPECT_EQ(k.Directory, QStringLiteral("E:\\Bak"));
+        EXPECT_EQ(k.BakSec.DirPrefix, QStringLiteral("~bak"));
+    }
+}

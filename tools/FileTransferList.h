@@ -1,0 +1,122 @@
+// The working list of the restore and clean-up tools: one entry per root folder, directory, zip
+// archive, file, link or error that a scan found, each with where it is, where it goes and how it
+// is stored. The confirmation window shows it and records the user's choice in it; the tools then
+// work off exactly the entries that are still selected. A directory entry is followed by its file
+// entries; the next directory entry ends the run. Used on one thread only.
+#pragma once
+
+#include "foundation/FormatSettings.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+enum TFileType : quint8 {
+    ftRoot,    // root folder of a scan; FSource is the base of the relative directory paths
+    ftZipName, // a zip archive; the following entries with FromZip are its members
+    ftDir,     // a directory; the file entries up to the next directory entry belong to it
+    ftFile,
+    ftZipFile, // accepted by the constructors only: stored as ftFile with FromZip
+    ftDirUp,   // bookkeeping of the FTP restore scan
+    ftEmpty,   // an empty directory
+    ftTarget,  // bookkeeping of the restore tool
+    ftLink,    // a junction or symbolic link, restored from a link information file
+    ftSubRoot, // a sub-root below the root
+    ftError,   // an error message; the list string is the message
+    ftNone     // no entry: the kind of NoItem and of an invalid index
+};
+
+using TIndexArray = QList<int>;
+
+bool IsFileEntry(TFileType kind);
+bool IsDirEntry(TFileType kind, bool EmptyDirs);
+
+class TFileTransferInfo
+{
+public:
+    TFileTransferInfo(TFileType AType, const QString &ASource, const QString &ADest, TDateTime ATmSt, int AAttr,
+                      int AIndex, qint64 AUSize, qint64 AFSize, bool AComp, bool AZip, bool AEnc, bool ASel);
+
+    static std::unique_ptr<TFileTransferInfo> Create(TFileType AType, const QString &ASource, const QString &ADest,
+                                                     TDateTime ATmSt, qint64 AFSize, int AAttr);
+    static std::unique_ptr<TFileTransferInfo> CreateAndSelect(TFileType AType, const QString &ASource,
+                                                              const QString &ADest, TDateTime ATmSt, int AAttr,
+                                                              bool AComp = false);
+
+    TFileType FType = ftNone;
+    bool IsSelected = false;
+    bool Compressed = false;
+    bool ZipCompressed = false;
+    bool Encrypted = false;
+    bool FromZip = false;
+    QString FName;   // file-name part of FDest
+    QString FSource; // where the entry is now
+    QString FDest;   // where it is to be restored (empty for clean-up entries)
+    TDateTime FTimeStamp = 0; // local time
+    int DirIndex = 0;
+    int FAttr = 0;
+    qint64 USize = 0; // size as restored
+    qint64 FSize = 0; // size as stored
+};
+
+class TFileTransferList
+{
+public:
+    TFileTransferList();
+    ~TFileTransferList();
+    TFileTransferList(const TFileTransferList &) = delete;
+    TFileTransferList &operator=(const TFileTransferList &) = delete;
+
+    void Clear();
+    int Count() const { return int(m_names.size()); }
+    QString Strings(int Index) const { return Index >= 0 && Index < Count() ? m_names.at(Index) : QString(); }
+    void SetString(int Index, const QString &Name);
+    // Appends a list string without an entry object (readers then get NoItem for it).
+    int AddString(const QString &AName);
+
+    int AddItem(const QString &AName, TFileType AType, const QString &ASource, const QString &ADest,
+                TDateTime ATmSt, int AAttr, int AIndex, qint64 AUSize, qint64 AFSize, bool AComp, bool AZip,
+                bool AEnc, bool ASel);
+    int AddItem(const QString &AName, TFileType AType, const QString &ASource, const QString &ADest,
+                TDateTime ATmSt, int AAttr);
+    // An entry without destination.
+    int AddItem(const QString &AName, TFileType AType, const QString &ASource, TDateTime ATmSt, qint64 AFSize,
+                int AAttr);
+    int AddAndSelectItem(const QString &AName, TFileType AType, const QString &ASource, const QString &ADest,
+                         TDateTime ATmSt, int AAttr, bool AComp = false);
+    int AddError(const QString &AMsg);
+
+    // Replaces source, time, attributes, index, sizes and the three storage flags of an entry, but
+    // only when ATmSt is later than its time stamp (the newest version wins).
+    void UpdateItem(int FIndex, const QString &ASource, TDateTime ATmSt, int AAttr, int AIndex, qint64 AUSize,
+                    qint64 AFSize, bool AComp, bool AZip, bool AEnc);
+    void SetError(int FIndex, const QString &AMsg);
+    void UpdateIndex(int FIndex, int AIndex);
+    void RemoveEntry(int Index);
+    void SetFileType(int Index, TFileType ft);
+    void SetSelected(int Index, bool sel);
+
+    // The entry; NoItem for an invalid index or a slot without entry.
+    TFileTransferInfo *GetFileTransferInfo(int Index) const;
+    TFileType GetFileType(int Index) const;
+    bool GetSelected(int Index) const;
+    int IndexOfDestFile(const QString &FileName) const;
+    int IndexOfSourceFile(const QString &FileName, int MaxCount = -1) const;
+
+    // Oldest first (time stamps within one millisecond compare equal).
+    void SortByDate();
+    // Largest stored size first.
+    void SortBySize();
+
+    TFileTransferInfo *NoItem() const { return m_noItem.get(); }
+
+private:
+    int append(const QString &name, std::unique_ptr<TFileTransferInfo> info);
+    bool valid(int i) const { return i >= 0 && i < Count(); }
+
+    QList<QString> m_names;
+    std::vector<std::unique_ptr<TFileTransferInfo>> m_items;
+    std::unique_ptr<TFileTransferInfo> m_noItem;
+};

@@ -1,0 +1,1366 @@
+#include "tools/RestoreTool.h"
+
+#include "foundation/AesLib.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/Destinations.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/GetText.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
+#include "platform/WinAttributes.h"
+#include "platform/WinError.h"
+#include "platform/WinFind.h"
+#include "platform/WinPath.h"
+#include "transfer/BackupFileInfo.h"
+#include "transfer/DecryptThread.h"
+#include "transfer/FileErrors.h"
+#include "transfer/GUnZipThread.h"
+#include "transfer/GzFormat.h"
+#include "transfer/UnZipThread.h"
+#include "transfer/ZipFormat.h"
+#include "transfer/ZipRead.h"
+#include "transfer/ZipUtils.h"
+
+#include <QDate>
+#include <QFile>
+
+#include <cmath>
+
+// ---- Entries of a folder ------------------------------------------------------------------
+
+namespace {
+
+constexpr int kBufSize = 65536;
+const QString kTimeStampFile = QStringLiteral("$TimeStamp.orvu");
+
+struct DirEntry
+{
+    QString name;
+    quint32 attr = 0;
+    quint64 writeTime = 0;
+    qint64 size = 0;
+    bool isDir() const { return attr & win::FileAttributeDirectory; }
+    bool isLink() const { return attr & win::FileAttributeReparsePoint; }
+};
+
+// The entries of a folder (Windows path with trailing "\"), without "." and "..". Entries whose
+// name clashes by case with an earlier one are left out (they cannot be used).
+QList<DirEntry> listFolder(const QString &folder, const QString &mask = QStringLiteral("*"))
+{
+    QList<DirEntry> result;
+    win::FindData fd;
+    win::FindHandle h = win::findFirstFile(folder + mask, &fd);
+    if (h == win::InvalidFindHandle)
+        return result;
+    do {
+        if (fd.name == QLatin1String(".") || fd.name == QLatin1String("..") || fd.error != 0)
+            continue;
+        result.append({fd.name, fd.attributes, fd.lastWriteTime, fd.size});
+    } while (win::findNextFile(h, &fd));
+    win::findClose(h);
+    return result;
+}
+
+bool isReparsePoint(const QString &path)
+{
+    const quint32 a = win::getFileAttributes(RemovePathDelimiter(path));
+    return a != win::InvalidFileAttributes && (a & win::FileAttributeReparsePoint);
+}
+
+qint64 unixOf(quint64 fileTime)
+{
+    return qint64(FileTimeToUnixTime(U64ToFileTime(fileTime)));
+}
+
+TDateTime localOf(quint64 fileTime)
+{
+    return FileTimeToLocalDateTime(U64ToFileTime(fileTime));
+}
+
+TDateTime localOfUnix(qint64 unix)
+{
+    return FileTimeToLocalDateTime(UnixTimeToFileTime(quint32(unix)));
+}
+
+// A name taken from inside a backup (gzip header, zip entry) that names one file in its folder.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'\\') && !name.contains(u'/') && IsSafeEntryName(name);
+}
+
+QString countText(const char *zero, const char *one, const char *many, qint64 n)
+{
+    return CountText(gtx(zero), gtx(one), gtx(many), n);
+}
+
+QString restoredText(int n)
+{
+    return countText("No files restored", "1 file restored", "%u files restored", n);
+}
+
+QString dirOf(const QString &path)
+{
+    return ExtractFilePath(path);
+}
+
+// File systems that keep what NTFS keeps (links, named streams); the host's ext4 and btrfs do.
+bool ntfsClass(int fs)
+{
+    return fs == fsNtfs || fs == fsExt4 || fs == fsBTRFS || fs == fsReFS;
+}
+
+// The file system of a destination that may not exist yet.
+int destFileSystem(const QString &path)
+{
+    return GetFileSystemKind(GetExistingDir(path, path));
+}
+
+QString folded(const QString &path)
+{
+    return path.toCaseFolded();
+}
+
+} // namespace
+
+TAgeLimit ToolAgeLimit(int AgeMode, int Count, TDateTime Date, TDateTime Now)
+{
+    TAgeLimit a;
+    const TDateTime today = std::trunc(Now);
+    const QString prefix = gtx("Only files ");
+    auto unitText = [&](int unit) {
+        static const char *const singular[] = {"day", "week", "month", "year"};
+        static const char *const plural[] = {"days", "weeks", "months", "years"};
+        return CountWithNoun(gtx(singular[unit]), gtx(plural[unit]), Count, true);
+    };
+    auto monthsBack = [&](int months) {
+        int y, m, d, h, n, s, z;
+        DecodeDateTime(today, y, m, d, h, n, s, z);
+        const QDate q = QDate(y, m, d).addMonths(-months);
+        return EncodeDate(q.year(), q.month(), q.day());
+    };
+    TDateTime limit = Now + 1;
+    switch (AgeMode) {
+    case 1:
+        a.Mode = 1;
+        limit = Date;
+        a.Text = prefix + SafeFormat(gtx("older than %s"), DateToStr(Date));
+        break;
+    case 2:
+        a.Mode = 2;
+        limit = Date;
+        a.Text = prefix + SafeFormat(gtx("since %s"), DateToStr(Date));
+        break;
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: {
+        const int unit = (AgeMode - 3) / 2;
+        a.Mode = AgeMode % 2 == 1 ? 1 : 2;
+        if (unit == 0)
+            limit = today - Count;
+        else if (unit == 1)
+            limit = today - 7.0 * Count;
+        else
+            limit = monthsBack(unit == 2 ? Count : 12 * Count);
+        a.Text = prefix + SafeFormat(a.Mode == 1 ? gtx("older than %s") : gtx("not older than %s"), unitText(unit));
+        break;
+    }
+    case 11:
+        a.Mode = 3;
+        limit = Date;
+        a.Text = prefix + SafeFormat(gtx("only this date %s"), DateToStr(Date));
+        break;
+    default:
+        a.Mode = 0;
+        a.Text = gtx("All files");
+        break;
+    }
+    a.Limit = DateTimeToUnixTime(limit);
+    return a;
+}
+
+bool FileAgeMatches(int Mode, qint64 FileTime, qint64 Limit)
+{
+    switch (Mode) {
+    case 0: return true;
+    case 1: return FileTime < Limit;
+    case 2: return FileTime >= Limit;
+    case 3: return Limit <= FileTime && FileTime < Limit + 86400;
+    default: return false;
+    }
+}
+
+// ---- The tool -----------------------------------------------------------------------------
+
+TRestoreTool::TRestoreTool() : TToolEngine(u'R'), m_list(std::make_unique<TFileTransferList>())
+{
+    InitRestoreSettings(Settings);
+}
+
+TRestoreTool::~TRestoreTool() = default;
+
+int TRestoreTool::DefaultLogMode() const
+{
+    return LogModeFor(16);
+}
+
+QString TRestoreTool::WindowTitle() const
+{
+    return gtx("Restore files from backup");
+}
+
+QString TRestoreTool::TaskTitle() const
+{
+    return gtx("Restore task");
+}
+
+QString TRestoreTool::SubjectPrefix() const
+{
+    return gtx("Restore on ");
+}
+
+void TRestoreTool::LoadTask(const QString &TaskFile, int LogMode)
+{
+    Settings.LogMode = LogMode;
+    LoadRestoreTask(TaskFile, Settings);
+    m_loadedTask = true;
+}
+
+TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)
+{
+    m_cryptPwd.clear();
+    m_keyMode = 0;
+    if (Settings.FtpBackup) {
+        SetResultCode(3);
+        Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + Settings.FtpParams.Host;
+        return brError;
+    }
+    if (Settings.DateError && AgeModeUsesDate(Settings.AgeMode)) {
+        SetResultCode(6);
+        Message = gtx("Invalid task configuration");
+        return brError;
+    }
+    int res = 0;
+    const TBuResult r = RunLocalRestore(Interactive, Quiet, WaitTime, res);
+    Settings.ClearDest = false; // for one run only
+    m_decryption.reset();
+    if (r == brError) {
+        if (ResultCode() == 5)
+            Message = gtx("Canceled by user");
+        else {
+            SetResultCode(3);
+            Message = SafeFormat(gtx("Could not find directory: \"%s\""),
+                                 res == 1 ? Settings.Source + QStringLiteral(" (S)")
+                                          : Settings.DestDir + QStringLiteral(" (D)"));
+        }
+    }
+    return r;
+}
+
+void TRestoreTool::prepareFilters()
+{
+    Settings.Filter.ApplyTo(m_rFilter);
+    m_masks = TSecCopyMasks();
+    if (Settings.SecurityCopies)
+        m_masks = RestoreSecCopyMasks(Settings.BakSec, Settings.SyncSec);
+    SetExclusionFilter(m_fFilter, m_masks.FileMask);
+}
+
+void TRestoreTool::addScanError(const QString &Message)
+{
+    m_list->AddError(Message);
+    m_scanErrors.append(Message);
+}
+
+bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s)
+{
+    win::FileAttributeData d;
+    const bool exists = win::getFileAttributesEx(Dest, &d, false);
+    bool taken = true;
+    switch (s.Overwrite) {
+    case 1:
+        if (exists) {
+            const qint64 diff = BackupTime - unixOf(d.lastWriteTime);
+            const int tol = Settings.Timespan;
+            taken = diff > tol && (!Settings.IgnoreDst || std::abs(diff - 3600) > tol);
+        }
+        break;
+    case 2:
+        taken = !exists;
+        break;
+    default:
+        break;
+    }
+    if (!taken)
+        ++s.Skipped;
+    return taken;
+}
+
+void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &s)
+{
+    if (Ui().ScanCancelled())
+        return;
+    const QString folder = Base + Rel;
+    QString destRel = Rel;
+    if (Settings.SecurityCopies) {
+        bool changed = false;
+        if (Settings.BakSec.Selection.contains(ssDirs))
+            destRel = RemoveSecDirNames(Rel, Settings.BakSec.DirPrefix, changed);
+        if (!changed && Settings.SyncSec.Selection.contains(ssDirs))
+            destRel = RemoveSecDirNames(Rel, Settings.SyncSec.DirPrefix, changed);
+    }
+    const QString destFolder = AddPathDelimiter(s.DestBase) + destRel;
+    if (isReparsePoint(folder))
+        return;
+    win::FileAttributeData fa;
+    win::getFileAttributesEx(RemovePathDelimiter(folder), &fa, false);
+    if (Rel.isEmpty()) {
+        m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, destFolder, 0, 0);
+        m_list->AddItem(QStringLiteral(".\\"), ftDir, folder, destFolder, localOf(fa.lastWriteTime), int(fa.attributes),
+                        0, 0, 0, false, false, false, true);
+    } else {
+        if (s.Found == 0)
+            m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftSubRoot, folder, destFolder, 0, 0);
+        m_list->AddItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, destFolder,
+                        localOf(fa.lastWriteTime), int(fa.attributes), 0, 0, 0, false, false, false, true);
+    }
+    const int dirEntry = m_list->Count() - 1;
+    Ui().SetScanStatus(folder, QString());
+    const QList<DirEntry> entries = listFolder(folder);
+    for (const DirEntry &e : entries) {
+        if (e.isDir())
+            continue;
+        const QString stored = e.name;
+        const bool isLink = GetExt(stored).toLower() == QLatin1String("orvlink");
+        if (isLink && !s.Links)
+            continue;
+        if (stored.compare(kTimeStampFile, Qt::CaseInsensitive) == 0)
+            continue;
+        if (!m_fFilter.MatchesFilter(stored))
+            continue;
+        TFileType kind = isLink ? ftLink : ftFile;
+        qint64 time = unixOf(e.writeTime);
+        int attr = int(e.attr);
+        qint64 fsize = e.size, usize = e.size;
+        bool comp = false, zipComp = false, enc = false;
+        QString name = stored;
+        const QString src = folder + stored;
+        const QString lower = stored.toLower();
+        if (!isLink && (Settings.UnCompress & 1) && (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))) {
+            TGzFileInfo info;
+            if (GetGzFileInfo(src, info)) {
+                if (!isPlainName(info.Filename)) {
+                    addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), info.Filename, src));
+                    continue;
+                }
+                name = info.Filename;
+                time = info.UnixTime;
+                usize = info.USize;
+                enc = info.Encrypted;
+                if (info.Attr != 0xFFFF)
+                    attr = info.Attr;
+                comp = true;
+            }
+        } else if (!isLink && (Settings.UnCompress & 2) && lower.endsWith(QLatin1String(".zip"))) {
+            TGzFileInfo info;
+            if (GetZipFileInfo(src, info) == 0) {
+                QString n = info.Filename;
+                n.replace(u'/', u'\\');
+                if (!isPlainName(n)) {
+                    addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), info.Filename, src));
+                    continue;
+                }
+                name = n;
+                time = info.UnixTime;
+                usize = info.USize;
+                enc = info.Encrypted;
+                comp = zipComp = true;
+            }
+        } else if (!isLink && lower.endsWith(QLatin1String(".enc"))) {
+            enc = true;
+            TGzFileInfo info;
+            if (GetEncFileInfo(src, info)) {
+                time = info.UnixTime;
+                if (info.Attr != 0xFFFF)
+                    attr = info.Attr;
+                usize = info.USize;
+            }
+            name = stored.left(stored.size() - 4);
+        } else if (Settings.SecurityCopies) {
+            if (Settings.BakSec.Selection.contains(ssFiles))
+                name = RemoveSecCopySuffix(name, Settings.BakSec.FileSuffix);
+            if (Settings.SyncSec.Selection.contains(ssFiles))
+                name = RemoveSecCopySuffix(name, Settings.SyncSec.FileSuffix);
+        }
+        if (!m_rFilter.MatchesFilter(isLink ? DelExt(name) : name))
+            continue;
+        const bool ageOk = FileAgeMatches(s.Age.Mode, time, s.Age.Limit);
+        if (!ageOk && !Settings.SecurityCopies)
+            continue;
+        ++s.Total;
+        const QString dest = destFolder + name;
+        if (!takenByOverwriteRule(isLink ? DelExt(dest) : dest, time, s))
+            continue;
+        const TDateTime stamp = localOfUnix(time);
+        const auto it = m_destIndex.constFind(folded(dest));
+        if (it != m_destIndex.constEnd()) {
+            TFileTransferInfo *old = m_list->GetFileTransferInfo(it.value());
+            if (ageOk && (old->FType == ftNone || (old->FType == ftFile && old->FTimeStamp < stamp))) {
+                if (old->FType == ftNone)
+                    ++s.Found;
+                old->FType = kind;
+                old->FSource = src;
+                old->FDest = dest;
+                old->FTimeStamp = stamp;
+                old->FAttr = attr;
+                old->USize = usize;
+                old->FSize = fsize;
+                old->Compressed = comp;
+                old->ZipCompressed = zipComp;
+                old->Encrypted = enc;
+            }
+            continue;
+        }
+        const int i = m_list->AddItem(name, ageOk ? kind : ftNone, src, dest, stamp, attr, 0, usize, fsize, comp,
+                                      zipComp, enc, true);
+        m_destIndex.insert(folded(dest), i);
+        if (ageOk)
+            ++s.Found;
+        Ui().ProcessEvents();
+    }
+    Ui().SetScanStatus(folder, gtx("Found: ") + countText("No files", "1 file", "%u files", s.Found));
+    if (!Rel.isEmpty() && dirEntry == m_list->Count() - 1)
+        m_list->SetFileType(dirEntry, ftEmpty);
+    for (const DirEntry &e : entries) {
+        if (!e.isDir() || m_masks.IsSecDir(e.name))
+            continue;
+        scanBackupDir(Base, Rel + e.name + u'\\', s);
+    }
+}
+
+bool TRestoreTool::readZipDirectory(TZipRead &zip, const QString &Archive, QString &Error)
+{
+    for (;;) {
+        try {
+            zip.ReadDirectory();
+            return true;
+        } catch (const EZipError &e) {
+            if (CopyErrorNumber(e.ZipError) != ceDecrypt) {
+                Error = FormatCopyError(e.ZipError, Archive, e.SysErrorMsg);
+                return false;
+            }
+            m_cryptPwd.clear();
+            QString pwd;
+            const int answer = Settings.Password.isEmpty()
+                ? Ui().GetPassword(SafeFormat(gtx("The password entered for\r\n%s\r\nis invalid! Please try again!"),
+                                              Archive),
+                                   WindowTitle(), false, pwd)
+                : 2;
+            if (answer != 1) {
+                Error = FormatCopyError(e.ZipError, Archive, e.SysErrorMsg);
+                return false;
+            }
+            m_cryptPwd = pwd;
+            zip.InitEncryption(m_cryptPwd, m_keyMode);
+        } catch (const std::exception &e) {
+            Error = FormatCopyError(0x4104, Archive, QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+}
+
+void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, const QString &Rel, Scan &s)
+{
+    if (Ui().ScanCancelled())
+        return;
+    const QString folder = Base + Rel;
+    const QString destFolder = AddPathDelimiter(s.DestBase) + Rel;
+    if (isReparsePoint(folder))
+        return;
+    win::FileAttributeData fa;
+    win::getFileAttributesEx(RemovePathDelimiter(folder), &fa, false);
+    if (Rel.isEmpty()) {
+        m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, destFolder, 0, 0);
+        m_list->AddItem(QStringLiteral(".\\"), ftDir, folder, destFolder, localOf(fa.lastWriteTime), int(fa.attributes),
+                        0, 0, 0, false, false, false, true);
+    } else {
+        if (s.Found == 0)
+            m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftSubRoot, folder, destFolder, 0, 0);
+        m_list->AddItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, destFolder,
+                        localOf(fa.lastWriteTime), int(fa.attributes), 0, 0, 0, false, false, false, true);
+    }
+    Ui().SetScanStatus(gtx("Directory: ") + ShortenPath(folder, 75), QString());
+    const QString mask = NewExt(ZipName, QStringLiteral(".zip"));
+    for (const DirEntry &a : listFolder(folder, mask)) {
+        if (a.isDir() || a.name.compare(kTimeStampFile, Qt::CaseInsensitive) == 0)
+            continue;
+        const QString archive = folder + a.name;
+        const int before = m_list->Count() - 1;
+        const int zipEntry = m_list->AddItem(archive, ftZipName, archive, destFolder, localOf(a.writeTime),
+                                             int(a.attr));
+        std::unique_ptr<TZipRead> zip;
+        QString error;
+        bool ok = false;
+        try {
+            zip = std::make_unique<TZipRead>(archive, m_cryptPwd, m_keyMode, kBufSize);
+            ok = readZipDirectory(*zip, archive, error);
+        } catch (const EZipError &e) {
+            error = FormatCopyError(e.ZipError, archive, e.SysErrorMsg);
+        } catch (const std::exception &e) {
+            error = FormatCopyError(0x4104, archive, QString::fromUtf8(e.what()));
+        }
+        if (!ok) {
+            m_list->SetError(zipEntry, error);
+            m_scanErrors.append(error);
+            return; // this folder and its subfolders are passed over
+        }
+        int added = 0;
+        const TZipDirectory &dir = zip->Directory();
+        for (int i = 0; i < dir.Count(); ++i) {
+            const TPkHeader &h = dir.Header(i);
+            if (h.IsDir() || h.Name.contains(u'\\'))
+                continue;
+            if (!isPlainName(h.Name)) {
+                addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), h.Name, archive));
+                continue;
+            }
+            const qint64 time = qint64(DosTimeToUnixTime(int(h.TimeStamp)));
+            if (!m_rFilter.MatchesFilter(h.Name) || !FileAgeMatches(s.Age.Mode, time, s.Age.Limit))
+                continue;
+            ++s.Total;
+            const QString dest = destFolder + h.Name;
+            if (!takenByOverwriteRule(dest, time, s))
+                continue;
+            m_list->AddItem(h.Name, ftZipFile, h.Name, dest, localOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
+                            h.CompMethod != 0, false, h.IsEncrypted(), true);
+            ++s.Found;
+            ++added;
+        }
+        if (added == 0) {
+            m_list->SetFileType(zipEntry, ftEmpty);
+            m_list->SetFileType(before, ftEmpty);
+        }
+    }
+    Ui().SetScanStatus(folder, gtx("Found: ") + countText("No files", "1 file", "%u files", s.Found));
+    for (const DirEntry &e : listFolder(folder)) {
+        if (e.isDir())
+            scanFolderZips(Base, ZipName, Rel + e.name + u'\\', s);
+    }
+}
+
+int TRestoreTool::checkZipPassword(const QString &Folder, const QString &ZipName)
+{
+    const QString archive = AddPathDelimiter(Folder) + ZipName;
+    if (!FileExists(archive, false)) {
+        // the zip-per-folder mode names its archives by a mask
+        if (listFolder(AddPathDelimiter(Folder), ZipName).isEmpty())
+            return 3;
+    }
+    QString first = archive;
+    if (!FileExists(archive, false)) {
+        const QList<DirEntry> l = listFolder(AddPathDelimiter(Folder), ZipName);
+        first = AddPathDelimiter(Folder) + l.first().name;
+    }
+    m_keyMode = 0;
+    int keyMode = 0;
+    if (!IsZipEncrypted(first, keyMode))
+        return 1;
+    m_keyMode = keyMode < 0 ? 0 : keyMode;
+    if (!m_cryptPwd.isEmpty())
+        return 1;
+    if (!Settings.Password.isEmpty()) {
+        m_cryptPwd = Settings.Password;
+        return 1;
+    }
+    QString pwd;
+    const int answer = Ui().GetPassword(
+        SafeFormat(gtx("The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the directory!"),
+                   ZipName),
+        WindowTitle(), false, pwd);
+    if (answer == 1)
+        m_cryptPwd = pwd;
+    return answer;
+}
+
+void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName, Scan &s)
+{
+    if (Ui().ScanCancelled())
+        return;
+    Ui().SetScanStatus(gtx("File: ") + ZipName, QString());
+    if (checkZipPassword(Folder, ZipName) != 1)
+        return;
+    const QString archive = AddPathDelimiter(Folder) + ZipName;
+    win::FileAttributeData fa;
+    win::getFileAttributesEx(archive, &fa, false);
+    const QString destBase = AddPathDelimiter(s.DestBase);
+    m_list->AddItem(ZipName, ftRoot, archive, destBase, 0, 0);
+    m_list->AddItem(QStringLiteral(".\\"), ftZipName, archive, destBase, localOf(fa.lastWriteTime),
+                    int(fa.attributes));
+    std::unique_ptr<TZipRead> zip;
+    QString error;
+    bool ok = false;
+    try {
+        zip = std::make_unique<TZipRead>(archive, m_cryptPwd, m_keyMode, kBufSize);
+        ok = readZipDirectory(*zip, archive, error);
+    } catch (const EZipError &e) {
+        error = FormatCopyError(e.ZipError, archive, e.SysErrorMsg);
+    }
+    if (!ok) {
+        Ui().ErrorBox(error + QStringLiteral(": \r\n") + archive);
+        addScanError(error);
+        return;
+    }
+    QString lastFolder;
+    bool haveFolder = false;
+    const TZipDirectory &dir = zip->Directory();
+    for (int i = 0; i < dir.Count(); ++i) {
+        const TPkHeader &h = dir.Header(i);
+        if (h.IsDir())
+            continue;
+        if (!IsSafeEntryName(h.Name)) {
+            addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), h.Name, archive));
+            continue;
+        }
+        const QString name = ExtractFileName(h.Name);
+        const QString part = ExtractFilePath(h.Name);
+        if (!haveFolder || part.compare(lastFolder, Qt::CaseInsensitive) != 0) {
+            lastFolder = part;
+            haveFolder = true;
+            if (!part.isEmpty())
+                m_list->AddItem(QStringLiteral(".\\") + RemovePathDelimiter(part), ftDir, part, destBase + part, 0, 0,
+                                0, 0, 0, false, false, false, true);
+        }
+        const qint64 time = qint64(DosTimeToUnixTime(int(h.TimeStamp)));
+        if (!m_rFilter.MatchesFilter(name) || !FileAgeMatches(s.Age.Mode, time, s.Age.Limit))
+            continue;
+        ++s.Total;
+        const QString dest = destBase + h.Name;
+        if (!takenByOverwriteRule(dest, time, s))
+            continue;
+        m_list->AddItem(name, ftZipFile, h.Name, dest, localOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
+                        h.CompMethod != 0, false, h.IsEncrypted(), true);
+        ++s.Found;
+    }
+}
+
+void TRestoreTool::selectNewestVersions()
+{
+    int start = 0;
+    const int n = m_list->Count();
+    while (start < n) {
+        int end = start + 1;
+        while (end < n && !IsDirEntry(m_list->GetFileType(end), true))
+            ++end;
+        QHash<QString, int> best;
+        for (int i = start; i < end; ++i) {
+            TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
+            if (e->FType != ftFile)
+                continue;
+            e->IsSelected = false;
+            const QString key = m_list->Strings(i).toCaseFolded();
+            const auto it = best.find(key);
+            if (it == best.end())
+                best.insert(key, i);
+            else if (m_list->GetFileTransferInfo(it.value())->FTimeStamp < e->FTimeStamp)
+                it.value() = i;
+        }
+        for (int i : std::as_const(best))
+            m_list->SetSelected(i, true);
+        start = end;
+    }
+}
+
+void TRestoreTool::scanForSync(const QString &DestBase, const QString &BackupBase, const QString &Rel, int &Count)
+{
+    if (Ui().Stopped())
+        return;
+    const QString folder = DestBase + Rel;
+    const QString backup = BackupBase + Rel;
+    Ui().SetPrompt(folder);
+    if (Rel.isEmpty()) {
+        m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, QString(), 0, 0);
+        m_list->AddAndSelectItem(RemovePathDelimiter(folder), ftDir, folder, QString(), 0, 0);
+    } else
+        m_list->AddAndSelectItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, QString(), 0, 0);
+    const QList<DirEntry> entries = listFolder(folder);
+    QSet<QString> held;
+    QSet<QString> heldDirs;
+    for (const DirEntry &b : listFolder(backup)) {
+        if (b.isDir())
+            heldDirs.insert(b.name.toCaseFolded());
+        else
+            held.insert(b.name.toCaseFolded());
+    }
+    for (const DirEntry &e : entries) {
+        if (e.isDir() || IsLinkFile(e.name) || !m_rFilter.MatchesFilter(e.name))
+            continue;
+        const QString n = e.name.toCaseFolded();
+        bool inBackup = held.contains(n) || held.contains(n + QStringLiteral(".enc"))
+            || held.contains(n + QStringLiteral(".gz")) || held.contains(n + QStringLiteral(".gze"));
+        if (!inBackup && held.contains(n + QStringLiteral(".zip"))) {
+            TGzFileInfo info;
+            inBackup = GetZipFileInfo(backup + e.name + QStringLiteral(".zip"), info) == 0;
+        }
+        if (inBackup)
+            continue;
+        m_list->AddItem(e.name, ftFile, folder + e.name, QString(), localOf(e.writeTime), int(e.attr), 0, e.size,
+                        e.size, false, false, false, true);
+        ++Count;
+    }
+    // Only folders that the backup holds as well: a destination folder the backup never covered
+    // is none of the synchronisation's business.
+    for (const DirEntry &e : entries)
+        if (e.isDir() && !e.isLink() && heldDirs.contains(e.name.toCaseFolded()))
+            scanForSync(DestBase, BackupBase, Rel + e.name + u'\\', Count);
+}
+
+// ---- Copy phase ---------------------------------------------------------------------------
+
+quint32 TRestoreTool::runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Compressed, QString &ErrorText)
+{
+    TCopyThread *w = Thread.get();
+    w->SetResetArchiveBit(Settings.ArchBit);
+    w->SetCopyCreationTime(Settings.CreationTime);
+    w->SetCopyStorage(Settings.CopySummary && !Compressed);
+    w->SetCopyAltStreams(Settings.CopyAltStreams && !Compressed);
+    w->SetCopyPermissions(Settings.CopyPermissions);
+    w->SetOverwrite(true);
+    m_copyThread = w;
+    w->Start();
+    bool cancelled = false;
+    while (!w->Done()) {
+        Ui().ProcessEvents();
+        if (Ui().Stopped() && !cancelled) {
+            cancelled = true;
+            w->SetPaused(false);
+            w->CancelThread();
+        }
+    }
+    const quint32 code = w->ErrorCode();
+    ErrorText = code ? w->SysErrorMsg() : QString();
+    m_copyThread = nullptr;
+    return code;
+}
+
+bool TRestoreTool::restoreLink(const QString &LinkFile, const QString &LinkPath)
+{
+    QFile f(win::toHostPath(LinkFile));
+    if (!f.open(QIODevice::ReadOnly)) {
+        Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("File not found: \"%s\""), LinkFile));
+        return false;
+    }
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split(u'\n');
+    const QString target = lines.size() > 1 ? lines.at(1).trimmed() : QString();
+    const int kind = lines.size() > 2 && !lines.at(2).trimmed().isEmpty() ? lines.at(2).trimmed().toInt() : 2;
+    if (target.isEmpty()) {
+        Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error creating symbolic link: \"%s\" (%s)"),
+                                                  SystemErrorText(13), LinkPath));
+        return false;
+    }
+    if (kind == 1) {
+        const int err = CreateJunction(LinkPath, target);
+        if (err != 0) {
+            Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error creating junction: \"%s\" (%s)"),
+                                                      SystemErrorText(quint32(err)), LinkPath));
+            return false;
+        }
+        return true;
+    }
+    if (!win::createSymbolicLink(LinkPath, target, 1)) {
+        Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error creating symbolic link: \"%s\" (%s)"),
+                                                  SystemErrorText(win::lastError()), LinkPath));
+        return false;
+    }
+    return true;
+}
+
+void TRestoreTool::updateStatus(int Count, int Errors, int Warnings, int Total)
+{
+    QString line;
+    if (Errors == 0) {
+        line = restoredText(Count);
+        if (Warnings > 0)
+            line += QStringLiteral(" - ") + countText("", "1 warning", "%u warnings", Warnings);
+    } else
+        line = restoredText(Count - Errors) + QStringLiteral(" - ") + countText("", "1 error", "%u errors", Errors);
+    Ui().SetStatusLine(1, line);
+    Ui().SetProgress(100, Total > 0 ? Count * 100 / Total : 100);
+}
+
+void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
+{
+    m_zip.reset();
+    int total = 0;
+    for (int i = 0; i < m_list->Count(); ++i)
+        if (m_list->GetFileType(i) == ftFile && m_list->GetSelected(i))
+            ++total;
+    for (int i = 0; i < m_list->Count() && !Ui().Stopped(); ++i) {
+        TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
+        switch (e->FType) {
+        case ftZipName:
+            m_zip.reset();
+            try {
+                m_zip = std::make_unique<TZipRead>(e->FSource, m_cryptPwd, m_keyMode, kBufSize);
+                m_zip->ReadDirectory();
+            } catch (const std::exception &) {
+                m_zip.reset(); // its members fail one by one below
+            }
+            continue;
+        case ftRoot:
+        case ftSubRoot:
+            Ui().SetPrompt(e->FDest);
+            continue;
+        case ftDir:
+        case ftEmpty:
+            if (e->IsSelected && (e->FType == ftDir || Settings.EmptyDirs) && !DirectoryExists(e->FDest))
+                ForceDirectories(e->FDest);
+            continue;
+        case ftLink:
+            if (e->IsSelected) {
+                ++Count;
+                ForceDirectories(dirOf(e->FDest));
+                if (!restoreLink(e->FSource, DelExt(e->FDest)))
+                    ++Errors;
+            }
+            continue;
+        case ftFile:
+            if (e->IsSelected)
+                break;
+            continue;
+        default:
+            continue;
+        }
+        // a file
+        QString dest = e->FDest;
+        bool encrypted = e->Encrypted;
+        bool compressed = e->Compressed;
+        QString prompt = gtx("To restore encrypted file:\r\n%s\r\nrequires a password!");
+        quint32 code = 0;
+        QString sysText;
+        if (!e->FromZip && !DirectoryExists(dirOf(dest)))
+            ForceDirectories(dirOf(dest));
+        for (;;) {
+            if (Settings.NoDecrypt && e->FSource.endsWith(QStringLiteral(".enc"), Qt::CaseInsensitive)) {
+                encrypted = false;
+                if (!dest.endsWith(QStringLiteral(".enc"), Qt::CaseInsensitive))
+                    dest += QStringLiteral(".enc");
+            }
+            if (encrypted && m_cryptPwd.isEmpty()) {
+                QString pwd;
+                int answer = 1;
+                if (!Settings.Password.isEmpty())
+                    pwd = Settings.Password;
+                else
+                    answer = Ui().GetPassword(SafeFormat(prompt, ShortenPath(e->FSource, 50)), WindowTitle(), true, pwd);
+                if (answer == 2) {
+                    Ui().Stop();
+                    code = 0x80;
+                    break;
+                }
+                if (answer == 0) {
+                    code = 1; // skipped
+                    break;
+                }
+                m_cryptPwd = pwd;
+                m_decryption.reset();
+            }
+            if (encrypted) {
+                if (!e->FromZip) {
+                    if (m_cryptPwd.isEmpty()) {
+                        // no password: the file is copied as stored
+                        m_decryption.reset();
+                        encrypted = false;
+                        const QString ext = u'.' + GetExt(e->FSource);
+                        if (compressed && !e->ZipCompressed)
+                            compressed = false;
+                        if (!dest.endsWith(ext, Qt::CaseInsensitive))
+                            dest += ext;
+                    } else if (!m_decryption) {
+                        m_decryption = std::make_unique<TEncryption>(m_cryptPwd.toUtf8(), AesModeForPassword(m_cryptPwd),
+                                                                     kBufSize);
+                    }
+                } else if (m_zip) {
+                    m_zip->InitEncryption(m_cryptPwd, m_keyMode);
+                }
+            }
+            Ui().SetPrompt(e->FSource + QStringLiteral(" (") + SizeText(e->FSize) + u')');
+            if (e->FromZip) {
+                if (!m_zip)
+                    code = 0x4104;
+                else {
+                    try {
+                        m_zip->SetOnProgress({});
+                        m_zip->ExtractToFile(e->DirIndex, dest, Settings.ArchBit);
+                        code = 0;
+                    } catch (const EZipError &z) {
+                        code = z.ZipError ? z.ZipError : 0x4104;
+                        sysText = z.SysErrorMsg;
+                    } catch (const std::exception &x) {
+                        code = 0x4104;
+                        sysText = QString::fromUtf8(x.what());
+                    }
+                }
+            } else {
+                std::unique_ptr<TCopyThread> w;
+                TEncryption *dec = encrypted ? m_decryption.get() : nullptr;
+                if (compressed && e->ZipCompressed)
+                    w = std::make_unique<TUnZipThread>(e->FSource, dest, dec, true, kBufSize);
+                else if (compressed)
+                    w = std::make_unique<TGUnZipThread>(e->FSource, dest, dec, true, kBufSize);
+                else
+                    w = std::make_unique<TDecryptThread>(e->FSource, dest, dec, true, kBufSize);
+                code = runCopyThread(std::move(w), compressed, sysText);
+            }
+            if (CopyErrorNumber(code) == ceDecrypt && encrypted && Settings.Password.isEmpty()) {
+                m_cryptPwd.clear();
+                m_decryption.reset();
+                prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
+                continue;
+            }
+            break;
+        }
+        const QString relDest = dest;
+        if (code == 0) {
+            ++Count;
+            Log().WriteToLog(2, QStringLiteral("      ") + gtx("Restored: ") + relDest);
+        } else if (code == 1) {
+            Log().WriteToLog(2, QStringLiteral("      ") + gtx("Skipped: ") + relDest);
+        } else if (CopyErrorNumber(code) == ceUserBreak) {
+            // the workers write through a temporary file: the target is as it was
+        } else {
+            if (code & 0x200)
+                ++Warnings;
+            else
+                ++Errors;
+            ++Count;
+            Log().WriteErrorToLog(1, u'R',
+                                  FormatCopyError(code, e->FSource) + QStringLiteral(": ") + gtx("Restoring") + u' '
+                                      + e->FSource + gtx(" to ") + dest,
+                                  sysText);
+        }
+        if (Ui().Stopped()) {
+            m_zip.reset();
+            break;
+        }
+        updateStatus(Count, Errors, Warnings, total);
+    }
+    if (!Ui().Stopped()) {
+        for (int i = 0; i < m_list->Count(); ++i) {
+            const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
+            if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty) || !DirectoryExists(e->FDest))
+                continue;
+            const QString dest = RemovePathDelimiter(e->FDest);
+            if (m_restMode == 0 && Settings.CopyPermissions) {
+                const int err = CopyFileSecurity(RemovePathDelimiter(e->FSource), dest);
+                if (err != 0)
+                    Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting permissions of \"%s\""), dest),
+                                          SystemErrorText(quint32(err)));
+            }
+            if (e->FAttr != 0 && !win::setFileAttributes(dest, quint32(e->FAttr) & ~win::FileAttributeDirectory))
+                Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting attributes of \"%s\""), dest)
+                                                   + QStringLiteral(" (") + AttributeLetters(quint32(e->FAttr)) + u')');
+            if (m_restMode == 0) {
+                quint64 cr = 0, ac = 0, wr = 0;
+                if (win::getFileTimes(RemovePathDelimiter(e->FSource), &cr, &ac, &wr, false)) {
+                    if (!win::setFileTimes(dest, Settings.CreationTime ? &cr : nullptr, nullptr, &wr, false))
+                        Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting timestamps of \"%s\""), dest));
+                }
+            }
+        }
+    }
+    m_zip.reset();
+}
+
+bool TRestoreTool::deleteEmptyDirs(const QString &Base, const QString &Rel)
+{
+    const QString folder = Rel.isEmpty() ? Base : Base + Rel;
+    if (!DirectoryExists(folder, false) || isReparsePoint(folder))
+        return true;
+    int n = 0;
+    for (const DirEntry &e : listFolder(AddPathDelimiter(folder))) {
+        if (e.isDir() && !e.isLink()) {
+            if (!deleteEmptyDirs(Base, AddPathDelimiter(Rel + e.name)))
+                ++n;
+        } else
+            ++n;
+        if (Ui().Stopped())
+            return false;
+    }
+    if (n > 0 || Rel.isEmpty())
+        return false;
+    return XlRemoveDir(RemovePathDelimiter(folder)) == 0;
+}
+
+// ---- The run ------------------------------------------------------------------------------
+
+TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTime, int &Res)
+{
+    TRestoreSettings &S = Settings;
+    Res = 0;
+    if (S.Source.isEmpty()) {
+        Res = 1;
+        return brError;
+    }
+    if (!S.Origin && S.DestDir.isEmpty()) {
+        Res = 2;
+        return brError;
+    }
+    QString location = S.Source;
+    if (!ConnectDestination(gtx("Restore files"), S.Account.UserName, S.Account.Password, Quiet, location)) {
+        Res = 1;
+        return brError;
+    }
+    m_restMode = S.RestoreMode;
+    const bool zipMode = m_restMode > 0;
+    const QString backupDir = zipMode ? ExtractFilePath(location) : AddPathDelimiter(location);
+    const QString zipName = zipMode ? ExtractFileName(location) : QString();
+    if (m_restMode == 2 ? !FileExists(location) : !DirectoryExists(RemovePathDelimiter(backupDir))) {
+        if (m_restMode != 1 || !DirectoryExists(RemovePathDelimiter(backupDir))) {
+            Res = 1;
+            return brError;
+        }
+    }
+    const QString overwriteText = S.Overwrite == 0 ? gtx("overwrite all files")
+        : S.Overwrite == 1                         ? gtx("overwrite older files")
+                                                   : gtx("overwrite no files");
+    const int wait = StatusWait(Interactive, Quiet, WaitTime);
+    Scan scan;
+    scan.Overwrite = S.Overwrite;
+    scan.Age = ToolAgeLimit(S.AgeMode, S.TimeCount, S.Date, Now());
+    if (!Quiet)
+        Ui().ShowScanStatus(m_restMode == 2 ? gtx("Scanning zip archive") : gtx("Scanning directories"));
+    prepareFilters();
+    m_list = std::make_unique<TFileTransferList>();
+    m_destIndex.clear();
+    m_scanErrors.clear();
+    Ui().ResetStop();
+
+    int roots = 0;
+    int fileSystem = fsNtfs;
+    QString driveList;
+    if (!S.Origin) {
+        fileSystem = destFileSystem(S.DestDir);
+        roots = 1;
+        scan.DestBase = S.DestDir;
+        scan.Links = S.AllowJunctions && ntfsClass(fileSystem);
+        if (m_restMode == 0)
+            scanBackupDir(backupDir, QString(), scan);
+        else if (m_restMode == 1) {
+            if (checkZipPassword(backupDir, zipName) == 1) {
+                scanFolderZips(backupDir, zipName, QString(), scan);
+                selectNewestVersions();
+            } else if (!FileExists(location) && listFolder(backupDir, zipName).isEmpty())
+                roots = -1;
+        } else
+            scanZipArchive(backupDir, zipName, scan);
+    } else {
+        // a backup folder inside a drive folder: the drive letter of that folder is the target
+        const QStringList parts = RemovePathDelimiter(backupDir).split(u'\\');
+        QString target;
+        for (int i = 1; i < parts.size(); ++i) {
+            if (!MatchesFileMask(parts.at(i), S.DriveId))
+                continue;
+            const QChar letter = DriveLetterFromFolder(parts.at(i), S.DriveId);
+            if (!letter.isLetter())
+                continue;
+            target = QString(letter.toUpper()) + QStringLiteral(":\\") + parts.mid(i + 1).join(u'\\');
+            break;
+        }
+        if (!target.isEmpty()) {
+            m_list->AddItem(QStringLiteral("=> ") + target, ftTarget, QString(), QString(), 0, 0);
+            roots = 1;
+            driveList = target;
+            fileSystem = destFileSystem(target);
+            scan.DestBase = target;
+            scan.Links = S.AllowJunctions && ntfsClass(fileSystem);
+            if (m_restMode == 0)
+                scanBackupDir(backupDir, QString(), scan);
+            else if (checkZipPassword(backupDir, zipName) == 1) {
+                scanFolderZips(backupDir, zipName, QString(), scan);
+                selectNewestVersions();
+            } else
+                roots = -1;
+        } else if (m_restMode == 0) {
+            for (const DirEntry &d : listFolder(backupDir, S.DriveId + QStringLiteral(".*"))) {
+                if (!d.isDir() || Ui().ScanCancelled())
+                    continue;
+                const QChar letter = DriveLetterFromFolder(d.name, S.DriveId);
+                if (!letter.isLetter())
+                    continue;
+                const QString t = QString(letter.toUpper()) + QStringLiteral(":\\");
+                driveList += (driveList.isEmpty() ? QString() : QStringLiteral(", ")) + t;
+                m_list->AddItem(QStringLiteral("=> ") + t, ftTarget, QString(), QString(), 0, 0);
+                fileSystem = destFileSystem(t);
+                scan.DestBase = t;
+                scan.Links = S.AllowJunctions && ntfsClass(fileSystem);
+                scanBackupDir(backupDir + d.name + u'\\', QString(), scan);
+                ++roots;
+            }
+        }
+    }
+    // options the destination cannot keep
+    if (roots > 0) {
+        const QString where = gtx("destination");
+        QStringList warnings;
+        if (S.CopyPermissions && !ntfsClass(fileSystem) && fileSystem != fsLtfs && fileSystem != fsRemote
+            && fileSystem != fsReFS && fileSystem != fsBTRFS)
+            warnings << SafeFormat(gtx("The file system at the %s does not support file permissions!"), where);
+        if (S.CopySummary && !ntfsClass(fileSystem))
+            warnings << SafeFormat(gtx("The file system at the %s does not support document summaries!"), where);
+        if (S.CopyAltStreams && !ntfsClass(fileSystem))
+            warnings << SafeFormat(gtx("The file system at the %s does not support alternate data streams!"), where);
+        if (S.AllowJunctions && !ntfsClass(fileSystem))
+            warnings << SafeFormat(gtx("The file system at the %s does not support creating of symbolic links!"),
+                                   where);
+        for (const QString &w : std::as_const(warnings)) {
+            if (Interactive)
+                Ui().InfoBox(w);
+            Log().WriteToLog(2, QStringLiteral("  *** ") + w);
+        }
+    }
+    if (!Quiet) {
+        const bool cancelled = Ui().ScanCancelled();
+        Ui().CloseScanStatus();
+        if (cancelled) {
+            SetResultCode(5);
+            return brError;
+        }
+    }
+
+    // what is restored
+    QString status;
+    bool restore = false;
+    const QString destText = S.Origin ? gtx("to source directory") + QStringLiteral(" (") + driveList + u')'
+                                      : gtx("to: ") + ShortenPath(S.DestDir, 80);
+    const QString filterText = FilterDescription(m_rFilter);
+    if (roots == 0)
+        status = gtx("No information found to which source the files are to be restored!");
+    else if (roots < 0)
+        status = gtx(" - Error on restore!");
+    if (Interactive) {
+        if (!status.isEmpty())
+            Ui().InfoBox(status);
+        else if (scan.Found == 0) {
+            status = gtx("No matching files for Restore found!");
+            QString text = status;
+            if (scan.Skipped > 0)
+                text += QStringLiteral("\r\n") + countText("", "1 file is ", "%u files are ", scan.Skipped)
+                    + (S.Overwrite == 1 ? gtx("up to date!") : gtx("already existing!"));
+            Ui().InfoBox(text);
+            restore = S.SyncMode;
+        } else {
+            TConfirmRequest req;
+            req.Mode = m_restMode == 2 ? 1 : 0;
+            req.TaskName = m_taskFile;
+            req.Source = location;
+            req.Dest = destText;
+            req.Lines = {SafeFormat(gtx("Mode: %s"), overwriteText), SafeFormat(gtx("Age: %s"), scan.Age.Text),
+                         SafeFormat(gtx("Filter: %s"), filterText)};
+            req.ZipPassword = m_cryptPwd;
+            req.KeyMode = m_keyMode;
+            req.ShowEmpty = S.EmptyDirs;
+            req.Count = scan.Found;
+            restore = Ui().ConfirmFiles(req, *m_list);
+            if (!restore)
+                status = gtx("Canceled by user");
+        }
+    } else if (status.isEmpty() || roots < 0) {
+        if (roots > 0) {
+            restore = scan.Found > 0 || S.SyncMode;
+            if (scan.Found == 0)
+                status = gtx("No matching files for Restore found!");
+            for (int i = 0; i < m_list->Count(); ++i)
+                if (m_list->GetFileType(i) != ftNone)
+                    m_list->SetSelected(i, true);
+        }
+    }
+    if (m_restMode == 1)
+        selectNewestVersions(); // a confirmed or full selection keeps one version per name
+
+    const TDateTime startTime = Now();
+    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile)
+                                       : gtx("Restoring");
+    Log().BeginLog(title, startTime);
+    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
+    const QString modeText = m_restMode == 1 ? gtx("Zip archives per directory")
+        : m_restMode == 2                    ? gtx("Zip archive(s)")
+                                             : gtx("Separate files");
+    Log().WriteToLog(1, QStringLiteral("  ") + gtx("Restore from") + u' ' + modeText);
+    const QString fromLine = QStringLiteral("  ") + gtx("From: ") + backupDir + u' '
+        + (S.Origin ? gtx("to source directory") + QStringLiteral(" (") + driveList + u')' : gtx("to: ") + S.DestDir);
+    Log().WriteToLog(1, fromLine);
+    Log().AddToMail(fromLine);
+    QString selection = QStringLiteral("  ") + gtx("Selection: ") + scan.Age.Text;
+    if (m_rFilter.Mode() != fmOff)
+        selection += QStringLiteral(" [") + filterText + u']';
+    Log().WriteToLog(1, selection);
+    int errors = 0, warnings = 0, count = 0;
+    // names refused by the scan count as errors of the run
+    const int scanErrors = int(m_scanErrors.size());
+    for (const QString &e : std::as_const(m_scanErrors))
+        Log().WriteErrorToLog(1, u'R', e);
+
+    QString bodyLine;
+    bool errorFlag = true;
+    int statusCode = 0;
+    if (!restore) {
+        if (status.isEmpty())
+            status = gtx("No matching files for Restore found!");
+        Log().AddToMail(QStringLiteral("  ==> ") + status);
+        Log().WriteToLog(1, QStringLiteral("  ==> ") + status);
+        if (scanErrors > 0) {
+            SetResultCode(4);
+            status = SafeFormat(gtx("%u error(s) during restore"), scanErrors);
+        } else {
+            if (roots < 0)
+                SetResultCode(4);
+            status = roots < 0 ? status : gtx("OK");
+            errorFlag = roots < 0;
+        }
+        statusCode = 1;
+    } else {
+        if (!S.Origin && !DirectoryExists(S.DestDir) && !ForceDirectories(S.DestDir)) {
+            const QString line = QStringLiteral("  *** ")
+                + SafeFormat(gtx("Could not create directory: \"%s\""), S.DestDir);
+            if (Interactive)
+                Ui().ErrorBox(SafeFormat(gtx("Could not create directory:\r\n\"%s\""), S.DestDir));
+            Log().WriteToLog(1, line);
+            SetResultCode(2);
+            bodyLine = line;
+            status = SafeFormat(gtx("Could not create directory: \"%s\""), S.DestDir);
+        } else {
+            Ui().ShowProgress(title, gtx("Destination"), S.Origin ? gtx("to source directory") : S.DestDir, wait);
+            try {
+                if (S.ClearDest) {
+                    // Only a selected destination is cleared, and never one that holds the backup.
+                    const QString dest = AddPathDelimiter(S.DestDir);
+                    const bool holdsBackup = IsInPath(dest, backupDir) || SamePath(dest, backupDir);
+                    const QString text = SafeFormat(gtx("Contents of directory was deleted: \"%s\""), S.DestDir);
+                    if (!S.Origin && !holdsBackup && RemoveDirectoryTree(RemovePathDelimiter(S.DestDir), false))
+                        Log().WriteToLog(2, QStringLiteral("      ") + text);
+                    else {
+                        Log().WriteErrorToLog(1, u'R', text);
+                        errors = -1;
+                    }
+                }
+                if (errors == 0 && scan.Found > 0) {
+                    restoreSelectedFiles(count, errors, warnings);
+                    Ui().SetStatusLine(2, QString());
+                }
+                QString deletedText;
+                if (m_restMode == 0 && S.SyncMode && errors == 0 && !Ui().Stopped()) {
+                    if (count == 0 || S.Origin) {
+                        // nothing restored (or no single destination): nothing is deleted either
+                        Log().WriteToLog(1, QStringLiteral("  ->  ") + gtx("No matching files for Restore found!"));
+                    } else {
+                        Log().WriteToLog(1, QStringLiteral("  ->  ") + gtx("Synchronize") + QStringLiteral(": ")
+                                                + S.DestDir);
+                        m_list->Clear();
+                        Ui().SetPrompt(gtx("Scanning directories for synchronizing"));
+                        int found = 0;
+                        scanForSync(AddPathDelimiter(S.DestDir), backupDir, QString(), found);
+                        bool go = found > 0;
+                        if (go && Interactive) {
+                            TConfirmRequest req;
+                            req.Mode = 2;
+                            req.TaskName = m_taskFile;
+                            req.Source = S.DestDir;
+                            req.Dest = SafeFormat(gtx("will be synchronized with \"%s\""), ShortenPath(location, 40));
+                            req.Lines = {SafeFormat(gtx("Filter: %s"), filterText)};
+                            req.Count = found;
+                            go = Ui().ConfirmFiles(req, *m_list);
+                        }
+                        int deleted = 0;
+                        if (go) {
+                            Ui().SetPrompt(gtx("Deleting files"));
+                            for (int i = 0; i < m_list->Count() && !Ui().Stopped(); ++i) {
+                                const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
+                                if (e->FType != ftFile || !e->IsSelected)
+                                    continue;
+                                const int err = XlDeleteFile(e->FSource, true);
+                                if (err == 0) {
+                                    ++deleted;
+                                    Log().WriteToLog(2, QStringLiteral("      ")
+                                                            + SafeFormat(gtx("File was deleted: \"%s\""), e->FSource));
+                                } else {
+                                    ++errors;
+                                    Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error deleting file: \"%s\""), e->FSource),
+                                                          SystemErrorText(quint32(err)));
+                                }
+                            }
+                            if (!S.EmptyDirs)
+                                deleteEmptyDirs(AddPathDelimiter(S.DestDir), QString());
+                        }
+                        deletedText = countText("No files deleted", "1 file deleted", "%u files deleted", deleted);
+                    }
+                }
+                int copyErrors = errors;
+                if (errors >= 0)
+                    errors += scanErrors;
+                QString shown;
+                TToolStatusKind kind = tsOK;
+                quint32 colour = 0x00A07000;
+                if (errors < 0) {
+                    kind = tsError;
+                    colour = 0x000000FF;
+                    shown = status = gtx(" - Error on restore!");
+                    SetResultCode(4);
+                } else if (errors > 0) {
+                    kind = tsError;
+                    colour = 0x000000FF;
+                    count -= copyErrors;
+                    shown = restoredText(count) + QStringLiteral(" - ") + countText("", "1 error", "%u errors", errors);
+                    status = SafeFormat(gtx("%u error(s) during restore"), errors);
+                    SetResultCode(4);
+                } else if (warnings > 0) {
+                    kind = tsError;
+                    colour = 0x000000FF;
+                    shown = SafeFormat(gtx("%u warning(s) during restore"), warnings) + QStringLiteral(" - ")
+                        + restoredText(count);
+                    status = SafeFormat(gtx("%u warning(s) during restore"), warnings);
+                    SetResultCode(4);
+                } else if (Ui().Stopped()) {
+                    kind = tsCancel;
+                    colour = 0x000000FF;
+                    shown = gtx("Canceled by user") + QStringLiteral(" - ") + restoredText(count);
+                    status = gtx("Canceled by user");
+                    SetResultCode(5);
+                } else {
+                    shown = restoredText(count);
+                    status = gtx("OK");
+                    errorFlag = false;
+                    Ui().SetProgress(100, 100);
+                }
+                statusCode = Ui().ShowStatus(kind, gtx("Restore finished"), shown, deletedText, colour, wait);
+                Log().WriteErrorSummary();
+                const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
+                Log().AddToMail(end);
+                Log().WriteToLog(1, end);
+                bodyLine = QStringLiteral("  ") + gtx("Status: ") + status + QStringLiteral(" (") + restoredText(count)
+                    + (deletedText.isEmpty() ? QString() : QStringLiteral(" - ") + deletedText) + u')';
+                Log().AddToMail(bodyLine);
+                Log().WriteToLog(1, bodyLine);
+                if (statusCode & 0x100)
+                    Log().FlushLogFile();
+            } catch (const std::exception &e) {
+                Ui().CloseProgress();
+                Log().WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
+                                        + QString::fromUtf8(e.what()) + u')');
+                SetResultCode(4);
+                status = gtx("Unexpected error");
+            }
+        }
+    }
+    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), bodyLine,
+                   QStringLiteral("  ") + gtx("Status: ") + status, errorFlag, Interactive);
+    return statusCode == 1 ? brOK : ToolResultOf(statusCode);
+}
+
+TToolRunResult RunRestoreTaskFile(const QString &TaskFile, const TToolRunOptions &Options)
+{
+    TRestoreTool tool;
+    return tool.RunTaskFile(TaskFile, Options);
+}

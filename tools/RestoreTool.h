@@ -1,0 +1,101 @@
+// The restore tool's engine: scanning a local or network backup (separated files, zip archives
+// per folder, one zip archive) into the file list, restoring the selected entries (files, links,
+// folders), synchronising the destination, and the unattended run of a restore task file.
+#pragma once
+
+#include "tools/FileTransferList.h"
+#include "tools/ToolRun.h"
+#include "tools/ToolSecNames.h"
+#include "tools/ToolTasks.h"
+
+#include <QHash>
+
+#include <memory>
+
+class TCopyThread;
+class TEncryption;
+class TZipRead;
+
+// Age selection of restore and verify: description, comparison kind (0 all, 1 older, 2 since,
+// 3 that day) and the limit in seconds since 1970.
+struct TAgeLimit
+{
+    QString Text;
+    int Mode = 0;
+    qint64 Limit = 0;
+};
+TAgeLimit ToolAgeLimit(int AgeMode, int Count, TDateTime Date, TDateTime Now);
+bool FileAgeMatches(int Mode, qint64 FileTime, qint64 Limit);
+
+class TRestoreTool : public TToolEngine
+{
+public:
+    TRestoreTool();
+    ~TRestoreTool() override;
+
+    TRestoreSettings Settings;
+
+    // One restore from a local or network location (the Start button and the unattended run both
+    // call it with the log open). Res: 0 done, 1 location missing, 2 destination missing.
+    TBuResult RunLocalRestore(bool Interactive, bool Quiet, int WaitTime, int &Res);
+
+    // The list of the last scan (kept until the next run), for callers and tests.
+    const TFileTransferList &FileList() const { return *m_list; }
+
+protected:
+    void LoadTask(const QString &TaskFile, int LogMode) override;
+    int TaskLogMode() const override { return Settings.LogMode; }
+    QString TaskLogName() const override { return Settings.LogName; }
+    TMailMode TaskMailMode() const override { return Settings.MailMode; }
+    const TMailData &TaskMailData() const override { return Settings.MailData; }
+    int DefaultLogMode() const override;
+    QString WindowTitle() const override;
+    QString TaskTitle() const override;
+    QString SubjectPrefix() const override;
+    TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
+
+private:
+    struct Scan
+    {
+        QString DestBase;
+        int Overwrite = 0;
+        TAgeLimit Age;
+        bool Links = false;
+        int Found = 0;
+        int Total = 0;
+        int Skipped = 0;
+    };
+
+    void prepareFilters();
+    void scanBackupDir(const QString &Base, const QString &Rel, Scan &s);
+    void scanFolderZips(const QString &Base, const QString &ZipName, const QString &Rel, Scan &s);
+    void scanZipArchive(const QString &Folder, const QString &ZipName, Scan &s);
+    int checkZipPassword(const QString &Folder, const QString &ZipName);
+    bool readZipDirectory(TZipRead &zip, const QString &Archive, QString &Error);
+    void selectNewestVersions();
+    bool takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s);
+    void addScanError(const QString &Message);
+    void scanForSync(const QString &DestBase, const QString &BackupBase, const QString &Rel, int &Count);
+    void restoreSelectedFiles(int &Count, int &Errors, int &Warnings);
+    bool restoreLink(const QString &LinkFile, const QString &LinkPath);
+    quint32 runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Compressed, QString &ErrorText);
+    bool deleteEmptyDirs(const QString &Base, const QString &Rel);
+    void updateStatus(int Count, int Errors, int Warnings, int Total);
+
+    std::unique_ptr<TFileTransferList> m_list;
+    QHash<QString, int> m_destIndex; // folded destination path -> list index
+    QStringList m_scanErrors;
+    TTextFilter m_rFilter{true, true};
+    TTextFilter m_fFilter{false, true};
+    TSecCopyMasks m_masks;
+    QString m_cryptPwd;
+    int m_keyMode = 0;
+    std::unique_ptr<TEncryption> m_decryption;
+    std::unique_ptr<TZipRead> m_zip;
+    TCopyThread *m_copyThread = nullptr;
+    int m_restMode = 0;
+    bool m_loadedTask = false;
+};
+
+// The unattended run of a restore task file ("orvane /restore x.rsj").
+TToolRunResult RunRestoreTaskFile(const QString &TaskFile, const TToolRunOptions &Options);

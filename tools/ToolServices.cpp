@@ -1,0 +1,189 @@
+#include "tools/ToolServices.h"
+
+#include "foundation/DateTimeUtils.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/GetText.h"
+#include "foundation/OrvUtils.h"
+#include "platform/WinPath.h"
+#include "transfer/zMailer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString dateTimeText(TDateTime t)
+{
+    return DateTimeToStr(t);
+}
+
+} // namespace
+
+int TToolFileLog::OpenLogFile(int LogMode, const QString &FileName, bool TempCopy)
+{
+    (void)TempCopy;
+    m_level = LogMode & 7;
+    m_fileName.clear();
+    m_pending.clear();
+    m_errors.clear();
+    if (m_level == 0 || FileName.isEmpty())
+        return 0;
+    const QString host = win::toHostPath(FileName);
+    QDir().mkpath(QFileInfo(host).absolutePath());
+    QFile f(host);
+    if (!f.open(QIODevice::Append))
+        return 3;
+    m_fileName = host;
+    return 0;
+}
+
+void TToolFileLog::put(const QString &line)
+{
+    m_lines.append(line);
+    if (!m_fileName.isEmpty())
+        m_pending.append(line);
+}
+
+void TToolFileLog::InitLog(const QString &Title)
+{
+    if (m_level > 0)
+        put(ProgramVersionText(3) + QStringLiteral(" - ") + Title);
+}
+
+void TToolFileLog::BeginLog(const QString &Title, TDateTime StartTime)
+{
+    if (m_level > 0)
+        put(QStringLiteral("  ==> ") + gtx("Start: ") + dateTimeText(StartTime)
+            + QStringLiteral(" - ") + Title);
+}
+
+void TToolFileLog::WriteToLog(int Level, const QString &Text)
+{
+    if (m_level > 0 && Level <= m_level)
+        put(Text);
+}
+
+void TToolFileLog::WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1,
+                                   const QString &Detail2)
+{
+    (void)Level;
+    m_errors.append(Message);
+    // Errors are always written while the log is on: a failure never disappears from it.
+    if (m_level == 0)
+        return;
+    put(QStringLiteral("  *** (%1%2) ").arg(Kind).arg(m_errors.size()) + Message);
+    for (const QString &d : {Detail1, Detail2})
+        if (!d.isEmpty())
+            put(QStringLiteral("      -> ") + d);
+}
+
+void TToolFileLog::WriteErrorSummary()
+{
+    if (m_errors.isEmpty() || m_level == 0)
+        return;
+    put(QStringLiteral("  *** ") + gtx("Summary of errors:"));
+    const int n = int(qMin<qsizetype>(m_errors.size(), 100));
+    for (int i = 0; i < n; ++i)
+        put(QStringLiteral("      %1: ").arg(i + 1) + m_errors.at(i));
+    if (m_errors.size() > n)
+        put(QStringLiteral("      ... %1").arg(m_errors.size() - n));
+}
+
+void TToolFileLog::FlushLogFile()
+{
+    if (m_fileName.isEmpty() || m_pending.isEmpty())
+        return;
+    QFile f(m_fileName);
+    if (f.open(QIODevice::Append)) {
+        for (const QString &l : std::as_const(m_pending))
+            f.write(l.toUtf8() + "\r\n");
+    }
+    m_pending.clear();
+}
+
+void TToolFileLog::CloseLogFile(int ResultCode)
+{
+    (void)ResultCode;
+    FlushLogFile();
+    m_fileName.clear();
+}
+
+void TToolFileLog::InitMail(TMailMode Mode, const QString &Header, const QString &Title, TDateTime StartTime)
+{
+    m_mail.clear();
+    m_mailOn = Mode != mmNone;
+    if (!m_mailOn)
+        return;
+    m_mail.append(Header);
+    m_mail.append(QStringLiteral("  ==> ") + gtx("Start: ") + dateTimeText(StartTime)
+                  + QStringLiteral(" - ") + Title);
+}
+
+void TToolFileLog::AddToMail(const QString &Text)
+{
+    if (m_mailOn)
+        m_mail.append(Text);
+}
+
+void TToolFileLog::SendMail(const TMailData &Data, TMailMode Mode, TDateTime StartTime, TDateTime EndTime,
+                            const QString &TaskName, const QString &SubjectPrefix, const QString &BodyLine,
+                            const QString &StatusLine, bool ErrorFlag, bool Interactive)
+{
+    (void)StartTime, (void)EndTime, (void)BodyLine, (void)Interactive;
+    if (Mode == mmNone || (Mode == mmError && !ErrorFlag) || Data.SMTP.isEmpty() || Data.Recipients.isEmpty())
+        return;
+    TzMailer mailer;
+    mailer.Host = Data.SMTP;
+    mailer.Port = Data.Port;
+    mailer.UserId = Data.Username;
+    mailer.Password = Data.Password;
+    mailer.SetSecureTransfer(Data.SecureMode);
+    const QList<TMailAddress> from = ParseAddressList(Data.Sender);
+    if (!from.isEmpty())
+        mailer.From = from.first();
+    // "#" entries get mails with errors only, "*" entries none.
+    QStringList to;
+    for (QString r : Data.Recipients.split(u',', Qt::SkipEmptyParts)) {
+        r = r.trimmed();
+        if (r.startsWith(u'*'))
+            continue;
+        if (r.startsWith(u'#')) {
+            if (!ErrorFlag)
+                continue;
+            r.remove(0, 1);
+        }
+        to.append(r);
+    }
+    if (to.isEmpty())
+        return;
+    mailer.Recipients.SetEMailAddresses(to.join(u','));
+    mailer.Subject = Data.Subject.isEmpty() ? SubjectPrefix + TaskName : Data.Subject;
+    mailer.ContentType = ctUtf8;
+    for (const QString &l : std::as_const(m_mail))
+        mailer.AddToBody(l);
+    mailer.AddToBody(StatusLine);
+    const bool ok = mailer.Send();
+    ++m_mailsSent;
+    WriteToLog(1, ok ? QStringLiteral("  ==> ") + SafeFormat(gtx("Mail sent to: %s"), to.join(u','))
+                     : QStringLiteral("  *** ") + gtx("Mail could not be sent"));
+}
+
+void TToolUi::ProcessEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TBuResult ToolResultOf(int StatusCode)
+{
+    switch (StatusCode & ~0x100) {
+    case 7: return brError;
+    case 9: return brShutdown;
+    case 10: return brLogOff;
+    case 11: return brStandby;
+    case 12: return brHibernate;
+    case 13: return brRepeat;
+    default: return brOK;
+    }
+}

@@ -1,0 +1,165 @@
+// What a run of the restore, verify or clean-up tool needs from around it, as small interfaces:
+// the log and mail report of the run, and the windows a user sees (progress window, status
+// window of the scans, message boxes, password questions, the confirmation window). The
+// defaults work without any window: nothing is shown, a question takes its Cancel answer and a
+// final status closes at once. The program's windows implement TToolUi; the engine's log
+// service can stand behind TToolLog.
+#pragma once
+
+#include "foundation/BuConsts.h"
+#include "foundation/FormatSettings.h"
+#include "tasks/MailData.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TFileTransferList;
+
+// ---- Log and mail ------------------------------------------------------------------------------
+
+class TToolLog
+{
+public:
+    virtual ~TToolLog() = default;
+    // Opens (appends to) the log for one run; 0 or a Windows error code. LogMode bits 0..2 are
+    // the level (0 off).
+    virtual int OpenLogFile(int LogMode, const QString &FileName, bool TempCopy) = 0;
+    // Header line (program, version, title).
+    virtual void InitLog(const QString &Title) = 0;
+    // "  ==> Start: <date time> - <title>".
+    virtual void BeginLog(const QString &Title, TDateTime StartTime) = 0;
+    // Writes the line when Level lies within the log mode.
+    virtual void WriteToLog(int Level, const QString &Text) = 0;
+    // "  *** " + message (numbered, with the tool letter), collected for the summary; each detail
+    // as a line "      -> " + detail.
+    virtual void WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1 = {},
+                                 const QString &Detail2 = {}) = 0;
+    virtual void WriteErrorSummary() = 0;
+    virtual void FlushLogFile() = 0;
+    // Closes the log; ResultCode is the run's result code.
+    virtual void CloseLogFile(int ResultCode) = 0;
+    virtual void InitMail(TMailMode Mode, const QString &Header, const QString &Title, TDateTime StartTime) = 0;
+    virtual void AddToMail(const QString &Text) = 0;
+    // Sends the report when the mode asks for it (always, or on errors only with ErrorFlag).
+    virtual void SendMail(const TMailData &Data, TMailMode Mode, TDateTime StartTime, TDateTime EndTime,
+                          const QString &TaskName, const QString &SubjectPrefix, const QString &BodyLine,
+                          const QString &StatusLine, bool ErrorFlag, bool Interactive) = 0;
+};
+
+// The log as a UTF-8 text file; the mail through the program's mail component.
+class TToolFileLog : public TToolLog
+{
+public:
+    int OpenLogFile(int LogMode, const QString &FileName, bool TempCopy) override;
+    void InitLog(const QString &Title) override;
+    void BeginLog(const QString &Title, TDateTime StartTime) override;
+    void WriteToLog(int Level, const QString &Text) override;
+    void WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1 = {},
+                         const QString &Detail2 = {}) override;
+    void WriteErrorSummary() override;
+    void FlushLogFile() override;
+    void CloseLogFile(int ResultCode) override;
+    void InitMail(TMailMode Mode, const QString &Header, const QString &Title, TDateTime StartTime) override;
+    void AddToMail(const QString &Text) override;
+    void SendMail(const TMailData &Data, TMailMode Mode, TDateTime StartTime, TDateTime EndTime,
+                  const QString &TaskName, const QString &SubjectPrefix, const QString &BodyLine,
+                  const QString &StatusLine, bool ErrorFlag, bool Interactive) override;
+
+    // What was written and mailed (also when no file is open), for the caller and for tests.
+    const QStringList &Lines() const { return m_lines; }
+    const QStringList &Errors() const { return m_errors; }
+    const QStringList &MailBody() const { return m_mail; }
+    int MailsSent() const { return m_mailsSent; }
+    QString FileName() const { return m_fileName; }
+
+private:
+    void put(const QString &line);
+
+    int m_level = 0;
+    QString m_fileName;
+    QStringList m_pending;
+    QStringList m_lines;
+    QStringList m_errors;
+    QStringList m_mail;
+    bool m_mailOn = false;
+    int m_mailsSent = 0;
+};
+
+// ---- Windows ---------------------------------------------------------------------------------
+
+enum TToolStatusKind { tsOK, tsCancel, tsError, tsWarning };
+
+// What the confirmation window shows (restore and clean-up).
+struct TConfirmRequest
+{
+    int Mode = 0;        // 0 restore, 1 restore from a zip archive, 2 clean-up of files, 3 of directories
+    QString TaskName;
+    QString Source;
+    QString Dest;
+    QStringList Lines;   // age, types, filter
+    QString ZipPassword;
+    int KeyMode = 0;
+    bool ShowEmpty = false;
+    int Count = 0;
+};
+
+class TToolUi
+{
+public:
+    virtual ~TToolUi() = default;
+
+    // Status window of the scans.
+    virtual void ShowScanStatus(const QString &Title) { (void)Title; }
+    virtual void SetScanStatus(const QString &Line1, const QString &Line2) { (void)Line1, (void)Line2; }
+    virtual bool ScanCancelled() { return false; }
+    virtual void CloseScanStatus() {}
+
+    // Progress window of the run.
+    virtual void ShowProgress(const QString &Title, const QString &DestCaption, const QString &Dest, int Wait)
+    {
+        (void)Title, (void)DestCaption, (void)Dest, (void)Wait;
+    }
+    virtual void SetPrompt(const QString &Text) { (void)Text; }
+    virtual void SetStatusLine(int Line, const QString &Text) { (void)Line, (void)Text; }
+    virtual void SetProgress(int FilePercent, int TotalPercent) { (void)FilePercent, (void)TotalPercent; }
+    // The cancel flag of the progress window.
+    virtual bool Stopped() { return m_stopped; }
+    virtual void Stop() { m_stopped = true; }
+    virtual void ResetStop() { m_stopped = false; }
+    // 0 skip, 1 OK (Password set), 2 cancel.
+    virtual int GetPassword(const QString &Text, const QString &Caption, bool AllowSkip, QString &Password)
+    {
+        (void)Text, (void)Caption, (void)AllowSkip, (void)Password;
+        return 2;
+    }
+    // Final status; the progress window's result code (bit 0x100: show the log).
+    virtual int ShowStatus(TToolStatusKind Kind, const QString &Title, const QString &Line1, const QString &Line2,
+                           quint32 Colour, int Wait)
+    {
+        (void)Kind, (void)Title, (void)Line1, (void)Line2, (void)Colour, (void)Wait;
+        return 0;
+    }
+    virtual void CloseProgress() {}
+
+    // Message boxes.
+    virtual void InfoBox(const QString &Text) { (void)Text; }
+    virtual void ErrorBox(const QString &Text) { (void)Text; }
+    // Confirmation window: true when the user confirmed the (possibly changed) selection.
+    virtual bool ConfirmFiles(const TConfirmRequest &Request, TFileTransferList &List)
+    {
+        (void)Request, (void)List;
+        return false;
+    }
+    // The notification icon's animation with the tool letter.
+    virtual void IconAnimate(QChar Letter, bool On) { (void)Letter, (void)On; }
+    // Keeps the events of the program turning while a worker runs.
+    virtual void ProcessEvents();
+
+private:
+    bool m_stopped = false;
+};
+
+// The progress window's result codes to the end of a run.
+TBuResult ToolResultOf(int StatusCode);

@@ -1,0 +1,971 @@
+#include "tools/ToolTasks.h"
+
+#include "foundation/DateTimeUtils.h"
+#include "foundation/Destinations.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/HistoryLists.h"
+#include "foundation/PathUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/UnicodeIniFile.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/TaskFile.h"
+#include "tasks/TaskFileCoding.h"
+#include "tools/ToolSecNames.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kUnicode = QStringLiteral("Unicode");
+const QString kGlobal = QStringLiteral("Global");
+const QString kRestore = QStringLiteral("Restore");
+const QString kVerify = QStringLiteral("Verify");
+const QString kCleanup = QStringLiteral("Cleanup");
+const QString kUser = QStringLiteral("User");
+const QString kFtp = QStringLiteral("Ftp");
+const QString kMail = QStringLiteral("Mail");
+constexpr int kMaxHistory = 50;
+
+void writeHeader(TUnicodeIniFile &Ini)
+{
+    Ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
+    Ini.WriteProgramInfo(QStringLiteral("Version"), TaskFileVersionText());
+}
+
+QString defaultDriveId()
+{
+    const QString id = GlobalSettings.OtherSettings.DefDriveId;
+    return id.isEmpty() ? DriveWordPattern() : id;
+}
+
+QString documentsFolder()
+{
+    return UserDocsDir;
+}
+
+bool hasZipExt(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
+}
+
+// Reads the date key: DateError when a non-empty text cannot be read (the date is then today, but
+// marked as unusable); an empty text gives today.
+void readDate(const TMemIniFile &Ini, const QString &Section, TDateTime &Date, bool &DateError)
+{
+    const QString text = Ini.ReadString(Section, QStringLiteral("Date"), QString()).trimmed();
+    DateError = false;
+    TDateTime d = 0;
+    if (text.isEmpty())
+        Date = Today();
+    else if (ReadTaskDate(text, d))
+        Date = std::trunc(d);
+    else {
+        Date = Today();
+        DateError = true;
+    }
+}
+
+// The mail mode counts only when the mail settings name a server and recipients.
+TMailMode readMailMode(const TMemIniFile &Ini, const QString &Section, const TMailData &Mail)
+{
+    const int m = Ini.ReadInteger(Section, QStringLiteral("SendMail"), 0);
+    if (Mail.SMTP.isEmpty() || Mail.Recipients.isEmpty() || m < 0 || m > int(mmError))
+        return mmNone;
+    return TMailMode(m);
+}
+
+// Saves an ini object, turning an exception into an error text.
+bool finish(TUnicodeIniFile &Ini, QString *Error)
+{
+    try {
+        Ini.Free();
+        return true;
+    } catch (const Exception &e) {
+        if (Error)
+            *Error = e.Message();
+    } catch (const std::exception &e) {
+        if (Error)
+            *Error = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+QString driveOf(const QString &path)
+{
+    return ExtractFileDrive(path);
+}
+
+// The path of a folder below its drive, with a trailing "\" (empty for the drive root).
+QString belowDrive(const QString &path)
+{
+    QString rel = path.mid(driveOf(path).size());
+    while (rel.startsWith(u'\\'))
+        rel.remove(0, 1);
+    return rel.isEmpty() ? QString() : AddPathDelimiter(rel);
+}
+
+} // namespace
+
+// ---- Shared --------------------------------------------------------------------------------
+
+void TToolFilter::ApplyTo(TTextFilter &F) const
+{
+    F.SetRegular(Regular);
+    try {
+        F.SetFilter(Text);
+    } catch (...) {
+        F.SetFilter(F.MatchAll());
+    }
+    F.SetMode(Mode);
+}
+
+void ReadToolFilter(const TMemIniFile &Ini, const QString &Section, TToolFilter &Filter)
+{
+    Filter.Regular = Ini.ReadBool(Section, QStringLiteral("Regular"), false);
+    const int mode = Ini.ReadInteger(Section, QStringLiteral("FilterMode"), 0);
+    Filter.Mode = mode >= int(fmOff) && mode <= int(fmExclude) ? TFilterMode(mode) : fmOff;
+    TTextFilter check(true, true);
+    check.SetRegular(Filter.Regular);
+    const QString text = Ini.ReadString(Section, QStringLiteral("Filter"), check.MatchAll());
+    try {
+        check.SetFilter(text);
+        Filter.Text = text;
+    } catch (...) {
+        // a text the filter rejects leaves the previous one
+        if (Filter.Text.isEmpty())
+            Filter.Text = check.MatchAll();
+    }
+}
+
+void WriteToolFilter(TMemIniFile &Ini, const QString &Section, const TToolFilter &Filter)
+{
+    Ini.WriteBool(Section, QStringLiteral("Regular"), Filter.Regular);
+    Ini.WriteInteger(Section, QStringLiteral("FilterMode"), int(Filter.Mode));
+    Ini.WriteString(Section, QStringLiteral("Filter"), Filter.Text);
+}
+
+QString TaskDateText(TDateTime Date)
+{
+    int y, m, d, h, n, s, z;
+    if (!DecodeDateTime(Date, y, m, d, h, n, s, z))
+        return QString();
+    return QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'))
+        .arg(d, 2, 10, QLatin1Char('0'));
+}
+
+bool ReadTaskDate(const QString &Text, TDateTime &Date)
+{
+    const QString t = Text.trimmed();
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    const QRegularExpressionMatch m = iso.match(t);
+    if (m.hasMatch()) {
+        TDateTime d = 0;
+        if (!TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), d))
+            return false;
+        Date = d;
+        return true;
+    }
+    TDateTime d = 0;
+    if (t.isEmpty() || !TryStrToDate(t, d))
+        return false;
+    Date = d;
+    return true;
+}
+
+void ReadToolAccount(const TMemIniFile &Ini, TToolAccount &Account)
+{
+    Account.UserName = Ini.ReadString(kUser, QStringLiteral("Username"), QString());
+    Account.Password = Account.UserName.isEmpty() ? QString() : ReadPassword(Ini, kUser, QStringLiteral("Password"));
+}
+
+void WriteToolAccount(TMemIniFile &Ini, const TToolAccount &Account)
+{
+    Ini.WriteString(kUser, QStringLiteral("Username"), Account.UserName);
+    WritePassword(Ini, kUser, QStringLiteral("Password"), Account.Password);
+}
+
+bool AgeModeUsesDate(int AgeMode)
+{
+    return AgeMode == 1 || AgeMode == 2 || AgeMode == 11;
+}
+
+// ---- Restore ---------------------------------------------------------------------------------
+
+void InitRestoreSettings(TRestoreSettings &S)
+{
+    S = TRestoreSettings();
+    S.Date = Today();
+    InitToolSecSettings(S.BakSec, S.SyncSec);
+    S.DriveId = defaultDriveId();
+    InitFtpParams(S.FtpParams);
+    InitMailData(S.MailData);
+}
+
+namespace {
+
+void readRestoreCommon(const TMemIniFile &Ini, TRestoreSettings &S)
+{
+    S.UnCompress = Ini.ReadInteger(kRestore, QStringLiteral("UnCompress"), 1);
+    S.NoDecrypt = Ini.ReadBool(kRestore, QStringLiteral("NoDecrypt"), false);
+}
+
+int readTimespan(const TMemIniFile &Ini, const QString &Section)
+{
+    const int t = Ini.ReadInteger(Section, QStringLiteral("Timespan"), 2);
+    return t < 1 ? 2 : t;
+}
+
+} // namespace
+
+bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S)
+{
+    const bool exists = FileExists(FileName);
+    auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    const QString r = kRestore;
+    S.Source = ini->ReadString(r, QStringLiteral("Source"), QString());
+    if (S.Source.isEmpty())
+        S.Source = ini->ReadString(r, QStringLiteral("SourceDir"), QString());
+    if (!S.Source.isEmpty())
+        S.DestDir = ini->ReadString(r, QStringLiteral("DestDir"), QString());
+    S.Origin = ini->ReadBool(r, QStringLiteral("Origin"), false);
+    S.Overwrite = qBound(0, ini->ReadInteger(r, QStringLiteral("Overwrite"), 2), 2);
+    S.AgeMode = ini->ReadInteger(r, QStringLiteral("Mode"), 0);
+    if (S.AgeMode < 0 || S.AgeMode > 11)
+        S.AgeMode = 0;
+    S.TimeCount = qBound(1, ini->ReadInteger(r, QStringLiteral("TimeCount"), 0), 999);
+    readDate(*ini, r, S.Date, S.DateError);
+    S.RestoreMode = ini->ReadInteger(r, QStringLiteral("RestoreMode"), 0);
+    if (S.RestoreMode < 0 || S.RestoreMode > 2 || !hasZipExt(S.Source))
+        S.RestoreMode = 0;
+    S.LogMode = ini->ReadInteger(r, QStringLiteral("LogFile"), S.LogMode & 7);
+    S.LogName = ini->ReadString(r, QStringLiteral("LogName"), QString());
+    S.CreationTime = ini->ReadBool(r, QStringLiteral("CreationTime"), true);
+    S.CopyPermissions = ini->ReadBool(r, QStringLiteral("CopyPermissions"), false);
+    S.AllowJunctions = ini->ReadBool(r, QStringLiteral("AllowJunctions"), false);
+    S.CopySummary = ini->ReadBool(r, QStringLiteral("CopySummary"), false);
+    S.CopyAltStreams = ini->ReadBool(r, QStringLiteral("CopyAltStreams"), false);
+    S.EmptyDirs = ini->ReadBool(r, QStringLiteral("EmptyDirs"), false);
+    S.ArchBit = ini->ReadBool(r, QStringLiteral("ArchBit"), false);
+    S.SyncMode = ini->ReadBool(r, QStringLiteral("SyncMode"), false);
+    readRestoreCommon(*ini, S);
+    S.Password = ReadPassword(*ini, r, QStringLiteral("Password"));
+    S.SecurityCopies = ini->ReadBool(r, QStringLiteral("SecurityCopies"), false);
+    ReadRestoreSecSettings(*ini, S.BakSec, S.SyncSec);
+    ReadToolFilter(*ini, r, S.Filter);
+    S.DriveId = ini->ReadString(r, QStringLiteral("DriveId"), S.DriveId);
+    S.Timespan = readTimespan(*ini, r);
+    S.IgnoreDst = ini->ReadBool(r, QStringLiteral("IgnoreDst"), false);
+    S.FtpBackup = ini->ReadBool(r, QStringLiteral("FtpBackup"), false);
+    S.ClearDest = ini->ReadBool(r, QStringLiteral("ClearDest"), false);
+    InitFtpParams(S.FtpParams);
+    ReadFtpParams(*ini, kFtp, S.FtpParams);
+    InitMailData(S.MailData);
+    ReadMailData(*ini, kMail, S.MailData);
+    S.MailMode = readMailMode(*ini, r, S.MailData);
+    ReadToolAccount(*ini, S.Account);
+    return exists;
+}
+
+bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        ini->EraseSection(kGlobal);
+        writeHeader(*ini);
+        const QString r = kRestore;
+        ini->EraseSection(r);
+        ini->WriteString(r, QStringLiteral("Source"), S.Source);
+        ini->WriteString(r, QStringLiteral("DestDir"), S.DestDir);
+        ini->WriteBool(r, QStringLiteral("Origin"), S.Origin);
+        ini->WriteInteger(r, QStringLiteral("Overwrite"), S.Overwrite);
+        ini->WriteInteger(r, QStringLiteral("Mode"), S.AgeMode);
+        ini->WriteInteger(r, QStringLiteral("TimeCount"), S.TimeCount);
+        ini->WriteString(r, QStringLiteral("Date"), TaskDateText(S.Date));
+        ini->WriteInteger(r, QStringLiteral("RestoreMode"), S.RestoreMode);
+        ini->WriteInteger(r, QStringLiteral("LogFile"), S.LogMode);
+        ini->WriteString(r, QStringLiteral("LogName"), S.LogName);
+        ini->WriteBool(r, QStringLiteral("CreationTime"), S.CreationTime);
+        ini->WriteBool(r, QStringLiteral("CopyPermissions"), S.CopyPermissions);
+        ini->WriteBool(r, QStringLiteral("AllowJunctions"), S.AllowJunctions);
+        ini->WriteBool(r, QStringLiteral("CopySummary"), S.CopySummary);
+        ini->WriteBool(r, QStringLiteral("CopyAltStreams"), S.CopyAltStreams);
+        ini->WriteBool(r, QStringLiteral("EmptyDirs"), S.EmptyDirs);
+        ini->WriteBool(r, QStringLiteral("ArchBit"), S.ArchBit);
+        ini->WriteBool(r, QStringLiteral("SyncMode"), S.SyncMode);
+        ini->WriteInteger(r, QStringLiteral("UnCompress"), S.UnCompress);
+        ini->WriteBool(r, QStringLiteral("NoDecrypt"), S.NoDecrypt);
+        if (!S.Password.isEmpty())
+            WritePassword(*ini, r, QStringLiteral("Password"), S.Password);
+        ini->WriteBool(r, QStringLiteral("SecurityCopies"), S.SecurityCopies);
+        WriteRestoreSecSettings(*ini, S.BakSec, S.SyncSec);
+        WriteToolFilter(*ini, r, S.Filter);
+        ini->WriteString(r, QStringLiteral("DriveId"), S.DriveId);
+        ini->WriteInteger(r, QStringLiteral("Timespan"), S.Timespan);
+        ini->WriteBool(r, QStringLiteral("IgnoreDst"), S.IgnoreDst);
+        ini->WriteBool(r, QStringLiteral("FtpBackup"), S.FtpBackup);
+        WriteFtpParams(*ini, kFtp, S.FtpParams);
+        ini->WriteInteger(r, QStringLiteral("SendMail"), int(S.MailMode));
+        WriteMailData(*ini, kMail, S.MailData);
+        WriteToolAccount(*ini, S.Account);
+        return finish(*ini, Error);
+    } catch (const Exception &e) {
+        if (Error)
+            *Error = e.Message();
+        return false;
+    }
+}
+
+void ReadRestoreConfig(const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
+                       QStringList &DestHistory)
+{
+    ReadHistoryList(Ini, QStringLiteral("RSource"), DefaultHistoryPrefix, SourceHistory, kMaxHistory, false);
+    ReadHistoryList(Ini, QStringLiteral("RDestination"), DefaultHistoryPrefix, DestHistory, kMaxHistory, false);
+    const QString r = kRestore;
+    const QString source = Ini.ReadString(r, QStringLiteral("Source"), QString());
+    if (!source.isEmpty()) {
+        S.Source = source;
+        AddToHistory(SourceHistory, source, kMaxHistory);
+    }
+    const QString dest = Ini.ReadString(r, QStringLiteral("DestDir"), QString());
+    if (!dest.isEmpty()) {
+        S.DestDir = dest;
+        AddToHistory(DestHistory, dest, kMaxHistory);
+    }
+    S.Overwrite = 1;
+    S.AgeMode = 0;
+    S.TimeCount = qBound(1, Ini.ReadInteger(r, QStringLiteral("TimeCount"), 1), 999);
+    readDate(Ini, r, S.Date, S.DateError);
+    S.RestoreMode = Ini.ReadInteger(r, QStringLiteral("RestoreMode"), 0);
+    S.Origin = Ini.ReadBool(r, QStringLiteral("Origin"), false);
+    if (S.RestoreMode < 0 || S.RestoreMode > 2 || !hasZipExt(S.Source))
+        S.RestoreMode = 0;
+    readRestoreCommon(Ini, S);
+    S.SecurityCopies = Ini.ReadBool(r, QStringLiteral("SecurityCopies"), false);
+    ReadRestoreSecSettings(Ini, S.BakSec, S.SyncSec);
+    ReadToolFilter(Ini, r, S.Filter);
+    S.Timespan = readTimespan(Ini, r);
+    S.IgnoreDst = Ini.ReadBool(r, QStringLiteral("IgnoreDst"), false);
+    S.DriveId = defaultDriveId();
+    S.CreationTime = S.CopyPermissions = S.CopySummary = S.CopyAltStreams = false;
+    S.AllowJunctions = S.EmptyDirs = S.ArchBit = S.SyncMode = false;
+}
+
+void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStringList &SourceHistory,
+                        const QStringList &DestHistory)
+{
+    WriteHistoryList(Ini, QStringLiteral("RSource"), DefaultHistoryPrefix, true, SourceHistory, kMaxHistory, false);
+    WriteHistoryList(Ini, QStringLiteral("RDestination"), DefaultHistoryPrefix, true, DestHistory, kMaxHistory,
+                     false);
+    const QString r = kRestore;
+    if (auto *u = dynamic_cast<TUnicodeIniFile *>(&Ini))
+        u->EraseSectionValues(r);
+    else
+        Ini.EraseSection(r);
+    Ini.WriteString(r, QStringLiteral("Source"), S.Source);
+    Ini.WriteString(r, QStringLiteral("DestDir"), S.DestDir);
+    Ini.WriteInteger(r, QStringLiteral("Overwrite"), S.Overwrite);
+    Ini.WriteInteger(r, QStringLiteral("Mode"), S.AgeMode);
+    Ini.WriteInteger(r, QStringLiteral("TimeCount"), S.TimeCount);
+    Ini.WriteString(r, QStringLiteral("Date"), TaskDateText(S.Date));
+    Ini.WriteInteger(r, QStringLiteral("RestoreMode"), S.RestoreMode);
+    Ini.WriteBool(r, QStringLiteral("Origin"), S.Origin);
+    Ini.DeleteKey(r, QStringLiteral("LogFile"));
+    Ini.WriteInteger(r, QStringLiteral("UnCompress"), S.UnCompress);
+    Ini.WriteBool(r, QStringLiteral("NoDecrypt"), S.NoDecrypt);
+    Ini.WriteBool(r, QStringLiteral("SecurityCopies"), S.SecurityCopies);
+    WriteRestoreSecSettings(Ini, S.BakSec, S.SyncSec);
+    WriteToolFilter(Ini, r, S.Filter);
+    Ini.WriteInteger(r, QStringLiteral("Timespan"), S.Timespan);
+    Ini.WriteBool(r, QStringLiteral("IgnoreDst"), S.IgnoreDst);
+    Ini.WriteString(r, QStringLiteral("DriveId"), S.DriveId);
+}
+
+namespace {
+
+// Location and destination of a backup of the folder Source under the layout DestMode.
+void backupLayout(int DestMode, const QString &Dest, const QString &Source, const QString &DriveId,
+                  const QString &ZipName, QString &Location, QString &Target)
+{
+    const QString d = RemovePathDelimiter(Dest);
+    const QString zip = hasZipExt(ZipName) ? ZipName : ZipName + QStringLiteral(".zip");
+    switch (DestMode) {
+    case 1: {
+        QString path;
+        DestinationPathFor(1, DriveId, Dest, path, Source);
+        Location = path;
+        Target = Source;
+        break;
+    }
+    case 2:
+        Location = Dest;
+        Target = Source;
+        break;
+    case 3:
+        Location = Dest;
+        Target = GetParentDir(RemovePathDelimiter(Source));
+        break;
+    case 4:
+        Location = d + u'\\' + zip;
+        Target = AddPathDelimiter(driveOf(Source));
+        break;
+    case 5:
+        Location = d + u'\\' + GetLastDirName(RemovePathDelimiter(Source)) + QStringLiteral(".zip");
+        Target = Source;
+        break;
+    case 6: {
+        const QString drive = driveOf(Source);
+        const QString rel = d.compare(drive, Qt::CaseInsensitive) == 0 ? QString() : belowDrive(Source);
+        Location = d + u'\\' + DriveFolderName(DriveId, drive) + rel + zip;
+        Target.clear();
+        break;
+    }
+    case 7:
+        Location = d + u'\\' + belowDrive(Source) + zip;
+        Target = Source;
+        break;
+    default:
+        Location = Dest;
+        Target.clear();
+        break;
+    }
+}
+
+} // namespace
+
+void PrefillRestoreFromBackupTask(const QString &BackupTaskFile, TRestoreSettings &S)
+{
+    int compression = 2;
+    int destMode = 0;
+    QString location, target;
+    S.Account = TToolAccount();
+    S.FtpBackup = false;
+    InitFtpParams(S.FtpParams);
+    if (FileExists(BackupTaskFile)) {
+        auto ini = TUnicodeIniFile::CreateForRead(BackupTaskFile);
+        S.FtpBackup = ini->ReadBool(kGlobal, QStringLiteral("FtpBackup"), false);
+        QString dest;
+        if (S.FtpBackup)
+            LoadFtpParams(BackupTaskFile, S.FtpParams);
+        else
+            dest = ini->ReadString(kGlobal, QStringLiteral("Destination"), QString());
+        const QString source = ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("Source"), documentsFolder());
+        compression = !ini->ReadBool(kGlobal, QStringLiteral("Compress"), false)
+            ? 0
+            : (ini->ReadBool(kGlobal, QStringLiteral("CompressAsZip"), false) ? 2 : 1);
+        destMode = ini->ReadInteger(kGlobal, QStringLiteral("DestMode"), 0);
+        S.DriveId = ini->ReadString(kGlobal, QStringLiteral("DriveId"), defaultDriveId());
+        const QString zipName = ini->ReadString(kGlobal, QStringLiteral("ZipName"), QStringLiteral("ORV-Zip"));
+        backupLayout(destMode, dest, source, S.DriveId, zipName, location, target);
+        ReadTaskSecCopySettings(*ini, S.BakSec, S.SyncSec);
+        ReadToolAccount(*ini, S.Account);
+    } else {
+        target = documentsFolder();
+        S.DriveId = defaultDriveId();
+    }
+    S.UnCompress = compression; // 1 gzip, 2 zip
+    if (!S.DriveId.contains(u'?'))
+        S.DriveId += u'?';
+    S.AgeMode = 0;
+    S.Password.clear();
+    S.LogMode = LogModeFor(16);
+    S.LogName.clear();
+    S.MailMode = mmNone;
+    if (S.FtpBackup) {
+        S.RestoreMode = 0;
+        if (!S.FtpParams.Directory.isEmpty()) {
+            QString dir = S.FtpParams.Directory;
+            dir.replace(u'/', u'\\');
+            dir = PathBeforePlaceholder(dir);
+            dir.replace(u'\\', u'/');
+            S.FtpParams.Directory = dir;
+        }
+    } else {
+        S.Source = PathBeforePlaceholder(location);
+        S.RestoreMode = destMode <= 3 ? 0 : (destMode >= 6 ? 1 : 2);
+    }
+    S.DestDir = target;
+    S.Origin = target.isEmpty();
+}
+
+// ---- Verify ----------------------------------------------------------------------------------
+
+void InitVerifySettings(TVerifySettings &S)
+{
+    S = TVerifySettings();
+    S.Date = Today();
+    InitToolSecSettings(S.BakSec, S.SyncSec);
+    S.DriveId = DriveWordPattern();
+    InitFtpParams(S.FtpParams);
+    InitMailData(S.MailData);
+}
+
+bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
+{
+    const bool exists = FileExists(FileName);
+    auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    const QString v = kVerify;
+    S.Source = ini->ReadString(v, QStringLiteral("Source"), QString());
+    S.ZipBase = ini->ReadString(v, QStringLiteral("Directory"), QString());
+    const QString dest = ini->ReadString(v, QStringLiteral("DestDir"), QString());
+    if (!dest.isEmpty())
+        S.DestDir = dest;
+    S.Origin = ini->ReadBool(v, QStringLiteral("Origin"), true);
+    S.AgeMode = ini->ReadInteger(v, QStringLiteral("Mode"), 0);
+    if (S.AgeMode < 0 || S.AgeMode > 11)
+        S.AgeMode = 0;
+    S.TimeCount = qBound(1, ini->ReadInteger(v, QStringLiteral("TimeCount"), 0), 999);
+    readDate(*ini, v, S.Date, S.DateError);
+    S.VerifyMode = ini->ReadInteger(v, QStringLiteral("VerifyMode"), 0);
+    S.LogMode = ini->ReadInteger(v, QStringLiteral("LogFile"), S.LogMode & 7);
+    S.LogName = ini->ReadString(v, QStringLiteral("LogName"), QString());
+    if (S.VerifyMode < 0 || S.VerifyMode > 2 || !hasZipExt(S.Source))
+        S.VerifyMode = 0;
+    S.UnCompress = ini->ReadBool(v, QStringLiteral("UnCompress"), true);
+    S.NoDecrypt = ini->ReadBool(v, QStringLiteral("NoDecrypt"), false);
+    S.Password = ReadPassword(*ini, v, QStringLiteral("Password"));
+    ReadVerifySecSettings(*ini, S.BakSec, S.SyncSec);
+    ReadToolFilter(*ini, v, S.Filter);
+    S.DriveId = ini->ReadString(v, QStringLiteral("DriveId"), S.DriveId);
+    S.FtpBackup = ini->ReadBool(v, QStringLiteral("FtpBackup"), false);
+    InitFtpParams(S.FtpParams);
+    ReadFtpParams(*ini, kFtp, S.FtpParams);
+    InitMailData(S.MailData);
+    ReadMailData(*ini, kMail, S.MailData);
+    S.MailMode = readMailMode(*ini, v, S.MailData);
+    ReadToolAccount(*ini, S.Account);
+    return exists;
+}
+
+bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        ini->EraseSection(kGlobal);
+        const QString v = kVerify;
+        ini->EraseSection(v);
+        writeHeader(*ini);
+        ini->WriteInteger(v, QStringLiteral("VerifyMode"), S.VerifyMode);
+        ini->WriteString(v, QStringLiteral("Source"), S.Source);
+        ini->WriteString(v, QStringLiteral("Directory"), S.VerifyMode == 1 ? S.ZipBase : QString());
+        ini->WriteString(v, QStringLiteral("DestDir"), S.DestDir);
+        ini->WriteBool(v, QStringLiteral("Origin"), S.Origin);
+        ini->WriteInteger(v, QStringLiteral("Mode"), S.AgeMode);
+        ini->WriteInteger(v, QStringLiteral("TimeCount"), S.TimeCount);
+        ini->WriteString(v, QStringLiteral("Date"), TaskDateText(S.Date));
+        ini->WriteInteger(v, QStringLiteral("LogFile"), S.LogMode);
+        ini->WriteString(v, QStringLiteral("LogName"), S.LogName);
+        ini->WriteBool(v, QStringLiteral("UnCompress"), S.UnCompress);
+        ini->WriteBool(v, QStringLiteral("NoDecrypt"), S.NoDecrypt);
+        if (!S.Password.isEmpty())
+            WritePassword(*ini, v, QStringLiteral("Password"), S.Password);
+        WriteVerifySecSettings(*ini, S.BakSec, S.SyncSec);
+        WriteToolFilter(*ini, v, S.Filter);
+        ini->WriteString(v, QStringLiteral("DriveId"), S.DriveId);
+        ini->WriteBool(v, QStringLiteral("FtpBackup"), S.FtpBackup);
+        WriteFtpParams(*ini, kFtp, S.FtpParams);
+        ini->WriteInteger(v, QStringLiteral("SendMail"), int(S.MailMode));
+        WriteMailData(*ini, kMail, S.MailData);
+        WriteToolAccount(*ini, S.Account);
+        return finish(*ini, Error);
+    } catch (const Exception &e) {
+        if (Error)
+            *Error = e.Message();
+        return false;
+    }
+}
+
+void ReadVerifyConfig(const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
+                      QStringList &DestHistory)
+{
+    ReadHistoryList(Ini, QStringLiteral("VSource"), DefaultHistoryPrefix, SourceHistory, kMaxHistory, false);
+    ReadHistoryList(Ini, QStringLiteral("VDestination"), DefaultHistoryPrefix, DestHistory, kMaxHistory, false);
+    const QString v = kVerify;
+    const QString source = Ini.ReadString(v, QStringLiteral("Source"), QString());
+    if (!source.isEmpty()) {
+        S.Source = source;
+        AddToHistory(SourceHistory, source, kMaxHistory);
+    }
+    const QString dest = Ini.ReadString(v, QStringLiteral("DestDir"), QString());
+    if (!dest.isEmpty()) {
+        S.DestDir = dest;
+        AddToHistory(DestHistory, dest, kMaxHistory);
+    }
+    S.AgeMode = 0;
+    S.TimeCount = qBound(1, Ini.ReadInteger(v, QStringLiteral("TimeCount"), 1), 999);
+    readDate(Ini, v, S.Date, S.DateError);
+    S.VerifyMode = Ini.ReadInteger(v, QStringLiteral("VerifyMode"), 0);
+    if (S.VerifyMode < 0 || S.VerifyMode > 2 || !hasZipExt(S.Source))
+        S.VerifyMode = 0;
+    S.LogMode = 0;
+    S.UnCompress = Ini.ReadBool(v, QStringLiteral("UnCompress"), true);
+    S.NoDecrypt = Ini.ReadBool(v, QStringLiteral("NoDecrypt"), false);
+    ReadVerifySecSettings(Ini, S.BakSec, S.SyncSec);
+    S.DriveId = defaultDriveId();
+    S.Origin = true;
+    S.ZipBase.clear();
+}
+
+void WriteVerifyConfig(TMemIniFile &Ini, const TVerifySettings &S, const QStringList &SourceHistory,
+                       const QStringList &DestHistory)
+{
+    WriteHistoryList(Ini, QStringLiteral("VSource"), DefaultHistoryPrefix, true, SourceHistory, kMaxHistory, false);
+    WriteHistoryList(Ini, QStringLiteral("VDestination"), DefaultHistoryPrefix, true, DestHistory, kMaxHistory,
+                     false);
+    const QString v = kVerify;
+    Ini.EraseSection(v);
+    Ini.WriteString(v, QStringLiteral("Source"), S.Source);
+    Ini.WriteString(v, QStringLiteral("DestDir"), S.DestDir);
+    Ini.WriteInteger(v, QStringLiteral("Mode"), S.AgeMode);
+    Ini.WriteInteger(v, QStringLiteral("TimeCount"), S.TimeCount);
+    Ini.WriteString(v, QStringLiteral("Date"), TaskDateText(S.Date));
+    Ini.WriteInteger(v, QStringLiteral("VerifyMode"), S.VerifyMode);
+    Ini.DeleteKey(v, QStringLiteral("LogFile"));
+    Ini.WriteBool(v, QStringLiteral("UnCompress"), S.UnCompress);
+    Ini.WriteBool(v, QStringLiteral("NoDecrypt"), S.NoDecrypt);
+    WriteVerifySecSettings(Ini, S.BakSec, S.SyncSec);
+    Ini.DeleteKey(v, QStringLiteral("DirPrefix"));
+    Ini.WriteString(v, QStringLiteral("DriveId"), S.DriveId);
+}
+
+QString ZipNameToMask(const QString &ZipName)
+{
+    const int p = ZipName.indexOf(u'%');
+    return p < 0 ? ZipName : ZipName.left(p) + u'*';
+}
+
+void PrefillVerifyFromBackupTask(const QString &BackupTaskFile, TVerifySettings &S)
+{
+    S.FtpBackup = false;
+    InitFtpParams(S.FtpParams);
+    S.Account = TToolAccount();
+    QString location, reference;
+    int mode = 0;
+    S.ZipBase.clear();
+    if (FileExists(BackupTaskFile)) {
+        auto ini = TUnicodeIniFile::CreateForRead(BackupTaskFile);
+        S.FtpBackup = ini->ReadBool(kGlobal, QStringLiteral("FtpBackup"), false);
+        QString dest;
+        if (S.FtpBackup)
+            LoadFtpParams(BackupTaskFile, S.FtpParams);
+        else
+            dest = ini->ReadString(kGlobal, QStringLiteral("Destination"), QString());
+        const QString source = ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("Source"), documentsFolder());
+        const int destMode = ini->ReadInteger(kGlobal, QStringLiteral("DestMode"), 0);
+        S.DriveId = ini->ReadString(kGlobal, QStringLiteral("DriveId"), defaultDriveId());
+        S.UnCompress = ini->ReadBool(kGlobal, QStringLiteral("Compress"), false);
+        const int count = ini->ReadInteger(kGlobal, QStringLiteral("BackupCount"), 1);
+        const QString volume = ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("Volume"), QString());
+        QString zip = ZipNameToMask(ini->ReadString(kGlobal, QStringLiteral("ZipName"), QStringLiteral("ORV-Zip")));
+        if (!hasZipExt(zip))
+            zip += QStringLiteral(".zip");
+        const QString d = RemovePathDelimiter(dest);
+        switch (destMode) {
+        case 1:
+            DestinationPathFor(1, S.DriveId, dest, location, source);
+            reference = source;
+            break;
+        case 2:
+            location = dest;
+            reference = source;
+            break;
+        case 3:
+            location = dest;
+            reference = GetParentDir(RemovePathDelimiter(source));
+            break;
+        case 4:
+            location = d + u'\\' + zip;
+            reference = AddPathDelimiter(driveOf(source));
+            mode = 2;
+            break;
+        case 5: {
+            const int dash = zip.indexOf(u'-');
+            QString rest = dash >= 0 ? zip.mid(dash) : QString();
+            rest = ExpandNamePlaceholders(rest, volume, count);
+            QString name = GetLastDirName(RemovePathDelimiter(source)) + rest;
+            if (!hasZipExt(name))
+                name += QStringLiteral(".zip");
+            location = d + u'\\' + name;
+            reference = source;
+            mode = 2;
+            break;
+        }
+        case 6: {
+            const QString drive = driveOf(source);
+            const QString rel = d.compare(drive, Qt::CaseInsensitive) == 0 ? QString() : belowDrive(source);
+            location = d + u'\\' + DriveFolderName(S.DriveId, drive) + rel + zip;
+            mode = 1;
+            S.ZipBase = dest;
+            break;
+        }
+        case 7:
+            location = d + u'\\' + belowDrive(source) + zip;
+            reference = source;
+            mode = 1;
+            S.ZipBase = dest;
+            break;
+        default:
+            location = dest;
+            break;
+        }
+        ReadTaskSecCopySettings(*ini, S.BakSec, S.SyncSec);
+        S.BakSec.Selection = {ssDirs, ssFiles};
+        S.SyncSec.Selection = {ssDirs, ssFiles};
+        ReadToolAccount(*ini, S.Account);
+    } else {
+        reference = documentsFolder();
+        S.UnCompress = false;
+        S.DriveId = defaultDriveId();
+    }
+    if (!S.DriveId.contains(u'?'))
+        S.DriveId += u'?';
+    S.AgeMode = 0;
+    S.Password.clear();
+    S.LogMode = LogModeFor(8);
+    S.LogName.clear();
+    S.MailMode = mmNone;
+    if (S.FtpBackup) {
+        mode = 0;
+        QString dir = S.FtpParams.Directory;
+        dir.replace(u'/', u'\\');
+        dir = PathBeforePlaceholder(dir);
+        dir.replace(u'\\', u'/');
+        S.FtpParams.Directory = dir;
+    } else if (!location.isEmpty())
+        S.Source = PathBeforePlaceholder(location);
+    S.VerifyMode = mode;
+    S.Origin = reference.isEmpty();
+    S.DestDir = reference;
+}
+
+// ---- Clean-up --------------------------------------------------------------------------------
+
+void InitCleanupSettings(TCleanupSettings &S)
+{
+    S = TCleanupSettings();
+    S.Date = Today();
+    InitToolSecSettings(S.BakSec, S.SyncSec);
+    S.BakSec.Selection = TSecSelections();
+    S.SyncSec.Selection = TSecSelections();
+    S.DriveId = defaultDriveId();
+    InitFtpParams(S.FtpParams);
+    InitMailData(S.MailData);
+}
+
+int EncodeSecOptions(const TSecAgeOption &Option)
+{
+    int v = qBound(1, Option.Count, 999);
+    if (Option.Unit == 1)
+        v += 0x1000;
+    else if (Option.Unit == 2)
+        v += 0x2000;
+    if (Option.On)
+        v += 0x10000;
+    return v;
+}
+
+TSecAgeOption DecodeSecOptions(int Value)
+{
+    TSecAgeOption o;
+    o.On = (Value & 0x10000) != 0;
+    const int unit = (Value >> 12) & 0xF;
+    o.Unit = unit == 1 ? 1 : (unit == 2 ? 2 : 0);
+    o.Count = qBound(1, Value & 0xFFF, 999);
+    return o;
+}
+
+namespace {
+
+// The age mode and count of a task file; without "TimeCount" "Mode" has its old meaning.
+void readCleanupAge(const TMemIniFile &Ini, TCleanupSettings &S)
+{
+    const int count = Ini.ReadInteger(kCleanup, QStringLiteral("TimeCount"), 0);
+    const int mode = Ini.ReadInteger(kCleanup, QStringLiteral("Mode"), 2);
+    if (count == 0) {
+        switch (mode) {
+        case 1: S.AgeMode = 2; S.TimeCount = 1; break;
+        case 2: S.AgeMode = 2; S.TimeCount = 4; break;
+        case 3: S.AgeMode = 3; S.TimeCount = 6; break;
+        case 4: S.AgeMode = 4; S.TimeCount = 1; break;
+        default: S.AgeMode = mode; S.TimeCount = 1; break;
+        }
+    } else {
+        S.AgeMode = mode;
+        S.TimeCount = qBound(1, count, 999);
+    }
+    if (S.AgeMode < 0 || S.AgeMode > 6)
+        S.AgeMode = 0;
+}
+
+} // namespace
+
+bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S)
+{
+    const bool exists = FileExists(FileName);
+    auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    const QString c = kCleanup;
+    S.FtpBackup = false;
+    S.Directory = ini->ReadString(c, QStringLiteral("Directory"), QString());
+    readCleanupAge(*ini, S);
+    readDate(*ini, c, S.Date, S.DateError);
+    S.DriveId = ini->ReadString(c, QStringLiteral("DriveId"), S.DriveId);
+    S.SyncMode = qBound(0, ini->ReadInteger(c, QStringLiteral("Sync"), 0), 2);
+    const QString syncDir = ini->ReadString(c, QStringLiteral("SyncDir"), QString());
+    if (!syncDir.isEmpty())
+        S.SyncDir = syncDir;
+    const int subject = ini->ReadInteger(c, QStringLiteral("Subject"), 0);
+    S.Subject = subject == 1 || subject == 2 ? subject : 0;
+    ReadCleanupSecSettings(*ini, S.BakSec, S.SyncSec);
+    S.SecOptions = ini->ReadInteger(c, QStringLiteral("SecOptions"), 4102);
+    S.LogMode = ini->ReadInteger(c, QStringLiteral("LogFile"), S.LogMode & 7);
+    S.LogName = ini->ReadString(c, QStringLiteral("LogName"), QString());
+    S.UseRecycler = ini->ReadBool(c, QStringLiteral("UseRecycler"), false);
+    S.RetainEmptyDirs = !ini->ReadBool(c, QStringLiteral("EmptyDirs"), true);
+    S.RetainEmptyRoot = !ini->ReadBool(c, QStringLiteral("EmptyRoot"), true);
+    S.Compressed = ini->ReadBool(c, QStringLiteral("Compressed"), true);
+    S.ConsiderEnc = ini->ReadBool(c, QStringLiteral("IgnoreEnc"), true);
+    S.FreeSpace = ini->ReadBool(c, QStringLiteral("FreeSpace"), false);
+    const QString space = ini->ReadString(c, QStringLiteral("SpaceSize"), QString()).trimmed();
+    bool ok = true;
+    const qint64 size = space.isEmpty() ? DefaultCleanupSpace : space.toLongLong(&ok);
+    S.SpaceValid = ok && size > 0;
+    S.SpaceSize = S.SpaceValid ? size : DefaultCleanupSpace;
+    S.TypesMode = qBound(0, ini->ReadInteger(c, QStringLiteral("Types"), 0), 2);
+    S.TypeList = ini->ReadString(c, QStringLiteral("TypeList"), QString());
+    ReadToolFilter(*ini, c, S.Filter);
+    S.FtpBackup = ini->ReadBool(c, QStringLiteral("FtpBackup"), false);
+    InitFtpParams(S.FtpParams);
+    ReadFtpParams(*ini, kFtp, S.FtpParams);
+    InitMailData(S.MailData);
+    ReadMailData(*ini, kMail, S.MailData);
+    S.MailMode = readMailMode(*ini, c, S.MailData);
+    ReadToolAccount(*ini, S.Account);
+    return exists;
+}
+
+bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        writeHeader(*ini);
+        ini->EraseSection(kGlobal);
+        const QString c = kCleanup;
+        ini->EraseSection(c);
+        ini->WriteString(c, QStringLiteral("Directory"), S.Directory);
+        ini->WriteInteger(c, QStringLiteral("Mode"), S.AgeMode);
+        ini->WriteInteger(c, QStringLiteral("TimeCount"), S.TimeCount);
+        ini->WriteString(c, QStringLiteral("Date"), TaskDateText(S.Date));
+        ini->WriteInteger(c, QStringLiteral("Types"), S.TypesMode);
+        ini->WriteInteger(c, QStringLiteral("Subject"), S.Subject);
+        ini->WriteBool(c, QStringLiteral("Compressed"), S.Compressed);
+        ini->WriteBool(c, QStringLiteral("IgnoreEnc"), S.ConsiderEnc);
+        ini->WriteBool(c, QStringLiteral("FreeSpace"), S.FreeSpace);
+        ini->WriteInt64(c, QStringLiteral("SpaceSize"), S.SpaceValid ? S.SpaceSize : DefaultCleanupSpace);
+        ini->WriteString(c, QStringLiteral("TypeList"), S.TypeList);
+        ini->WriteString(c, QStringLiteral("DriveId"), S.DriveId);
+        ini->WriteInteger(c, QStringLiteral("Sync"), S.SyncMode);
+        ini->WriteString(c, QStringLiteral("SyncDir"), S.SyncDir);
+        ini->WriteBool(c, QStringLiteral("UseRecycler"), S.UseRecycler);
+        ini->WriteBool(c, QStringLiteral("EmptyDirs"), !S.RetainEmptyDirs);
+        ini->WriteBool(c, QStringLiteral("EmptyRoot"), !S.RetainEmptyRoot);
+        WriteCleanupSecSettings(*ini, S.BakSec, S.SyncSec);
+        ini->WriteInteger(c, QStringLiteral("SecOptions"), S.SecOptions);
+        WriteToolFilter(*ini, c, S.Filter);
+        ini->WriteInteger(c, QStringLiteral("LogFile"), S.LogMode);
+        ini->WriteString(c, QStringLiteral("LogName"), S.LogName);
+        ini->WriteBool(c, QStringLiteral("FtpBackup"), S.FtpBackup);
+        WriteFtpParams(*ini, kFtp, S.FtpParams);
+        ini->WriteInteger(c, QStringLiteral("SendMail"), int(S.MailMode));
+        WriteMailData(*ini, kMail, S.MailData);
+        WriteToolAccount(*ini, S.Account);
+        return finish(*ini, Error);
+    } catch (const Exception &e) {
+        if (Error)
+            *Error = e.Message();
+        return false;
+    }
+}
+
+void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,
+                       QStringList &SyncHistory)
+{
+    const QString c = kCleanup;
+    S.AgeMode = Ini.ReadInteger(c, QStringLiteral("Mode"), 2);
+    if (S.AgeMode < 0 || S.AgeMode > 6)
+        S.AgeMode = 2;
+    S.TimeCount = qBound(1, Ini.ReadInteger(c, QStringLiteral("TimeCount"), 0), 999);
+    readDate(Ini, c, S.Date, S.DateError);
+    S.TypeList = Ini.ReadString(c, QStringLiteral("TypeList"), QString());
+    S.TypesMode = S.TypeList.isEmpty() ? 0 : qBound(0, Ini.ReadInteger(c, QStringLiteral("Types"), 0), 2);
+    S.Compressed = Ini.ReadBool(c, QStringLiteral("Compressed"), true);
+    S.ConsiderEnc = Ini.ReadBool(c, QStringLiteral("IgnoreEnc"), true);
+    const int subject = Ini.ReadInteger(c, QStringLiteral("Subject"), 0);
+    S.Subject = subject == 1 || subject == 2 ? subject : 0;
+    S.UseRecycler = Ini.ReadBool(c, QStringLiteral("UseRecycler"), false);
+    S.RetainEmptyDirs = !Ini.ReadBool(c, QStringLiteral("EmptyDirs"), true);
+    ReadCleanupSecSettings(Ini, S.BakSec, S.SyncSec);
+    S.SecOptions = Ini.ReadInteger(c, QStringLiteral("SecOptions"), 4102);
+    ReadToolFilter(Ini, c, S.Filter);
+    S.FreeSpace = false;
+    S.SpaceSize = DefaultCleanupSpace;
+    S.SpaceValid = true;
+    S.RetainEmptyRoot = false;
+    S.DriveId = defaultDriveId();
+    ReadHistoryList(Ini, QStringLiteral("CSource"), DefaultHistoryPrefix, DirHistory, kMaxHistory, false);
+    ReadHistoryList(Ini, QStringLiteral("CSyncDir"), DefaultHistoryPrefix, SyncHistory, kMaxHistory, false);
+    if (!DirHistory.isEmpty())
+        S.Directory = DirHistory.first();
+    if (!SyncHistory.isEmpty())
+        S.SyncDir = SyncHistory.first();
+    S.SyncMode = 0;
+}
+
+void WriteCleanupConfig(TMemIniFile &Ini, const TCleanupSettings &S, const QStringList &DirHistory,
+                        const QStringList &SyncHistory)
+{
+    WriteHistoryList(Ini, QStringLiteral("CSource"), DefaultHistoryPrefix, true, DirHistory, kMaxHistory, false);
+    WriteHistoryList(Ini, QStringLiteral("CSyncDir"), DefaultHistoryPrefix, true, SyncHistory, kMaxHistory, false);
+    const QString c = kCleanup;
+    Ini.EraseSection(c);
+    Ini.WriteInteger(c, QStringLiteral("Subject"), S.Subject);
+    Ini.WriteInteger(c, QStringLiteral("Mode"), S.AgeMode);
+    Ini.WriteInteger(c, QStringLiteral("TimeCount"), S.TimeCount);
+    Ini.WriteString(c, QStringLiteral("Date"), TaskDateText(S.Date));
+    Ini.WriteInteger(c, QStringLiteral("Types"), S.TypesMode);
+    Ini.WriteBool(c, QStringLiteral("UseRecycler"), S.UseRecycler);
+    Ini.WriteBool(c, QStringLiteral("EmptyDirs"), !S.RetainEmptyDirs);
+    Ini.WriteBool(c, QStringLiteral("Compressed"), S.Compressed);
+    Ini.WriteBool(c, QStringLiteral("IgnoreEnc"), S.ConsiderEnc);
+    Ini.WriteString(c, QStringLiteral("TypeList"), S.TypeList);
+    WriteCleanupSecSettings(Ini, S.BakSec, S.SyncSec);
+    Ini.WriteInteger(c, QStringLiteral("SecOptions"), S.SecOptions);
+    WriteToolFilter(Ini, c, S.Filter);
+    Ini.DeleteKey(c, QStringLiteral("LogFile"));
+    Ini.WriteString(c, QStringLiteral("DriveId"), S.DriveId);
+}
+
+void PrefillCleanupFromBackupTask(const QString &BackupTaskFile, TCleanupSettings &S)
+{
+    S.FtpBackup = false;
+    InitFtpParams(S.FtpParams);
+    S.Account = TToolAccount();
+    if (FileExists(BackupTaskFile)) {
+        auto ini = TUnicodeIniFile::CreateForRead(BackupTaskFile);
+        S.FtpBackup = ini->ReadBool(kGlobal, QStringLiteral("FtpBackup"), false);
+        if (S.FtpBackup)
+            LoadFtpParams(BackupTaskFile, S.FtpParams);
+        else
+            S.Directory = ini->ReadString(kGlobal, QStringLiteral("Destination"), QString());
+        S.DriveId = ini->ReadString(kGlobal, QStringLiteral("DriveId"), defaultDriveId());
+        ReadTaskSecCopySettings(*ini, S.BakSec, S.SyncSec);
+        S.BakSec.GetBDateSeparator();
+        S.SyncSec.GetBDateSeparator();
+        ReadToolAccount(*ini, S.Account);
+    } else {
+        S.Directory = documentsFolder();
+        S.DriveId = defaultDriveId();
+    }
+    S.Subject = 0;
+}
