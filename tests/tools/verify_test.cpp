@@ -1,0 +1,189 @@
+// Verification of local backups end to end: every stored form against its source, changed and
+// missing reference files, drive folders as reference, zip archives, passwords and exit codes.
+#include "ToolTestSupport.h"
+
+#include "tools/ToolTasks.h"
+#include "tools/VerifyTool.h"
+
+using namespace tt;
+
+namespace {
+
+struct DirEntryName
+{
+    const char *name;
+    const char *folder;
+};
+
+class Verify : public ToolFixture
+{
+protected:
+    void makeSource()
+    {
+        write(QStringLiteral("C:\\Data\\a.txt"), QByteArray("alpha\n").repeated(500), 1600000000);
+        write(QStringLiteral("C:\\Data\\sub\\b.bin"), QByteArray(70000, '\x05'), 1600003600);
+        write(QStringLiteral("C:\\Data\\sub\\empty.txt"), QByteArray(), 1600007200);
+    }
+
+    void backupTree(Form f, const QString &dest)
+    {
+        const QMap<QString, QByteArray> files = treeOf(host(QStringLiteral("C:\\Data")));
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QString rel = it.key();
+            rel.replace(u'/', u'\\');
+            ASSERT_EQ(backupFile(f, QStringLiteral("C:\\Data\\") + rel, dest + rel + storageExt(f)), 0u);
+        }
+    }
+
+    TVerifySettings settings(const QString &source, const QString &reference)
+    {
+        TVerifySettings s;
+        InitVerifySettings(s);
+        s.Source = source;
+        s.DestDir = reference;
+        s.Origin = reference.isEmpty();
+        s.LogName = QStringLiteral("C:\\Logs\\verify.log");
+        s.LogMode = 3;
+        return s;
+    }
+
+    TToolRunResult run(TVerifySettings s, TToolUi *ui = nullptr)
+    {
+        makeDir(QStringLiteral("C:\\Tasks"));
+        const QString path = QStringLiteral("C:\\Tasks\\v.vfj");
+        EXPECT_TRUE(SaveVerifyTask(path, s));
+        QFile::remove(host(s.LogName));
+        TToolRunOptions o;
+        o.Ui = ui;
+        o.LogMode = 3;
+        return RunVerifyTaskFile(path, o);
+    }
+
+    QStringList log() { return logLines(drives, QStringLiteral("C:\\Logs\\verify.log")); }
+};
+
+} // namespace
+
+TEST_F(Verify, EveryFormPassesAndAChangedByteFails)
+{
+    makeSource();
+    for (Form f : {Form::Plain, Form::Gz, Form::Gze, Form::Enc, Form::Zip, Form::ZipAes}) {
+        SCOPED_TRACE(formName(f));
+        QDir(host(QStringLiteral("E:\\Bak"))).removeRecursively();
+        backupTree(f, QStringLiteral("E:\\Bak\\"));
+        TVerifySettings s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Data"));
+        s.Password = QStringLiteral("secret");
+        EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+        EXPECT_TRUE(hasLine(log(), QStringLiteral("Status: OK (3 files verified)"))) << log().join(u'\n').toStdString();
+
+        QByteArray changed = drives.read(QStringLiteral("C:\\Data\\sub\\b.bin"));
+        changed[1234] = 'x';
+        drives.write(QStringLiteral("C:\\Data\\sub\\b.bin"), changed);
+        EXPECT_EQ(run(s).ExitCode, 4);
+        EXPECT_TRUE(hasLine(log(), QStringLiteral("Verification failed"))) << log().join(u'\n').toStdString();
+        drives.write(QStringLiteral("C:\\Data\\sub\\b.bin"), QByteArray(70000, '\x05'));
+    }
+    // a missing reference file
+    QFile::rename(host(QStringLiteral("C:\\Data\\a.txt")), host(QStringLiteral("C:\\Data\\gone.txt")));
+    TVerifySettings s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Data"));
+    s.Password = QStringLiteral("secret");
+    EXPECT_EQ(run(s).ExitCode, 4);
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("      => Reference file not found: C:\\Data\\a.txt")))
+        << log().join(u'\n').toStdString();
+}
+
+TEST_F(Verify, DriveFoldersGiveTheReference)
+{
+    makeSource();
+    backupTree(Form::Plain, QStringLiteral("E:\\Bak\\DrvC\\Data\\"));
+    // drive folders below the location
+    TVerifySettings s = settings(QStringLiteral("E:\\Bak"), QString());
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("  With: C:\\")));
+    // the location inside a drive folder
+    s = settings(QStringLiteral("E:\\Bak\\DrvC\\Data"), QString());
+    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("  With: C:\\Data")));
+    // no drive folder anywhere: nothing to compare is a failure
+    s = settings(QStringLiteral("E:\\Bak\\DrvC"), QString());
+    s.DriveId = QStringLiteral("Lw?");
+    EXPECT_EQ(run(s).ExitCode, 4);
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("Verification failed - No information found")));
+}
+
+TEST_F(Verify, SecurityCopiesAndFoldersAreLeftOut)
+{
+    makeSource();
+    backupTree(Form::Plain, QStringLiteral("E:\\Bak\\"));
+    write(QStringLiteral("E:\\Bak\\a.bak.txt"), "an old version");
+    write(QStringLiteral("E:\\Bak\\a.sync.txt"), "removed by synchronisation");
+    write(QStringLiteral("E:\\Bak\\~bak\\x.txt"), "in a security folder");
+    TVerifySettings s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Data"));
+    s.BakSec.DirPrefix = QStringLiteral("~bak");
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("(3 files verified)")));
+}
+
+TEST_F(Verify, ZipArchivesSingleAndPerFolder)
+{
+    makeSource();
+    makeDir(QStringLiteral("E:\\Z"));
+    {
+        TZipWrite z(QStringLiteral("E:\\Z\\all.zip"), QStringLiteral("C:\\Data\\"), QStringLiteral("pw"), 3, 65536);
+        z.SetEncryptNames(true);
+        for (const char *f : {"a.txt", "sub\\b.bin", "sub\\empty.txt"})
+            z.AddFile(QStringLiteral("C:\\Data\\") + QLatin1String(f), true);
+        z.WriteDirectory();
+    }
+    TVerifySettings s = settings(QStringLiteral("E:\\Z\\all.zip"), QStringLiteral("C:\\Data"));
+    s.VerifyMode = 2;
+    s.Password = QStringLiteral("pw");
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("(3 files verified)")));
+
+    // a wrong fixed password: one error per file, no question
+    s.Password = QStringLiteral("wrong");
+    FakeUi ui;
+    EXPECT_EQ(run(s, &ui).ExitCode, 4);
+    EXPECT_EQ(ui.passwordQuestions, 0);
+
+    for (const QString &folder : {QString(), QStringLiteral("sub\\")}) {
+        makeDir(QStringLiteral("E:\\P\\") + folder);
+        TZipWrite z(QStringLiteral("E:\\P\\") + folder + QStringLiteral("ORV-Zip.zip"), QStringLiteral("C:\\Data\\") + folder,
+                    QString(), 0, 65536);
+        for (const DirEntryName &n : {DirEntryName{"a.txt", ""}, DirEntryName{"b.bin", "sub\\"},
+                                      DirEntryName{"empty.txt", "sub\\"}})
+            if (folder == QLatin1String(n.folder))
+                z.AddFile(QStringLiteral("C:\\Data\\") + folder + QLatin1String(n.name), true);
+        z.WriteDirectory();
+    }
+    s = settings(QStringLiteral("E:\\P\\ORV-Zip.zip"), QStringLiteral("C:\\Data"));
+    s.VerifyMode = 1;
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("(3 files verified)")));
+    drives.write(QStringLiteral("C:\\Data\\sub\\empty.txt"), "now with content");
+    EXPECT_EQ(run(s).ExitCode, 4);
+}
+
+TEST_F(Verify, StartFailuresAndCancel)
+{
+    TVerifySettings s = settings(QString(), QStringLiteral("C:\\Data"));
+    EXPECT_EQ(run(s).ExitCode, 3); // nothing to verify is no success
+    s = settings(QStringLiteral("E:\\Missing"), QStringLiteral("C:\\"));
+    EXPECT_EQ(run(s).ExitCode, 3);
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("  *** Could not find directory: \"E:\\Missing (S)\"")))
+        << log().join(u'\n').toStdString();
+    makeDir(QStringLiteral("E:\\Bak"));
+    s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\NoRef"));
+    EXPECT_EQ(run(s).ExitCode, 3);
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("C:\\NoRef (D)")));
+
+    // an encrypted copy without a fixed password: the question's Cancel ends the run
+    write(QStringLiteral("C:\\Data\\x.txt"), "x");
+    ASSERT_EQ(backupFile(Form::Enc, QStringLiteral("C:\\Data\\x.txt"), QStringLiteral("E:\\Enc\\x.txt.enc")), 0u);
+    FakeUi ui;
+    s = settings(QStringLiteral("E:\\Enc"), QStringLiteral("C:\\Data"));
+    EXPECT_EQ(run(s, &ui).ExitCode, 5);
+    ui.passwordAnswers = {QStringLiteral("secret")};
+    EXPECT_EQ(run(s, &ui).ExitCode, 0);
+}

@@ -1,0 +1,726 @@
+#include "tools/VerifyTool.h"
+
+#include "foundation/AesLib.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/Destinations.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/GetText.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/WinAttributes.h"
+#include "tools/ToolFiles.h"
+#include "transfer/BackupFileInfo.h"
+#include "transfer/CompareThread.h"
+#include "transfer/FileErrors.h"
+#include "transfer/GzFormat.h"
+#include "transfer/ZipRead.h"
+#include "transfer/ZipUtils.h"
+
+#include <cmath>
+
+using namespace toolfiles;
+
+namespace {
+
+constexpr int kBufSize = 65536;
+
+QString verifiedText(int n)
+{
+    return CountPhrase("No files verified", "1 file verified", "%u files verified", n);
+}
+
+} // namespace
+
+QString ErrorSummaryText(int NotFound, int Different)
+{
+    QString s;
+    if (NotFound > 0)
+        s = CountPhrase("", "1 file not found", "%u files not found", NotFound);
+    if (Different > 0)
+        s += (s.isEmpty() ? QString() : QStringLiteral(" - ")) + CountPhrase("", "1 error", "%u errors", Different);
+    return s;
+}
+
+TVerifyTool::TVerifyTool() : TToolEngine(u'V')
+{
+    InitVerifySettings(Settings);
+}
+
+TVerifyTool::~TVerifyTool() = default;
+
+int TVerifyTool::DefaultLogMode() const
+{
+    return LogModeFor(8);
+}
+
+QString TVerifyTool::WindowTitle() const
+{
+    return gtx("Verify backed-up files");
+}
+
+QString TVerifyTool::TaskTitle() const
+{
+    return gtx("Verify task");
+}
+
+QString TVerifyTool::SubjectPrefix() const
+{
+    return gtx("Verified on ");
+}
+
+void TVerifyTool::LoadTask(const QString &TaskFile, int LogMode)
+{
+    Settings.LogMode = LogMode;
+    LoadVerifyTask(TaskFile, Settings);
+    m_loadedTask = true;
+}
+
+TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)
+{
+    m_cryptPwd.clear();
+    if (Settings.FtpBackup) {
+        SetResultCode(3);
+        Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + Settings.FtpParams.Host;
+        return brError;
+    }
+    if (Settings.Source.isEmpty()) {
+        SetResultCode(3); // an unattended run with nothing to verify is no success
+        Message = gtx("Please specify the directory to be verified!");
+        return brError;
+    }
+    if (!Settings.Origin && Settings.DestDir.isEmpty()) {
+        SetResultCode(3);
+        Message = gtx("Please specify the directory used for verification!");
+        return brError;
+    }
+    if (Settings.DateError && AgeModeUsesDate(Settings.AgeMode)) {
+        SetResultCode(6);
+        Message = gtx("Invalid task configuration");
+        return brError;
+    }
+    int start = 0;
+    const TBuResult r = RunLocalVerification(Interactive, Quiet, Settings.VerifyMode, WaitTime, start);
+    if (r == brError) {
+        SetResultCode(3);
+        if (start == 1)
+            Message = Settings.VerifyMode == 0
+                ? SafeFormat(gtx("Could not find directory: \"%s\""), Settings.Source + QStringLiteral(" (S)"))
+                : SafeFormat(gtx("File\r\n\"%s\"\r\nnot found!"), Settings.Source);
+        else
+            Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir + QStringLiteral(" (D)"));
+    }
+    return r;
+}
+
+bool TVerifyTool::selectedName(const QString &Name, qint64 Time) const
+{
+    return FileAgeMatches(m_age.Mode, Time, m_age.Limit) && m_rFilter.MatchesFilter(Name);
+}
+
+void TVerifyTool::logCompareHeader(const QString &What, const QString &With, bool IsZip)
+{
+    const QString a = QStringLiteral("  ") + gtx("Compare: ") + What;
+    const QString b = QStringLiteral("  ") + gtx("With: ") + With;
+    Log().AddToMail(a);
+    Log().AddToMail(b);
+    Log().WriteToLog(1, a);
+    Log().WriteToLog(1, b);
+    Ui().SetPrompt(QString());
+    (void)IsZip;
+}
+
+bool TVerifyTool::checkReferenceDir(const QString &Reference)
+{
+    QString r = Reference;
+    if (CheckDestinationAvailable(gtx("Verify files"), r, true) && DirectoryExists(RemovePathDelimiter(r)))
+        return true;
+    Log().WriteToLog(2, QStringLiteral("      => ") + SafeFormat(gtx("Directory \"%s\" not found!"), Reference));
+    ++m_different;
+    return false;
+}
+
+void TVerifyTool::progress()
+{
+    Ui().SetStatusLine(1, verifiedText(m_examined));
+    Ui().SetStatusLine(2, ErrorSummaryText(m_notFound, m_different));
+    Ui().SetProgress(0, m_totalFiles > 0 ? int(std::lround(100.0 / m_totalFiles * m_examined)) : 0);
+    Ui().ProcessEvents();
+}
+
+int TVerifyTool::passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip, const QString &Prompt)
+{
+    if (!Encrypted) {
+        if (!Zip)
+            m_decryption.reset();
+        return 0;
+    }
+    if (m_cryptPwd.isEmpty()) {
+        if (!Settings.Password.isEmpty())
+            m_cryptPwd = Settings.Password;
+        else {
+            QString pwd;
+            const int answer = Ui().GetPassword(SafeFormat(Prompt, ShortenPath(Path, 50)), WindowTitle(), true, pwd);
+            if (answer == 2) {
+                Ui().Stop();
+                return 2;
+            }
+            if (answer == 0)
+                return 1;
+            m_cryptPwd = pwd;
+            m_decryption.reset();
+        }
+    }
+    if (Zip)
+        Zip->InitEncryption(m_cryptPwd, m_keyMode);
+    else if (!m_decryption && !m_cryptPwd.isEmpty())
+        m_decryption = std::make_unique<TEncryption>(m_cryptPwd.toUtf8(), AesModeForPassword(m_cryptPwd), kBufSize);
+    return 0;
+}
+
+void TVerifyTool::report(Outcome O, quint32 Code, const QString &Name, const QString &RefFile, qint64 Size,
+                         quint32 OpBits, const QString &SysText, bool ZipWalk, int ErrorLevel)
+{
+    switch (O) {
+    case oVerified:
+        Ui().SetPrompt(gtx("was verified"));
+        Log().WriteToLog(2, QStringLiteral("      ") + gtx("Verified: ") + Name + QStringLiteral(" (") + SizeText(Size) + u')');
+        Log().WriteToLog(3, QStringLiteral("      => ") + gtx("Reference file: ") + RefFile);
+        break;
+    case oDifferent:
+        ++m_different;
+        Ui().SetPrompt(gtx("verification failed"));
+        if (ZipWalk) {
+            Log().WriteErrorToLog(ErrorLevel, u'V', FormatCopyError(Code, Name));
+            Log().WriteToLog(2, QStringLiteral("      => ") + gtx("Difference to reference file: ") + RefFile
+                                    + QStringLiteral(" (D)"));
+        } else {
+            Log().WriteErrorToLog(1, u'V', FormatCopyError(0x10C | OpBits, Name, QStringLiteral("D")));
+            QString line = QStringLiteral("      => ") + FormatCopyError(CopyErrorNumber(Code), QString());
+            if (!SysText.isEmpty())
+                line += QStringLiteral(" (") + SysText + u')';
+            Log().WriteToLog(2, line + QStringLiteral(" - ") + gtx("Reference file: ") + RefFile);
+        }
+        break;
+    case oNotFound:
+        Ui().SetPrompt(gtx("not verified - reference file not found"));
+        Log().WriteErrorToLog(ErrorLevel, u'V',
+                              FormatCopyError(ZipWalk ? 0x420C : (0x20C | OpBits), Name, QStringLiteral("N")));
+        Log().WriteToLog(2, QStringLiteral("      => ") + gtx("Reference file not found: ") + RefFile);
+        break;
+    case oSkipped:
+        Ui().SetPrompt(gtx("was skipped"));
+        Log().WriteToLog(2, QStringLiteral("      ") + gtx("Skipped: ") + Name);
+        break;
+    case oCanceled:
+        break;
+    }
+    progress();
+}
+
+int TVerifyTool::countFiles(const QString &Folder)
+{
+    int n = 0;
+    for (const DirEntry &e : ListFolder(Folder)) {
+        if (e.isDir()) {
+            if (!e.isLink() && !m_masks.IsSecDir(e.name))
+                n += countFiles(Folder + e.name + u'\\');
+            continue;
+        }
+        if (IsTimeStampFile(e.name) || IsLinkFile(e.name))
+            continue;
+        QString name = e.name;
+        const QString lower = name.toLower();
+        if (Settings.UnCompress) {
+            for (const char *ext : {".gz", ".gze", ".zip", ".enc"})
+                if (lower.endsWith(QLatin1String(ext))) {
+                    name.chop(int(qstrlen(ext)));
+                    break;
+                }
+        } else if (lower.endsWith(QLatin1String(".enc")))
+            name.chop(4);
+        if (m_rFilter.MatchesFilter(name) && m_fFilter.MatchesFilter(name)
+            && FileAgeMatches(m_age.Mode, UnixOf(e.writeTime), m_age.Limit))
+            ++n;
+    }
+    return n;
+}
+
+void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, const QString &SubPath)
+{
+    if (Ui().Stopped())
+        return;
+    const QString rf = AddPathDelimiter(AddPathDelimiter(Reference) + SubPath);
+    const QString bf = AddPathDelimiter(SubPath.isEmpty() ? Backup : AddPathDelimiter(Backup) + SubPath);
+    if (IsLinkedFolder(bf))
+        return;
+    const QList<DirEntry> entries = ListFolder(bf);
+    for (const DirEntry &f : entries) {
+        if (Ui().Stopped())
+            return;
+        if (f.isDir() || IsLinkFile(f.name) || IsTimeStampFile(f.name))
+            continue;
+        const QString s = f.name;
+        const QString path = bf + s;
+        qint64 time = UnixOf(f.writeTime);
+        QString n = s;
+        bool packed = false, zip = false, encrypted = false;
+        const QString lower = s.toLower();
+        if (Settings.UnCompress) {
+            TGzFileInfo info;
+            if ((lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))
+                && GetGzFileInfo(path, info) && IsPlainName(info.Filename)) {
+                n = info.Filename;
+                time = info.UnixTime;
+                encrypted = info.Encrypted;
+                packed = true;
+            } else if (lower.endsWith(QLatin1String(".zip")) && GetZipFileInfo(path, info) == 0
+                       && IsPlainName(info.Filename)) {
+                n = info.Filename;
+                time = info.UnixTime;
+                encrypted = info.Encrypted;
+                m_keyMode = info.EncMode > 0 ? info.EncMode : 0;
+                packed = zip = true;
+            }
+        }
+        if (!packed) {
+            encrypted = lower.endsWith(QLatin1String(".enc")) && !Settings.NoDecrypt;
+            n = encrypted ? DelExt(s) : s;
+        }
+        if (!selectedName(n, time) || !m_fFilter.MatchesFilter(s)) {
+            Ui().SetPrompt(rf);
+            continue;
+        }
+        ++m_examined;
+        const QString rel = MakeRelativePath(AddPathDelimiter(Backup), path);
+        QString refFile = rf + n;
+        if (!FileExists(refFile) && FileExists(rf + s)) {
+            refFile = rf + s;
+            packed = zip = false;
+        }
+        QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
+        Outcome outcome = oVerified;
+        quint32 code = 0;
+        QString sysText;
+        for (;;) {
+            if (!FileExists(refFile)) {
+                ++m_notFound;
+                outcome = oNotFound;
+                break;
+            }
+            const int step = passwordStep(path, encrypted, nullptr, prompt);
+            if (step == 2) {
+                outcome = oCanceled;
+                break;
+            }
+            if (step == 1) {
+                ++m_notFound;
+                outcome = oSkipped;
+                break;
+            }
+            Ui().SetPrompt(path + QStringLiteral(" (") + SizeText(f.size) + u')');
+            TCompareThread w(path, refFile, encrypted ? m_decryption.get() : nullptr, packed && !zip, zip, true,
+                             kBufSize);
+            w.Start();
+            bool cancelled = false;
+            while (!w.Done()) {
+                Ui().ProcessEvents();
+                if (Ui().Stopped() && !cancelled) {
+                    cancelled = true;
+                    w.SetPaused(false);
+                    w.CancelThread();
+                }
+            }
+            code = w.ErrorCode();
+            sysText = code ? w.SysErrorMsg() : QString();
+            if (CopyErrorNumber(code) == ceDecrypt && encrypted && Settings.Password.isEmpty() && !Ui().Stopped()) {
+                m_cryptPwd.clear();
+                m_decryption.reset();
+                prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
+                continue;
+            }
+            outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+            break;
+        }
+        const quint32 op = packed ? 0x3000 : (encrypted ? 0x6000 : 0);
+        report(outcome, code, rel, refFile, f.size, op, sysText, false, 6);
+    }
+    for (const DirEntry &d : entries) {
+        if (Ui().Stopped())
+            return;
+        if (d.isDir() && !m_masks.IsSecDir(d.name))
+            verifyFiles(Backup, Reference, AddPathDelimiter(SubPath + d.name));
+    }
+}
+
+int TVerifyTool::queryZipPassword(const QString &Folder, const QString &ZipName)
+{
+    const QList<DirEntry> l = ListFolder(AddPathDelimiter(Folder), ZipName);
+    if (l.isEmpty())
+        return 3;
+    int keyMode = 0;
+    if (IsZipEncrypted(AddPathDelimiter(Folder) + l.first().name, keyMode) && m_cryptPwd.isEmpty()) {
+        m_keyMode = keyMode < 0 ? 0 : keyMode;
+        if (!Settings.Password.isEmpty()) {
+            m_cryptPwd = Settings.Password;
+            return 1;
+        }
+        QString pwd;
+        const int answer = Ui().GetPassword(
+            SafeFormat(gtx("The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the directory!"),
+                       ZipName),
+            WindowTitle(), false, pwd);
+        if (answer == 1)
+            m_cryptPwd = pwd;
+        return answer;
+    }
+    return 1;
+}
+
+bool TVerifyTool::openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive, const QString &ZipName)
+{
+    try {
+        Zip = std::make_unique<TZipRead>(Archive, m_cryptPwd, m_keyMode, kBufSize);
+        for (;;) {
+            try {
+                Zip->ReadDirectory();
+                return true;
+            } catch (const EZipError &e) {
+                if (CopyErrorNumber(e.ZipError) != ceDecrypt || !Settings.Password.isEmpty())
+                    throw;
+                m_cryptPwd.clear();
+                QString pwd;
+                if (Ui().GetPassword(SafeFormat(gtx("The password entered for\r\n%s\r\nis invalid! Please try again!"),
+                                                ZipName),
+                                     WindowTitle(), false, pwd)
+                    != 1)
+                    throw;
+                m_cryptPwd = pwd;
+                Zip->InitEncryption(m_cryptPwd, m_keyMode);
+            }
+        }
+    } catch (const EZipError &e) {
+        // an archive that cannot be read is a failed verification, never "no files"
+        Log().WriteErrorToLog(1, u'V', FormatCopyError(e.ZipError ? e.ZipError : 0x4104, Archive, e.SysErrorMsg));
+    } catch (const std::exception &e) {
+        Log().WriteErrorToLog(1, u'V', FormatCopyError(0x4104, Archive, QString::fromUtf8(e.what())));
+    }
+    Zip.reset();
+    ++m_different;
+    return false;
+}
+
+int TVerifyTool::countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath)
+{
+    const QString bf = AddPathDelimiter(SubPath.isEmpty() ? Backup : AddPathDelimiter(Backup) + SubPath);
+    if (IsLinkedFolder(bf))
+        return 0;
+    int n = 0;
+    const QList<DirEntry> entries = ListFolder(bf);
+    for (const DirEntry &a : ListFolder(bf, NewExt(ZipName, QStringLiteral(".zip")))) {
+        if (a.isDir() || IsTimeStampFile(a.name))
+            continue;
+        try {
+            TZipRead z(bf + a.name, m_cryptPwd, m_keyMode, kBufSize);
+            z.ReadDirectory();
+            const TZipDirectory &d = z.Directory();
+            for (int i = 0; i < d.Count(); ++i) {
+                const TPkHeader &h = d.Header(i);
+                if (!h.IsDir() && !IsTimeStampFile(h.Name) && !h.Name.contains(u'\\')
+                    && selectedName(h.Name, qint64(DosTimeToUnixTime(int(h.TimeStamp)))))
+                    ++n;
+            }
+        } catch (const std::exception &) {
+        }
+    }
+    for (const DirEntry &d : entries)
+        if (d.isDir())
+            n += countZipEntries(Backup, ZipName, AddPathDelimiter(SubPath + d.name));
+    Ui().ProcessEvents();
+    return n;
+}
+
+void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName, const QString &Reference,
+                                   const QString &SubPath)
+{
+    if (Ui().Stopped())
+        return;
+    const QString rf = AddPathDelimiter(AddPathDelimiter(Reference) + SubPath);
+    const QString bf = AddPathDelimiter(SubPath.isEmpty() ? Backup : AddPathDelimiter(Backup) + SubPath);
+    if (IsLinkedFolder(bf))
+        return;
+    Ui().SetPrompt(rf);
+    for (const DirEntry &a : ListFolder(bf, NewExt(ZipName, QStringLiteral(".zip")))) {
+        if (Ui().Stopped())
+            return;
+        if (a.isDir() || IsTimeStampFile(a.name))
+            continue;
+        std::unique_ptr<TZipRead> zip;
+        if (!openZip(zip, bf + a.name, ZipName))
+            return; // this folder's subfolders are passed over as well
+        const TZipDirectory &d = zip->Directory();
+        for (int i = 0; i < d.Count() && !Ui().Stopped(); ++i) {
+            const TPkHeader &h = d.Header(i);
+            if (h.IsDir() || h.Name.contains(u'\\'))
+                continue;
+            const qint64 time = qint64(DosTimeToUnixTime(int(h.TimeStamp)));
+            if (!selectedName(h.Name, time))
+                continue;
+            ++m_examined;
+            const QString refFile = rf + h.Name;
+            QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
+            Outcome outcome = oVerified;
+            quint32 code = 0;
+            for (;;) {
+                if (!FileExists(refFile)) {
+                    ++m_notFound;
+                    outcome = oNotFound;
+                    break;
+                }
+                const int step = passwordStep(bf + a.name, h.IsEncrypted(), zip.get(), prompt);
+                if (step != 0) {
+                    outcome = step == 2 ? oCanceled : oSkipped;
+                    if (step == 1)
+                        ++m_notFound;
+                    break;
+                }
+                try {
+                    zip->CompareToFile(i, refFile);
+                    code = 0;
+                } catch (const EZipError &e) {
+                    code = e.ZipError ? e.ZipError : 0x4100;
+                } catch (const std::exception &) {
+                    code = 0x4100;
+                }
+                if (CopyErrorNumber(code) == ceDecrypt && h.IsEncrypted() && Settings.Password.isEmpty()) {
+                    m_cryptPwd.clear();
+                    prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
+                    continue;
+                }
+                outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+                break;
+            }
+            report(outcome, code, h.Name, refFile, h.USize, 0, QString(), true, 6);
+        }
+    }
+    for (const DirEntry &d : ListFolder(bf)) {
+        if (Ui().Stopped())
+            return;
+        if (d.isDir() && !m_masks.IsSecDir(d.name))
+            verifyFolderZips(Backup, ZipName, Reference, AddPathDelimiter(SubPath + d.name));
+    }
+}
+
+void TVerifyTool::verifyZipArchive(const QString &Folder, const QString &ZipName, const QString &Reference)
+{
+    m_decryption.reset();
+    const QString rb = AddPathDelimiter(Reference);
+    if (queryZipPassword(Folder, ZipName) != 1)
+        return;
+    m_examined = m_notFound = m_different = 0;
+    std::unique_ptr<TZipRead> zip;
+    if (!openZip(zip, AddPathDelimiter(Folder) + ZipName, ZipName))
+        return;
+    const TZipDirectory &d = zip->Directory();
+    m_totalFiles = 0;
+    for (int i = 0; i < d.Count(); ++i)
+        if (!d.Header(i).IsDir())
+            ++m_totalFiles;
+    for (int i = 0; i < d.Count() && !Ui().Stopped(); ++i) {
+        const TPkHeader &h = d.Header(i);
+        if (h.IsDir())
+            continue;
+        const qint64 time = qint64(DosTimeToUnixTime(int(h.TimeStamp)));
+        if (!selectedName(ExtractFileName(h.Name), time))
+            continue;
+        ++m_examined;
+        // a name that would leave the reference folder is compared with nothing
+        const QString refFile = IsSafeEntryName(h.Name) ? rb + h.Name : QString();
+        QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
+        Outcome outcome = oVerified;
+        quint32 code = 0;
+        for (;;) {
+            if (refFile.isEmpty() || !FileExists(refFile)) {
+                ++m_notFound;
+                outcome = oNotFound;
+                break;
+            }
+            const int step = passwordStep(AddPathDelimiter(Folder) + ZipName, h.IsEncrypted(), zip.get(), prompt);
+            if (step != 0) {
+                outcome = step == 2 ? oCanceled : oSkipped;
+                if (step == 1)
+                    ++m_notFound;
+                break;
+            }
+            try {
+                zip->CompareToFile(i, refFile);
+                code = 0;
+            } catch (const EZipError &e) {
+                code = e.ZipError ? e.ZipError : 0x4100;
+            } catch (const std::exception &) {
+                code = 0x4100;
+            }
+            if (CopyErrorNumber(code) == ceDecrypt && h.IsEncrypted() && Settings.Password.isEmpty()) {
+                m_cryptPwd.clear();
+                prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
+                continue;
+            }
+            outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+            break;
+        }
+        report(outcome, code, h.Name, refFile, h.USize, 0, QString(), true, 1);
+    }
+}
+
+TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mode, int WaitTime, int &StartResult)
+{
+    TVerifySettings &S = Settings;
+    m_decryption.reset();
+    StartResult = 0;
+    QString l = S.Source;
+    QString label;
+    if (FindVolumeByLabel(l, label, Interactive) == 2) {
+        StartResult = 1;
+        return brError;
+    }
+    if (!S.Origin && !DirectoryExists(RemovePathDelimiter(S.DestDir))) {
+        StartResult = 2;
+        return brError;
+    }
+    QString zipName;
+    if (Mode == 0)
+        l = AddPathDelimiter(l);
+    else {
+        zipName = ExtractFileName(l);
+        l = ExtractFilePath(l);
+    }
+    if (!ConnectDestination(gtx("Verify files"), S.Account.UserName, S.Account.Password, Quiet, l)) {
+        StartResult = 1;
+        return brError;
+    }
+    if (Mode == 0 ? !DirectoryExists(RemovePathDelimiter(l))
+                  : ListFolder(AddPathDelimiter(l), zipName).isEmpty()) {
+        StartResult = 1;
+        return brError;
+    }
+    l = AddPathDelimiter(l);
+    m_age = ToolAgeLimit(S.AgeMode, S.TimeCount, S.Date, Now());
+    const int wait = StatusWait(Interactive, Quiet, WaitTime);
+    S.Filter.ApplyTo(m_rFilter);
+    m_masks = VerifySecCopyMasks(S.BakSec, S.SyncSec);
+    SetExclusionFilter(m_fFilter, m_masks.FileMask);
+    m_examined = m_notFound = m_different = 0;
+    m_totalFiles = 0;
+    const TDateTime startTime = Now();
+    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile)
+                                       : gtx("Verifying");
+    Log().BeginLog(title, startTime);
+    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
+    Log().WriteToLog(1, QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + l);
+    Ui().ResetStop();
+    Ui().ShowProgress(title, gtx("Compare to"), QString(), wait);
+
+    bool found = false;
+    auto walkFiles = [&](const QString &backup, const QString &reference) {
+        logCompareHeader(backup, reference, false);
+        m_totalFiles = countFiles(backup);
+        if (m_totalFiles > 0 && checkReferenceDir(reference))
+            verifyFiles(backup, reference, QString());
+    };
+    auto walkFolderZips = [&](const QString &reference) {
+        logCompareHeader(S.Source, reference, true);
+        if (queryZipPassword(l, zipName) != 1)
+            return;
+        m_totalFiles = countZipEntries(l, zipName, QString());
+        if (m_totalFiles > 0 && checkReferenceDir(reference))
+            verifyFolderZips(l, zipName, reference, QString());
+    };
+    if (S.Origin) {
+        // the location inside a drive folder: its drive letter gives the reference
+        const QStringList parts = RemovePathDelimiter(l).split(u'\\');
+        QString reference;
+        for (int i = 1; i < parts.size(); ++i) {
+            if (!MatchesFileMask(parts.at(i), S.DriveId))
+                continue;
+            const QChar letter = DriveLetterFromFolder(parts.at(i), S.DriveId);
+            if (!letter.isLetter())
+                continue;
+            reference = QString(letter.toUpper()) + QStringLiteral(":\\") + parts.mid(i + 1).join(u'\\');
+            break;
+        }
+        if (!reference.isEmpty()) {
+            found = true;
+            if (Mode == 0)
+                walkFiles(l, reference);
+            else
+                walkFolderZips(AddPathDelimiter(reference));
+        } else if (Mode == 0) {
+            for (const DirEntry &d : ListFolder(l, S.DriveId + QStringLiteral(".*"))) {
+                if (Ui().Stopped())
+                    break;
+                const QChar letter = DriveLetterFromFolder(d.name, S.DriveId);
+                if (!d.isDir() || !letter.isLetter())
+                    continue;
+                found = true;
+                walkFiles(l + d.name + u'\\', QString(letter.toUpper()) + QStringLiteral(":\\"));
+            }
+        }
+    } else {
+        found = true;
+        if (Mode == 0)
+            walkFiles(l, S.DestDir);
+        else if (Mode == 1)
+            walkFolderZips(AddPathDelimiter(S.DestDir));
+        else {
+            logCompareHeader(S.Source, S.DestDir, true);
+            if (checkReferenceDir(S.DestDir))
+                verifyZipArchive(l, zipName, S.DestDir);
+        }
+    }
+
+    // end of the run
+    int statusCode = 2;
+    QString status;
+    bool errorFlag = true;
+    const QString examinedText = verifiedText(m_examined);
+    if (found && m_notFound + m_different > 0) {
+        status = SafeFormat(gtx("%s during verification"),
+                            CountPhrase("", "1 error", "%u errors", m_notFound + m_different));
+        statusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), examinedText,
+                                     ErrorSummaryText(m_notFound, m_different), 0x0000FF, wait);
+        SetResultCode(4);
+    } else if (found && Ui().Stopped()) {
+        Ui().CloseProgress();
+        status = gtx("Canceled by user");
+        SetResultCode(5);
+    } else if (found) {
+        statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"),
+                                     m_examined > 0 ? examinedText : gtx("No files found"),
+                                     m_examined > 0 ? gtx("No errors") : QString(), 0x00A07000, wait);
+        status = gtx("OK");
+        errorFlag = false;
+    } else {
+        const QString none = gtx("No information found concerning with which source the files are to be compared!");
+        statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"), none, QString(), 0x00A07000, wait);
+        status = gtx("Verification failed") + QStringLiteral(" - ") + none;
+        SetResultCode(4); // nothing could be verified: never a success
+    }
+    Log().WriteErrorSummary();
+    const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
+    Log().AddToMail(end);
+    Log().WriteToLog(1, end);
+    const QString statusLine = QStringLiteral("  ") + gtx("Status: ") + status + QStringLiteral(" (") + examinedText + u')';
+    Log().WriteToLog(1, statusLine);
+    if (statusCode & 0x100)
+        Log().FlushLogFile();
+    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), statusLine,
+                   QStringLiteral("  ") + gtx("Status: ") + status, errorFlag, Interactive);
+    m_decryption.reset();
+    return ToolResultOf(statusCode);
+}
+
+TToolRunResult RunVerifyTaskFile(const QString &TaskFile, const TToolRunOptions &Options)
+{
+    TVerifyTool tool;
+    return tool.RunTaskFile(TaskFile, Options);
+}

@@ -1,0 +1,79 @@
+// The verify tool's engine: comparing a local or network backup (separated files, zip archives
+// per folder, one zip archive) with its source or a selected folder, and the unattended run of a
+// verify task file.
+#pragma once
+
+#include "tools/RestoreTool.h"
+#include "tools/ToolRun.h"
+#include "tools/ToolSecNames.h"
+#include "tools/ToolTasks.h"
+
+#include <memory>
+
+class TEncryption;
+class TZipRead;
+
+class TVerifyTool : public TToolEngine
+{
+public:
+    TVerifyTool();
+    ~TVerifyTool() override;
+
+    TVerifySettings Settings;
+
+    // One verification with the log open. StartResult: 0 started, 1 location missing, 2 reference
+    // folder missing (the result is then brError and nothing is logged).
+    TBuResult RunLocalVerification(bool Interactive, bool Quiet, int Mode, int WaitTime, int &StartResult);
+
+    int Examined() const { return m_examined; }
+    int NotFound() const { return m_notFound; }
+    int Different() const { return m_different; }
+
+protected:
+    void LoadTask(const QString &TaskFile, int LogMode) override;
+    int TaskLogMode() const override { return Settings.LogMode; }
+    QString TaskLogName() const override { return Settings.LogName; }
+    TMailMode TaskMailMode() const override { return Settings.MailMode; }
+    const TMailData &TaskMailData() const override { return Settings.MailData; }
+    int DefaultLogMode() const override;
+    QString WindowTitle() const override;
+    QString TaskTitle() const override;
+    QString SubjectPrefix() const override;
+    TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
+
+private:
+    enum Outcome { oVerified, oDifferent, oNotFound, oSkipped, oCanceled };
+
+    void verifyFiles(const QString &Backup, const QString &Reference, const QString &SubPath);
+    int countFiles(const QString &Folder);
+    int queryZipPassword(const QString &Folder, const QString &ZipName);
+    void verifyFolderZips(const QString &Backup, const QString &ZipName, const QString &Reference,
+                          const QString &SubPath);
+    void verifyZipArchive(const QString &Folder, const QString &ZipName, const QString &Reference);
+    int countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath);
+    bool openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive, const QString &ZipName);
+    // The password step: 0 go on, 1 skipped, 2 cancelled.
+    int passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip, const QString &Prompt);
+    void report(Outcome O, quint32 Code, const QString &Name, const QString &RefFile, qint64 Size, quint32 OpBits,
+                const QString &SysText, bool ZipWalk, int ErrorLevel);
+    bool checkReferenceDir(const QString &Reference);
+    void logCompareHeader(const QString &What, const QString &With, bool IsZip);
+    void progress();
+    bool selectedName(const QString &Name, qint64 Time) const;
+
+    TAgeLimit m_age;
+    TTextFilter m_rFilter{true, true};
+    TTextFilter m_fFilter{false, true};
+    TSecCopyMasks m_masks;
+    QString m_cryptPwd;
+    int m_keyMode = 0;
+    std::unique_ptr<TEncryption> m_decryption;
+    int m_examined = 0;
+    int m_notFound = 0;
+    int m_different = 0;
+    int m_totalFiles = 0;
+    bool m_loadedTask = false;
+};
+
+// The unattended run of a verify task file ("orvane /verify x.vfj").
+TToolRunResult RunVerifyTaskFile(const QString &TaskFile, const TToolRunOptions &Options);
