@@ -1,0 +1,78 @@
+// The clean-up tool's engine: choosing what to delete in a local or network backup folder (files
+// by age, type, name and security-copy rules, whole root folders, only security copies, files
+// that no longer exist at their origin), deleting it (or moving it to the trash), removing
+// emptied folders, and the unattended run of a clean-up task file.
+#pragma once
+
+#include "tools/FileTransferList.h"
+#include "tools/ToolRun.h"
+#include "tools/ToolTasks.h"
+
+#include <QStringList>
+
+class TCleanupTool : public TToolEngine
+{
+public:
+    TCleanupTool();
+    ~TCleanupTool() override;
+
+    TCleanupSettings Settings;
+
+    // One clean-up with the log open.
+    TBuResult RunLocalCleanup(bool Interactive, bool Quiet, int WaitTime);
+
+    // Age limit of the age mode: description, comparison (0 all, 1 older, 2 since), limit in
+    // seconds since 1970 (no time-zone conversion). Today is the date of Now.
+    void GetAgeLimit(TDateTime Now, QString &Text, int &Cmp, qint64 &Limit) const;
+    qint64 GetSecCopyLimit(TDateTime Now) const;
+    bool IsExpiredSecurityCopy(const QString &Name, qint64 Limit) const;
+
+    const TFileTransferList &FileList() const { return *m_list; }
+    int Deleted() const { return m_deleted; }
+
+protected:
+    void LoadTask(const QString &TaskFile, int LogMode) override;
+    int TaskLogMode() const override { return Settings.LogMode; }
+    QString TaskLogName() const override { return Settings.LogName; }
+    TMailMode TaskMailMode() const override { return Settings.MailMode; }
+    const TMailData &TaskMailData() const override { return Settings.MailData; }
+    int DefaultLogMode() const override;
+    QString WindowTitle() const override;
+    QString TaskTitle() const override;
+    QString SubjectPrefix() const override;
+    TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
+
+private:
+    void setupMasks();
+    void scanDirectory(const QString &BaseDir, const QString &OriginDir, const QString &SubDir, int Kind, int &Count);
+    void scanRootDirs(const QString &BaseDir, int &Count);
+    bool originUsable(const QString &Origin);
+    void deleteSelectedFiles(const QString &BaseDir, int &Deleted, int &Errors);
+    void deleteSelectedDirs(const QString &BaseDir, int &DirsDeleted, int &FilesDeleted, int &Errors);
+    bool deleteDirectoryFiles(const QString &BaseDir, const QString &Dir, const QString &SubDir, quint32 Attr,
+                              bool RemoveDir, int &Deleted, int &Errors);
+    bool deleteEmptyDirs(const QString &BaseDir, const QString &SubDir, bool DeleteThis, int &Errors);
+
+    std::unique_ptr<TFileTransferList> m_list;
+    TTextFilter m_dFilter{true, true};
+    TTextFilter m_bakFilter{false, true};
+    TTextFilter m_syncFilter{false, true};
+    QString m_bakDirMask;
+    QString m_syncDirMask;
+    QStringList m_types;
+    int m_ageCmp = 0;
+    qint64 m_limit = 0;
+    qint64 m_secLimit = 0;
+    bool m_secAgeOn = false;
+    int m_deleted = 0;
+    bool m_loadedTask = false;
+};
+
+// Every digit from the (1-based) position Start on replaced by "?".
+QString DigitsToWildcards(const QString &S, int Start);
+// The name holds a date "yyyy-mm-dd" older than the limit (seconds since 1970).
+bool DirNameDateBefore(const QString &Name, qint64 Limit);
+bool FileMissingAtOrigin(const QString &OriginDir, const QString &SubDir, const QString &Name);
+
+// The unattended run of a clean-up task file ("orvane /clean x.cuj").
+TToolRunResult RunCleanupTaskFile(const QString &TaskFile, const TToolRunOptions &Options);
