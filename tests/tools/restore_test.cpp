@@ -366,3 +366,36 @@ TEST_F(Restore, LinksComeBackFromLinkInformationFiles)
     EXPECT_EQ(run(s).ExitCode, 0);
     EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("C:\\Out\\link"))));
 }
+
+TEST_F(Restore, SplitArchivesAndAttributes)
+{
+    write(QStringLiteral("C:\\Data\\big.bin"), orvtest::readFile(QStringLiteral("/bin/true")).repeated(4), 1600000000);
+    write(QStringLiteral("C:\\Data\\hidden.txt"), "h", 1600000000);
+    ASSERT_TRUE(win::setFileAttributes(QStringLiteral("C:\\Data\\hidden.txt"),
+                                       win::FileAttributeHidden | win::FileAttributeArchive));
+    makeDir(QStringLiteral("E:\\S"));
+    {
+        TZipWrite z(QStringLiteral("E:\\S\\split.zip"), QStringLiteral("C:\\Data\\"), 40000, QString(), 0, 65536);
+        z.AddFile(QStringLiteral("C:\\Data\\big.bin"), false);
+        z.AddFile(QStringLiteral("C:\\Data\\hidden.txt"), true);
+        z.WriteDirectory();
+        ASSERT_GT(z.NumberOfSegments(), 1);
+    }
+    TRestoreSettings s = settings(QStringLiteral("E:\\S\\split.zip"), QStringLiteral("C:\\Out"));
+    s.RestoreMode = 2;
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_EQ(treeOf(host(QStringLiteral("C:\\Out"))), treeOf(host(QStringLiteral("C:\\Data"))));
+    EXPECT_TRUE(win::getFileAttributes(QStringLiteral("C:\\Out\\hidden.txt")) & win::FileAttributeHidden);
+
+    // the attributes of single-file copies come back as well
+    for (Form f : {Form::Plain, Form::Gz, Form::Enc, Form::Zip}) {
+        SCOPED_TRACE(formName(f));
+        QDir(host(QStringLiteral("E:\\A"))).removeRecursively();
+        QDir(host(QStringLiteral("C:\\AOut"))).removeRecursively();
+        ASSERT_EQ(backupFile(f, QStringLiteral("C:\\Data\\hidden.txt"), QStringLiteral("E:\\A\\hidden.txt") + storageExt(f)), 0u);
+        TRestoreSettings a = settings(QStringLiteral("E:\\A"), QStringLiteral("C:\\AOut"));
+        a.Password = QStringLiteral("secret");
+        EXPECT_EQ(run(a).ExitCode, 0);
+        EXPECT_TRUE(win::getFileAttributes(QStringLiteral("C:\\AOut\\hidden.txt")) & win::FileAttributeHidden);
+    }
+}
