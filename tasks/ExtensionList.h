@@ -128,6 +128,7 @@ public:
     bool IsEmpty() const { return m_items.empty(); }
     const QString &operator[](int i) const { return m_items[size_t(i)].Path; }
     bool FromMask(int i) const { return m_items[size_t(i)].FromMask; }
+    void SetFromMask(int i, bool fromMask) { m_items[size_t(i)].FromMask = fromMask; }
     // Position of the path, -1 when absent.
     int IndexOf(const QString &path) const;
     // Inserts the path in order; a path already there keeps its place and its mark. Returns

@@ -1,0 +1,34 @@
+#include "tasks/FolderListing.h"
+
+#include "foundation/LongPathUtils.h"
+#include "foundation/PathUtils.h"
+
+bool ListFolder(const QString &Dir, TFolderListing &Listing)
+{
+    Listing.Folders.clear();
+    Listing.Files.clear();
+    TWin32FindData data;
+    const win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Dir) + QStringLiteral("*.*")), &data);
+    if (h == win::InvalidFindHandle)
+        return false;
+    do {
+        if (data.error != 0 || data.name == QLatin1String(".") || data.name == QLatin1String(".."))
+            continue;
+        TFileInfo info;
+        SearchRecToFileInfo(data, info);
+        if (info.Attr & faDirectory)
+            Listing.Folders.append(std::move(info));
+        else
+            Listing.Files.append(std::move(info));
+    } while (win::findNextFile(h, &data));
+    win::findClose(h);
+    return true;
+}
+
+bool FolderLinkTarget(const QString &Path, const TFileInfo &Info, QString &Target)
+{
+    Target.clear();
+    if (!AttrIsReparsePoint(Info.Attr))
+        return false;
+    return LinkTargetOf(RemovePathDelimiter(Path), Info.Attr, Target) && !Target.isEmpty();
+}

@@ -1,0 +1,22 @@
+// One listing of a folder for the walks of the task model (scan, preview, folder patterns): the
+// folder is read once and its entries are split into subfolders and files. "." and "..", and
+// entries the platform reports as clashing with another name by case, are left out.
+#pragma once
+
+#include "foundation/FileUtils.h"
+
+#include <QList>
+#include <QString>
+
+struct TFolderListing
+{
+    QList<TFileInfo> Folders;
+    QList<TFileInfo> Files;
+};
+
+// Lists Dir (a folder path with or without a trailing delimiter; the long-path rule is applied).
+// False when the folder cannot be listed (missing, unreadable); the listing is empty then.
+bool ListFolder(const QString &Dir, TFolderListing &Listing);
+
+// Whether the entry is a link (junction or symbolic link); Target receives where it leads.
+bool FolderLinkTarget(const QString &Path, const TFileInfo &Info, QString &Target);
