@@ -1,0 +1,304 @@
+#include "engine/VssWriters.h"
+
+#include "foundation/PathUtils.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// "%NAME%" replaced by the environment variable's value (left as it is when unset).
+QString expandEnvironment(const QString &Text)
+{
+    static const QRegularExpression re(QStringLiteral("%([^%]+)%"));
+    QString out;
+    qsizetype last = 0;
+    auto it = re.globalMatch(Text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += Text.mid(last, m.capturedStart() - last);
+        const QByteArray name = m.captured(1).toLocal8Bit();
+        out += qEnvironmentVariableIsSet(name.constData()) ? qEnvironmentVariable(name.constData()) : m.captured(0);
+        last = m.capturedEnd();
+    }
+    return out + Text.mid(last);
+}
+
+void appendUnique(QStringList &List, const QString &Value)
+{
+    for (const QString &s : List)
+        if (s.compare(Value, Qt::CaseInsensitive) == 0)
+            return;
+    List.append(Value);
+}
+
+QString withDelimiter(const QString &Path)
+{
+    return Path.endsWith(u'\\') ? Path : Path + u'\\';
+}
+
+} // namespace
+
+void TVssFileDescriptor::Initialize(IVssWMFiledesc &Desc, vss::TVssDescriptorType Type)
+{
+    const QString name = QStringLiteral("TVssFileDescriptor.Initialize:pFiledesc.");
+    fdType = Type;
+    CheckCom(Desc.GetPath(path), name + QStringLiteral("GetPath"), fWriteLineToLog);
+    CheckCom(Desc.GetFilespec(filespec), name + QStringLiteral("GetFilespec"), fWriteLineToLog);
+    CheckCom(Desc.GetRecursive(isRecursive), name + QStringLiteral("GetRecursive"), fWriteLineToLog);
+    CheckCom(Desc.GetAlternateLocation(alternatePath), name + QStringLiteral("GetAlternateLocation"), fWriteLineToLog);
+    ExpandedPath = path.isEmpty() ? QString() : withDelimiter(expandEnvironment(path));
+    AffectedVolume = ExpandedPath;
+    if (ExpandedPath.isEmpty())
+        return;
+    const TVssFunctions &f = VssFunctions();
+    QString volume;
+    if (ClusterIsPathOnSharedVolume(ExpandedPath)) {
+        if (ClusterGetVolumePathName(ExpandedPath, volume) && !volume.isEmpty())
+            AffectedVolume = volume;
+        return;
+    }
+    QString mountPoint;
+    if (f.GetVolumePathName && f.GetVolumePathName(ExpandedPath, mountPoint) && f.GetVolumeGuidPath) {
+        volume = f.GetVolumeGuidPath(mountPoint);
+        if (!volume.isEmpty())
+            AffectedVolume = volume;
+    }
+}
+
+void TVssComponent::Initialize(const QString &AWriterName, IVssWMComponent &Component)
+{
+    const QString name = QStringLiteral("TVssComponent.Initialize:pComponent.");
+    WriterName = AWriterName;
+    TVssComponentInfo info;
+    CheckCom(Component.GetComponentInfo(info), name + QStringLiteral("GetComponentInfo"), fWriteLineToLog);
+    CompName = info.ComponentName;
+    LogicalPath = info.LogicalPath;
+    Caption = info.Caption;
+    CompType = info.Type;
+    IsSelectable = info.Selectable;
+    NotifyOnBackupComplete = info.NotifyOnBackupComplete;
+    FullPath = (LogicalPath.isEmpty() ? QString() : withDelimiter(LogicalPath)) + CompName;
+    if (!FullPath.startsWith(u'\\'))
+        FullPath.prepend(u'\\');
+
+    auto add = [&](int count, vss::TVssDescriptorType type, const char *call,
+                   VssHResult (IVssWMComponent::*get)(int, IVssWMFiledescPtr &)) {
+        for (int i = 0; i < count; ++i) {
+            IVssWMFiledescPtr desc;
+            CheckCom((Component.*get)(i, desc), name + QLatin1String(call), fWriteLineToLog);
+            auto d = std::make_unique<TVssFileDescriptor>(fWriteLineToLog);
+            if (desc)
+                d->Initialize(*desc, type);
+            Descriptors.push_back(std::move(d));
+        }
+    };
+    add(info.FileCount, vss::VSS_FDT_FILELIST, "GetFile", &IVssWMComponent::GetFile);
+    add(info.DatabaseCount, vss::VSS_FDT_DATABASE, "GetDatabaseFile", &IVssWMComponent::GetDatabaseFile);
+    add(info.LogFileCount, vss::VSS_FDT_DATABASE_LOG, "GetDatabaseLogFile", &IVssWMComponent::GetDatabaseLogFile);
+    for (const auto &d : Descriptors) {
+        appendUnique(AffectedPaths, d->ExpandedPath);
+        appendUnique(AffectedVolumes, d->AffectedVolume);
+    }
+}
+
+void TVssWriter::Initialize(IVssExamineWriterMetadata &Metadata)
+{
+    const QString name = QStringLiteral("TVssWriter.Initialize:pMetadata.");
+    CheckCom(Metadata.GetIdentity(InstanceId, WriterId, WriterName), name + QStringLiteral("GetIdentity"),
+             fWriteLineToLog);
+    CheckCom(Metadata.GetRestoreMethod(RestoreMethod, WriterRestoreConditions, RebootRequiredAfterRestore),
+             name + QStringLiteral("GetRestoreMethod"), fWriteLineToLog);
+    supportsRestore = WriterRestoreConditions != vss::VSS_WRE_NEVER;
+    int includeFiles = 0, excludeFiles = 0, components = 0;
+    CheckCom(Metadata.GetFileCounts(includeFiles, excludeFiles, components), name + QStringLiteral("GetFileCounts"),
+             fWriteLineToLog);
+    for (int i = 0; i < excludeFiles; ++i) {
+        IVssWMFiledescPtr desc;
+        CheckCom(Metadata.GetExcludeFile(i, desc), name + QStringLiteral("GetExcludeFile"), fWriteLineToLog);
+        auto d = std::make_unique<TVssFileDescriptor>(fWriteLineToLog);
+        if (desc)
+            d->Initialize(*desc, vss::VSS_FDT_EXCLUDE_FILES);
+        ExcludedFiles.push_back(std::move(d));
+    }
+    for (int i = 0; i < components; ++i) {
+        IVssWMComponentPtr comp;
+        CheckCom(Metadata.GetComponent(i, comp), name + QStringLiteral("GetComponent"), fWriteLineToLog);
+        auto c = std::make_unique<TVssComponent>(fWriteLineToLog);
+        if (comp)
+            c->Initialize(WriterName, *comp);
+        Components.push_back(std::move(c));
+    }
+    for (const auto &c : Components) {
+        c->IsTopLevel = true;
+        for (const auto &other : Components)
+            if (other.get() != c.get() && IsAncestorOf(*other, *c))
+                c->IsTopLevel = false;
+    }
+}
+
+bool IsAncestorOf(const TVssComponent &A, const TVssComponent &B)
+{
+    return A.FullPath.size() < B.FullPath.size()
+        && withDelimiter(B.FullPath).startsWith(withDelimiter(A.FullPath), Qt::CaseInsensitive);
+}
+
+bool CanBeExplicitlyIncluded(const TVssComponent &C)
+{
+    return !C.IsExcluded && (C.IsSelectable || C.IsTopLevel);
+}
+
+bool GetDisplayNameForVolume(const QString &VolumeName, QString &DisplayName)
+{
+    DisplayName.clear();
+    const TVssFunctions &f = VssFunctions();
+    QStringList paths;
+    if (!f.GetVolumePathNamesForVolumeName || !f.GetVolumePathNamesForVolumeName(VolumeName, paths))
+        return false;
+    for (const QString &p : paths)
+        if (DisplayName.isEmpty() || p.size() < DisplayName.size())
+            DisplayName = p;
+    return true;
+}
+
+TVssWriter *FindIncludedWriter(const TVssWriterList &Writers, const QString &InstanceId)
+{
+    for (const auto &w : Writers)
+        if (!w->IsExcluded && w->InstanceId.compare(InstanceId, Qt::CaseInsensitive) == 0)
+            return w.get();
+    return nullptr;
+}
+
+void SelectComponentsForBackup(TVssWriterList &Writers, const QStringList &Volumes, IVssBackupComponents &Service,
+                               const std::function<void(int)> &Report, const TOutputString &Log)
+{
+    auto log = [&](const QString &line) {
+        if (Log)
+            Log(line);
+    };
+    auto isSetVolume = [&](const QString &v) {
+        for (const QString &s : Volumes)
+            if (s.compare(v, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+
+    // Writers without components.
+    Report(5);
+    for (auto &w : Writers) {
+        if (w->Components.empty()) {
+            w->IsExcluded = true;
+            log(QStringLiteral("- Excluding writer \"%1\" since it has no selected components for restore.").arg(w->WriterName));
+        }
+    }
+
+    // Components with files outside the shadow copy set.
+    Report(6);
+    for (auto &w : Writers) {
+        log(QStringLiteral(" * Writer: \"%1\":").arg(w->WriterName));
+        if (w->IsExcluded) {
+            log(QStringLiteral("  - Excluded"));
+            continue;
+        }
+        for (auto &c : w->Components) {
+            log(QStringLiteral("  * Component: \"%1\":").arg(c->FullPath));
+            if (c->IsExcluded) {
+                log(QStringLiteral("  - Excluded"));
+                continue;
+            }
+            for (QString &volume : c->AffectedVolumes) {
+                QString clusterName;
+                if (ClusterIsPathOnSharedVolume(volume) && ClusterGetVolumeNameForVolumeMountPoint(volume, clusterName)
+                    && !clusterName.isEmpty())
+                    volume = clusterName;
+                if (isSetVolume(volume))
+                    continue;
+                c->IsExcluded = true;
+                QString display;
+                if (GetDisplayNameForVolume(volume, display) && !display.isEmpty())
+                    log(QStringLiteral("    Component \"%1\" from writer \"%2\" is excluded from backup (it requires \"%3\" "
+                                       "in the shadow set)")
+                            .arg(c->FullPath, w->WriterName, display));
+                else
+                    log(QStringLiteral("    Component \"%1\" from writer \"%2\" is excluded from backup")
+                            .arg(c->FullPath, w->WriterName));
+                break;
+            }
+        }
+    }
+
+    // Components with an excluded descendant.
+    Report(7);
+    for (auto &w : Writers) {
+        if (w->IsExcluded)
+            continue;
+        for (auto &c : w->Components) {
+            for (auto &d : w->Components) {
+                if (d.get() != c.get() && IsAncestorOf(*c, *d) && d->IsExcluded) {
+                    c->IsExcluded = true;
+                    log(QStringLiteral("- Component \"%1\" from writer \"%2\" is excluded from backup (it has an excluded "
+                                       "descendent: %3)")
+                            .arg(c->FullPath, w->WriterName, d->CompName));
+                    break;
+                }
+            }
+        }
+    }
+
+    // Writers left with nothing to include.
+    Report(8);
+    for (auto &w : Writers) {
+        if (w->IsExcluded)
+            continue;
+        bool any = false;
+        for (auto &c : w->Components)
+            any = any || CanBeExplicitlyIncluded(*c);
+        if (!any) {
+            w->IsExcluded = true;
+            log(QStringLiteral("- The writer \"%1\" is now entirely excluded from the backup:").arg(w->WriterName));
+            log(QStringLiteral("  (it does not contain any components that can be potentially included in the backup)"));
+            continue;
+        }
+        for (auto &c : w->Components) {
+            if (c->IsTopLevel && !c->IsSelectable && c->IsExcluded) {
+                w->IsExcluded = true;
+                log(QStringLiteral("- The writer \"%1\" is now entirely excluded from the backup:").arg(w->WriterName));
+                log(QStringLiteral("  (the top-level non-selectable component \"%1\" is an excluded component)")
+                        .arg(c->FullPath));
+                break;
+            }
+        }
+    }
+
+    // The top-most components that can be included.
+    Report(9);
+    for (auto &w : Writers) {
+        if (w->IsExcluded)
+            continue;
+        for (auto &c : w->Components) {
+            if (!CanBeExplicitlyIncluded(*c))
+                continue;
+            bool underIncludable = false;
+            for (auto &a : w->Components)
+                if (a.get() != c.get() && CanBeExplicitlyIncluded(*a) && IsAncestorOf(*a, *c))
+                    underIncludable = true;
+            if (!underIncludable)
+                c->IsExplicitlyIncluded = true;
+        }
+    }
+
+    log(QStringLiteral("Verifying explicitly specified writers/components ..."));
+
+    Report(10);
+    for (auto &w : Writers) {
+        if (w->IsExcluded)
+            continue;
+        log(QStringLiteral(" * Writer \"%1\":").arg(w->WriterName));
+        for (auto &c : w->Components) {
+            if (!c->IsExplicitlyIncluded)
+                continue;
+            log(QStringLiteral("  - Add component %1").arg(c->FullPath));
+            CheckCom(Service.AddComponent(w->InstanceId, w->WriterId, c->CompType, c->LogicalPath, c->CompName),
+                     QStringLiteral("TVolumeShadowCopy.SelectComponentsForBackup:VssBackupComponents.AddComponent"), Log);
+        }
+    }
+}

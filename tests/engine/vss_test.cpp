@@ -1,0 +1,560 @@
+#include "engine/VssThread.h"
+
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vss;
+
+const QString VolC = QStringLiteral("\\\\?\\Volume{0000000c-0000-0000-0000-000000000000}\\");
+const QString VolD = QStringLiteral("\\\\?\\Volume{0000000d-0000-0000-0000-000000000000}\\");
+const QString Device = QStringLiteral("\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy7");
+
+class FakeAsync : public IVssAsync
+{
+public:
+    explicit FakeAsync(VssHResult s = S_OK) : status(s) {}
+    VssHResult Wait() override { return S_OK; }
+    VssHResult QueryStatus(VssHResult &s) override
+    {
+        s = status;
+        return S_OK;
+    }
+    VssHResult status;
+};
+
+class FakeDesc : public IVssWMFiledesc
+{
+public:
+    explicit FakeDesc(const QString &p) : path(p) {}
+    VssHResult GetPath(QString &p) override
+    {
+        p = path;
+        return S_OK;
+    }
+    VssHResult GetFilespec(QString &s) override
+    {
+        s = QStringLiteral("*");
+        return S_OK;
+    }
+    VssHResult GetRecursive(bool &r) override
+    {
+        r = true;
+        return S_OK;
+    }
+    VssHResult GetAlternateLocation(QString &p) override
+    {
+        p.clear();
+        return S_OK;
+    }
+    QString path;
+};
+
+class FakeComponent : public IVssWMComponent
+{
+public:
+    FakeComponent(const QString &logical, const QString &name, bool selectable, QStringList paths)
+    {
+        info.LogicalPath = logical;
+        info.ComponentName = name;
+        info.Selectable = selectable;
+        info.Type = VSS_CT_FILEGROUP;
+        for (const QString &p : paths)
+            files.push_back(std::make_shared<FakeDesc>(p));
+        info.FileCount = int(files.size());
+    }
+    VssHResult GetComponentInfo(TVssComponentInfo &i) override
+    {
+        i = info;
+        return S_OK;
+    }
+    VssHResult GetFile(int n, IVssWMFiledescPtr &d) override
+    {
+        d = files[size_t(n)];
+        return S_OK;
+    }
+    VssHResult GetDatabaseFile(int, IVssWMFiledescPtr &) override { return E_UNEXPECTED; }
+    VssHResult GetDatabaseLogFile(int, IVssWMFiledescPtr &) override { return E_UNEXPECTED; }
+    TVssComponentInfo info;
+    std::vector<IVssWMFiledescPtr> files;
+};
+
+class FakeWriter : public IVssExamineWriterMetadata
+{
+public:
+    FakeWriter(const QString &n, const QString &inst) : name(n), instance(inst) {}
+    VssHResult GetIdentity(QString &i, QString &w, QString &n) override
+    {
+        i = instance;
+        w = QStringLiteral("{writer-") + name + u'}';
+        n = name;
+        return S_OK;
+    }
+    VssHResult GetRestoreMethod(TVssRestoreMethod &m, TVssWriterRestore &c, bool &r) override
+    {
+        m = VSS_RME_RESTORE_IF_NOT_THERE;
+        c = VSS_WRE_ALWAYS;
+        r = false;
+        return S_OK;
+    }
+    VssHResult GetFileCounts(int &inc, int &exc, int &comps) override
+    {
+        inc = 0;
+        exc = 0;
+        comps = int(components.size());
+        return S_OK;
+    }
+    VssHResult GetExcludeFile(int, IVssWMFiledescPtr &) override { return E_UNEXPECTED; }
+    VssHResult GetComponent(int n, IVssWMComponentPtr &c) override
+    {
+        c = components[size_t(n)];
+        return S_OK;
+    }
+    void add(const QString &logical, const QString &comp, bool selectable, const QStringList &paths)
+    {
+        components.push_back(std::make_shared<FakeComponent>(logical, comp, selectable, paths));
+    }
+    QString name;
+    QString instance;
+    std::vector<IVssWMComponentPtr> components;
+};
+
+// The service: records the calls, fails the one named in failCall, and reports the writer
+// states of failedStates after PrepareForBackup.
+class FakeService : public IVssBackupComponents
+{
+public:
+    VssHResult call(const QString &name)
+    {
+        calls << name;
+        return name == failCall ? failCode : S_OK;
+    }
+    VssHResult InitializeForBackup(const QString &) override { return call(QStringLiteral("InitializeForBackup")); }
+    VssHResult SetContext(quint32) override { return call(QStringLiteral("SetContext")); }
+    VssHResult SetBackupState(bool select, bool, int type, bool) override
+    {
+        backupType = type;
+        selectComponents = select;
+        return call(QStringLiteral("SetBackupState"));
+    }
+    VssHResult GatherWriterMetadata(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>();
+        return call(QStringLiteral("GatherWriterMetadata"));
+    }
+    VssHResult GetWriterMetadataCount(int &n) override
+    {
+        n = int(writers.size());
+        return S_OK;
+    }
+    VssHResult GetWriterMetadata(int i, QString &inst, IVssExamineWriterMetadataPtr &m) override
+    {
+        inst = writers[size_t(i)]->instance;
+        m = writers[size_t(i)];
+        return S_OK;
+    }
+    VssHResult StartSnapshotSet(QString &id) override
+    {
+        id = QStringLiteral("{5e7-0000}");
+        return call(QStringLiteral("StartSnapshotSet"));
+    }
+    VssHResult AddToSnapshotSet(const QString &v, const QString &, QString &id) override
+    {
+        id = QStringLiteral("{snap-1}");
+        return call(QStringLiteral("AddToSnapshotSet ") + v);
+    }
+    VssHResult AddComponent(const QString &inst, const QString &, TVssComponentType, const QString &logical,
+                            const QString &name) override
+    {
+        return call(QStringLiteral("AddComponent %1 %2\\%3").arg(inst, logical, name));
+    }
+    VssHResult PrepareForBackup(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>();
+        prepared = true;
+        return call(QStringLiteral("PrepareForBackup"));
+    }
+    VssHResult DoSnapshotSet(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>(asyncStatus);
+        return call(QStringLiteral("DoSnapshotSet"));
+    }
+    VssHResult GatherWriterStatus(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>();
+        return call(QStringLiteral("GatherWriterStatus"));
+    }
+    VssHResult GetWriterStatusCount(int &n) override
+    {
+        n = int(writers.size());
+        return S_OK;
+    }
+    VssHResult GetWriterStatus(int i, TVssWriterStatus &s) override
+    {
+        const auto &w = writers[size_t(i)];
+        s.InstanceId = w->instance;
+        s.WriterId = QStringLiteral("writer-") + w->name;
+        s.WriterName = w->name;
+        s.State = prepared ? failedStates.value(w->name, VSS_WS_STABLE) : VSS_WS_STABLE;
+        s.Failure = s.State == VSS_WS_STABLE ? 0 : VSS_E_WRITERERROR_TIMEOUT;
+        return S_OK;
+    }
+    VssHResult FreeWriterStatus() override { return S_OK; }
+    VssHResult Query(QList<TVssSnapshotProp> &all) override
+    {
+        TVssSnapshotProp other;
+        other.SnapshotId = QStringLiteral("{old}");
+        other.SnapshotSetId = QStringLiteral("{older-set}");
+        all = {other, prop()};
+        return call(QStringLiteral("Query"));
+    }
+    VssHResult GetSnapshotProperties(const QString &id, TVssSnapshotProp &p) override
+    {
+        p = prop();
+        return call(QStringLiteral("GetSnapshotProperties ") + id);
+    }
+    VssHResult SaveAsXML(QString &xml) override
+    {
+        xml = QStringLiteral("<Doc ä/>");
+        return call(QStringLiteral("SaveAsXML"));
+    }
+    VssHResult GetWriterComponentsCount(int &n) override
+    {
+        n = 1;
+        return S_OK;
+    }
+    VssHResult SetBackupSucceeded(const QString &inst, const QString &, TVssComponentType, const QString &,
+                                  const QString &name, bool ok) override
+    {
+        return call(QStringLiteral("SetBackupSucceeded %1 %2 %3").arg(inst, name).arg(ok));
+    }
+    VssHResult BackupComplete(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>();
+        return call(QStringLiteral("BackupComplete"));
+    }
+
+    static TVssSnapshotProp prop()
+    {
+        TVssSnapshotProp p;
+        p.SnapshotId = QStringLiteral("{snap-1}");
+        p.SnapshotSetId = QStringLiteral("{5e7-0000}");
+        p.SnapshotsCount = 1;
+        p.SnapshotDeviceObject = Device;
+        p.OriginalVolumeName = VolC;
+        p.SnapshotAttributes = VSS_VOLSNAP_ATTR_PERSISTENT | VSS_VOLSNAP_ATTR_CLIENT_ACCESSIBLE;
+        return p;
+    }
+
+    std::vector<std::shared_ptr<FakeWriter>> writers;
+    QStringList calls;
+    QString failCall;
+    VssHResult failCode = S_OK;
+    VssHResult asyncStatus = S_OK;
+    QHash<QString, int> failedStates;
+    bool prepared = false;
+    int backupType = 0;
+    bool selectComponents = false;
+};
+
+// A provider with three writers: System (a component on C:), Data (a component on D:) and
+// Empty (no components); volumes C: and D: with one mount path each (C: also mounted deeper).
+class Vss : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        service = std::make_shared<FakeService>();
+        auto system = std::make_shared<FakeWriter>(QStringLiteral("System"), QStringLiteral("{i-sys}"));
+        system->add(QString(), QStringLiteral("Sys"), true, {QStringLiteral("C:\\Windows")});
+        auto data = std::make_shared<FakeWriter>(QStringLiteral("Data"), QStringLiteral("{i-data}"));
+        data->add(QStringLiteral("Db"), QStringLiteral("Main"), true, {QStringLiteral("D:\\Db")});
+        auto empty = std::make_shared<FakeWriter>(QStringLiteral("Empty"), QStringLiteral("{i-empty}"));
+        service->writers = {system, data, empty};
+
+        fns.CreateVssBackupComponentsInternal = [this](IVssBackupComponentsPtr &c) {
+            c = service;
+            return S_OK;
+        };
+        fns.VssFreeSnapshotPropertiesInternal = [this](TVssSnapshotProp &) { ++freed; };
+        fns.CoInitializeSecurity = [this] { return security; };
+        fns.CoInitialize = [] { return S_OK; };
+        fns.CoUninitialize = [this] { ++uninitialized; };
+        fns.GetVolumePathName = [](const QString &p, QString &m) {
+            m = p.left(3);
+            return true;
+        };
+        fns.GetVolumeGuidPath = [](const QString &m) {
+            return m.startsWith(u'C', Qt::CaseInsensitive) ? VolC : m.startsWith(u'D', Qt::CaseInsensitive) ? VolD : QString();
+        };
+        fns.GetVolumePathNamesForVolumeName = [](const QString &v, QStringList &paths) {
+            if (v == VolC)
+                paths = {QStringLiteral("C:\\mnt\\c\\"), QStringLiteral("C:\\")};
+            else if (v == VolD)
+                paths = {QStringLiteral("D:\\")};
+            else
+                return false;
+            return true;
+        };
+        SetVssFunctions(&fns);
+        log = dir.file(QStringLiteral("OrvVss.log"));
+    }
+    void TearDown() override { SetVssFunctions(nullptr); }
+
+    QString logText() const { return QString::fromUtf8(orvtest::readFile(log)); }
+
+    std::unique_ptr<TVssThread> run(bool writeLog = true)
+    {
+        auto t = CreateVssThread(QStringLiteral("C:\\"), true);
+        t->SetLogFileName(log);
+        t->SetWriteLog(writeLog);
+        t->SetShowStatus([this](const QString &s) { status << s; });
+        t->Start();
+        while (!t->IsTerminated())
+            QThread::msleep(1);
+        t->wait();
+        return t;
+    }
+
+    orvtest::TempDir dir;
+    QString log;
+    std::shared_ptr<FakeService> service;
+    TVssFunctions fns;
+    VssHResult security = S_OK;
+    int freed = 0;
+    int uninitialized = 0;
+    QStringList status;
+};
+
+} // namespace
+
+TEST_F(Vss, CreationSequenceAndRelease)
+{
+    {
+        auto t = run();
+        ASSERT_TRUE(t->Success()) << logText().toStdString();
+        EXPECT_EQ(t->ShadowDeviceName(), Device);
+        EXPECT_EQ(service->backupType, int(VSS_BT_COPY));
+        EXPECT_TRUE(service->selectComponents);
+        EXPECT_EQ(service->calls,
+                  (QStringList{"InitializeForBackup", "SetBackupState", "GatherWriterMetadata",
+                               "AddComponent {i-sys} \\Sys", "StartSnapshotSet", "AddToSnapshotSet " + VolC,
+                               "PrepareForBackup", "GatherWriterStatus", "DoSnapshotSet", "GatherWriterStatus", "Query",
+                               "GetSnapshotProperties {snap-1}"}));
+
+        const QString text = logText();
+        for (const QString &line : {
+                 QStringLiteral("Starting snapshot creation for \"C:\\\""),
+                 QStringLiteral("Initializing IVssBackupComponents Interface ..."),
+                 QStringLiteral("- Excluding writer \"Empty\" since it has no selected components for restore."),
+                 QStringLiteral("    Component \"\\Db\\Main\" from writer \"Data\" is excluded from backup (it requires "
+                                "\"D:\\\" in the shadow set)"),
+                 QStringLiteral("- The writer \"Data\" is now entirely excluded from the backup:"),
+                 QStringLiteral("Discover excluded writes ..."),
+                 QStringLiteral("  - Add component \\Sys"),
+                 QStringLiteral("Creating shadow set {{5e7-0000}} ..."),
+                 QStringLiteral("- Adding volume ") + VolC + QStringLiteral(" [C:\\] to the shadow set..."),
+                 QStringLiteral("Shadow copy set successfully created"),
+                 QStringLiteral("Querying all shadow copies with the SnapshotSetID {5e7-0000} ...\r\n"),
+                 QStringLiteral("* SNAPSHOT ID = {snap-1} ..."),
+                 QStringLiteral("   - Not Exposed"),
+                 QStringLiteral("   - Attributes:  Auto_Release Persistent Client_accessible"),
+             })
+            EXPECT_TRUE(text.contains(line)) << line.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("{old}")));
+        EXPECT_TRUE(status.contains(QStringLiteral("Discover excluded writers ...")));
+        EXPECT_GE(freed, 2);
+
+        // the owner saves the document and, after the backup, completes it
+        const QString doc = dir.file(QStringLiteral("VssBackupDoc.xml"));
+        t->SaveBackupComponentsDocument(doc);
+        const QByteArray bytes = orvtest::readFile(doc);
+        EXPECT_EQ(bytes, QByteArray("<\0D\0o\0c\0 \0\xe4\0/\0>\0", 16));
+        service->calls.clear();
+        t->DeleteShadowCopy();
+        EXPECT_EQ(service->calls, (QStringList{"SetBackupSucceeded {i-sys} Sys 1", "BackupComplete", "GatherWriterStatus"}));
+        EXPECT_TRUE(logText().contains(QStringLiteral("- Mark all writers as successfully backed up ... ")));
+        EXPECT_TRUE(logText().contains(QStringLiteral("\r\nCompleting the backup ...")));
+    }
+    EXPECT_EQ(uninitialized, 1); // freeing the thread releases the requester
+}
+
+TEST_F(Vss, FailedWriterEndsTheCreation)
+{
+    // a failed writer that was excluded does not count
+    service->failedStates.insert(QStringLiteral("Data"), VSS_WS_FAILED_AT_PREPARE_BACKUP);
+    EXPECT_TRUE(run()->Success());
+
+    service->prepared = false;
+    service->calls.clear();
+    service->failedStates.insert(QStringLiteral("System"), VSS_WS_FAILED_AT_PREPARE_BACKUP);
+    QFile::remove(log);
+    auto t = run();
+    EXPECT_FALSE(t->Success());
+    EXPECT_TRUE(t->ShadowDeviceName().isEmpty());
+    EXPECT_FALSE(service->calls.contains(QStringLiteral("DoSnapshotSet")));
+    const QString text = logText();
+    EXPECT_TRUE(text.contains(QStringLiteral("ERROR : Selected writer \"System\" is in failed state!\r\nStatus: 7 "
+                                             "(Writer state : failed at prepare backup)\r\nWriter Failure code : "
+                                             "$800423F2\r\nWriter ID : {writer-System}\r\nInstance ID : {{i-sys}}")))
+        << text.toStdString();
+}
+
+TEST_F(Vss, FailedCallIsLoggedByNameAndEndsTheThread)
+{
+    service->failCall = QStringLiteral("StartSnapshotSet");
+    service->failCode = VssHResult(0x80042316);
+    auto t = run();
+    EXPECT_FALSE(t->Success());
+    const QString text = logText();
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "ERROR : COM call \"TVolumeShadowCopy.CreateSnapshotSet:VssBackupComponents.StartSnapshotSet\" failed.\r\n"
+        "- Returned HRESULT = $80042316\r\n- Error text: VSS: Another shadow copy creation is already in progress\r\n"
+        "ERROR : TVolumeShadowCopy.CreateSnapshotSet:VssBackupComponents.StartSnapshotSet (VSS: Another shadow copy "
+        "creation is already in progress)")))
+        << text.toStdString();
+
+    // a failure status of an asynchronous call counts like a failed call
+    service->failCall.clear();
+    service->asyncStatus = VssHResult(0x8004231F);
+    EXPECT_FALSE(run()->Success());
+    EXPECT_TRUE(logText().contains(QStringLiteral("- Error text: VSS: Insufficient storage available")));
+}
+
+TEST_F(Vss, LogFileAndStatusOutput)
+{
+    // logging off: nothing is written, the status texts still arrive
+    auto t = run(false);
+    EXPECT_TRUE(t->Success());
+    EXPECT_FALSE(QFile::exists(log));
+    EXPECT_TRUE(status.contains(QStringLiteral("Creating the shadow copy ...")));
+
+    // an existing log gets an empty line before the new lines
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old run\r\n");
+    f.close();
+    run();
+    EXPECT_TRUE(logText().startsWith(QStringLiteral("old run\r\n\r\nStarting snapshot creation")));
+}
+
+TEST_F(Vss, SecurityTooLateIsAcceptedOnlyWhenAsked)
+{
+    security = RPC_E_TOO_LATE;
+    EXPECT_NE(CreateVssThread(QStringLiteral("C:\\"), true), nullptr);
+    try {
+        CreateVssThread(QStringLiteral("C:\\"), false);
+        FAIL() << "no error";
+    } catch (const EOleError &e) {
+        EXPECT_EQ(e.Code, RPC_E_TOO_LATE);
+        EXPECT_EQ(e.Message(), QStringLiteral("ERROR : COM call \"CoInitializeSecurity\" failed. (Security must be "
+                                              "initialized before any interfaces are marshalled or unmarshalled. It "
+                                              "cannot be changed once initialized.)"));
+    }
+}
+
+TEST(VssSystem, NoServiceOnThisHost)
+{
+    SetVssFunctions(nullptr);
+    EXPECT_FALSE(IsVssAvailable());
+    IVssBackupComponentsPtr c;
+    EXPECT_EQ(CreateVssBackupComponents(c), E_UNEXPECTED);
+    EXPECT_EQ(c, nullptr);
+    QString s;
+    EXPECT_FALSE(ClusterIsPathOnSharedVolume(QStringLiteral("C:\\")));
+    EXPECT_FALSE(ClusterGetVolumePathName(QStringLiteral("C:\\"), s));
+    EXPECT_FALSE(ClusterGetVolumeNameForVolumeMountPoint(QStringLiteral("C:\\"), s));
+
+    // a run asking for a shadow copy gets a thread that fails with the "not initialized" line
+    orvtest::TempDir dir;
+    auto t = CreateVssThread(QStringLiteral("C:\\"), true);
+    t->SetLogFileName(dir.file(QStringLiteral("OrvVss.log")));
+    t->SetWriteLog(true);
+    t->Start();
+    t->wait();
+    EXPECT_TRUE(t->IsTerminated());
+    EXPECT_FALSE(t->Success());
+    EXPECT_TRUE(QString::fromUtf8(orvtest::readFile(dir.file(QStringLiteral("OrvVss.log"))))
+                    .contains(QStringLiteral("ERROR : Volume Shadow Copy could not be initialized on this system!")));
+}
+
+TEST(VssSystem, ClusterEntryPointsReportFalseOneByOne)
+{
+    TVssFunctions f = SystemVssFunctions();
+    f.ClusterIsPathOnSharedVolume = [](const QString &) { return true; };
+    SetVssFunctions(&f);
+    QString s;
+    EXPECT_TRUE(ClusterIsPathOnSharedVolume(QStringLiteral("C:\\")));
+    EXPECT_FALSE(ClusterGetVolumePathName(QStringLiteral("C:\\"), s));
+    SetVssFunctions(nullptr);
+}
+
+TEST(VssSelection, ComponentEdgeCases)
+{
+    auto make = [](const QString &full, bool selectable, const QString &volume) {
+        auto c = std::make_unique<TVssComponent>();
+        c->FullPath = full;
+        c->CompName = full.mid(full.lastIndexOf(u'\\') + 1);
+        c->IsSelectable = selectable;
+        c->AffectedVolumes = {volume};
+        return c;
+    };
+    FakeService service;
+    auto select = [&](std::vector<std::unique_ptr<TVssComponent>> comps) {
+        TVssWriterList writers;
+        auto w = std::make_unique<TVssWriter>();
+        w->WriterName = QStringLiteral("W");
+        w->InstanceId = QStringLiteral("{w}");
+        w->Components = std::move(comps);
+        for (auto &c : w->Components) {
+            c->IsTopLevel = true;
+            for (auto &o : w->Components)
+                if (o != c && IsAncestorOf(*o, *c))
+                    c->IsTopLevel = false;
+        }
+        writers.push_back(std::move(w));
+        service.calls.clear();
+        SelectComponentsForBackup(writers, {VolC}, service, [](int) {}, {});
+        return service.calls;
+    };
+    std::vector<std::unique_ptr<TVssComponent>> both;
+    both.push_back(make(QStringLiteral("\\A"), true, VolC));
+    both.push_back(make(QStringLiteral("\\A\\B"), true, VolC));
+    EXPECT_EQ(select(std::move(both)), (QStringList{"AddComponent {w} \\A"}));
+
+    std::vector<std::unique_ptr<TVssComponent>> outside;
+    outside.push_back(make(QStringLiteral("\\A"), true, VolC));
+    outside.push_back(make(QStringLiteral("\\A\\B"), true, VolD));
+    EXPECT_TRUE(select(std::move(outside)).isEmpty());
+
+    // \AB is no ancestor of \ABC: both are top-level and both are added
+    std::vector<std::unique_ptr<TVssComponent>> names;
+    names.push_back(make(QStringLiteral("\\AB"), true, VolC));
+    names.push_back(make(QStringLiteral("\\ABC"), true, VolC));
+    EXPECT_EQ(select(std::move(names)), (QStringList{"AddComponent {w} \\AB", "AddComponent {w} \\ABC"}));
+}
+
+TEST(VssErrors, Texts)
+{
+    EXPECT_EQ(VssErrorText(S_OK), QStringLiteral("Operation succeeded"));
+    EXPECT_EQ(VssErrorText(S_FALSE), QStringLiteral("Operation succeeded but returned \"FALSE\""));
+    EXPECT_EQ(VssErrorText(VSS_E_BAD_STATE), QStringLiteral("VSS: called function was in incorrect state"));
+    EXPECT_EQ(VssErrorText(VssHResult(0x80042310)), VssErrorText(VssHResult(0x80042311)));
+    EXPECT_EQ(VssErrorText(VssHResult(0x80070005)), QStringLiteral("<Unknown error code>"));
+    EXPECT_EQ(VssWriterStateText(6), QStringLiteral("Writer state : failed at identy"));
+    EXPECT_EQ(VssWriterStateText(15), QStringLiteral("Unknown constant: 15"));
+    QStringList lines;
+    try {
+        CheckCom(E_OUTOFMEMORY, QString(), [&](const QString &l) { lines << l; });
+        FAIL();
+    } catch (const EOleError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral(" (Ran out of memory)"));
+    }
+    EXPECT_EQ(lines, (QStringList{"ERROR : COM call \"<unknown>\" failed.", "- Returned HRESULT = $8007000E",
+                                  "- Error text: Ran out of memory"}));
+    EXPECT_NO_THROW(CheckCom(S_FALSE, QStringLiteral("x"), {}));
+}
