@@ -1,12 +1,35 @@
 // Program body of orvane.
+#include "app/ProgramStart.h"
+
+#include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/StringUtils.h"
 
 #include <QApplication>
-#include <QLabel>
+
+namespace {
+
+// A run without a display, or one asked to stay hidden, uses the offscreen platform, so the
+// same code runs with and without a screen.
+void chooseOffscreenPlatform(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    bool hidden = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    for (int i = 1; i < argc && !hidden; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        hidden = IsOptionArg(arg) && IsOptionName(arg.mid(1), QStringLiteral("hide"));
+    }
+    if (hidden)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    chooseOffscreenPlatform(argc, argv);
     QApplication app(argc, argv);
     // The language, before any window: the configuration file in the settings folder (or the
     // one the registry names), the text domains of the libraries.
@@ -15,9 +38,7 @@ int main(int argc, char *argv[])
                      QLatin1String(UnitsTextDomain)});
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
-    QLabel window(QStringLiteral("Orvane %1").arg(QStringLiteral(ORV_VERSION)));
-    window.setWindowTitle(QStringLiteral("Orvane"));
-    window.resize(480, 200);
-    window.show();
-    return app.exec();
+
+    TProgram program;
+    return program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
 }

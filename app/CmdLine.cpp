@@ -1,0 +1,556 @@
+#include "CmdLine.h"
+
+#include "MainConsts.h"
+#include "RunControl.h"
+
+#include "foundation/InitProg.h"
+#include "foundation/NumberUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/StringUtils.h"
+#include "platform/WinPath.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+
+// Option files may name option files; a chain deeper than this is cut (a file naming itself).
+constexpr int MaxOptionFileDepth = 8;
+
+// An integer value: the text up to the first blank; false when that is no number.
+bool readIntValue(const QString &value, int &number)
+{
+    const qsizetype blank = value.indexOf(QLatin1Char(' '));
+    return TryStrToInt(blank < 0 ? value : value.left(blank), number);
+}
+
+int intValue(const QString &value, int def)
+{
+    int n = 0;
+    return readIntValue(value, n) ? n : def;
+}
+
+// The index of the keyword that the value matches (leading part, first in order), -1 when none.
+int keywordIndex(const QString &value, const QStringList &keywords)
+{
+    for (int i = 0; i < keywords.size(); ++i)
+        if (IsOptionName(value, keywords.at(i)))
+            return i;
+    return -1;
+}
+
+bool fileExistsOnHost(const QString &windowsPath)
+{
+    const QString host = win::toHostPath(windowsPath);
+    return !host.isEmpty() && QFileInfo(host).isFile();
+}
+
+bool readOptionFileItems(const QString &name, const TCmdLineContext &context, QStringList &items, int depth,
+                         QString &missing)
+{
+    QString file = CmdPathValue(name);
+    if (!fileExistsOnHost(file) && !IsAbsolutePath(file) && !context.ProgramFolder.isEmpty())
+        file = AddPath(context.ProgramFolder, file);
+    QFile f(win::toHostPath(file));
+    if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        missing = name;
+        return false;
+    }
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        const qsizetype semi = line.indexOf(QLatin1Char(';'));
+        if (semi >= 0)
+            line.truncate(semi);
+        line = line.trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    // The lines are joined by "|" and split there again: a "|" inside a line splits it.
+    for (const QString &item : lines.join(QLatin1Char('|')).split(QLatin1Char('|'))) {
+        if (item.startsWith(QLatin1Char('@')) && depth < MaxOptionFileDepth) {
+            if (!readOptionFileItems(item.mid(1), context, items, depth + 1, missing))
+                return false;
+        } else if (!item.startsWith(QLatin1Char('@'))) {
+            items.append(item);
+        }
+    }
+    return true;
+}
+
+// All arguments with option files replaced by their items; false with the name of the first
+// missing option file.
+bool expandArguments(const QStringList &arguments, const TCmdLineContext &context, QStringList &items,
+                     QString &missing)
+{
+    for (const QString &arg : arguments) {
+        if (arg.isEmpty())
+            continue;
+        if (arg.startsWith(QLatin1Char('@'))) {
+            if (!readOptionFileItems(arg.mid(1), context, items, 1, missing))
+                return false;
+        } else {
+            items.append(arg);
+        }
+    }
+    return true;
+}
+
+const QStringList EndKeywords = {"shutdown", "lockdown", "logoff", "hybrid", "restart",
+                                 "poweroff", "idleoff", "standby", "hibernate"};
+const QStringList SuspendKeywords = {"standby", "hibernate"};
+const QStringList StartAppKeywords = {"scheduler", "mailsaver", "orvstarter", "orvagenda", "orvwatch"};
+const QStringList SpeedKeywords = {"fast", "slow"};
+const QStringList StatusKeywords = {"normal", "behind", "ontop"};
+const QStringList ModeKeywords = {"full", "differential", "incremental"};
+const QStringList PromptKeywords = {"wait", "quiet", "error", "silent"};
+
+} // namespace
+
+TCmdLineContext TCmdLineContext::System()
+{
+    TCmdLineContext c;
+    InitProgPaths();
+    c.ProgramFolder = ProgPath;
+    if (!ProgName.isEmpty())
+        c.ProgramName = ProgName;
+    c.Today = ::Today();
+    c.Random = [](int n) { return n <= 1 ? 1 : 1 + int(QRandomGenerator::global()->bounded(n)); };
+    return c;
+}
+
+bool IsHostPathArg(const QString &argument)
+{
+    if (win::isHostPathArgument(argument))
+        return true;
+    return argument.startsWith(QLatin1Char('/')) && QFileInfo::exists(argument);
+}
+
+bool IsOptionArg(const QString &argument)
+{
+    return (argument.startsWith(QLatin1Char('/')) || argument.startsWith(QLatin1Char('-')))
+        && !IsHostPathArg(argument);
+}
+
+QString CmdPathValue(const QString &value)
+{
+    const QString expanded = ExpandEnvironmentVars(value);
+    const QString windows = win::userPathToWindows(expanded);
+    return windows.isEmpty() ? expanded : windows;
+}
+
+bool ReadOptionFileItems(const QString &name, const TCmdLineContext &context, QStringList &items)
+{
+    QString missing;
+    return readOptionFileItems(name, context, items, 1, missing);
+}
+
+QString ReadOptionFile(const QString &name, const TCmdLineContext &context)
+{
+    QStringList items;
+    if (!ReadOptionFileItems(name, context, items))
+        return {};
+    return items.join(QLatin1Char('|'));
+}
+
+int ReadDelayValue(const QString &text, const std::function<int(int)> &random)
+{
+    qsizetype i = 0;
+    qint64 n = 0;
+    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128) {
+        n = qMin<qint64>(n * 10 + (text.at(i).unicode() - '0'), 1000000000);
+        ++i;
+    }
+    const QString rest = text.mid(i, 2).toUpper();
+    if (rest.contains(QLatin1Char('M')))
+        n *= 60;
+    if (rest.contains(QLatin1Char('R'))) {
+        const int max = int(qMin<qint64>(n, 1000000000));
+        n = max <= 1 || !random ? 1 : qBound(1, random(max), max);
+    }
+    return int(qMin<qint64>(n, 2000000000));
+}
+
+bool ReadDateValue(QString &text, TDateTime &date)
+{
+    const QString part = text.left(8);
+    text.remove(0, 8);
+    if (part.size() < 8)
+        return false;
+    for (const QChar c : part)
+        if (!c.isDigit() || c.unicode() >= 128)
+            return false;
+    TDateTime d = 0;
+    if (!TryEncodeDate(part.left(4).toInt(), part.mid(4, 2).toInt(), part.mid(6, 2).toInt(), d))
+        return false;
+    date = d;
+    return true;
+}
+
+TTimePeriod ReadTimePeriod(const QString &text, TDateTime today)
+{
+    TTimePeriod p;
+    p.Mode = tmOff;
+    p.TmRef = trModify;
+    p.Dat1 = today - 1;
+    p.Dat2 = today;
+    p.DayTime = 0.25;
+    p.Days = 1;
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return p;
+    const QChar first = s.at(0).toUpper();
+    if (first == QLatin1Char('C') || first == QLatin1Char('B')) {
+        p.TmRef = first == QLatin1Char('C') ? trCreate : trBoth;
+        s.remove(0, 1);
+        if (s.isEmpty()) {
+            p.Mode = tmError;
+            return p;
+        }
+    }
+    auto readNumber = [&](const QString &rest) {
+        int n = 0;
+        if (readIntValue(rest, n))
+            p.Days = n;
+        else
+            p.Mode = tmError;
+    };
+    if (s.at(0).isDigit()) {
+        p.Mode = tmSpan;
+        if (!ReadDateValue(s, p.Dat1)) {
+            p.Mode = tmError;
+            return p;
+        }
+        if (s.isEmpty()) {
+            p.Dat2 = p.Dat1;
+        } else {
+            s.remove(0, 1);
+            if (!ReadDateValue(s, p.Dat2))
+                p.Mode = tmError;
+        }
+        return p;
+    }
+    const QChar c = s.at(0).toUpper();
+    s.remove(0, 1);
+    switch (c.unicode()) {
+    case 'T':
+        p.Mode = tmToday;
+        if (!ReadDateValue(s, p.Dat1))
+            p.Mode = tmError;
+        break;
+    case 'U': p.Mode = tmUpdate; break;
+    case 'O':
+        p.Mode = tmPrevDays;
+        readNumber(s);
+        break;
+    case '+':
+        p.Mode = tmNewer;
+        if (!ReadDateValue(s, p.Dat1))
+            p.Mode = tmError;
+        break;
+    case '-':
+        p.Mode = tmOlder;
+        if (!ReadDateValue(s, p.Dat2))
+            p.Mode = tmError;
+        break;
+    case 'D':
+        p.Mode = tmLastDays;
+        readNumber(s);
+        break;
+    default: p.Mode = tmPrompt; break;
+    }
+    return p;
+}
+
+QStringList SplitTaskList(const QString &tasks)
+{
+    QStringList items;
+    qsizetype i = 0;
+    const qsizetype n = tasks.size();
+    while (i < n) {
+        while (i < n && tasks.at(i) == QLatin1Char(' '))
+            ++i;
+        QString item;
+        if (i < n && tasks.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (tasks.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && tasks.at(i + 1) == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += tasks.at(i++);
+            }
+            while (i < n && tasks.at(i) != QLatin1Char(','))
+                ++i;
+        } else {
+            const qsizetype comma = tasks.indexOf(QLatin1Char(','), i);
+            const qsizetype end = comma < 0 ? n : comma;
+            item = tasks.mid(i, end - i).trimmed();
+            i = end;
+        }
+        ++i; // the comma
+        if (!item.isEmpty())
+            items.append(item);
+    }
+    return items;
+}
+
+void AppendTaskList(QString &tasks, const QString &file)
+{
+    QString item = file;
+    if (item.contains(QLatin1Char(' ')) || item.contains(QLatin1Char(',')))
+        item = QuotedStr(item);
+    if (tasks.isEmpty())
+        tasks = item;
+    else
+        tasks += QLatin1Char(',') + item;
+}
+
+void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineContext &context)
+{
+    if (argument.isEmpty())
+        return;
+    if (!IsOptionArg(argument)) {
+        AppendTaskList(rc.CmdTasks, CmdPathValue(argument));
+        return;
+    }
+    const QString opt = argument.mid(1);
+    QString v = opt;
+    auto withValue = [&](const char *name) {
+        v = opt;
+        return IsOptionWithValue(v, QLatin1String(name));
+    };
+    auto named = [&](const char *name) { return IsOptionName(opt, QLatin1String(name)); };
+
+    if (named("portable")) {
+        rc.IsPortable = true;
+        if (!rc.IniGiven) {
+            rc.IniOption = QStringLiteral("%progpath%\\") + context.ProgramName + QStringLiteral(".ini");
+            rc.IniGiven = true;
+        }
+        if (!rc.TaskDirGiven) {
+            rc.DirName = QStringLiteral("%progpath%\\tasks");
+            rc.TaskDirGiven = true;
+        }
+        if (!rc.LogDirGiven) {
+            rc.LDir = QStringLiteral("%progpath%\\logs");
+            rc.LogDirGiven = true;
+        }
+    } else if (withValue("end")) {
+        switch (keywordIndex(v, EndKeywords)) {
+        case 0: rc.LogOffMode = dmShutdown; break;
+        case 1:
+            rc.LogOffMode = dmShutdown;
+            rc.LockDown = true;
+            break;
+        case 2: rc.LogOffMode = dmLogOff; break;
+        case 3: rc.LogOffMode = dmHybrid; break;
+        case 4: rc.LogOffMode = dmRestart; break;
+        case 5: rc.LogOffMode = dmPowerOff; break;
+        case 6:
+            rc.LogOffMode = dmIdleOff;
+            rc.IdleOffAsked = true;
+            break;
+        case 7: rc.SuspendMode = smStandby; break;
+        case 8: rc.SuspendMode = smHibernate; break;
+        default: break;
+        }
+    } else if (withValue("suspend")) {
+        switch (keywordIndex(v, SuspendKeywords)) {
+        case 0: rc.SuspendMode = smStandby; break;
+        case 1: rc.SuspendMode = smHibernate; break;
+        default: break;
+        }
+    } else if (named("sched")) {
+        rc.StartAppKind = 1;
+    } else if (withValue("startapp")) {
+        const int k = keywordIndex(v, StartAppKeywords);
+        if (k >= 0)
+            rc.StartAppKind = k + 1;
+    } else if (withValue("speed")) {
+        switch (keywordIndex(v, SpeedKeywords)) {
+        case 0: rc.BuThPr = tpHigher; break;
+        case 1: rc.BuThPr = tpLowest; break;
+        default: break;
+        }
+    } else if (withValue("ini")) {
+        rc.IniOption = CmdPathValue(v);
+        rc.IniGiven = true;
+    } else if (withValue("zipname")) {
+        rc.AltZip = v;
+    } else if (withValue("taskdir")) {
+        rc.DirName = CmdPathValue(v);
+        rc.TaskDirGiven = true;
+    } else if (withValue("backupdir")) {
+        rc.SubDir = ExpandEnvironmentVars(v);
+    } else if (withValue("directory")) {
+        rc.SDir = CmdPathValue(v);
+        rc.ForceTask = true;
+    } else if (withValue("tempdir")) {
+        rc.TDir = CmdPathValue(v);
+        rc.TempDirGiven = true;
+    } else if (withValue("delay")) {
+        rc.StartDelay = ReadDelayValue(v, context.Random);
+    } else if (withValue("timeslot") || withValue("gap")) {
+        rc.tp = ReadTimePeriod(v, context.Today);
+    } else if (withValue("status")) {
+        switch (keywordIndex(v, StatusKeywords)) {
+        case 0: rc.StatusStyle = ssNormal; break;
+        case 1: rc.StatusStyle = ssBehind; break;
+        case 2: rc.StatusStyle = ssOnTop; break;
+        default: break;
+        }
+    } else if (withValue("wait")) {
+        rc.Wt = intValue(v, 5);
+    } else if (withValue("xinst")) {
+        rc.OrvInstance = intValue(v, 0);
+    } else if (withValue("mode")) {
+        const int k = keywordIndex(v, ModeKeywords);
+        if (k >= 0)
+            rc.BuM = k + 1;
+    } else if (withValue("lang")) {
+        // read before start-up with the language
+    } else if (withValue("logmode")) {
+        rc.Pm = intValue(v, 0);
+    } else if (withValue("logdir")) {
+        rc.LDir = CmdPathValue(v);
+        rc.LogDirGiven = true;
+    } else if (named("noaction")) {
+        rc.AllowAction = false;
+    } else if (withValue("erractions")) {
+        rc.NoActionOnError = quint32(intValue(v, 0));
+    } else if (named("edit")) {
+        rc.DoEdit = true;
+    } else if (withValue("prompt")) {
+        switch (keywordIndex(v, PromptKeywords)) {
+        case 0: rc.InterActiveMode = iaPrompt; break;
+        case 1: rc.InterActiveMode = iaQuiet; break;
+        case 2: rc.InterActiveMode = iaErrorPrompt; break;
+        case 3: rc.InterActiveMode = iaQuietError; break;
+        default: rc.InterActiveMode = iaDelay; break;
+        }
+    } else if (named("quiet")) {
+        rc.InterActiveMode = iaQuiet;
+    } else if (named("hide")) {
+        rc.NoSplash = true;
+    } else if (named("nosound")) {
+        rc.SoundOn = false;
+    } else if (named("noupdate")) {
+        rc.UpdateCheck = false;
+    } else if (named("dark")) {
+        rc.UseDarkMode = true;
+    } else if (named("noscale")) {
+        rc.NoScale = true;
+    } else if (named("stay")) {
+        rc.StayRun = true;
+    } else if (named("disable")) {
+        rc.NoAutoMenu = true;
+    } else if (named("parallel")) {
+        rc.BuParallel = true;
+    } else if (withValue("user")) {
+        const qsizetype colon = v.indexOf(QLatin1Char(':'));
+        if (colon < 0) {
+            rc.User = v;
+        } else {
+            rc.User = v.left(colon);
+            rc.Pwd = v.mid(colon + 1);
+        }
+    } else if (named("auto") || named("showlog") || named("force") || named("clean") || named("verify")
+               || named("restore")) {
+        rc.StartTask = named("auto");
+        rc.ProtTask = named("showlog");
+        rc.ForceTask = named("force");
+        rc.CleanTask = named("clean");
+        rc.VerifyTask = named("verify");
+        rc.RestTask = named("restore");
+    } else if (withValue("repldrive")) {
+        rc.ReplSDrv = v;
+    } else if (named("retain")) {
+        rc.DelTemp = false;
+    } else if (named("reset")) {
+        rc.ResetForm = true;
+    }
+    // Anything else (also "elevate") is ignored.
+}
+
+bool ProcessCommandLine(TRunControl &control, const QStringList &arguments, const TCmdLineContext &context)
+{
+    QStringList items;
+    QString missing;
+    if (!expandArguments(arguments, context, items, missing)) {
+        if (context.ShowError)
+            context.ShowError(MainConsts::OptionFileNotFoundText(missing));
+        return false;
+    }
+    for (const QString &item : items)
+        ProcessOption(control, item, context);
+    return true;
+}
+
+QString ClassifyOption(const QString &argument, quint8 &flags)
+{
+    if (!IsOptionArg(argument))
+        return argument;
+    const QString opt = argument.mid(1);
+    for (const char *name : {"force", "clean", "restore", "verify", "showlog"})
+        if (IsOptionName(opt, QLatin1String(name)))
+            flags |= ifBatch;
+    QString v = opt;
+    if (IsOptionName(opt, QStringLiteral("auto"))) {
+        flags |= ifAuto;
+    } else if (IsOptionName(opt, QStringLiteral("edit"))) {
+        flags |= ifEdit;
+    } else if ((v = opt, IsOptionWithValue(v, QStringLiteral("ini"))) || IsOptionName(opt, QStringLiteral("portable"))) {
+        flags |= ifIni;
+    } else if ((v = opt, IsOptionWithValue(v, QStringLiteral("end")))) {
+        flags |= ifEnd;
+    } else if ((v = opt, IsOptionWithValue(v, QStringLiteral("directory")))) {
+        flags |= ifBatch;
+    } else if (IsOptionName(opt, QStringLiteral("elevate"))) {
+        flags |= ifElevate;
+        return {};
+    }
+    return argument;
+}
+
+quint8 GetCommandLineFlags(const QStringList &arguments, const TCmdLineContext &context, QString &argText)
+{
+    quint8 flags = 0;
+    argText.clear();
+    auto add = [&](const QString &arg) {
+        const QString copy = ClassifyOption(arg, flags);
+        if (!copy.isEmpty())
+            argText += QLatin1Char(' ') + copy;
+    };
+    for (const QString &arg : arguments) {
+        if (arg.isEmpty())
+            continue;
+        if (arg.startsWith(QLatin1Char('@'))) {
+            QStringList items;
+            ReadOptionFileItems(arg.mid(1), context, items);
+            for (const QString &item : items)
+                add(item);
+        } else {
+            add(arg);
+        }
+    }
+    return flags;
+}
+
+QString GetFirstParameter(const QStringList &arguments)
+{
+    for (const QString &arg : arguments)
+        if (!arg.isEmpty() && !arg.startsWith(QLatin1Char('@')) && !IsOptionArg(arg))
+            return arg;
+    return {};
+}

@@ -1,0 +1,499 @@
+#include "MainConfig.h"
+
+#include "RunControl.h"
+
+#include "foundation/AutoTask.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/Destinations.h"
+#include "foundation/DriveUtils.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/HistoryLists.h"
+#include "foundation/InitProg.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/TextViewUtils.h"
+#include "foundation/UnicodeIniFile.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString Config = QStringLiteral("Config");
+
+QString autoTaskSection(int n) { return QStringLiteral("AutoTask") + QString::number(n); }
+
+bool createFolder(const QString &folder) { return !folder.isEmpty() && (DirectoryExists(folder) || ForceDirectories(folder)); }
+
+QString versionText()
+{
+    const QString v = QCoreApplication::applicationVersion();
+    return v.isEmpty() ? QStringLiteral(ORV_VERSION) : v;
+}
+
+// The old list sections and the new ones they fill.
+struct OldList
+{
+    const char *oldSection;
+    const char *newSection;
+};
+const OldList OldLists[] = {{"BackupList", "MyBackup"},
+                            {"RestoreList", "MyRestore"},
+                            {"VerifyList", "MyVerify"},
+                            {"CleanupList", "MyCleanup"}};
+
+// Opens the file for writing, lets fill write into it and saves it; false with the message.
+template <typename Fill>
+bool writeIni(const QString &fileName, QString &error, Fill fill)
+{
+    try {
+        TUnicodeIniFile ini(fileName, TUnicodeIniFile::omWrite);
+        fill(ini);
+        ini.Free();
+        return true;
+    } catch (const Exception &e) {
+        error = e.Message();
+        return false;
+    }
+}
+
+bool saveFile(TUnicodeIniFile &ini, QString &error)
+{
+    try {
+        ini.Free();
+        return true;
+    } catch (const Exception &e) {
+        error = e.Message();
+        return false;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+} // namespace
+
+TDateSelection LogDeleteFromValue(qint64 value)
+{
+    TDateSelection s;
+    s.Count = int(value & 0xFFF);
+    const int mode = int((value >> 12) & 0xF);
+    s.Mode = mode >= 1 && mode <= 4 ? mode : 0;
+    s.Auto = (value & 0x10000) != 0 ? 2 : 1;
+    s.Date = Today();
+    return s;
+}
+
+qint64 LogDeleteToValue(const TDateSelection &s)
+{
+    return qint64(s.Count) + qint64(s.Mode) * 0x1000 + (s.Auto == 2 ? 0x10000 : 0);
+}
+
+QString MergeNoCompress(const QString &stored)
+{
+    QStringList all = stored.split(QLatin1Char(','), Qt::SkipEmptyParts) + DefaultNoCompress.split(QLatin1Char(','));
+    QStringList out;
+    for (QString e : all) {
+        e = e.trimmed().toLower();
+        if (!e.isEmpty() && !out.contains(e))
+            out.append(e);
+    }
+    std::sort(out.begin(), out.end());
+    return out.join(QLatin1Char(','));
+}
+
+QString HexValueText(qint64 value)
+{
+    return QLatin1Char('$') + QStringLiteral("%1").arg(quint64(value), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, TTaskList &list)
+{
+    list.clear();
+    if (!ini.SectionExists(section))
+        return;
+    const int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
+    for (int i = 0; i < count; ++i) {
+        const QString entry = ini.ReadString(section, QStringLiteral("Task") + QString::number(i), QString());
+        if (entry.trimmed().isEmpty())
+            continue;
+        if (entry.startsWith(QLatin1Char('&'))) {
+            list.append({entry.mid(1), true});
+        } else if (FileExists(ExpandTaskFilePath(entry, QString()))) {
+            list.append({entry, false});
+        }
+    }
+}
+
+void WriteTaskList(TUnicodeIniFile &ini, const QString &section, const TTaskList &list)
+{
+    const QString last = ini.ReadString(section, QStringLiteral("LastFile"), QString());
+    const bool hadLast = ini.ValueExists(section, QStringLiteral("LastFile"));
+    ini.EraseSectionValues(section);
+    ini.WriteInteger(section, QStringLiteral("Count"), int(list.size()));
+    for (int i = 0; i < list.size(); ++i)
+        ini.WriteString(section, QStringLiteral("Task") + QString::number(i),
+                        (list[i].Marked ? QStringLiteral("&") : QString()) + list[i].Name);
+    if (hadLast)
+        ini.WriteString(section, QStringLiteral("LastFile"), last);
+}
+
+TMainConfig::TMainConfig()
+{
+    for (int i = 0; i < MaxAutoTasks; ++i)
+        AutoTasks.push_back(std::make_unique<TAutoTask>(QString()));
+}
+
+TMainConfig::~TMainConfig() = default;
+
+bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
+{
+    // Which file: the given one when it exists or when there is no template beside the program.
+    IniName = fileName;
+    ProgramIniName = AddPath(ProgPath, ProgName + QStringLiteral(".ini"));
+    ProgIniName = ProgramIniName;
+    QString readName = fileName;
+    if (!FileExists(fileName) && FileExists(ProgramIniName))
+        readName = ProgramIniName;
+    const bool exists = FileExists(readName);
+    TUnicodeIniFile ini(readName, TUnicodeIniFile::omRead);
+    TOrvSettings &gs = GlobalSettings;
+    m_eraseSections.clear();
+
+    // Geometry.
+    const TMainWindowMetrics &m = Metrics;
+    FormPos.dpi = ini.ReadInteger(Config, QStringLiteral("PixelsPerInch"), m.MonitorDpi);
+    FormPos.xprim = ini.ReadInteger(Config, QStringLiteral("Left"), m.Left);
+    FormPos.xmult = ini.ValueExists(Config, QStringLiteral("MultLeft"))
+                        ? ini.ReadInteger(Config, QStringLiteral("MultLeft"), m.Left)
+                        : ini.ReadInteger(Config, QStringLiteral("DualMonPos"), m.Left);
+    FormPos.yprim = ini.ReadInteger(Config, QStringLiteral("Top"), m.Top);
+    FormPos.ymult = ini.ReadInteger(Config, QStringLiteral("MultTop"), FormPos.yprim);
+    FormPos.w = ini.ReadInteger(Config, QStringLiteral("Width"), m.DefWidth);
+    if (FormPos.w < m.MinWidth)
+        FormPos.w = m.DefWidth;
+    FormPos.h = ini.ReadInteger(Config, QStringLiteral("Height"), m.DefHeight);
+    if (FormPos.h < m.MinHeight)
+        FormPos.h = m.DefHeight;
+
+    ErrorCount = ini.ReadInteger(Config, QStringLiteral("ErrorCount"), 0);
+    rc.LastError = ini.ReadInteger(Config, QStringLiteral("LastError"), 0);
+    LastExpDir = ini.ReadString(Config, QStringLiteral("LastExport"), LastExpDir);
+
+    gs.CopySettings.NoCompress = MergeNoCompress(ini.ReadString(Config, QStringLiteral("NoCompress"), QString()));
+    gs.CopySettings.BufferSize = ini.ReadInteger(Config, QStringLiteral("BufferSize"), 4194304);
+    gs.CopySettings.FTPBufferSize = ini.ReadInteger(Config, QStringLiteral("FtpBufferSize"), 262144);
+    gs.CopySettings.CompMode = ini.ReadInteger(Config, QStringLiteral("CompPref"), 0);
+    gs.SecCopySettings.BakPrefix = ini.ReadString(Config, QStringLiteral("BakPrefix"), QStringLiteral("~"));
+    gs.SecCopySettings.SyncPrefix = ini.ReadString(Config, QStringLiteral("SyncPrefix"), QStringLiteral("_"));
+    gs.SecCopySettings.BakSuffix = ini.ReadString(Config, QStringLiteral("BakSuffix"), QStringLiteral("bak"));
+    gs.SecCopySettings.SyncSuffix = ini.ReadString(Config, QStringLiteral("SyncSuffix"), QStringLiteral("sync"));
+    TOrvViewSettings &vs = gs.ViewSettings;
+    vs.SizeProgress = ini.ReadBool(Config, QStringLiteral("SizeProgress"), false);
+    vs.InstantShowTask = ini.ReadBool(Config, QStringLiteral("InstantShow"), false);
+    vs.StatusOnTop = ini.ReadBool(Config, QStringLiteral("StatusOnTop"), false);
+    vs.PlaySound = ini.ReadBool(Config, QStringLiteral("PlaySound"), true);
+    vs.ShowToolTips = ini.ReadBool(Config, QStringLiteral("ShowHints"), true);
+    vs.ShowNotifications = ini.ReadBool(Config, QStringLiteral("ShowNotifications"), true);
+    vs.AutoWaitTime = ini.ReadInteger(Config, QStringLiteral("WaitTime"), 5);
+    vs.ComBgCol = ini.ReadInteger(Config, QStringLiteral("CommentBgColor"), 10551295);
+    vs.ComFgCol = ini.ReadInteger(Config, QStringLiteral("CommentFgColor"), 255);
+    vs.CustomCols = ini.ReadString(Config, QStringLiteral("CustomColors"), QString());
+    TOrvStartSettings &ss = gs.StartSettings;
+    ss.NoSplashScreen = ini.ReadBool(Config, QStringLiteral("NoSplash"), false);
+    ss.FailNotification = ini.ReadBool(Config, QStringLiteral("NotifyFailure"), true);
+    ss.ScanOnStart = ini.ReadBool(Config, QStringLiteral("ScanDir"), true);
+    ss.StartupDelay = ini.ReadInteger(Config, QStringLiteral("Startup"), 10);
+    const int down = ini.ReadInteger(Config, QStringLiteral("Shutdown"), dmShutdown);
+    gs.ShutdownSettings.DownMode = down >= dmNone && down <= dmHybrid ? TDownMode(down) : dmShutdown;
+    gs.ShutdownSettings.LockComputer = ini.ReadBool(Config, QStringLiteral("LockComputer"), false);
+    gs.ShutdownSettings.ShutdownDelay = ini.ReadInteger(Config, QStringLiteral("ShutdownDelay"), 0);
+    TOrvLogSettings &ls = gs.LogSettings;
+    ls.LogMode = int(ini.ReadInt64(Config, QStringLiteral("Protocol"), 57));
+    ls.LogSize = ini.ReadInteger(Config, QStringLiteral("ProtocolSize"), 1000);
+    ls.DecimalSizes = ini.ReadBool(Config, QStringLiteral("DecimalSizes"), false);
+    ls.MailLogPrefix = ini.ReadString(Config, QStringLiteral("MailLogPrefix"), QStringLiteral("ORV"));
+    ls.LogDelSettings = LogDeleteFromValue(ini.ReadInt64(Config, QStringLiteral("ProtocolDelete"), 0x3006));
+    TOrvOtherSettings &os = gs.OtherSettings;
+    os.DefaultTask = ini.ReadString(Config, QStringLiteral("DefaultTask"), QString());
+    os.DefDriveId = ini.ReadString(Config, QStringLiteral("DriveId"), DriveWordPattern());
+    os.MinPwdLength = ini.ReadInteger(Config, QStringLiteral("MinPwdLength"), 6);
+    os.MaxWaitTime = ini.ReadInteger(Config, QStringLiteral("MaxWaitTime"), 2);
+    os.UseWizard = ini.ReadBool(Config, QStringLiteral("UseWizard"), true);
+    const int logFiles = ini.ReadInteger(Config, QStringLiteral("LogFiles"), 0);
+    os.VssLog = (logFiles & 1) != 0;
+    os.SMTPLog = (logFiles & 2) != 0;
+    SysTray = ini.ReadBool(Config, QStringLiteral("SysTray"), false);
+    OldIcon = ini.ReadInteger(Config, QStringLiteral("OldIcon"), 0);
+
+    // Task folder.
+    TOrvDirectories &dirs = gs.Directories;
+    dirs.UseTaskDir = !rc.TaskDirGiven;
+    QString taskDir = dirs.UseTaskDir ? ini.ReadString(Config, QStringLiteral("JobDir"), QString()) : rc.CmdTaskDir;
+    if (!taskDir.isEmpty())
+        taskDir = AddPathDelimiter(taskDir);
+    if (taskDir.compare(DefTaskDir, Qt::CaseInsensitive) == 0)
+        taskDir.clear();
+    if (!taskDir.isEmpty() && createFolder(taskDir)) {
+        TaskFolder = taskDir;
+    } else {
+        taskDir.clear();
+        TaskFolder = DefTaskDir;
+        createFolder(DefTaskDir);
+    }
+    dirs.TaskDir = taskDir;
+
+    // Log and temporary folders.
+    DefaultLogName = NewExt(IniName, QStringLiteral("log"));
+    dirs.UseLogDir = !rc.LogDirGiven;
+    dirs.LogDir = ini.ReadString(Config, QStringLiteral("ProtDir"), QString());
+    if (rc.LogDirGiven && !rc.CmdLogDir.isEmpty()) {
+        const QString cmdLog = AddPathDelimiter(MakeAbsolutePath(TaskFolder, rc.CmdLogDir));
+        rc.CmdLogDir = cmdLog;
+        if (createFolder(cmdLog))
+            dirs.LogDir = cmdLog;
+    }
+    if (!dirs.LogDir.isEmpty() && createFolder(dirs.LogDir)) {
+        dirs.LogDir = AddPathDelimiter(dirs.LogDir);
+        DefaultLogName = AddPath(dirs.LogDir, ExtractFileName(DefaultLogName));
+    }
+    dirs.UseTempDir = !rc.TempDirGiven;
+    if (dirs.UseTempDir) {
+        dirs.TempDir = ini.ReadString(Config, QStringLiteral("TempDir"), QString());
+    } else {
+        QString t = rc.CmdTempDir.isEmpty() ? QString() : AddPathDelimiter(MakeAbsolutePath(TaskFolder, rc.CmdTempDir));
+        dirs.TempDir = createFolder(t) ? t : QString();
+    }
+    if (dirs.TempDir.isEmpty())
+        WorkTempDir = ProgTempDir;
+    else
+        WorkTempDir = createFolder(dirs.TempDir) ? AddPathDelimiter(dirs.TempDir) : ProgTempDir;
+    dirs.IniLoc = rc.FIniLoc;
+
+    loadAutoTasks(ini, rc);
+
+    // Lists.
+    ReadTaskList(ini, QStringLiteral("MyBackup"), BackupList);
+    CurrentTask = ini.ReadString(QStringLiteral("Backup"), QStringLiteral("LastFile"), QString());
+    TTimePeriod newPeriod;
+    TTaskWindowMetrics tm;
+    tm.MonitorDpi = m.MonitorDpi;
+    TaskWindow.UForm.FormPos.xprim = 50;
+    TaskWindow.UForm.FormPos.yprim = 50;
+    LoadTaskWindowSettings(ini, TaskWindow, tm, newPeriod);
+    TTaskList *lists[] = {&BackupList, &RestoreList, &VerifyList, &CleanupList};
+    QString *lastFiles[] = {nullptr, &CurrentRest, &CurrentVerify, &CurrentClean};
+    for (int i = 0; i < 4; ++i) {
+        const QString newSection = QLatin1String(OldLists[i].newSection);
+        if (i > 0) {
+            ReadTaskList(ini, newSection, *lists[i]);
+            *lastFiles[i] = ini.ReadString(newSection, QStringLiteral("LastFile"), QString());
+        }
+        const QString oldSection = QLatin1String(OldLists[i].oldSection);
+        if (ini.SectionExists(oldSection)) {
+            if (lists[i]->isEmpty()) {
+                QStringList old;
+                ReadHistoryList(ini, oldSection, DefaultHistoryPrefix, old, 25, false);
+                for (const QString &name : old)
+                    if (!name.trimmed().isEmpty() && FileExists(ExpandTaskFilePath(name, QString())))
+                        lists[i]->append({name, false});
+            }
+            m_eraseSections.append(oldSection);
+        }
+    }
+
+    // Dark mode lives in the language configuration file.
+    if (!CfgFileName.isEmpty())
+        gs.ViewSettings.DarkMode = ReadIniBool(CfgFileName, Config, QStringLiteral("DarkMode"), true);
+    LoadPrinterSettings(readName, QStringLiteral("Printer"), gs.PrinterSettings);
+
+    if (rc.ResetForm) {
+        FormPos.xprim = FormPos.yprim = FormPos.xmult = FormPos.ymult = 50;
+        FormPos.w = m.DefWidth;
+        FormPos.h = m.DefHeight;
+        TaskWindow.UForm = TFormProps();
+        TaskWindow.UForm.FormPos.xprim = TaskWindow.UForm.FormPos.yprim = 50;
+        ResetTaskWindow = true;
+    }
+    return exists;
+}
+
+void TMainConfig::loadAutoTasks(const TUnicodeIniFile &ini, TRunControl &rc)
+{
+    AutoTasks.clear();
+    rc.AutoActive = rc.WaitActive = rc.LogOffActive = false;
+    const int count = ini.ReadInteger(Config, QStringLiteral("TaskCount"), 0);
+    for (int n = 0; n < count; ++n) {
+        const QString section = autoTaskSection(n);
+        if (n >= MaxAutoTasks) {
+            m_eraseSections.append(section);
+            continue;
+        }
+        QString name = ini.ReadString(section, QStringLiteral("Name"), QString());
+        if (!name.isEmpty() && IsFixedDrivePath(name) && !FileExists(name)) {
+            const QString inTasks = AddPath(TaskFolder, ExtractFileName(name));
+            const QString inDefault = AddPath(DefTaskDir, ExtractFileName(name));
+            if (FileExists(inTasks))
+                name = inTasks;
+            else if (FileExists(inDefault))
+                name = inDefault;
+        }
+        auto task = std::make_unique<TAutoTask>(name);
+        task->LoadFromIni(ini, section);
+        if (task->BuProcess != asNone)
+            rc.AutoActive = true;
+        switch (task->BuProcess) {
+        case asDailyAt:
+        case asByRequest:
+            rc.WaitActive = true;
+            break;
+        case asLogoff:
+        case asWeekDay:
+            rc.WaitActive = true;
+            rc.LogOffActive = true;
+            break;
+        default: break;
+        }
+        AutoTasks.push_back(std::move(task));
+    }
+    // Sections beyond the count that a larger list left behind.
+    static const QRegularExpression re(QStringLiteral("^AutoTask(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &s : ini.ReadSections()) {
+        const auto match = re.match(s);
+        if (match.hasMatch() && match.captured(1).toInt() >= MaxAutoTasks && !m_eraseSections.contains(s))
+            m_eraseSections.append(s);
+    }
+    while (AutoTasks.size() < size_t(MaxAutoTasks))
+        AutoTasks.push_back(std::make_unique<TAutoTask>(QString()));
+    if (rc.WaitActive)
+        SysTray = true;
+}
+
+bool TMainConfig::SaveToIni(const TRunControl &rc, QString &error)
+{
+    try {
+        return saveToIni(rc, error);
+    } catch (const Exception &e) {
+        error = e.Message();
+        return false;
+    }
+}
+
+bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
+{
+    TUnicodeIniFile ini(IniName, TUnicodeIniFile::omWrite);
+    const TOrvSettings &gs = GlobalSettings;
+    ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
+    ini.WriteProgramInfo(QStringLiteral("Version"), versionText());
+    ini.EraseSectionValues(Config);
+    ini.WriteInteger(Config, QStringLiteral("PixelsPerInch"), FormPos.dpi > 0 ? FormPos.dpi : Metrics.MonitorDpi);
+    ini.WriteInteger(Config, QStringLiteral("Left"), FormPos.xprim);
+    ini.WriteInteger(Config, QStringLiteral("MultLeft"), FormPos.xmult);
+    ini.WriteInteger(Config, QStringLiteral("Top"), FormPos.yprim);
+    ini.WriteInteger(Config, QStringLiteral("MultTop"), FormPos.ymult);
+    ini.WriteInteger(Config, QStringLiteral("Width"), FormPos.w);
+    ini.WriteInteger(Config, QStringLiteral("Height"), FormPos.h);
+    ini.WriteInteger(Config, QStringLiteral("ErrorCount"), ErrorCount);
+    ini.WriteInteger(Config, QStringLiteral("LastError"), rc.LastError);
+    ini.WriteString(Config, QStringLiteral("LastExport"), LastExpDir);
+    if (gs.Directories.UseTaskDir)
+        ini.WriteString(Config, QStringLiteral("JobDir"), gs.Directories.TaskDir);
+    ini.WriteString(Config, QStringLiteral("NoCompress"), gs.CopySettings.NoCompress);
+    ini.WriteInteger(Config, QStringLiteral("BufferSize"), gs.CopySettings.BufferSize);
+    ini.WriteInteger(Config, QStringLiteral("FtpBufferSize"), gs.CopySettings.FTPBufferSize);
+    ini.WriteInteger(Config, QStringLiteral("CompPref"), gs.CopySettings.CompMode);
+    ini.WriteString(Config, QStringLiteral("BakPrefix"), gs.SecCopySettings.BakPrefix);
+    ini.WriteString(Config, QStringLiteral("SyncPrefix"), gs.SecCopySettings.SyncPrefix);
+    ini.WriteString(Config, QStringLiteral("BakSuffix"), gs.SecCopySettings.BakSuffix);
+    ini.WriteString(Config, QStringLiteral("SyncSuffix"), gs.SecCopySettings.SyncSuffix);
+    const TOrvViewSettings &vs = gs.ViewSettings;
+    ini.WriteBool(Config, QStringLiteral("SizeProgress"), vs.SizeProgress);
+    ini.WriteBool(Config, QStringLiteral("InstantShow"), vs.InstantShowTask);
+    ini.WriteBool(Config, QStringLiteral("StatusOnTop"), vs.StatusOnTop);
+    ini.WriteBool(Config, QStringLiteral("PlaySound"), vs.PlaySound);
+    ini.WriteBool(Config, QStringLiteral("ShowHints"), vs.ShowToolTips);
+    ini.WriteBool(Config, QStringLiteral("ShowNotifications"), vs.ShowNotifications);
+    ini.WriteInteger(Config, QStringLiteral("WaitTime"), vs.AutoWaitTime);
+    ini.WriteInteger(Config, QStringLiteral("CommentBgColor"), vs.ComBgCol);
+    ini.WriteInteger(Config, QStringLiteral("CommentFgColor"), vs.ComFgCol);
+    ini.WriteString(Config, QStringLiteral("CustomColors"), vs.CustomCols);
+    const TOrvStartSettings &ss = gs.StartSettings;
+    ini.WriteBool(Config, QStringLiteral("NoSplash"), ss.NoSplashScreen);
+    ini.WriteBool(Config, QStringLiteral("NotifyFailure"), ss.FailNotification);
+    ini.WriteBool(Config, QStringLiteral("ScanDir"), ss.ScanOnStart);
+    ini.WriteInteger(Config, QStringLiteral("Startup"), ss.StartupDelay);
+    ini.WriteInteger(Config, QStringLiteral("Shutdown"), int(gs.ShutdownSettings.DownMode));
+    ini.WriteBool(Config, QStringLiteral("LockComputer"), gs.ShutdownSettings.LockComputer);
+    ini.WriteInteger(Config, QStringLiteral("ShutdownDelay"), gs.ShutdownSettings.ShutdownDelay);
+    const TOrvLogSettings &ls = gs.LogSettings;
+    ini.WriteString(Config, QStringLiteral("Protocol"), HexValueText(ls.LogMode));
+    ini.WriteInteger(Config, QStringLiteral("ProtocolSize"), ls.LogSize);
+    ini.WriteBool(Config, QStringLiteral("DecimalSizes"), ls.DecimalSizes);
+    ini.WriteString(Config, QStringLiteral("MailLogPrefix"), ls.MailLogPrefix);
+    ini.WriteString(Config, QStringLiteral("ProtocolDelete"), HexValueText(LogDeleteToValue(ls.LogDelSettings)));
+    if (gs.Directories.UseLogDir)
+        ini.WriteString(Config, QStringLiteral("ProtDir"), gs.Directories.LogDir);
+    if (gs.Directories.UseTempDir)
+        ini.WriteString(Config, QStringLiteral("TempDir"), gs.Directories.TempDir);
+    const TOrvOtherSettings &os = gs.OtherSettings;
+    ini.WriteString(Config, QStringLiteral("DefaultTask"), os.DefaultTask);
+    ini.WriteString(Config, QStringLiteral("DriveId"), os.DefDriveId);
+    ini.WriteInteger(Config, QStringLiteral("MinPwdLength"), os.MinPwdLength);
+    ini.WriteInteger(Config, QStringLiteral("MaxWaitTime"), os.MaxWaitTime);
+    ini.WriteBool(Config, QStringLiteral("UseWizard"), os.UseWizard);
+    ini.WriteInteger(Config, QStringLiteral("LogFiles"), (os.VssLog ? 1 : 0) | (os.SMTPLog ? 2 : 0));
+    ini.WriteBool(Config, QStringLiteral("SysTray"), SysTray);
+    ini.WriteInteger(Config, QStringLiteral("OldIcon"), OldIcon == 2 ? 2 : OldIcon == 1 ? 1 : 0);
+    ini.WriteInteger(Config, QStringLiteral("TaskCount"), MaxAutoTasks);
+    for (int n = 0; n < MaxAutoTasks; ++n)
+        AutoTasks[size_t(n)]->SaveToIni(ini, autoTaskSection(n));
+    for (const QString &s : m_eraseSections)
+        ini.EraseSection(s);
+    ini.WriteString(QStringLiteral("Backup"), QStringLiteral("LastFile"), CurrentTask);
+    WriteTaskList(ini, QStringLiteral("MyBackup"), BackupList);
+    WriteTaskList(ini, QStringLiteral("MyRestore"), RestoreList);
+    WriteTaskList(ini, QStringLiteral("MyVerify"), VerifyList);
+    WriteTaskList(ini, QStringLiteral("MyCleanup"), CleanupList);
+    ini.WriteString(QStringLiteral("MyRestore"), QStringLiteral("LastFile"), CurrentRest);
+    ini.WriteString(QStringLiteral("MyVerify"), QStringLiteral("LastFile"), CurrentVerify);
+    ini.WriteString(QStringLiteral("MyCleanup"), QStringLiteral("LastFile"), CurrentClean);
+    SaveTaskWindowSettings(ini, TaskWindow, Metrics.MonitorDpi);
+    if (!saveFile(ini, error))
+        return false;
+    m_eraseSections.clear();
+    if (!CfgFileName.isEmpty()) {
+        try {
+            WriteIniBool(CfgFileName, Config, QStringLiteral("DarkMode"), gs.ViewSettings.DarkMode);
+        } catch (const Exception &e) {
+            error = e.Message();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TMainConfig::SaveLastError(const TRunControl &rc, QString &error)
+{
+    return writeIni(IniName, error,
+                    [&](TUnicodeIniFile &ini) { ini.WriteInteger(Config, QStringLiteral("LastError"), rc.LastError); });
+}
+
+bool TMainConfig::SaveDefaultTask(QString &error)
+{
+    return writeIni(IniName, error, [&](TUnicodeIniFile &ini) {
+        ini.WriteString(Config, QStringLiteral("DefaultTask"), GlobalSettings.OtherSettings.DefaultTask);
+    });
+}
+
+bool TMainConfig::SaveAutoTask(int index, int resultCode, bool succeeded, QString &error)
+{
+    if (index < 0 || index >= MaxAutoTasks)
+        return true;
+    return writeIni(IniName, error, [&](TUnicodeIniFile &ini) {
+        AutoTasks[size_t(index)]->SaveScheduleToIni(ini, autoTaskSection(index), resultCode, succeeded);
+    });
+}

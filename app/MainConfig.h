@@ -1,0 +1,89 @@
+// The main configuration file of orvane: program settings (GlobalSettings), window geometry, the
+// 16 automatic backups, the task lists and the last errors, kept in one UTF-16 settings file.
+// No widgets: the main window binds its controls to this record.
+#pragma once
+
+#include "foundation/BuConsts.h"
+#include "tasks/TaskWindowSettings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TAutoTask;
+class TRunControl;
+class TUnicodeIniFile;
+
+constexpr int MaxAutoTasks = 16;
+
+// One entry of a task list; a marked entry is stored with "&" in front.
+struct TTaskListEntry
+{
+    QString Name;
+    bool Marked = false;
+    bool operator==(const TTaskListEntry &) const = default;
+};
+using TTaskList = QList<TTaskListEntry>;
+
+// What the window contributes to the defaults of the geometry keys.
+struct TMainWindowMetrics
+{
+    int Left = 0, Top = 0;
+    int DefWidth = 800, DefHeight = 600;
+    int MinWidth = 720, MinHeight = 540;
+    int MonitorDpi = 96;
+};
+
+class TMainConfig
+{
+public:
+    TMainConfig();
+    ~TMainConfig();
+
+    TMainWindowMetrics Metrics;
+    TFormPos FormPos;
+    QString LastExpDir;
+    QString DefTaskDir;     // documents folder + "orvane\"
+    bool SysTray = false;   // keep the program in the notification area
+    int OldIcon = 0;        // 1 yellow, 2 old, other white
+    QString CurrentTask, CurrentRest, CurrentVerify, CurrentClean;
+    TTaskList BackupList, RestoreList, VerifyList, CleanupList;
+    std::vector<std::unique_ptr<TAutoTask>> AutoTasks; // always MaxAutoTasks entries
+    TTaskWindowSettings TaskWindow;
+    bool ResetTaskWindow = false;
+
+    // Reads the file (or the template beside the program, see below); true when the file read
+    // exists. Missing keys give the defaults. IniName, ProgramIniName and the folder globals are set.
+    bool LoadFromIni(const QString &fileName, TRunControl &control);
+    // Writes everything but the printer settings; false with the message in error (the file on
+    // disk then stays as it was).
+    bool SaveToIni(const TRunControl &control, QString &error);
+    bool SaveLastError(const TRunControl &control, QString &error);
+    bool SaveDefaultTask(QString &error);
+    // The run state of one automatic backup after a run.
+    bool SaveAutoTask(int index, int resultCode, bool succeeded, QString &error);
+
+    // Program folder + program name + ".ini": a configuration there serves as template.
+    QString ProgramIniName;
+
+private:
+    bool saveToIni(const TRunControl &control, QString &error);
+    void loadAutoTasks(const TUnicodeIniFile &ini, TRunControl &control);
+    QStringList m_eraseSections;
+};
+
+// Reads and writes a task list section ("Count", "Task0" ...). Unmarked entries are kept only
+// when their file exists (placeholders expanded, the task folder as default folder).
+void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, TTaskList &list);
+void WriteTaskList(TUnicodeIniFile &ini, const QString &section, const TTaskList &list);
+
+// "ProtocolDelete" value <-> the deletion settings of old logs.
+TDateSelection LogDeleteFromValue(qint64 value);
+qint64 LogDeleteToValue(const TDateSelection &selection);
+// The stored extension list merged with the built-in list, sorted, each once.
+QString MergeNoCompress(const QString &stored);
+// "$" and at least four upper-case hexadecimal digits.
+QString HexValueText(qint64 value);

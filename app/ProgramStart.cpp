@@ -1,0 +1,223 @@
+#include "ProgramStart.h"
+
+#include "foundation/AutoTask.h"
+#include "foundation/DriveUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/InitProg.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "platform/WinPath.h"
+
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+QString expandPlaceholders(const QString &text) { return ExpandEnvironmentVars(ReplacePathPlaceholders(text)); }
+
+// A folder value of the command line: placeholders expanded, a host path made Windows.
+QString expandFolder(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QString s = expandPlaceholders(text);
+    const QString w = win::userPathToWindows(s);
+    return w.isEmpty() ? s : w;
+}
+
+QString currentWindowsDir()
+{
+    const QString w = win::fromHostPath(QDir::currentPath());
+    return w.isEmpty() ? QString() : AddPathDelimiter(w);
+}
+
+} // namespace
+
+QString IniNameFromOption(const QString &value, const QString &iniDir, const QString &programName,
+                          const QString &currentDir)
+{
+    const QString defName = programName + QStringLiteral(".ini");
+    const QString s = expandFolder(value);
+    const bool absolute = s.startsWith(QLatin1Char('\\')) || s.contains(QLatin1Char(':'));
+    if (absolute) {
+        if (s.endsWith(QLatin1Char('\\')))
+            return s + defName;
+        return AddExt(s, QStringLiteral("ini"), 0);
+    }
+    if (s.contains(QLatin1Char('\\')))
+        return ExpandRelativePath(currentDir, AddExt(s, QStringLiteral("ini"), 0));
+    const QString name = GetExt(s).isEmpty() ? AddExt(s, QStringLiteral("ini"), 0) : s;
+    return AddPath(iniDir, name);
+}
+
+TProgram::TProgram() = default;
+TProgram::~TProgram() = default;
+
+void TProgram::report(const QString &text) const
+{
+    if (ShowError) {
+        ShowError(text);
+        return;
+    }
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void TProgram::InitFolders(const TCmdLineContext &context)
+{
+    if (!context.ProgramName.isEmpty())
+        ProgramName = context.ProgramName;
+    const QString appData = GetUserAppDataDir();
+    AppPfad = appData.isEmpty() ? QString() : AddPath(AddPathDelimiter(appData), QStringLiteral("orvane6\\"));
+    DocsDir = GetUserDocumentsDir();
+    if (DocsDir.isEmpty())
+        DocsDir = context.ProgramFolder;
+    DocsDir = AddPathDelimiter(DocsDir);
+    UserDocsDir = DocsDir;
+    const QString progFolder = context.ProgramFolder;
+    if (AppPfad.isEmpty() || (!progFolder.isEmpty() && IsUsbDrive(progFolder))) {
+        IniDir = progFolder;
+        Control.FIniLoc = ilNormal;
+    } else {
+        const QString fromRegistry = GetIniPathOverride(QString());
+        if (!fromRegistry.isEmpty()) {
+            IniDir = AddPathDelimiter(fromRegistry);
+            Control.FIniLoc = ilRegistry;
+        } else {
+            IniDir = AppPfad;
+            Control.FIniLoc = ilNormal;
+        }
+    }
+    ::IniDir = IniDir;
+    Config.DefTaskDir = DocsDir + QStringLiteral("orvane\\");
+    Config.LastExpDir = DocsDir;
+    ProgTempDir = GetProgramTempFolder();
+    TaskFolder.clear();
+    Control.LogonTime = Now();
+    Control.InterActiveMode = Control.IsBatch ? iaQuiet : iaNone;
+    SetDefaultSettings(GlobalSettings, Config.DefTaskDir, GlobalSettings.OtherSettings.DefDriveId);
+}
+
+void TProgram::ProcessArguments(const QStringList &arguments, const TCmdLineContext &context)
+{
+    QString argText;
+    InstanceFlags = GetCommandLineFlags(arguments, context, argText);
+    if (!CmdLineAllowed)
+        return;
+    TCmdLineContext c = context;
+    c.ShowError = [this](const QString &text) { report(text); };
+    if (!ProcessCommandLine(Control, arguments, c))
+        CmdLineAllowed = false;
+}
+
+void TProgram::ResolveIniName()
+{
+    TRunControl &rc = Control;
+    const QString defName = ProgramName + QStringLiteral(".ini");
+    if (!rc.IniGiven) {
+        if (ForceDirectories(IniDir)) {
+            rc.IniName = AddPath(IniDir, defName);
+            MigrateOldSettingsFile(IniDir, defName);
+        } else {
+            rc.IniName = AddPath(AppPfad, defName);
+        }
+    } else {
+        rc.IniName = IniNameFromOption(rc.IniOption, IniDir, ProgramName, currentWindowsDir());
+        rc.FIniLoc = ilCommand;
+        const QString folder = ExtractFilePath(rc.IniName);
+        if (!FileExists(rc.IniName) && !DirectoryExists(folder) && !ForceDirectories(folder))
+            rc.IniName = AddPath(IniDir, defName);
+    }
+    ::IniName = rc.IniName;
+    if (!rc.CmdTasks.isEmpty() || rc.VerifyTask || rc.CleanTask || rc.RestTask || rc.ForceTask)
+        rc.NoSplash = rc.NoSplash || !rc.DoEdit;
+    rc.DownTask = rc.LogOffMode != dmNone;
+}
+
+void TProgram::InitProgram()
+{
+    TRunControl &rc = Control;
+    if (!rc.DirName.isEmpty())
+        rc.CmdTaskDir = AddPathDelimiter(ExpandRelativePath(currentWindowsDir(), expandFolder(rc.DirName)));
+    rc.CmdTempDir = expandFolder(rc.TDir);
+    if (!rc.LDir.isEmpty()) {
+        rc.CmdLogDir = expandFolder(rc.LDir);
+    } else if (rc.FIniLoc == ilCommand) {
+        const QString common = CommonPath(ExtractFilePath(rc.IniName), IniDir);
+        if (common.isEmpty() || IsRootDir(common))
+            rc.CmdLogDir = ExtractFilePath(rc.IniName);
+    }
+    Config.LoadFromIni(rc.IniName, rc);
+    rc.SetExitCode(0, 0);
+    if (!rc.NoSplash)
+        rc.NoSplash = GlobalSettings.StartSettings.NoSplashScreen;
+    if (rc.RunService())
+        rc.RunService()->SetCommandOptions(rc.CommandTaskOptions());
+}
+
+bool TProgram::RunStartActions()
+{
+    TRunControl &rc = Control;
+    rc.BackupIsRunning = true;
+    switch (rc.StartActionKind()) {
+    case TStartAction::Clean:
+    case TStartAction::Verify:
+    case TStartAction::Restore: {
+        if (rc.InterActiveMode == iaNone)
+            rc.InterActiveMode = iaDelay;
+        TRunService *s = rc.RunService();
+        TBuResult r = brError;
+        if (s) {
+            const int pending = rc.GetPendingAction();
+            const TStartAction kind = rc.StartActionKind();
+            r = kind == TStartAction::Clean    ? s->RunCleanupTasks(rc.CmdTasks, pending, rc.InterActiveMode)
+                : kind == TStartAction::Verify ? s->RunVerifyTasks(rc.CmdTasks, pending, rc.InterActiveMode)
+                                               : s->RunRestoreTasks(rc.CmdTasks, pending, rc.InterActiveMode);
+        }
+        rc.SetEndAction(int(r));
+        break;
+    }
+    case TStartAction::Force:
+    default:
+        if (rc.StartActionKind() != TStartAction::Force && rc.LogOffMode == dmNone)
+            break;
+        if (rc.CmdTasks.isEmpty() && rc.SDir.isEmpty())
+            rc.CmdTasks = QStringLiteral("#");
+        for (int i = 0; i < rc.StartDelay; ++i) {
+            if (WaitSeconds)
+                WaitSeconds(1);
+            else
+                ::WaitSeconds(1);
+        }
+        if (rc.InterActiveMode == iaNone)
+            rc.InterActiveMode = iaDelay;
+        if (rc.CmdTasks.startsWith(QLatin1Char('#')))
+            rc.AllowAction = false;
+        else if (rc.AllowAction && (rc.LogOffMode == dmRestart || rc.LogOffMode == dmHybrid))
+            rc.AllowAction = false;
+        if (!rc.CmdTasks.startsWith(QLatin1Char('#'))) {
+            if (TRunService *s = rc.RunService())
+                s->SetPendingAction(rc.GetPendingAction());
+            const TBuResult r = rc.RunTaskList(rc.CmdTasks, rc.BuThPr, rc.InterActiveMode);
+            if (rc.AllowAction)
+                rc.SetEndAction(int(r));
+        }
+        break;
+    }
+    rc.BackupIsRunning = false;
+    return true;
+}
+
+int TProgram::Run(const QStringList &arguments, const TCmdLineContext &context)
+{
+    InitFolders(context);
+    ProcessArguments(arguments, context);
+    ResolveIniName();
+    InitProgram();
+    RunStartActions();
+    return ExitCode();
+}

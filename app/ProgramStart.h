@@ -1,0 +1,62 @@
+// The body of orvane without its windows: the start order (folders, command line, the name of
+// the main configuration file, the configuration), the start-up actions that need no window, and
+// the exit code. The main window, when it exists, owns one TProgram and adds its windows around
+// these steps.
+#pragma once
+
+#include "CmdLine.h"
+#include "MainConfig.h"
+#include "RunControl.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TProgram
+{
+public:
+    TProgram();
+    ~TProgram();
+
+    TRunControl Control;
+    TMainConfig Config;
+
+    // Base folders (Windows paths with trailing "\").
+    QString AppPfad;   // per-user data folder ("orvane6\" under the application data)
+    QString IniDir;    // settings folder
+    QString DocsDir;   // the user's documents folder
+    QString ProgramName = QStringLiteral("orvane");
+    bool CmdLineAllowed = true;
+    quint8 InstanceFlags = 0;
+
+    // Messages of the start (a missing option file, a configuration that cannot be written).
+    // Without a handler they go to standard error and the system log.
+    std::function<void(const QString &)> ShowError;
+
+    // The whole start without windows, then the start-up actions; returns the exit code.
+    int Run(const QStringList &arguments, const TCmdLineContext &context);
+
+    // The single steps, in the order Run calls them.
+    void InitFolders(const TCmdLineContext &context);
+    void ProcessArguments(const QStringList &arguments, const TCmdLineContext &context);
+    void ResolveIniName();
+    void InitProgram();
+    // The start-up actions of the command line that run without a window; true when the
+    // program ends afterwards.
+    bool RunStartActions();
+    // The exit code of the process: the result code, 0 .. 6 as the runs set it.
+    int ExitCode() const { return Control.ResultCode(); }
+
+    // Waits the start delay of a command-line run (seconds); tests replace it.
+    std::function<void(int)> WaitSeconds;
+
+private:
+    void report(const QString &text) const;
+};
+
+// The configuration file named by the "ini" option (placeholders expanded): a folder value
+// (ending in "\") takes the default name, other values get the extension "ini"; a plain name
+// lies in iniDir. currentDir is the folder relative values are taken against.
+QString IniNameFromOption(const QString &value, const QString &iniDir, const QString &programName,
+                          const QString &currentDir);

@@ -1,0 +1,153 @@
+#include "RunControl.h"
+
+#include "CmdLine.h"
+
+#include "foundation/OrvUtils.h"
+
+TBuResult TRunService::RunRestoreTasks(const QString &, int, TInteraction) { return brError; }
+TBuResult TRunService::RunVerifyTasks(const QString &, int, TInteraction) { return brError; }
+TBuResult TRunService::RunCleanupTasks(const QString &, int, TInteraction) { return brError; }
+
+TRunControl::TRunControl()
+{
+    tp.Mode = tmOff;
+}
+
+TRunControl::~TRunControl() = default;
+
+int TRunControl::ResultCode() const { return RunResultCode; }
+
+void TRunControl::SetExitCode(int code, int task)
+{
+    RunResultCode = code;
+    FailedTask = task;
+}
+
+int TRunControl::GetPendingAction() const
+{
+    if (!AllowAction)
+        return 0;
+    if (DownTask)
+        return LogOffMode == dmLogOff ? 2 : 1;
+    switch (SuspendMode) {
+    case smStandby: return 3;
+    case smHibernate: return 4;
+    default: return 0;
+    }
+}
+
+bool TRunControl::EndActionAllowed() const
+{
+    const int code = ResultCode();
+    if (code == 5 || NoActionOnError == 0)
+        return true;
+    // Mask bit per result code: 1 -> code 1, 2 -> 2, 4 -> 3, 8 -> 6, 16 -> 4.
+    static const struct { quint32 bit; int code; } bits[] = {{1, 1}, {2, 2}, {4, 3}, {8, 6}, {16, 4}};
+    for (const auto &b : bits)
+        if ((NoActionOnError & b.bit) != 0 && b.code == code)
+            return false;
+    return true;
+}
+
+void TRunControl::SetEndAction(int runResult)
+{
+    LogOffMode = dmNone;
+    SuspendMode = smNone;
+    if (EndActionAllowed() && runResult != 0 && AllowAction) {
+        switch (runResult) {
+        case 1: LogOffMode = IdleOffAsked ? dmIdleOff : dmShutdown; break;
+        case 2: LogOffMode = dmLogOff; break;
+        case 3: SuspendMode = smStandby; break;
+        case 4: SuspendMode = smHibernate; break;
+        default: break;
+        }
+    }
+    if (SuspendMode != smNone) {
+        if (SuspendSystem)
+            SuspendSystem(SuspendMode);
+    } else {
+        DownTask = LogOffMode != dmNone;
+    }
+}
+
+TStartAction TRunControl::StartActionKind() const
+{
+    if (ProtTask)
+        return TStartAction::ShowLog;
+    if (CleanTask)
+        return TStartAction::Clean;
+    if (VerifyTask)
+        return TStartAction::Verify;
+    if (RestTask)
+        return TStartAction::Restore;
+    if (ForceTask)
+        return TStartAction::Force;
+    if (StartTask)
+        return TStartAction::Auto;
+    return TStartAction::None;
+}
+
+TCmdTaskOptions TRunControl::CommandTaskOptions() const
+{
+    TCmdTaskOptions o;
+    QString zip = AltZip;
+    if (zip.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        zip.chop(4);
+    o.CmdZip = zip;
+    o.CmdTmPeriod = tp;
+    o.CmdProtMode = Pm;
+    o.BuDir = SubDir;
+    if (ForceTask)
+        o.ReplSourceDrv = ReplSDrv;
+    o.ReplSourceDir = SDir;
+    o.AltUser = User;
+    o.AltPassword = Pwd;
+    o.SpecMode = BuM > 0 ? BuM : 0;
+    o.WaitTime = Wt;
+    o.DeleteTemp = DelTemp;
+    o.SoundOn = SoundOn;
+    o.Instance = OrvInstance;
+    o.StartAppKind = StartAppKind;
+    return o;
+}
+
+TBuResult TRunControl::RunTaskList(const QString &tasks, TThreadPriority priority, TInteraction interaction)
+{
+    SetExitCode(0, 0);
+    TBuResult overall = brOK;
+    if (!m_service) {
+        // Nothing can run a backup: never report that as success.
+        SetExitCode(5, 0);
+        return brError;
+    }
+    const int index = AllowAction ? -1 : 0;
+    const TInteraction ia = interaction == iaNone ? iaDelay : interaction;
+    for (const QString &item : SplitTaskList(tasks)) {
+        const QString file = ExpandTaskFilePath(item, QStringLiteral("buj"));
+        TBuResult r;
+        do {
+            r = m_service->DoBackupJob({index, ia, file, priority, nullptr});
+        } while (r == brRepeat);
+        if (m_service->RunStatus() != bsOK)
+            break;
+        if (overall == brOK)
+            overall = r;
+    }
+    return overall;
+}
+
+QString BuildRunOptions(TThreadPriority priority, TInteraction interaction, int startAppKind)
+{
+    static const char *const prompts[] = {"wait", "delay", "quiet", "error", "silent"};
+    static const char *const callers[] = {"scheduler", "mailsaver", "orvstarter", "orvagenda", "orvwatch"};
+    QString s;
+    if (interaction >= iaPrompt && interaction <= iaQuietError)
+        s += SwitchWithValue(QStringLiteral("prompt"), QLatin1String(prompts[interaction]));
+    if (priority == tpHigher)
+        s += SwitchWithValue(QStringLiteral("speed"), QStringLiteral("fast"));
+    else if (priority != tpNormal)
+        s += SwitchWithValue(QStringLiteral("speed"), QStringLiteral("slow"));
+    if (startAppKind >= 1 && startAppKind <= 5)
+        s += SwitchWithValue(QStringLiteral("startapp"), QLatin1String(callers[startAppKind - 1]));
+    return s;
+}

@@ -1,0 +1,182 @@
+// The run-control state of orvane: what the command line asked for, the result code that becomes
+// the process exit code, the pending end action, and the one door through which every run is
+// started (command line, schedule, main window, parallel children). No widgets: the main window
+// owns one controller and binds its controls to it; tests drive it directly.
+#pragma once
+
+#include "foundation/BuConsts.h"
+#include "foundation/DateTimeUtils.h"
+#include "tasks/TaskSettings.h"
+#include "tasks/TimePeriod.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TAutoTask;
+
+// Values of the command line that the runs of backup tasks take over (the task window's
+// command-line fields).
+struct TCmdTaskOptions
+{
+    QString CmdZip;              // zip name without ".zip"; empty = the task's own
+    TTimePeriod CmdTmPeriod;     // Mode tmOff = none
+    int CmdProtMode = -1;        // log mode, -1 none
+    QString BuDir;               // destination subfolder
+    QString ReplSourceDrv;       // replacement source drive (only with "force")
+    QString ReplSourceDir;       // replacement source folder
+    QString AltUser;             // account for the destination
+    QString AltPassword;
+    int SpecMode = 0;            // 1 full, 2 differential, 3 incremental, 0 the task's own
+    int WaitTime = -1;           // replaces the settings' wait time when >= 0
+    bool DeleteTemp = true;      // delete temporary files after a run
+    bool SoundOn = true;
+    int Instance = 0;            // number of a parallel child, 0 for a normal start
+    int StartAppKind = 0;        // who started the program (1 Task Scheduler .. 5)
+};
+
+// One run of a backup task file as the controller asks for it.
+struct TBackupJob
+{
+    // > 0: automatic backup Index (1-based), whose alternating schedule (Schedule) decides full,
+    // differential or incremental mode; 0: a plain run; < 0: a plain run whose progress offers
+    // the end actions (the pending action set before).
+    int Index = 0;
+    TInteraction Interaction = iaDelay;
+    QString TaskFile;
+    TThreadPriority Priority = tpNormal;
+    const TSchedule *Schedule = nullptr; // only for Index > 0
+};
+
+// The services that carry out runs. The controller calls them; the backup engine and the
+// restore, verify and clean-up tools provide them. A service sets the program result code with
+// TRunControl::SetExitCode (or the global RunResultCode) as its run ends.
+class TRunService
+{
+public:
+    virtual ~TRunService() = default;
+
+    // Called once before any run with the command-line values of the runs.
+    virtual void SetCommandOptions(const TCmdTaskOptions &options) { (void)options; }
+    // One unattended run of a backup task file. Result: brError when the task could not be run,
+    // brRepeat when the run is to be repeated, else brOK or the end action the run ended with
+    // (brShutdown .. brHibernate; a pending action that was not changed comes back as such).
+    virtual TBuResult DoBackupJob(const TBackupJob &job) = 0;
+    // How the last run ended (bsCancelAll: no further run of this batch).
+    virtual TBuStatus RunStatus() const { return bsOK; }
+    virtual void SetRunStatus(TBuStatus status) { (void)status; }
+    // End action offered by the progress window of the next runs (0 none .. 4 hibernate).
+    virtual void SetPendingAction(int action) { (void)action; }
+    // The tool runners: every task file of the comma list runs unattended; the result is the
+    // end action chosen (brOK when none) or brError.
+    virtual TBuResult RunRestoreTasks(const QString &tasks, int pendingAction, TInteraction interaction);
+    virtual TBuResult RunVerifyTasks(const QString &tasks, int pendingAction, TInteraction interaction);
+    virtual TBuResult RunCleanupTasks(const QString &tasks, int pendingAction, TInteraction interaction);
+};
+
+// The actions that only the command line selects.
+enum class TStartAction { None, ShowLog, Force, Clean, Verify, Restore, Auto };
+
+class TRunControl
+{
+public:
+    TRunControl();
+    ~TRunControl();
+    TRunControl(const TRunControl &) = delete;
+    TRunControl &operator=(const TRunControl &) = delete;
+
+    // ---- values of the command line ("Cmd") ---------------------------------------------------
+    QString DirName;            // "taskdir" (raw)
+    QString AltZip;             // "zipname"
+    QString User, Pwd;          // "user"
+    QString SubDir;             // "backupdir"
+    QString ReplSDrv;           // "repldrive"
+    QString SDir;               // "directory"
+    QString LDir, TDir;         // "logdir", "tempdir" (raw)
+    QString IniOption;          // "ini" value as given (resolved into IniName)
+    bool IniGiven = false;      // "ini" or "portable" named the configuration
+    bool TaskDirGiven = false;  // "taskdir" given (or set by "portable")
+    bool LogDirGiven = false;   // "logdir" given (or set by "portable")
+    bool TempDirGiven = false;  // "tempdir" given
+    QString CmdTasks;           // comma list of task files; "#" first = no task, end action only
+    TThreadPriority BuThPr = tpNormal;
+    bool UpdateCheck = true;
+    bool LockDown = false;
+    bool NoSplash = false;
+    bool UseDarkMode = false;
+    bool NoScale = false;
+    bool NoAutoMenu = false;
+    bool DoEdit = false;
+    int StartDelay = 0;         // seconds
+    int Wt = -1;                // "wait" seconds, -1 none
+    int Pm = -1;                // "logmode", -1 none
+    int BuM = 0;                // "mode": 1 full, 2 differential, 3 incremental
+    TInteraction InterActiveMode = iaNone;
+    TTimePeriod tp;             // "timeslot" / "gap"
+    bool ResetForm = false;
+    bool SoundOn = true;
+    bool AllowAction = true;
+    bool IsPortable = false;
+    bool DelTemp = true;
+    quint32 NoActionOnError = 0;
+    int OrvInstance = 0;
+    bool ProtTask = false, ForceTask = false, BuParallel = false, CleanTask = false,
+         VerifyTask = false, RestTask = false, StayRun = false, StartTask = false;
+    TStatusStyle StatusStyle = ssDefault;
+    TDownMode LogOffMode = dmNone;
+    TSuspendMode SuspendMode = smNone;
+    bool IdleOffAsked = false;  // "end" asked for "idleoff"
+    int StartAppKind = 0;       // "sched", "startapp"
+
+    // ---- run state --------------------------------------------------------------------------
+    QString IniName;            // full path of the main configuration file
+    TIniLoc FIniLoc = ilNormal;
+    int FailedTask = 0;
+    bool BackupIsRunning = false;
+    bool TaskActive = false;
+    bool DownTask = false;      // a shutdown-type end action is pending
+    bool AutoActive = false, WaitActive = false, LogOffActive = false;
+    bool IsBatch = false;
+    int LastError = 0;          // entry x 100 + result code of the runs at the last session end
+    QString OpenTaskName;       // task handed over while a run was busy
+    TDateTime LogonTime = 0;
+    // Resolved folders of the command line (with trailing "\"; empty when not given).
+    QString CmdLogDir, CmdTaskDir, CmdTempDir;
+
+    // ---- result code --------------------------------------------------------------------------
+    // The program result code (the global RunResultCode): 0 success .. 6 invalid configuration.
+    int ResultCode() const;
+    // ResultCode := code; FailedTask := task.
+    void SetExitCode(int code, int task);
+
+    // ---- end actions ------------------------------------------------------------------------
+    // 0 none, 1 shut down, 2 log off, 3 standby, 4 hibernate.
+    int GetPendingAction() const;
+    bool EndActionAllowed() const;
+    // Takes the end action a run chose (TBuResult brOK .. brHibernate as 0 .. 4).
+    void SetEndAction(int runResult);
+    // Suspends the system now (standby or hibernation through the power layer).
+    std::function<void(TSuspendMode)> SuspendSystem;
+
+    // The action option that stays set (the last one given).
+    TStartAction StartActionKind() const;
+
+    // ---- runs ---------------------------------------------------------------------------------
+    void SetRunService(TRunService *service) { m_service = service; }
+    TRunService *RunService() const { return m_service; }
+    // The command-line values of the runs (handed to the service by InitProgram).
+    TCmdTaskOptions CommandTaskOptions() const;
+    // Runs backup task files one after another: Tasks is a comma list (items may be quoted).
+    // Each item is expanded with the extension "buj" against the task folder and run
+    // unattended; a run status other than bsOK ends the list. The overall result is the first
+    // result other than brOK.
+    TBuResult RunTaskList(const QString &tasks, TThreadPriority priority, TInteraction interaction);
+
+private:
+    TRunService *m_service = nullptr;
+};
+
+// Option text handed to child processes: "prompt", "speed" and "startapp" as switches.
+QString BuildRunOptions(TThreadPriority priority, TInteraction interaction, int startAppKind);

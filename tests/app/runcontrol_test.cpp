@@ -1,0 +1,254 @@
+// The run-control core: result code and failed task, end actions with the error mask, the
+// options handed to children, the task list runs through a fake run service, and the start-up
+// actions that run without a window.
+#include "app/ProgramStart.h"
+#include "app/RunControl.h"
+#include "foundation/BuConsts.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records every run; answers from a script (brOK when it runs out).
+class FakeRuns : public TRunService
+{
+public:
+    struct Call
+    {
+        int index;
+        TInteraction interaction;
+        QString file;
+        TThreadPriority priority;
+    };
+    QList<Call> calls;
+    QList<TBuResult> answers;
+    QList<int> codes;          // result code each run sets
+    TBuStatus status = bsOK;
+    int pending = -1;
+    TRunControl *control = nullptr;
+    QStringList toolCalls;
+
+    TBuResult DoBackupJob(const TBackupJob &job) override
+    {
+        calls.append({job.Index, job.Interaction, job.TaskFile, job.Priority});
+        if (control && !codes.isEmpty())
+            control->SetExitCode(codes.takeFirst(), calls.size());
+        return answers.isEmpty() ? brOK : answers.takeFirst();
+    }
+    TBuStatus RunStatus() const override { return status; }
+    void SetPendingAction(int action) override { pending = action; }
+    TBuResult RunVerifyTasks(const QString &tasks, int pendingAction, TInteraction ia) override
+    {
+        toolCalls << QStringLiteral("verify %1 %2 %3").arg(tasks).arg(pendingAction).arg(int(ia));
+        return answers.isEmpty() ? brOK : answers.takeFirst();
+    }
+    TBuResult RunCleanupTasks(const QString &tasks, int pendingAction, TInteraction ia) override
+    {
+        toolCalls << QStringLiteral("clean %1 %2 %3").arg(tasks).arg(pendingAction).arg(int(ia));
+        return brOK;
+    }
+};
+
+TEST(RunControl, ExitCodeIsTheLastCodeSet)
+{
+    TRunControl rc;
+    rc.SetExitCode(4, 2);
+    rc.SetExitCode(0, 0);
+    rc.SetExitCode(5, 3);
+    EXPECT_EQ(rc.ResultCode(), 5);
+    EXPECT_EQ(rc.FailedTask, 3);
+    EXPECT_EQ(RunResultCode, 5);
+    rc.SetExitCode(0, 0);
+}
+
+TEST(RunControl, EndActionsAndTheErrorMask)
+{
+    struct Case
+    {
+        quint32 mask;
+        int code;
+        bool allowed;
+    } cases[] = {
+        {0, 4, true},  {16, 4, false}, {16, 5, true}, {31, 5, true}, {1, 1, false}, {2, 2, false},
+        {4, 3, false}, {8, 6, false},  {8, 4, true},  {16, 0, true}, {4, 2, true},
+    };
+    for (const Case &c : cases) {
+        TRunControl rc;
+        rc.NoActionOnError = c.mask;
+        rc.SetExitCode(c.code, 1);
+        EXPECT_EQ(rc.EndActionAllowed(), c.allowed) << c.mask << " " << c.code;
+    }
+
+    TRunControl rc;
+    QList<TSuspendMode> suspended;
+    rc.SuspendSystem = [&](TSuspendMode m) { suspended << m; };
+    rc.SetExitCode(0, 0);
+    rc.SetEndAction(1);
+    EXPECT_EQ(rc.LogOffMode, dmShutdown);
+    EXPECT_TRUE(rc.DownTask);
+    EXPECT_EQ(rc.GetPendingAction(), 1);
+    rc.SetEndAction(2);
+    EXPECT_EQ(rc.LogOffMode, dmLogOff);
+    EXPECT_EQ(rc.GetPendingAction(), 2);
+    rc.SetEndAction(3);
+    EXPECT_EQ(rc.LogOffMode, dmNone);
+    EXPECT_EQ(suspended, (QList<TSuspendMode>{smStandby}));
+    rc.SetEndAction(0);
+    EXPECT_FALSE(rc.DownTask);
+    rc.IdleOffAsked = true;
+    rc.SetEndAction(1);
+    EXPECT_EQ(rc.LogOffMode, dmIdleOff);
+    // Code 4 with the mask bit 16 keeps the machine running; code 5 does not.
+    rc.NoActionOnError = 16;
+    rc.SetExitCode(4, 1);
+    rc.SetEndAction(1);
+    EXPECT_FALSE(rc.DownTask);
+    rc.SetExitCode(5, 1);
+    rc.SetEndAction(1);
+    EXPECT_TRUE(rc.DownTask);
+    rc.AllowAction = false;
+    EXPECT_EQ(rc.GetPendingAction(), 0);
+    rc.SetEndAction(1);
+    EXPECT_FALSE(rc.DownTask);
+    rc.SetExitCode(0, 0);
+}
+
+TEST(RunControl, OptionsForChildren)
+{
+    EXPECT_EQ(BuildRunOptions(tpNormal, iaNone, 0), QString());
+    EXPECT_EQ(BuildRunOptions(tpHigher, iaDelay, 3), QStringLiteral(" /prompt:delay /speed:fast /startapp:orvstarter"));
+    EXPECT_EQ(BuildRunOptions(tpLowest, iaQuietError, 1), QStringLiteral(" /prompt:silent /speed:slow /startapp:scheduler"));
+    EXPECT_EQ(BuildRunOptions(tpIdle, iaPrompt, 9), QStringLiteral(" /prompt:wait /speed:slow"));
+}
+
+TEST(RunControl, TaskListRunsInOrderUntilCancelled)
+{
+    orvtest::TempDir dir;
+    TaskFolder = QStringLiteral("D:\\Tasks\\");
+    TRunControl rc;
+    FakeRuns runs;
+    runs.control = &rc;
+    rc.SetRunService(&runs);
+
+    runs.answers = {brRepeat, brRepeat, brOK, brShutdown, brOK};
+    const TBuResult r = rc.RunTaskList(QStringLiteral("a,\"D:\\x y\\b.buj\",c.old"), tpHigher, iaNone);
+    ASSERT_EQ(runs.calls.size(), 5);
+    EXPECT_EQ(runs.calls[0].file, QStringLiteral("D:\\Tasks\\a.buj"));
+    EXPECT_EQ(runs.calls[2].file, QStringLiteral("D:\\Tasks\\a.buj")); // repeated twice
+    EXPECT_EQ(runs.calls[3].file, QStringLiteral("D:\\x y\\b.buj"));
+    EXPECT_EQ(runs.calls[4].file, QStringLiteral("D:\\Tasks\\c.old.buj"));
+    EXPECT_EQ(runs.calls[0].index, -1);           // end actions allowed
+    EXPECT_EQ(runs.calls[0].interaction, iaDelay); // iaNone runs as iaDelay
+    EXPECT_EQ(runs.calls[0].priority, tpHigher);
+    EXPECT_EQ(r, brShutdown);
+
+    runs.calls.clear();
+    rc.AllowAction = false;
+    runs.status = bsCancelAll;
+    runs.answers = {brError};
+    EXPECT_EQ(rc.RunTaskList(QStringLiteral("a,b"), tpNormal, iaQuiet), brOK);
+    ASSERT_EQ(runs.calls.size(), 1);
+    EXPECT_EQ(runs.calls[0].index, 0);
+    EXPECT_EQ(runs.calls[0].interaction, iaQuiet);
+
+    // Without a run service nothing reads as success.
+    TRunControl none;
+    EXPECT_EQ(none.RunTaskList(QStringLiteral("a"), tpNormal, iaQuiet), brError);
+    EXPECT_EQ(none.ResultCode(), 5);
+    none.SetExitCode(0, 0);
+    TaskFolder.clear();
+}
+
+class StartActions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program.Control.SetRunService(&runs);
+        runs.control = &program.Control;
+        TaskFolder = QStringLiteral("D:\\Tasks\\");
+        program.WaitSeconds = [this](int s) { waited += s; };
+    }
+    void TearDown() override
+    {
+        TaskFolder.clear();
+        RunResultCode = 0;
+    }
+    void parse(const QStringList &args)
+    {
+        TCmdLineContext c;
+        c.Today = EncodeDate(2024, 5, 15);
+        ASSERT_TRUE(ProcessCommandLine(program.Control, args, c));
+        program.Control.DownTask = program.Control.LogOffMode != dmNone;
+    }
+    TProgram program;
+    FakeRuns runs;
+    int waited = 0;
+};
+
+TEST_F(StartActions, ForceRunsTheTasksAndKeepsTheLastCode)
+{
+    parse({"/force", "/delay:3", "a.buj", "b"});
+    runs.codes = {4, 0};
+    program.RunStartActions();
+    ASSERT_EQ(runs.calls.size(), 2);
+    EXPECT_EQ(runs.calls[1].file, QStringLiteral("D:\\Tasks\\b.buj"));
+    EXPECT_EQ(runs.calls[0].interaction, iaDelay);
+    EXPECT_EQ(waited, 3);
+    EXPECT_EQ(program.ExitCode(), 0); // the last code set
+    EXPECT_FALSE(program.Control.BackupIsRunning);
+}
+
+TEST_F(StartActions, EndWithoutTaskOnlyKeepsTheEndAction)
+{
+    parse({"/end:shutdown"});
+    program.RunStartActions();
+    EXPECT_TRUE(runs.calls.isEmpty());
+    EXPECT_EQ(program.Control.CmdTasks, QStringLiteral("#"));
+    EXPECT_TRUE(program.Control.DownTask);
+    EXPECT_EQ(program.Control.LogOffMode, dmShutdown);
+}
+
+TEST_F(StartActions, EndActionAfterTheRunFollowsTheErrorMask)
+{
+    parse({"/force", "/end:shutdown", "/erractions:16", "a"});
+    runs.codes = {4};
+    runs.answers = {brShutdown};
+    program.RunStartActions();
+    EXPECT_EQ(runs.pending, 1);
+    EXPECT_FALSE(program.Control.DownTask);
+
+    TProgram second;
+    FakeRuns runs2;
+    runs2.control = &second.Control;
+    second.Control.SetRunService(&runs2);
+    TCmdLineContext c;
+    ProcessCommandLine(second.Control, {"/force", "/end:shutdown", "/erractions:16", "a"}, c);
+    second.Control.DownTask = true;
+    runs2.codes = {5};
+    runs2.answers = {brShutdown};
+    second.RunStartActions();
+    EXPECT_TRUE(second.Control.DownTask);
+    EXPECT_EQ(second.ExitCode(), 5);
+}
+
+TEST_F(StartActions, RestartIsLeftToTheEndOfTheProgram)
+{
+    parse({"/force", "/end:restart", "a"});
+    program.RunStartActions();
+    EXPECT_FALSE(program.Control.AllowAction);
+    EXPECT_EQ(runs.calls[0].index, 0);
+    EXPECT_TRUE(program.Control.DownTask);
+    EXPECT_EQ(program.Control.LogOffMode, dmRestart);
+}
+
+TEST_F(StartActions, ToolTasksGoToTheirRunner)
+{
+    parse({"/clean", "/verify", "x.vfj", "/end:logoff"});
+    program.RunStartActions();
+    EXPECT_EQ(runs.toolCalls, (QStringList{QStringLiteral("verify x.vfj 2 1")}));
+    EXPECT_TRUE(runs.calls.isEmpty());
+}
+
+} // namespace
