@@ -7,6 +7,11 @@ namespace MainConsts {
 
 QString rsFileNotFound() { return gtx("File\r\n\"%s\"\r\nnot found!"); }
 
+QString rsErrorsOnLastLogoff() { return gtx("There were errors during backup on last logoff/shutdown:"); }
+QString rsAutomaticBackupNr() { return gtx("Automatic backup %u: "); }
+QString rsSystemErrorBackup() { return gtx("Due to a system error, the following backup could not be completed:"); }
+QString rsCatchUpQuestion() { return gtx("%s\r\nStart time: %s\r\nDo you want to catch up on this backup now?"); }
+
 QString OptionFileNotFoundText(const QString &fileName)
 {
     return QStringLiteral("Orvane\r\n") + SafeFormat(rsFileNotFound(), fileName);

@@ -6,6 +6,10 @@
 namespace MainConsts {
 
 QString rsFileNotFound();     // "File\r\n\"%s\"\r\nnot found!"
+QString rsErrorsOnLastLogoff(); // "There were errors during backup on last logoff/shutdown:"
+QString rsAutomaticBackupNr();  // "Automatic backup %u: "
+QString rsSystemErrorBackup();  // "Due to a system error, the following backup could not be completed:"
+QString rsCatchUpQuestion();    // "%s\r\nStart time: %s\r\nDo you want to catch up on this backup now?"
 // The message of an option file that cannot be found: the program title line and the text.
 QString OptionFileNotFoundText(const QString &fileName);
 

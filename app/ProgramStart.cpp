@@ -1,12 +1,16 @@
 #include "ProgramStart.h"
 
+#include "MainConsts.h"
+
 #include "foundation/AutoTask.h"
 #include "foundation/DriveUtils.h"
+#include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
+#include "foundation/WinApiUtils.h"
 #include "platform/WinPath.h"
 
 #include <QDir>
@@ -67,6 +71,22 @@ void TProgram::report(const QString &text) const
     std::fflush(stderr);
 }
 
+void TProgram::info(const QString &text) const
+{
+    if (ShowInfo)
+        ShowInfo(text);
+    else
+        report(text);
+}
+
+bool TProgram::ask(const QString &text) const
+{
+    if (AskYesNo)
+        return AskYesNo(text);
+    report(text);
+    return false;
+}
+
 void TProgram::InitFolders(const TCmdLineContext &context)
 {
     if (!context.ProgramName.isEmpty())
@@ -96,6 +116,7 @@ void TProgram::InitFolders(const TCmdLineContext &context)
     Config.DefTaskDir = DocsDir + QStringLiteral("orvane\\");
     Config.LastExpDir = DocsDir;
     ProgTempDir = GetProgramTempFolder();
+    UseEventLog = IsEventSourceRegistered(QStringLiteral("Orvane"));
     TaskFolder.clear();
     Control.LogonTime = Now();
     Control.InterActiveMode = Control.IsBatch ? iaQuiet : iaNone;
@@ -181,6 +202,11 @@ bool TProgram::RunStartActions()
         rc.SetEndAction(int(r));
         break;
     }
+    case TStartAction::Auto: {
+        const bool ends = RunAutoStart();
+        rc.BackupIsRunning = false;
+        return ends;
+    }
     case TStartAction::Force:
     default:
         if (rc.StartActionKind() != TStartAction::Force && rc.LogOffMode == dmNone)
@@ -202,7 +228,7 @@ bool TProgram::RunStartActions()
         if (!rc.CmdTasks.startsWith(QLatin1Char('#'))) {
             if (TRunService *s = rc.RunService())
                 s->SetPendingAction(rc.GetPendingAction());
-            const TBuResult r = rc.RunTaskList(rc.CmdTasks, rc.BuThPr, rc.InterActiveMode);
+            const TBuResult r = Scheduler.RunBackups(rc.CmdTasks, okRequest, rc.BuThPr, rc.InterActiveMode);
             if (rc.AllowAction)
                 rc.SetEndAction(int(r));
         }
@@ -212,12 +238,63 @@ bool TProgram::RunStartActions()
     return true;
 }
 
+bool TProgram::RunAutoStart()
+{
+    TRunControl &rc = Control;
+    // The first call of the start timer waits the start-up delay of the settings.
+    const int delay = GlobalSettings.StartSettings.StartupDelay;
+    for (int i = 0; i < delay; ++i) {
+        if (WaitSeconds)
+            WaitSeconds(1);
+        else
+            ::WaitSeconds(1);
+    }
+    if (UseEventLog)
+        WriteEventLog(QStringLiteral("Orvane"), 4, 1, {}, 0x4000000B);
+    if (GlobalSettings.StartSettings.FailNotification && rc.LastError > 0) {
+        info(MainConsts::rsErrorsOnLastLogoff() + QStringLiteral("\r\n")
+             + SafeFormat(MainConsts::rsAutomaticBackupNr(), rc.LastError / 100)
+             + BackupResultText(rc.LastError % 100));
+        rc.LastError = 0;
+        QString error;
+        if (!Config.SaveLastError(rc, error))
+            report(error);
+    } else {
+        QString task;
+        double time = 0;
+        if (ReadLockFile(IniDir, task, time) && !task.isEmpty()) {
+            int entryNr = -1;
+            for (size_t i = 0; i < Config.AutoTasks.size(); ++i)
+                if (Config.AutoTasks[i]->TaskPath.compare(task, Qt::CaseInsensitive) == 0) {
+                    entryNr = int(i);
+                    break;
+                }
+            const bool active = entryNr >= 0 && Config.AutoTasks[size_t(entryNr)]->IsActive();
+            if (!active) {
+                if (ask(MainConsts::rsSystemErrorBackup() + QStringLiteral("\r\n")
+                        + SafeFormat(MainConsts::rsCatchUpQuestion(), task, ValidDateTimeText(time))))
+                    Scheduler.RunBackups(task, okRequest, rc.BuThPr, rc.InterActiveMode);
+            } else if (GlobalSettings.StartSettings.FailNotification) {
+                info(MainConsts::rsSystemErrorBackup() + QStringLiteral("\r\n")
+                     + SafeFormat(MainConsts::rsAutomaticBackupNr(), entryNr + 1) + task);
+            }
+        }
+    }
+    const TBuResult r = Scheduler.RunBackups(QString(), okStartUp, rc.BuThPr, rc.InterActiveMode);
+    if (r == brWait || rc.StayRun) {
+        // The program stays in the background; the schedule timer starts the later runs.
+        Scheduler.ScheduleEnabled = rc.WaitActive;
+        return false;
+    }
+    return true;
+}
+
 int TProgram::Run(const QStringList &arguments, const TCmdLineContext &context)
 {
     InitFolders(context);
     ProcessArguments(arguments, context);
     ResolveIniName();
     InitProgram();
-    RunStartActions();
+    Ends = RunStartActions();
     return ExitCode();
 }

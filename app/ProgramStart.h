@@ -4,6 +4,7 @@
 // these steps.
 #pragma once
 
+#include "AutoSchedule.h"
 #include "CmdLine.h"
 #include "MainConfig.h"
 #include "RunControl.h"
@@ -21,6 +22,7 @@ public:
 
     TRunControl Control;
     TMainConfig Config;
+    TAutoScheduler Scheduler{Control, Config};
 
     // Base folders (Windows paths with trailing "\").
     QString AppPfad;   // per-user data folder ("orvane6\" under the application data)
@@ -31,8 +33,15 @@ public:
     quint8 InstanceFlags = 0;
 
     // Messages of the start (a missing option file, a configuration that cannot be written).
-    // Without a handler they go to standard error and the system log.
+    // Without a handler they go to standard error.
     std::function<void(const QString &)> ShowError;
+    // Information boxes and yes/no questions of the start-up actions. Without a handler an
+    // information goes to standard error and a question is answered "No" (nobody can answer).
+    std::function<void(const QString &)> ShowInfo;
+    std::function<bool(const QString &)> AskYesNo;
+
+    // The start-up actions ended the program (false: it stays for scheduled backups).
+    bool Ends = true;
 
     // The whole start without windows, then the start-up actions; returns the exit code.
     int Run(const QStringList &arguments, const TCmdLineContext &context);
@@ -43,8 +52,10 @@ public:
     void ResolveIniName();
     void InitProgram();
     // The start-up actions of the command line that run without a window; true when the
-    // program ends afterwards.
+    // program ends afterwards, false when it stays for scheduled backups.
     bool RunStartActions();
+    // The "auto" start: missed and due automatic backups; false when the program stays.
+    bool RunAutoStart();
     // The exit code of the process: the result code, 0 .. 6 as the runs set it.
     int ExitCode() const { return Control.ResultCode(); }
 
@@ -53,6 +64,8 @@ public:
 
 private:
     void report(const QString &text) const;
+    void info(const QString &text) const;
+    bool ask(const QString &text) const;
 };
 
 // The configuration file named by the "ini" option (placeholders expanded): a folder value

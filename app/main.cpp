@@ -7,6 +7,7 @@
 #include "foundation/StringUtils.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -40,5 +41,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
 
     TProgram program;
-    return program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
+    const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
+    if (program.Ends)
+        return code;
+    // Staying for scheduled backups: the schedule timer looks at the entries every 10 s.
+    QTimer schedule;
+    schedule.setInterval(10000);
+    QObject::connect(&schedule, &QTimer::timeout, [&program] {
+        if (program.Scheduler.ScheduleEnabled)
+            program.Scheduler.ScheduleTimerTick();
+    });
+    schedule.start();
+    QApplication::exec();
+    return program.ExitCode();
 }

@@ -1,0 +1,474 @@
+#include "AutoSchedule.h"
+
+#include "CmdLine.h"
+#include "MainConfig.h"
+#include "RunControl.h"
+
+#include "foundation/AutoTask.h"
+#include "foundation/FileUtils.h"
+#include "foundation/OrvUtils.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double OneSecond = 1.0 / 86400;
+constexpr double TenthSecond = 1.0 / 864000;
+constexpr double OneMinute = 1.0 / 1440;
+
+double dayOf(TDateTime v) { return std::floor(v); }
+double frac(TDateTime v) { return v - std::floor(v); }
+
+TThreadPriority priorityOf(int thPr) { return TThreadPriority(qBound(0, thPr, int(tpTimeCritical))); }
+
+int cycleLength(const TSchedule &s) { return s.NumZyk < 1 ? 1 : s.NumZyk; }
+
+} // namespace
+
+int IsoWeekday(TDateTime value) { return (DayOfWeek(value) + 5) % 7 + 1; }
+
+TDateTime StartOfTheWeek(TDateTime value) { return dayOf(value) - (IsoWeekday(value) - 1); }
+
+int FirstWeekdayInSet(quint32 weekDays)
+{
+    for (int i = 0; i < 7; ++i)
+        if ((weekDays & (1u << i)) != 0)
+            return i + 1;
+    return 0;
+}
+
+TDateTime NextRunTime(quint32 weekDays, bool inclusive, TDateTime value)
+{
+    const int d = IsoWeekday(value + OneSecond);
+    int j = inclusive ? d - 1 : d;
+    for (int k = 0; k < 7; ++k) {
+        if ((weekDays & (1u << (j % 7))) != 0)
+            break;
+        ++j;
+    }
+    return StartOfTheWeek(value) + j + frac(value);
+}
+
+TAutoScheduler::TAutoScheduler(TRunControl &control, TMainConfig &config) : m_rc(control), m_config(config) {}
+
+TAutoTask &TAutoScheduler::entry(int index) const { return *m_config.AutoTasks[size_t(index)]; }
+
+bool TAutoScheduler::used(int index) const
+{
+    return index >= 0 && size_t(index) < m_config.AutoTasks.size() && !entry(index).TaskPath.isEmpty();
+}
+
+TDateTime TAutoScheduler::now() const { return Now ? Now() : ::Now(); }
+
+bool TAutoScheduler::cancelledAll() const
+{
+    return m_rc.RunService() && m_rc.RunService()->RunStatus() == bsCancelAll;
+}
+
+void TAutoScheduler::save(int index)
+{
+    if (SaveAutoTask) {
+        SaveAutoTask(index);
+        return;
+    }
+    const bool ok = m_rc.RunService() && m_rc.RunService()->RunStatus() == bsOK;
+    QString error;
+    if (!m_config.SaveAutoTask(index, m_rc.ResultCode(), ok, error) && ReportError)
+        ReportError(error);
+}
+
+TBuResult TAutoScheduler::runJob(int number, TInteraction interaction, const QString &file, TThreadPriority priority)
+{
+    TRunService *service = m_rc.RunService();
+    if (!service) {
+        m_rc.SetExitCode(5, qMax(number, 0));
+        return brError;
+    }
+    TAutoTask *e = number > 0 && used(number - 1) ? &entry(number - 1) : nullptr;
+    TBackupJob job{number, interaction, file, priority, e ? &e->SchedProps : nullptr};
+    TBuResult r;
+    do {
+        const TDateTime start = now();
+        r = service->DoBackupJob(job);
+        // A run that was carried out marks the entry's last run and step.
+        if (e && r != brError) {
+            e->LastTime = start;
+            if (e->SchedProps.StepMode > 0)
+                e->SchedProps.LastZyk = e->SchedProps.AktZyk;
+        }
+    } while (r == brRepeat);
+    if (number > 0 && m_rc.ResultCode() != 0)
+        m_rc.FailedTask = number;
+    return r;
+}
+
+TBuResult TAutoScheduler::runEntry(int index, TInteraction interaction)
+{
+    TAutoTask &e = entry(index);
+    return runJob(index + 1, interaction, e.TaskPath, priorityOf(e.ThPr));
+}
+
+int TAutoScheduler::GetCycleMode(int index, TAutoStart kind, TDateTime date)
+{
+    TAutoTask &e = entry(index);
+    TSchedule &s = e.SchedProps;
+    const int num = cycleLength(s);
+    const TDateTime d = dayOf(date);
+    if (s.StepMode <= 0)
+        return 0;
+    if (s.StepMode == 1) {
+        if (dayOf(e.LastTime) >= d && kind != asLogoff && kind != asLogon)
+            return -1;
+        if (num % 7 != 0)
+            return s.AktZyk % num + 1;
+        const int w = IsoWeekday(d);
+        if (s.LastZyk == 1000)
+            return s.SchedMode == smNormal || w == s.FullZyk + 1 ? 4096 + w : -1;
+        if (d + frac(e.NextTime) <= e.LastTime)
+            return -1;
+        if (s.WeekZyk * 7 + w != s.LastZyk && w < s.AktZyk)
+            s.WeekZyk = (s.WeekZyk + 1) % qMax(1, num / 7);
+        return 4096 + w + s.WeekZyk * 7;
+    }
+    if (s.StepMode == 2) {
+        if (s.LastZyk == 1000)
+            return 4096 + s.AktZyk;
+        if (d + OneSecond > StartOfTheWeek(e.LastTime + 7))
+            return 4097 + s.AktZyk % num;
+        return 4096 + s.AktZyk;
+    }
+    if (s.LastZyk == 1000)
+        return 4096 + s.AktZyk;
+    if (e.BuProcess == asLogon || e.BuProcess == asDaily || e.BuProcess == asLogoff)
+        return d + OneSecond > StartOfTheWeek(e.LastTime + 7) ? 4097 + s.AktZyk % num : -1;
+    if (IsoWeekday(d + OneSecond) > FirstWeekdayInSet(e.WeekDay))
+        return -1;
+    return 4097 + s.AktZyk % num;
+}
+
+int TAutoScheduler::GetCycleStep(int index, int code)
+{
+    TSchedule &s = entry(index).SchedProps;
+    if (code > 4096) {
+        if (s.StepMode > 0)
+            s.AktZyk = code & 4095;
+        if (s.StepMode == 1)
+            return s.AktZyk + 1;
+    }
+    return code;
+}
+
+void TAutoScheduler::AdvanceCycle(int index, int code)
+{
+    TSchedule &s = entry(index).SchedProps;
+    if (code <= 0 || s.StepMode <= 0)
+        return;
+    const int num = cycleLength(s);
+    if (s.StepMode == 1 && num % 7 == 0) {
+        s.WeekZyk = (s.AktZyk - 1) / 7;
+        s.AktZyk = (s.AktZyk - 1) % 7 + 1;
+    } else {
+        s.AktZyk = ((code & 4095) - 1) % num + 1;
+    }
+}
+
+void TAutoScheduler::UpdateCycle(int index, TInteraction interaction, TDateTime date)
+{
+    TAutoTask &e = entry(index);
+    TSchedule &s = e.SchedProps;
+    if (s.SchedMode == smNormal)
+        return;
+    const int num = cycleLength(s);
+    const int w = IsoWeekday(date);
+    const bool twoFull = s.SchedMode == smDiff2 || s.SchedMode == smIncr2;
+    bool missed;
+    if (s.StepMode == 1 && num % 7 == 0) {
+        const int f = s.FullZyk + 1;
+        if (f == w || s.LastZyk == 1000) {
+            missed = false;
+        } else if (s.LastZyk == 0) {
+            missed = true;
+        } else {
+            const int l = (s.LastZyk - 1) % 7 + 1;
+            missed = f < w && l > w;
+        }
+    } else {
+        missed = !((s.LastZyk - 1) / num == (s.AktZyk - 1) / num || s.AktZyk % num == 1);
+    }
+    if (!missed)
+        return;
+    const int aktZyk = s.AktZyk;
+    const TDateTime lastTime = e.LastTime;
+    if (num % 7 == 0) {
+        if (!twoFull)
+            s.AktZyk = s.FullZyk + 1;
+        else if (w < s.FullZyk + 1)
+            s.AktZyk = (1 - s.WeekZyk) * 7 + s.FullZyk + 1;
+        else
+            s.AktZyk = s.WeekZyk * 7 + s.FullZyk + 1;
+    } else {
+        s.AktZyk = twoFull ? (aktZyk - 1) % qMax(1, num / 2) + 1 : 1;
+    }
+    runJob(index + 1, interaction == iaNone ? e.AutoEnd : interaction, e.TaskPath, priorityOf(e.ThPr));
+    s.AktZyk = aktZyk;
+    e.LastTime = lastTime;
+}
+
+bool TAutoScheduler::CheckSchedule(const QString &taskFile) const
+{
+    for (size_t i = 0; i < m_config.AutoTasks.size(); ++i) {
+        const TAutoTask &e = *m_config.AutoTasks[i];
+        if (e.BuProcess != asNone && e.TaskPath.compare(taskFile, Qt::CaseInsensitive) == 0
+            && e.SchedProps.StepMode > 0)
+            return true;
+    }
+    return false;
+}
+
+TBuResult TAutoScheduler::runRequested(int n, TInteraction interaction, TDateTime date)
+{
+    TBuResult overall = brOK;
+    auto runOne = [&](int i) {
+        TAutoTask &e = entry(i);
+        const TInteraction ia = interaction == iaNone ? e.AutoEnd : interaction;
+        int c = GetCycleMode(i, asLogon, date);
+        if (c > 0) {
+            UpdateCycle(i, ia, date);
+            c = GetCycleStep(i, c);
+        }
+        const TBuResult r = runEntry(i, ia);
+        if (r != brError)
+            AdvanceCycle(i, c);
+        save(i);
+        return r;
+    };
+    if (n <= 0) {
+        for (int i = 0; i < int(m_config.AutoTasks.size()); ++i) {
+            if (!used(i))
+                continue;
+            const TAutoTask &e = entry(i);
+            if (!((n < 0 && e.BuProcess != asNone) || (e.BuProcess == asByRequest && e.WeekdayInSchedule(date))))
+                continue;
+            if (runOne(i) == brError)
+                overall = brError;
+            if (cancelledAll())
+                break;
+        }
+    } else if (n <= MaxAutoTasks && used(n - 1)) {
+        overall = runOne(n - 1);
+    }
+    return overall;
+}
+
+TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThreadPriority priority,
+                                     TInteraction interaction)
+{
+    QString tasks = tasksIn;
+    if (!m_rc.SDir.isEmpty() && tasks.isEmpty()) {
+        TOrvOtherSettings &os = GlobalSettings.OtherSettings;
+        if (!os.DefaultTask.isEmpty() && FileExists(ExpandTaskFilePath(os.DefaultTask, QStringLiteral("buj")))) {
+            tasks = os.DefaultTask;
+        } else if (ChooseDefaultTask) {
+            const QString chosen = ChooseDefaultTask();
+            if (!chosen.isEmpty()) {
+                tasks = chosen;
+                os.DefaultTask = chosen;
+                QString error;
+                if (!m_config.SaveDefaultTask(error) && ReportError)
+                    ReportError(error);
+            }
+        }
+    }
+    const QStringList items = SplitTaskList(tasks);
+    const QString first = tasks.startsWith(QLatin1Char('#')) || items.isEmpty()
+                              ? QString()
+                              : ExpandTaskFilePath(items.first(), QStringLiteral("buj"));
+    m_rc.SetExitCode(0, 0);
+    const TDateTime n = now();
+    const TDateTime d = dayOf(n);
+    TBuResult overall = brOK;
+
+    switch (kind) {
+    case okEdit:
+        if (!first.isEmpty() && EditBackupTask)
+            EditBackupTask(first);
+        return brOK;
+    case okRequest: {
+        ScheduleEnabled = false;
+        if (tasks.isEmpty())
+            return brOK;
+        if (tasks.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            int num = tasks.mid(1, 2).trimmed().toInt(&ok);
+            if (!ok)
+                num = -1;
+            return runRequested(num, interaction, d);
+        }
+        return m_rc.RunTaskList(tasks, priority, interaction);
+    }
+    case okEndSession: {
+        ScheduleEnabled = false;
+        m_rc.FailedTask = 0;
+        for (int i = 0; i < int(m_config.AutoTasks.size()); ++i) {
+            if (!used(i))
+                continue;
+            if (TRunService *s = m_rc.RunService())
+                s->SetRunStatus(bsCanceled);
+            TAutoTask &e = entry(i);
+            TBuResult r = brOK;
+            bool ran = false;
+            if (e.BuProcess == asLogoff) {
+                const bool earlierSession = dayOf(m_rc.LogonTime) < d;
+                const bool due = frac(e.NextTime) <= frac(n) || frac(e.NextTime) < OneMinute || earlierSession;
+                if (!due)
+                    continue;
+                const TDateTime day = earlierSession ? d - 1 : d;
+                int c = GetCycleMode(i, asLogoff, day);
+                if (c < 0)
+                    continue;
+                if (c > 0)
+                    UpdateCycle(i, iaNone, day);
+                c = GetCycleStep(i, c);
+                r = runEntry(i, e.AutoEnd);
+                if (r != brError) {
+                    e.NextTime = day + 1 + frac(e.NextTime);
+                    AdvanceCycle(i, c);
+                }
+                save(i);
+                ran = true;
+            } else if (e.BuProcess == asWeekDay) {
+                if (!(d + OneSecond > e.NextTime))
+                    continue;
+                int c = GetCycleMode(i, asWeekDay, d);
+                if (c < 0) {
+                    save(i);
+                    continue;
+                }
+                UpdateCycle(i, iaNone, d);
+                c = GetCycleStep(i, c);
+                r = runEntry(i, e.AutoEnd);
+                if (r != brError) {
+                    e.NextTime = NextRunTime(e.WeekDay, false, d + TenthSecond);
+                    AdvanceCycle(i, c);
+                }
+                save(i);
+                ran = true;
+            } else {
+                continue;
+            }
+            if (ran) {
+                if (r == brError)
+                    overall = brError;
+                if (m_rc.ResultCode() != 0)
+                    m_rc.LastError = m_rc.ResultCode() + m_rc.FailedTask * 100;
+            }
+            if (cancelledAll())
+                break;
+        }
+        return overall;
+    }
+    case okStartUp: {
+        bool wait = false;
+        for (int i = 0; i < int(m_config.AutoTasks.size()); ++i) {
+            if (!used(i))
+                continue;
+            if (TRunService *s = m_rc.RunService())
+                s->SetRunStatus(bsCanceled);
+            TAutoTask &e = entry(i);
+            bool due = false;
+            bool weekly = false;
+            switch (e.BuProcess) {
+            case asLogon: due = true; break;
+            case asDaily: due = dayOf(e.LastTime) < d; break;
+            case asDailyAt:
+                wait = true;
+                if (e.NextTime < n) {
+                    const TDateTime t = frac(e.NextTime);
+                    e.NextTime = (dayOf(e.NextTime) == d ? d + 1 : d) + t;
+                    e.NextTime = NextRunTime(e.WeekDay, true, e.NextTime);
+                    due = e.RunIfMissed;
+                }
+                break;
+            case asLogoff: wait = true; break;
+            case asWeekly:
+                due = d + OneSecond > e.NextTime && (e.RunIfMissed || e.WeekdayInSchedule(d));
+                weekly = true;
+                break;
+            case asWeekDay:
+                if (dayOf(e.NextTime) < d) {
+                    if (e.RunIfMissed)
+                        due = true;
+                    else
+                        e.NextTime = NextRunTime(e.WeekDay, true, d + TenthSecond);
+                }
+                if (dayOf(e.NextTime) - d < 2)
+                    wait = true;
+                break;
+            default: break;
+            }
+            if (!due)
+                continue;
+            int c = GetCycleMode(i, e.BuProcess, d);
+            if (c < 0)
+                continue;
+            UpdateCycle(i, iaNone, d);
+            c = GetCycleStep(i, c);
+            const TBuResult r = runEntry(i, e.AutoEnd);
+            if (r != brError) {
+                if (weekly)
+                    e.NextTime = NextRunTime(e.WeekDay, false, d + TenthSecond);
+                AdvanceCycle(i, c);
+                // An end action chosen in a run is the result of the occasion.
+                if (r != brOK && overall == brOK)
+                    overall = r;
+            } else {
+                overall = brError;
+            }
+            save(i);
+            if (cancelledAll())
+                break;
+        }
+        if (wait && (overall == brOK || overall == brError))
+            overall = brWait;
+        ScheduleEnabled = m_rc.WaitActive;
+        return overall;
+    }
+    default: return brOK;
+    }
+}
+
+void TAutoScheduler::ScheduleTimerTick()
+{
+    if (!m_rc.WaitActive)
+        return;
+    ScheduleEnabled = false;
+    m_rc.SetExitCode(0, 0);
+    m_rc.TaskActive = true;
+    for (int i = 0; i < int(m_config.AutoTasks.size()); ++i) {
+        if (!used(i))
+            continue;
+        TAutoTask &e = entry(i);
+        const TDateTime n = now();
+        const TDateTime d = dayOf(n);
+        if (e.BuProcess != asDailyAt || n < e.NextTime)
+            continue;
+        if (e.WeekdayInSchedule(d) && frac(e.NextTime) > frac(n)) {
+            e.NextTime = d + frac(e.NextTime);
+            continue;
+        }
+        e.NextTime = NextRunTime(e.WeekDay, true, d + 1 + frac(e.NextTime));
+        int c = GetCycleMode(i, asDailyAt, d);
+        if (c < 0)
+            continue;
+        UpdateCycle(i, iaNone, d);
+        c = GetCycleStep(i, c);
+        m_rc.InterActiveMode = e.AutoEnd;
+        const TBuResult r = runEntry(i, e.AutoEnd);
+        m_rc.InterActiveMode = iaNone;
+        if (r != brError)
+            AdvanceCycle(i, c);
+        save(i);
+    }
+    m_rc.TaskActive = false;
+    ScheduleEnabled = true;
+}
