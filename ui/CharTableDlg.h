@@ -17,6 +17,9 @@ public:
     // The chosen character's code, 0 on Cancel.
     quint16 Execute(const QPoint &pos, const QString &fontName);
 
+    // Width and height of every cell of the grid.
+    static constexpr int CellSize = 20;
+
     QTableWidget *CharGrid;
     QLabel *laValue;
     QLineEdit *leValue;
@@ -30,6 +33,11 @@ public:
     // Selects the character whose hexadecimal code the text holds; other texts are ignored.
     void SelectHex(const QString &text);
 };
+
+// The character the table shows for a code: Windows code page 1252 (the euro sign, quotation
+// marks, dashes ... in 80 to 9F), a null character for the control codes and the codes that
+// page leaves empty.
+QChar CharTableChar(int code);
 
 // Parses a hexadecimal character code of 0 to FF; -1 for anything else.
 int ParseCharCode(const QString &text);

@@ -47,8 +47,8 @@ TInputTextDialog::TInputTextDialog(QWidget *parent)
     CancelBtn->SetCancel(true);
     connect(CharTabBtn, &QPushButton::clicked, this, [this] {
         const quint16 code = ShowCharTable(ControlTopRight(CharTabBtn), TextFeld->font().family());
-        if (code != 0)
-            AppendChar(QChar(code));
+        if (code != 0 && !CharTableChar(code).isNull())
+            AppendChar(CharTableChar(code)); // the character the table shows
     });
 }
 
