@@ -6,7 +6,7 @@
 #include "foundation/GetText.h"
 
 #include <QRadioButton>
-#include <cmath>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -66,8 +66,8 @@ const char *const kPageCaptions[] = {"Date and time", "File path:", "Mail subjec
 const char *const kPageNames[] = {"tsDateTime", "tsPath", "tsMail", "tsSystem", "tsPostExec",
                                   "tsPreExec", "tsTime", "tsBuLog", "tsOtherLog", "tsPortable"};
 
-constexpr int kItemHeight = 20;
-constexpr int kGroupExtra = 24;
+constexpr int kGroupWidth = 314; // design width of a page's group
+constexpr int kItemSpacing = 3;
 
 } // namespace
 
@@ -201,24 +201,27 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget *parent)
     pcPlaceholder->setObjectName(QStringLiteral("pcPlaceholder"));
     SetBounds(pcPlaceholder, 0, 0, 330, 260);
     SetAlign(pcPlaceholder, TAlign::alClient);
+    // Each item is as wide as its text; the items stand in a column below the group's
+    // caption, and the group is as wide as its widest item (at least its design width).
+    int groupWidth = kGroupWidth;
     for (int p = ppDateTime; p <= ppPortable; ++p) {
         TPage page;
         page.Items = PlaceholderItems(p);
-        page.Sheet = new QWidget;
+        page.Sheet = new QWidget(pcPlaceholder); // the dialog's font from the start
         page.Sheet->setObjectName(QString::fromLatin1(kPageNames[p]));
         page.Sheet->setWindowTitle(gtx(kPageCaptions[p]));
         page.Group = new QGroupBox(gtx("Placeholder for"), page.Sheet);
-        const int n = int(page.Items.size());
-        const int h = n * kItemHeight + kGroupExtra;
-        SetBounds(page.Group, 8, 4, 314, h);
+        auto *column = new QVBoxLayout(page.Group);
+        column->setContentsMargins(10, 4, 10, 6);
+        column->setSpacing(kItemSpacing);
         page.Buttons = new QButtonGroup(page.Sheet);
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < page.Items.size(); ++i) {
             auto *rb = new QRadioButton(page.Items.at(i).Caption, page.Group);
             rb->setObjectName(QStringLiteral("item%1").arg(i));
-            const int top = int(std::lround(double(i + 1) * h / (n + 1) - 5)) + 2;
-            SetBounds(rb, 10, top, 190, 17);
+            column->addWidget(rb, 0, Qt::AlignLeft);
             page.Buttons->addButton(rb, i);
         }
+        groupWidth = qMax(groupWidth, page.Group->sizeHint().width());
         connect(page.Buttons, &QButtonGroup::idClicked, this, [this, p](int id) { itemChosen(p, id); });
         pcPlaceholder->addWidget(page.Sheet);
         Pages.append(page);
@@ -227,8 +230,18 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget *parent)
     reCycle->setObjectName(QStringLiteral("reCycle"));
     reCycle->setRange(2, 99);
     reCycle->setValue(2);
-    SetBounds(reCycle, 200, 0, 60, 21);
+    reCycle->resize(60, 21);
     reCycle->hide();
+    // The cycle field stands right of the widest alternating item of the time page.
+    int cycleLeft = 0;
+    for (int i = 0; i < Pages[ppTime].Items.size(); ++i)
+        if (CycleMaximum(Pages[ppTime].Items.at(i).Placeholder) > 0)
+            cycleLeft = qMax(cycleLeft, 10 + Pages[ppTime].Buttons->button(i)->sizeHint().width() + 8);
+    groupWidth = qMax(groupWidth, cycleLeft + reCycle->width() + 10);
+    for (TPage &page : Pages)
+        SetBounds(page.Group, 8, 4, groupWidth, page.Group->sizeHint().height());
+    reCycle->move(cycleLeft, 0);
+    SetClientWidth(groupWidth + 16);
 }
 
 int TPlaceHolderDialog::ItemIndex(int page) const
@@ -264,10 +277,10 @@ void TPlaceHolderDialog::itemChosen(int page, int index)
         reCycle->hide();
         return;
     }
-    const int n = int(Pages[page].Items.size());
-    const int h = Pages[page].Group->height();
-    const int top = int(std::lround(double(index + 1) * h / (n + 1) - 5));
-    SetBounds(reCycle, reCycle->x(), top, reCycle->width(), reCycle->height());
+    // Beside the chosen item, centred on its line.
+    Pages[page].Group->layout()->activate();
+    const QWidget *rb = Pages[page].Buttons->button(index);
+    reCycle->move(reCycle->x(), rb->y() + (rb->height() - reCycle->height()) / 2);
     reCycle->setMaximum(maximum);
     reCycle->show();
 }
