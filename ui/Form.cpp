@@ -1,5 +1,7 @@
 #include "Form.h"
 
+#include "StyleUtils.h"
+
 #include "Application.h"
 #include "ShowMessageDlg.h"
 
@@ -30,9 +32,32 @@ void TButton::SetDefault(bool on)
 
 void TButton::SetGlyph(const QPixmap &glyph)
 {
-    setIcon(glyph.isNull() ? QIcon() : QIcon(glyph));
+    if (m_glyph.isNull() && !glyph.isNull())
+        connect(StyleNotifier(), &TStyleNotifier::StyleApplied, this, &TButton::applyGlyph, Qt::UniqueConnection);
+    m_glyph = glyph;
+    applyGlyph();
     if (!glyph.isNull())
         setIconSize(glyph.deviceIndependentSize().toSize());
+}
+
+void TButton::applyGlyph()
+{
+    setIcon(m_glyph.isNull() ? QIcon() : QIcon(StyleGlyph(m_glyph)));
+}
+
+void TButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+        if (!m_glyph.isNull())
+            applyGlyph();
+        break;
+    default:
+        break;
+    }
 }
 
 TForm::TForm(QWidget *parent)

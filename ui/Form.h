@@ -78,10 +78,18 @@ public:
     void SetDefault(bool on);
     bool Cancel() const { return m_cancel; }
     void SetCancel(bool on) { m_cancel = on; }
-    // Glyph: the icon shown left of the caption.
+    // Glyph: the icon shown left of the caption, made readable for the active style
+    // (StyleGlyph) now and whenever the style or the palette changes.
     void SetGlyph(const QPixmap &glyph);
+    // The glyph as it was given.
+    QPixmap Glyph() const { return m_glyph; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyGlyph();
+    QPixmap m_glyph;
     TModalResult m_modalResult = mrNone;
     bool m_default = false;
     bool m_cancel = false;

@@ -3,10 +3,15 @@
 #include "platform/WinRegistry.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -49,7 +54,7 @@ bool setStyleByName(const QString &name)
 {
     StyleState &s = state();
     if (sameName(name, DarkStyleName)) {
-        QStyle *st = QStyleFactory::create(QStringLiteral("Fusion"));
+        QStyle *st = CreateDarkStyle();
         if (!st)
             return false;
         QApplication::setStyle(st);
@@ -69,7 +74,170 @@ QColor role(QPalette::ColorRole r, QPalette::ColorGroup g = QPalette::Active)
     return QApplication::palette().color(g, r);
 }
 
+// Lightness and saturation of a colour in the HSL model (0..1).
+double lightnessOf(const QColor &c) { return c.toHsl().lightnessF(); }
+double saturationOf(const QColor &c) { return c.toHsl().hslSaturationF(); }
+
+// Colours this close to grey count as colourless.
+constexpr double kGreySaturation = 0.2;
+
+// The same hue with the lightness mirrored, at least minLightness.
+QColor mirroredLightness(const QColor &c, double minLightness)
+{
+    const QColor hsl = c.toHsl();
+    const double l = qMax(1.0 - hsl.lightnessF(), minLightness);
+    QColor r = QColor::fromHslF(hsl.hslHueF() < 0 ? 0 : hsl.hslHueF(), hsl.hslSaturationF(), qMin(l, 1.0));
+    r.setAlpha(c.alpha());
+    return r;
+}
+
+// The dark style: Fusion whose indicators and standard icons stay readable on the dark palette.
+class TDarkStyle : public QProxyStyle
+{
+public:
+    explicit TDarkStyle(QStyle *base)
+        : QProxyStyle(base)
+    {
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
+            // Fusion draws the indicator's outline a shade darker than the window colour,
+            // which vanishes on a dark window: it gets a window colour whose shade is a mid grey.
+            std::unique_ptr<QStyleOption> copy;
+            if (auto *b = qstyleoption_cast<const QStyleOptionButton *>(option))
+                copy = std::make_unique<QStyleOptionButton>(*b);
+            else
+                copy = std::make_unique<QStyleOption>(*option);
+            const QColor text = option->palette.color(QPalette::WindowText);
+            const QColor window = option->palette.color(QPalette::Window);
+            if (lightnessOf(window) < 0.5) {
+                const QColor outline((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
+                                     (text.blue() + window.blue()) / 2);
+                copy->palette.setColor(QPalette::Window, outline.lighter(140));
+            }
+            QProxyStyle::drawPrimitive(element, copy.get(), painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                       const QWidget *widget) const override
+    {
+        return StyleIcon(QProxyStyle::standardIcon(standardIcon, option, widget));
+    }
+
+    QPixmap standardPixmap(StandardPixmap standardPixmap, const QStyleOption *option,
+                           const QWidget *widget) const override
+    {
+        return StyleGlyph(QProxyStyle::standardPixmap(standardPixmap, option, widget));
+    }
+};
+
 } // namespace
+
+TStyleNotifier *StyleNotifier()
+{
+    static TStyleNotifier notifier;
+    return &notifier;
+}
+
+QStyle *CreateDarkStyle()
+{
+    QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    return fusion ? new TDarkStyle(fusion) : nullptr;
+}
+
+TColor StyleTextColor(TColor color, TStyleFont element)
+{
+    if (!StyleIsActive() || color == clNone || color == clDefault)
+        return color;
+    if (IsSystemColor(color))
+        return StyleSystemColor(color);
+    const TColor font = StyleFontColor(element, clWindowText);
+    const TColor back = StyleColor(scWindow, clBtnFace);
+    if (ColorDistance(color, back) >= ColorDistance(color, font))
+        return color;
+    const QColor c = ColorToQColor(color);
+    if (saturationOf(c) < kGreySaturation)
+        return font;
+    return QColorToColor(mirroredLightness(c, 0.75));
+}
+
+void SetStyledFontColor(QWidget *control, TColor color, TStyleFont element)
+{
+    if (!control)
+        return;
+    QPalette p = control->palette();
+    const QColor c = ColorToQColor(StyleTextColor(color, element));
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    control->setPalette(p);
+}
+
+QPixmap StyleGlyph(const QPixmap &glyph)
+{
+    if (glyph.isNull() || !qApp)
+        return glyph;
+    QImage img = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    // The glyph's colour: the mean of its visible pixels, weighted by their opacity.
+    double r = 0, g = 0, b = 0, weight = 0, colourful = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const double a = qAlpha(line[x]) / 255.0;
+            if (a <= 0)
+                continue;
+            const QColor px = QColor::fromRgb(line[x]);
+            r += a * px.red();
+            g += a * px.green();
+            b += a * px.blue();
+            colourful += a * saturationOf(px);
+            weight += a;
+        }
+    }
+    if (weight <= 0)
+        return glyph;
+    const QColor mean(int(r / weight), int(g / weight), int(b / weight));
+    const QPalette pal = QApplication::palette();
+    const TColor button = QColorToColor(pal.color(QPalette::Button));
+    const TColor text = QColorToColor(pal.color(QPalette::ButtonText));
+    const TColor meanColor = QColorToColor(mean);
+    if (colourful / weight >= kGreySaturation || ColorDistance(meanColor, button) >= ColorDistance(meanColor, text))
+        return glyph;
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            QColor px = QColor::fromRgba(line[x]);
+            line[x] = mirroredLightness(px, 0.0).rgba();
+        }
+    }
+    QPixmap out = QPixmap::fromImage(img);
+    out.setDevicePixelRatio(glyph.devicePixelRatio());
+    return out;
+}
+
+QIcon StyleIcon(const QIcon &icon)
+{
+    if (icon.isNull())
+        return icon;
+    QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty())
+        sizes = {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+    QIcon out;
+    for (const QSize &size : sizes)
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            const QPixmap pm = icon.pixmap(size, mode);
+            if (!pm.isNull())
+                out.addPixmap(StyleGlyph(pm), mode);
+        }
+    return out;
+}
 
 QPalette DarkPalette()
 {
@@ -115,8 +283,15 @@ void ApplyDarkStyle(bool dark)
     const QString name = dark ? s.DarkName : s.LightName;
     if (name.isEmpty() || sameName(name, s.ActiveName))
         return;
-    if (setStyleByName(name))
-        s.ActiveName = name;
+    // The controls re-read their colours and glyphs while the style changes: the new name is
+    // in force by then.
+    const QString previous = s.ActiveName;
+    s.ActiveName = name;
+    if (!setStyleByName(name)) {
+        s.ActiveName = previous;
+        return;
+    }
+    emit StyleNotifier()->StyleApplied();
 }
 
 void ApplyWindowsColorMode()

@@ -5,9 +5,15 @@
 
 #include "Graphics.h"
 
+#include <QIcon>
+#include <QObject>
 #include <QPalette>
+#include <QPixmap>
 #include <QString>
 #include <functional>
+
+class QStyle;
+class QWidget;
 
 enum TStyleColor {
     scBorder, scButtonDisabled, scButtonFocused, scButtonHot, scButtonNormal, scButtonPressed,
@@ -68,5 +74,37 @@ TColor StyleSystemColor(TColor color);
 // of the byte differences of red, green and blue.
 int ColorDistance(TColor a, TColor b);
 
+// Tells controls that keep style-dependent pictures (button glyphs) that a style switch is
+// complete and the new palette is in force.
+class TStyleNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    void StyleApplied();
+};
+TStyleNotifier *StyleNotifier();
+
+// A text colour that a caller gives (a status line, a message) made readable under the
+// active style. Under the light style it stays as it is. Under another style a system colour
+// takes the style's mapping; a colourless value (black, grey) takes the style's font colour of
+// the element when it lies nearer to the window background than that font colour does; a
+// coloured one as near to the background keeps its hue and gets the mirrored lightness (at
+// least 0.75), so maroon turns light red on a dark background.
+TColor StyleTextColor(TColor color, TStyleFont element = sfTextLabelNormal);
+// A caller's text colour on a label or another text control, through StyleTextColor.
+void SetStyledFontColor(QWidget *control, TColor color, TStyleFont element = sfTextLabelNormal);
+
+// A button or tool glyph made readable on the buttons of the active palette: a dark glyph
+// without colour (a black cross, a minimise bar, pause bars) that lies nearer to the button
+// colour than to the button text colour is drawn with mirrored lightness, keeping its shape,
+// shading and transparency. Coloured glyphs and glyphs that already stand out stay as they are,
+// so the mapping may be applied more than once.
+QPixmap StyleGlyph(const QPixmap &glyph);
+QIcon StyleIcon(const QIcon &icon);
+
 // The dark palette of the dark style.
 QPalette DarkPalette();
+// The style behind the dark style: Fusion with the dark palette, whose check box and radio
+// button indicators get an outline that stands out from the dark window and whose standard
+// icons pass StyleIcon.
+QStyle *CreateDarkStyle();

@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <gtest/gtest.h>
 
@@ -26,7 +28,10 @@ TEST(StyleUtils, SwitchingNeedsADarkStyleNameAndIgnoresCase)
     ApplyDarkStyle(true);
     EXPECT_TRUE(StyleIsActive());
     EXPECT_EQ(ActiveStyleName(), DarkStyleName);
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    QStyle *active = QApplication::style();
+    if (auto *proxy = qobject_cast<QProxyStyle *>(active))
+        active = proxy->baseStyle();
+    EXPECT_EQ(active->name().toLower(), QStringLiteral("fusion"));
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 60);
     EXPECT_EQ(StyleColor(scListBox, clWhite), QColorToColor(DarkPalette().color(QPalette::Base)));
     EXPECT_EQ(StyleFontColor(sfListItemTextNormal, clBlack), QColorToColor(DarkPalette().color(QPalette::Text)));
@@ -95,4 +100,55 @@ TEST(StyleUtils, DarkModeFromTheUsersRegistry)
     ASSERT_EQ(win::regSetValue(win::HkeyCurrentUser, key, QStringLiteral("AppsUseLightTheme"), win::RegValue::dword(1)), 0u);
     EXPECT_FALSE(SystemUsesDarkMode());
     win::setRegistryFolder(QString());
+}
+
+TEST(StyleUtils, CallerTextColoursAndGlyphsFollowTheStyle)
+{
+    // A glyph: a filled square of one colour on a transparent ground.
+    auto square = [](const QColor &c) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.fillRect(4, 4, 8, 8, c);
+        return pm;
+    };
+    auto centre = [](const QPixmap &pm) { return pm.toImage().pixelColor(8, 8); };
+    auto colourOf = [](TColor c) { return ColorToQColor(c); };
+
+    SetDarkStyleName(DarkStyleName);
+    ApplyDarkStyle(false);
+    for (TColor c : {clMaroon, clBlack, TColor(0x503000), clYellow, clWindowText})
+        EXPECT_EQ(StyleTextColor(c), c) << std::hex << c; // the light style keeps every colour
+    EXPECT_EQ(centre(StyleGlyph(square(Qt::black))), QColor(Qt::black));
+
+    ApplyDarkStyle(true);
+    const TColor font = StyleFontColor(sfTextLabelNormal, clWindowText);
+    struct Case
+    {
+        TColor in;
+        bool keepsHue;  // a coloured value keeps its hue
+        bool sameAsIn;  // already readable: unchanged
+    } cases[] = {
+        {clMaroon, true, false}, {TColor(0x503000), true, false}, {clNavy, true, false},
+        {clYellow, false, true}, {clWhite, false, true},          {clBlack, false, false},
+    };
+    for (const Case &c : cases) {
+        const TColor out = StyleTextColor(c.in);
+        if (c.sameAsIn) {
+            EXPECT_EQ(out, c.in) << std::hex << c.in;
+            continue;
+        }
+        EXPECT_GT(colourOf(out).lightnessF(), 0.7) << std::hex << c.in;
+        if (c.keepsHue)
+            EXPECT_NEAR(colourOf(out).hslHueF(), colourOf(c.in).hslHueF(), 0.01) << std::hex << c.in;
+        else
+            EXPECT_EQ(out, font);
+    }
+    EXPECT_EQ(StyleTextColor(clWindowText), StyleSystemColor(clWindowText));
+    // A black glyph turns light; a red one and a light one stay as they are.
+    EXPECT_GT(centre(StyleGlyph(square(Qt::black))).lightnessF(), 0.9);
+    EXPECT_EQ(centre(StyleGlyph(square(Qt::red))), QColor(Qt::red));
+    EXPECT_EQ(centre(StyleGlyph(square(QColor(230, 230, 230)))), QColor(230, 230, 230));
+    EXPECT_EQ(StyleGlyph(square(Qt::black)).toImage().pixelColor(0, 0).alpha(), 0); // the ground stays clear
+    ApplyDarkStyle(false);
 }
