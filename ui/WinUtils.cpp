@@ -85,6 +85,8 @@ void FitControlToWorkArea(QWidget *control)
     const QRect r = control->isWindow() ? control->frameGeometry() : QRect(ControlTopLeft(control), control->size());
     int left = r.x(), top = r.y();
     FitToWorkArea(left, top, r.height(), r.width());
+    if (left == r.x() && top == r.y())
+        return; // inside already: a move would only round the frame again
     if (control->isWindow())
         control->move(left, top);
     else if (QWidget *p = control->parentWidget())

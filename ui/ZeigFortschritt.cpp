@@ -6,6 +6,7 @@
 #include "ProgressConsts.h"
 #include "SelectDlg.h"
 #include "ShowMessageDlg.h"
+#include "StyleUtils.h"
 #include "WinUtils.h"
 
 #include "foundation/BuConsts.h"
@@ -43,6 +44,17 @@ QPixmap centredIcon(const QIcon &icon, int width, int height)
     return pm;
 }
 
+// The minimise glyph: a black bar low in the square, as on a window's minimise box (the
+// button's glyph mapping lightens it for a dark style).
+QPixmap minimizeGlyph(int side)
+{
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.fillRect(QRect(side / 4, side * 2 / 3 - 1, side / 2, qMax(3, side / 7)), Qt::black);
+    return pm;
+}
+
 QLabel *newLabel(QWidget *parent, const char *name, int left, int top, bool bold = false)
 {
     auto *l = new QLabel(parent);
@@ -72,12 +84,6 @@ void setRightText(QLabel *label, const QString &text, int right)
     label->move(right - label->width(), label->y());
 }
 
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-}
 } // namespace
 
 TZeigFortschritt::TZeigFortschritt(QWidget *parent)
@@ -163,7 +169,7 @@ TZeigFortschritt::TZeigFortschritt(QWidget *parent)
     MinimizeBtn = new TButton(pnButton);
     MinimizeBtn->setObjectName(QStringLiteral("MinimizeBtn"));
     SetBounds(MinimizeBtn, 494, 14, 31, 31);
-    MinimizeBtn->SetGlyph(centredIcon(st->standardIcon(QStyle::SP_TitleBarMinButton), 20, 20));
+    MinimizeBtn->SetGlyph(minimizeGlyph(20));
     SetHint(MinimizeBtn, rsMinimize());
     PauseBtn = new TButton(pnButton);
     PauseBtn->setObjectName(QStringLiteral("PauseBtn"));
@@ -184,8 +190,8 @@ TZeigFortschritt::TZeigFortschritt(QWidget *parent)
     // ---- state ----
     ATitel = Application().Title();
     SetReadOnlyTabStops(this, ScreenReaderActive);
-    Top1 = Top2 = Top();
-    Left1 = Left2 = Left();
+    Top1 = Top2 = geometry().y();
+    Left1 = Left2 = geometry().x();
     DefWidth = ClientWidth();
     ActHeight = rgAction->height();
     ActWidth = rgAction->width();
@@ -321,7 +327,10 @@ void TZeigFortschritt::FormShow()
     doLayout();
     Minimized = false;
     UpdateView();
-    SetLeftTop(pos.x(), pos.y());
+    // The client area's position is saved and restored: the frame's width is a fraction of a
+    // device-independent pixel on a scaled screen, and going through it moved the window a
+    // pixel on every open.
+    setGeometry(QRect(pos, size()));
     FitControlToWorkArea(this);
     if (auto *engine = qobject_cast<QWidget *>(FHandle.data()))
         engine->setEnabled(false);
@@ -334,11 +343,11 @@ void TZeigFortschritt::closeEvent(QCloseEvent *event)
         return;
     Application().SetTitle(ATitel);
     if (QGuiApplication::screens().size() < 2) {
-        Left1 = Left();
-        Top1 = Top();
+        Left1 = geometry().x();
+        Top1 = geometry().y();
     } else {
-        Left2 = Left();
-        Top2 = Top();
+        Left2 = geometry().x();
+        Top2 = geometry().y();
     }
     if (!FHost || FHost->OrvInstance() == 0)
         SaveToIni();
@@ -356,7 +365,7 @@ void TZeigFortschritt::ResetView()
     Model.Reset();
     setAutoText(TotalLabel, rsTotal());
     for (QLabel *l : {StatusLabel1, StatusLabel2}) {
-        setTextColor(l, palette().color(QPalette::WindowText));
+        l->setPalette(QPalette()); // the window's text colour again, whichever style is active
         l->clear();
     }
     placeStatusLines();
@@ -677,8 +686,9 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
     u.Status1 = AStatus1;
     if (!AStatus2.isEmpty())
         u.Status2 = AStatus2;
+    // The caller's colour, made readable under the active style.
     for (QLabel *l : {StatusLabel1, StatusLabel2})
-        setTextColor(l, ColorToQColor(AColor));
+        SetStyledFontColor(l, AColor);
     placeStatusLines();
     UpdateView();
     Model.UseFirstStatus = true;
@@ -711,8 +721,8 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
     cbRepeat->setChecked(false);
     if (plan.Shown) {
         if (plan.Counting) {
+            // The caption reads "Done" until the first tick shows the seconds left.
             CloseCount = plan.Countdown;
-            Button->setText(CountdownCaption(CloseCount));
             tmWait->SetEnabled(true);
         }
         ViewLog->setVisible(!plan.Counting);
@@ -780,10 +790,10 @@ void TZeigFortschritt::LoadFromIni(const QString &AIniName)
         return;
     try {
         TMemIniFile ini(FIniName);
-        Top1 = ini.ReadInteger(IniSection, QStringLiteral("Top"), Top());
-        Top2 = ini.ReadInteger(IniSection, QStringLiteral("Top2"), Top());
-        Left1 = ini.ReadInteger(IniSection, QStringLiteral("Left"), Left());
-        Left2 = ini.ReadInteger(IniSection, QStringLiteral("Left2"), Left());
+        Top1 = ini.ReadInteger(IniSection, QStringLiteral("Top"), geometry().y());
+        Top2 = ini.ReadInteger(IniSection, QStringLiteral("Top2"), geometry().y());
+        Left1 = ini.ReadInteger(IniSection, QStringLiteral("Left"), geometry().x());
+        Left2 = ini.ReadInteger(IniSection, QStringLiteral("Left2"), geometry().x());
         const int w = ini.ReadInteger(IniSection, QStringLiteral("Width"), ClientWidth());
         if (w >= ClientWidth() / 2)
             SetClientWidth(w);

@@ -246,7 +246,7 @@ TEST_F(Fixture, CountdownClosesTheEndScreenByItself)
     QStringList captions;
     onSleep = [&](int) {
         if (captions.isEmpty()) {
-            EXPECT_EQ(win->Button->text(), QStringLiteral("Done (10 s)"));
+            EXPECT_EQ(win->Button->text(), QStringLiteral("Done")); // no seconds before the first tick
             EXPECT_FALSE(win->ViewLog->isVisible());
             EXPECT_FALSE(win->cbRepeat->isVisible());
             EXPECT_EQ(win->GesamtBalken->Position(), 100);
@@ -471,7 +471,7 @@ TEST_F(Fixture, PositionIsSavedButNotByAChildProcess)
     const QString hostIni = drives.host(ini);
     win->LoadFromIni(ini);
     start(TProgressOptions{poBackup});
-    win->move(200, 150);
+    win->setGeometry(QRect(QPoint(200, 150), win->size())); // the client area's position is kept
     onSleep = [this](int) { win->Button->click(); };
     win->ShowStatus(psOK, QString(), QString(), QString(), clBlack, 0);
     QFile f(hostIni);
@@ -486,8 +486,7 @@ TEST_F(Fixture, PositionIsSavedButNotByAChildProcess)
     other.LoadFromIni(ini);
     other.Sleep = [&other](int) { other.Button->click(); };
     other.ShowProgress(engine.handle(), QStringLiteral("T"), QStringLiteral("D"), QString(), {}, 0, 0, false);
-    EXPECT_EQ(other.Left(), 200);
-    EXPECT_EQ(other.Top(), 150);
+    EXPECT_EQ(other.geometry().topLeft(), QPoint(200, 150));
     other.ShowStatus(psOK, QString(), QString(), QString(), clBlack, 0);
 
     // A parallel child process with instance number 3 sits in the grid and writes nothing.
@@ -496,7 +495,7 @@ TEST_F(Fixture, PositionIsSavedButNotByAChildProcess)
     start(TProgressOptions{poBackup});
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QPoint cell = ProgressGridPos(3, area, win->OuterWidth(), win->OuterHeight());
-    EXPECT_EQ(QPoint(win->Left(), win->Top()), cell);
+    EXPECT_EQ(win->geometry().topLeft(), cell);
     win->ShowStatus(psOK, QString(), QString(), QString(), clBlack, 0);
     EXPECT_FALSE(QFile::exists(hostIni));
 }
