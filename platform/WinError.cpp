@@ -150,12 +150,23 @@ QString systemMessage(quint32 code)
         {1223, "The operation was canceled by the user."},
         {1314, "A required privilege is not held by the client."},
         {1326, "The user name or password is incorrect."},
+        {1332, "No mapping between account names and security IDs was done."},
         {1327, "Account restrictions are preventing this user from signing in."},
         {1450, "Insufficient system resources exist to complete the requested service."},
         {1920, "The file cannot be accessed by the system."},
         {1921, "The name of the file cannot be resolved by the system."},
         {2250, "This network connection does not exist."},
         {4390, "The file or directory is not a reparse point."},
+        // Codes of the task service (platform/WinTaskService.h).
+        {0x00041300, "Task is ready to run at its next scheduled time."},
+        {0x00041301, "Task is currently running."},
+        {0x00041303, "Task has not yet run."},
+        {0x00041306, "The last run of the task was terminated by the user."},
+        {0x80010119, "Security must be initialized before any interfaces are marshalled or unmarshalled. It cannot be changed once initialized."},
+        {0x80041315, "The Task Scheduler service is not running."},
+        {0x80041319, "The task XML is missing a required element or attribute."},
+        {0x8004131A, "The task XML is malformed."},
+        {0x80041326, "The task is disabled."},
     };
     const auto it = texts.constFind(code);
     return it == texts.constEnd() ? QString() : QString::fromLatin1(it.value());

@@ -9,7 +9,7 @@ packages=(
   gettext libgtest-dev libgmock-dev libbenchmark-dev clang
   p7zip-full zip unzip gzip openssl attr acl
   python3 python3-pyftpdlib python3-openssl python3-aiosmtpd
-  desktop-file-utils poppler-utils dbus
+  desktop-file-utils poppler-utils dbus libxml2-utils
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/ThreadPriority.h"
 #include "tasks/ExternalProg.h"
 #include "tasks/MailData.h"
 #include "transfer/FtpParams.h"
@@ -16,8 +17,6 @@
 // Key length of the encryption: automatic, AES-128, AES-256.
 enum TEncKeyMode : quint8 { ekAuto, ek128, ek256 };
 
-// Thread priorities as stored (ordinal order).
-enum TThreadPriority : quint8 { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 // Storage methods ("DestMode"): 0 to 3 separate files, 4 to 7 zip archives.
 enum : int {

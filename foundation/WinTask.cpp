@@ -1,0 +1,1135 @@
+#include "WinTask.h"
+
+#include "ExtSysUtils.h"
+#include "FormatSettings.h"
+#include "StringUtils.h"
+#include "WinTaskConsts.h"
+
+#include "platform/WinPath.h"
+#include "platform/WinSystem.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutex>
+#include <QStringDecoder>
+
+using namespace WinTaskConsts;
+
+namespace {
+
+QMutex g_sourceMutex;
+TUtcOffsetSource g_utcOffset;
+TOsVersionSource g_osVersion;
+
+int UtcOffsetMinutes()
+{
+    {
+        QMutexLocker lock(&g_sourceMutex);
+        if (g_utcOffset)
+            return g_utcOffset();
+    }
+    return QDateTime::currentDateTime().offsetFromUtc() / 60;
+}
+
+[[noreturn]] void RaiseOle(quint32 code)
+{
+    QString text = win::hresultMessage(code);
+    if (text.isEmpty())
+        text = QStringLiteral("Unspecified error");
+    throw EOleSysError(text, code);
+}
+
+void Check(quint32 code)
+{
+    if (code & 0x80000000u)
+        RaiseOle(code);
+}
+
+// Reads a number inside ISO text: skips what is no digit, takes the run of digits and removes
+// the text up to its end.
+qint64 ReadIsoNumber(QString &text)
+{
+    int i = 0;
+    while (i < text.size() && !text.at(i).isDigit())
+        ++i;
+    const int start = i;
+    while (i < text.size() && text.at(i).isDigit())
+        ++i;
+    bool ok = false;
+    const qint64 v = text.mid(start, i - start).toLongLong(&ok);
+    text.remove(0, i);
+    return ok ? v : 0;
+}
+
+QString Two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+
+} // namespace
+
+// ---- Conversions --------------------------------------------------------------------------------
+
+TDateTime IsoToDateTime(const QString &text, bool &hasZone)
+{
+    hasZone = false;
+    if (text.isEmpty())
+        return 0;
+    QString s = text;
+    int parts[6];
+    for (int &p : parts)
+        p = int(ReadIsoNumber(s));
+    TDateTime value = 0;
+    if (!TryEncodeDateTime(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], 0, value))
+        return 0;
+    hasZone = !s.isEmpty();
+    return value;
+}
+
+TDateTime IsoToDateTime(const QString &text)
+{
+    bool zone = false;
+    return IsoToDateTime(text, zone);
+}
+
+QString DateTimeToIso(bool withOffset, TDateTime value)
+{
+    if (value <= 1.0)
+        return QString();
+    int y, mo, d, h, mi, s, ms;
+    if (!DecodeDateTime(value, y, mo, d, h, mi, s, ms))
+        return QString();
+    QString r = QString::number(y).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') + Two(mo)
+                + QLatin1Char('-') + Two(d) + QLatin1Char('T') + Two(h) + QLatin1Char(':') + Two(mi)
+                + QLatin1Char(':') + Two(s);
+    if (withOffset) {
+        const int offset = UtcOffsetMinutes();
+        if (offset == 0)
+            r += QLatin1Char('Z');
+        else
+            r += (offset > 0 ? QLatin1Char('+') : QLatin1Char('-')) + Two(qAbs(offset) / 60) + QLatin1Char(':')
+                 + Two(qAbs(offset) % 60);
+    }
+    return r;
+}
+
+qint64 IsoToSeconds(const QString &text)
+{
+    if (!text.startsWith(QLatin1Char('P'), Qt::CaseInsensitive))
+        return 0;
+    QString s = text.mid(1);
+    if (s.startsWith(QLatin1Char('T'), Qt::CaseInsensitive)) {
+        qint64 total = 0;
+        while (!s.isEmpty()) {
+            const qint64 n = ReadIsoNumber(s);
+            if (s.startsWith(QLatin1Char('H'), Qt::CaseInsensitive))
+                total += n * 3600;
+            else if (s.startsWith(QLatin1Char('M'), Qt::CaseInsensitive))
+                total += n * 60;
+            else if (s.startsWith(QLatin1Char('S'), Qt::CaseInsensitive))
+                total += n;
+            s.remove(0, 1);
+        }
+        return total;
+    }
+    const qint64 n = ReadIsoNumber(s);
+    return s.startsWith(QLatin1Char('D'), Qt::CaseInsensitive) ? n * 86400 : 0;
+}
+
+QString SecondsToIso(qint64 seconds)
+{
+    if (seconds <= 0)
+        return QString();
+    if (seconds >= 86400)
+        return QStringLiteral("P%1D").arg(seconds / 86400);
+    QString r = QStringLiteral("PT");
+    if (seconds / 3600)
+        r += QString::number(seconds / 3600) + QLatin1Char('H');
+    if (seconds % 3600 / 60)
+        r += QString::number(seconds % 3600 / 60) + QLatin1Char('M');
+    if (seconds % 60)
+        r += QString::number(seconds % 60) + QLatin1Char('S');
+    return r;
+}
+
+QString DateToDisplayText(TDateTime value)
+{
+    if (value < EncodeDate(2000, 1, 1))
+        return QString();
+    return DateToStr(value) + QLatin1Char(' ') + TimeToStr(value);
+}
+
+void SetUtcOffsetSource(TUtcOffsetSource source)
+{
+    QMutexLocker lock(&g_sourceMutex);
+    g_utcOffset = std::move(source);
+}
+
+void SetOsVersionSource(TOsVersionSource source)
+{
+    QMutexLocker lock(&g_sourceMutex);
+    g_osVersion = std::move(source);
+}
+
+TOsVersion OsVersion()
+{
+    {
+        QMutexLocker lock(&g_sourceMutex);
+        if (g_osVersion)
+            return g_osVersion();
+    }
+    // The system reports itself as the interface level the platform layer stands in for.
+    return TOsVersion{2, 10, 0};
+}
+
+TWinTaskCompatibility GetTaskCompatibility()
+{
+    const TOsVersion v = OsVersion();
+    if (v.Platform != 2)
+        return tcAT;
+    if (v.Major == 5)
+        return tcXP;
+    if (v.Major >= 10)
+        return tcWin10;
+    return v.Minor == 0 ? tcVista : tcWin7;
+}
+
+QString DaysOfWeekText(int mask)
+{
+    const QStringList &names = FormatSettings().LongDayNames;
+    QStringList items;
+    for (int i = 0; i < 7; ++i)
+        if (mask & (1 << i))
+            items << names.value(i);
+    return items.join(QStringLiteral(", "));
+}
+
+QString WeeksOfMonthText(int mask)
+{
+    QStringList items;
+    for (int i = 0; i < 5; ++i)
+        if (mask & (1 << i))
+            items << rsWeekOfMonth(i);
+    return items.join(QStringLiteral(", "));
+}
+
+QString DaysOfMonthText(quint32 mask)
+{
+    QStringList items;
+    for (int i = 0; i < 31; ++i)
+        if (mask & (1u << i))
+            items << QString::number(i + 1);
+    if (mask & 0x80000000u)
+        items << rsLast();
+    return items.join(QStringLiteral(", "));
+}
+
+QString MonthsText(int mask)
+{
+    const QStringList &names = FormatSettings().LongMonthNames;
+    QStringList items;
+    for (int i = 0; i < 12; ++i)
+        if (mask & (1 << i))
+            items << names.value(i);
+    return items.join(QStringLiteral(", "));
+}
+
+QString FormatCount(qint64 count, const QString &singular, const QString &pluralFmt)
+{
+    return count == 1 ? singular : SafeFormat(pluralFmt, count);
+}
+
+QString RepeatPhrase(qint64 seconds)
+{
+    if (seconds >= 86400)
+        return FormatCount(seconds / 86400, rsEveryDay(), rsEveryDays());
+    if (seconds / 3600)
+        return FormatCount(seconds / 3600, rsEveryHour(), rsEveryHours());
+    if (seconds % 3600 / 60)
+        return FormatCount(seconds % 3600 / 60, rsEveryMinute(), rsEveryMinutes());
+    return FormatCount(seconds % 60, rsEverySecond(), rsEverySeconds());
+}
+
+namespace {
+
+// A duration with its largest unit ("1 day", "12 hours").
+QString DurationPhrase(qint64 seconds)
+{
+    if (seconds >= 86400)
+        return FormatCount(seconds / 86400, rsOneDay(), rsDays());
+    if (seconds / 3600)
+        return FormatCount(seconds / 3600, rsOneHour(), rsHours());
+    if (seconds % 3600 / 60)
+        return FormatCount(seconds % 3600 / 60, rsOneMinute(), rsMinutes());
+    return FormatCount(seconds % 60, rsOneSecond(), rsSeconds());
+}
+
+} // namespace
+
+// ---- The definition object ----------------------------------------------------------------------
+
+std::shared_ptr<TTaskDefinitionObject> TTaskDefinitionObject::From(const win::TaskDefinition &def)
+{
+    auto obj = std::make_shared<TTaskDefinitionObject>();
+    obj->Base = def;
+    obj->Base.Triggers.clear();
+    obj->Base.Actions.clear();
+    for (const win::TaskTrigger &t : def.Triggers)
+        obj->Triggers.append(std::make_shared<win::TaskTrigger>(t));
+    for (const win::TaskAction &a : def.Actions)
+        obj->Actions.append(std::make_shared<win::TaskAction>(a));
+    return obj;
+}
+
+win::TaskDefinition TTaskDefinitionObject::ToDefinition() const
+{
+    win::TaskDefinition def = Base;
+    def.Triggers.clear();
+    def.Actions.clear();
+    for (const auto &t : Triggers)
+        def.Triggers.append(*t);
+    for (const auto &a : Actions)
+        def.Actions.append(*a);
+    return def;
+}
+
+// ---- Actions ------------------------------------------------------------------------------------
+
+namespace {
+
+TWinTaskActionType ActionTypeOf(int serviceType)
+{
+    switch (serviceType) {
+    case win::TaskActionComHandler: return taCom;
+    case win::TaskActionSendEmail: return taMail;
+    case win::TaskActionShowMessage: return taMessage;
+    default: return taExec;
+    }
+}
+
+int ServiceActionType(TWinTaskActionType t)
+{
+    static const int map[] = {win::TaskActionExec, win::TaskActionComHandler, win::TaskActionSendEmail,
+                              win::TaskActionShowMessage};
+    return map[t];
+}
+
+TWinTaskTriggerType TriggerTypeOf(int serviceType)
+{
+    if (serviceType >= 0 && serviceType <= 9)
+        return TWinTaskTriggerType(serviceType);
+    if (serviceType == 11)
+        return ttSessionStateChange;
+    return ttCustom;
+}
+
+int ServiceTriggerType(TWinTaskTriggerType t)
+{
+    if (t <= ttLogon)
+        return int(t);
+    return t == ttSessionStateChange ? 11 : 12;
+}
+
+// The program path of a program action without its quotes.
+QString DequotedPath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('"')))
+        return path;
+    QString r = DequotedStr(path);
+    if (r.isEmpty() && path.size() > 2 && path.endsWith(QLatin1Char('"')))
+        r = DequotedStr(QuotedStr(path.mid(1, path.size() - 2)));
+    return r;
+}
+
+} // namespace
+
+void TWinTaskAction::SetTaskAction(std::shared_ptr<win::TaskAction> action)
+{
+    pAction = std::move(action);
+    FActionType = ActionTypeOf(pAction->Type);
+}
+
+QString TWinTaskAction::ActionTypeAsString() const { return rsActionType(FActionType); }
+QString TWinTaskAction::Id() const { return pAction->Id; }
+void TWinTaskAction::SetId(const QString &v) { pAction->Id = v; }
+
+QString TWinTaskAction::ApplicationPath() const
+{
+    return FActionType == taExec ? DequotedPath(pAction->Path) : QString();
+}
+
+void TWinTaskAction::SetApplicationPath(const QString &v)
+{
+    if (FActionType == taExec)
+        pAction->Path = v;
+}
+
+QString TWinTaskAction::Arguments() const { return FActionType == taExec ? pAction->Arguments : QString(); }
+
+void TWinTaskAction::SetArguments(const QString &v)
+{
+    if (FActionType == taExec)
+        pAction->Arguments = v;
+}
+
+QString TWinTaskAction::WorkingDirectory() const
+{
+    return FActionType == taExec ? pAction->WorkingDirectory : QString();
+}
+
+void TWinTaskAction::SetWorkingDirectory(const QString &v)
+{
+    if (FActionType == taExec)
+        pAction->WorkingDirectory = v;
+}
+
+// ---- Triggers -----------------------------------------------------------------------------------
+
+void TWinTaskTrigger::SetTaskTrigger(std::shared_ptr<win::TaskTrigger> trigger)
+{
+    pTrigger = std::move(trigger);
+    FTriggerType = TriggerTypeOf(pTrigger->Type);
+    bool zone = false;
+    IsoToDateTime(pTrigger->StartBoundary, zone);
+    FTimeZone = zone;
+}
+
+void TWinTaskTrigger::SetToDefault(const QString &userId)
+{
+    SetStartTime(Now());
+    SetLogonUserId(userId);
+}
+
+bool TWinTaskTrigger::Is(std::initializer_list<TWinTaskTriggerType> types) const
+{
+    for (TWinTaskTriggerType t : types)
+        if (t == FTriggerType)
+            return true;
+    return false;
+}
+
+QString TWinTaskTrigger::TriggerTypeAsString() const { return rsTriggerType(FTriggerType); }
+QString TWinTaskTrigger::Id() const { return pTrigger->Id; }
+void TWinTaskTrigger::SetId(const QString &v) { pTrigger->Id = v; }
+bool TWinTaskTrigger::Enabled() const { return pTrigger->Enabled; }
+void TWinTaskTrigger::SetEnabled(bool v) { pTrigger->Enabled = v; }
+TDateTime TWinTaskTrigger::StartTime() const { return IsoToDateTime(pTrigger->StartBoundary); }
+void TWinTaskTrigger::SetStartTime(TDateTime v) { pTrigger->StartBoundary = DateTimeToIso(FTimeZone, v); }
+TDateTime TWinTaskTrigger::EndTime() const { return IsoToDateTime(pTrigger->EndBoundary); }
+void TWinTaskTrigger::SetEndTime(TDateTime v) { pTrigger->EndBoundary = DateTimeToIso(FTimeZone, v); }
+qint64 TWinTaskTrigger::ExecutionTimeLimit() const { return IsoToSeconds(pTrigger->ExecutionTimeLimit); }
+void TWinTaskTrigger::SetExecutionTimeLimit(qint64 s) { pTrigger->ExecutionTimeLimit = SecondsToIso(s); }
+qint64 TWinTaskTrigger::Interval() const { return IsoToSeconds(pTrigger->RepetitionInterval); }
+void TWinTaskTrigger::SetInterval(qint64 s) { pTrigger->RepetitionInterval = SecondsToIso(s); }
+qint64 TWinTaskTrigger::Duration() const { return IsoToSeconds(pTrigger->RepetitionDuration); }
+void TWinTaskTrigger::SetDuration(qint64 s) { pTrigger->RepetitionDuration = SecondsToIso(s); }
+bool TWinTaskTrigger::StopAtDurationEnd() const { return pTrigger->StopAtDurationEnd; }
+void TWinTaskTrigger::SetStopAtDurationEnd(bool v) { pTrigger->StopAtDurationEnd = v; }
+
+qint64 TWinTaskTrigger::Delay() const
+{
+    return Is({ttEvent, ttBoot, ttLogon}) ? IsoToSeconds(pTrigger->Delay) : 0;
+}
+
+void TWinTaskTrigger::SetDelay(qint64 s)
+{
+    if (Is({ttEvent, ttBoot, ttLogon}))
+        pTrigger->Delay = SecondsToIso(s);
+}
+
+qint64 TWinTaskTrigger::RandomDelay() const
+{
+    return Is({ttTime, ttDaily, ttWeekly, ttMonthly, ttMonthlyDow}) ? IsoToSeconds(pTrigger->RandomDelay) : 0;
+}
+
+void TWinTaskTrigger::SetRandomDelay(qint64 s)
+{
+    if (Is({ttTime, ttDaily, ttWeekly, ttMonthly, ttMonthlyDow}))
+        pTrigger->RandomDelay = SecondsToIso(s);
+}
+
+qint16 TWinTaskTrigger::DaysInterval() const { return Is({ttDaily}) ? pTrigger->DaysInterval : 0; }
+
+void TWinTaskTrigger::SetDaysInterval(qint16 v)
+{
+    if (Is({ttDaily}) && v >= 1)
+        pTrigger->DaysInterval = v;
+}
+
+int TWinTaskTrigger::WeeksInterval() const { return Is({ttWeekly}) ? pTrigger->WeeksInterval : 0; }
+
+void TWinTaskTrigger::SetWeeksInterval(int v)
+{
+    if (Is({ttWeekly}) && v >= 1)
+        pTrigger->WeeksInterval = qint16(qMin(v, 0x7FFF));
+}
+
+int TWinTaskTrigger::DaysOfWeek() const { return Is({ttWeekly, ttMonthlyDow}) ? pTrigger->DaysOfWeek : 0; }
+
+void TWinTaskTrigger::SetDaysOfWeek(int v)
+{
+    if (Is({ttWeekly, ttMonthlyDow}) && v >= 1 && v <= 127)
+        pTrigger->DaysOfWeek = quint16(v);
+}
+
+int TWinTaskTrigger::WeeksOfMonth() const
+{
+    if (!Is({ttMonthlyDow}))
+        return 0;
+    return pTrigger->WeeksOfMonth | (pTrigger->RunOnLastWeekOfMonth ? 16 : 0);
+}
+
+void TWinTaskTrigger::SetWeeksOfMonth(int v)
+{
+    if (Is({ttMonthlyDow}) && v >= 1 && v <= 31)
+        pTrigger->WeeksOfMonth = quint16(v);
+}
+
+quint32 TWinTaskTrigger::DaysOfMonth() const { return Is({ttMonthly}) ? pTrigger->DaysOfMonth : 0; }
+
+void TWinTaskTrigger::SetDaysOfMonth(quint32 v)
+{
+    if (Is({ttMonthly}) && v != 0)
+        pTrigger->DaysOfMonth = v;
+}
+
+int TWinTaskTrigger::MonthsOfYear() const { return Is({ttMonthly, ttMonthlyDow}) ? pTrigger->MonthsOfYear : 0; }
+
+void TWinTaskTrigger::SetMonthsOfYear(int v)
+{
+    if (Is({ttMonthly, ttMonthlyDow}) && v >= 1 && v <= 4095)
+        pTrigger->MonthsOfYear = quint16(v);
+}
+
+bool TWinTaskTrigger::RunOnLastDayOfMonth() const { return Is({ttMonthly}) && pTrigger->RunOnLastDayOfMonth; }
+
+void TWinTaskTrigger::SetRunOnLastDayOfMonth(bool v)
+{
+    if (Is({ttMonthly}))
+        pTrigger->RunOnLastDayOfMonth = v;
+}
+
+bool TWinTaskTrigger::RunOnLastWeekOfMonth() const { return Is({ttMonthlyDow}) && pTrigger->RunOnLastWeekOfMonth; }
+
+void TWinTaskTrigger::SetRunOnLastWeekOfMonth(bool v)
+{
+    if (Is({ttMonthlyDow}))
+        pTrigger->RunOnLastWeekOfMonth = v;
+}
+
+QString TWinTaskTrigger::LogonUserId() const { return Is({ttLogon}) ? pTrigger->UserId : QString(); }
+
+void TWinTaskTrigger::SetLogonUserId(const QString &v)
+{
+    if (Is({ttLogon}))
+        pTrigger->UserId = v;
+}
+
+QString TWinTaskTrigger::Subscription() const { return Is({ttEvent}) ? pTrigger->Subscription : QString(); }
+
+void TWinTaskTrigger::SetSubscription(const QString &v)
+{
+    if (Is({ttEvent}))
+        pTrigger->Subscription = v;
+}
+
+QString TWinTaskTrigger::TriggerString() const
+{
+    const TDateTime start = StartTime();
+    const QString date = DateToStr(start);
+    const QString time = FormatDateTime(QStringLiteral("hh:nn"), start);
+    const QString suffix = start >= 1.0 ? SafeFormat(rsStartSuffix(), time, date) : QString();
+    QString text;
+    switch (pTrigger->Type) {
+    case win::TaskTriggerTime:
+        text = SafeFormat(rsTimeTrigger(), time, date);
+        break;
+    case win::TaskTriggerDaily:
+        if (pTrigger->DaysInterval <= 1)
+            text = SafeFormat(rsDailyTrigger(), time);
+        else
+            text = SafeFormat(rsDailyNTrigger(), time, qint64(pTrigger->DaysInterval));
+        break;
+    case win::TaskTriggerWeekly:
+        if (pTrigger->WeeksInterval <= 1)
+            text = SafeFormat(rsWeeklyTrigger(), time, DaysOfWeekText(DaysOfWeek()), date);
+        else
+            text = SafeFormat(rsWeeklyNTrigger(), time, DaysOfWeekText(DaysOfWeek()), qint64(pTrigger->WeeksInterval), date);
+        break;
+    case win::TaskTriggerMonthly:
+        text = SafeFormat(rsMonthlyTrigger(), time, DaysOfMonthText(DaysOfMonth()), MonthsText(MonthsOfYear()), date);
+        break;
+    case win::TaskTriggerMonthlyDow:
+        text = SafeFormat(rsMonthlyDowTrigger(), WeeksOfMonthText(WeeksOfMonth()), DaysOfWeekText(DaysOfWeek()),
+                          MonthsText(MonthsOfYear()), date);
+        break;
+    case win::TaskTriggerIdle:
+        return rsIdleTrigger();
+    case win::TaskTriggerRegistration:
+        return rsRegistrationTrigger();
+    case win::TaskTriggerBoot:
+        return rsBootTrigger() + suffix;
+    case win::TaskTriggerLogon:
+        return (LogonUserId().isEmpty() ? rsLogonAnyTrigger() : SafeFormat(rsLogonUserTrigger(), LogonUserId())) + suffix;
+    case win::TaskTriggerEvent:
+        return rsEventTrigger() + suffix;
+    default:
+        return rsUnknownTrigger();
+    }
+    // The repetition of a time or calendar trigger.
+    const qint64 interval = Interval();
+    if (interval > 0) {
+        const qint64 duration = Duration();
+        text += duration > 0 ? SafeFormat(rsRepeatSuffix(), RepeatPhrase(interval), DurationPhrase(duration))
+                             : SafeFormat(rsRepeatEndless(), RepeatPhrase(interval));
+    }
+    return text;
+}
+
+// ---- Collections --------------------------------------------------------------------------------
+
+TWinTaskAction *TWinTaskActions::New(TWinTaskActionType type)
+{
+    auto a = std::make_shared<win::TaskAction>();
+    a->Type = ServiceActionType(type);
+    FTask->Definition()->Actions.append(a);
+    return Add(a);
+}
+
+TWinTaskAction *TWinTaskActions::Add(std::shared_ptr<win::TaskAction> action)
+{
+    auto item = std::make_unique<TWinTaskAction>();
+    item->SetTaskAction(std::move(action));
+    FItems.push_back(std::move(item));
+    return FItems.back().get();
+}
+
+void TWinTaskActions::ClearAll()
+{
+    FTask->Definition()->Actions.clear();
+    FItems.clear();
+}
+
+void TWinTaskActions::Remove(int index)
+{
+    auto &list = FTask->Definition()->Actions;
+    if (index >= 0 && index < list.size())
+        list.removeAt(index);
+    if (index >= 0 && index < Count())
+        FItems.erase(FItems.begin() + index);
+}
+
+TWinTaskTrigger *TWinTaskTriggers::New(TWinTaskTriggerType type)
+{
+    auto t = std::make_shared<win::TaskTrigger>();
+    t->Type = ServiceTriggerType(type);
+    FTask->Definition()->Triggers.append(t);
+    return Add(t);
+}
+
+TWinTaskTrigger *TWinTaskTriggers::Add(std::shared_ptr<win::TaskTrigger> trigger)
+{
+    auto item = std::make_unique<TWinTaskTrigger>();
+    item->SetTaskTrigger(std::move(trigger));
+    FItems.push_back(std::move(item));
+    return FItems.back().get();
+}
+
+void TWinTaskTriggers::ClearAll()
+{
+    FTask->Definition()->Triggers.clear();
+    FItems.clear();
+}
+
+void TWinTaskTriggers::Remove(int index)
+{
+    auto &list = FTask->Definition()->Triggers;
+    if (index >= 0 && index < list.size())
+        list.removeAt(index);
+    if (index >= 0 && index < Count())
+        FItems.erase(FItems.begin() + index);
+}
+
+// ---- Settings -----------------------------------------------------------------------------------
+
+qint64 TWinTaskIdleSettings::IdleDuration() const { return IsoToSeconds(pDefinition->Base.Settings.IdleDuration); }
+void TWinTaskIdleSettings::SetIdleDuration(qint64 s) { pDefinition->Base.Settings.IdleDuration = SecondsToIso(s); }
+qint64 TWinTaskIdleSettings::WaitTimeout() const { return IsoToSeconds(pDefinition->Base.Settings.IdleWaitTimeout); }
+void TWinTaskIdleSettings::SetWaitTimeout(qint64 s) { pDefinition->Base.Settings.IdleWaitTimeout = SecondsToIso(s); }
+bool TWinTaskIdleSettings::StopOnIdleEnd() const { return pDefinition->Base.Settings.StopOnIdleEnd; }
+void TWinTaskIdleSettings::SetStopOnIdleEnd(bool v) { pDefinition->Base.Settings.StopOnIdleEnd = v; }
+bool TWinTaskIdleSettings::RestartOnIdle() const { return pDefinition->Base.Settings.RestartOnIdle; }
+void TWinTaskIdleSettings::SetRestartOnIdle(bool v) { pDefinition->Base.Settings.RestartOnIdle = v; }
+
+TWinTaskSettings::TWinTaskSettings(TTaskDefinitionRef def) : pDefinition(def), FIdleSettings(def) {}
+
+bool TWinTaskSettings::AllowDemandStart() const { return S().AllowDemandStart; }
+void TWinTaskSettings::SetAllowDemandStart(bool v) { S().AllowDemandStart = v; }
+bool TWinTaskSettings::AllowHardTerminate() const { return S().AllowHardTerminate; }
+void TWinTaskSettings::SetAllowHardTerminate(bool v) { S().AllowHardTerminate = v; }
+bool TWinTaskSettings::Hidden() const { return S().Hidden; }
+void TWinTaskSettings::SetHidden(bool v) { S().Hidden = v; }
+bool TWinTaskSettings::WakeToRun() const { return S().WakeToRun; }
+void TWinTaskSettings::SetWakeToRun(bool v) { S().WakeToRun = v; }
+bool TWinTaskSettings::RunOnlyIfIdle() const { return S().RunOnlyIfIdle; }
+void TWinTaskSettings::SetRunOnlyIfIdle(bool v) { S().RunOnlyIfIdle = v; }
+bool TWinTaskSettings::RunIfMissed() const { return S().StartWhenAvailable; }
+void TWinTaskSettings::SetRunIfMissed(bool v) { S().StartWhenAvailable = v; }
+bool TWinTaskSettings::RunOnlyIfNetwork() const { return S().RunOnlyIfNetworkAvailable; }
+void TWinTaskSettings::SetRunOnlyIfNetwork(bool v) { S().RunOnlyIfNetworkAvailable = v; }
+bool TWinTaskSettings::DisallowOnBatteries() const { return S().DisallowStartIfOnBatteries; }
+void TWinTaskSettings::SetDisallowOnBatteries(bool v) { S().DisallowStartIfOnBatteries = v; }
+bool TWinTaskSettings::StopOnBatteries() const { return S().StopIfGoingOnBatteries; }
+void TWinTaskSettings::SetStopOnBatteries(bool v) { S().StopIfGoingOnBatteries = v; }
+
+TWinTaskCompatibility TWinTaskSettings::Compatibility() const
+{
+    const int c = S().Compatibility;
+    return c <= 0 ? tcAT : c >= 4 ? tcWin10 : TWinTaskCompatibility(c);
+}
+
+void TWinTaskSettings::SetCompatibility(TWinTaskCompatibility v) { S().Compatibility = int(v); }
+
+TMultipleInstances TWinTaskSettings::MultipleInstances() const
+{
+    const int m = S().MultipleInstances;
+    return m >= 1 && m <= 3 ? TMultipleInstances(m) : miParallel;
+}
+
+void TWinTaskSettings::SetMultipleInstances(TMultipleInstances v) { S().MultipleInstances = int(v); }
+int TWinTaskSettings::ExecutionTimeLimit() const { return int(IsoToSeconds(S().ExecutionTimeLimit) / 3600); }
+void TWinTaskSettings::SetExecutionTimeLimit(int hours) { S().ExecutionTimeLimit = SecondsToIso(qint64(hours) * 3600); }
+
+int TWinTaskSettings::DeleteExpiredTaskAfter() const
+{
+    if (S().DeleteExpiredTaskAfter.isEmpty())
+        return -1;
+    return int(IsoToSeconds(S().DeleteExpiredTaskAfter) / 3600);
+}
+
+void TWinTaskSettings::SetDeleteExpiredTaskAfter(int hours)
+{
+    if (hours < 0)
+        S().DeleteExpiredTaskAfter.clear();
+    else if (hours == 0)
+        S().DeleteExpiredTaskAfter = QStringLiteral("PT0S");
+    else
+        S().DeleteExpiredTaskAfter = SecondsToIso(qint64(hours) * 3600);
+}
+
+int TWinTaskSettings::RestartInterval() const { return int(IsoToSeconds(S().RestartInterval) / 60); }
+void TWinTaskSettings::SetRestartInterval(int minutes) { S().RestartInterval = SecondsToIso(qint64(minutes) * 60); }
+int TWinTaskSettings::RestartCount() const { return S().RestartCount; }
+void TWinTaskSettings::SetRestartCount(int v) { S().RestartCount = v; }
+
+TThreadPriority TWinTaskSettings::Priority() const
+{
+    switch (S().Priority) {
+    case 0: return tpTimeCritical;
+    case 1: return tpHighest;
+    case 2: case 3: return tpHigher;
+    case 7: case 8: return tpLower;
+    case 9: return tpLowest;
+    case 10: return tpIdle;
+    default: return tpNormal;
+    }
+}
+
+void TWinTaskSettings::SetPriority(TThreadPriority v)
+{
+    static const int map[] = {10, 9, 7, 5, 3, 1, 0};
+    S().Priority = map[qBound(0, int(v), 6)];
+}
+
+// ---- The definition -----------------------------------------------------------------------------
+
+TWinTask::TWinTask(TTaskDefinitionRef definition)
+    : pDefinition(std::move(definition)), FActions(this), FTriggers(this), FSettings(pDefinition)
+{
+}
+
+TWinTask::~TWinTask() = default;
+
+void TWinTask::Refresh()
+{
+    FTriggers.Clear();
+    FActions.Clear();
+    for (const auto &t : pDefinition->Triggers)
+        FTriggers.Add(t);
+    for (const auto &a : pDefinition->Actions)
+        FActions.Add(a);
+}
+
+TWinTaskAction *TWinTask::NewAction(TWinTaskActionType type)
+{
+    TWinTaskAction *a = FActions.New(type);
+    FSelectedAction = FActions.Count() - 1;
+    return a;
+}
+
+TWinTaskTrigger *TWinTask::NewTrigger(TWinTaskTriggerType type)
+{
+    TWinTaskTrigger *t = FTriggers.New(type);
+    t->SetToDefault(UserId());
+    return t;
+}
+
+bool TWinTask::DeleteAction(int index)
+{
+    if (index < 0 || index >= FActions.Count())
+        return true;
+    FActions.Remove(index);
+    return true;
+}
+
+bool TWinTask::DeleteTrigger(int index)
+{
+    if (index < 0 || index >= FTriggers.Count())
+        return true;
+    FTriggers.Remove(index);
+    return true;
+}
+
+int TWinTask::IndexOfApp(const QString &filter)
+{
+    FSelectedAction = -1;
+    for (int i = 0; i < FActions.Count(); ++i) {
+        TWinTaskAction *a = FActions.Items(i);
+        if (a->ActionType() == taExec && a->ApplicationPath().endsWith(filter, Qt::CaseInsensitive)) {
+            FSelectedAction = i;
+            break;
+        }
+    }
+    return FSelectedAction;
+}
+
+int TWinTask::IndexOfNextExecAction(int start)
+{
+    FSelectedAction = -1;
+    for (int i = qMax(0, start); i < FActions.Count(); ++i)
+        if (FActions.Items(i)->ActionType() == taExec) {
+            FSelectedAction = i;
+            break;
+        }
+    return FSelectedAction;
+}
+
+TDateTime TWinTask::Date() const { return IsoToDateTime(D().Date); }
+void TWinTask::SetDate(TDateTime v) { D().Date = DateTimeToIso(false, v); }
+QString TWinTask::DateAsString() const { return DateToDisplayText(Date()); }
+
+TLogonType TWinTask::LogonType() const
+{
+    const int t = D().LogonType;
+    return t >= 0 && t <= 6 ? TLogonType(t) : ltNone;
+}
+
+void TWinTask::SetLogonType(TLogonType v) { D().LogonType = int(v); }
+
+QString TWinTask::XmlText() const { return win::taskDefinitionToXml(pDefinition->ToDefinition()); }
+
+void TWinTask::SetXmlText(const QString &xml)
+{
+    win::TaskDefinition def;
+    Check(win::taskDefinitionFromXml(xml, def));
+    const auto obj = TTaskDefinitionObject::From(def);
+    pDefinition->Base = obj->Base;
+    pDefinition->Triggers = obj->Triggers;
+    pDefinition->Actions = obj->Actions;
+    Refresh();
+}
+
+QString TWinTask::CompatibilityAsString() const
+{
+    return rsCompatibility(const_cast<TWinTask *>(this)->FSettings.Compatibility());
+}
+
+// ---- Registered tasks ---------------------------------------------------------------------------
+
+TWinRegisteredTask::TWinRegisteredTask(const QString &folderPath, const win::RegisteredTaskInfo &info)
+    : FFolderPath(folderPath), FTaskName(info.Name),
+      FTask(std::make_unique<TWinTask>(TTaskDefinitionObject::From(info.Definition)))
+{
+}
+
+TWinRegisteredTask::~TWinRegisteredTask() = default;
+
+win::RegisteredTaskInfo TWinRegisteredTask::Info() const
+{
+    win::RegisteredTaskInfo info;
+    Check(win::getRegisteredTask(FFolderPath, FTaskName, info));
+    return info;
+}
+
+void TWinRegisteredTask::Refresh() { FTask->Refresh(); }
+void TWinRegisteredTask::Run() { Check(win::runTask(FFolderPath, FTaskName, {QStringLiteral("0")})); }
+void TWinRegisteredTask::Stop() { Check(win::stopTask(FFolderPath, FTaskName)); }
+int TWinRegisteredTask::IndexOfApp(const QString &filter) { return FTask->IndexOfApp(filter); }
+
+QString TWinRegisteredTask::Path() const
+{
+    QString p = Info().Path;
+    if (p.size() >= 2 && p.startsWith(QLatin1Char('"')) && p.endsWith(QLatin1Char('"')))
+        p = p.mid(1, p.size() - 2);
+    return p;
+}
+
+TWinTaskStatus TWinRegisteredTask::Status() const
+{
+    switch (Info().State) {
+    case win::TaskStateDisabled: return tsDisabled;
+    case win::TaskStateQueued: return tsQueued;
+    case win::TaskStateReady: return tsReady;
+    case win::TaskStateRunning: return tsRunning;
+    default: return tsUnknown;
+    }
+}
+
+QString TWinRegisteredTask::StatusAsString() const { return rsStatusText(Status()); }
+bool TWinRegisteredTask::Enabled() const { return Info().Definition.Settings.Enabled; }
+void TWinRegisteredTask::SetEnabled(bool v) { Check(win::setTaskEnabled(FFolderPath, FTaskName, v)); }
+TDateTime TWinRegisteredTask::LastRunTime() const { return Info().LastRunTime; }
+TDateTime TWinRegisteredTask::NextRunTime() const { return Info().NextRunTime; }
+QString TWinRegisteredTask::LastRunTimeAsString() const { return DateToDisplayText(LastRunTime()); }
+QString TWinRegisteredTask::NextRunTimeAsString() const { return DateToDisplayText(NextRunTime()); }
+int TWinRegisteredTask::LastResult() const { return int(Info().LastTaskResult); }
+int TWinRegisteredTask::NumberOfMissedRuns() const { return Info().MissedRuns; }
+QString TWinRegisteredTask::Xml() const { return Info().Xml; }
+
+// ---- Folders ------------------------------------------------------------------------------------
+
+TWinTaskSubFolder::TWinTaskSubFolder(const QString &parentPath, const QString &name)
+    : FParent(parentPath), FName(name)
+{
+}
+
+QString TWinTaskSubFolder::Path() const
+{
+    return FParent.endsWith(QLatin1Char('\\')) ? FParent + FName : FParent + QLatin1Char('\\') + FName;
+}
+
+TWinTaskFolder::TWinTaskFolder(const QString &folderPath) : pRootFolder(folderPath) {}
+
+TWinTaskFolder::~TWinTaskFolder() = default;
+
+void TWinTaskFolder::ClearError()
+{
+    FErrMsg.clear();
+    FErrorCode = 0;
+}
+
+void TWinTaskFolder::SetError(const EOleSysError &e)
+{
+    FErrMsg = e.Message();
+    FErrorCode = e.ErrorCode();
+}
+
+QString TWinTaskFolder::FolderName() const
+{
+    if (pRootFolder == QLatin1String("\\"))
+        return QString();
+    return pRootFolder.section(QLatin1Char('\\'), -1);
+}
+
+quint32 TWinTaskFolder::Refresh()
+{
+    ClearError();
+    try {
+        QList<win::RegisteredTaskInfo> tasks;
+        Check(win::taskFolderTasks(pRootFolder, false, tasks));
+        FNumTasks = int(tasks.size());
+        FTasks.clear();
+        for (const win::RegisteredTaskInfo &info : tasks) {
+            auto t = std::make_unique<TWinRegisteredTask>(pRootFolder, info);
+            t->Refresh();
+            FTasks.push_back(std::move(t));
+            FTasks.back()->SetTaskIndex(int(FTasks.size()) - 1);
+        }
+        QStringList folders;
+        Check(win::taskFolderSubFolders(pRootFolder, folders));
+        FNumFolders = int(folders.size());
+        FFolders.clear();
+        for (const QString &f : folders)
+            FFolders.push_back(std::make_unique<TWinTaskSubFolder>(pRootFolder, f));
+        FErrorCode = 0;
+        return 0;
+    } catch (const EOleSysError &e) {
+        SetError(e);
+        return e.ErrorCode();
+    }
+}
+
+int TWinTaskFolder::IndexOfTask(const QString &name) const
+{
+    for (int i = 0; i < int(FTasks.size()); ++i)
+        if (FTasks[i]->TaskName().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TWinTaskFolder::IndexOfFolder(const QString &name) const
+{
+    for (int i = 0; i < int(FFolders.size()); ++i)
+        if (FFolders[i]->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TWinTaskFolder::RegisterTask(const QString &taskName, TWinTask *definition, const QString &userName,
+                                 const QString &password)
+{
+    ClearError();
+    QString user = userName;
+    QString pwd = password;
+    const TLogonType lt = definition->LogonType();
+    if (lt == ltToken) {
+        user.clear();
+        pwd.clear();
+    } else if (lt == ltService) {
+        pwd.clear();
+    }
+    try {
+        Check(win::registerTask(pRootFolder, taskName, definition->Definition()->ToDefinition(), win::TaskCreateOrUpdate,
+                                user, pwd, int(lt)));
+    } catch (const EOleSysError &e) {
+        SetError(e);
+        return -1;
+    }
+    if (Refresh() != 0)
+        return -1;
+    return IndexOfTask(taskName);
+}
+
+bool TWinTaskFolder::DeleteTask(const QString &taskName)
+{
+    ClearError();
+    try {
+        Check(win::deleteTask(pRootFolder, taskName));
+    } catch (const EOleSysError &e) {
+        SetError(e);
+        return false;
+    }
+    return Refresh() == 0;
+}
+
+int TWinTaskFolder::CreateFolder(const QString &name)
+{
+    ClearError();
+    try {
+        Check(win::createTaskFolder(pRootFolder, name));
+    } catch (const EOleSysError &e) {
+        SetError(e);
+        return -1;
+    }
+    return Refresh() == 0 ? IndexOfFolder(name) : -1;
+}
+
+bool TWinTaskFolder::DeleteFolder(const QString &name)
+{
+    ClearError();
+    try {
+        Check(win::deleteTaskFolder(pRootFolder, name));
+    } catch (const EOleSysError &e) {
+        SetError(e);
+        return false;
+    }
+    return Refresh() == 0;
+}
+
+// ---- The scheduler ------------------------------------------------------------------------------
+
+TWinTaskScheduler::TWinTaskScheduler()
+{
+    FResult = win::coInitializeSecurity();
+    if (FResult == 0 || FResult == win::RpcETooLate) {
+        pService = true;
+        FResult = 0;
+    }
+    FFolder = QStringLiteral("\\");
+}
+
+TWinTaskScheduler::~TWinTaskScheduler() = default;
+
+quint32 TWinTaskScheduler::Init()
+{
+    if (FResult & 0x80000000u)
+        return FResult;
+    // Connecting to the local service as the current user.
+    if (!pService || win::taskServiceState() != 4)
+        RaiseOle(SchedServiceNotRunning);
+    FConnected = true;
+    return Refresh();
+}
+
+quint32 TWinTaskScheduler::Refresh()
+{
+    FTaskFolder.reset();
+    const quint32 e = win::taskFolderExists(FFolder);
+    if (e & 0x80000000u)
+        return e;
+    FTaskFolder = std::make_unique<TWinTaskFolder>(FFolder);
+    return FTaskFolder->Refresh();
+}
+
+void TWinTaskScheduler::SetPath(const QString &path)
+{
+    FFolder = path;
+    Refresh();
+}
+
+std::unique_ptr<TWinTask> TWinTaskScheduler::NewTask()
+{
+    auto task = std::make_unique<TWinTask>(TTaskDefinitionObject::From(win::TaskDefinition()));
+    task->Settings()->SetCompatibility(GetTaskCompatibility());
+    return task;
+}
+
+bool TWinTaskScheduler::IsRunning() { return GetServiceState(QString(), QStringLiteral("schedule")) == 4; }
+
+quint32 OpenTaskScheduler(std::unique_ptr<TWinTaskScheduler> &scheduler)
+{
+    if (OsVersion().Major < 6)
+        return TaskSchedulerNotAvailable;
+    if (!TWinTaskScheduler::IsRunning())
+        return SchedServiceNotRunning;
+    const quint32 hr = win::coInitializeSecurity();
+    if ((hr & 0x80000000u) && hr != win::RpcETooLate)
+        return hr;
+    scheduler = std::make_unique<TWinTaskScheduler>();
+    return scheduler->Init();
+}
+
+void GetTaskSchedulerErrorText(quint32 code, QString &text)
+{
+    if (code == TaskSchedulerNotAvailable)
+        text = rsNoTaskScheduler();
+    else
+        text = SafeFormat(rsConnectError(), SystemErrorText(code));
+}
+
+quint32 GetServiceState(const QString &computer, const QString &service)
+{
+    if (!computer.isEmpty() && computer.compare(win::computerName(), Qt::CaseInsensitive) != 0
+        && computer != QLatin1String("."))
+        return 0;
+    if (service.compare(QLatin1String("schedule"), Qt::CaseInsensitive) != 0)
+        return 0;
+    return win::taskServiceState();
+}
+
+bool ReadTaskXmlFile(const QString &fileName, QString &xml)
+{
+    const QString host = fileName.startsWith(QLatin1Char('/')) ? fileName : win::toHostPath(fileName);
+    QFile f(host);
+    if (host.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xFF\xFE"))
+        xml = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
+    else if (bytes.startsWith("\xFE\xFF"))
+        xml = QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.mid(2));
+    else if (bytes.startsWith("\xEF\xBB\xBF"))
+        xml = QString::fromUtf8(bytes.mid(3));
+    else if (bytes.size() >= 2 && bytes.at(0) != 0 && bytes.at(1) == 0)
+        xml = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes);
+    else
+        xml = QString::fromUtf8(bytes);
+    return true;
+}
