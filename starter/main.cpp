@@ -1,12 +1,32 @@
 // Program body of OrvStarter.
+#include "StarterConsts.h"
+#include "StarterRun.h"
+#include "StarterSettings.h"
+
 #include "foundation/LangUtils.h"
 #include "foundation/OrvUtils.h"
+#include "ui/PasswordDlg.h"
+#include "ui/SelectDlg.h"
+#include "ui/ShowMessageDlg.h"
+
+#include "platform/WinPath.h"
 
 #include <QApplication>
 #include <QLabel>
 
+namespace {
+
+// No one can answer a question of an unattended run without a screen.
+bool HasScreen() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // Without a display the program runs on the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The language, before any window: the configuration file in the settings folder (or the
     // one the registry names), the text domains of the libraries.
@@ -14,6 +34,43 @@ int main(int argc, char *argv[])
                     {QLatin1String(FormKitTextDomain), QLatin1String(NetLibTextDomain),
                      QLatin1String(UnitsTextDomain)});
     QApplication::setApplicationName(QStringLiteral("OrvStarter"));
+    QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+
+    TStarterOptions options = ParseStarterCommandLine(QApplication::arguments().mid(1));
+    const TStarterPaths paths = SetupStarterPaths(options, win::fromHostPath(QApplication::applicationDirPath()));
+    TStarterSettings settings;
+    ReadStarterSettings(paths.IniName, options.LastTask, settings);
+
+    TStarterRun run;
+    run.OrvPath = paths.OrvPath;
+    run.AIniPath = paths.AIniPath;
+    run.LogName = paths.LogName;
+    run.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    run.ShowError = [](const QString &text) {
+        if (HasScreen())
+            ErrorDialog(text);
+    };
+    run.AskPassword = [](const QString &prompt, QString &password) {
+        return HasScreen()
+               && InputPasswordStrAt(QPoint(-1, -1), QStringLiteral("OrvStarter"), prompt, password);
+    };
+    run.AskAction = [](const QString &groups, bool &terminate) {
+        if (!HasScreen())
+            return -1;
+        using namespace StarterConsts;
+        const int r = ShowSelectDialog(QStringLiteral("Orvane"), rsStartAsUser() + QLatin1Char('\n') + groups,
+                                       mtConfirmation, TFontStyles{fsBold},
+                                       {rsOnlyBackup(), rsBackupStandby(), rsBackupHibernate(), rsBackupLogoff(),
+                                        rsBackupRestart(), rsBackupShutdown()},
+                                       rsTerminateAll(), 200);
+        if (r < 0)
+            return -1;
+        terminate = r >= 256;
+        return r & 0xFF;
+    };
+    if (run.CheckForce(options, settings))
+        return 0;
+
     QLabel window(QStringLiteral("OrvStarter"));
     window.setWindowTitle(QStringLiteral("OrvStarter"));
     window.resize(480, 200);

@@ -1,0 +1,370 @@
+#include "StarterRun.h"
+
+#include "StarterConsts.h"
+
+#include "foundation/DateTimeUtils.h"
+#include "foundation/Destinations.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LogNames.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/UnicodeIniFile.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/ProcessUtils.h"
+#include "foundation/StringUtils.h"
+
+#include "platform/WinPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+using namespace StarterConsts;
+
+namespace {
+
+const QString ErrorMark = QStringLiteral("  *** ");
+
+QString NowText()
+{
+    const TDateTime now = Now();
+    return DateToStr(now) + QLatin1Char(' ') + TimeToStr(now);
+}
+
+QString Quoted(const QString &s) { return QuoteIfContains(s, QStringLiteral(" ")); }
+
+void SplitAccount(const QString &account, QString &domain, QString &user)
+{
+    const int p = account.indexOf(QLatin1Char('\\'));
+    domain = p < 0 ? QString() : account.left(p);
+    user = p < 0 ? account : account.mid(p + 1);
+}
+
+} // namespace
+
+int StartResultOfWait(quint32 waitResult, QString &message)
+{
+    message.clear();
+    if (waitResult == 0)
+        return 0;
+    if (waitResult & ExitCodeFlag) {
+        const quint32 exitCode = waitResult & ~ExitCodeFlag;
+        // A failure whose low byte is 0 is a failure all the same.
+        const int result = exitCode & 0xFF ? int(exitCode & 0xFF) : srOtherExitCode;
+        message = SafeFormat(rsOrvaneError(), BackupResultText(result));
+        return result;
+    }
+    message = SafeFormat(rsOrvaneExecError(), SystemErrorText(waitResult));
+    return srNoExitCode;
+}
+
+QString GroupLogCaption(const TTaskProperties &group)
+{
+    return rsBackupGroup() + QLatin1Char(' ') + group.Desc + QStringLiteral(" - ") + rsUserName() + group.User;
+}
+
+QString RunLogLine(const QString &text) { return QStringLiteral("  ==> ") + text; }
+
+TStarterRun::TStarterRun()
+{
+    StartFunc = [](const QString &user, const QString &domain, const QString &password, const QString &cmdLine,
+                   const QString &dir) { return StartProcessWithLogon(user, domain, password, cmdLine, dir); };
+    CurrentDirectory = [] { return win::fromHostPath(QDir::currentPath()); };
+}
+
+QString TStarterRun::BuildBackupCommandLine(const TTaskProperties &group) const
+{
+    static const char *const prompts[] = {"quiet", "delay", "wait", "error", "silent"};
+    QString s = Quoted(OrvPath);
+    s += SwitchWithValue(QStringLiteral("startapp"), QStringLiteral("orvstarter"));
+    s += SwitchWithValue(QStringLiteral("prompt"), QLatin1String(prompts[qBound(0, group.Status, 4)]));
+    if (!AIniPath.isEmpty())
+        s += SwitchWithValue(QStringLiteral("ini"), AIniPath);
+    if (!group.AltLogDir.isEmpty())
+        s += SwitchWithValue(QStringLiteral("logdir"), group.AltLogDir);
+    if (group.NoSplash)
+        s += SwitchText(QStringLiteral("hide"));
+    if (!group.PlaySound)
+        s += SwitchText(QStringLiteral("nosound"));
+    if (group.RunAs)
+        s += SwitchText(QStringLiteral("elevate"));
+    if (group.Status == 1 || group.Status == 3)
+        s += SwitchWithNumber(QStringLiteral("wait"), group.Delay);
+    s += SwitchText(QStringLiteral("force")) + SwitchText(QStringLiteral("noaction"));
+    return s;
+}
+
+bool TStarterRun::StartBackupAsUser(const QString &user, const QString &pwd, win::ProcessHandle &process, QString &msg,
+                                    const QString &cmdLine)
+{
+    msg.clear();
+    QString domain, name;
+    SplitAccount(user, domain, name);
+    try {
+        process = StartFunc(name, domain, pwd, cmdLine, CurrentDirectory());
+        return true;
+    } catch (const EProcessError &e) {
+        process.reset();
+        msg = SafeFormat(rsOrvaneStartError(), e.Message());
+        return false;
+    }
+}
+
+int TStarterRun::PollBackupProcess(win::ProcessHandle &process, QString &msg)
+{
+    msg.clear();
+    if (win::WaitForSingleObject(process, 100) == win::WaitTimeoutResult)
+        return srRunning;
+    quint32 exitCode = 0;
+    const quint32 e = win::GetExitCodeProcess(process, exitCode);
+    win::CloseProcess(process);
+    if (e != 0)
+        return StartResultOfWait(e, msg);
+    return StartResultOfWait(exitCode == 0 ? 0 : (exitCode | ExitCodeFlag), msg);
+}
+
+int TStarterRun::RunBackupAsUserAndWait(const QString &user, const QString &pwd, QString &msg, const QString &cmdLine)
+{
+    win::ProcessHandle process;
+    if (!StartBackupAsUser(user, pwd, process, msg, cmdLine))
+        return srStartFailed;
+    const quint32 r = WaitForProcess(process, 0, true);
+    return StartResultOfWait(r, msg);
+}
+
+void TStarterRun::LogGroupError(const QString &text, bool interactive)
+{
+    if (interactive) {
+        if (ShowError)
+            ShowError(text);
+    } else {
+        LogList.append(ErrorMark + text);
+        ++ErrCount;
+    }
+}
+
+void TStarterRun::ReportResult(const TTaskProperties &group, int result, const QString &msg, bool interactive)
+{
+    if (result <= 0)
+        return;
+    if (!interactive) {
+        LogList.append(ErrorMark + msg);
+        ++ErrCount;
+        return;
+    }
+    // With the status windows that show errors, orvane has shown them already.
+    if (result == 4 && group.Status >= 2)
+        return;
+    if (ShowError)
+        ShowError(msg);
+}
+
+bool TStarterRun::RunGroup(const TTaskProperties &group, bool interactive)
+{
+    if (group.Tasks.isEmpty()) {
+        LogGroupError(rsNoTasks(), interactive);
+        return true;
+    }
+    QString pwd;
+    if (!group.PwdPrompt && !group.Pwd.isEmpty()) {
+        pwd = group.Pwd;
+    } else {
+        if (!AskPassword || !AskPassword(SafeFormat(rsAskGroupPassword(), group.User, group.Desc), pwd))
+            return false;
+    }
+    const QString base = BuildBackupCommandLine(group);
+    const QString taskLine = QStringLiteral("      ") + rsBackupTask() + QStringLiteral(": ");
+    if (!group.ParProc) {
+        QString cmd = base;
+        for (int i = 0; i < group.Tasks.size(); ++i) {
+            if (!group.IsChecked(i))
+                continue;
+            cmd += QLatin1Char(' ') + Quoted(group.TaskFile(i));
+            LogList.append(taskLine + group.TaskFile(i));
+        }
+        QString msg;
+        const int r = RunBackupAsUserAndWait(group.User, pwd, msg, cmd);
+        ReportResult(group, r, msg, interactive);
+        return true;
+    }
+
+    struct Running
+    {
+        win::ProcessHandle process;
+        QString file;
+    };
+    QList<Running> running;
+    for (int i = 0; i < group.Tasks.size(); ++i) {
+        if (!group.IsChecked(i))
+            continue;
+        const QString file = group.TaskFile(i);
+        LogList.append(taskLine + file);
+        QString cmd = base;
+        if (group.StartDelay > 0 && i > 0)
+            cmd += SwitchWithNumber(QStringLiteral("delay"), qint64(i) * group.StartDelay);
+        cmd += SwitchWithNumber(QStringLiteral("xinst"), i + 1);
+        cmd += QLatin1Char(' ') + Quoted(file);
+        Running r;
+        QString msg;
+        r.file = file;
+        if (StartBackupAsUser(group.User, pwd, r.process, msg, cmd))
+            running.append(r);
+        else
+            LogGroupError(msg, interactive);
+        if (ProcessMessages)
+            ProcessMessages();
+    }
+    while (!running.isEmpty()) {
+        for (int i = running.size() - 1; i >= 0; --i) {
+            QString msg;
+            const int r = PollBackupProcess(running[i].process, msg);
+            if (r == srRunning)
+                continue;
+            if (r > 0)
+                ReportResult(group, r, msg + QStringLiteral(" - ") + rsBackupTask() + QStringLiteral(": ") + running[i].file,
+                             interactive);
+            running.removeAt(i);
+        }
+        if (ProcessMessages)
+            ProcessMessages();
+    }
+    return true;
+}
+
+QString TStarterRun::BuildEditCommandLine(const TTaskProperties &group, const QString &taskFile) const
+{
+    QString s = Quoted(OrvPath) + SwitchWithValue(QStringLiteral("startapp"), QStringLiteral("orvstarter"));
+    if (!group.AltLogDir.isEmpty())
+        s += SwitchWithValue(QStringLiteral("logdir"), group.AltLogDir);
+    return s + QLatin1Char(' ') + Quoted(taskFile) + SwitchText(QStringLiteral("edit"));
+}
+
+void TStarterRun::EditTaskAsUser(const TTaskProperties &group, int index)
+{
+    if (group.Tasks.isEmpty()) {
+        if (ShowError)
+            ShowError(rsNoTasks());
+        return;
+    }
+    const QString file = group.TaskFile(index < 0 || index >= group.Tasks.size() ? 0 : index);
+    QString pwd = group.Pwd;
+    if (pwd.isEmpty()
+        && (!AskPassword || !AskPassword(SafeFormat(rsAskTaskPassword(), group.User, ExtractFileName(file)), pwd)))
+        return;
+    QString msg;
+    if (RunBackupAsUserAndWait(group.User, pwd, msg, BuildEditCommandLine(group, file)) != 0 && ShowError)
+        ShowError(msg);
+}
+
+QString FindTaskLog(const QString &taskFile, const QString &orvPath, const QString &groupLogDir,
+                    const QString &settingsFolder)
+{
+    if (taskFile.isEmpty() || !FileExists(taskFile))
+        return QString();
+    auto ini = TUnicodeIniFile::CreateForRead(taskFile);
+    const QString global = QStringLiteral("Global");
+    QString name = ini->ReadString(global, QStringLiteral("LogName"), QString());
+    if (name.isEmpty()) {
+        name = NewExt(ExtractFileName(orvPath), QStringLiteral(".log"));
+    } else {
+        name.replace(QStringLiteral("%taskname%"), DelExt(ExtractFileName(taskFile)), Qt::CaseInsensitive);
+        const QString dest = ini->ReadString(global, QStringLiteral("Destination"), QString());
+        const bool label = dest.startsWith(QLatin1Char(':'));
+        if (name.startsWith(QStringLiteral("%dest%"), Qt::CaseInsensitive) && (!label || IsLabelPathResolvable(dest))) {
+            const QString resolved = label ? ResolveLabelPath(dest, false) : dest;
+            const QString volume = ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("Volume"), QString());
+            name = ExpandNamePlaceholders(name, volume, ini->ReadInteger(global, QStringLiteral("BackupCount"), 1));
+            name = ExpandLogPlaceholders(name, resolved);
+        } else {
+            name = ExpandLogPlaceholders(name, dest);
+        }
+    }
+    if (name.contains(QLatin1Char('\\')) || name.startsWith(QStringLiteral("%dest%"), Qt::CaseInsensitive))
+        return name;
+    if (!groupLogDir.isEmpty() && DirectoryExists(groupLogDir))
+        return AddPathDelimiter(groupLogDir) + name;
+    return AddPathDelimiter(settingsFolder) + name;
+}
+
+bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &settings)
+{
+    if (OrvPath.isEmpty()) {
+        if (ShowError)
+            ShowError(SafeFormat(rsNotFound(), QStringLiteral("orvane.exe")));
+        return options.Force;
+    }
+    if (!options.Force)
+        return false;
+    if (options.ActPrompt) {
+        bool terminate = false;
+        const int choice = AskAction ? AskAction(options.ConfigList.join(QStringLiteral(", ")), terminate) : -1;
+        if (choice < 0)
+            return true;
+        options.TermProgs = terminate;
+        switch (choice) {
+        case 1: options.SuspendMode = ssmStandby; break;
+        case 2: options.SuspendMode = ssmHibernate; break;
+        case 3: options.LogOffMode = sdmLogOff; break;
+        case 4: options.LogOffMode = sdmRestart; break;
+        case 5: options.LogOffMode = sdmShutdown; break;
+        default: break;
+        }
+    }
+    LogList.clear();
+    LogList.append(ProgramVersionText(4));
+    LogList.append(RunLogLine(rsStart() + NowText()));
+    ErrCount = 0;
+
+    for (const QString &name : options.ConfigList) {
+        const int index = settings.IndexOfGroup(name);
+        if (index < 0) {
+            LogList.append(ErrorMark + rsUnknownGroup() + name);
+            ++ErrCount;
+            continue;
+        }
+        const TTaskProperties &group = *settings.Groups[index];
+        LogList.append(QStringLiteral("  ->  ") + GroupLogCaption(group));
+        if (!RunGroup(group, false)) {
+            LogList.append(ErrorMark + rsCanceledByUser());
+            break;
+        }
+    }
+
+    LogList.append(RunLogLine(rsEnd() + QStringLiteral(": ") + NowText()));
+    switch (options.LogOffMode) {
+    case sdmShutdown: LogList.append(RunLogLine(rsShutdown())); break;
+    case sdmRestart: LogList.append(RunLogLine(rsRestart())); break;
+    case sdmLogOff: LogList.append(RunLogLine(rsLogoff())); break;
+    case sdmPowerOff: break;
+    default:
+        if (options.SuspendMode == ssmStandby)
+            LogList.append(RunLogLine(rsStandby()));
+        else if (options.SuspendMode == ssmHibernate)
+            LogList.append(RunLogLine(rsHibernate()));
+        break;
+    }
+    if (options.WriteLog)
+        WriteRunLog();
+    return true;
+}
+
+bool TStarterRun::WriteRunLog()
+{
+    const QString host = win::toHostPath(LogName);
+    if (host.isEmpty())
+        return false;
+    QFile f(host);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QThread::msleep(2000);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+    }
+    // Plain text in the system's code page (UTF-8 here) with CR LF line ends.
+    QByteArray data;
+    for (const QString &line : LogList)
+        data += line.toUtf8() + "\r\n";
+    data += "\r\n";
+    return f.write(data) == data.size();
+}

@@ -1,0 +1,81 @@
+// Runs of backup groups: the command line of the backup program for a group, starting it under
+// the group's account, waiting for it and turning its exit code into a message, the unattended
+// run of the groups named on the command line and its run log.
+//
+// Nothing here shows a window: questions and error boxes go through the callbacks, which the
+// window sets; without them an error box is left out and a password question is cancelled.
+#pragma once
+
+#include "StarterSettings.h"
+
+#include "platform/WinProcess.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Result codes of one start: -1 still running (poll only), 0 ended with exit code 0, 1 to 255 the
+// low byte of another exit code (255 also for an exit code whose low byte is 0), 7 the start
+// failed, 8 the exit code could not be read.
+enum : int { srRunning = -1, srStartFailed = 7, srNoExitCode = 8, srOtherExitCode = 255 };
+
+// The result and message of a finished wait (the protocol of WaitForProcess).
+int StartResultOfWait(quint32 waitResult, QString &message);
+
+class TStarterRun
+{
+public:
+    // Starts a command line under an account; raises EProcessError with the failure text.
+    using TStartFunc = std::function<win::ProcessHandle(const QString &user, const QString &domain, const QString &password,
+                                                        const QString &cmdLine, const QString &dir)>;
+    // Asks for the password of a group (prompt text); false when cancelled.
+    using TPasswordFunc = std::function<bool(const QString &prompt, QString &password)>;
+    using TMessageFunc = std::function<void(const QString &text)>;
+    // The prompt of an unattended run: -1 cancel, else the button (0 only backup .. 5 shutdown)
+    // and whether "terminate all programs" is ticked.
+    using TPromptFunc = std::function<int(const QString &groups, bool &terminate)>;
+
+    TStarterRun();
+
+    QString OrvPath;            // the backup program
+    QString AIniPath;           // settings folder given with "ini", else empty
+    QString LogName;            // the run log
+    QStringList LogList;        // lines of the current run log
+    int ErrCount = 0;
+    TStartFunc StartFunc;       // default: the start with logon of the process layer
+    TPasswordFunc AskPassword;
+    TMessageFunc ShowError;
+    TPromptFunc AskAction;
+    std::function<void()> ProcessMessages;
+    std::function<QString()> CurrentDirectory; // the starter's current folder (Windows path)
+
+    QString BuildBackupCommandLine(const TTaskProperties &group) const;
+    bool StartBackupAsUser(const QString &user, const QString &pwd, win::ProcessHandle &process, QString &msg,
+                           const QString &cmdLine);
+    int PollBackupProcess(win::ProcessHandle &process, QString &msg);
+    int RunBackupAsUserAndWait(const QString &user, const QString &pwd, QString &msg, const QString &cmdLine);
+    // False only when the password question was cancelled.
+    bool RunGroup(const TTaskProperties &group, bool interactive);
+    void LogGroupError(const QString &text, bool interactive);
+    // Opens one task file of a group in orvane's editor as the group's user ("Edit backup task").
+    QString BuildEditCommandLine(const TTaskProperties &group, const QString &taskFile) const;
+    void EditTaskAsUser(const TTaskProperties &group, int index);
+
+    // The unattended run of the groups named on the command line; true when the program ends
+    // afterwards (the option "force"), false when the window is to be shown.
+    bool CheckForce(TStarterOptions &options, const TStarterSettings &settings);
+    // Appends the run log to LogName (one retry after 2 s); false when it cannot be written.
+    bool WriteRunLog();
+
+private:
+    void ReportResult(const TTaskProperties &group, int result, const QString &msg, bool interactive);
+};
+
+QString GroupLogCaption(const TTaskProperties &group);
+// The log file that orvane writes for a task file (empty when there is none): a bare name lies in
+// the group's log folder when it exists, else in the settings folder.
+QString FindTaskLog(const QString &taskFile, const QString &orvPath, const QString &groupLogDir,
+                    const QString &settingsFolder);
+// "  ==> " + the text.
+QString RunLogLine(const QString &text);
