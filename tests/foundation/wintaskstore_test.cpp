@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 class TaskStore : public ::testing::Test
@@ -166,7 +168,10 @@ TEST_F(TaskStore, AccountsAndPasswords)
     const QString secret = QStringLiteral("Wr0ng-Secret-%1").arg(QDateTime::currentMSecsSinceEpoch());
     task->SetLogonType(ltPassword);
     EXPECT_EQ(folder()->RegisterTask(QStringLiteral("pw"), task.get(), win::currentUserName(), secret), -1);
-    EXPECT_EQ(folder()->ErrorCode(), win::HrLogonFailure);
+    // Without root the password of the own account is checked by the system's helper, when it
+    // is there.
+    const bool canCheck = ::geteuid() == 0 || ::access("/usr/sbin/unix_chkpwd", X_OK) == 0;
+    EXPECT_EQ(folder()->ErrorCode(), canCheck ? win::HrLogonFailure : win::HrPrivilegeNotHeld);
     // The password logon of an unknown account fails the same way.
     EXPECT_EQ(folder()->RegisterTask(QStringLiteral("pw"), task.get(), QStringLiteral("no-such-user-xyz"), secret), -1);
     EXPECT_EQ(folder()->ErrorCode(), win::HrLogonFailure);
