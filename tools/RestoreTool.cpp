@@ -14,6 +14,7 @@
 #include "platform/WinError.h"
 #include "platform/WinFind.h"
 #include "platform/WinPath.h"
+#include "tools/ToolFiles.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/DecryptThread.h"
 #include "transfer/FileErrors.h"
@@ -29,76 +30,15 @@
 
 #include <cmath>
 
-// ---- Entries of a folder ------------------------------------------------------------------
+using namespace toolfiles;
 
 namespace {
 
 constexpr int kBufSize = 65536;
-const QString kTimeStampFile = QStringLiteral("$TimeStamp.orvu");
-
-struct DirEntry
-{
-    QString name;
-    quint32 attr = 0;
-    quint64 writeTime = 0;
-    qint64 size = 0;
-    bool isDir() const { return attr & win::FileAttributeDirectory; }
-    bool isLink() const { return attr & win::FileAttributeReparsePoint; }
-};
-
-// The entries of a folder (Windows path with trailing "\"), without "." and "..". Entries whose
-// name clashes by case with an earlier one are left out (they cannot be used).
-QList<DirEntry> listFolder(const QString &folder, const QString &mask = QStringLiteral("*"))
-{
-    QList<DirEntry> result;
-    win::FindData fd;
-    win::FindHandle h = win::findFirstFile(folder + mask, &fd);
-    if (h == win::InvalidFindHandle)
-        return result;
-    do {
-        if (fd.name == QLatin1String(".") || fd.name == QLatin1String("..") || fd.error != 0)
-            continue;
-        result.append({fd.name, fd.attributes, fd.lastWriteTime, fd.size});
-    } while (win::findNextFile(h, &fd));
-    win::findClose(h);
-    return result;
-}
-
-bool isReparsePoint(const QString &path)
-{
-    const quint32 a = win::getFileAttributes(RemovePathDelimiter(path));
-    return a != win::InvalidFileAttributes && (a & win::FileAttributeReparsePoint);
-}
-
-qint64 unixOf(quint64 fileTime)
-{
-    return qint64(FileTimeToUnixTime(U64ToFileTime(fileTime)));
-}
-
-TDateTime localOf(quint64 fileTime)
-{
-    return FileTimeToLocalDateTime(U64ToFileTime(fileTime));
-}
-
-TDateTime localOfUnix(qint64 unix)
-{
-    return FileTimeToLocalDateTime(UnixTimeToFileTime(quint32(unix)));
-}
-
-// A name taken from inside a backup (gzip header, zip entry) that names one file in its folder.
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(u'\\') && !name.contains(u'/') && IsSafeEntryName(name);
-}
-
-QString countText(const char *zero, const char *one, const char *many, qint64 n)
-{
-    return CountText(gtx(zero), gtx(one), gtx(many), n);
-}
 
 QString restoredText(int n)
 {
-    return countText("No files restored", "1 file restored", "%u files restored", n);
+    return CountPhrase("No files restored", "1 file restored", "%u files restored", n);
 }
 
 QString dirOf(const QString &path)
@@ -280,7 +220,7 @@ bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, 
     switch (s.Overwrite) {
     case 1:
         if (exists) {
-            const qint64 diff = BackupTime - unixOf(d.lastWriteTime);
+            const qint64 diff = BackupTime - UnixOf(d.lastWriteTime);
             const int tol = Settings.Timespan;
             taken = diff > tol && (!Settings.IgnoreDst || std::abs(diff - 3600) > tol);
         }
@@ -310,23 +250,23 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
             destRel = RemoveSecDirNames(Rel, Settings.SyncSec.DirPrefix, changed);
     }
     const QString destFolder = AddPathDelimiter(s.DestBase) + destRel;
-    if (isReparsePoint(folder))
+    if (IsLinkedFolder(folder))
         return;
     win::FileAttributeData fa;
     win::getFileAttributesEx(RemovePathDelimiter(folder), &fa, false);
     if (Rel.isEmpty()) {
         m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, destFolder, 0, 0);
-        m_list->AddItem(QStringLiteral(".\\"), ftDir, folder, destFolder, localOf(fa.lastWriteTime), int(fa.attributes),
+        m_list->AddItem(QStringLiteral(".\\"), ftDir, folder, destFolder, LocalOf(fa.lastWriteTime), int(fa.attributes),
                         0, 0, 0, false, false, false, true);
     } else {
         if (s.Found == 0)
             m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftSubRoot, folder, destFolder, 0, 0);
         m_list->AddItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, destFolder,
-                        localOf(fa.lastWriteTime), int(fa.attributes), 0, 0, 0, false, false, false, true);
+                        LocalOf(fa.lastWriteTime), int(fa.attributes), 0, 0, 0, false, false, false, true);
     }
     const int dirEntry = m_list->Count() - 1;
     Ui().SetScanStatus(folder, QString());
-    const QList<DirEntry> entries = listFolder(folder);
+    const QList<DirEntry> entries = ListFolder(folder);
     for (const DirEntry &e : entries) {
         if (e.isDir())
             continue;
@@ -334,12 +274,12 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
         const bool isLink = GetExt(stored).toLower() == QLatin1String("orvlink");
         if (isLink && !s.Links)
             continue;
-        if (stored.compare(kTimeStampFile, Qt::CaseInsensitive) == 0)
+        if (IsTimeStampFile(stored))
             continue;
         if (!m_fFilter.MatchesFilter(stored))
             continue;
         TFileType kind = isLink ? ftLink : ftFile;
-        qint64 time = unixOf(e.writeTime);
+        qint64 time = UnixOf(e.writeTime);
         int attr = int(e.attr);
         qint64 fsize = e.size, usize = e.size;
         bool comp = false, zipComp = false, enc = false;
@@ -349,7 +289,7 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
         if (!isLink && (Settings.UnCompress & 1) && (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))) {
             TGzFileInfo info;
             if (GetGzFileInfo(src, info)) {
-                if (!isPlainName(info.Filename)) {
+                if (!IsPlainName(info.Filename)) {
                     addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), info.Filename, src));
                     continue;
                 }
@@ -366,7 +306,7 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
             if (GetZipFileInfo(src, info) == 0) {
                 QString n = info.Filename;
                 n.replace(u'/', u'\\');
-                if (!isPlainName(n)) {
+                if (!IsPlainName(n)) {
                     addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), info.Filename, src));
                     continue;
                 }
@@ -401,7 +341,7 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
         const QString dest = destFolder + name;
         if (!takenByOverwriteRule(isLink ? DelExt(dest) : dest, time, s))
             continue;
-        const TDateTime stamp = localOfUnix(time);
+        const TDateTime stamp = LocalOfUnix(time);
         const auto it = m_destIndex.constFind(folded(dest));
         if (it != m_destIndex.constEnd()) {
             TFileTransferInfo *old = m_list->GetFileTransferInfo(it.value());
@@ -428,7 +368,7 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
             ++s.Found;
         Ui().ProcessEvents();
     }
-    Ui().SetScanStatus(folder, gtx("Found: ") + countText("No files", "1 file", "%u files", s.Found));
+    Ui().SetScanStatus(folder, gtx("Found: ") + CountPhrase("No files", "1 file", "%u files", s.Found));
     if (!Rel.isEmpty() && dirEntry == m_list->Count() - 1)
         m_list->SetFileType(dirEntry, ftEmpty);
     for (const DirEntry &e : entries) {
@@ -475,28 +415,28 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
         return;
     const QString folder = Base + Rel;
     const QString destFolder = AddPathDelimiter(s.DestBase) + Rel;
-    if (isReparsePoint(folder))
+    if (IsLinkedFolder(folder))
         return;
     win::FileAttributeData fa;
     win::getFileAttributesEx(RemovePathDelimiter(folder), &fa, false);
     if (Rel.isEmpty()) {
         m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, destFolder, 0, 0);
-        m_list->AddItem(QStringLiteral(".\\"), ftDir, folder, destFolder, localOf(fa.lastWriteTime), int(fa.attributes),
+        m_list->AddItem(QStringLiteral(".\\"), ftDir, folder, destFolder, LocalOf(fa.lastWriteTime), int(fa.attributes),
                         0, 0, 0, false, false, false, true);
     } else {
         if (s.Found == 0)
             m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftSubRoot, folder, destFolder, 0, 0);
         m_list->AddItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, destFolder,
-                        localOf(fa.lastWriteTime), int(fa.attributes), 0, 0, 0, false, false, false, true);
+                        LocalOf(fa.lastWriteTime), int(fa.attributes), 0, 0, 0, false, false, false, true);
     }
     Ui().SetScanStatus(gtx("Directory: ") + ShortenPath(folder, 75), QString());
     const QString mask = NewExt(ZipName, QStringLiteral(".zip"));
-    for (const DirEntry &a : listFolder(folder, mask)) {
-        if (a.isDir() || a.name.compare(kTimeStampFile, Qt::CaseInsensitive) == 0)
+    for (const DirEntry &a : ListFolder(folder, mask)) {
+        if (a.isDir() || IsTimeStampFile(a.name))
             continue;
         const QString archive = folder + a.name;
         const int before = m_list->Count() - 1;
-        const int zipEntry = m_list->AddItem(archive, ftZipName, archive, destFolder, localOf(a.writeTime),
+        const int zipEntry = m_list->AddItem(archive, ftZipName, archive, destFolder, LocalOf(a.writeTime),
                                              int(a.attr));
         std::unique_ptr<TZipRead> zip;
         QString error;
@@ -520,7 +460,7 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
             const TPkHeader &h = dir.Header(i);
             if (h.IsDir() || h.Name.contains(u'\\'))
                 continue;
-            if (!isPlainName(h.Name)) {
+            if (!IsPlainName(h.Name)) {
                 addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), h.Name, archive));
                 continue;
             }
@@ -531,7 +471,7 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
             const QString dest = destFolder + h.Name;
             if (!takenByOverwriteRule(dest, time, s))
                 continue;
-            m_list->AddItem(h.Name, ftZipFile, h.Name, dest, localOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
+            m_list->AddItem(h.Name, ftZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
                             h.CompMethod != 0, false, h.IsEncrypted(), true);
             ++s.Found;
             ++added;
@@ -541,8 +481,8 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
             m_list->SetFileType(before, ftEmpty);
         }
     }
-    Ui().SetScanStatus(folder, gtx("Found: ") + countText("No files", "1 file", "%u files", s.Found));
-    for (const DirEntry &e : listFolder(folder)) {
+    Ui().SetScanStatus(folder, gtx("Found: ") + CountPhrase("No files", "1 file", "%u files", s.Found));
+    for (const DirEntry &e : ListFolder(folder)) {
         if (e.isDir())
             scanFolderZips(Base, ZipName, Rel + e.name + u'\\', s);
     }
@@ -553,12 +493,12 @@ int TRestoreTool::checkZipPassword(const QString &Folder, const QString &ZipName
     const QString archive = AddPathDelimiter(Folder) + ZipName;
     if (!FileExists(archive, false)) {
         // the zip-per-folder mode names its archives by a mask
-        if (listFolder(AddPathDelimiter(Folder), ZipName).isEmpty())
+        if (ListFolder(AddPathDelimiter(Folder), ZipName).isEmpty())
             return 3;
     }
     QString first = archive;
     if (!FileExists(archive, false)) {
-        const QList<DirEntry> l = listFolder(AddPathDelimiter(Folder), ZipName);
+        const QList<DirEntry> l = ListFolder(AddPathDelimiter(Folder), ZipName);
         first = AddPathDelimiter(Folder) + l.first().name;
     }
     m_keyMode = 0;
@@ -594,7 +534,7 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
     win::getFileAttributesEx(archive, &fa, false);
     const QString destBase = AddPathDelimiter(s.DestBase);
     m_list->AddItem(ZipName, ftRoot, archive, destBase, 0, 0);
-    m_list->AddItem(QStringLiteral(".\\"), ftZipName, archive, destBase, localOf(fa.lastWriteTime),
+    m_list->AddItem(QStringLiteral(".\\"), ftZipName, archive, destBase, LocalOf(fa.lastWriteTime),
                     int(fa.attributes));
     std::unique_ptr<TZipRead> zip;
     QString error;
@@ -637,7 +577,7 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
         const QString dest = destBase + h.Name;
         if (!takenByOverwriteRule(dest, time, s))
             continue;
-        m_list->AddItem(name, ftZipFile, h.Name, dest, localOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
+        m_list->AddItem(name, ftZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
                         h.CompMethod != 0, false, h.IsEncrypted(), true);
         ++s.Found;
     }
@@ -682,10 +622,10 @@ void TRestoreTool::scanForSync(const QString &DestBase, const QString &BackupBas
         m_list->AddAndSelectItem(RemovePathDelimiter(folder), ftDir, folder, QString(), 0, 0);
     } else
         m_list->AddAndSelectItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, QString(), 0, 0);
-    const QList<DirEntry> entries = listFolder(folder);
+    const QList<DirEntry> entries = ListFolder(folder);
     QSet<QString> held;
     QSet<QString> heldDirs;
-    for (const DirEntry &b : listFolder(backup)) {
+    for (const DirEntry &b : ListFolder(backup)) {
         if (b.isDir())
             heldDirs.insert(b.name.toCaseFolded());
         else
@@ -703,7 +643,7 @@ void TRestoreTool::scanForSync(const QString &DestBase, const QString &BackupBas
         }
         if (inBackup)
             continue;
-        m_list->AddItem(e.name, ftFile, folder + e.name, QString(), localOf(e.writeTime), int(e.attr), 0, e.size,
+        m_list->AddItem(e.name, ftFile, folder + e.name, QString(), LocalOf(e.writeTime), int(e.attr), 0, e.size,
                         e.size, false, false, false, true);
         ++Count;
     }
@@ -783,9 +723,9 @@ void TRestoreTool::updateStatus(int Count, int Errors, int Warnings, int Total)
     if (Errors == 0) {
         line = restoredText(Count);
         if (Warnings > 0)
-            line += QStringLiteral(" - ") + countText("", "1 warning", "%u warnings", Warnings);
+            line += QStringLiteral(" - ") + CountPhrase("", "1 warning", "%u warnings", Warnings);
     } else
-        line = restoredText(Count - Errors) + QStringLiteral(" - ") + countText("", "1 error", "%u errors", Errors);
+        line = restoredText(Count - Errors) + QStringLiteral(" - ") + CountPhrase("", "1 error", "%u errors", Errors);
     Ui().SetStatusLine(1, line);
     Ui().SetProgress(100, Total > 0 ? Count * 100 / Total : 100);
 }
@@ -977,10 +917,10 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
 bool TRestoreTool::deleteEmptyDirs(const QString &Base, const QString &Rel)
 {
     const QString folder = Rel.isEmpty() ? Base : Base + Rel;
-    if (!DirectoryExists(folder, false) || isReparsePoint(folder))
+    if (!DirectoryExists(folder, false) || IsLinkedFolder(folder))
         return true;
     int n = 0;
-    for (const DirEntry &e : listFolder(AddPathDelimiter(folder))) {
+    for (const DirEntry &e : ListFolder(AddPathDelimiter(folder))) {
         if (e.isDir() && !e.isLink()) {
             if (!deleteEmptyDirs(Base, AddPathDelimiter(Rel + e.name)))
                 ++n;
@@ -1052,7 +992,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             if (checkZipPassword(backupDir, zipName) == 1) {
                 scanFolderZips(backupDir, zipName, QString(), scan);
                 selectNewestVersions();
-            } else if (!FileExists(location) && listFolder(backupDir, zipName).isEmpty())
+            } else if (!FileExists(location) && ListFolder(backupDir, zipName).isEmpty())
                 roots = -1;
         } else
             scanZipArchive(backupDir, zipName, scan);
@@ -1084,7 +1024,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             } else
                 roots = -1;
         } else if (m_restMode == 0) {
-            for (const DirEntry &d : listFolder(backupDir, S.DriveId + QStringLiteral(".*"))) {
+            for (const DirEntry &d : ListFolder(backupDir, S.DriveId + QStringLiteral(".*"))) {
                 if (!d.isDir() || Ui().ScanCancelled())
                     continue;
                 const QChar letter = DriveLetterFromFolder(d.name, S.DriveId);
@@ -1147,7 +1087,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             status = gtx("No matching files for Restore found!");
             QString text = status;
             if (scan.Skipped > 0)
-                text += QStringLiteral("\r\n") + countText("", "1 file is ", "%u files are ", scan.Skipped)
+                text += QStringLiteral("\r\n") + CountPhrase("", "1 file is ", "%u files are ", scan.Skipped)
                     + (S.Overwrite == 1 ? gtx("up to date!") : gtx("already existing!"));
             Ui().InfoBox(text);
             restore = S.SyncMode;
@@ -1294,7 +1234,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                             if (!S.EmptyDirs)
                                 deleteEmptyDirs(AddPathDelimiter(S.DestDir), QString());
                         }
-                        deletedText = countText("No files deleted", "1 file deleted", "%u files deleted", deleted);
+                        deletedText = CountPhrase("No files deleted", "1 file deleted", "%u files deleted", deleted);
                     }
                 }
                 int copyErrors = errors;
@@ -1312,7 +1252,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                     kind = tsError;
                     colour = 0x000000FF;
                     count -= copyErrors;
-                    shown = restoredText(count) + QStringLiteral(" - ") + countText("", "1 error", "%u errors", errors);
+                    shown = restoredText(count) + QStringLiteral(" - ") + CountPhrase("", "1 error", "%u errors", errors);
                     status = SafeFormat(gtx("%u error(s) during restore"), errors);
                     SetResultCode(4);
                 } else if (warnings > 0) {
