@@ -105,9 +105,28 @@ void TToolFileLog::FlushLogFile()
 
 void TToolFileLog::CloseLogFile(int ResultCode)
 {
-    (void)ResultCode;
     FlushLogFile();
+    // A run that did not end well leaves its header, start and status lines in the error log.
+    if (ResultCode != 0 && m_level > 0 && !m_lines.isEmpty()) {
+        QStringList lines = {m_lines.first()};
+        for (const QString &l : std::as_const(m_lines))
+            if (l.startsWith(QLatin1String("  ==> ")) && lines.size() == 1)
+                lines.append(l);
+        for (auto it = m_lines.crbegin(); it != m_lines.crend(); ++it)
+            if (it->contains(gtx("Status: ")) || it->startsWith(QLatin1String("  *** "))) {
+                lines.append(*it);
+                break;
+            }
+        const QString folder = win::toHostPath(GetLogFolder());
+        if (!folder.isEmpty() && QDir().mkpath(folder)) {
+            QFile f(QDir(folder).filePath(QStringLiteral("OrvErrors.log")));
+            if (f.open(QIODevice::Append))
+                for (const QString &l : std::as_const(lines))
+                    f.write(l.toUtf8() + "\r\n");
+        }
+    }
     m_fileName.clear();
+    m_lines.clear();
 }
 
 void TToolFileLog::InitMail(TMailMode Mode, const QString &Header, const QString &Title, TDateTime StartTime)

@@ -154,6 +154,7 @@ protected:
         GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
         GlobalSettings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
         GlobalSettings.LogSettings.LogMode = 0x38 | 2; // logs of all tools, long
+        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\Logs");
     }
     void TearDown() override { GlobalSettings = saved; }
 

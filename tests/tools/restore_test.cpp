@@ -214,6 +214,10 @@ TEST_F(Restore, ExitCodesAndLogLines)
     EXPECT_EQ(r.Result, brError);
     EXPECT_TRUE(hasLine(log(), QStringLiteral("  *** Could not find directory: \"E:\\Missing (S)\"")))
         << log().join(u'\n').toStdString();
+    // the run's lines in the error log
+    const QStringList errors = logLines(drives, QStringLiteral("C:\\Logs\\OrvErrors.log"));
+    EXPECT_TRUE(hasLine(errors, QStringLiteral("Restore task: r.rsj")));
+    EXPECT_TRUE(hasLine(errors, QStringLiteral("Could not find directory")));
 
     // a destination below a file cannot be made
     write(QStringLiteral("E:\\Bak\\a.txt"), "a");
