@@ -1,4 +1,5 @@
 #include "ProgramStart.h"
+#include "ToolTaskRuns.h"
 
 #include "MainConsts.h"
 
@@ -192,12 +193,18 @@ bool TProgram::RunStartActions()
             rc.InterActiveMode = iaDelay;
         TRunService *s = rc.RunService();
         TBuResult r = brError;
+        const int pending = rc.GetPendingAction();
+        const TStartAction kind = rc.StartActionKind();
         if (s) {
-            const int pending = rc.GetPendingAction();
-            const TStartAction kind = rc.StartActionKind();
             r = kind == TStartAction::Clean    ? s->RunCleanupTasks(rc.CmdTasks, pending, rc.InterActiveMode)
                 : kind == TStartAction::Verify ? s->RunVerifyTasks(rc.CmdTasks, pending, rc.InterActiveMode)
                                                : s->RunRestoreTasks(rc.CmdTasks, pending, rc.InterActiveMode);
+        } else {
+            // without a service of the main window the tools run the files themselves
+            r = RunToolTaskList(kind == TStartAction::Clean    ? TToolKind::Cleanup
+                                : kind == TStartAction::Verify ? TToolKind::Verify
+                                                               : TToolKind::Restore,
+                                rc.CmdTasks, pending, rc.InterActiveMode);
         }
         rc.SetEndAction(int(r));
         break;

@@ -1,12 +1,24 @@
 #include "RunControl.h"
 
 #include "CmdLine.h"
+#include "ToolTaskRuns.h"
 
 #include "foundation/OrvUtils.h"
 
-TBuResult TRunService::RunRestoreTasks(const QString &, int, TInteraction) { return brError; }
-TBuResult TRunService::RunVerifyTasks(const QString &, int, TInteraction) { return brError; }
-TBuResult TRunService::RunCleanupTasks(const QString &, int, TInteraction) { return brError; }
+TBuResult TRunService::RunRestoreTasks(const QString &tasks, int pendingAction, TInteraction interaction)
+{
+    return RunToolTaskList(TToolKind::Restore, tasks, pendingAction, interaction);
+}
+
+TBuResult TRunService::RunVerifyTasks(const QString &tasks, int pendingAction, TInteraction interaction)
+{
+    return RunToolTaskList(TToolKind::Verify, tasks, pendingAction, interaction);
+}
+
+TBuResult TRunService::RunCleanupTasks(const QString &tasks, int pendingAction, TInteraction interaction)
+{
+    return RunToolTaskList(TToolKind::Cleanup, tasks, pendingAction, interaction);
+}
 
 TRunControl::TRunControl()
 {

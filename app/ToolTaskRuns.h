@@ -1,0 +1,15 @@
+// Running the task files of the restore, verify and clean-up tools that the command line names
+// ("orvane /restore x.rsj", "/verify", "/clean"): one unattended run per file of the list.
+#pragma once
+
+#include "foundation/BuConsts.h"
+
+#include <QString>
+
+enum class TToolKind { Restore, Verify, Cleanup };
+
+// Runs the files of a comma list (items may be quoted; placeholders expanded, resolved against the
+// task folder with the tool's extension) one after the other until one returns brError. Each run
+// sets the program result code; a missing file sets 1. Returns the last run's result (brOK when
+// nothing ran).
+TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingAction, TInteraction Interaction);

@@ -1,0 +1,92 @@
+// The real orvane program runs restore, verify and clean-up task files named on its command line
+// ("/restore", "/verify", "/clean") headless, and its exit code is the run's result code.
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+
+#include "foundation/BuConsts.h"
+#include "platform/WinPath.h"
+#include "tools/ToolTasks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OrvaneTools : public ::testing::Test
+{
+protected:
+    orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
+    orvtest::TempDir dir;
+
+    int orvane(const QString &action, const QString &task)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
+                {u'/' + action, QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
+                 QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini")), task});
+        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+
+    QString task(const QString &name)
+    {
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+        return QStringLiteral("C:\\Tasks\\") + name;
+    }
+};
+
+} // namespace
+
+TEST_F(OrvaneTools, RestoreVerifyAndCleanFromTheCommandLine)
+{
+    drives.write(QStringLiteral("E:\\Bak\\a.txt"), "alpha");
+    drives.write(QStringLiteral("E:\\Bak\\sub\\b.txt"), "beta");
+    drives.write(QStringLiteral("C:\\Data\\a.txt"), "alpha");
+    drives.write(QStringLiteral("C:\\Data\\sub\\b.txt"), "beta");
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.Source = QStringLiteral("E:\\Bak");
+    r.DestDir = QStringLiteral("C:\\Out");
+    ASSERT_TRUE(SaveRestoreTask(task(QStringLiteral("r.rsj")), r));
+    EXPECT_EQ(orvane(QStringLiteral("restore"), task(QStringLiteral("r.rsj"))), 0);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\sub\\b.txt")), QByteArray("beta"));
+
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.Source = QStringLiteral("E:\\Bak");
+    v.Origin = false;
+    v.DestDir = QStringLiteral("C:\\Data");
+    ASSERT_TRUE(SaveVerifyTask(task(QStringLiteral("v.vfj")), v));
+    EXPECT_EQ(orvane(QStringLiteral("verify"), task(QStringLiteral("v.vfj"))), 0);
+    drives.write(QStringLiteral("C:\\Data\\sub\\b.txt"), "betA");
+    EXPECT_EQ(orvane(QStringLiteral("verify"), task(QStringLiteral("v.vfj"))), 4);
+
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.Directory = QStringLiteral("E:\\Bak");
+    c.AgeMode = 0;
+    ASSERT_TRUE(SaveCleanupTask(task(QStringLiteral("c.cuj")), c));
+    EXPECT_EQ(orvane(QStringLiteral("clean"), task(QStringLiteral("c.cuj"))), 0);
+    EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("E:\\Bak\\a.txt"))));
+
+    // a location that does not exist
+    r.Source = QStringLiteral("E:\\Gone");
+    ASSERT_TRUE(SaveRestoreTask(task(QStringLiteral("r.rsj")), r));
+    EXPECT_EQ(orvane(QStringLiteral("restore"), task(QStringLiteral("r.rsj"))), 3);
+}
