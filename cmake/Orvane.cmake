@@ -56,6 +56,7 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
 # Every <name>_test.cpp in the calling folder becomes one test executable.
 #  - label: the library folder (platform, foundation, ui, ...);
 #  - a file whose name contains "_peer" also gets the label "peer" (it runs an outside program or server);
+#  - a file whose name contains "_reliability" also gets the label "reliability" (it injects faults);
 #  - a file whose name contains "_gui" (and every test of ui/) gets a QApplication main, else a QCoreApplication main.
 function(orv_tests label)
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "LIBS" ${ARGN})
@@ -82,6 +83,9 @@ function(orv_tests label)
     set(labels ${label})
     if(stem MATCHES "_peer")
       list(APPEND labels peer)
+    endif()
+    if(stem MATCHES "_reliability")
+      list(APPEND labels reliability)
     endif()
     set_tests_properties(${exe} PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
       ENVIRONMENT "${ORV_TEST_ENV}")

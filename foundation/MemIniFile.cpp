@@ -9,10 +9,10 @@
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
+#include "platform/WinSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 
@@ -381,17 +381,30 @@ void TMemIniFile::UpdateFile()
     if (info.exists() &&
         (!info.isWritable() || (attributes != win::InvalidFileAttributes && (attributes & win::FileAttributeReadOnly))))
         throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, win::systemMessage(win::ErrorAccessDenied)));
-    QSaveFile file(host);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, file.errorString()));
-    if (!info.exists())
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray data = encodedText();
-    if (file.write(data) != data.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    QString error;
+    const quint32 code = win::saveHostFile(host, encodedText(), QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error);
+    if (code == win::ErrorDiskFull || code == 223) // full disk, file too large
         throw EWriteError(error);
+    if (code != 0)
+        throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, error));
+}
+
+int BoundedEntryCount(int count, const QStringList &names, const QString &prefix)
+{
+    int top = -1;
+    for (const QString &name : names) {
+        if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QStringView digits = QStringView(name).mid(prefix.size());
+        bool allDigits = true;
+        for (QChar c : digits)
+            allDigits = allDigits && c >= u'0' && c <= u'9';
+        if (!allDigits)
+            continue;
+        bool ok = false;
+        const int number = digits.toInt(&ok);
+        if (ok && number > top)
+            top = number;
     }
-    if (!file.commit())
-        throw EWriteError(file.errorString());
+    return qMax(0, qMin(count, top + 1));
 }

@@ -2,6 +2,7 @@
 
 #include "WinError.h"
 #include "WinEventLog.h"
+#include "WinSaveFile.h"
 #include "WinSystem.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -261,13 +261,10 @@ quint32 modifyHive(HKEY hive, F change)
     const quint32 e = change(h, modified);
     if (e != 0 || !modified)
         return e;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return ErrorAccessDenied;
-    out.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const QByteArray bytes = serialise(h);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return ErrorDiskFull;
+    const quint32 saved = saveHostFile(file, serialise(h));
+    if (saved != 0)
+        return saved;
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     return 0;
 }
 

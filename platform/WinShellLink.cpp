@@ -3,11 +3,11 @@
 #include "WinError.h"
 #include "WinPath.h"
 #include "WinProcess.h"
+#include "WinSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 namespace win {
 
@@ -168,12 +168,12 @@ quint32 saveShellLink(const QString &linkFile, const ShellLinkData &data)
     QString name = linkFile.mid(linkFile.lastIndexOf(u'\\') + 1);
     if (name.lastIndexOf(u'.') > 0)
         name.truncate(name.lastIndexOf(u'.'));
-    QSaveFile f(host);
-    if (!f.open(QIODevice::WriteOnly))
-        return hresultFromWin32(QFileInfo(QFileInfo(host).absolutePath()).isDir() ? ErrorAccessDenied : ErrorPathNotFound);
-    const QByteArray text = desktopEntryText(name, data);
-    if (f.write(text) != text.size() || !f.commit())
+    const quint32 saved = saveHostFile(host, desktopEntryText(name, data),
+                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (saved == ErrorDiskFull)
         return hresultFromWin32(ErrorDiskFull);
+    if (saved != 0)
+        return hresultFromWin32(QFileInfo(QFileInfo(host).absolutePath()).isDir() ? ErrorAccessDenied : ErrorPathNotFound);
     // Launchers on a desktop are trusted only when executable.
     QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner);
     return 0;

@@ -268,13 +268,16 @@ TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
-        TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
-        ini.WriteString("s", "big", QString(10000, u'x'));
-        ini.Free();
-        ADD_FAILURE() << "no exception";
-    } catch (const EWriteError &e) {
-        EXPECT_EQ(e.Message(), QString("Error writing to \"%1\"").arg(name));
+    // a file smaller than any write buffer fails on flushing, a larger one while writing
+    for (int chars : {3000, 10000}) {
+        try {
+            TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
+            ini.WriteString("s", "big", QString(chars, u'x'));
+            ini.Free();
+            ADD_FAILURE() << "no exception for " << chars;
+        } catch (const EWriteError &e) {
+            EXPECT_EQ(e.Message(), QString("Error writing to \"%1\"").arg(name));
+        }
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
