@@ -177,6 +177,9 @@ quint32 TWriteFtpThread::Upload()
             QThread::msleep(1000);
             return ceUserBreak;
         }
+        // a zip copy is verified like every other stored form: downloaded again and compared
+        if (code == 0 && FVerify)
+            code = VerifyUpload(data);
         return code;
     }
 
@@ -260,6 +263,8 @@ TReadFtpThread::TReadFtpThread(TExtFtp *AFtp, const QString &ASourceName, const 
       FFileSize(AFileSize)
 {
     FErrFlag = FZipCompress ? ceOpZip : FGzCompress ? ceOpGunzip : ceOpCopy;
+    // A download replaces the file it is made for (once it arrived whole and checked).
+    FOverwrite = true;
     FFtp->OnWork = [this](TWorkMode mode, qint64 count) {
         if (mode == wmRead)
             DoProgress(acFtpRead, true, count);
@@ -372,16 +377,12 @@ quint32 TReadFtpThread::DecryptCopy(QIODevice *S, QIODevice *D)
 void TReadFtpThread::Execute()
 {
     AttachCrypting();
-    quint32 code = 0;
-    std::unique_ptr<QIODevice> dest;
-    try {
-        dest = std::make_unique<TWriteFileStream>(DestNameXL, true, FWriteMode, 0);
-    } catch (const std::exception &e) {
-        FSysErrMsg = QString::fromLocal8Bit(e.what());
-        code = ceSevError | ceCreate;
-    }
+    // The data goes to a temporary file beside the destination, which replaces the destination
+    // only when the whole file arrived and every check passed.
+    quint32 code = OpenRestoreTarget();
     bool plain = false;
     if (code == 0) {
+        QIODevice *dest = sDest.get();
         if (FZipCompress || FGzCompress || FCrypting) {
             // Packed and encrypted copies are downloaded into a store (memory, or a temporary
             // file above the limit) and unpacked from there.
@@ -394,20 +395,23 @@ void TReadFtpThread::Execute()
             if (code == 0)
                 code = Download(packed.Device());
             if (code == 0)
-                code = packedCopy ? UnpackCopy(packed.Device(), dest.get()) : DecryptCopy(packed.Device(), dest.get());
+                code = packedCopy ? UnpackCopy(packed.Device(), dest) : DecryptCopy(packed.Device(), dest);
         } else {
             plain = true;
             DoProgress(acFtpRead, false, -FFileSize);
-            code = Download(dest.get());
+            code = Download(dest);
         }
     }
-    dest.reset();
     DetachCrypting();
     if (UserBreak()) {
         if (plain)
             QThread::msleep(1000);
         code = ceUserBreak;
     }
+    if (code == 0)
+        code = CommitRestore();
+    else
+        DiscardRestore();
     FinishCopy(code);
 }
 

@@ -69,6 +69,13 @@ quint32 TUnpackThread::OpenRestoreStreams()
         return ceSevError | ceOpen;
     }
     SetSourceStream(src);
+    return OpenRestoreTarget();
+}
+
+quint32 TUnpackThread::OpenRestoreTarget()
+{
+    if (DestName.isEmpty())
+        return ceSevError | ceCreate;
     FTargetXL = DestNameXL;
     const quint32 attr = win::getFileAttributes(FTargetXL);
     if (attr != win::InvalidFileAttributes) {

@@ -28,6 +28,9 @@ protected:
     // 0x102, 0x106 as for opening the streams of a copy. The data is written to sDest, a
     // temporary file beside DestName.
     quint32 OpenRestoreStreams();
+    // The restore target alone (for data that does not come from a local file): 0x101 or
+    // 0x106; sDest is then the temporary file beside DestName.
+    quint32 OpenRestoreTarget();
     // Replaces the target by the written temporary file: 0 or 0x123 (could not rename).
     // Afterwards DestNameXL names the target again.
     quint32 CommitRestore();

@@ -9,11 +9,14 @@ Options:
   --cert FILE --key FILE                    server certificate and key (TLS modes)
   --drop-upload-after N     the first upload that has received N bytes drops both connections
   --drop-download-after N   the first download that has sent N bytes drops both connections
+  --die-download-after N    the first download that has sent N bytes ends the server (no reconnect possible)
+  --keep-upload N           every stored upload keeps only its first N bytes (the reply still says success)
   --no-mlsd                 the server offers no MLST/MLSD (listings fall back to LIST)
   --no-auth                 the server refuses AUTH (answers 500)
 """
 import argparse
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -25,7 +28,7 @@ try:
 except ImportError:  # pragma: no cover
     TLS_FTPHandler = None
 
-DROP = {"up": 0, "down": 0}
+DROP = {"up": 0, "down": 0, "die": 0}
 
 
 def hard_close(conn):
@@ -57,6 +60,8 @@ class DropMixin:
     def send(self, data):
         result = super().send(data)
         maybe_drop(self, "down", self.tot_bytes_sent)
+        if DROP["die"] and self.tot_bytes_sent >= DROP["die"]:
+            os._exit(0)
         return result
 
     # DTPHandler binds handle_read_event to its own handle_read, so hook the event.
@@ -84,11 +89,14 @@ def main():
     ap.add_argument("--key")
     ap.add_argument("--drop-upload-after", type=int, default=0)
     ap.add_argument("--drop-download-after", type=int, default=0)
+    ap.add_argument("--die-download-after", type=int, default=0)
+    ap.add_argument("--keep-upload", type=int, default=0)
     ap.add_argument("--no-mlsd", action="store_true")
     ap.add_argument("--no-auth", action="store_true")
     args = ap.parse_args()
     DROP["up"] = args.drop_upload_after
     DROP["down"] = args.drop_download_after
+    DROP["die"] = args.die_download_after
     logging.basicConfig(stream=sys.stderr, level=logging.WARNING)
 
     authorizer = DummyAuthorizer()
@@ -125,6 +133,14 @@ def main():
         else:
             handler = Handler
 
+    if args.keep_upload:
+        keep = args.keep_upload
+
+        def on_file_received(self, file):
+            with open(file, "r+b") as f:
+                f.truncate(keep)
+
+        handler = type("KeepHandler", (handler,), {"on_file_received": on_file_received})
     handler.authorizer = authorizer
     handler.permit_foreign_addresses = False
     handler.passive_ports = None

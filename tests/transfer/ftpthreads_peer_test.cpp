@@ -207,14 +207,29 @@ TEST(FtpThreadsPeer, ErrorCodesCancelAndShortDownloads)
     f.ftp.SetValidDirectoryListing(false);
     ASSERT_TRUE(f.ftp.GetFileList());
     const qint64 listed = f.ftp.GetSize(QStringLiteral("x.enc"));
+    // A failed download leaves the file it was to replace as it was, and no temporary file.
+    const QString oldX = QStringLiteral("C:\\back\\x");
+    f.drives.write(oldX, "old x");
     TReadFtpThread bad(&f.ftp, QStringLiteral("x.enc"), QStringLiteral("C:\\back\\x"), listed, &wrong, false, false,
                        true, 65536);
     EXPECT_EQ(runWorker(&bad), 0x110Bu);
+    EXPECT_EQ(f.drives.read(oldX), "old x");
 
     // A listed size that the download does not reach is no success.
+    const QString oldY = QStringLiteral("C:\\back\\y");
+    f.drives.write(oldY, "old y");
     TReadFtpThread shortRead(&f.ftp, QStringLiteral("x.enc"), QStringLiteral("C:\\back\\y"), listed + 5, nullptr, false,
                              false, true, 65536);
     EXPECT_EQ(runWorker(&shortRead), 0x1115u);
+    EXPECT_EQ(f.drives.read(oldY), "old y");
+    EXPECT_EQ(QDir(f.drives.host(QStringLiteral("C:\\back"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("x"), QStringLiteral("y")}));
+
+    // A successful download replaces it.
+    TReadFtpThread good(&f.ftp, QStringLiteral("x.enc"), QStringLiteral("C:\\back\\x"), listed, &right, false, false,
+                        true, 65536);
+    EXPECT_EQ(runWorker(&good), 0u) << good.SysErrorMsg().toStdString();
+    EXPECT_EQ(f.drives.read(oldX), sampleData(100000));
 
     // Cancel during a gzip upload: 128 with the gzip operation bits.
     const QString big = f.source(sampleData(60 * 1024 * 1024), QStringLiteral("big.bin"));
@@ -231,4 +246,48 @@ TEST(FtpThreadsPeer, ErrorCodesCancelAndShortDownloads)
     // The client serves the next listing after the cancelled upload.
     f.ftp.SetValidDirectoryListing(false);
     EXPECT_TRUE(f.ftp.GetFileList()) << f.ftp.IndyError().toStdString();
+}
+
+TEST(FtpThreadsPeer, BrokenTransfersNeverPassForGood)
+{
+    // A server that goes away in the middle of a download.
+    {
+        Fixture f({QStringLiteral("--die-download-after"), QStringLiteral("300000")});
+        ASSERT_TRUE(f.started) << f.peer.Errors().toStdString();
+        ASSERT_TRUE(f.ftp.DoConnect(1, false));
+        const QByteArray data = sampleData(2 * 1024 * 1024);
+        QDir().mkpath(f.root());
+        QFile remote(f.root() + QStringLiteral("/big.bin"));
+        ASSERT_TRUE(remote.open(QIODevice::WriteOnly));
+        remote.write(data);
+        remote.close();
+        const QString dest = QStringLiteral("C:\\back\\big.bin");
+        f.drives.write(dest, "the old copy");
+        TReadFtpThread down(&f.ftp, QStringLiteral("big.bin"), dest, data.size(), nullptr, false, false, true, 65536);
+        EXPECT_NE(runWorker(&down), 0u);
+        EXPECT_EQ(f.drives.read(dest), "the old copy");
+        EXPECT_EQ(QDir(f.drives.host(QStringLiteral("C:\\back"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("big.bin")});
+    }
+    // A server that keeps only part of what it received and still says it stored it: every
+    // verified upload, the zip copy too, finds out.
+    Fixture f({QStringLiteral("--keep-upload"), QStringLiteral("100000")});
+    ASSERT_TRUE(f.started) << f.peer.Errors().toStdString();
+    ASSERT_TRUE(f.ftp.DoConnect(1, false));
+    const QString src = f.source(sampleData(1024 * 1024));
+    const Mode modes[] = {
+        {"plain", CopyOptionBit(coVerify), 0, "plain.txt", ceOpCopy},
+        {"gzip", CopyOptionBit(coVerify) | CopyOptionBit(coCompress), 0, "data.txt.gz", ceOpGzip},
+        {"zip", CopyOptionBit(coVerify) | CopyOptionBit(coZipCompress), 0, "data.txt.zip", ceOpZip},
+        {"zip-aes", CopyOptionBit(coVerify) | CopyOptionBit(coZipCompress), 3, "aes.zip", ceOpZip},
+    };
+    for (const Mode &m : modes) {
+        SCOPED_TRACE(m.name);
+        std::unique_ptr<TEncryption> enc;
+        if (m.keyMode)
+            enc = std::make_unique<TEncryption>("pw", m.keyMode, 65536);
+        TWriteFtpThread up(&f.ftp, src, QStringLiteral("/"), QString::fromLatin1(m.remote), enc.get(), m.options, true,
+                           65536);
+        EXPECT_EQ(runWorker(&up), m.opBits | ceSevError | ceSize) << up.SysErrorMsg().toStdString();
+    }
 }
