@@ -113,3 +113,9 @@ protected:
     QList<Section> m_sections;
     QHash<QString, qsizetype> m_index; // lower-cased section name -> position
 };
+
+// How many numbered entries (names made of prefix and a number, such as "Dir000" or "Mask12")
+// to read when a file stores their count: count, but never beyond the highest number that one
+// of names carries (prefix compared without regard to case), so that a damaged count costs
+// nothing.
+int BoundedEntryCount(int count, const QStringList &names, const QString &prefix);

@@ -275,8 +275,11 @@ QStringList SplitDelimitedText(const QString &text, QChar Delim, QChar Quote)
     QStringList list;
     const qsizetype n = text.size();
     qsizetype p = 0;
+    // Blanks and control characters (the NUL character too) separate items; every pass of
+    // the loop below consumes at least one character.
+    auto isBlank = [&](qsizetype i) { return text[i].unicode() <= 32; };
     auto skipBlanks = [&]() {
-        while (p < n && text[p].unicode() >= 1 && text[p].unicode() <= 32)
+        while (p < n && isBlank(p))
             ++p;
     };
     skipBlanks();
@@ -298,7 +301,7 @@ QStringList SplitDelimitedText(const QString &text, QChar Delim, QChar Quote)
             }
         } else {
             const qsizetype start = p;
-            while (p < n && text[p].unicode() > 32 && text[p] != Delim)
+            while (p < n && !isBlank(p) && text[p] != Delim)
                 ++p;
             item = text.mid(start, p - start);
         }
@@ -309,7 +312,7 @@ QStringList SplitDelimitedText(const QString &text, QChar Delim, QChar Quote)
                 list << QString();
             do {
                 ++p;
-            } while (p < n && text[p].unicode() >= 1 && text[p].unicode() <= 32);
+            } while (p < n && isBlank(p));
         }
     }
     return list;

@@ -5,6 +5,8 @@
 #include "NumberUtils.h"
 #include "UnitConsts.h"
 
+#include <exception>
+
 namespace {
 
 const QString kUnicodeSection = QStringLiteral("Unicode");
@@ -16,6 +18,7 @@ const QString kUtf16LE = QStringLiteral("UTF-16LE");
 TUnicodeIniFile::TUnicodeIniFile(const QString &fileName, TOpenMode mode) : TMemIniFile(fileName)
 {
     FReadOnly = mode == omRead;
+    m_uncaught = std::uncaught_exceptions();
     if (FReadOnly)
         return;
     const bool cleared = mode == omWriteCleared;
@@ -30,6 +33,10 @@ TUnicodeIniFile::~TUnicodeIniFile()
 {
     if (FReadOnly || m_done)
         return;
+    if (std::uncaught_exceptions() > m_uncaught) {
+        qWarning("settings file %s was not saved: the writer failed", qUtf8Printable(FileName()));
+        return;
+    }
     try {
         UpdateFile();
     } catch (const Exception &e) {

@@ -16,8 +16,10 @@ public:
     // omWrite: loads the file (untouched entries survive) and saves it as UTF-16LE;
     // omWriteCleared: the same with all sections removed first.
     TUnicodeIniFile(const QString &fileName, TOpenMode mode);
-    // Saves a file opened for writing unless Free or UpdateFile already did. A failure here
-    // cannot be reported (it is logged): callers that need to know call Free.
+    // Saves a file opened for writing unless Free or Discard was called. A failure here
+    // cannot be reported (it is logged): callers that need to know call Free. An object
+    // destroyed while an exception is on its way saves nothing: what it holds may be half
+    // written.
     ~TUnicodeIniFile() override;
 
     static std::unique_ptr<TUnicodeIniFile> CreateForRead(const QString &fileName);
@@ -29,6 +31,8 @@ public:
     // EWriteError "Error writing to "<file name>"" and leaves the previous file as it was.
     // Afterwards the destructor writes nothing.
     void Free();
+    // Ends the use of the object without saving: the file stays as it was.
+    void Discard() { m_done = true; }
     // Saves now (raising as Free does); the object stays usable.
     void UpdateFile() override;
 
@@ -43,6 +47,7 @@ public:
 private:
     bool FReadOnly = true;
     bool m_done = false;
+    int m_uncaught = 0;   // exceptions in flight when the object was made
 };
 
 // One-shot access to one value of an ini file. The file keeps the encoding it was read in; a new

@@ -210,8 +210,11 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
                                        s.BuFtp ? g.CopySettings.FTPBufferSize : g.CopySettings.BufferSize);
     s.CopyTimeout = Ini.ReadInteger(kGlobal, QStringLiteral("Timeout"), 60);
     s.TimeOutMax = Ini.ReadInteger(kGlobal, QStringLiteral("TimeoutMax"), 5);
-    s.TaskProtMode = Ini.ReadInteger(kGlobal, QStringLiteral("LogFile"), g.LogSettings.LogMode & 0x47);
-    s.ShowErrors = (s.TaskProtMode & lmShowErrors) != 0;
+    // "Show list of errors during backup" lives in ShowErrors alone; the stored log mode
+    // carries it as a bit.
+    const int logMode = Ini.ReadInteger(kGlobal, QStringLiteral("LogFile"), g.LogSettings.LogMode & 0x47);
+    s.ShowErrors = (logMode & lmShowErrors) != 0;
+    s.TaskProtMode = logMode & ~lmShowErrors;
     s.TaskLogName = Ini.ReadString(kGlobal, QStringLiteral("LogName"), QString());
     s.DeltaTime = Ini.ReadInteger(kGlobal, QStringLiteral("Timespan"), 2);
     s.DstIgnore = Ini.ReadInteger(kGlobal, QStringLiteral("IgnoreDst"), 2);
@@ -324,7 +327,8 @@ void TTaskFile::readUser(const TMemIniFile &Ini)
 void TTaskFile::readDirFilter(const TMemIniFile &Ini)
 {
     Settings.MaskExprs.clear();
-    const int count = Ini.ReadInteger(kDirFilter, QStringLiteral("Count"), 0);
+    const int count = BoundedEntryCount(Ini.ReadInteger(kDirFilter, QStringLiteral("Count"), 0),
+                                        Ini.ReadSection(kDirFilter), QStringLiteral("Mask"));
     for (int i = 0; i < count; ++i) {
         const QString key = Numbered3(QStringLiteral("Mask"), i);
         if (!Ini.ValueExists(kDirFilter, key))
@@ -426,8 +430,9 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
     // replacement source).
     e.DoUpdate = e.CountsMissing() || !ReplSourceDir.isEmpty();
 
-    const int subCount = Ini.ReadInteger(Section, QStringLiteral("SubCount"), 0);
-    if (subCount > 0) {
+    const int storedSubCount = Ini.ReadInteger(Section, QStringLiteral("SubCount"), 0);
+    if (storedSubCount > 0) {
+        const int subCount = BoundedEntryCount(storedSubCount, Ini.ReadSection(Section), QStringLiteral("SubDir"));
         e.SubDirList.Clear();
         for (int i = 0; i < subCount; ++i) {
             QString value = DequotedStr(Ini.ReadString(Section, Numbered3(QStringLiteral("SubDir"), i), QString()));
@@ -466,6 +471,12 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
 {
     const TUnicodeIniFile *ini = &Ini;
     LoadAborted = false;
+    // Every task file holds [Global] with "DirCount" (the short form too): anything else is
+    // a damaged file or none of ours, and it is left alone rather than loaded as an empty task.
+    if (!ini->ValueExists(kGlobal, QStringLiteral("DirCount"))) {
+        Host().ShowError(SafeFormat(TaskFileConsts::rsNoTaskFile(), FileName));
+        return false;
+    }
     LoadedTaskName = FileName;
     if (FullLoad) {
         ResetTask();
@@ -492,6 +503,7 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
         Settings.ClearDest = false;
     if (!ReplSourceDir.isEmpty())
         n = 1;
+    n = BoundedEntryCount(n, ini->ReadSections(), kDir);
     for (int i = 0; i < n; ++i) {
         bool added = false;
         if (!readEntry(*ini, Numbered3(kDir, i), Interaction, added)) {
@@ -549,8 +561,6 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
 {
     TTaskSettings &s = Settings;
     s.CryptPwd = FitStoredPassword(s.CryptPwd); // what is used stays what is stored
-    if (s.ShowErrors)
-        s.TaskProtMode |= lmShowErrors;
     if (s.ClearDest)
         s.SyncMode = 0;
 
@@ -582,7 +592,8 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     Ini.WriteInteger(kGlobal, QStringLiteral("BufferSize"), s.TaskBufferSize);
     Ini.WriteInteger(kGlobal, QStringLiteral("Timeout"), s.CopyTimeout);
     Ini.WriteInteger(kGlobal, QStringLiteral("TimeoutMax"), s.TimeOutMax);
-    Ini.WriteInteger(kGlobal, QStringLiteral("LogFile"), s.TaskProtMode);
+    Ini.WriteInteger(kGlobal, QStringLiteral("LogFile"),
+                     (s.TaskProtMode & ~lmShowErrors) | (s.ShowErrors ? lmShowErrors : 0));
     Ini.WriteString(kGlobal, QStringLiteral("LogName"), s.TaskLogName);
     Ini.WriteInteger(kGlobal, QStringLiteral("Timespan"), s.DeltaTime);
     Ini.WriteInteger(kGlobal, QStringLiteral("IgnoreDst"), s.DstIgnore);
@@ -777,6 +788,9 @@ void TTaskFile::UpdateTaskFile(const QString &FileName)
     } catch (const std::exception &e) {
         Host().WriteToLog(QStringLiteral("  *** ") + QString::fromLocal8Bit(e.what()));
     }
+    // a failed update saves nothing: the file keeps its old counters whole
+    if (ini)
+        ini->Discard();
     ini.reset();
     if (restore)
         FileSetAttr(FileName, attributes, true);

@@ -6,6 +6,7 @@ namespace TaskFileConsts {
 
 QString rsSaveTaskError() { return gtx("Error saving task \"%s\"!"); }
 QString rsUpdateTaskError() { return gtx("Could not update task file: \"%s\""); }
+QString rsNoTaskFile() { return gtx("\"%s\" is not a valid task file!"); }
 QString rsRootDirectory() { return gtx("<root directory>"); }
 QString rsBackupTask() { return gtx("Backup task"); }
 QString rsApplyDirFilters() { return gtx("Applying directory filters"); }

@@ -14,12 +14,14 @@
 #include "tasks/TaskFile.h"
 #include "tasks/TaskFileCoding.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 
 namespace {
 
@@ -258,8 +260,9 @@ TEST_F(TaskFileTest, SavedTaskMatchesTheGoldenFileByteForByte)
     }
     EXPECT_EQ(written, expected) << "actual file in " ORV_BINARY_DIR "/full.buj.actual";
     EXPECT_EQ(t.ActTaskName, path(QStringLiteral("full.buj")));
-    // the fixed settings a save brings along
-    EXPECT_EQ(t.Settings.TaskProtMode & lmShowErrors, lmShowErrors);
+    // the error list is kept in ShowErrors alone, the log mode only carries it in the file
+    EXPECT_EQ(t.Settings.TaskProtMode & lmShowErrors, 0);
+    EXPECT_TRUE(t.Settings.ShowErrors);
 }
 
 TEST_F(TaskFileTest, LoadingTheGoldenFileAndSavingAgainGivesTheSameBytes)
@@ -371,7 +374,7 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     EXPECT_TRUE(e.Attributes.AllIgnored());
 
     // the buffer size of an FTP task
-    ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("ftp.buj"), QStringLiteral("[Global]\nFtpBackup=1\n")), true,
+    ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("ftp.buj"), QStringLiteral("[Global]\nFtpBackup=1\nDirCount=0\n")), true,
                                iaNone));
     EXPECT_EQ(t.Settings.TaskBufferSize, 65536);
 }
@@ -806,6 +809,138 @@ TEST_F(TaskFileTest, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(t.SaveTaskFile(file));
     EXPECT_EQ(host.errors, QStringList{QStringLiteral("Error saving task \"C:\\Tasks\\keep.buj\"!")});
     EXPECT_EQ(bytes(file), old);
+}
+
+TEST_F(TaskFileTest, ErrorListSwitchSurvivesSavingAndLoading)
+{
+    const QString file = path(QStringLiteral("errors.buj"));
+    for (bool on : {true, false, true, false}) {
+        SCOPED_TRACE(on);
+        TTaskFile t(&host);
+        ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("seed.buj"),
+                                             QStringLiteral("[Global]\nLogFile=1154\nDirCount=1\n") + kSource),
+                                   true, iaNone));
+        EXPECT_TRUE(t.Settings.ShowErrors);
+        EXPECT_EQ(t.Settings.TaskProtMode, 0x82);
+        t.Settings.ShowErrors = on;
+        ASSERT_TRUE(t.SaveTaskFile(file));
+        TTaskFile back(&host);
+        ASSERT_TRUE(back.LoadTaskFile(file, true, iaNone));
+        EXPECT_EQ(back.Settings.ShowErrors, on);
+        EXPECT_EQ(back.Settings.TaskProtMode, 0x82);
+        // and once more through a save of the loaded task
+        ASSERT_TRUE(back.SaveTaskFile(file));
+        TTaskFile again(&host);
+        ASSERT_TRUE(again.LoadTaskFile(file, true, iaNone));
+        EXPECT_EQ(again.Settings.ShowErrors, on);
+    }
+}
+
+TEST_F(TaskFileTest, DamagedFilesAreRefusedAndLeftAlone)
+{
+    TTaskFile good(&host);
+    fillTask(good);
+    const QString whole = path(QStringLiteral("whole.buj"));
+    ASSERT_TRUE(good.SaveTaskFile(whole));
+    const QByteArray full = bytes(whole);
+    QByteArray random(4000, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char &c : random) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 16);
+    }
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+    } rows[] = {
+        {"empty", QByteArray()},
+        {"random bytes", random},
+        {"cut before the entry count", full.left(full.indexOf(QByteArray("D\0i\0r\0C\0o\0u\0n\0t\0", 16)) - 7)},
+        {"second half", full.mid(full.size() / 2)},
+        {"only the header", full.left(full.indexOf(QByteArray("[\0G\0l\0o\0b\0a\0l\0]", 16)))},
+        {"text of another program", "[Settings]\r\nColour=blue\r\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = path(QStringLiteral("damaged.buj"));
+        drives.write(file, row.data);
+        host.errors.clear();
+        TTaskFile t(&host);
+        EXPECT_FALSE(t.LoadTaskFile(file, true, iaNone));
+        EXPECT_EQ(host.errors, QStringList{QStringLiteral("\"C:\\Tasks\\damaged.buj\" is not a valid task file!")});
+        EXPECT_NE(t.EditStatus, esSaved);
+        EXPECT_EQ(t.Sources.Count(), 0);
+        EXPECT_NE(t.LoadedTaskName, file);
+        EXPECT_EQ(bytes(file), row.data);
+    }
+    // the short form of a task without entries is a task
+    TTaskFile none(&host);
+    ASSERT_TRUE(none.SaveTaskFile(path(QStringLiteral("none.buj"))));
+    EXPECT_TRUE(TTaskFile(&host).LoadTaskFile(path(QStringLiteral("none.buj")), true, iaNone));
+}
+
+TEST_F(TaskFileTest, HostileValuesAndCountsLoadQuickly)
+{
+    const struct
+    {
+        const char *name;
+        QString lines;
+    } rows[] = {
+        {"NUL in a type list", QStringLiteral("[Global]\nDirCount=1\n[Dir000]\nSource=C:\\Data\nInclude=a") + QChar(0)
+                                   + QStringLiteral("b\nExclude=") + QChar(0) + QStringLiteral(",") + QChar(0) + QStringLiteral("\n")},
+        {"NUL in folder masks", QStringLiteral("[Global]\nDirCount=1\n[Dir000]\nSource=C:\\Data\nDirFilter=x") + QChar(0)
+                                    + QStringLiteral("\n")},
+        {"huge DirCount", QStringLiteral("[Global]\nDirCount=2147483647\n[Dir000]\nSource=C:\\Data\n")},
+        {"huge SubCount", QStringLiteral("[Global]\nDirCount=1\n[Dir000]\nSource=C:\\Data\nSubCount=2147483647\n"
+                                         "SubDir000=\"Docs\"\n")},
+        {"huge mask count", QStringLiteral("[Global]\nDirCount=1\n[DirFilter]\nCount=2147483647\nMask000=\"tmp\"\n"
+                                           "[Dir000]\nSource=C:\\Data\n")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QElapsedTimer timer;
+        timer.start();
+        TTaskFile t(&host);
+        ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("hostile.buj"), row.lines), true, iaNone));
+        EXPECT_LT(timer.elapsed(), 5000);
+        ASSERT_EQ(t.Sources.Count(), 1);
+        const TExtensionList &e = t.Sources[0];
+        const QString name = QString::fromLatin1(row.name);
+        if (name == QLatin1String("NUL in a type list")) {
+            EXPECT_EQ(e.Include.Names(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+            EXPECT_LE(e.Exclude.Count(), 2);
+        }
+        if (name == QLatin1String("huge SubCount")) {
+            EXPECT_EQ(e.SubDirList.Paths(), QStringList{QStringLiteral("C:\\Data\\Docs")});
+        }
+        if (name == QLatin1String("huge mask count")) {
+            EXPECT_EQ(t.Settings.MaskExprs, QStringList{QStringLiteral("tmp")});
+        }
+    }
+}
+
+TEST_F(TaskFileTest, AWriterThatFailsSavesNothing)
+{
+    TTaskFile t(&host);
+    fillTask(t);
+    const QString file = path(QStringLiteral("fail.buj"));
+    ASSERT_TRUE(t.SaveTaskFile(file));
+    const QByteArray old = bytes(file);
+    // the only failure a writer can meet: memory runs out in the middle
+    SetTaskFileVersionSource([]() -> QString { throw std::bad_alloc(); });
+    EXPECT_FALSE(t.SaveTaskFile(file));
+    EXPECT_EQ(host.errors, QStringList{QStringLiteral("Error saving task \"C:\\Tasks\\fail.buj\"!")});
+    EXPECT_EQ(bytes(file), old);
+
+    // an update that fails on the way saves nothing either (this file lacks the header that
+    // any save would add)
+    const QString older = writeTask(QStringLiteral("older.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource);
+    const QByteArray olderBytes = bytes(older);
+    t.UpdateTaskFile(older);
+    EXPECT_EQ(host.log.size(), 1);
+    EXPECT_EQ(bytes(older), olderBytes);
+    SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
 }
 
 TEST_F(TaskFileTest, TaskWithoutEntriesIsWrittenInShortForm)
