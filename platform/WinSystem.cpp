@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -236,19 +237,40 @@ QString expandEnvironmentStrings(const QString &text)
     return out;
 }
 
+namespace {
+
+// A folder of the user's own: a real folder (no link), owned by the user, closed to others.
+bool privateFolder(const QByteArray &path)
+{
+    struct stat st{};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return (st.st_mode & 077) == 0 || ::chmod(path.constData(), 0700) == 0;
+}
+
+} // namespace
+
 QString hostTempFolder()
 {
     const QString base = stripSlash(QDir::tempPath());
     const QString folder = base + QStringLiteral("/orvane-") + QString::number(::geteuid());
     const QByteArray enc = QFile::encodeName(folder);
-    if (::mkdir(enc.constData(), 0700) != 0 && errno != EEXIST)
-        return base;
-    struct stat st{};
-    if (::lstat(enc.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return base;
-    if ((st.st_mode & 077) != 0 && ::chmod(enc.constData(), 0700) != 0)
-        return base;
-    return folder;
+    if ((::mkdir(enc.constData(), 0700) == 0 || errno == EEXIST) && privateFolder(enc))
+        return folder;
+    // The usual name is taken by someone else (or is a link): a fresh private folder of a
+    // name nobody can foresee, kept for this process. Never the shared folder itself.
+    static QMutex mutex;
+    static QHash<QString, QString> chosen;    // base -> folder
+    QMutexLocker lock(&mutex);
+    const QString known = chosen.value(base);
+    if (!known.isEmpty() && privateFolder(QFile::encodeName(known)))
+        return known;
+    QByteArray pattern = enc + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return QString();
+    const QString made = QFile::decodeName(pattern);
+    chosen.insert(base, made);
+    return made;
 }
 
 QString tempPath()

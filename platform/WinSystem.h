@@ -69,8 +69,9 @@ QString getEnvironmentVariable(const QString &name);
 QString expandEnvironmentStrings(const QString &text);
 
 // The user's private temporary folder (host path): "orvane-<uid>" in the host's temporary
-// folder, created with mode 0700; it must belong to the user and be no link, else the host's
-// temporary folder itself is used.
+// folder, created with mode 0700; it must belong to the user and be no link, else a new folder
+// "orvane-<uid>-<random>" is made (once per process). Never the shared folder itself; empty
+// when no private folder can be made.
 QString hostTempFolder();
 // The same as a Windows path with a trailing "\".
 QString tempPath();
