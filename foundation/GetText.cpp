@@ -188,7 +188,7 @@ void UseLanguage(const QString &langCode)
 {
     TTranslator &t = translator();
     QWriteLocker lock(&t.Lock);
-    t.Language = langCode;
+    t.Language = langCode.toLower(); // the catalogue folders are named in lower case
     t.Catalogues.clear();
     // Without a language the built-in texts stand; a language without catalogues falls back to
     // them text by text.

@@ -80,7 +80,7 @@ QString storedLangCode()
         return {};
     try {
         TMemIniFile ini(CfgFileName);
-        return ini.ReadString(QLatin1String(LanguageSection), QLatin1String(LangIdKey), QString()).left(2);
+        return ini.ReadString(QLatin1String(LanguageSection), QLatin1String(LangIdKey), QString()).left(2).toLower();
     } catch (const std::exception &) {
         return {};
     }
@@ -121,7 +121,7 @@ TLangCodeString ReadStartOptions(const QStringList &arguments)
         const QString option = argument.mid(1);
         QString value = option;
         if (IsOptionWithValue(value, QStringLiteral("lang"))) {
-            lang = value.left(2);
+            lang = value.left(2).toLower(); // language codes are matched without regard to case
         } else if (IsOptionWithValue(value, QStringLiteral("ini"))) {
             iniValue = expandIniValue(value);
         } else if (IsOptionName(option, QStringLiteral("portable"))) {

@@ -57,7 +57,8 @@ int TLanguageList::PackLangCode(const QString &code)
 {
     if (code.size() < 2)
         return 0;
-    return (code[0].unicode() & 0xff) | (code[1].unicode() & 0xff) << 8;
+    // codes match without regard to case
+    return (code[0].toLower().unicode() & 0xff) | (code[1].toLower().unicode() & 0xff) << 8;
 }
 
 TLangCodeString TLanguageList::UnpackLangCode(int packed)

@@ -40,6 +40,9 @@ TEST_F(ShippedCatalogue, GermanTextsOfAllDomains)
     EXPECT_EQ(gtx("Terminated by user"), "Vom Benutzer abgebrochen");
     UseLanguage("en");
     EXPECT_EQ(BackupResultText(4), "Errors during backup!");
+    // a code in capitals finds the same catalogue
+    UseLanguage("DE");
+    EXPECT_EQ(dgtx("dialogs", "Cancel"), "Abbrechen");
 }
 
 TEST_F(ShippedCatalogue, LanguageListWithGermanNames)

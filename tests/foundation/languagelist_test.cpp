@@ -81,6 +81,7 @@ TEST(LanguageList, ReadsSkipsAndSortsEntries)
     EXPECT_EQ(codes, QStringList({"", "de", "en", "fr", ""}));
     EXPECT_EQ(list.PackedCode(1), 'd' | 'e' << 8);
     EXPECT_EQ(TLanguageList::PackLangCode("d"), 0);
+    EXPECT_EQ(TLanguageList::PackLangCode("DE"), TLanguageList::PackLangCode("de"));
 
     // Without the file nothing is listed and no item appears.
     TLanguageList none("C:\\Elsewhere", "Language.cfg");

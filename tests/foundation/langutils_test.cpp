@@ -72,6 +72,8 @@ TEST_F(LangUtilsTest, StartOptionsTable)
         {{"-lang:de", "task.buj"}, "de", {}},
         {{"/LANG:fr"}, "fr", {}},
         {{"/lang:deu"}, "de", {}},
+        {{"/l:DE"}, "de", {}},             // codes match without regard to case
+        {{"-Lang:Fr"}, "fr", {}},
         {{"/lang:"}, "", {}},              // empty: the configuration file decides
         {{"lang:de", "/x:y"}, "", {}},     // no option character / unknown option
         {{"/languages:de"}, "", {}},       // not a leading part of "lang"
@@ -139,6 +141,8 @@ TEST_F(LangUtilsTest, ConfigurationFileGivesAndKeepsTheLanguage)
     EXPECT_FALSE(stored.startsWith("\xEF\xBB\xBF"));
     EXPECT_FALSE(stored.startsWith("\xFF\xFE"));
     EXPECT_TRUE(stored.contains("LangID=de"));
+    EXPECT_EQ(ReadStartOptions({}), "de");
+    drives.write("C:\\Cfg\\orvane.cfg", "[Language]\r\nLangID=DE\r\n");
     EXPECT_EQ(ReadStartOptions({}), "de");
 
     // A file in a folder that does not exist cannot be saved: the failure reaches the caller.
