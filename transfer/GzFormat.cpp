@@ -66,10 +66,10 @@ bool IsLatin1Name(const QString &name)
 
 QByteArray BuildGzHeader(const QString &name, int aesMode, quint32 unixTime)
 {
-    // The system's ANSI code page is UTF-8; names with characters of 256 and above are marked
-    // by the OS byte 11 as UTF-8 explicitly.
+    // A name of characters below 256 is stored in ISO 8859-1 with OS 0, as gzip readers take
+    // it; any other name is stored as UTF-8 and marked by the OS byte 11.
     const bool latin1 = IsLatin1Name(name);
-    const QByteArray nameBytes = name.toUtf8();
+    const QByteArray nameBytes = latin1 ? name.toLatin1() : name.toUtf8();
     QByteArray h;
     h.reserve(40 + nameBytes.size());
     quint8 flg = GzFlagExtra;
@@ -159,9 +159,8 @@ int ReadGzHeader(QIODevice *stream, QString &Name, quint32 &Time, int &AesMode, 
         if (flg & GzFlagHeaderCrc)
             skip(stream, 2);
         AesMode = (flg & GzFlagEncrypted) ? int(modeWord) : -1;
-        // OS 0 means the ANSI code page, which is UTF-8 here; any other value means UTF-8 as well.
-        Q_UNUSED(os);
-        Name = QString::fromUtf8(rawName);
+        // The name is read by its marker: OS 0 is ISO 8859-1, any other value UTF-8.
+        Name = os == 0 ? QString::fromLatin1(rawName) : QString::fromUtf8(rawName);
         if (CSize < 0 || USize < 0)
             return 8;
         if (!stream->isSequential()) {

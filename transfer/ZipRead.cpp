@@ -134,27 +134,27 @@ void TZipRead::ReadDirectory(const TDirStat &Callback)
     quint64 dirOffset = qFromLittleEndian<quint32>(end + 16);
     const qint64 endPos = size - ZipEndRecordSize;
     bool viaZip64 = false;
-    if (dirOffset == 0xFFFFFFFFu || dirSize == 0xFFFFFFFFu || total == 0xFFFF) {
-        char loc[Zip64LocatorSize];
+    // A ZIP64 locator before the end record means ZIP64 records, whatever the end record's own
+    // fields hold (Info-ZIP writes them for streamed input with the real values there too).
+    char loc[Zip64LocatorSize];
+    const bool haveLocator = endPos >= Zip64LocatorSize
+        && readAt(FStream.get(), endPos - Zip64LocatorSize, loc, Zip64LocatorSize)
+        && qFromLittleEndian<quint32>(loc) == Zip64LocatorSignature;
+    if (haveLocator) {
         char rec[Zip64EndRecordSize];
-        const bool haveLocator = endPos >= Zip64LocatorSize
-            && readAt(FStream.get(), endPos - Zip64LocatorSize, loc, Zip64LocatorSize)
-            && qFromLittleEndian<quint32>(loc) == Zip64LocatorSignature;
-        if (haveLocator) {
-            if (!readAt(FStream.get(), qint64(qFromLittleEndian<quint64>(loc + 8)), rec, Zip64EndRecordSize)
-                || qFromLittleEndian<quint32>(rec) != Zip64EndSignature)
-                Fail(errText, ceSevError | ceZipSignature, QString());
-            thisDisk = qFromLittleEndian<quint32>(rec + 16);
-            dirDisk = qFromLittleEndian<quint32>(rec + 20);
-            total = qFromLittleEndian<quint64>(rec + 32);
-            dirSize = qFromLittleEndian<quint64>(rec + 40);
-            dirOffset = qFromLittleEndian<quint64>(rec + 48);
-            viaZip64 = true;
-        } else if (!(total == 0xFFFF && dirOffset != 0xFFFFFFFFu && dirSize != 0xFFFFFFFFu)) {
+        if (!readAt(FStream.get(), qint64(qFromLittleEndian<quint64>(loc + 8)), rec, Zip64EndRecordSize)
+            || qFromLittleEndian<quint32>(rec) != Zip64EndSignature)
             Fail(errText, ceSevError | ceZipSignature, QString());
-        }
-        // else: exactly 65,535 entries written without ZIP64 records; the counts stand
+        thisDisk = qFromLittleEndian<quint32>(rec + 16);
+        dirDisk = qFromLittleEndian<quint32>(rec + 20);
+        total = qFromLittleEndian<quint64>(rec + 32);
+        dirSize = qFromLittleEndian<quint64>(rec + 40);
+        dirOffset = qFromLittleEndian<quint64>(rec + 48);
+        viaZip64 = true;
+    } else if (dirOffset == 0xFFFFFFFFu || dirSize == 0xFFFFFFFFu) {
+        Fail(errText, ceSevError | ceZipSignature, QString());
     }
+    // else: also exactly 65,535 entries written without ZIP64 records; the counts stand
     // Without ZIP64 records a directory in this file ends where the end record begins: an archive
     // comment or anything appended after the end record is not accepted.
     if (!viaZip64 && thisDisk == dirDisk && dirOffset + dirSize != quint64(endPos))

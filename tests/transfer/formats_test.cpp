@@ -33,6 +33,10 @@ TEST(GzFormat, HeaderRoundTrip)
         EXPECT_EQ(quint8(h[3]) & 0x20, c.mode >= 0 ? 0x20 : 0);
         EXPECT_EQ(quint8(h[3]) & 0x08, c.name.isEmpty() ? 0 : 0x08);
         EXPECT_EQ(quint8(h[9]), c.os) << c.name.toStdString();
+        // the name's bytes follow the marker: ISO 8859-1 with OS 0, UTF-8 with OS 11
+        if (!c.name.isEmpty()) {
+            EXPECT_TRUE(h.endsWith((c.os == 0 ? c.name.toLatin1() : c.name.toUtf8()) + '\0')) << c.name.toStdString();
+        }
         EXPECT_EQ(qFromLittleEndian<quint16>(h.constData() + 10), c.mode >= 0 ? 26 : 20);
         h.replace(GzSizesOffset, 16, BuildGzSizes(123, 0x1'0000'0005LL));
         Mem m(h + QByteArray(123, 'x') + BuildGzTrailer(7, 5));
@@ -72,6 +76,25 @@ TEST(GzFormat, ForeignHeaders)
     quint32 t;
     int mode;
     qint64 cs, us;
+    // names are read by their marker: ISO 8859-1 under OS 0, UTF-8 under any other
+    const struct
+    {
+        quint8 os;
+        QByteArray raw;
+        QString name;
+    } names[] = {
+        {0, "R\xe9sum\xe9.txt", QStringLiteral("R\u00e9sum\u00e9.txt")},
+        {3, "R\xc3\xa9sum\xc3\xa9.txt", QStringLiteral("R\u00e9sum\u00e9.txt")},
+        {11, "\xe6\x97\xa5.txt", QStringLiteral("\u65e5.txt")},
+    };
+    for (const auto &row : names) {
+        QByteArray g("\x1f\x8b\x08\x08\x00\x00\x00\x00\x00", 9);
+        g += char(row.os);
+        g += row.raw + '\0';
+        Mem named(g + data + BuildGzTrailer(0, 1));
+        ASSERT_EQ(ReadGzHeader(&named.buf, n, t, mode, cs, us), 0);
+        EXPECT_EQ(n, row.name) << int(row.os);
+    }
     Mem notGz(QByteArray("PK\x03\x04xxxxxxxxxxxxxx"));
     EXPECT_EQ(ReadGzHeader(&notGz.buf, n, t, mode, cs, us), 8);
     Mem truncated(h.left(25));

@@ -173,6 +173,23 @@ TEST(ZipPeer, ReaderTakesArchivesOfTheTools)
     }
 }
 
+TEST(ZipPeer, ReaderTakesZip64RecordsWhateverTheEndRecordHolds)
+{
+    // zip writes ZIP64 end records for input of unknown size (a pipe), with the real values in
+    // the ordinary end record as well.
+    Tree t;
+    const QString outHost = t.host(QStringLiteral("C:\\out"));
+    const QString z = outHost + QStringLiteral("/s.zip");
+    const QString text = t.host(t.src(QStringLiteral("text.txt")));
+    const Result r = tool(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("cat '%1' | zip -q - - > '%2'").arg(text, z)});
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    ASSERT_EQ(tool(QStringLiteral("unzip"), {QStringLiteral("-tq"), z}).exitCode, 0);
+    TZipRead zip(QStringLiteral("C:\\out\\s.zip"), QString(), 0, 0);
+    zip.ReadDirectory();
+    ASSERT_EQ(zip.Directory().Count(), 1);
+    EXPECT_EQ(extract(zip, QStringLiteral("-")), orvtest::readFile(text));
+}
+
 TEST(ZipPeer, SixtyFiveThousandFiveHundredThirtyFiveEntries)
 {
     orvtest::TempDrives drives;
