@@ -309,6 +309,25 @@ TEST(UnicodeIniFile, FailedSaveRaisesAndKeepsOldFile)
     }
 }
 
+TEST(UnicodeIniFile, SavingKeepsAttributesAndCreationTime)
+{
+    TestDrive dir;
+    const QString name = dir.file("attr.ini");
+    TUnicodeIniFile::CreateForWrite(name, true)->Free();
+    const quint64 created = 130000000000000000ULL;
+    ASSERT_TRUE(win::setFileTimes(name, &created, nullptr, nullptr));
+    ASSERT_TRUE(win::setFileAttributes(name, win::FileAttributeHidden));
+    {
+        TUnicodeIniFile ini(name, TUnicodeIniFile::omWrite);
+        ini.WriteString("s", "k", "v");
+        ini.Free();
+    }
+    EXPECT_EQ(win::getFileAttributes(name), quint32(win::FileAttributeHidden | win::FileAttributeArchive));
+    quint64 creation = 0;
+    ASSERT_TRUE(win::getFileTimes(name, &creation, nullptr, nullptr));
+    EXPECT_EQ(creation, created);
+}
+
 TEST(UnicodeIniFile, UnreadableFileRaisesOpenError)
 {
     if (geteuid() == 0)

@@ -125,8 +125,14 @@ TEST(SaveHostFile, RegistryHiveStaysReadableOnAFullDisk)
     setRegistryFolder(dir.path());
     Registry reg;
     ASSERT_TRUE(reg.OpenKey("Software\\Orvane6", true));
-    for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(reg.WriteString(QString("Value%1").arg(i), QString(60, QChar(u'a' + i % 26))));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(reg.WriteString(QString("Value%1").arg(i), QString(30, QChar(u'a' + i % 26))));
+    // a hive smaller than any write buffer: the failure shows only when the buffer is written
+    qint64 hiveSize = 0;
+    for (const QFileInfo &f : QDir(dir.path()).entryInfoList(QDir::Files))
+        hiveSize = qMax(hiveSize, f.size());
+    ASSERT_GT(hiveSize, 4096);
+    ASSERT_LT(hiveSize, 16384);
     {
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.ok());
@@ -135,8 +141,8 @@ TEST(SaveHostFile, RegistryHiveStaysReadableOnAFullDisk)
     }
     Registry back;
     ASSERT_TRUE(back.OpenKeyReadOnly("Software\\Orvane6"));
-    EXPECT_EQ(back.GetValueNames().size(), 100);
-    EXPECT_EQ(back.ReadString("Value99"), QString(60, QChar(u'a' + 99 % 26)));
+    EXPECT_EQ(back.GetValueNames().size(), 50);
+    EXPECT_EQ(back.ReadString("Value49"), QString(30, QChar(u'a' + 49 % 26)));
     setRegistryFolder(QString());
 }
 
