@@ -403,3 +403,31 @@ TEST_F(Restore, SplitArchivesAndAttributes)
         EXPECT_TRUE(win::getFileAttributes(QStringLiteral("C:\\AOut\\hidden.txt")) & win::FileAttributeHidden);
     }
 }
+
+namespace {
+
+// Presses Cancel while the first worker runs.
+class CancellingUi : public FakeUi
+{
+public:
+    int calls = 0;
+    void ProcessEvents() override
+    {
+        FakeUi::ProcessEvents();
+        if (++calls == 3)
+            Stop();
+    }
+};
+
+} // namespace
+
+TEST_F(Restore, CancelDuringAFileLeavesNoPartialFile)
+{
+    write(QStringLiteral("C:\\Data\\big.bin"), QByteArray(40 << 20, 'z'));
+    ASSERT_EQ(backupFile(Form::Gz, QStringLiteral("C:\\Data\\big.bin"), QStringLiteral("E:\\Big\\big.bin.gz")), 0u);
+    TRestoreSettings s = settings(QStringLiteral("E:\\Big"), QStringLiteral("C:\\Out"));
+    CancellingUi ui;
+    EXPECT_EQ(run(s, &ui).ExitCode, 5);
+    EXPECT_TRUE(treeOf(host(QStringLiteral("C:\\Out"))).isEmpty());
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("Canceled by user")));
+}
