@@ -483,3 +483,58 @@ TEST_F(ToolTasks, NewToolTasksFromABackupTask)
         EXPECT_EQ(k.BakSec.DirPrefix, QStringLiteral("~bak"));
     }
 }
+
+// ---- Configuration sections -----------------------------------------------------------------
+
+TEST_F(ToolTasks, ConfigurationSectionsStartFromTheProgramsDefaults)
+{
+    MemIni ini;
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.Overwrite = 0;
+    r.AgeMode = 5;
+    r.DriveId = QStringLiteral("X?");
+    r.CreationTime = true;
+    r.Source = QStringLiteral("E:\\B");
+    WriteRestoreConfig(ini, r, {QStringLiteral("E:\\Old")}, {});
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Restore"), QStringLiteral("LogFile")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Restore"), QStringLiteral("DriveId"), QString()), QStringLiteral("X?"));
+    TRestoreSettings back;
+    InitRestoreSettings(back);
+    QStringList sources, dests;
+    ReadRestoreConfig(ini, back, sources, dests);
+    EXPECT_EQ(back.Overwrite, 1);
+    EXPECT_EQ(back.AgeMode, 0);
+    EXPECT_EQ(back.DriveId, QStringLiteral("Drv?"));
+    EXPECT_FALSE(back.CreationTime);
+    EXPECT_EQ(sources, QStringList({QStringLiteral("E:\\B"), QStringLiteral("E:\\Old")}));
+
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.FreeSpace = true;
+    c.RetainEmptyDirs = true;
+    c.DriveId = QStringLiteral("Y?");
+    WriteCleanupConfig(ini, c, {QStringLiteral("E:\\C")}, {});
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Cleanup"), QStringLiteral("LogFile")));
+    TCleanupSettings cb;
+    InitCleanupSettings(cb);
+    QStringList dirs, syncs;
+    ReadCleanupConfig(ini, cb, dirs, syncs);
+    EXPECT_FALSE(cb.FreeSpace);
+    EXPECT_TRUE(cb.RetainEmptyDirs);
+    EXPECT_EQ(cb.DriveId, QStringLiteral("Drv?"));
+    EXPECT_EQ(cb.Directory, QStringLiteral("E:\\C"));
+
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.AgeMode = 3;
+    v.Source = QStringLiteral("E:\\V");
+    WriteVerifyConfig(ini, v, {}, {});
+    TVerifySettings vb;
+    InitVerifySettings(vb);
+    QStringList vs, vd;
+    ReadVerifyConfig(ini, vb, vs, vd);
+    EXPECT_EQ(vb.AgeMode, 0);
+    EXPECT_EQ(vb.Source, QStringLiteral("E:\\V"));
+    EXPECT_TRUE(vb.Origin);
+}
