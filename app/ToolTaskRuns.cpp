@@ -1,6 +1,8 @@
 #include "app/ToolTaskRuns.h"
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
+#include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
 #include "tools/CleanupTool.h"
@@ -23,7 +25,7 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingActio
         const QString file = ExpandTaskFilePath(item.trimmed(), ext);
         if (!FileExists(file)) {
             // no window tells it here: the message goes to the error output
-            std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("File \"%1\" not found!").arg(file)));
+            std::fprintf(stderr, "%s\n", qPrintable(SafeFormat(gtx("File\r\n\"%s\"\r\nnot found!"), file)));
             RunResultCode = 1;
             continue;
         }
