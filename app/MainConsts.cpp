@@ -12,6 +12,10 @@ QString rsAutomaticBackupNr() { return gtx("Automatic backup %u: "); }
 QString rsSystemErrorBackup() { return gtx("Due to a system error, the following backup could not be completed:"); }
 QString rsCatchUpQuestion() { return gtx("%s\r\nStart time: %s\r\nDo you want to catch up on this backup now?"); }
 
+QString rsErrorStartingOrvane() { return gtx("Error on starting Orvane: %s"); }
+QString rsErrorShuttingDown() { return gtx("Error on shutting down or logging off!\r\n%s"); }
+QString rsErrorSuspending() { return gtx("Error on suspending system!\r\n%s"); }
+
 QString OptionFileNotFoundText(const QString &fileName)
 {
     return QStringLiteral("Orvane\r\n") + SafeFormat(rsFileNotFound(), fileName);

@@ -10,6 +10,9 @@ QString rsErrorsOnLastLogoff(); // "There were errors during backup on last logo
 QString rsAutomaticBackupNr();  // "Automatic backup %u: "
 QString rsSystemErrorBackup();  // "Due to a system error, the following backup could not be completed:"
 QString rsCatchUpQuestion();    // "%s\r\nStart time: %s\r\nDo you want to catch up on this backup now?"
+QString rsErrorStartingOrvane(); // "Error on starting Orvane: %s"
+QString rsErrorShuttingDown();   // "Error on shutting down or logging off!\r\n%s"
+QString rsErrorSuspending();     // "Error on suspending system!\r\n%s"
 // The message of an option file that cannot be found: the program title line and the text.
 QString OptionFileNotFoundText(const QString &fileName);
 

@@ -1,7 +1,9 @@
 #include "ProgramStart.h"
 #include "ToolTaskRuns.h"
 
+#include "EndActions.h"
 #include "MainConsts.h"
+#include "RunTasks.h"
 
 #include "foundation/AutoTask.h"
 #include "foundation/DriveUtils.h"
@@ -57,7 +59,13 @@ QString IniNameFromOption(const QString &value, const QString &iniDir, const QSt
     return AddPath(iniDir, name);
 }
 
-TProgram::TProgram() = default;
+TProgram::TProgram()
+{
+    Control.SuspendSystem = [this](TSuspendMode mode) {
+        Control.SuspendMode = mode;
+        SuspendSystem();
+    };
+}
 TProgram::~TProgram() = default;
 
 void TProgram::report(const QString &text) const
@@ -191,6 +199,7 @@ bool TProgram::RunStartActions()
     case TStartAction::Restore: {
         if (rc.InterActiveMode == iaNone)
             rc.InterActiveMode = iaDelay;
+        ReportBatchStart();
         TRunService *s = rc.RunService();
         TBuResult r = brError;
         const int pending = rc.GetPendingAction();
@@ -218,8 +227,11 @@ bool TProgram::RunStartActions()
     default:
         if (rc.StartActionKind() != TStartAction::Force && rc.LogOffMode == dmNone)
             break;
+        ReportBatchStart();
         if (rc.CmdTasks.isEmpty() && rc.SDir.isEmpty())
             rc.CmdTasks = QStringLiteral("#");
+        if (rc.LockDown)
+            win::PerformPowerAction(win::TPowerAction::paLock);
         for (int i = 0; i < rc.StartDelay; ++i) {
             if (WaitSeconds)
                 WaitSeconds(1);
@@ -228,6 +240,10 @@ bool TProgram::RunStartActions()
         }
         if (rc.InterActiveMode == iaNone)
             rc.InterActiveMode = iaDelay;
+        if (rc.BuParallel && !rc.CmdTasks.startsWith(QLatin1Char('#')) && SplitTaskList(rc.CmdTasks).size() > 1) {
+            runParallel();
+            break;
+        }
         if (rc.CmdTasks.startsWith(QLatin1Char('#')))
             rc.AllowAction = false;
         else if (rc.AllowAction && (rc.LogOffMode == dmRestart || rc.LogOffMode == dmHybrid))
@@ -243,6 +259,180 @@ bool TProgram::RunStartActions()
     }
     rc.BackupIsRunning = false;
     return true;
+}
+
+void TProgram::runParallel()
+{
+    TRunControl &rc = Control;
+    QString program = ProgFileName();
+    if (program.contains(QLatin1Char(' ')))
+        program = QLatin1Char('"') + program + QLatin1Char('"');
+    QString cmd = program + QStringLiteral(" /force /noaction") + SwitchWithValue(QStringLiteral("ini"), rc.IniName)
+                  + QStringLiteral(" /hide") + BuildRunOptions(rc.BuThPr, rc.InterActiveMode, rc.StartAppKind);
+    if (!rc.CmdLogDir.isEmpty())
+        cmd += SwitchWithValue(QStringLiteral("logdir"), rc.CmdLogDir);
+    TRunTasks runs(cmd);
+    runs.ShowError = [this](const QString &text) { report(text); };
+    runs.SetPaused(true);
+    for (const QString &item : SplitTaskList(rc.CmdTasks)) {
+        const QString file = ExpandTaskFilePath(item, QStringLiteral("buj"));
+        if (FileExists(file))
+            runs.AddTask(file);
+    }
+    runs.SetPaused(false);
+    runs.WaitForAll();
+    // The children's codes are not collected: this process ends with 0 and performs the end
+    // action of its command line whatever they returned.
+    if (rc.SuspendMode != smNone)
+        SuspendSystem();
+    else
+        rc.DownTask = rc.LogOffMode != dmNone;
+}
+
+void TProgram::ReportBatchStart()
+{
+    if (UseEventLog && (IsQuietMode(Control.InterActiveMode) || Control.StartAppKind > 0))
+        WriteEventLog(QStringLiteral("Orvane"), 4, 1, {Control.CmdTasks}, 0x4000000A);
+}
+
+bool TProgram::ShutdownSystem()
+{
+    bool force = true;
+    const win::TPowerAction action = PowerActionFor(Control.LogOffMode, force);
+    unsigned error = 0;
+    if (win::PerformPowerAction(action, force, &error))
+        return true;
+    const QString text = SystemErrorText(error);
+    if (ShowsErrorMessages(Control.InterActiveMode))
+        report(SafeFormat(MainConsts::rsErrorShuttingDown(), text));
+    if (UseEventLog)
+        WriteEventLog(QStringLiteral("Orvane"), 1, 1, {text}, 0xC0000012);
+    return false;
+}
+
+bool TProgram::SuspendSystem()
+{
+    if (Control.SuspendMode == smNone)
+        return true;
+    const win::TPowerAction action =
+        Control.SuspendMode == smHibernate ? win::TPowerAction::paHibernate : win::TPowerAction::paSuspend;
+    unsigned error = 0;
+    if (win::PerformPowerAction(action, false, &error))
+        return true;
+    const QString text = SystemErrorText(error);
+    if (ShowsErrorMessages(Control.InterActiveMode))
+        report(SafeFormat(MainConsts::rsErrorSuspending(), text));
+    if (UseEventLog)
+        WriteEventLog(QStringLiteral("Orvane"), 1, 1, {text}, 0xC0000013);
+    return false;
+}
+
+void TProgram::FinishProgram()
+{
+    if (!Control.DownTask)
+        return;
+    if (Control.LogOffMode == dmIdleOff && CountInteractiveSessions() > 1)
+        return;
+    ShutdownSystem();
+}
+
+void TProgram::EndProgram()
+{
+    Ends = true;
+    if (Quit)
+        Quit();
+}
+
+TBuResult TProgram::RunEndSessionBackups(TThreadPriority priority, TInteraction interaction)
+{
+    const TBuResult r = Scheduler.RunBackups(QString(), okEndSession, priority, interaction);
+    QString error;
+    if (!Config.SaveLastError(Control, error))
+        report(error);
+    return r;
+}
+
+bool TProgram::QueryEndSession(bool logoff)
+{
+    TRunControl &rc = Control;
+    if (!rc.LogOffActive || rc.CanEndSession)
+        return true;
+    rc.IdleBackup = true;
+    rc.DownTask = true;
+    const TOrvShutdownSettings &ss = GlobalSettings.ShutdownSettings;
+    rc.LogOffMode = SessionEndMode(logoff, ss.DownMode, ss.LockComputer);
+    if (UseEventLog)
+        WriteEventLog(QStringLiteral("Orvane"), 4, 1, {SessionWord(rc.LogOffMode)}, 0x4000000C);
+    return false;
+}
+
+void TProgram::AppIdle()
+{
+    TRunControl &rc = Control;
+    if (!rc.IdleBackup)
+        return;
+    rc.IdleBackup = false;
+    const TOrvShutdownSettings &ss = GlobalSettings.ShutdownSettings;
+    if (ss.LockComputer)
+        win::PerformPowerAction(win::TPowerAction::paLock);
+    RunEndSessionBackups(rc.BuThPr, rc.InterActiveMode);
+    for (int i = 0; i < ss.ShutdownDelay; ++i) {
+        if (WaitSeconds)
+            WaitSeconds(1);
+        else
+            ::WaitSeconds(1);
+    }
+    rc.CanEndSession = true;
+    EndProgram();
+}
+
+void TProgram::PerformAction(TBuResult action)
+{
+    switch (action) {
+    case brShutdown: DoEndProg(dmShutdown); break;
+    case brLogOff: DoEndProg(dmLogOff); break;
+    case brStandby:
+        Control.SuspendMode = smStandby;
+        SuspendSystem();
+        break;
+    case brHibernate:
+        Control.SuspendMode = smHibernate;
+        SuspendSystem();
+        break;
+    default: break;
+    }
+}
+
+void TProgram::DoEndProg(TDownMode mode)
+{
+    Control.DownTask = true;
+    Control.LogOffMode = mode;
+    QString error;
+    if (!Config.SaveToIni(Control, error))
+        report(error);
+    RunEndSessionBackups(Control.BuThPr, Control.InterActiveMode);
+    EndProgram();
+}
+
+bool TProgram::BackupAndEnd(TDownMode mode)
+{
+    Control.LogOffMode = mode;
+    QString error;
+    if (!Config.SaveToIni(Control, error))
+        report(error);
+    Control.DownTask = RunEndSessionBackups(Control.BuThPr, Control.InterActiveMode) != brError;
+    return Control.DownTask;
+}
+
+bool TProgram::BackupAndSuspend(TSuspendMode mode)
+{
+    Control.SuspendMode = mode;
+    QString error;
+    if (!Config.SaveToIni(Control, error))
+        report(error);
+    const TBuResult r = RunEndSessionBackups(Control.BuThPr, Control.InterActiveMode);
+    SuspendSystem();
+    return r != brError;
 }
 
 bool TProgram::RunAutoStart()
@@ -303,5 +493,7 @@ int TProgram::Run(const QStringList &arguments, const TCmdLineContext &context)
     ResolveIniName();
     InitProgram();
     Ends = RunStartActions();
+    if (Ends)
+        FinishProgram();
     return ExitCode();
 }

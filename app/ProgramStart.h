@@ -62,8 +62,34 @@ public:
     // Waits the start delay of a command-line run (seconds); tests replace it.
     std::function<void(int)> WaitSeconds;
 
+    // ---- end of runs, of the program and of the session -----------------------------------
+    // The information event of a command-line run.
+    void ReportBatchStart();
+    // Ends the session in LogOffMode / suspends in SuspendMode through the power layer; a
+    // failure is shown (in the interaction modes that show errors) and logged.
+    bool ShutdownSystem();
+    bool SuspendSystem();
+    // The end of the program: the pending shutdown-type action (an "idleoff" only when no
+    // other interactive session is left).
+    void FinishProgram();
+    // Ends the program (the event loop, when one runs, is left through Quit).
+    void EndProgram();
+    std::function<void()> Quit;
+    // The backups due at the end of the session, then LastError is stored.
+    TBuResult RunEndSessionBackups(TThreadPriority priority, TInteraction interaction);
+    // A query to end the session: true when it may end now; false holds it back until the
+    // backups due at its end have run (AppIdle).
+    bool QueryEndSession(bool logoff);
+    void AppIdle();
+    // End actions that a run or a menu asks for.
+    void PerformAction(TBuResult action);
+    void DoEndProg(TDownMode mode);
+    bool BackupAndEnd(TDownMode mode);
+    bool BackupAndSuspend(TSuspendMode mode);
+
 private:
     void report(const QString &text) const;
+    void runParallel();
     void info(const QString &text) const;
     bool ask(const QString &text) const;
 };

@@ -139,6 +139,8 @@ public:
     bool DownTask = false;      // a shutdown-type end action is pending
     bool AutoActive = false, WaitActive = false, LogOffActive = false;
     bool IsBatch = false;
+    bool IdleBackup = false;    // a held-back end of session waits for the next idle moment
+    bool CanEndSession = false; // the end-of-session backups are done
     int LastError = 0;          // entry x 100 + result code of the runs at the last session end
     QString OpenTaskName;       // task handed over while a run was busy
     TDateTime LogonTime = 0;

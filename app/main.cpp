@@ -52,6 +52,8 @@ int main(int argc, char *argv[])
             program.Scheduler.ScheduleTimerTick();
     });
     schedule.start();
+    program.Quit = [] { QCoreApplication::quit(); };
     QApplication::exec();
+    program.FinishProgram();
     return program.ExitCode();
 }

@@ -1,0 +1,156 @@
+// End actions and the end of the session on the recording power backend: which action each
+// way of ending takes, a held-back end of session that runs the log-off backups first, and the
+// suspend and shutdown requests of runs.
+#include "app/EndActions.h"
+#include "app/ProgramStart.h"
+#include "foundation/AutoTask.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeRuns : public TRunService
+{
+public:
+    QList<int> indexes;
+    TBuResult DoBackupJob(const TBackupJob &job) override
+    {
+        indexes << job.Index;
+        return brOK;
+    }
+};
+
+// Points the power layer at a private log for the life of the object.
+class PowerLog
+{
+public:
+    PowerLog() : m_saved(qgetenv("ORVANE_POWER_LOG")), m_file(m_dir.file("power.log"))
+    {
+        qputenv("ORVANE_POWER_LOG", m_file.toLocal8Bit());
+    }
+    ~PowerLog() { qputenv("ORVANE_POWER_LOG", m_saved); }
+    QStringList lines() const
+    {
+        return QString::fromUtf8(orvtest::readFile(m_file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    orvtest::TempDir m_dir;
+    QByteArray m_saved;
+    QString m_file;
+};
+
+TEST(EndActions, PowerActionsOfTheEndModes)
+{
+    struct Case
+    {
+        TDownMode mode;
+        const char *line;
+    } cases[] = {
+        {dmNone, "logoff force"},     {dmLogOff, "logoff force"},     {dmPowerOff, "poweroff force"},
+        {dmShutdown, "shutdown force"}, {dmRestart, "reboot force"}, {dmIdleOff, "shutdown force"},
+        {dmHybrid, "shutdown force"},
+    };
+    PowerLog log;
+    QStringList expected;
+    for (const Case &c : cases) {
+        TProgram p;
+        p.Control.LogOffMode = c.mode;
+        EXPECT_TRUE(p.ShutdownSystem());
+        expected << QString::fromLatin1(c.line);
+    }
+    EXPECT_EQ(log.lines(), expected);
+
+    EXPECT_EQ(SessionEndMode(true, dmRestart, false), dmLogOff);
+    EXPECT_EQ(SessionEndMode(false, dmRestart, false), dmRestart);
+    EXPECT_EQ(SessionEndMode(false, dmHybrid, true), dmShutdown);
+    EXPECT_EQ(SessionEndMode(false, dmHybrid, false), dmHybrid);
+    EXPECT_EQ(SessionWord(dmHybrid), QStringLiteral("shutdown"));
+    EXPECT_EQ(SessionWord(dmRestart), QStringLiteral("restart"));
+    EXPECT_EQ(SessionWord(dmLogOff), QStringLiteral("logoff"));
+}
+
+TEST(EndActions, RunResultsAndTheProgramEnd)
+{
+    PowerLog log;
+    TProgram p;
+    p.Control.SetEndAction(3); // standby at once
+    p.Control.SetEndAction(4);
+    p.Control.DownTask = false;
+    p.FinishProgram(); // nothing pending
+    p.Control.LogOffMode = dmRestart;
+    p.Control.DownTask = true;
+    p.FinishProgram();
+    EXPECT_EQ(log.lines(), (QStringList{"suspend", "hibernate", "reboot force"}));
+}
+
+class SessionEnd : public ::testing::Test
+{
+protected:
+    SessionEnd()
+    {
+        program.Control.SetRunService(&runs);
+        program.WaitSeconds = [this](int s) { waited += s; };
+        program.Quit = [this] { ++quits; };
+        program.Config.DefTaskDir = QStringLiteral("C:\\Docs\\orvane\\");
+        IniName = dir.file("orvane.ini");
+        program.Config.AutoTasks[2] = std::make_unique<TAutoTask>(QStringLiteral("D:\\off.buj"));
+        program.Config.AutoTasks[2]->BuProcess = asLogoff;
+        program.Config.AutoTasks[2]->NextTime = 0; // not before midnight: always due
+        program.Config.AutoTasks[4] = std::make_unique<TAutoTask>(QStringLiteral("D:\\daily.buj"));
+        program.Config.AutoTasks[4]->BuProcess = asDailyAt;
+        program.Scheduler.SaveAutoTask = [](int) {};
+        program.Control.LogonTime = Now();
+        GlobalSettings.ShutdownSettings.DownMode = dmRestart;
+        GlobalSettings.ShutdownSettings.ShutdownDelay = 2;
+        GlobalSettings.ShutdownSettings.LockComputer = false;
+    }
+    ~SessionEnd() override { RunResultCode = 0; }
+
+    PowerLog log;
+    orvtest::TempDir dir;
+    TProgram program;
+    FakeRuns runs;
+    int waited = 0;
+    int quits = 0;
+};
+
+TEST_F(SessionEnd, NothingDueLetsTheSessionEnd)
+{
+    program.Control.LogOffActive = false;
+    EXPECT_TRUE(program.QueryEndSession(true));
+    program.AppIdle();
+    EXPECT_TRUE(runs.indexes.isEmpty());
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(SessionEnd, LogoffIsHeldBackUntilTheBackupsRan)
+{
+    program.Control.LogOffActive = true;
+    EXPECT_FALSE(program.QueryEndSession(true));
+    EXPECT_TRUE(program.Control.IdleBackup);
+    EXPECT_TRUE(program.Control.DownTask);
+    EXPECT_EQ(program.Control.LogOffMode, dmLogOff); // whatever the settings say
+    program.AppIdle();
+    EXPECT_EQ(runs.indexes, (QList<int>{3})); // only the entry marked for log-off
+    EXPECT_EQ(waited, 2);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(program.Control.CanEndSession);
+    EXPECT_TRUE(program.QueryEndSession(true)); // the next query passes
+    program.FinishProgram();
+    EXPECT_EQ(log.lines(), (QStringList{"logoff force"}));
+}
+
+TEST_F(SessionEnd, ShutdownFollowsTheSettingsAndLocksFirst)
+{
+    GlobalSettings.ShutdownSettings.LockComputer = true;
+    program.Control.LogOffActive = true;
+    EXPECT_FALSE(program.QueryEndSession(false));
+    EXPECT_EQ(program.Control.LogOffMode, dmRestart);
+    program.AppIdle();
+    program.FinishProgram();
+    EXPECT_EQ(log.lines(), (QStringList{"lock", "reboot force"}));
+}
+
+} // namespace
