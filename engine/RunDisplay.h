@@ -1,0 +1,54 @@
+// What a run shows and asks while it works, as the engine sees it. The base class is the quiet
+// run: it shows nothing, never asks (every question counts as Cancel) and stops only when
+// Stop is called. The progress window's binding (ProgressDisplay.h) shows the run.
+#pragma once
+
+#include "foundation/FileProgress.h"
+
+#include <QString>
+
+class TRunDisplay
+{
+public:
+    virtual ~TRunDisplay() = default;
+
+    // The user confirmed a cancel (the run polls it after every file).
+    virtual bool Stopped() const { return m_stopped; }
+    virtual void SetStopped(bool value) { m_stopped = value; }
+    virtual bool Paused() const { return false; }
+    // Keeps the program responsive while the run works on the GUI thread.
+    virtual void ProcessMessages();
+    // The window is shown (questions may be asked there).
+    virtual bool Visible() const { return false; }
+
+    virtual void WriteStatus(int Index, const QString &Text) { (void)Index, (void)Text; }
+    virtual void SetStepProgress(int Percent) { (void)Percent; }
+    virtual void SetTotalProgress(int Percent) { (void)Percent; }
+    virtual void SetTotalAmount(const QString &Text) { (void)Text; }
+    virtual void SetDestination(const QString &Text) { (void)Text; }
+    virtual void SetDescription(const QString &Text) { (void)Text; }
+    virtual void SetAction(TFileAction Action) { (void)Action; }
+    virtual void SetActionHint(const QString &Text) { (void)Text; }
+    virtual void SetSpeed(const QString &Text) { (void)Text; }
+    virtual void SetPauseEnabled(bool Enabled) { (void)Enabled; }
+    // The file in work: its text and size.
+    virtual void UpdatePrompt(const QString &Hint, const QString &Prompt, qint64 FileSize)
+    {
+        (void)Hint, (void)Prompt, (void)FileSize;
+    }
+    virtual void UpdateView() {}
+
+    // Starts the run's display: caption, final-window time-out (< 0: no window), whether the
+    // deletion lines come first.
+    virtual void StartRun(const QString &Caption, int Timeout, bool DeletionFirst)
+    {
+        (void)Caption, (void)Timeout, (void)DeletionFirst;
+    }
+    // Closes the window without the end screen.
+    virtual void CloseRun() {}
+    // 0 normal, 1 a question is open (the window's buttons are ignored).
+    virtual void SetLockStatus(int Status) { (void)Status; }
+
+private:
+    bool m_stopped = false;
+};
