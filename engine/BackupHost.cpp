@@ -1,0 +1,45 @@
+#include "BackupHost.h"
+
+#include "foundation/WinApiUtils.h"
+
+void TBackupHost::SetExitCode(int Code, int AutoIndex)
+{
+    (void)AutoIndex;
+    RunResultCode = Code;
+}
+
+int TBackupHost::ExitCode() const
+{
+    return RunResultCode;
+}
+
+int TBackupHost::CallerKind() const
+{
+    return StartSource;
+}
+
+int TBackupHost::ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1, const QString &Text2,
+                                 int Colour, int Timeout)
+{
+    (void)Title, (void)Text1, (void)Text2, (void)Colour, (void)Timeout;
+    if (Kind == psCancel)
+        return prcCancel;
+    return ActionResultCode(BuAction);
+}
+
+int TBackupHost::TerminateProgress()
+{
+    return ActionResultCode(BuAction);
+}
+
+void TBackupHost::WriteEvent(const QString &Text, quint32 EventId)
+{
+    if (UseEventLog)
+        WriteEventLog(QStringLiteral("Orvane"), 1, 1, QStringList{Text}, EventId);
+}
+
+TBackupHost &UnattendedBackupHost()
+{
+    static TBackupHost host;
+    return host;
+}

@@ -1,0 +1,85 @@
+// What a backup run needs of the program around it: the exit code, the automatic backups, the
+// notification icon, questions to the user, the final status window, the mail report and the
+// programs before and after a run. Every default is the unattended form: it never asks (a
+// question counts as Cancel), shows nothing and keeps the program's globals.
+#pragma once
+
+#include "foundation/AutoTask.h"
+#include "foundation/BuConsts.h"
+#include "foundation/DateTimeUtils.h"
+#include "tasks/ExternalProg.h"
+#include "ui/ProgressModel.h"
+
+#include <QString>
+
+class TBackupHost
+{
+public:
+    virtual ~TBackupHost() = default;
+
+    // ---- run control ----
+    virtual void SetExitCode(int Code, int AutoIndex);
+    virtual int ExitCode() const;
+    virtual void StartIconAnimate(const QString &Letter) { (void)Letter; }
+    virtual void StopIconAnimate(bool Restore) { (void)Restore; }
+    // The automatic backup with this 1-based number; null when there is none.
+    virtual TAutoTask *AutoTask(int AutoIndex) { (void)AutoIndex; return nullptr; }
+    // The automatic backup with the highest number among those that start at log-on.
+    virtual int LastLogonAutoTask() const { return 0; }
+    // Who started the program (0 none, 1 Task Scheduler, 2 MailSaver, 3 OrvStarter, 4 OrvAgenda,
+    // 5 OrvWatch).
+    virtual int CallerKind() const;
+    virtual bool DownTask() const { return false; }
+
+    // ---- questions (unattended: Cancel) ----
+    // The encryption password of a run; false when cancelled.
+    virtual bool AskEncryptionPassword(const QString &Title, const QString &Text, int MinLength, QString &Password)
+    {
+        (void)Title, (void)Text, (void)MinLength, (void)Password;
+        return false;
+    }
+    virtual bool Confirm(const QString &Text) { (void)Text; return false; }
+    virtual bool AskRetry(const QString &Text) { (void)Text; return false; }
+    // 0 Skip, 1 Retry, -1 closed.
+    virtual int AskVolume(const QString &Title, const QString &Text) { (void)Title, (void)Text; return -1; }
+    virtual bool AskNetworkPassword(const QString &Text, QString &Password) { (void)Text, (void)Password; return false; }
+    virtual void ErrorBox(const QString &Text, int TimeoutSeconds) { (void)Text, (void)TimeoutSeconds; }
+    virtual void InfoBox(const QString &Text) { (void)Text; }
+
+    // ---- final status ----
+    // Shows the outcome of a run; the result code of the window (1 none, 7 cancel, 9..12 end
+    // actions, 13 repeat, + 256 for "Log"). Unattended: the code of the chosen end action.
+    virtual int ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1, const QString &Text2,
+                                int Colour, int Timeout);
+    // Ends the progress window without the end screen.
+    virtual int TerminateProgress();
+    virtual void ShowLog(const QString &FileName) { (void)FileName; }
+    // End action chosen for the run: 0 none, 1 shut down, 2 log off, 3 standby, 4 hibernate.
+    int BuAction = 0;
+
+    // ---- mail report ----
+    virtual void InitMail(int MailMode, const QString &Kind, const QString &Title, TDateTime Start)
+    {
+        (void)MailMode, (void)Kind, (void)Title, (void)Start;
+    }
+    virtual void AddToMail(const QString &Line) { (void)Line; }
+    virtual void SendMail(bool Error, const QString &Status, const QString &Summary, TDateTime Start, TDateTime End)
+    {
+        (void)Error, (void)Status, (void)Summary, (void)Start, (void)End;
+    }
+
+    // ---- programs before and after ----
+    // Runs a program: 0 nothing run, 1 success, 2 could not be run, 3 error level at or above
+    // the limit (Level holds it), 4 not found. The default runs nothing.
+    virtual int RunExternalProgram(const TExternalProg &Prog, TInteraction Interaction, int Status, int &Level)
+    {
+        (void)Prog, (void)Interaction, (void)Status, (void)Level;
+        return 0;
+    }
+
+    // ---- event log ----
+    virtual void WriteEvent(const QString &Text, quint32 EventId);
+};
+
+// The unattended host.
+TBackupHost &UnattendedBackupHost();

@@ -1,0 +1,1335 @@
+#include "BackupRun.h"
+
+#include "EngineConsts.h"
+
+#include "foundation/AesLib.h"
+#include "foundation/Destinations.h"
+#include "foundation/DriveUtils.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/LogNames.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/NetShareUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/WinApiUtils.h"
+#include "platform/WinError.h"
+#include "platform/WinFile.h"
+#include "platform/WinFind.h"
+#include "platform/WinPath.h"
+#include "platform/WinExecState.h"
+#include "tasks/SelectionText.h"
+#include "transfer/FileErrors.h"
+
+#include <QDir>
+
+#include <cstring>
+
+using namespace EngineConsts;
+
+namespace {
+
+const QString kB = QStringLiteral("B");
+
+QString countPhrase(qint64 n, const QString &zero, const QString &one, const QString &many)
+{
+    return CountText(zero, one, many, n, true);
+}
+
+QString filesText(qint64 n)
+{
+    return countPhrase(n, rsNoFiles(), rsOneFile(), rsNFiles());
+}
+
+} // namespace
+
+// ---- time-stamp file ---------------------------------------------------------------------------
+
+bool WriteTimestampFile(const QString &Dir, TDateTime Stamp, int *Error)
+{
+    const QString name = AddPathDelimiter(Dir) + TimeStampFileName;
+    if (XlFileExists(name, false) && XlDeleteFile(name, true) != 0)
+        return false;
+    win::Handle h = win::createFile(LongPath(name), win::GenericWrite, win::ShareNone, win::CreateAlways);
+    if (h == win::InvalidHandle) {
+        if (Error)
+            *Error = int(win::lastError());
+        return false;
+    }
+    char bytes[8];
+    static_assert(sizeof(double) == 8);
+    const double v = Stamp;
+    std::memcpy(bytes, &v, 8); // little-endian on every host the program runs on
+    qint64 written = 0;
+    const bool ok = win::writeFile(h, bytes, 8, &written) && written == 8;
+    const int e = ok ? 0 : int(win::lastError());
+    win::closeHandle(h);
+    if (!ok) {
+        if (Error)
+            *Error = e ? e : int(win::ErrorDiskFull);
+        return false;
+    }
+    XlSetFileTime(name, DateTimeToFileTime(Stamp), false);
+    return true;
+}
+
+TDateTime ReadTimestampFile(const QString &Dir)
+{
+    const QString name = AddPathDelimiter(Dir) + TimeStampFileName;
+    win::Handle h = win::createFile(LongPath(name), win::GenericRead, win::ShareRead, win::OpenExisting);
+    if (h == win::InvalidHandle)
+        return 0;
+    char bytes[8] = {};
+    qint64 read = 0;
+    win::readFile(h, bytes, 8, &read);
+    win::closeHandle(h);
+    double v = 0;
+    std::memcpy(&v, bytes, 8);
+    return v;
+}
+
+bool IsDestinationEmpty(const QString &Dir)
+{
+    win::FindData fd;
+    win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Dir) + QLatin1Char('*')), &fd);
+    if (h == win::InvalidFindHandle)
+        return true;
+    bool empty = true;
+    do {
+        if (fd.name != QLatin1String(".") && fd.name != QLatin1String("..") && fd.name != TimeStampFileName) {
+            empty = false;
+            break;
+        }
+    } while (win::findNextFile(h, &fd));
+    win::findClose(h);
+    return empty;
+}
+
+// ---- small rules -------------------------------------------------------------------------------
+
+QString MakeZipName(const QString &Pattern, const QString &Volume, int BackupCount)
+{
+    QString name = Pattern.isEmpty()
+                       ? QStringLiteral("ORV-Zip-") + FormatDateTime(QStringLiteral("yyyy-mm-dd"), Now())
+                       : ExpandNamePlaceholders(Pattern, Volume, BackupCount);
+    if (!name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        name += QStringLiteral(".zip");
+    return name;
+}
+
+bool ExtActive(int PreWait, int PostWait)
+{
+    return ((PreWait | PostWait) & 0x2000) != 0;
+}
+
+QString ReplaceModePlaceholder(const QString &Text, int ModeIndex)
+{
+    static const char *names[] = {"Updt", "Full", "Diff", "Incr"};
+    QString s = Text;
+    s.replace(QStringLiteral("%mode%"), QLatin1String(names[qBound(0, ModeIndex, 3)]), Qt::CaseInsensitive);
+    return s;
+}
+
+int TaskBackupModeIndex(const TTaskSettings &S)
+{
+    if (!S.ClearDest)
+        return 0;
+    if (!S.UseArchive)
+        return 1;
+    return S.ResetArchive ? 3 : 2;
+}
+
+bool IsSyncAllowed(const TTaskSettings &S, int SourceCount)
+{
+    if (S.SyncMode <= 0)
+        return false;
+    return S.DestMode == dmDrives || S.DestMode == dmOrigin || S.DestMode == dmRoot
+           || (S.DestMode == dmOneDir && SourceCount <= 1);
+}
+
+TRunMode SettleRunMode(const TTaskSettings &S, const TSchedule *Schedule, int SpecMode, bool SyncAllowed)
+{
+    TRunMode m;
+    const int taskIndex = IsZipMethod(S.DestMode) ? 1 : TaskBackupModeIndex(S);
+    m.Index = taskIndex;
+    if (Schedule && Schedule->StepMode > 0 && Schedule->SchedMode != smNormal) {
+        const int n = Schedule->NumZyk % 7 == 0 ? Schedule->AktZyk - Schedule->FullZyk : Schedule->AktZyk;
+        bool full = n == 1;
+        if ((Schedule->SchedMode == smDiff2 || Schedule->SchedMode == smIncr2) && Schedule->NumZyk >= 6
+            && n == Schedule->NumZyk / 2 + 1)
+            full = true;
+        const bool diff = Schedule->SchedMode == smDiff || Schedule->SchedMode == smDiff2;
+        m.Index = full ? 1 : (diff ? 2 : 3);
+        m.Letter = full ? QStringLiteral(" (F)") : (diff ? QStringLiteral(" (D)") : QStringLiteral(" (I)"));
+        m.Full = full;
+        m.Differential = diff;
+        m.Alternating = true;
+    } else if (Schedule) {
+        static const char *letters[] = {"", " (F)", " (D)", " (I)"};
+        m.Letter = SyncAllowed ? QStringLiteral(" (S)") : QLatin1String(letters[qBound(0, taskIndex, 3)]);
+    } else if (SpecMode > 0) {
+        m.Letter = SpecMode == 2 ? QStringLiteral(" (D)") : SpecMode == 3 ? QStringLiteral(" (I)") : QStringLiteral(" (F)");
+        m.Index = qBound(1, SpecMode, 3);
+        m.Full = SpecMode == 1;
+        m.Differential = SpecMode == 2;
+    } else if (SyncAllowed) {
+        m.Letter = QStringLiteral(" (S)");
+    }
+    return m;
+}
+
+QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode)
+{
+    QString name = Schedule.StepMode == 1 ? QStringLiteral("BD") : QStringLiteral("BW");
+    name += QString::number(Schedule.AktZyk).rightJustified(Schedule.NumZyk > 99 ? 3 : 2, QLatin1Char('0'));
+    if (Schedule.SchedMode != smNormal)
+        name += Mode.Full ? QStringLiteral("F") : (Mode.Differential ? QStringLiteral("D") : QStringLiteral("I"));
+    return name;
+}
+
+QString CycleText(const TSchedule &Schedule)
+{
+    QString text;
+    if (Schedule.StepMode == 1 && Schedule.NumZyk > 0 && Schedule.NumZyk % 7 == 0) {
+        text = GetLongDayName((Schedule.AktZyk - 1) % 7 + 1);
+        if (Schedule.NumZyk != 7)
+            text = QString::number((Schedule.AktZyk - 1) / 7 + 1) + QStringLiteral(". ") + text;
+    } else if (Schedule.StepMode == 1) {
+        text = rsDay() + QLatin1Char(' ') + QString::number(Schedule.AktZyk);
+    } else {
+        text = rsWeek() + QLatin1Char(' ') + QString::number(Schedule.AktZyk);
+    }
+    return QStringLiteral(" (") + text + QLatin1Char(')');
+}
+
+namespace {
+
+// Drive part of a path ("C:" or "\\server\share") and the path below it (no leading delimiter).
+void splitDrive(const QString &Path, QString &Drive, QString &Rel)
+{
+    Drive = ExtractFileDrive(Path);
+    Rel = Path.mid(Drive.size());
+    while (Rel.startsWith(QLatin1Char('\\')))
+        Rel.remove(0, 1);
+    while (Rel.endsWith(QLatin1Char('\\')))
+        Rel.chop(1);
+}
+
+QString lastName(const QString &Rel)
+{
+    const int p = Rel.lastIndexOf(QLatin1Char('\\'));
+    return p >= 0 ? Rel.mid(p + 1) : Rel;
+}
+
+} // namespace
+
+QString DestinationTestFolder(int DestMode, const QString &DriveId, const QString &Dest, const QString &SourcePath)
+{
+    QString drive, rel;
+    splitDrive(SourcePath, drive, rel);
+    switch (DestMode) {
+    case dmOneDir:
+    case dmOneZip:
+    case dmZipRoot:
+        return Dest;
+    case dmRoot:
+        return rel.isEmpty() ? Dest : AddPath(Dest, lastName(rel));
+    case dmOrigin:
+    case dmZipOrg:
+        return rel.isEmpty() ? Dest : AddPath(Dest, rel);
+    default:
+        return AddPath(Dest, DriveFolderName(DriveId, SourcePath));
+    }
+}
+
+// ---- the run -------------------------------------------------------------------------------------
+
+TBackupRun::TBackupRun(TBackupContext &Context)
+    : m_ctx(Context), S(Context.Task.Settings), m_log(Context.Log), m_display(Context.Display), m_host(Context.Host),
+      m_ops(Context.Log, Context.Display)
+{
+    m_ops.MaxWaitTime = GlobalSettings.OtherSettings.MaxWaitTime > 0 ? GlobalSettings.OtherSettings.MaxWaitTime : 5;
+    m_ops.NoAttributes = S.NoAttributes;
+    m_ops.FnMode = S.FnMode;
+}
+
+TBackupRun::~TBackupRun() = default;
+
+QString TBackupRun::copyProgressText() const
+{
+    return CopyProgressText(FilesCopied, FilesProcessed, BytesCopied, BytesProcessed);
+}
+
+void TBackupRun::writeHeader(int AutoIndex, const QString &TaskFile)
+{
+    if (AutoIndex > 0) {
+        const QString line = QStringLiteral("      ") + rsFilename() + QLatin1Char(' ') + m_ctx.Task.LoadedTaskName;
+        m_log.WriteToLog(llLong, line);
+        mail(line);
+        if (TAutoTask *a = m_host.AutoTask(AutoIndex))
+            m_log.WriteToLog(llLong, QStringLiteral("      ") + rsTimeSchedule() + QStringLiteral(": ") + a->GetScheduleDesc());
+    } else {
+        m_log.WriteToLog(llVerbose, QStringLiteral("  ") + rsFilename() + QLatin1Char(' ') + TaskFile);
+        QString caller;
+        switch (m_host.CallerKind()) {
+        case 1: caller = rsCallerScheduler(); break;
+        case 2: caller = rsCallerMailSaver(); break;
+        case 3: caller = rsCallerStarter(); break;
+        case 4: caller = rsCallerAgenda(); break;
+        case 5: caller = rsCallerWatch(); break;
+        default: break;
+        }
+        if (!caller.isEmpty())
+            m_log.WriteToLog(llShort, QStringLiteral("  ->  ") + caller);
+    }
+    const QString computer = QStringLiteral("  ") + rsComputer() + GetLocalComputerName();
+    m_log.WriteToLog(llLong, computer);
+    mail(computer);
+    m_log.WriteToLog(llShort, QStringLiteral("  ") + rsMethod() + DirModeText(S.DestMode, S.MaxZipSize));
+    if (m_log.CurrentLogMode() < 2)
+        return;
+
+    QStringList settings;
+    if (!IsZipMethod(S.DestMode)) {
+        if (S.Compress)
+            settings << (S.ZipCompress ? rsCompressFiles() + QLatin1Char(' ') + rsAsZip() : rsCompressFiles());
+        if (S.AltStreams)
+            settings << rsCopyAltStreams();
+        if (S.CopySummary)
+            settings << rsCopySummary();
+        if (S.CopyPerms)
+            settings << rsCopyPerms();
+        if (S.CreationTime)
+            settings << rsCopyCreationTime();
+    }
+    if (S.NoAttributes)
+        settings << rsNoAttributes();
+    if (Encrypt)
+        settings << rsEncryptFiles();
+    if (S.EncNames && Encrypt)
+        settings << rsEncryptNames();
+    if (S.Verify)
+        settings << rsVerifyFiles();
+    if (S.DelEmptyDirs)
+        settings << rsDelEmptyDirs();
+    if (S.SourceDelete)
+        settings << rsDelSource();
+
+    auto commandText = [this](const QString &cmd) { return S.CmdEnc == 1 ? rsHiddenCommand() : cmd; };
+    QStringList options;
+    if (S.SyncMode != 0)
+        options << rsSynchronize() + QStringLiteral(" - ") + ClearModeName(S.SyncMode);
+    if (S.KeepBak || S.KeepSync) {
+        QStringList when;
+        if (S.KeepBak)
+            when << rsDuringBackup();
+        if (S.KeepSync)
+            when << rsDuringSync();
+        options << rsSecurityBackup() + QStringLiteral(": ") + when.join(rsAnd());
+    }
+    if (S.MailMode != mmNone)
+        options << rsSendMail();
+    const bool pre = S.BuPreCmd.Wait & 0x2000, post = S.BuPostCmd.Wait & 0x2000;
+    if (pre || post) {
+        QString first = rsExternalPrograms();
+        if (pre)
+            first += SafeFormat(rsBeforeBackup(), commandText(S.BuPreCmd.Command));
+        else
+            first += SafeFormat(rsAfterBackup(), commandText(S.BuPostCmd.Command));
+        options << first;
+        if (pre && post)
+            options << Spaces(rsExternalPrograms().size()) + SafeFormat(rsAfterBackup(), commandText(S.BuPostCmd.Command));
+    }
+    auto writeItems = [this](const QString &label, const QStringList &items) {
+        if (items.isEmpty())
+            return;
+        const QString indent = Spaces(2 + label.size());
+        m_log.WriteToLog(llLong, QStringLiteral("  ") + label + items.first());
+        for (int i = 1; i < items.size(); ++i)
+            m_log.WriteToLog(llLong, indent + items.at(i));
+    };
+    writeItems(rsSettings(), settings);
+    writeItems(rsOptions(), options);
+}
+
+// ---- the frame -----------------------------------------------------------------------------------
+
+namespace {
+
+// Whatever way a run leaves: connections, lock file, encryption object and keep-awake request.
+struct TRunGuard
+{
+    TBackupRun &Run;
+    bool LockCreated = false;
+    ~TRunGuard()
+    {
+        CancelNetworkConnections();
+        if (LockCreated)
+            ReleaseLockFile();
+        Run.Encryption.reset();
+        win::setThreadExecutionState(win::EsContinuous);
+    }
+};
+
+int finalTimeoutOf(TInteraction Interaction)
+{
+    switch (Interaction) {
+    case iaPrompt: return 0;
+    case iaDelay: return GlobalSettings.ViewSettings.AutoWaitTime;
+    case iaQuiet: return -1;
+    case iaErrorPrompt: return GlobalSettings.ViewSettings.AutoWaitTime + 0x1000;
+    case iaQuietError: return -2;
+    default: return 0;
+    }
+}
+
+QString firstSourceVolume(const TSourceList &Sources)
+{
+    if (Sources.IsEmpty())
+        return QString();
+    const TExtensionList &e = Sources[0];
+    if (!e.VName.isEmpty())
+        return e.VName;
+    QString label;
+    GetVolumeLabel(ExtractFileDrive(e.SPath), label);
+    return label;
+}
+
+} // namespace
+
+TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteraction Interaction)
+{
+    m_autoIndex = AutoIndex;
+    m_taskFile = TaskFile;
+    m_interaction = Interaction;
+    TTaskFile &task = m_ctx.Task;
+    task.SaveCounters();
+    m_log.InitLog(rsDataBackup());
+    win::setThreadExecutionState(win::EsContinuous | win::EsSystemRequired
+                                 | (S.DisplayOff ? 0u : quint32(win::EsDisplayRequired)));
+    TRunGuard guard{*this};
+
+    TAutoTask *autoTask = AutoIndex > 0 ? m_host.AutoTask(AutoIndex) : nullptr;
+    QString title;
+    if (AutoIndex <= 0)
+        title = TaskFile.isEmpty() ? rsNewBackupTask()
+                                   : rsBackupTask() + QStringLiteral(": ") + TaskRelativeName(TaskFile);
+    else
+        title = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (autoTask ? autoTask->TaskName : QString());
+
+    const QString destText = S.BuFtp ? S.FtpPar.Host : S.Destination;
+    const bool hasDest = !destText.isEmpty() && task.Sources.Count() > 0;
+    StartTime = Now();
+    BuStatus = bsOK;
+    TimeOutCount = S.TimeOutMax;
+    m_display.SetStopped(false);
+    if (!hasDest) {
+        m_log.BeginLog(title, StartTime);
+        m_log.WriteToLog(QStringLiteral("  *** ") + rsInvalidTask() + QStringLiteral(": ") + TaskFile);
+        m_host.SetExitCode(6, AutoIndex);
+        return brError;
+    }
+    guard.LockCreated = CreateLockFile(IniDir, TaskFile);
+
+    // Encryption password.
+    if (S.Encrypt) {
+        if (S.FixPwd)
+            ActPwd = S.CryptPwd;
+        if (ActPwd.isEmpty()) {
+            bool go = false;
+            QString pwd;
+            if (!IsQuietMode(Interaction)
+                && m_host.AskEncryptionPassword(rsFileEncryption(), title + QStringLiteral("\r\n") + rsUsesEncryption(),
+                                                GlobalSettings.OtherSettings.MinPwdLength, pwd)) {
+                go = !pwd.isEmpty() || m_host.Confirm(rsNoEncPassword());
+                ActPwd = pwd;
+            }
+            if (!go) {
+                m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledByUser());
+                return brError;
+            }
+        }
+    }
+    Encrypt = S.Encrypt && !ActPwd.isEmpty();
+    if (Encrypt && !IsZipMethod(S.DestMode)) {
+        const int mode = S.EncKeyMode == ek128 ? 1 : S.EncKeyMode == ek256 ? 3 : AesModeForPassword(ActPwd);
+        Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), mode, S.TaskBufferSize);
+    }
+
+    const int finalTimeout = finalTimeoutOf(Interaction);
+    m_askFlag = Interaction == iaPrompt || Interaction == iaErrorPrompt;
+    const bool mediaAsk = m_askFlag || Interaction == iaQuietError;
+    SyncAllowed = IsSyncAllowed(S, task.Sources.Count());
+    TSchedule *schedule = autoTask ? &autoTask->SchedProps : nullptr;
+    Mode = SettleRunMode(S, schedule, AutoIndex > 0 ? 0 : m_ctx.Options.SpecMode, SyncAllowed);
+    QString letter = Mode.Letter;
+    if (!ActPwd.isEmpty())
+        letter = (letter.isEmpty() ? QStringLiteral(" ") : letter + QLatin1Char('+')) + rsEncrypted();
+    FullTitle = title + letter;
+    m_host.InitMail(int(S.MailMode), rsDataBackup(), FullTitle, StartTime);
+    m_log.BeginLog(FullTitle, StartTime);
+    writeHeader(AutoIndex, TaskFile);
+
+    bool abort = false;
+    if (m_ctx.Options.InvalidTimeSlot) {
+        m_log.WriteToLog(QStringLiteral("  *** ") + rsInvalidTimeSlot());
+        abort = true;
+    }
+    m_firstVolume = firstSourceVolume(task.Sources);
+    if (!abort) {
+        QString caption = FullTitle;
+        const QString tag = StartSourceTag(m_host.CallerKind());
+        if (!tag.isEmpty())
+            caption += QStringLiteral(" - ") + tag;
+        m_display.StartRun(caption, finalTimeout, S.ClearDest || (SyncAllowed && S.SyncBefore));
+        m_display.ProcessMessages();
+        BaseDest = ExpandNamePlaceholders(ReplaceModePlaceholder(destText, Mode.Index), m_firstVolume, S.BackupCount);
+        if (S.BuPreCmd.Wait & 0x2000) {
+            m_display.UpdatePrompt(rsExtProgBefore(), S.BuPreCmd.Command, 0);
+            int level = 0;
+            const int outcome = m_host.RunExternalProgram(S.BuPreCmd, Interaction, 0, level);
+            const QString cmd = S.CmdEnc == 1 ? rsHiddenCommand() : S.BuPreCmd.Command;
+            switch (outcome) {
+            case 1: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgSuccess(), cmd)); break;
+            case 2: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgError(), QStringLiteral(" "), cmd)); abort = true; break;
+            case 3:
+                mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgError(), QStringLiteral(" "), cmd) + QStringLiteral(" (")
+                     + SafeFormat(rsExtProgLevel(), unsigned(level)) + QLatin1Char(')'));
+                abort = true;
+                break;
+            case 4: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgNotFound(), QStringLiteral(" "), cmd)); break;
+            default: break;
+            }
+            ProgramFailed = outcome >= 2;
+            m_display.SetLockStatus(0);
+            if (abort)
+                m_display.CloseRun();
+        }
+    }
+    if (abort) {
+        if (m_log.CurrentLogMode() == 3)
+            m_log.WriteToLog();
+        const QString end = QStringLiteral("  ==> ") + rsEnd() + QStringLiteral(": ") + DateTimeToStr(Now())
+                            + QStringLiteral(" - ") + FullTitle;
+        m_log.WriteToLog(end);
+        mail(end);
+        m_host.SendMail(true, rsCanceledByUser(), rsBackupCanceled(), StartTime, Now());
+        m_host.SetExitCode(4, AutoIndex);
+        return brError;
+    }
+
+    // Volume shadow copies are not available on this system: the run goes on without one.
+    if (S.UseVss) {
+        const QString drive = ExtractFileDrive(task.Sources[0].SPath);
+        const QString line = QStringLiteral("  ### ") + SafeFormat(rsCreatingVss(), drive);
+        m_log.WriteToLog(line);
+        mail(line);
+        const QString failed = QStringLiteral("  *** ") + SafeFormat(rsVssFailed(), drive);
+        m_log.WriteToLog(failed);
+        mail(failed);
+    }
+
+    TotalSize = 0;
+    for (int i = 0; i < task.Sources.Count(); ++i) {
+        const TExtensionList &e = task.Sources[i];
+        if (e.Selected)
+            TotalSize += GlobalSettings.ViewSettings.SizeProgress ? qMax<qint64>(0, e.IBytes) : qMax(0, e.ICount);
+    }
+    m_display.SetTotalAmount(GlobalSettings.ViewSettings.SizeProgress ? SizeText(TotalSize) : filesText(TotalSize));
+
+    bool destFailed = false, createFailed = false;
+    try {
+        if (!prepareDestination(AutoIndex, mediaAsk, finalTimeout)) {
+            destFailed = true;
+        } else {
+            applyModeSwitches(AutoIndex, schedule);
+            if (!applyCycleFolder(schedule)) {
+                createFailed = true;
+            } else {
+                logModeLines();
+                processEntries(m_askFlag, mediaAsk, AutoIndex);
+            }
+        }
+        return finishRun(AutoIndex, Interaction, finalTimeout, destFailed, createFailed);
+    } catch (const EInOutError &e) {
+        m_host.ShowFinalStatus(psError, rsBackupCompleted(), rsUnexpectedError(), QStringLiteral(" "), 0x0000FF,
+                               finalTimeout);
+        m_log.WriteToLog(QStringLiteral("  *** ") + rsUnexpectedError() + QStringLiteral(" (")
+                         + SystemErrorText(quint32(e.ErrorCode)) + QLatin1Char(')'));
+        m_host.SetExitCode(4, AutoIndex);
+        return brError;
+    }
+}
+
+// ---- destination ---------------------------------------------------------------------------------
+
+bool TBackupRun::prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeout)
+{
+    (void)AutoIndex;
+    if (S.BuFtp) {
+        // FTP destinations are reached through their own destination kind, not built here yet.
+        FailureText = SafeFormat(rsCouldNotWrite(), BaseDest);
+        return false;
+    }
+    m_display.SetLockStatus(1);
+    QString dest = BaseDest;
+    const QString &buDir = m_ctx.Options.BuDir;
+    if (!buDir.isEmpty())
+        dest = IsAbsolutePath(buDir) ? buDir : AddPath(dest, buDir);
+    const QString firstSource = m_ctx.Task.Sources[0].SPath;
+    auto checkDestination = [&](const QString &d) {
+        return TestWriteAccess(DestinationTestFolder(S.DestMode, S.DriveId, d, firstSource));
+    };
+    auto waitForMedium = [&](const QString &drive) {
+        QString label;
+        if (GetVolumeLabel(drive, label))
+            return true;
+        if (!MediaAsk)
+            return false;
+        while (m_host.AskRetry(SafeFormat(rsDriveNotReadyInsert(), drive)))
+            if (GetVolumeLabel(drive, label))
+                return true;
+        return false;
+    };
+
+    QString failure;
+    bool ok = true;
+    QString label;
+    const int vl = FindVolumeByLabel(dest, label, MediaAsk);
+    if (vl == vlFound) {
+        ok = checkDestination(dest);
+        if (!ok)
+            failure = SafeFormat(rsCouldNotWrite(), dest);
+    } else if (vl == vlNotFound) {
+        ok = false;
+    } else {
+        const QString drive = ExtractFileDrive(dest);
+        switch (GetPathDriveKind(dest)) {
+        case 0:
+            ok = waitForMedium(drive);
+            if (!ok)
+                failure = SafeFormat(rsDriveNotReady(), drive);
+            break;
+        case 4: {
+            TUserAccount account;
+            QString pwd = S.UserPwd;
+            if (!S.UserAccount.isEmpty() && pwd.isEmpty() && FinalTimeout == 0
+                && !m_host.AskNetworkPassword(SafeFormat(rsNetPassword(), dest, S.UserAccount), pwd)) {
+                ok = false;
+                failure = rsNetConnectError() + SystemErrorText(1223);
+                break;
+            }
+            MakeUserAccount(S.UserAccount, pwd, account);
+            const int e = S.UserAccount.isEmpty() ? 0 : ConnectNetworkShare(dest, CurrentUserName, account, FinalTimeout == 0, true);
+            if (e != 0) {
+                ok = false;
+                failure = rsNetConnectError() + SystemErrorText(quint32(e));
+            } else {
+                ok = checkDestination(dest);
+                if (!ok)
+                    failure = SafeFormat(rsCouldNotWrite(), dest);
+            }
+            break;
+        }
+        case 2: {
+            const QString cur = win::fromHostPath(QDir::currentPath());
+            dest = dest.startsWith(QLatin1Char('\\')) ? ExtractFileDrive(cur) + dest : AddPath(cur, dest);
+            ok = checkDestination(dest);
+            if (!ok)
+                failure = SafeFormat(rsCouldNotWrite(), dest);
+            break;
+        }
+        case 3:
+            ok = waitForMedium(drive);
+            if (!ok)
+                failure = SafeFormat(rsDriveNotReady(), drive);
+            else if (!(ok = checkDestination(dest)))
+                failure = SafeFormat(rsCouldNotWrite(), dest);
+            break;
+        default:
+            ok = checkDestination(dest);
+            if (!ok)
+                failure = SafeFormat(rsCouldNotWrite(), dest);
+            break;
+        }
+    }
+    if (ok && !m_ops.CreateDirWithLog(dest, kB, false)) {
+        ok = false;
+        failure = SafeFormat(rsCouldNotWrite(), dest);
+    }
+    if (!failure.isEmpty())
+        m_log.WriteToLog(QStringLiteral("  *** ") + failure);
+    BaseDir = dest;
+    TaskDestDir = dest;
+    if (!ok)
+        return false;
+
+    TargetType = TFileSystem(GetFileSystemKind(dest));
+    m_ops.TargetType = TargetType;
+    QString volume = GetVolumeName(GetPathRoot(dest));
+    if (!volume.isEmpty())
+        volume += QStringLiteral(" - ");
+    volume += SizeText(GetFreeSpace(dest)) + rsFreeOf() + SizeText(GetTotalSpace(dest));
+    const QString line = QStringLiteral("  ") + rsDestVolume() + volume;
+    m_log.WriteToLog(line);
+    mail(line);
+    m_log.WriteToLog(llLong, QStringLiteral("  ") + rsFileSystem() + FileSystemKindName(TargetType));
+    m_log.WriteToLog(llLong, QStringLiteral("  ") + UserNameText());
+    return true;
+}
+
+// ---- backup mode and cycle folder ----------------------------------------------------------------
+
+void TBackupRun::applyModeSwitches(int AutoIndex, TSchedule *Schedule)
+{
+    ClearDest = S.ClearDest && !IsZipMethod(S.DestMode);
+    UseArchive = S.UseArchive;
+    ResetArchive = S.ResetArchive;
+    if (AutoIndex > 0 && Schedule && Schedule->StepMode > 0) {
+        if (Schedule->SchedMode != smNormal) {
+            if (Mode.Full) {
+                if (UseArchive)
+                    ClearDest = false;
+                UseArchive = false;
+                ResetArchive = true;
+            } else {
+                ClearDest = S.DestMode < dmOneZip;
+                UseArchive = true;
+                ResetArchive = !Mode.Differential;
+            }
+        }
+    } else if (AutoIndex <= 0 && m_ctx.Options.SpecMode > 0) {
+        const int sm = m_ctx.Options.SpecMode;
+        UseArchive = (sm & 2) != 0;
+        ResetArchive = (sm & 1) != 0;
+        if (sm > 1 && S.DestMode < dmOneZip)
+            ClearDest = true;
+    }
+}
+
+bool TBackupRun::applyCycleFolder(TSchedule *Schedule)
+{
+    if (m_autoIndex <= 0 || !Schedule || Schedule->StepMode <= 0)
+        return true;
+    const QString folder = CycleFolderName(*Schedule, Mode);
+    CycleText = ::CycleText(*Schedule);
+    BaseDir = AddPath(BaseDir, folder);
+    if (!m_ops.CreateBackupDir(BaseDir, false))
+        return false;
+    return true;
+}
+
+void TBackupRun::logModeLines()
+{
+    const int taskIndex = IsZipMethod(S.DestMode) ? 1 : TaskBackupModeIndex(S);
+    const bool fromSchedule = Mode.Alternating || (m_autoIndex <= 0 && m_ctx.Options.SpecMode > 0);
+    const int textIndex = fromSchedule && !Mode.Full ? Mode.Index : taskIndex;
+    QString line = QStringLiteral("  ") + rsBackupModeLabel() + QStringLiteral(": ");
+    if (S.DestMode < dmOneZip)
+        line += BackupModeName(textIndex) + rsTo() + QLatin1Char('"') + BaseDir + QLatin1Char('"');
+    else
+        line += rsNewZipArchives();
+    m_log.WriteToLog(line);
+    mail(line);
+    if (ClearDest)
+        DestStamp = ReadTimestampFile(BaseDir);
+    if (m_log.CurrentLogMode() == 3 && !ClearDest && (taskIndex == 0 || IsZipMethod(S.DestMode))) {
+        const QString indent = Spaces(rsBackupModeLabel().size() + 4);
+        if (UseArchive) {
+            QString t = rsArchiveBit() + QLatin1Char(' ') + rsUse();
+            if (ResetArchive)
+                t += QStringLiteral(" + ") + rsReset();
+            if (S.ArchiveOnly)
+                t += QStringLiteral(" (") + rsOnlyArchive() + QLatin1Char(')');
+            m_log.WriteToLog(llVerbose, indent + t);
+        } else if (!IsZipMethod(S.DestMode)) {
+            QString t = rsCompareTimestamps();
+            if (ResetArchive)
+                t += QStringLiteral(" (") + rsArchiveBit() + QLatin1Char(' ') + rsReset() + QLatin1Char(')');
+            m_log.WriteToLog(llVerbose, indent + t);
+        }
+    }
+}
+
+// ---- source entries ------------------------------------------------------------------------------
+
+int TBackupRun::checkVolume(const QString &Path, const QString &VolName, bool Prompt, QString &FullPath, QString &Drive,
+                            QString &RelPath)
+{
+    FullPath = AddPathDelimiter(Path);
+    RelPath.clear();
+    if (!VolName.isEmpty() && !S.NoVolCheck) {
+        QString root = FindDriveByVolumeName(VolName, 0);
+        while (root.isEmpty()) {
+            if (S.SkipDir || !Prompt)
+                return 15;
+            const int answer = m_host.AskVolume(rsBackupOf() + FullPath,
+                                                SafeFormat(rsVolumeNotFound(), QLatin1Char('"') + VolName + QLatin1Char('"')
+                                                                                   + QStringLiteral(" (")
+                                                                                   + ExtractFileDrive(Path) + QLatin1Char(')')));
+            if (answer == 0)
+                return 1246;
+            if (answer < 0)
+                return 1223;
+            root = FindDriveByVolumeName(VolName, 0);
+        }
+        const QString drive = ExtractFileDrive(Path);
+        const QString newDrive = ExtractFileDrive(root);
+        FullPath = AddPathDelimiter(newDrive + Path.mid(drive.size()));
+        Drive = (S.DestMode == dmDrives || S.DestMode == dmZipDir) ? VolName : newDrive;
+        QString d, rel;
+        splitDrive(FullPath, d, rel);
+        RelPath = rel;
+        return 0;
+    }
+    QString d, rel;
+    splitDrive(Path, d, rel);
+    Drive = d;
+    RelPath = rel;
+    switch (GetPathDriveKind(Path)) {
+    case 0:
+        if (!TryRestoreNetworkConnection(Path) || GetPathDriveKind(Path) == 0)
+            return 15;
+        break;
+    case 4: {
+        TUserAccount account;
+        MakeUserAccount(S.UserAccount, QString(), account);
+        if (!S.UserAccount.isEmpty())
+            return ConnectNetworkShare(Path, CurrentUserName, account, !S.SkipDir && Prompt, true);
+        break;
+    }
+    case 3: {
+        QString label;
+        if (!GetVolumeLabel(d, label))
+            return 15;
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool TBackupRun::isOutsideOtherEntries(const QString &Dir, int Index) const
+{
+    const TSourceList &list = m_ctx.Task.Sources;
+    for (int i = 0; i < Index && i < list.Count() - 1; ++i)
+        if (IsInPath(list[i].SPath, Dir))
+            return false;
+    return true;
+}
+
+QString TBackupRun::entryDestination(const QString &Drive, const QString &RelPath) const
+{
+    switch (S.DestMode) {
+    case dmDrives:
+    case dmZipDir:
+        return AddPath(AddPath(BaseDir, DriveFolderName(S.DriveId, Drive.startsWith(QLatin1String("\\\\")) ? Drive : Drive + QLatin1Char('\\'))), RelPath);
+    case dmOrigin:
+    case dmZipOrg:
+        return AddPath(BaseDir, RelPath);
+    case dmRoot:
+        return AddPath(BaseDir, lastName(RelPath));
+    default:
+        return BaseDir;
+    }
+}
+
+void TBackupRun::logSourceEntry(int N, const QString &Path, const QString &VolumeName)
+{
+    m_log.LogTime = false;
+    if (m_log.CurrentLogMode() == 3)
+        m_log.WriteToLog();
+    QString head = QStringLiteral("  ") + OrdinalText(qAbs(N)) + rsDirectory() + QStringLiteral(": ");
+    if (N < 0) {
+        m_log.WriteToLog(head + SafeFormat(rsNotSelected(), Path));
+        return;
+    }
+    m_log.WriteToLog(head);
+    QString text = Path;
+    if (!VolumeName.isEmpty()) {
+        QString d, rel;
+        splitDrive(Path, d, rel);
+        text = QLatin1Char(':') + VolumeName + QStringLiteral(":\\") + rel + QStringLiteral(" (") + Path + QLatin1Char(')');
+    }
+    const QString line = QStringLiteral("  ") + rsSource() + text;
+    mail(line);
+    m_log.WriteToLog(QStringLiteral("  ") + line);
+}
+
+void TBackupRun::logDestination(const QString &Dest)
+{
+    mail(QStringLiteral("  ") + rsDest() + Dest);
+    m_log.WriteToLog(QStringLiteral("    ") + rsDest() + Dest);
+    m_log.LogTime = true;
+}
+
+void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
+{
+    (void)AskFlag;
+    TSourceList &list = m_ctx.Task.Sources;
+    if (IsZipMethod(S.DestMode)) {
+        // Zip archives are written by their own destination kind, not built here yet.
+        FailureText = gtx("Error writing to zip archive");
+        return;
+    }
+    int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
+    qint64 snapBytes = BytesProcessed;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (m_display.Stopped())
+            break;
+        TExtensionList &e = list[i];
+        if (!e.Selected) {
+            if (m_log.CurrentLogMode() > 1)
+                logSourceEntry(-(i + 1), e.SPath, QString());
+            continue;
+        }
+        QString full, drive, rel;
+        m_display.SetLockStatus(1);
+        int res = checkVolume(e.SPath, e.VName, MediaAsk, full, drive, rel);
+        m_display.SetLockStatus(0);
+        if (res == 1223)
+            break;
+        const bool skipped = res == 1246;
+        const QString source = full.size() > 3 && full.endsWith(QLatin1Char('\\')) ? full.chopped(1) : full;
+        if (res == 0) {
+            int err = 0;
+            if (!XlIsDirectoryReadable(source, err))
+                res = err ? err : 3;
+        }
+        e.IsAvailable = res == 0;
+        SourceType = TFileSystem(GetFileSystemKind(source));
+        logSourceEntry(i + 1, source, e.VName);
+        if (m_log.CurrentLogMode() > 1)
+            m_log.WriteToLog(QStringLiteral("    ") + SafeFormat(rsFilter(), SelectionText(e, false)));
+        if (res != 0) {
+            const QString msg = SafeFormat(DirectoryErrorText(res), source);
+            m_host.SetExitCode(3, AutoIndex);
+            if (MediaAsk && !skipped && !S.SkipDir)
+                m_host.ErrorBox(msg, 0);
+            mail(QStringLiteral("  *** ") + msg);
+            m_log.WriteErrorToLog(llShort, kB, msg, quint32(res));
+            ++ErrorCount;
+            snapErrors = ErrorCount;
+            continue;
+        }
+
+        // Destination of the entry.
+        if (S.AltStreams && SourceType != fsNtfs)
+            m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoStreams(), rsSourceWord()));
+        if (S.CopySummary && SourceType != fsNtfs)
+            m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoSummaries(), rsSourceWord()));
+        if (S.CopyPerms && SourceType != fsNtfs && SourceType != fsLtfs && SourceType != fsRemote && SourceType != fsReFS
+            && SourceType != fsBTRFS)
+            m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
+        TreeRoot = BaseDir;
+        const QString destFolder = entryDestination(drive, rel);
+        if (S.DestMode == dmDrives)
+            TreeRoot = AddPath(BaseDir, DriveFolderName(S.DriveId, drive.startsWith(QLatin1String("\\\\")) ? drive : drive + QLatin1Char('\\')));
+        m_display.SetDestination(BaseDir + CycleText);
+        m_display.ProcessMessages();
+        logDestination(destFolder);
+
+        // Clearing.
+        if (ClearDest) {
+            if (!isOutsideOtherEntries(source, i)) {
+                const QString text = SafeFormat(rsOverlapping(), destFolder);
+                mail(QStringLiteral("  *** ") + text);
+                m_log.WriteErrorToLog(llShort, kB, text);
+            } else if (!UseArchive || int(StartTime) > int(DestStamp)) {
+                m_display.UpdatePrompt(rsIsBeingDeleted(), destFolder, 0);
+                int deleted = 0, errs = 0;
+                const bool ok = m_ops.DeleteDirTree(destFolder, QString(), kB, false, true, qMax(0, e.ICount),
+                                                    FilesDeletedClear, deleted, errs);
+                ErrorCount += errs;
+                if (ok) {
+                    FilesDeletedClear += deleted;
+                    if (deleted > 0) {
+                        const QString text = QStringLiteral("  ->  ") + SafeFormat(rsContentsDeleted(), destFolder);
+                        mail(text);
+                        m_log.WriteToLog(text + QStringLiteral(" (") + filesText(deleted) + QLatin1Char(')'));
+                    }
+                } else {
+                    const QString text = SafeFormat(rsErrorDeletingContents(), destFolder);
+                    mail(QStringLiteral("  *** ") + text);
+                    m_log.WriteErrorToLog(llShort, kB, text);
+                }
+            }
+        }
+
+        // Before the copy.
+        TFileTimestamps times;
+        quint32 attr = faDirectory;
+        bool timesRead = false;
+        if (!rel.isEmpty()) {
+            timesRead = XlGetDirTimestamps(source, true, times) && times.Valid;
+            const quint32 a = XlFileGetAttr(source, true);
+            if (a != faInvalid)
+                attr = a;
+        }
+        if (m_display.Stopped())
+            break;
+        m_ops.CreateDirWithLog(destFolder, kB, false);
+        if (SyncAllowed && !ClearDest) {
+            const QString line = QStringLiteral("  ->  ") + rsDataBackup();
+            mail(line);
+            m_log.WriteToLog(line);
+        }
+
+        BackupDirectory(source, destFolder, e, times, attr);
+
+        if (BuStatus == bsOK || BuStatus == bsFull) {
+            e.ICount = FilesProcessed - snapProcessed;
+            e.IBytes = BytesProcessed - snapBytes;
+        }
+        QString status = QStringLiteral("    => ") + rsStatus()
+                         + countPhrase(FilesCopied - snapCopied, rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied());
+        if (S.Verify)
+            status += rsAndVerified();
+        mail(status);
+        if (ErrorCount > snapErrors)
+            status += QStringLiteral(" (") + CountText(QString(), rsOneError(), rsErrors(), ErrorCount - snapErrors, true)
+                      + QLatin1Char(')');
+        m_log.WriteToLog(status);
+        snapErrors = ErrorCount;
+        snapProcessed = FilesProcessed;
+        snapCopied = FilesCopied;
+        snapBytes = BytesProcessed;
+
+        finishLocalFolder(source, destFolder, times, timesRead, attr);
+        LastEntryDest = destFolder;
+        if (BuStatus != bsOK)
+            break;
+    }
+}
+
+void TBackupRun::finishLocalFolder(const QString &SourcePath, const QString &DestFolder, const TFileTimestamps &Times,
+                                   bool TimesRead, quint32 Attr)
+{
+    if (IsDriveRoot(DestFolder))
+        return;
+    if (XlDirectoryIsEmpty(DestFolder)) {
+        if (!S.DelEmptyDirs)
+            return;
+        QString folder = DestFolder;
+        while (!folder.isEmpty() && !SameDir(folder, BaseDir) && IsInPath(BaseDir, folder) && XlDirectoryIsEmpty(folder)) {
+            if (!S.NoAttributes)
+                XlFileSetAttr(folder, faArchive, false);
+            const int e = XlRemoveDir(folder);
+            if (e != 0) {
+                m_log.WriteToLog(llVerbose, QStringLiteral("      ") + SafeFormat(rsErrorDeletingDir(), folder)
+                                                + QStringLiteral(" (") + AttributeLetters(XlFileGetAttr(folder, false))
+                                                + QLatin1Char(')'));
+                m_log.WriteToLog(llVerbose, QStringLiteral("      => ") + SystemErrorInfo(quint32(e)));
+                break;
+            }
+            m_log.WriteToLog(llVerbose, QStringLiteral("      ") + SafeFormat(rsEmptyDirDeleted(), folder));
+            folder = GetParentDir(folder);
+        }
+        return;
+    }
+    if (!S.NoAttributes && S.DestMode != dmOneDir)
+        m_ops.SetAttributesWithLog(DestFolder, Attr & faSettable, false, kB);
+    if (!TimesRead)
+        return;
+    auto setTimes = [this](const QString &folder, const TFileTimestamps &ts) {
+        const int e = XlSetDirTimestamps(folder, ts, true, S.CreationTime);
+        if (e != 0)
+            m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, folder), quint32(e));
+        else if (m_log.CurrentLogMode() == 3)
+            m_log.WriteToLog(llVerbose, QStringLiteral("      ")
+                                            + SafeFormat(rsSetTimestamp(), folder, FileTimeToText(ts.LastWriteTime)));
+    };
+    setTimes(DestFolder, Times);
+    if (S.DestMode == dmDrives || S.DestMode == dmOrigin) {
+        QString src = GetParentDir(SourcePath), dst = GetParentDir(DestFolder);
+        int lastLen = -1;
+        while (!IsDriveRoot(src) && src.size() != lastLen && IsInPath(BaseDir, dst) && !SameDir(dst, BaseDir)) {
+            TFileTimestamps ts;
+            if (XlGetDirTimestamps(src, true, ts) && ts.Valid)
+                setTimes(dst, ts);
+            lastLen = src.size();
+            src = GetParentDir(src);
+            dst = GetParentDir(dst);
+        }
+    }
+    if (S.CopyPerms && (SourceType == fsNtfs || SourceType == fsLtfs || SourceType == fsRemote || SourceType == fsReFS
+                        || SourceType == fsBTRFS)) {
+        const int e = XlCopyFileSecurity(SourcePath, DestFolder);
+        if (e != 0)
+            m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, DestFolder), quint32(e));
+    }
+}
+
+// ---- end of the run ------------------------------------------------------------------------------
+
+TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int FinalTimeout, bool DestFailed,
+                                bool CreateFailed)
+{
+    TTaskFile &task = m_ctx.Task;
+    if (CreateFailed) {
+        const QString line = QStringLiteral("  *** ") + SafeFormat(rsCouldNotCreateDir(), BaseDir);
+        mail(line);
+        m_log.WriteToLog(line);
+        FailureText = SafeFormat(rsCouldNotCreateDirBox(), BaseDir);
+    } else if (DestFailed) {
+        m_host.SetExitCode(2, AutoIndex);
+        const QString text = SafeFormat(rsDirNotAvailable(), BaseDest);
+        const QString line = QStringLiteral("  *** ") + text;
+        mail(line);
+        m_log.WriteToLog(line);
+        FailureText = text;
+    } else {
+        m_log.WriteErrorSummary();
+        if (m_log.CurrentLogMode() == 3)
+            m_log.WriteToLog();
+        // Time-stamp file and the destination folder's time.
+        if (!S.BuFtp && !BaseDir.isEmpty()) {
+            if (!Mode.Alternating && IsDestinationEmpty(BaseDir)) {
+                XlDeleteFileIfExists(AddPathDelimiter(BaseDir) + TimeStampFileName, true);
+                if (!SameDir(BaseDir, TaskDestDir) || HasDatePlaceholder(S.Destination))
+                    XlRemoveDir(BaseDir);
+            } else {
+                if (Mode.Alternating || ClearDest || S.WriteTsFile) {
+                    int e = 0;
+                    if (!WriteTimestampFile(BaseDir, StartTime, &e) && e != 0)
+                        throw EInOutError{e};
+                }
+                if (!SameDir(LastEntryDest, BaseDir) || S.DestMode == dmOneDir) {
+                    if (!IsDriveRoot(BaseDir)) {
+                        TFileTimestamps ts;
+                        ts.Valid = true;
+                        ts.LastWriteTime = LocalDateTimeToFileTime(StartTime);
+                        ts.CreationTime = ts.LastWriteTime;
+                        ts.LastAccessTime = ts.LastWriteTime;
+                        const int e = XlSetDirTimestamps(BaseDir, ts, false, false);
+                        if (e != 0)
+                            m_log.WriteErrorToLog(llWarning, kB,
+                                                  FormatCopyError(ceSevWarning | ceTimestamp, BaseDir,
+                                                                  TimestampText(StartTime)),
+                                                  quint32(e));
+                    }
+                }
+            }
+        }
+    }
+
+    EndTime = Now();
+    int outcome;
+    if (BuStatus != bsOK)
+        outcome = 5;
+    else if ((m_host.ExitCode() == 0 && !FailureText.isEmpty()) || ErrorCount + WarningCount > 0)
+        outcome = 4;
+    else
+        outcome = m_host.ExitCode();
+
+    const QString endLine = QStringLiteral("  ==> ") + rsEnd() + QStringLiteral(": ") + DateTimeToStr(EndTime)
+                            + QStringLiteral(" - ") + FullTitle;
+    m_log.WriteToLog(endLine);
+    mail(endLine);
+
+    if (S.BuPostCmd.Wait & 0x2000) {
+        const int flags = S.BuPostCmd.ErrorLevel;
+        const bool skip = (outcome == 0 && FilesCopied == 0 && (flags & 4)) || ((outcome == 2 || outcome == 5) && (flags & 1))
+                          || (outcome != 0 && outcome != 2 && outcome != 5 && (flags & 2));
+        if (!skip) {
+            const QString cmd = S.CmdEnc == 1 ? rsHiddenCommand() : S.BuPostCmd.Command;
+            m_display.UpdatePrompt(rsExtProgAfter(), cmd, 0);
+            int level = 0;
+            const int r = m_host.RunExternalProgram(S.BuPostCmd, Interaction, outcome, level);
+            switch (r) {
+            case 1: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgSuccess(), cmd)); break;
+            case 2: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgError(), QStringLiteral(" "), cmd)); break;
+            case 3:
+                mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgError(), QStringLiteral(" "), cmd) + QStringLiteral(" (")
+                     + SafeFormat(rsExtProgLevel(), unsigned(level)) + QLatin1Char(')'));
+                break;
+            case 4: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgNotFound(), QStringLiteral(" "), cmd)); break;
+            default: break;
+            }
+            if (r >= 2)
+                ProgramFailed = true;
+            m_display.SetLockStatus(0);
+        } else {
+            m_log.WriteToLog(QStringLiteral("  ### ") + rsExtProgAfter() + QLatin1Char(' ') + rsWasSkipped()
+                             + QStringLiteral(" [") + QString::number(outcome) + QLatin1Char(']'));
+        }
+    }
+    win::setThreadExecutionState(win::EsContinuous);
+    int resultCode = ActionResultCode(m_host.BuAction);
+
+    bool failed = true;
+    const QString progress = copyProgressText();
+    if (BuStatus != bsOK) {
+        m_display.CloseRun();
+        const QString text = BuStatus == bsFull ? rsCanceledFull() : BuStatus == bsBroken ? rsFtpLost() : rsCanceledByUser();
+        RunStatus = text;
+        mail(QStringLiteral("  *** ") + text);
+        m_host.SetExitCode(5, AutoIndex);
+        if (FinalTimeout == -1)
+            m_host.WriteEvent(text, 0xC0000011);
+        else
+            resultCode = m_host.ShowFinalStatus(psCancel, rsBackupCompleted(), text + QStringLiteral(" - ") + progress,
+                                                QStringLiteral(" "), 0x0000FF, FinalTimeout);
+    } else {
+        const QString second = SyncWarning ? rsSyncWarning() : QStringLiteral(" ");
+        if (!FailureText.isEmpty()) {
+            if (m_host.ExitCode() == 0)
+                m_host.SetExitCode(4, AutoIndex);
+            if (FinalTimeout == -1)
+                m_host.WriteEvent(FailureText, 0xC0000011);
+            else
+                resultCode = m_host.ShowFinalStatus(psError, rsBackupCompleted(), FailureText, QString(), 0x0000FF,
+                                                    FinalTimeout);
+        } else if (ErrorCount + WarningCount > 0) {
+            QString text;
+            if (ErrorCount > 0) {
+                text = CountText(QString(), rsOneError(), rsErrors(), ErrorCount, true) + rsDuringBackupSuffix();
+                if (BytesSkipped > 0)
+                    text += QStringLiteral(" (") + SizeText(BytesSkipped) + QLatin1Char(')');
+                if (m_host.ExitCode() == 0)
+                    m_host.SetExitCode(4, AutoIndex);
+            } else {
+                text = CountText(QString(), rsOneWarning(), rsWarnings(), WarningCount, true) + rsDuringBackupSuffix();
+            }
+            if (FinalTimeout == -1) {
+                m_host.WriteEvent(text, 0xC0000011);
+                resultCode = m_host.TerminateProgress();
+            } else {
+                resultCode = m_host.ShowFinalStatus(ErrorCount > 0 ? psError : psWarning, rsBackupCompleted(),
+                                                    text + QStringLiteral(" - ") + progress, second, 0x0000FF, FinalTimeout);
+            }
+            failed = false;
+        } else {
+            QString text = progress;
+            if (SyncAllowed && FilesDeletedSync > 0)
+                text += QStringLiteral(" (")
+                        + countPhrase(FilesDeletedSync, rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted())
+                        + QLatin1Char(')');
+            resultCode = m_host.ShowFinalStatus(psOK, rsBackupCompleted(), text, second, 0x503000, FinalTimeout);
+            FailureText = rsOK();
+            failed = false;
+        }
+        RunStatus = FailureText;
+    }
+
+    // Total lines.
+    const qint64 secs = qMax<qint64>(0, qRound64((EndTime - StartTime) * 86400.0));
+    const QString elapsed = QStringLiteral("%1:%2:%3")
+                                .arg(secs / 3600, 2, 10, QLatin1Char('0'))
+                                .arg((secs / 60) % 60, 2, 10, QLatin1Char('0'))
+                                .arg(secs % 60, 2, 10, QLatin1Char('0'));
+    const QString statusHead = QStringLiteral("  ") + rsStatus();
+    QStringList totals;
+    totals << statusHead + RunStatus + QStringLiteral(" - ") + rsElapsedTime() + elapsed;
+    totals << Spaces(statusHead.size()) + rsBackupTotal() + progress;
+    if (SyncAllowed)
+        totals << Spaces(statusHead.size()) + rsSyncTotal()
+                      + countPhrase(FilesDeletedSync, rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted());
+    for (const QString &t : std::as_const(totals))
+        m_log.WriteToLog(t);
+
+    if (resultCode & prcShowLog) {
+        m_log.FlushLogFile(1);
+        if (m_log.CurrentLogMode() != 0)
+            m_host.ShowLog(m_log.LastLogFile);
+        else
+            m_host.InfoBox(rsNoLog());
+        resultCode &= ~prcShowLog;
+    }
+    QString actionText;
+    switch (resultCode) {
+    case prcShutdown: actionText = rsWillShutdown(); break;
+    case prcLogoff: actionText = rsWillLogoff(); break;
+    case prcStandby: actionText = rsWillStandby(); break;
+    case prcHibernate: actionText = rsWillHibernate(); break;
+    default: break;
+    }
+    if (!actionText.isEmpty()) {
+        m_log.WriteToLog(QStringLiteral("  ==> ") + actionText);
+        mail(QStringLiteral("  ==> ") + actionText);
+    }
+    if (!failed) {
+        if (AutoIndex > 0) {
+            if (TAutoTask *a = m_host.AutoTask(AutoIndex)) {
+                a->LastTime = StartTime;
+                if (a->SchedProps.StepMode > 0)
+                    a->SchedProps.LastZyk = a->SchedProps.AktZyk;
+                if (a->TaskPath == task.LoadedTaskName)
+                    S.LastBuTime = DateTimeToStr(StartTime);
+            }
+        } else {
+            S.LastBuTime = DateTimeToStr(StartTime);
+        }
+    } else {
+        task.RestoreCounters();
+    }
+    if (ProgramFailed)
+        RunStatus += QStringLiteral(" (") + rsExtProgFailed() + QLatin1Char(')');
+    m_host.SendMail(ErrorCount > 0 || failed, QStringLiteral("  ") + rsStatus() + RunStatus, totals.join(QStringLiteral("\r\n")),
+                    StartTime, EndTime);
+    return ResultCodeToBuResult(resultCode);
+}
+
+// ---- entry point of unattended runs --------------------------------------------------------------
+
+TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Interaction, const QString &TaskFile)
+{
+    TTaskFile &task = Context.Task;
+    TLogService &log = Context.Log;
+    TBackupHost &host = Context.Host;
+    task.Sources.Clear();
+    const bool interactive = Interaction == iaPrompt || Interaction == iaErrorPrompt;
+    if (!XlFileExists(TaskFile, true)) {
+        host.SetExitCode(1, AutoIndex);
+        log.CheckLogError(log.OpenLogFile(1, QString(), false), interactive);
+        log.InitLog(rsDataBackup());
+        QString title;
+        TAutoTask *a = AutoIndex > 0 ? host.AutoTask(AutoIndex) : nullptr;
+        if (AutoIndex <= 0)
+            title = rsBackupTask() + QStringLiteral(": ") + MakeRelativePath(TaskFolder, TaskFile);
+        else
+            title = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (a ? a->TaskName : QString());
+        log.BeginLog(title, Now());
+        log.WriteToLog(QStringLiteral("  *** ") + DateTimeToStr(Now()) + QStringLiteral(" - ") + rsFileNotFound()
+                       + QStringLiteral(": ") + TaskFile);
+        if (Interaction == iaQuiet) {
+            if (UseEventLog)
+                WriteEventLog(QStringLiteral("Orvane"), 1, 1, QStringList{TaskFile}, 0xC000000E);
+        } else {
+            QString text = SafeFormat(rsFileNotFoundBox(), TaskFile);
+            if (AutoIndex > 0)
+                text = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + text;
+            host.ErrorBox(text, interactive ? 0 : GlobalSettings.ViewSettings.AutoWaitTime);
+        }
+        log.CloseLogFile(true);
+        return brError;
+    }
+    if (IsQuietMode(Interaction))
+        host.StartIconAnimate(QStringLiteral("B"));
+    if (!task.LoadTaskFile(TaskFile, true, Interaction)) {
+        log.CloseLogFile(true);
+        host.StopIconAnimate(true);
+        return brError;
+    }
+    task.ActTaskName = TaskFile;
+    const TTaskSettings &s = task.Settings;
+    QString volume;
+    if (!task.Sources.IsEmpty())
+        volume = task.Sources[0].VName;
+    const QString destPath = s.BuFtp ? QString() : ExpandNamePlaceholders(s.Destination, volume, s.BackupCount);
+    const QString logName = LogFileNameForDest(s.TaskLogName, task.LoadedTaskName, destPath);
+    log.TaskProtMode = s.TaskProtMode;
+    log.ShowErrors = s.ShowErrors;
+    log.TaskName = task.LoadedTaskName;
+    log.CheckLogError(log.OpenLogFile(s.TaskProtMode, logName, s.MailMode != mmNone && s.MailData.LogMode != mmNone),
+                      interactive);
+    TBackupRun run(Context);
+    const TBuResult r = run.Execute(AutoIndex, TaskFile, Interaction);
+    if (r != brError && task.ReplSourceDir.isEmpty())
+        task.UpdateTaskFile(TaskFile);
+    host.StopIconAnimate(true);
+    log.CloseLogFile(true);
+    return r;
+}

@@ -1,0 +1,267 @@
+// One run of a backup task from start to end: preparation and log header, the destination,
+// the backup mode and cycle folder of an alternating schedule, the source entries one after
+// the other, and the end with time-stamp file, totals, exit code and final status.
+//
+// TBackupRun holds what the steps of a run share. It reads the plain task record (TTaskFile)
+// and never a widget; it shows the run through a TRunDisplay (nothing for a quiet run) and asks
+// the program around it through a TBackupHost. The switches a backup mode implies (clearing,
+// archive bits) are kept in the run, so the task itself is never changed by a run.
+// GUI thread only.
+#pragma once
+
+#include "BackupHost.h"
+#include "DestFileOps.h"
+#include "LogService.h"
+#include "RunDisplay.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/FileTimestamps.h"
+#include "foundation/FileUtils.h"
+#include "tasks/TaskFile.h"
+#include "tasks/SelectionUtils.h"
+#include "ui/ProgressCommands.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TExtensionList;
+class TBackupDestination;
+class TEncryption;
+class TWinCopyThread;
+
+// The file in work: what the decision found and what its copy needs to be finished.
+struct TCopyProps
+{
+    QString SName;          // full source name
+    QString RName;          // the name the worker reads
+    QString DName;          // destination name without storage suffix
+    QString EName;          // the stored copy
+    QString TName;          // the name the worker writes
+    QString DDir;           // destination folder
+    QString Rel;            // path below the entry's root
+    QString ErrMsg;
+    TFileInfo SInfo;
+    TFileTimestamps Timestamps;
+    bool DExist = false;
+    bool Valid = false;
+    bool Compress = false;
+    FILETIME LwTime;
+    int CRatio = -1;
+};
+
+// The stored copies found in one destination folder (one listing per folder), by name
+// without regard to case.
+using TDestListing = QHash<QString, TFileInfo>;
+
+// An input/output failure that ends a run as "Unexpected error during backup".
+struct EInOutError
+{
+    int ErrorCode = 0;
+};
+
+// Run options that come from the command line of the program.
+struct TRunOptions
+{
+    QString CmdZip;        // "zipname"
+    QString BuDir;         // "backupdir"
+    int SpecMode = 0;      // "mode": 1 full, 2 differential, 3 incremental
+    bool InvalidTimeSlot = false; // "timeslot" could not be read
+    bool DelTemp = true;   // temporary files of failed copies are removed ("retain" clears it)
+};
+
+// Everything a run works with.
+struct TBackupContext
+{
+    TTaskFile &Task;
+    TLogService &Log;
+    TRunDisplay &Display;
+    TBackupHost &Host;
+    TRunOptions Options;
+};
+
+// The time-stamp file of a destination folder.
+inline const QString TimeStampFileName = QStringLiteral("$TimeStamp.orvu");
+// Writes the 8 bytes of Stamp and sets the file's last-write time to it. False when the old file
+// cannot be removed; a file that cannot be written gives false and the Windows error in Error.
+bool WriteTimestampFile(const QString &Dir, TDateTime Stamp, int *Error = nullptr);
+TDateTime ReadTimestampFile(const QString &Dir);
+// True when the folder holds nothing but "." / ".." / the time-stamp file.
+bool IsDestinationEmpty(const QString &Dir);
+
+// "ORV-Zip-yyyy-mm-dd" for an empty pattern, else the pattern with its name placeholders; ".zip"
+// added unless present.
+QString MakeZipName(const QString &Pattern, const QString &Volume, int BackupCount);
+// Bit $2000 in either Wait value.
+bool ExtActive(int PreWait, int PostWait);
+// Every "%mode%" (any case) replaced by "Updt", "Full", "Diff" or "Incr".
+QString ReplaceModePlaceholder(const QString &Text, int ModeIndex);
+// The backup-mode combo's index of the task's switches.
+int TaskBackupModeIndex(const TTaskSettings &S);
+
+// The mode of a run settled from the task, the schedule and the command line.
+struct TRunMode
+{
+    int Index = 0;       // 0 update, 1 full, 2 differential, 3 incremental
+    QString Letter;      // " (F)", " (D)", " (I)", " (S)" or empty
+    bool Full = false;
+    bool Differential = false;
+    bool Alternating = false;
+};
+TRunMode SettleRunMode(const TTaskSettings &S, const TSchedule *Schedule, int SpecMode, bool SyncAllowed);
+// "BD" or "BW" + the cycle position (2 or 3 digits) + "F", "D" or "I" when alternating.
+QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode);
+// " (2. Tuesday)", " (day 3)", " (week 3)".
+QString CycleText(const TSchedule &Schedule);
+// SyncMode > 0 with mode 0, 1 or 3, or mode 2 with at most one source entry.
+bool IsSyncAllowed(const TTaskSettings &S, int SourceCount);
+// The folder the write test of a destination uses for the first source.
+QString DestinationTestFolder(int DestMode, const QString &DriveId, const QString &Dest, const QString &SourcePath);
+
+class TBackupRun : public TProgressCommands
+{
+public:
+    explicit TBackupRun(TBackupContext &Context);
+    ~TBackupRun();
+
+    // Carries out the run of the loaded task. AutoIndex: > 0 automatic backup, 0 command line,
+    // -1 the task window.
+    TBuResult Execute(int AutoIndex, const QString &TaskFile, TInteraction Interaction);
+
+    // ---- run state (read by the tests and by the steps) ----
+    TDateTime StartTime = 0;
+    TDateTime EndTime = 0;
+    TBuStatus BuStatus = bsOK;
+    int ErrorCount = 0;
+    int WarningCount = 0;
+    int FilesProcessed = 0;
+    int FilesCopied = 0;
+    qint64 BytesProcessed = 0;
+    qint64 BytesCopied = 0;
+    qint64 BytesSkipped = 0;
+    int FilesDeletedClear = 0;
+    int FilesDeletedSync = 0;
+    qint64 TotalSize = 0;
+    QString BaseDest;      // destination text with "%mode%" and name placeholders expanded
+    QString BaseDir;       // destination folder of the run (cycle folder included)
+    QString TaskDestDir;   // the destination folder as resolved before the cycle folder
+    QString FullTitle;
+    QString FailureText;
+    QString RunStatus;
+    TRunMode Mode;
+    QString ActPwd;
+    bool Encrypt = false;
+    TFileSystem TargetType = fsNotAvail;
+    TFileSystem SourceType = fsNotAvail;
+    bool SyncAllowed = false;
+    bool SyncWarning = false;
+    bool ProgramFailed = false;
+    // The mode switches of this run.
+    bool ClearDest = false;
+    bool UseArchive = false;
+    bool ResetArchive = false;
+    QString CycleText;
+    TDateTime DestStamp = 0;
+    QString TreeRoot;
+    QString LastEntryDest;
+    int TimeOutCount = 0;
+    std::unique_ptr<TEncryption> Encryption;
+
+    TDestFileOps &Ops() { return m_ops; }
+
+    // Commands of the progress window (a quiet run gets them from its caller).
+    void PauseJob(bool Pause) override;
+    void CancelJob(bool All) override;
+
+    // The walk of one source folder tree into a destination folder (the copy of the files).
+    // Adds to the run counters; sets BuStatus on cancel or a full volume.
+    void BackupDirectory(const QString &SourcePath, const QString &DestPath, TExtensionList &Entry,
+                         const TFileTimestamps &DirTimes, quint32 DirAttr);
+
+    // The copy decision of a local destination: result 0 copy, 1 up to date, 4 too large for the
+    // target, 5 only the attributes differ; Reason as the log lines tell it (0 new, 1 time,
+    // 3 size, 4 archive bit). Public for the tests of its table.
+    struct TDecision
+    {
+        int Result = 0;
+        int Reason = 0;
+        qint64 OrigSize = 0;
+    };
+    TDecision DecideLocal(const TFileInfo &Src, const TFileInfo *Dest, const QString &EName, bool Compress,
+                          bool AsZip, bool Enc) const;
+    int DstIgnore = 0;
+
+private:
+    // The walk.
+    void walkFolder(QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot, TFileTimestamps DirTimes,
+                    quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
+    // 0 go on, 1 abort the folder, 2 retry.
+    int processFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
+                    const QSet<QString> &SourceNames, TDestListing &Listing, bool &DestListed, TCopyProps &Props,
+                    bool &ArchivePending, TExtensionList &Entry);
+    void startCopy(TCopyProps &Props, const TDestListing &Listing);
+    int finishFileCopy(TCopyProps &Props);
+    int reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot, const QString &SubPath);
+    quint32 waitForCopyThread(QString &ErrMsg, int &Ratio);
+    void copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit);
+    void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
+    void readDestListing(const QString &Folder, TDestListing &Listing);
+    bool makeSecurityCopy(TCopyProps &Props);
+    void showTotalProgress();
+    QString statusLine() const;
+
+    // Steps of the run.
+    bool prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeout);
+    void applyModeSwitches(int AutoIndex, TSchedule *Schedule);
+    bool applyCycleFolder(TSchedule *Schedule);
+    void logModeLines();
+    void processEntries(bool AskFlag, bool MediaAsk, int AutoIndex);
+    TBuResult finishRun(int AutoIndex, TInteraction Interaction, int FinalTimeout, bool DestFailed,
+                        bool CreateFailed);
+    void writeHeader(int AutoIndex, const QString &TaskFile);
+    void logSourceEntry(int N, const QString &Path, const QString &VolumeName);
+    void logDestination(const QString &Dest);
+    void finishLocalFolder(const QString &SourcePath, const QString &DestFolder, const TFileTimestamps &Times,
+                           bool TimesRead, quint32 Attr);
+    int checkVolume(const QString &Path, const QString &VolName, bool Prompt, QString &FullPath, QString &Drive,
+                    QString &RelPath);
+    bool isOutsideOtherEntries(const QString &Dir, int Index) const;
+    QString copyProgressText() const;
+    QString entryDestination(const QString &Drive, const QString &RelPath) const;
+    void mail(const QString &Line) { m_ctx.Host.AddToMail(Line); }
+
+    TBackupContext &m_ctx;
+    TTaskSettings &S;
+    TLogService &m_log;
+    TRunDisplay &m_display;
+    TBackupHost &m_host;
+    TDestFileOps m_ops;
+    QString m_taskFile;
+    QString m_firstVolume;
+    int m_autoIndex = 0;
+    TInteraction m_interaction = iaPrompt;
+    bool m_askFlag = false;
+    // The walk.
+    TSelectionTimes m_selTimes;
+    QString m_curDir;            // the destination folder whose parents last got their times
+    QString m_entryRoot;         // source root of the entry (for relative names)
+    TWinCopyThread *m_worker = nullptr;
+    qint64 m_fileSize = 0;
+    QElapsedTimer m_sinceProgress;
+    qint64 m_lastTick = 0;
+    qint64 m_lastCount = 0;
+    qint64 m_copyVol = 0;
+    qint64 m_copyTime = 0;
+    qint64 m_copySpeed = 0;
+    QElapsedTimer m_clock;
+};
+
+// Runs a task file without the user's help (automatic backups, the command line): loads it,
+// opens the log, runs it, writes the counters back and closes the log.
+TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Interaction, const QString &TaskFile);

@@ -1,0 +1,1021 @@
+// The walk of a source folder tree into a local destination: folder selection and links, the
+// copy decision of every file, one copy worker in flight while the next files are decided, the
+// finishing of each copy and the report of its result.
+#include "BackupRun.h"
+
+#include "EngineConsts.h"
+
+#include "foundation/AesLib.h"
+#include "foundation/Destinations.h"
+#include "foundation/DriveUtils.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/NumberModes.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/WinShell.h"
+#include "platform/WinError.h"
+#include "platform/WinFile.h"
+#include "platform/WinFind.h"
+#include "tasks/SecCopyNames.h"
+#include "transfer/BackupFileInfo.h"
+#include "transfer/FileErrors.h"
+#include "transfer/WinCopyThread.h"
+#include "transfer/ZipUtils.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cmath>
+
+using namespace EngineConsts;
+
+namespace {
+
+const QString kB = QStringLiteral("B");
+const QString kSix = QStringLiteral("      ");
+const QString kNine = QStringLiteral("         ");
+const QStringList kStoredSuffixes = {QString(), QStringLiteral(".zip"), QStringLiteral(".gz"), QStringLiteral(".gze"),
+                                     QStringLiteral(".enc")};
+
+QString key(const QString &name) { return name.toLower(); }
+
+QString nameOf(const QString &path)
+{
+    const int p = path.lastIndexOf(QLatin1Char('\\'));
+    return p >= 0 ? path.mid(p + 1) : path;
+}
+
+bool isDestinationError(quint32 code) { return (code & 0x100) != 0 || (code & 0xFF) >= 128; }
+
+} // namespace
+
+// ---- the decision table ------------------------------------------------------------------------
+
+TBackupRun::TDecision TBackupRun::DecideLocal(const TFileInfo &Src, const TFileInfo *Dest, const QString &EName,
+                                               bool Compress, bool AsZip, bool Enc) const
+{
+    TDecision d;
+    const bool archBit = (Src.Attr & faArchive) != 0;
+    bool copy = false;
+    if (UseArchive) {
+        d.Reason = 4;
+        copy = archBit || (!Dest && !S.ArchiveOnly && !ClearDest);
+    } else if (!Dest) {
+        copy = true;
+        d.Reason = 0;
+    } else {
+        if (!S.NoAttributes && ((Src.Attr ^ Dest->Attr) & 7))
+            d.Result = 5;
+        bool sizeCheck = false;
+        if (S.CompareMode == 3) {
+            sizeCheck = true;
+        } else {
+            const qint64 diff = qint64(FileTimeToUnixTime(Src.FileTime)) - qint64(FileTimeToUnixTime(Dest->FileTime));
+            const bool hourTolerance = DstIgnore & 1;
+            if (S.CompareMode == 0) {
+                copy = diff > S.DeltaTime;
+                if (copy && hourTolerance)
+                    copy = std::llabs(diff - 3600) > S.DeltaTime;
+            } else {
+                copy = std::llabs(diff) > S.DeltaTime;
+                if (copy && hourTolerance)
+                    copy = std::llabs(std::llabs(diff) - 3600) > S.DeltaTime;
+            }
+            if (copy)
+                d.Reason = 1;
+            else if (S.CompareMode == 2)
+                sizeCheck = true;
+        }
+        if (sizeCheck) {
+            d.Reason = 3;
+            qint64 orig = 0;
+            TGzFileInfo gi;
+            if (AsZip)
+                orig = GetZipFileInfo(EName, gi) == 0 ? gi.USize : 0;
+            else if (Compress)
+                orig = GetGzFileInfo(EName, gi) ? gi.USize : 0;
+            else if (Enc)
+                orig = GetEncFileInfo(EName, gi) ? gi.USize : 0;
+            else
+                orig = Dest->Size;
+            d.OrigSize = orig;
+            copy = Src.Size > 0 && orig > 0 && Src.Size != orig;
+        }
+        if (!copy && AsZip && S.EncChg) {
+            TGzFileInfo gi;
+            if (GetZipFileInfo(EName, gi) == 0 && gi.Encrypted != Enc)
+                copy = true;
+        }
+    }
+    if (copy) {
+        d.Result = 0;
+        if (!Compress && Src.Size > Q_INT64_C(4294967295) && (TargetType == fsNotAvail || TargetType == fsFat))
+            d.Result = 4;
+    } else if (d.Result != 5) {
+        d.Result = 1;
+    }
+    return d;
+}
+
+// ---- progress, pause, cancel -----------------------------------------------------------------------
+
+void TBackupRun::PauseJob(bool Pause)
+{
+    if (m_worker && !m_worker->Done())
+        m_worker->SetPaused(Pause);
+}
+
+void TBackupRun::CancelJob(bool All)
+{
+    if (m_worker) {
+        m_worker->SetPaused(false);
+        if (!m_worker->Done())
+            m_worker->CancelThread();
+    }
+    BuStatus = All ? bsCancelAll : bsCanceled;
+    m_display.SetStopped(true);
+}
+
+void TBackupRun::copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit)
+{
+    m_sinceProgress.restart();
+    if (Count < 0) {
+        m_fileSize = -Count;
+        m_display.SetAction(Action);
+        m_display.SetStepProgress(0);
+        m_lastCount = 0;
+        m_lastTick = m_clock.elapsed();
+        return;
+    }
+    if (m_fileSize <= 0) {
+        m_display.SetStepProgress(0);
+        return;
+    }
+    m_display.SetStepProgress(int(Count * 100 / m_fileSize));
+    qint64 elapsed = m_clock.elapsed() - m_lastTick;
+    if (SpeedLimit && S.MaxRate > 0) {
+        do {
+            QThread::msleep(1);
+            elapsed = m_clock.elapsed() - m_lastTick;
+        } while (elapsed / 2 < (Count - m_lastCount) / S.MaxRate);
+    }
+    if (SpeedLimit && elapsed > 0) {
+        m_copyVol += Count - m_lastCount;
+        m_copyTime += elapsed;
+        if (m_copyTime > 0)
+            m_copySpeed = m_copyVol * 1000 / m_copyTime;
+        m_lastTick = m_clock.elapsed();
+        m_lastCount = Count;
+        if (m_copySpeed > 0)
+            m_display.SetSpeed(SizeText(m_copySpeed) + QStringLiteral("/s"));
+    }
+}
+
+quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio)
+{
+    m_sinceProgress.restart();
+    const qint64 limit = qint64(S.CopyTimeout) * 1000;
+    bool timedOut = false;
+    while (!m_worker->Done()) {
+        m_display.ProcessMessages();
+        if (m_worker->Paused() || m_display.Paused())
+            m_sinceProgress.restart();
+        if (limit > 0 && m_sinceProgress.elapsed() > limit) {
+            timedOut = true;
+            break;
+        }
+        if (!m_worker->Done())
+            QThread::msleep(S.FullSpeed ? 0 : 1);
+    }
+    quint32 code;
+    if (timedOut) {
+        // Given up, never killed: it closes its files and frees itself when its thread returns.
+        code = m_worker->Abandon();
+        m_worker->FreeWhenFinished();
+        ErrMsg.clear();
+    } else {
+        Ratio = m_worker->Ratio();
+        code = m_worker->ErrorCode();
+        ErrMsg = code != 0 ? m_worker->SysErrorMsg() : QString();
+        delete m_worker;
+    }
+    m_worker = nullptr;
+    m_display.SetStepProgress(100);
+    m_display.ProcessMessages();
+    return code;
+}
+
+QString TBackupRun::statusLine() const
+{
+    QString s = CountText(rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied(), FilesCopied, true);
+    if (ErrorCount > 0)
+        s += QStringLiteral(" - ") + CountText(QString(), rsOneError(), rsErrors(), ErrorCount, true);
+    else if (WarningCount > 0)
+        s += QStringLiteral(" - ") + CountText(QString(), rsOneWarning(), rsWarnings(), WarningCount, true);
+    return s;
+}
+
+void TBackupRun::showTotalProgress()
+{
+    if (TotalSize <= 0)
+        return;
+    const double part = GlobalSettings.ViewSettings.SizeProgress ? double(BytesProcessed) : double(FilesProcessed);
+    m_display.SetTotalProgress(int(std::lround(100.0 / double(TotalSize) * part)));
+}
+
+// ---- entry of the walk ---------------------------------------------------------------------------
+
+void TBackupRun::BackupDirectory(const QString &SourcePath, const QString &DestPath, TExtensionList &Entry,
+                                 const TFileTimestamps &DirTimes, quint32 DirAttr)
+{
+    (void)DirTimes, (void)DirAttr;
+    if (!m_clock.isValid())
+        m_clock.start();
+    m_selTimes.Heute = Today();
+    m_selTimes.LastBackupTime = S.LastBackupTime;
+    m_curDir = DestPath;
+    m_entryRoot = SourcePath;
+    walkFolder(SourcePath, DestPath, QString(), QString(), TFileTimestamps(), 0, false, Entry);
+}
+
+void TBackupRun::writeJunctionInfo(const QString &Name, const QString &Target, int Kind)
+{
+    if (!m_ops.CreateDirWithLog(GetParentDir(Name), kB, true))
+        return;
+    QString file = Name;
+    const int slash = file.lastIndexOf(QLatin1Char('\\'));
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        file.truncate(dot);
+    file += QStringLiteral(".orvlink");
+    const QByteArray data = QByteArray("\xEF\xBB\xBF# Junction\r\n") + Target.toUtf8() + "\r\n"
+                            + QByteArray::number(Kind) + "\r\n";
+    win::Handle h = win::createFile(LongPath(file), win::GenericWrite, win::ShareNone, win::CreateAlways);
+    bool ok = h != win::InvalidHandle;
+    quint32 e = ok ? 0 : win::lastError();
+    if (ok) {
+        qint64 w = 0;
+        ok = win::writeFile(h, data.constData(), data.size(), &w) && w == data.size();
+        if (!ok)
+            e = win::lastError();
+        win::closeHandle(h);
+    }
+    if (!ok) {
+        // A link that cannot be recorded is an error of the run; the walk goes on.
+        m_log.WriteErrorToLog(llShort, kB, FormatCopyError(ceSevError | ceCreate, file), e);
+        ++ErrorCount;
+    }
+}
+
+void TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing)
+{
+    Listing.clear();
+    win::FindData fd;
+    win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd);
+    if (h == win::InvalidFindHandle)
+        return;
+    do {
+        if (fd.attributes & faDirectory)
+            continue;
+        TFileInfo info;
+        SearchRecToFileInfo(fd, info);
+        Listing.insert(key(fd.name), info);
+    } while (win::findNextFile(h, &fd));
+    win::findClose(h);
+}
+
+void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
+                            TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry)
+{
+    QString curSrc = AddPathDelimiter(SubPath.isEmpty() ? SourceDir : AddPath(SourceDir, SubPath));
+    QString curDst = SubPath.isEmpty() ? DestDir : AddPath(DestDir, SubPath);
+    const bool verbose = m_log.CurrentLogMode() >= 3;
+
+    // 1. Selection.
+    bool selected;
+    if (Entry.IncludeDirs) {
+        selected = SubPath.isEmpty() || ParentSelected || Entry.SubDirList.IndexOf(curSrc) >= 0
+                   || Entry.SubDirList.IndexOf(curSrc.chopped(1)) >= 0;
+        ParentSelected = SubPath.isEmpty() ? false : selected;
+    } else {
+        selected = Entry.SubDirList.IndexOf(curSrc) < 0 && Entry.SubDirList.IndexOf(curSrc.chopped(1)) < 0;
+    }
+
+    // 2. Links.
+    bool isLink = false;
+    if (!SubPath.isEmpty()) {
+        QString target;
+        int kind = 0;
+        isLink = GetLinkTarget(curSrc.chopped(1), DirAttr, target, kind);
+        if (isLink && selected) {
+            const QString msg = SafeFormat(kind == 1 ? rsJunction() : rsSymLink(), curSrc, target);
+            if (S.UseJunctions) {
+                if (IsInPath(target, LinkRoot) || IsInPath(target, curSrc)) {
+                    m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsRecursiveSkipped());
+                    return;
+                }
+                m_log.WriteToLog(llLong, kSix + msg);
+                LinkRoot = target;
+                if (S.FollowJunctions && S.DestMode == dmDrives && !target.startsWith(QLatin1String("\\\\"))) {
+                    writeJunctionInfo(curDst, target, kind);
+                    QString d, rel;
+                    d = ExtractFileDrive(target);
+                    rel = target.mid(d.size());
+                    while (rel.startsWith(QLatin1Char('\\')))
+                        rel.remove(0, 1);
+                    DestDir = AddPath(AddPath(BaseDir, DriveFolderName(S.DriveId, d + QLatin1Char('\\'))), rel);
+                    SourceDir = target;
+                    SubPath.clear();
+                    curSrc = AddPathDelimiter(target);
+                    curDst = DestDir;
+                    XlGetDirTimestamps(target, true, DirTimes);
+                    DirAttr = XlFileGetAttr(target, true);
+                }
+            } else {
+                if (!S.IgnoreJunctions && !target.isEmpty() && S.DestMode < dmOneZip) {
+                    writeJunctionInfo(curDst, target, kind);
+                    m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsWriteInfo());
+                } else {
+                    m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsIgnored());
+                }
+                return;
+            }
+        } else if (!isLink || !selected) {
+            if (isLink && !selected)
+                return; // a link that is not selected is never entered
+            LinkRoot = curSrc;
+        }
+    } else {
+        LinkRoot = curSrc;
+    }
+
+    // 4. Folder start.
+    bool filesOk = selected;
+    if (selected) {
+        if (verbose)
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsCurrentDirectory(), curSrc) + QStringLiteral(" (")
+                                            + AttributeLetters(DirAttr) + QLatin1Char(')'));
+        if (!S.DelEmptyDirs && !m_ops.CreateDirWithLog(curDst, kB, true)) {
+            ++ErrorCount;
+            filesOk = false;
+        }
+    } else if (verbose) {
+        m_log.WriteToLog(llVerbose, kSix + SafeFormat(Entry.IncludeDirs ? rsNotSelected() : rsExcludedDirectory(), curSrc)
+                                        + QStringLiteral(" (") + AttributeLetters(DirAttr) + QLatin1Char(')'));
+    }
+
+    // One listing of the source folder: subfolders and files.
+    struct TSub
+    {
+        QString Name;
+        TFileTimestamps Times;
+        quint32 Attr;
+    };
+    QList<TSub> subs;
+    QList<std::pair<TFileInfo, TFileTimestamps>> files;
+    QSet<QString> sourceNames;
+    quint32 listError = 0;
+    QString lastName;
+    {
+        win::FindData fd;
+        win::FindHandle h = win::findFirstFile(LongPath(curSrc + QLatin1Char('*')), &fd);
+        if (h == win::InvalidFindHandle) {
+            listError = win::lastError();
+            if (listError == win::ErrorFileNotFound)
+                listError = 0;
+        } else {
+            do {
+                if (fd.name == QLatin1String(".") || fd.name == QLatin1String(".."))
+                    continue;
+                lastName = fd.name;
+                if (fd.error != 0) {
+                    // A second name that differs only by case: reported, never copied over the first.
+                    if (selected) {
+                        m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
+                        ++ErrorCount;
+                    }
+                    continue;
+                }
+                if (fd.attributes & faDirectory) {
+                    TSub s;
+                    s.Name = fd.name;
+                    TimestampsFromFindData(fd, s.Times);
+                    s.Attr = fd.attributes;
+                    subs.append(s);
+                } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
+                    std::pair<TFileInfo, TFileTimestamps> f;
+                    SearchRecToFileInfo(fd, f.first);
+                    TimestampsFromFindData(fd, f.second);
+                    files.append(f);
+                    sourceNames.insert(key(ChangeCase(fd.name, S.FnMode)));
+                }
+            } while (win::findNextFile(h, &fd));
+            if (win::lastError() != win::ErrorNoMoreFiles)
+                listError = win::lastError();
+            win::findClose(h);
+        }
+    }
+
+    // 5. Subfolders first.
+    if ((selected || (Entry.IncludeDirs && !isLink)) && !m_display.Stopped()) {
+        for (const TSub &s : std::as_const(subs)) {
+            if (m_display.Stopped())
+                break;
+            walkFolder(SourceDir, DestDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name, LinkRoot,
+                       s.Times, s.Attr, ParentSelected, Entry);
+        }
+        if (listError != 0 && !m_display.Stopped()) {
+            if (selected || !Entry.IncludeDirs) {
+                m_log.WriteErrorToLog(llShort, kB,
+                                      SafeFormat(DirectoryErrorText(int(listError)), curSrc) + QStringLiteral(" (")
+                                          + lastName + QLatin1Char(')'),
+                                      listError);
+                ++ErrorCount;
+            }
+            filesOk = false;
+        }
+    }
+    if (m_display.Stopped())
+        return;
+
+    // 6. Files.
+    TCopyProps props;
+    bool archivePending = false;
+    const bool rootOfTagged = SubPath.isEmpty() && Entry.IncludeDirs;
+    if (filesOk && !rootOfTagged) {
+        if (verbose) {
+            m_display.UpdatePrompt(rsIsBeingScanned(), curSrc, 0);
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsScanForFiles(), curSrc));
+        }
+        TDestListing listing;
+        bool destListed = false;
+        for (const auto &file : std::as_const(files)) {
+            while (m_display.Paused() && !m_display.Stopped()) {
+                QThread::msleep(100);
+                m_display.ProcessMessages();
+            }
+            if (m_display.Stopped())
+                break;
+            props.Timestamps = file.second;
+            const int answer = processFile(curSrc, curDst, SubPath, file.first, sourceNames, listing, destListed, props,
+                                           archivePending, Entry);
+            if (answer == 1)
+                return;
+            if (answer == 3)
+                break; // the destination folder cannot be made: its other files are skipped
+            m_display.ProcessMessages();
+            if (m_display.Stopped())
+                return;
+        }
+    }
+    if (m_display.Stopped())
+        return;
+
+    // 7. End of the folder: the pending copy, attributes and times.
+    while (props.Valid) {
+        const int code = finishFileCopy(props);
+        const int answer = reportFileCopy(code, props, archivePending, DestDir, SubPath);
+        if (answer == 1)
+            return;
+        if (answer != 2)
+            break;
+        startCopy(props, TDestListing());
+    }
+    if (ResetArchive && !archivePending && !SubPath.isEmpty()) {
+        const QString folder = curSrc.chopped(1);
+        const quint32 a = XlFileGetAttr(folder, false);
+        if (a != faInvalid && (a & faArchive)) {
+            const int e = XlFileSetAttr(folder, a & ~quint32(faArchive) & faSettable, false);
+            if (e != 0) {
+                m_log.WriteErrorToLog(llShort, kB,
+                                      SafeFormat(rsErrorSettingAttributes(), folder) + QStringLiteral(" (")
+                                          + AttributeLetters(a) + QLatin1Char(')'),
+                                      quint32(e));
+                ++ErrorCount;
+            }
+        }
+    }
+    if (!SubPath.isEmpty() && XlDirectoryExists(curDst, false)) {
+        if (S.DelEmptyDirs && XlDirectoryIsEmpty(curDst)) {
+            if (!S.NoAttributes)
+                XlFileSetAttr(curDst, faArchive, false);
+            const int e = XlRemoveDir(curDst);
+            if (e == 0) {
+                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curDst));
+            } else {
+                m_log.WriteErrorToLog(llShort, kB,
+                                      SafeFormat(rsErrorDeletingDir(), curDst) + QStringLiteral(" (")
+                                          + AttributeLetters(DirAttr) + QLatin1Char(')'),
+                                      quint32(e));
+                XlFileSetAttr(curDst, DirAttr & faSettable, false);
+            }
+        } else {
+            if (!S.NoAttributes)
+                m_ops.SetAttributesWithLog(curDst, DirAttr & faSettable, false, kB);
+            if (DirTimes.Valid) {
+                const int e = XlSetDirTimestamps(curDst, DirTimes, false, S.CreationTime);
+                if (e != 0)
+                    m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, curDst), quint32(e));
+            }
+            if (S.CopyPerms && (SourceType == fsNtfs || SourceType == fsLtfs || SourceType == fsRemote
+                                || SourceType == fsReFS || SourceType == fsBTRFS)) {
+                const int e = XlCopyFileSecurity(curSrc.chopped(1), curDst);
+                if (e != 0)
+                    m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, curDst),
+                                          quint32(e));
+            }
+        }
+    }
+    if (S.SourceDelete && (S.DelSourceDelDir & 1) && !SubPath.isEmpty()) {
+        const QString folder = curSrc.chopped(1);
+        if (XlDirectoryIsEmpty(folder)) {
+            const int e = XlRemoveDir(folder);
+            if (e == 0)
+                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curSrc));
+            else
+                m_log.WriteErrorToLog(llShort, kB,
+                                      SafeFormat(rsErrorDeletingDir(), curSrc) + QStringLiteral(" (")
+                                          + AttributeLetters(DirAttr) + QLatin1Char(')'),
+                                      quint32(e));
+        }
+    }
+    // 8. Totals correction.
+    if (GlobalSettings.ViewSettings.SizeProgress) {
+        if (BytesProcessed > TotalSize) {
+            TotalSize = BytesProcessed;
+            m_display.SetTotalAmount(SizeText(BytesProcessed));
+        }
+    } else if (FilesProcessed > TotalSize) {
+        TotalSize = FilesProcessed;
+        m_display.SetTotalAmount(CountText(rsNoFiles(), rsOneFile(), rsNFiles(), FilesProcessed, true));
+    }
+}
+
+// ---- one file ------------------------------------------------------------------------------------
+
+int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
+                            const QSet<QString> &SourceNames, TDestListing &Listing, bool &DestListed, TCopyProps &Props,
+                            bool &ArchivePending, TExtensionList &Entry)
+{
+    const bool verbose = m_log.CurrentLogMode() >= 3;
+    const QString rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
+    QString base = ChangeCase(Info.Name, S.FnMode);
+    if (S.ReplMode == cpSimple)
+        base = ReplaceInvalidChars(base, QChar(S.ReplChar));
+
+    QString ext;
+    if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, m_selTimes)) {
+        if (verbose)
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
+                                            + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(')'));
+        return 0;
+    }
+    bool archBit = (Info.Attr & faArchive) != 0;
+    if (UseArchive && (S.ArchiveOnly || ClearDest) && !archBit) {
+        ++FilesProcessed;
+        BytesProcessed += Info.Size;
+        if (verbose)
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
+        return 0;
+    }
+    const bool compress = S.Compress && !S.AktNoComp.contains(ext, Qt::CaseInsensitive);
+    const bool asZip = S.ZipCompress;
+    const bool enc = Encryption != nullptr;
+    const QString suffix = asZip ? QStringLiteral(".zip")
+                           : compress && enc ? QStringLiteral(".gze")
+                           : compress       ? QStringLiteral(".gz")
+                           : enc            ? QStringLiteral(".enc")
+                                            : QString();
+    const QString dName = AddPath(CurDst, base);
+    const QString eName = dName + suffix;
+    if (!DestListed) {
+        readDestListing(CurDst, Listing);
+        DestListed = true;
+    }
+    const auto found = Listing.constFind(key(base + suffix));
+    const TFileInfo *dest = found != Listing.constEnd() ? &found.value() : nullptr;
+    const TDecision d = DecideLocal(Info, dest, eName, compress, asZip, enc);
+
+    auto countProcessed = [&] {
+        ++FilesProcessed;
+        BytesProcessed += Info.Size;
+        showTotalProgress();
+    };
+    if (d.Result == 5) {
+        if (!S.NoAttributes) {
+            if (verbose)
+                m_log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
+                                                + TimestampText(Info.DateTime) + QStringLiteral(" -> ")
+                                                + AttributeLetters(dest->Attr) + QLatin1Char(' ')
+                                                + TimestampText(dest->DateTime));
+            m_ops.SetAttributesWithLog(eName, Info.Attr & faSettable, false, kB);
+        }
+        ArchivePending = ArchivePending || archBit;
+        countProcessed();
+        return 0;
+    }
+    if (d.Result == 4) {
+        m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsTooLargeForFat(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
+                                               + QLatin1Char(')'));
+        ++ErrorCount;
+        BytesSkipped += Info.Size;
+        countProcessed();
+        return 0;
+    }
+    if (d.Result == 1) {
+        QString note;
+        if (d.Reason != 4 && ResetArchive && archBit) {
+            const QString sName = CurSrc + Info.Name;
+            const int e = XlChangeAttr(sName, faArchive, true, false);
+            if (e == 0) {
+                note = QStringLiteral(" (A)");
+                archBit = false;
+            } else {
+                m_log.WriteErrorToLog(llWarning, kB,
+                                      FormatCopyError(ceSevWarning | ceAttributes, sName, AttributeLetters(Info.Attr)),
+                                      quint32(e));
+                ++ErrorCount;
+            }
+        }
+        if (verbose) {
+            if (d.Reason == 4) {
+                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
+            } else {
+                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsUpToDate(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
+                                                + QLatin1Char(')') + note);
+                m_log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
+                                                + TimestampText(Info.DateTime) + QStringLiteral(" <-> ")
+                                                + (dest ? TimestampText(dest->DateTime) : QString()));
+            }
+        } else if (m_log.CurrentLogMode() == 2 && (m_log.ActMode & llExtra)) {
+            m_log.WriteToLog(llLong, QStringLiteral("      * ") + SafeFormat(rsUpToDate(), rel) + QStringLiteral(" (")
+                                         + SizeText(Info.Size) + QLatin1Char(')') + note);
+        }
+        ArchivePending = ArchivePending || archBit;
+        countProcessed();
+        return 0;
+    }
+
+    // To be copied: the copy still in flight is finished first.
+    while (Props.Valid) {
+        const int code = finishFileCopy(Props);
+        const int answer = reportFileCopy(code, Props, ArchivePending, m_curDir, SubPath);
+        if (answer == 1)
+            return 1;
+        if (answer != 2)
+            break;
+        startCopy(Props, Listing);
+    }
+    showTotalProgress();
+    if (m_display.Stopped()) {
+        countProcessed();
+        return 0;
+    }
+
+    Props = TCopyProps();
+    Props.SName = CurSrc + Info.Name;
+    Props.RName = Props.SName;
+    Props.DName = dName;
+    Props.EName = eName;
+    Props.DDir = CurDst;
+    Props.Rel = rel;
+    Props.SInfo = Info;
+    Props.DExist = dest != nullptr;
+    if (dest)
+        Props.LwTime = dest->FileTime;
+    Props.Compress = compress;
+
+    // The new data always goes to a temporary name first and takes the stored name only when it
+    // is complete. A name taken by a stored copy of another source file is passed over; a
+    // leftover of an earlier run is reused.
+    const QString tmpName = nameOf(eName) + QStringLiteral(".tmp");
+    if (Listing.contains(key(tmpName)) && SourceNames.contains(key(tmpName)))
+        Props.TName = eName + QStringLiteral(".~tmp");
+    else
+        Props.TName = eName + QStringLiteral(".tmp");
+    if (Listing.contains(key(nameOf(Props.TName))))
+        XlDeleteFileIfExists(Props.TName, true);
+
+    if (verbose) {
+        QString letters = compress ? QStringLiteral("C") : QStringLiteral("N");
+        if (enc)
+            letters += QLatin1Char('E');
+        if (S.Verify)
+            letters += QLatin1Char('V');
+        if (S.CopySummary)
+            letters += QLatin1Char('S');
+        if (S.AltStreams)
+            letters += QLatin1Char('A');
+        if (S.CopyPerms)
+            letters += QLatin1Char('P');
+        if (S.CreationTime)
+            letters += QLatin1Char('T');
+        if (S.NoAttributes)
+            letters += QLatin1Char('X');
+        m_log.WriteToLog(llVerbose, kSix + SafeFormat(CopyOperationText(false, compress || asZip, enc), rel,
+                                                      SizeText(Info.Size), Props.TName)
+                                        + QStringLiteral(" [") + letters + QLatin1Char(']'));
+        QString why;
+        switch (d.Reason) {
+        case 0: why = rsNotPresent(); break;
+        case 4: why = rsArchiveBitSet(); break;
+        case 3: why = QLatin1Char('(') + SizeText(d.OrigSize) + QLatin1Char(')'); break;
+        default: why = dest ? TimestampText(dest->DateTime) : QString(); break;
+        }
+        m_log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
+                                        + TimestampText(Info.DateTime) + QStringLiteral(" -> ") + why);
+    }
+    m_display.UpdatePrompt(QString(), rel, Info.Size);
+
+    // Other stored forms of the name go, unless one is the stored copy of another source file.
+    for (const QString &suf : kStoredSuffixes) {
+        if (suf == suffix)
+            continue;
+        const QString other = base + suf;
+        if (!Listing.contains(key(other)))
+            continue;
+        if (!suf.isEmpty() && SourceNames.contains(key(other)))
+            continue;
+        XlDeleteFileIfExists(AddPath(CurDst, other), true);
+        Listing.remove(key(other));
+    }
+
+    // The destination folder (made only now when empty folders are not kept).
+    if (CurDst.compare(m_curDir, Qt::CaseInsensitive) != 0) {
+        if (!m_ops.CreateDirWithLog(CurDst, kB, true)) {
+            ++ErrorCount;
+            countProcessed();
+            return 3;
+        }
+        m_curDir = CurDst;
+    }
+
+    // Large plain copies need room for the whole file.
+    if (!compress && Info.Size >= Q_INT64_C(4294967296)) {
+        const qint64 free = GetFreeSpace(CurDst);
+        if (free <= Info.Size) {
+            m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNotEnoughSpace(), ExtractFileDrive(CurDst), eName)
+                                                   + QStringLiteral(" (") + SizeText(Info.Size) + QLatin1Char(')'));
+            ++ErrorCount;
+            BytesSkipped += Info.Size;
+            countProcessed();
+            return 0;
+        }
+    }
+    startCopy(Props, Listing);
+    ++FilesProcessed;
+    BytesProcessed += Info.Size;
+    return 0;
+}
+
+void TBackupRun::startCopy(TCopyProps &Props, const TDestListing &Listing)
+{
+    (void)Listing;
+    TCopyOptions flags = 0;
+    if (Props.Compress)
+        flags |= CopyOptionBit(coCompress);
+    if (S.ZipCompress)
+        flags |= CopyOptionBit(coZipCompress);
+    if (S.Verify)
+        flags |= CopyOptionBit(coVerify);
+    if (S.NoWriteCache)
+        flags |= CopyOptionBit(coNoCache);
+    Props.Valid = true;
+    Props.CRatio = -1;
+    Props.ErrMsg.clear();
+    m_worker = new TWinCopyThread(Props.RName, Props.TName, Encryption.get(), flags, true,
+                                  quint32(qMax(4096, S.TaskBufferSize)));
+    m_worker->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
+    m_worker->SetVerifyDelay(quint32(qMax(1, GlobalSettings.OtherSettings.MaxWaitTime)));
+    m_worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
+    m_lastTick = m_clock.elapsed();
+    m_lastCount = 0;
+    m_copySpeed = 0;
+    m_worker->Start();
+}
+
+bool TBackupRun::makeSecurityCopy(TCopyProps &Props)
+{
+    const QString secName = InsertNameSuffix(Props.EName, QLatin1Char('.') + ExpandBakFileSuffix(S.BakSec.FileSuffix,
+                                                                                                    Props.LwTime));
+    XlDeleteFileIfExists(secName, true);
+    int renameErrors = 0, attrWarnings = 0;
+    const int r = m_ops.FileRename(Props.DDir, Props.EName, secName, renameErrors, attrWarnings);
+    if (r < 0)
+        ++WarningCount;
+    return r <= 0;
+}
+
+int TBackupRun::finishFileCopy(TCopyProps &Props)
+{
+    int ratio = -1;
+    const quint32 code = waitForCopyThread(Props.ErrMsg, ratio);
+    Props.CRatio = ratio;
+    Props.Valid = false;
+    int result;
+    if (code == 0) {
+        result = 2;
+    } else if ((code & 0xFF) == ceDiskFull) {
+        const qint64 free = GetFreeSpace(Props.DDir);
+        if (free < S.TaskBufferSize) {
+            result = 3;
+            m_log.WriteToLog(llVerbose, QStringLiteral("   => ")
+                                            + SafeFormat(rsRemainingOnDrive(), SizeText(free), ExtractFileDrive(Props.DDir)));
+        } else {
+            result = int((code & 0xF00) | ceWrite);
+        }
+    } else {
+        result = int(code);
+    }
+    const bool failed = result == 3 || (result >= 5 && ((result & 0x100) || (result & 0xFF) >= 128));
+    if (failed) {
+        if (result != 3)
+            m_log.WriteErrorToLog(llVerbose, kB, FormatCopyErrorOf(MakeRelativePath(m_entryRoot, Props.SName), Props.TName,
+                                                                   quint32(result)),
+                                  Props.ErrMsg);
+        // The partial copy never stays: it has a temporary name, and it goes unless "retain".
+        if (m_ctx.Options.DelTemp && XlFileExists(Props.TName, false)) {
+            const int e = XlDeleteFile(Props.TName, true);
+            if (e == 0)
+                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), Props.TName));
+            else
+                m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), quint32(e));
+        }
+        return result;
+    }
+
+    if (Props.DExist) {
+        m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
+        if (S.KeepBak) {
+            makeSecurityCopy(Props);
+        } else if (!m_ops.FileDelete(Props.DDir, Props.EName)) {
+            result = 0x126;
+        }
+    }
+    if (!XlFileExists(Props.TName, false))
+        return 0x123;
+    if (XlFileExists(Props.EName, false)) {
+        // The old copy could not be moved away: the new one goes beside it.
+        const QString last = QLatin1Char('.') + GetExt(Props.EName);
+        const QString stem = Props.EName.left(Props.EName.size() - (GetExt(Props.EName).isEmpty() ? 0 : last.size()));
+        const QString dup = GetExt(Props.EName).isEmpty() ? Props.EName + QStringLiteral("-dup")
+                                                          : InsertNameSuffix(stem, QStringLiteral("-dup")) + last;
+        m_log.WriteErrorToLog(llVerbose, kB, rsReplacementFile() + QStringLiteral(": ") + dup);
+        if (!m_ops.FileDelete(Props.DDir, dup))
+            return 0x123;
+        Props.EName = dup;
+    }
+    QString err;
+    if (m_ops.RenameWithLog(Props.DDir, Props.TName, Props.EName, err, llVerbose, -1) > 0)
+        return 0x123;
+
+    QString options;
+    if (S.AltStreams) {
+        const int e = XlCopyAlternateStreams(Props.RName, Props.EName);
+        if (e != 0) {
+            result = 0x200;
+            m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceAltStreams, Props.EName), quint32(e));
+        } else {
+            options = rsCopyAltStreams();
+        }
+    }
+    if (S.CopyPerms && (SourceType == fsNtfs || SourceType == fsLtfs || SourceType == fsRemote || SourceType == fsReFS
+                        || SourceType == fsBTRFS)) {
+        const int e = XlCopyFileSecurity(Props.RName, Props.EName);
+        if (e != 0) {
+            result = 0x200;
+            m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, Props.EName), quint32(e));
+        } else {
+            options += (options.isEmpty() ? QString() : QStringLiteral(", ")) + rsCopyPerms();
+        }
+    }
+    if (!options.isEmpty())
+        m_log.WriteToLog(llVerbose, kSix + rsOptionsLine() + options);
+    // Times before attributes: a read-only copy keeps its times too.
+    const int te = XlSetFileTimestamps(Props.EName, Props.Timestamps, !UseArchive && S.CompareMode == 0, false,
+                                       S.CreationTime);
+    if (te != 0) {
+        result = 0x200;
+        m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, Props.EName), quint32(te));
+    }
+    if (!S.NoAttributes && m_ops.SetAttributesWithLog(Props.EName, Props.SInfo.Attr & faSettable, false, kB) != 0)
+        result = 0x200;
+    return result;
+}
+
+int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot,
+                               const QString &SubPath)
+{
+    const qint64 size = Props.SInfo.Size;
+    bool archBit = (Props.SInfo.Attr & faArchive) != 0;
+    if (Code == 3) {
+        auto stop = [&] {
+            m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledFull());
+            m_display.SetStopped(true);
+            BuStatus = bsFull;
+            return 1;
+        };
+        if (!m_askFlag)
+            return stop();
+        for (;;) {
+            m_display.SetLockStatus(1);
+            const bool go = m_host.Confirm(rsVolumeFullNewMedia() + Props.Rel);
+            m_display.SetLockStatus(0);
+            if (!go)
+                return stop();
+            if (m_ops.CreateDirWithLog(DestRoot, kB, false)
+                && (SubPath.isEmpty() || m_ops.CreateDirWithLog(AddPath(DestRoot, SubPath), kB, true))) {
+                m_log.WriteToLog(kSix + rsMediumChanged() + Props.Rel);
+                return 2;
+            }
+        }
+    }
+    m_display.WriteStatus(1, statusLine());
+    const QString path = MakeRelativePath(m_entryRoot, Props.SName);
+    bool stopRun = false;
+    if (Code == 2) {
+        BytesCopied += size;
+        ++FilesCopied;
+        QString note;
+        if (ResetArchive) {
+            const quint32 a = XlFileGetAttr(Props.SName, false);
+            int e = a == faInvalid ? int(win::lastError()) : 0;
+            if (a != faInvalid && (a & faArchive))
+                e = XlFileSetAttr(Props.SName, a & ~quint32(faArchive) & faSettable, false);
+            if (e == 0) {
+                if (a != faInvalid && (a & faArchive))
+                    note = QStringLiteral("(A");
+                archBit = false;
+            } else {
+                m_log.WriteErrorToLog(llShort, kB,
+                                      SafeFormat(rsErrorSettingAttributes(), Props.SName) + QStringLiteral(" (")
+                                          + AttributeLetters(a) + QLatin1Char(')'),
+                                      quint32(e));
+                ++ErrorCount;
+            }
+        }
+        if (Props.DExist)
+            note += note.isEmpty() ? QStringLiteral("(U") : QStringLiteral(",U");
+        if (Props.CRatio >= 0 && (Props.Compress || S.ZipCompress))
+            note += (note.isEmpty() ? QStringLiteral("(") : QStringLiteral(" - "))
+                    + QString::number(Props.CRatio / 10.0, 'f', 1) + QStringLiteral("%)");
+        else if (!note.isEmpty())
+            note += QLatin1Char(')');
+        if (S.SourceDelete) {
+            const HRESULT hr = ShellDeleteFile(0, Props.SName, true, true);
+            if (hr == 0) {
+                note += rsSourceDeleted();
+                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsMovedToRecycleBin(), Props.SName));
+            } else {
+                m_log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + Props.SName, quint32(hr));
+                ++ErrorCount;
+            }
+        }
+        m_display.WriteStatus(1, statusLine());
+        m_log.WriteToLog(llLong, LogIndentText(m_log.CurrentLogMode())
+                                     + SafeFormat(S.Verify ? rsCopiedVerified() : rsCopied(), path, note));
+    } else if (Code >= 5) {
+        const quint32 code = quint32(Code);
+        const quint32 number = code & 0xFF;
+        if (code & 0x100) {
+            BytesSkipped += size;
+            ++ErrorCount;
+        } else {
+            BytesCopied += size;
+            ++WarningCount;
+            ++FilesCopied;
+        }
+        m_display.WriteStatus(1, statusLine());
+        if (number == ceTimeout || number == ceFtpTimeout) {
+            --TimeOutCount;
+            if (m_askFlag) {
+                m_display.SetLockStatus(1);
+                stopRun = m_host.Confirm(rsTimeoutCancel());
+                m_display.SetLockStatus(0);
+            } else {
+                stopRun = TimeOutCount <= 0;
+            }
+            if (stopRun)
+                BuStatus = bsCanceled;
+        }
+        if (m_log.CurrentLogMode() == 3) {
+            if (code == 0x200)
+                m_log.WriteToLog(llVerbose, QStringLiteral("     -> ") + SafeFormat(rsCopied(), path, QString()));
+        } else if (code & 0x100) {
+            if (!(m_log.CurrentLogMode() == 2 && number == ceDelete))
+                m_log.WriteErrorToLog(llShort, kB, FormatCopyErrorOf(path, Props.TName, code), Props.ErrMsg);
+        } else if (number != 0) {
+            m_log.WriteErrorToLog(llWarning, kB, FormatCopyErrorOf(path, Props.TName, code), Props.ErrMsg);
+        } else {
+            m_log.WriteToLog(llLong, kSix + SafeFormat(rsCopied(), path, QString()));
+        }
+    }
+    ArchivePending = ArchivePending || archBit;
+    if (stopRun || BuStatus != bsOK) {
+        m_display.SetStopped(true);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,62 @@
+// The progress window as the display of a run: texts and numbers go to TZeigFortschritt, its
+// pause and cancel commands come back to the run's TProgressCommands, its Stopped flag is the
+// run's stop flag, and the end screen is shown through its ShowStatus.
+#pragma once
+
+#include "BackupHost.h"
+#include "RunDisplay.h"
+
+#include "ui/ProgressCommands.h"
+#include "ui/ZeigFortschritt.h"
+
+#include <memory>
+
+class TProgressWindowDisplay : public TRunDisplay
+{
+public:
+    TProgressWindowDisplay(TZeigFortschritt *Window, TProgressCommands *Commands);
+    ~TProgressWindowDisplay() override;
+
+    bool Stopped() const override { return m_window->Stopped || TRunDisplay::Stopped(); }
+    void SetStopped(bool value) override;
+    bool Paused() const override { return m_window->Paused; }
+    bool Visible() const override { return m_window->isVisible(); }
+    void WriteStatus(int Index, const QString &Text) override { m_window->WriteStatus(Index, Text); }
+    void SetStepProgress(int Percent) override { m_window->SetStepProgress(Percent); }
+    void SetTotalProgress(int Percent) override { m_window->UpdateTotalProgress(Percent); }
+    void SetTotalAmount(const QString &Text) override { m_window->SetTotalAmount(Text); }
+    void SetDestination(const QString &Text) override { m_window->SetDestination(Text); }
+    void SetDescription(const QString &Text) override { m_window->SetDescription(Text); }
+    void SetAction(TFileAction Action) override { m_window->SetAction(Action); }
+    void SetActionHint(const QString &Text) override { m_window->SetActionHint(Text); }
+    void SetSpeed(const QString &Text) override { m_window->SetSpeed(Text); }
+    void SetPauseEnabled(bool Enabled) override { m_window->SetPauseEnabled(Enabled); }
+    void UpdatePrompt(const QString &Hint, const QString &Prompt, qint64 FileSize) override
+    {
+        m_window->UpdatePrompt(ssFile, Hint, Prompt, FileSize);
+    }
+    void UpdateView() override { m_window->UpdateView(); }
+    void StartRun(const QString &Caption, int Timeout, bool DeletionFirst) override;
+    void CloseRun() override { m_window->Terminate(); }
+    void SetLockStatus(int Status) override { m_window->SetLockStatus(Status); }
+
+    TZeigFortschritt *Window() const { return m_window; }
+
+private:
+    TZeigFortschritt *m_window;
+    std::unique_ptr<TProgressCommandReceiver> m_receiver;
+};
+
+// A host whose final status is the progress window's end screen; everything else as the
+// unattended host.
+class TProgressWindowHost : public TBackupHost
+{
+public:
+    explicit TProgressWindowHost(TZeigFortschritt *Window) : m_window(Window) {}
+    int ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1, const QString &Text2, int Colour,
+                        int Timeout) override;
+    int TerminateProgress() override { return m_window->Terminate(); }
+
+private:
+    TZeigFortschritt *m_window;
+};

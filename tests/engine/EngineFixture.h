@@ -1,0 +1,153 @@
+// A backup run without windows for the engine tests: a private drive table (C: holds settings,
+// logs and sources, E: the destinations), the program settings the runs read, one task with its
+// source entries, a host that records what the run asks and shows, and the log of the run.
+#pragma once
+
+#include "engine/BackupRun.h"
+#include "engine/LogService.h"
+#include "engine/RunDisplay.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/LongPathUtils.h"
+#include "TempDrives.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <functional>
+#include <memory>
+
+namespace orvtest {
+
+class RecordingHost : public TBackupHost
+{
+public:
+    void SetExitCode(int Code, int AutoIndex) override
+    {
+        (void)AutoIndex;
+        Exit = Code;
+        Codes.append(Code);
+    }
+    int ExitCode() const override { return Exit; }
+    void AddToMail(const QString &Line) override { Mail.append(Line); }
+    int ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1, const QString &Text2, int Colour,
+                        int Timeout) override
+    {
+        FinalKind = Kind;
+        FinalText = Text1;
+        return TBackupHost::ShowFinalStatus(Kind, Title, Text1, Text2, Colour, Timeout);
+    }
+    bool Confirm(const QString &Text) override
+    {
+        Questions.append(Text);
+        return ConfirmAnswer;
+    }
+    int CallerKind() const override { return CallerKindValue; }
+    TAutoTask *AutoTask(int AutoIndex) override { return AutoIndex == 1 && Auto ? Auto.get() : nullptr; }
+
+    int Exit = 0;
+    int CallerKindValue = 0;
+    QList<int> Codes;
+    QStringList Mail;
+    QStringList Questions;
+    bool ConfirmAnswer = false;
+    TResultStatus FinalKind = psOK;
+    QString FinalText;
+    std::unique_ptr<TAutoTask> Auto;
+};
+
+// A quiet display whose message processing can run a hook (to look at the run from inside).
+class HookDisplay : public TRunDisplay
+{
+public:
+    void ProcessMessages() override
+    {
+        if (Hook)
+            Hook();
+    }
+    std::function<void()> Hook;
+};
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    EngineTest() : drives({QStringLiteral("C"), QStringLiteral("E")}) {}
+
+    void SetUp() override
+    {
+        saved = GlobalSettings;
+        savedIni = IniDir;
+        savedDefault = DefaultLogName;
+        savedResult = RunResultCode;
+        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
+        GlobalSettings.Directories.TempDir = QStringLiteral("C:\\tmp");
+        GlobalSettings.OtherSettings.MaxWaitTime = 1;
+        GlobalSettings.LogSettings.LogSize = 10000;
+        IniDir = QStringLiteral("C:\\cfg\\");
+        DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        ForceDirectoriesFor(QStringLiteral("C:\\cfg\\x"));
+        task.Settings.Destination = QStringLiteral("E:\\backup");
+        task.Settings.DriveId = QStringLiteral("Drive_?");
+        task.Settings.TaskProtMode = 3;
+        task.Settings.CopyTimeout = 60;
+        task.Settings.TaskBufferSize = 65536;
+        task.Settings.FullSpeed = true;
+    }
+    void TearDown() override
+    {
+        GlobalSettings = saved;
+        IniDir = savedIni;
+        DefaultLogName = savedDefault;
+        RunResultCode = savedResult;
+    }
+
+    static void ForceDirectoriesFor(const QString &file);
+
+    TExtensionList &addSource(const QString &path)
+    {
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = path;
+        e->Selected = true;
+        TExtensionList &ref = *e;
+        task.Sources.Add(std::move(e));
+        return ref;
+    }
+
+    // Opens the run's log (verbose by default), runs the loaded task and closes the log.
+    TBuResult run(int autoIndex = 0, TInteraction interaction = iaQuiet)
+    {
+        log.OpenLogFile(task.Settings.TaskProtMode, QStringLiteral("run.log"), false);
+        TBackupRun r(ctx);
+        current = &r;
+        const TBuResult result = r.Execute(autoIndex, QStringLiteral("C:\\tasks\\t.buj"), interaction);
+        copied = r.FilesCopied;
+        processed = r.FilesProcessed;
+        errors = r.ErrorCount;
+        current = nullptr;
+        log.CloseLogFile(false);
+        return result;
+    }
+
+    QString logText() { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\run.log"))); }
+    void clearLog() { QFile::remove(drives.host(QStringLiteral("C:\\logs\\run.log"))); }
+
+    TempDrives drives;
+    TOrvSettings saved;
+    QString savedIni, savedDefault;
+    int savedResult = 0;
+    TTaskFile task;
+    TLogService log;
+    HookDisplay display;
+    RecordingHost host;
+    TBackupContext ctx{task, log, display, host, TRunOptions()};
+    TBackupRun *current = nullptr;
+    int copied = 0, processed = 0, errors = 0;
+};
+
+inline void EngineTest::ForceDirectoriesFor(const QString &file)
+{
+    const int p = file.lastIndexOf(QLatin1Char('\\'));
+    XlForceDirectories(file.left(p));
+}
+
+} // namespace orvtest

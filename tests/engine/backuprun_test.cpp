@@ -1,0 +1,187 @@
+// A backup run from start to end without windows: exit codes of the ways a run can fail, the log
+// header, the mode letters and "%mode%", the cycle folders of alternating schedules, the
+// time-stamp file and the lock file.
+#include "EngineFixture.h"
+
+#include "foundation/OrvUtils.h"
+#include "platform/WinFile.h"
+
+using namespace orvtest;
+
+namespace {
+
+using BackupRunTest = EngineTest;
+
+TEST_F(BackupRunTest, MissingTaskFileExitOneWithFailedRunLog)
+{
+    QFile::remove(drives.host(QStringLiteral("C:\\logs\\OrvErrors.log")));
+    log.Hooks.ResultCode = [this] { return host.Exit; };
+    EXPECT_EQ(DoBackupJob(ctx, 0, iaQuiet, QStringLiteral("C:\\tasks\\nope.buj")), brError);
+    EXPECT_EQ(host.Exit, 1);
+    const QString t = QString::fromUtf8(drives.read(QStringLiteral("C:\\cfg\\default.log")));
+    EXPECT_TRUE(t.contains(QStringLiteral("File not found: C:\\tasks\\nope.buj")));
+    const QString errors = QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\OrvErrors.log")));
+    EXPECT_TRUE(errors.contains(QStringLiteral("  *** ") + BackupResultText(1)));
+}
+
+TEST_F(BackupRunTest, NoSourcesIsInvalidConfiguration)
+{
+    EXPECT_EQ(run(), brError);
+    EXPECT_EQ(host.Exit, 6);
+    EXPECT_TRUE(logText().contains(QStringLiteral("  *** Invalid task configuration: C:\\tasks\\t.buj")));
+}
+
+TEST_F(BackupRunTest, UnavailableDestinationExitTwo)
+{
+    drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
+    addSource(QStringLiteral("C:\\src"));
+    task.Settings.Destination = QStringLiteral("X:\\backup");
+    EXPECT_EQ(run(), brOK);
+    EXPECT_EQ(host.Exit, 2);
+    EXPECT_TRUE(logText().contains(QStringLiteral("  *** Directory \"X:\\backup\" not available for backup!")));
+    EXPECT_EQ(host.FinalText, QString()); // quiet: no window
+}
+
+TEST_F(BackupRunTest, MissingSourceExitThreeAndNextEntryRuns)
+{
+    drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
+    addSource(QStringLiteral("C:\\missing"));
+    addSource(QStringLiteral("C:\\src"));
+    run();
+    EXPECT_EQ(host.Exit, 3);
+    EXPECT_EQ(copied, 1);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Directory \"C:\\missing\" not found!")));
+}
+
+TEST_F(BackupRunTest, CancelledRunExitFive)
+{
+    for (int i = 0; i < 5; ++i)
+        drives.write(QStringLiteral("C:\\src\\f%1.txt").arg(i), QByteArray(1000, 'x'));
+    addSource(QStringLiteral("C:\\src"));
+    display.Hook = [this] {
+        if (current && current->FilesProcessed >= 1 && current->BuStatus == bsOK)
+            current->CancelJob(true);
+    };
+    run();
+    EXPECT_EQ(host.Exit, 5);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Canceled by user")));
+}
+
+TEST_F(BackupRunTest, LockFileHeldDuringTheRunAndReleasedAfter)
+{
+    drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
+    addSource(QStringLiteral("C:\\src"));
+    bool seen = false;
+    display.Hook = [&] { seen = seen || XlFileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false); };
+    run();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false));
+    // Also after a run that fails at the destination.
+    seen = false;
+    task.Settings.Destination = QStringLiteral("X:\\nowhere");
+    run();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false));
+}
+
+TEST_F(BackupRunTest, HeaderLinesModeLetterAndModePlaceholder)
+{
+    drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
+    addSource(QStringLiteral("C:\\src"));
+    task.Settings.Destination = QStringLiteral("E:\\bk\\%MODE%");
+    task.Settings.Verify = true;
+    ctx.Options.SpecMode = 3;
+    host.CallerKindValue = 5;
+    run();
+    const QString t = logText();
+    EXPECT_TRUE(t.contains(QStringLiteral(" - Backup task: C:\\tasks\\t.buj (I)\r\n"))) << t.toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("  Filename: C:\\tasks\\t.buj\r\n")));
+    EXPECT_TRUE(t.contains(QStringLiteral("  ->  Started by OrvWatch\r\n")));
+    EXPECT_TRUE(t.contains(QStringLiteral("  Computer: ")));
+    EXPECT_TRUE(t.contains(QStringLiteral("  Method: ")));
+    EXPECT_TRUE(t.contains(QStringLiteral("  Settings: Copy creation time\r\n")));
+    EXPECT_TRUE(t.contains(QStringLiteral("            Verify copied files\r\n")));
+    EXPECT_TRUE(t.contains(QStringLiteral("  Backup mode: Incremental to \"E:\\bk\\Incr\"\r\n")));
+    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\bk\\Incr\\Drive_C\\src\\a.txt"), false));
+}
+
+TEST(BackupRunRules, ModeLettersAndCycleFolders)
+{
+    TTaskSettings s;
+    // Manual runs: a letter only for synchronisation or a forced mode.
+    EXPECT_EQ(SettleRunMode(s, nullptr, 0, false).Letter, QString());
+    EXPECT_EQ(SettleRunMode(s, nullptr, 0, true).Letter, QStringLiteral(" (S)"));
+    EXPECT_EQ(SettleRunMode(s, nullptr, 2, false).Letter, QStringLiteral(" (D)"));
+    s.ClearDest = true;
+    s.UseArchive = true; // "Differential" without a schedule: no letter
+    EXPECT_EQ(SettleRunMode(s, nullptr, 0, false).Letter, QString());
+
+    struct Case { TSchedMode mode; int num, akt, full; int step; const char *folder; const char *letter; } cases[] = {
+        {smDiff2, 10, 1, 0, 2, "BW01F", " (F)"}, {smDiff2, 10, 6, 0, 2, "BW06F", " (F)"},
+        {smDiff2, 10, 7, 0, 2, "BW07D", " (D)"}, {smDiff2, 5, 3, 0, 2, "BW03D", " (D)"},
+        {smIncr, 14, 3, 2, 1, "BD03F", " (F)"},  {smIncr, 14, 1, 2, 1, "BD01I", " (I)"},
+        {smIncr, 120, 7, 0, 1, "BD007I", " (I)"}, {smDiff, 30, 7, 0, 1, "BD07D", " (D)"},
+    };
+    for (const Case &c : cases) {
+        TSchedule sch;
+        sch.SchedMode = c.mode;
+        sch.NumZyk = c.num;
+        sch.AktZyk = c.akt;
+        sch.FullZyk = c.full;
+        sch.StepMode = c.step;
+        const TRunMode m = SettleRunMode(s, &sch, 0, false);
+        EXPECT_EQ(m.Letter, QLatin1String(c.letter)) << c.folder;
+        EXPECT_EQ(CycleFolderName(sch, m), QLatin1String(c.folder));
+    }
+    TSchedule weekly;
+    weekly.StepMode = 2;
+    weekly.AktZyk = 3;
+    weekly.NumZyk = 4;
+    EXPECT_EQ(CycleFolderName(weekly, TRunMode()), QStringLiteral("BW03"));
+    EXPECT_EQ(CycleText(weekly), QStringLiteral(" (week 3)"));
+
+    EXPECT_EQ(ReplaceModePlaceholder(QStringLiteral("D:\\Backup\\%MODE%"), 3), QStringLiteral("D:\\Backup\\Incr"));
+    EXPECT_EQ(MakeZipName(QStringLiteral("Data.ZIP"), QString(), 1), QStringLiteral("Data.ZIP"));
+    EXPECT_EQ(MakeZipName(QStringLiteral("Data"), QString(), 1), QStringLiteral("Data.zip"));
+    EXPECT_TRUE(ExtActive(0x2000, 0));
+    EXPECT_TRUE(ExtActive(0, 0x2001));
+    EXPECT_FALSE(ExtActive(0x1000, 0x4000));
+    EXPECT_EQ(DestinationTestFolder(0, QStringLiteral("Drive_?"), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
+              QStringLiteral("E:\\Backup\\Drive_C"));
+    EXPECT_EQ(DestinationTestFolder(1, QString(), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
+              QStringLiteral("E:\\Backup\\Data\\Mail"));
+    EXPECT_EQ(DestinationTestFolder(3, QString(), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
+              QStringLiteral("E:\\Backup\\Mail"));
+    EXPECT_EQ(DestinationTestFolder(2, QString(), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
+              QStringLiteral("E:\\Backup"));
+}
+
+TEST_F(BackupRunTest, AlternatingRunUsesItsCycleFolder)
+{
+    drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
+    addSource(QStringLiteral("C:\\src"));
+    host.Auto = std::make_unique<TAutoTask>(QStringLiteral("Auto"));
+    host.Auto->SchedProps.StepMode = 1;
+    host.Auto->SchedProps.NumZyk = 7;
+    host.Auto->SchedProps.AktZyk = 1;
+    host.Auto->SchedProps.SchedMode = smDiff;
+    run(1);
+    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\BD01F\\Drive_C\\src\\a.txt"), false));
+    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\BD01F\\$TimeStamp.orvu"), false));
+    EXPECT_EQ(host.Auto->SchedProps.LastZyk, 1);
+}
+
+TEST_F(BackupRunTest, TimestampFileBytes)
+{
+    ForceDirectoriesFor(QStringLiteral("E:\\ts\\x"));
+    const TDateTime stamp = EncodeDateTime(2024, 1, 1, 12, 0, 0);
+    ASSERT_TRUE(WriteTimestampFile(QStringLiteral("E:\\ts"), stamp));
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\ts\\$TimeStamp.orvu")), QByteArray::fromHex("000000009" "01DE640"));
+    EXPECT_DOUBLE_EQ(ReadTimestampFile(QStringLiteral("E:\\ts")), 45292.5);
+    EXPECT_EQ(ReadTimestampFile(QStringLiteral("E:\\none")), 0.0);
+    EXPECT_TRUE(IsDestinationEmpty(QStringLiteral("E:\\ts")));
+    ForceDirectoriesFor(QStringLiteral("E:\\ts\\sub\\x"));
+    EXPECT_FALSE(IsDestinationEmpty(QStringLiteral("E:\\ts")));
+}
+
+} // namespace
