@@ -21,6 +21,7 @@
 #include "platform/WinExecState.h"
 #include "tasks/SelectionText.h"
 #include "transfer/FileErrors.h"
+#include "transfer/WinCopyThread.h"
 
 #include <QDir>
 
@@ -224,6 +225,14 @@ QString lastName(const QString &Rel)
 
 } // namespace
 
+QString DriveFolderFor(const QString &DriveId, const QString &Drive)
+{
+    QString name = DriveFolderName(DriveId, Drive.startsWith(QLatin1String("\\\\")) ? Drive : Drive + QLatin1Char('\\'));
+    while (name.endsWith(QLatin1Char('\\')))
+        name.chop(1);
+    return name;
+}
+
 QString DestinationTestFolder(int DestMode, const QString &DriveId, const QString &Dest, const QString &SourcePath)
 {
     QString drive, rel;
@@ -239,7 +248,7 @@ QString DestinationTestFolder(int DestMode, const QString &DriveId, const QStrin
     case dmZipOrg:
         return rel.isEmpty() ? Dest : AddPath(Dest, rel);
     default:
-        return AddPath(Dest, DriveFolderName(DriveId, SourcePath));
+        return AddPath(Dest, DriveFolderFor(DriveId, drive));
     }
 }
 
@@ -254,7 +263,14 @@ TBackupRun::TBackupRun(TBackupContext &Context)
     m_ops.FnMode = S.FnMode;
 }
 
-TBackupRun::~TBackupRun() = default;
+TBackupRun::~TBackupRun()
+{
+    if (m_worker) {
+        // Never left behind with a handler into a run that is gone.
+        m_worker->Abandon();
+        m_worker->FreeWhenFinished();
+    }
+}
 
 QString TBackupRun::copyProgressText() const
 {
@@ -825,7 +841,7 @@ QString TBackupRun::entryDestination(const QString &Drive, const QString &RelPat
     switch (S.DestMode) {
     case dmDrives:
     case dmZipDir:
-        return AddPath(AddPath(BaseDir, DriveFolderName(S.DriveId, Drive.startsWith(QLatin1String("\\\\")) ? Drive : Drive + QLatin1Char('\\'))), RelPath);
+        return AddPath(AddPath(BaseDir, DriveFolderFor(S.DriveId, Drive)), RelPath);
     case dmOrigin:
     case dmZipOrg:
         return AddPath(BaseDir, RelPath);
@@ -900,6 +916,13 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         }
         e.IsAvailable = res == 0;
         SourceType = TFileSystem(GetFileSystemKind(source));
+        DstIgnore = S.DstIgnore;
+        if (S.DstIgnore & 2)
+            DstIgnore = SourceType != TargetType
+                                && (SourceType == fsExtFat || SourceType == fsFat || TargetType == fsExtFat
+                                    || TargetType == fsFat)
+                            ? 3
+                            : 2;
         logSourceEntry(i + 1, source, e.VName);
         if (m_log.CurrentLogMode() > 1)
             m_log.WriteToLog(QStringLiteral("    ") + SafeFormat(rsFilter(), SelectionText(e, false)));
@@ -926,7 +949,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         TreeRoot = BaseDir;
         const QString destFolder = entryDestination(drive, rel);
         if (S.DestMode == dmDrives)
-            TreeRoot = AddPath(BaseDir, DriveFolderName(S.DriveId, drive.startsWith(QLatin1String("\\\\")) ? drive : drive + QLatin1Char('\\')));
+            TreeRoot = AddPath(BaseDir, DriveFolderFor(S.DriveId, drive));
         m_display.SetDestination(BaseDir + CycleText);
         m_display.ProcessMessages();
         logDestination(destFolder);
@@ -1200,6 +1223,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
                 resultCode = m_host.ShowFinalStatus(ErrorCount > 0 ? psError : psWarning, rsBackupCompleted(),
                                                     text + QStringLiteral(" - ") + progress, second, 0x0000FF, FinalTimeout);
             }
+            FailureText = text; // the status of the total lines and the mail names the errors
             failed = false;
         } else {
             QString text = progress;

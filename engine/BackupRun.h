@@ -20,6 +20,7 @@
 #include "foundation/FileUtils.h"
 #include "tasks/TaskFile.h"
 #include "tasks/SelectionUtils.h"
+#include "transfer/CopyThread.h"
 #include "ui/ProgressCommands.h"
 
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@
 class TExtensionList;
 class TBackupDestination;
 class TEncryption;
-class TWinCopyThread;
+class TCopyThread;
 
 // The file in work: what the decision found and what its copy needs to be finished.
 struct TCopyProps
@@ -121,6 +122,9 @@ QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode);
 QString CycleText(const TSchedule &Schedule);
 // SyncMode > 0 with mode 0, 1 or 3, or mode 2 with at most one source entry.
 bool IsSyncAllowed(const TTaskSettings &S, int SourceCount);
+// The folder name that stands for a source drive ("C:" or "\\\\server\\share"), without a
+// trailing delimiter.
+QString DriveFolderFor(const QString &DriveId, const QString &Drive);
 // The folder the write test of a destination uses for the first source.
 QString DestinationTestFolder(int DestMode, const QString &DriveId, const QString &Dest, const QString &SourcePath);
 
@@ -197,6 +201,9 @@ public:
                           bool AsZip, bool Enc) const;
     int DstIgnore = 0;
 
+    // Makes the worker of one file (tests put a fake in); the default is TWinCopyThread.
+    std::function<TCopyThread *(const TCopyProps &Props, TCopyOptions Flags)> WorkerFactory;
+
 private:
     // The walk.
     void walkFolder(QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot, TFileTimestamps DirTimes,
@@ -206,6 +213,7 @@ private:
                     const QSet<QString> &SourceNames, TDestListing &Listing, bool &DestListed, TCopyProps &Props,
                     bool &ArchivePending, TExtensionList &Entry);
     void startCopy(TCopyProps &Props, const TDestListing &Listing);
+    void releasePending(TCopyProps &Props);
     int finishFileCopy(TCopyProps &Props);
     int reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot, const QString &SubPath);
     quint32 waitForCopyThread(QString &ErrMsg, int &Ratio);
@@ -251,8 +259,9 @@ private:
     TSelectionTimes m_selTimes;
     QString m_curDir;            // the destination folder whose parents last got their times
     QString m_entryRoot;         // source root of the entry (for relative names)
-    TWinCopyThread *m_worker = nullptr;
+    TCopyThread *m_worker = nullptr;
     qint64 m_fileSize = 0;
+    TFileTimestamps m_fileTimes; // times of the file being decided
     QElapsedTimer m_sinceProgress;
     qint64 m_lastTick = 0;
     qint64 m_lastCount = 0;

@@ -179,6 +179,8 @@ quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio)
     const qint64 limit = qint64(S.CopyTimeout) * 1000;
     bool timedOut = false;
     while (!m_worker->Done()) {
+        // The worker's progress reports are delivered through the event loop: it waits for them.
+        QCoreApplication::processEvents();
         m_display.ProcessMessages();
         if (m_worker->Paused() || m_display.Paused())
             m_sinceProgress.restart();
@@ -325,7 +327,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
                     rel = target.mid(d.size());
                     while (rel.startsWith(QLatin1Char('\\')))
                         rel.remove(0, 1);
-                    DestDir = AddPath(AddPath(BaseDir, DriveFolderName(S.DriveId, d + QLatin1Char('\\'))), rel);
+                    DestDir = AddPath(AddPath(BaseDir, DriveFolderFor(S.DriveId, d)), rel);
                     SourceDir = target;
                     SubPath.clear();
                     curSrc = AddPathDelimiter(target);
@@ -442,6 +444,18 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
 
     // 6. Files.
     TCopyProps props;
+    // A copy still in flight when the walk leaves early (cancel, abort) is stopped and its
+    // temporary file removed, so no worker outlives the run.
+    struct TPendingGuard
+    {
+        TBackupRun *Run;
+        TCopyProps *Props;
+        ~TPendingGuard()
+        {
+            if (Props->Valid)
+                Run->releasePending(*Props);
+        }
+    } pendingGuard{this, &props};
     bool archivePending = false;
     const bool rootOfTagged = SubPath.isEmpty() && Entry.IncludeDirs;
     if (filesOk && !rootOfTagged) {
@@ -458,7 +472,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
             }
             if (m_display.Stopped())
                 break;
-            props.Timestamps = file.second;
+            m_fileTimes = file.second;
             const int answer = processFile(curSrc, curDst, SubPath, file.first, sourceNames, listing, destListed, props,
                                            archivePending, Entry);
             if (answer == 1)
@@ -551,6 +565,32 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         TotalSize = FilesProcessed;
         m_display.SetTotalAmount(CountText(rsNoFiles(), rsOneFile(), rsNFiles(), FilesProcessed, true));
     }
+}
+
+void TBackupRun::releasePending(TCopyProps &Props)
+{
+    Props.Valid = false;
+    if (!m_worker)
+        return;
+    m_worker->SetPaused(false);
+    if (!m_worker->Done())
+        m_worker->CancelThread();
+    QElapsedTimer t;
+    t.start();
+    const qint64 limit = qMax(1, S.CopyTimeout) * 1000;
+    while (!m_worker->Done() && t.elapsed() < limit) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    if (m_worker->Done()) {
+        delete m_worker;
+    } else {
+        m_worker->Abandon();
+        m_worker->FreeWhenFinished();
+    }
+    m_worker = nullptr;
+    if (m_ctx.Options.DelTemp)
+        XlDeleteFileIfExists(Props.TName, true);
 }
 
 // ---- one file ------------------------------------------------------------------------------------
@@ -661,7 +701,7 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
     // To be copied: the copy still in flight is finished first.
     while (Props.Valid) {
         const int code = finishFileCopy(Props);
-        const int answer = reportFileCopy(code, Props, ArchivePending, m_curDir, SubPath);
+        const int answer = reportFileCopy(code, Props, ArchivePending, Props.DDir, QString());
         if (answer == 1)
             return 1;
         if (answer != 2)
@@ -675,6 +715,7 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
     }
 
     Props = TCopyProps();
+    Props.Timestamps = m_fileTimes;
     Props.SName = CurSrc + Info.Name;
     Props.RName = Props.SName;
     Props.DName = dName;
@@ -785,8 +826,9 @@ void TBackupRun::startCopy(TCopyProps &Props, const TDestListing &Listing)
     Props.Valid = true;
     Props.CRatio = -1;
     Props.ErrMsg.clear();
-    m_worker = new TWinCopyThread(Props.RName, Props.TName, Encryption.get(), flags, true,
-                                  quint32(qMax(4096, S.TaskBufferSize)));
+    m_worker = WorkerFactory ? WorkerFactory(Props, flags)
+                             : new TWinCopyThread(Props.RName, Props.TName, Encryption.get(), flags, true,
+                                                  quint32(qMax(4096, S.TaskBufferSize)));
     m_worker->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
     m_worker->SetVerifyDelay(quint32(qMax(1, GlobalSettings.OtherSettings.MaxWaitTime)));
     m_worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });

@@ -417,6 +417,7 @@ void TLogService::CloseLogFile(bool ErrorLog)
             else
                 ++ErrorCount;
         }
+        XlForceDirectories(GetLogFolder());
         const QString errLog = GetLogFolder() + QStringLiteral("OrvErrors.log");
         int e = XlFileExists(errLog, true) ? 0 : CreateUtf8File(LongPath(errLog));
         if (e == 0) {

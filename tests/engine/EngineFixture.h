@@ -9,7 +9,7 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/LongPathUtils.h"
-#include "TempDrives.h"
+#include "support/TempDrives.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +62,7 @@ class HookDisplay : public TRunDisplay
 public:
     void ProcessMessages() override
     {
+        TRunDisplay::ProcessMessages();
         if (Hook)
             Hook();
     }
@@ -119,6 +120,8 @@ protected:
         log.OpenLogFile(task.Settings.TaskProtMode, QStringLiteral("run.log"), false);
         TBackupRun r(ctx);
         current = &r;
+        if (Prepare)
+            Prepare(r);
         const TBuResult result = r.Execute(autoIndex, QStringLiteral("C:\\tasks\\t.buj"), interaction);
         copied = r.FilesCopied;
         processed = r.FilesProcessed;
@@ -141,6 +144,7 @@ protected:
     RecordingHost host;
     TBackupContext ctx{task, log, display, host, TRunOptions()};
     TBackupRun *current = nullptr;
+    std::function<void(TBackupRun &)> Prepare;
     int copied = 0, processed = 0, errors = 0;
 };
 

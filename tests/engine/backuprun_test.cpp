@@ -4,7 +4,9 @@
 #include "EngineFixture.h"
 
 #include "foundation/OrvUtils.h"
+#include "platform/WinExecState.h"
 #include "platform/WinFile.h"
+#include "support/TestSupport.h"
 
 using namespace orvtest;
 
@@ -71,10 +73,14 @@ TEST_F(BackupRunTest, LockFileHeldDuringTheRunAndReleasedAfter)
 {
     drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
     addSource(QStringLiteral("C:\\src"));
-    bool seen = false;
-    display.Hook = [&] { seen = seen || XlFileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false); };
+    bool seen = false, awake = false;
+    display.Hook = [&] {
+        seen = seen || XlFileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false);
+        awake = awake || (win::threadExecutionState() & win::EsSystemRequired);
+    };
     run();
     EXPECT_TRUE(seen);
+    EXPECT_TRUE(awake);
     EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false));
     // Also after a run that fails at the destination.
     seen = false;
@@ -182,6 +188,26 @@ TEST_F(BackupRunTest, TimestampFileBytes)
     EXPECT_TRUE(IsDestinationEmpty(QStringLiteral("E:\\ts")));
     ForceDirectoriesFor(QStringLiteral("E:\\ts\\sub\\x"));
     EXPECT_FALSE(IsDestinationEmpty(QStringLiteral("E:\\ts")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BackupRunTest, ExampleTaskFileOfTheReadme)
+{
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\hello.txt"), "hello");
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\docs\\note.txt"), "note");
+    QFile sample(sourceDir() + QStringLiteral("/examples/backup-folder.buj"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    drives.write(QStringLiteral("C:\\tasks\\backup-folder.buj"), sample.readAll());
+    EXPECT_EQ(DoBackupJob(ctx, 0, iaQuiet, QStringLiteral("C:\\tasks\\backup-folder.buj")), brOK);
+    EXPECT_EQ(host.Exit, 0);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\docs\\note.txt")),
+              QByteArray("note"));
+    const QString t = QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\orvane-example.log")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Status: 2 files copied and verified")));
+    EXPECT_EQ(win::threadExecutionState() & (win::EsSystemRequired | win::EsDisplayRequired), 0u); // withdrawn
 }
 
 } // namespace

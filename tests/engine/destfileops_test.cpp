@@ -8,7 +8,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/LongPathUtils.h"
 #include "platform/WinFile.h"
-#include "TempDrives.h"
+#include "support/TempDrives.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,10 @@
 #include "foundation/FileUtils.h"
 #include "platform/WinFile.h"
 #include "transfer/BackupFileInfo.h"
+#include "transfer/FileErrors.h"
+
+#include <QElapsedTimer>
+#include <atomic>
 
 #include <QDateTime>
 #include <QDir>
@@ -179,23 +183,43 @@ TEST_F(LocalCopyTest, ReplacementFileWhenTheOldCopyCannotGo)
     EXPECT_TRUE(logText().contains(QStringLiteral("Copying to replacement file: E:\\backup\\Drive_C\\data\\report-dup.txt")));
 }
 
+// A worker whose source blocks: it reports nothing until it is told to stop.
+std::atomic<bool> g_releaseStall{false};
+class StallingWorker : public TCopyThread
+{
+public:
+    StallingWorker(const QString &Source, const QString &Dest) : TCopyThread(Source, Dest, true, 65536) {}
+
+protected:
+    void Execute() override
+    {
+        while (!g_releaseStall.load() && !UserBreak())
+            QThread::msleep(5);
+        FinishCopy(ceSevError | ceRead);
+    }
+};
+
 TEST_F(LocalCopyTest, StallingSourceTimesOutAndEndsTheRun)
 {
     drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
-    const QString fifo = drives.host(QStringLiteral("C:\\data\\pipe"));
-    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    drives.write(QStringLiteral("C:\\data\\b.txt"), "b");
     addSource(QStringLiteral("C:\\data"));
     task.Settings.CopyTimeout = 1;
     task.Settings.TimeOutMax = 1;
+    Prepare = [](TBackupRun &r) {
+        r.WorkerFactory = [](const TCopyProps &p, TCopyOptions) -> TCopyThread * {
+            return new StallingWorker(p.RName, p.TName);
+        };
+    };
+    QElapsedTimer t;
+    t.start();
     run();
+    EXPECT_LT(t.elapsed(), 10000);
     EXPECT_EQ(host.Exit, 5);
-    EXPECT_TRUE(logText().contains(QStringLiteral("Timeout error on copying file")));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\pipe"), false));
-    // Let the abandoned worker come back.
-    const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0)
-        ::close(fd);
-    QThread::msleep(200);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Timeout error on copying file"))) << logText().toStdString();
+    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\a.txt"), false));
+    g_releaseStall = true;
+    QThread::msleep(100);
 }
 
 TEST_F(LocalCopyTest, FullVolumeLeavesNoPartialFile)

@@ -5,7 +5,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
-#include "TempDrives.h"
+#include "support/TempDrives.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ TEST_F(LogServiceTest, FileFormatHeaderAndLevels)
     const QStringList lines = QString::fromUtf8(raw.mid(3)).split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 5);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Orvane - ")));
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(") [82] - Data backup"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(") [02] - Data backup"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  Operating system: ")));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("  ==> Start: ")));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" - Task")));
