@@ -7,6 +7,8 @@ jobs=${ORV_JOBS:-$(nproc)}
 # Paths relative to the checkout, so that clones and work trees share cached objects.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=1
+# The libraries compile with precompiled headers: ccache caches such objects only with these.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${ORV_BUILD_TYPE:-RelWithDebInfo} "$@"
 fi
