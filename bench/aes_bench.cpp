@@ -1,6 +1,9 @@
 // AES throughput of the WinZip AES stream encryption against `openssl speed -evp aes-256-ctr`.
-// Prints MB/s of the whole scheme (our counter mode + HMAC-SHA1) with its ratio to OpenSSL's own
-// AES-256-CTR on 64 KiB blocks and to the bound of the two passes, all measured in the same run.
+// Prints MB/s of the whole scheme (our counter mode + HMAC-SHA1) and its time ratio to OpenSSL's
+// own AES-256-CTR on 64 KiB blocks (project time / peer time for the same bytes) and to the
+// bound of the two passes, all measured in the same run; every figure is the median of
+// ORV_BENCH_ROUNDS runs (at least 3). An `openssl speed` that fails exits with code 2.
+#include "BenchSupport.h"
 #include "foundation/AesLib.h"
 
 #include <QBuffer>
@@ -16,7 +19,7 @@
 namespace {
 
 constexpr int Block = 65536;
-constexpr qint64 Total = 512LL << 20;
+constexpr qint64 Total = 256LL << 20;
 
 QByteArray data()
 {
@@ -74,9 +77,9 @@ double opensslSpeed()
     QProcess p;
     p.start(QStringLiteral("openssl"), {QStringLiteral("speed"), QStringLiteral("-evp"), QStringLiteral("aes-256-ctr"),
                                        QStringLiteral("-bytes"), QString::number(Block), QStringLiteral("-seconds"),
-                                       QStringLiteral("3")});
-    if (!p.waitForFinished(60000))
-        return 0;
+                                       QStringLiteral("2")});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        bench::PeerFailed(QStringLiteral("openssl speed -evp aes-256-ctr"));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     // Last line: "AES-256-CTR   123456.78k" (1000 bytes per second units).
     const QRegularExpression re(QStringLiteral("(?i)aes-256-ctr\\s+([0-9.]+)k"));
@@ -84,6 +87,8 @@ double opensslSpeed()
     double k = 0;
     while (it.hasNext())
         k = it.next().captured(1).toDouble();
+    if (k <= 0)
+        bench::PeerFailed(QStringLiteral("no figure from openssl speed"));
     return k / 1000.0;
 }
 
@@ -107,22 +112,32 @@ double opensslCtrInProcess()
 
 } // namespace
 
+// Median MB/s of Rounds() runs.
+double median(const std::function<double()> &f)
+{
+    std::vector<double> v;
+    for (int r = 0; r < bench::Rounds(); ++r)
+        v.push_back(f());
+    return bench::Median(v);
+}
+
 int main()
 {
-    const double ref = opensslSpeed();
-    const double inProc = opensslCtrInProcess();
-    std::printf("openssl speed -evp aes-256-ctr (64 KiB blocks): %8.1f MB/s\n", ref);
-    std::printf("OpenSSL AES-256-CTR in this process:           %8.1f MB/s\n", inProc);
-    const double base = ref > 0 ? ref : inProc;
-    const double mac = hmacSha1();
+    std::printf("AES: %lld MiB per run, 64 KiB blocks; medians of %d rounds; ratio = project time / peer time\n",
+                Total >> 20, bench::Rounds());
+    const double ref = median(opensslSpeed);
+    const double inProc = median(opensslCtrInProcess);
+    std::printf("openssl speed -evp aes-256-ctr:       %8.1f MB/s\n", ref);
+    std::printf("OpenSSL AES-256-CTR in this process:  %8.1f MB/s\n", inProc);
+    const double mac = median(hmacSha1);
     // Both passes run over every byte: the best the scheme can do on this machine.
-    const double bound = 1.0 / (1.0 / base + 1.0 / mac);
-    std::printf("OpenSSL HMAC-SHA1 in this process:             %8.1f MB/s\n", mac);
-    std::printf("bound for AES-256-CTR followed by HMAC-SHA1:    %8.1f MB/s\n", bound);
+    const double bound = 1.0 / (1.0 / ref + 1.0 / mac);
+    std::printf("OpenSSL HMAC-SHA1 in this process:    %8.1f MB/s\n", mac);
+    std::printf("bound for AES-256-CTR + HMAC-SHA1:    %8.1f MB/s\n", bound);
     for (int mode = 1; mode <= 3; ++mode) {
-        const double s = scheme(mode);
-        std::printf("WinZip AES-%d (CTR + HMAC-SHA1), 512 MiB:      %8.1f MB/s  ratio to aes-256-ctr %.2f, "
-                    "to the bound %.2f\n", 64 + 64 * mode, s, s / base, s / bound);
+        const double s = median([mode] { return scheme(mode); });
+        std::printf("WinZip AES-%d (CTR + HMAC-SHA1):      %8.1f MB/s  ratio project/peer to aes-256-ctr %.2f, "
+                    "to the bound %.2f\n", 64 + 64 * mode, s, ref / s, bound / s);
     }
     return 0;
 }

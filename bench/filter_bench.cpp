@@ -1,5 +1,7 @@
 // Name filter speed: names per second through TTextFilter (mask lists and a regular expression)
-// beside the C library's fnmatch on the same names and masks, as a ratio.
+// beside the C library's fnmatch on the same names and masks; medians of ORV_BENCH_ROUNDS runs
+// (at least 3) of each side; ratio = project time / peer time.
+#include "BenchSupport.h"
 #include "foundation/TextFilter.h"
 
 #include <QElapsedTimer>
@@ -33,7 +35,7 @@ double perSecond(qint64 count, qint64 ns)
 int main()
 {
     const int count = 200000;
-    const int rounds = 10;
+    const int rounds = 4;
     const QStringList names = makeNames(count);
     std::vector<QByteArray> lower;
     lower.reserve(count);
@@ -53,37 +55,47 @@ int main()
         {"expression", "\\.(txt|doc|tmp)$", true, {}},
     };
 
-    std::printf("%-12s %16s %16s %8s\n", "filter", "TTextFilter/s", "fnmatch/s", "ratio");
+    std::printf("%-12s %16s %16s %8s  (medians of %d rounds)\n", "filter", "TTextFilter/s", "fnmatch/s",
+                "project/peer", bench::Rounds());
     for (const Case &c : cases) {
         TTextFilter f(true, true);
         f.SetRegular(c.regular);
         f.SetFilter(QString::fromLatin1(c.filter));
         f.SetMode(fmInclude);
         qint64 hits = 0;
+        std::vector<double> ownRuns, refRuns;
         QElapsedTimer t;
-        t.start();
-        for (int r = 0; r < rounds; ++r)
-            for (const QString &n : names)
-                hits += f.MatchesFilter(n);
-        const qint64 ownNs = t.nsecsElapsed();
+        for (int run = 0; run < bench::Rounds(); ++run) {
+            hits = 0;
+            t.restart();
+            for (int r = 0; r < rounds; ++r)
+                for (const QString &n : names)
+                    hits += f.MatchesFilter(n);
+            ownRuns.push_back(double(t.nsecsElapsed()));
+        }
+        const qint64 ownNs = qint64(bench::Median(ownRuns));
 
         qint64 refHits = 0;
         qint64 refNs = 0;
         if (!c.masks.empty()) {
-            t.restart();
-            for (int r = 0; r < rounds; ++r)
-                for (const QByteArray &n : lower)
-                    for (const char *m : c.masks)
-                        if (fnmatch(m, n.constData(), 0) == 0) {
-                            ++refHits;
-                            break;
-                        }
-            refNs = t.nsecsElapsed();
+            for (int run = 0; run < bench::Rounds(); ++run) {
+                refHits = 0;
+                t.restart();
+                for (int r = 0; r < rounds; ++r)
+                    for (const QByteArray &n : lower)
+                        for (const char *m : c.masks)
+                            if (fnmatch(m, n.constData(), 0) == 0) {
+                                ++refHits;
+                                break;
+                            }
+                refRuns.push_back(double(t.nsecsElapsed()));
+            }
+            refNs = qint64(bench::Median(refRuns));
         }
         const double own = perSecond(qint64(count) * rounds, ownNs);
         const double ref = perSecond(qint64(count) * rounds, refNs);
         if (ref > 0)
-            std::printf("%-12s %16.0f %16.0f %8.2f   (hits %lld / %lld)\n", c.label, own, ref, own / ref,
+            std::printf("%-12s %16.0f %16.0f %8.2f   (hits %lld / %lld)\n", c.label, own, ref, ref / own,
                         (long long)hits, (long long)refHits);
         else
             std::printf("%-12s %16.0f %16s %8s   (hits %lld)\n", c.label, own, "-", "-", (long long)hits);

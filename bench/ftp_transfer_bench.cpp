@@ -1,10 +1,15 @@
 // FTP transfer speed of TExtFtp against curl on the same local server (pyftpdlib on 127.0.0.1):
 // upload and download of one file, in clear and with explicit TLS (protected data channel).
-// Prints MB/s of both clients and the ratio; the server is the same for both, so the ratio shows
-// what the client costs.
+// Each transfer is timed from the connection to the logout on both sides (curl logs in for every
+// transfer, so ours does too), ORV_BENCH_ROUNDS times (at least 3); medians; ratio = project time /
+// peer time. The server is the same for both, so the ratio shows what the client costs. A curl
+// that fails (or a server that does not start) ends the program with exit code 2; the copies
+// are compared with the source outside the timing.
+#include "BenchSupport.h"
 #include "transfer/ExtFtp.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,29 +50,22 @@ struct Server {
     }
 };
 
-double mbps(qint64 bytes, qint64 ms)
+bool sameFile(const QString &a, const QString &b)
 {
-    return ms > 0 ? double(bytes) / 1048576.0 / (double(ms) / 1000.0) : 0;
-}
-
-double curlRun(const QStringList &args)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(QStringLiteral("curl"), args);
-    p.waitForFinished(600000);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::printf("curl failed (%d): %s\n", p.exitCode(), p.readAllStandardError().constData());
-        return 0;
-    }
-    return mbps(Size, t.elapsed());
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/root");
     QDir().mkpath(root);
@@ -104,48 +102,73 @@ int main(int argc, char **argv)
         for (qint64 i = 0; i < Size; i += block.size())
             f.write(block);
     }
-    std::printf("FTP transfer of %lld MiB to pyftpdlib on 127.0.0.1 (MB/s, ours / curl)\n", Size >> 20);
+    std::printf("FTP transfer of %lld MiB to pyftpdlib on 127.0.0.1, login to logout; medians of %d rounds; "
+                "ratio = project time / peer time\n", Size >> 20, bench::Rounds());
+    const double mib = double(Size) / (1 << 20);
     for (const bool tls : {false, true}) {
         Server server;
-        if (!server.start(script, root, tls, dir.path())) {
-            std::printf("server did not start\n");
-            return 1;
-        }
-        TExtFtp ftp(nullptr, dir.path(), QStringLiteral("root.pem"), QStringLiteral("client.crt"), QStringLiteral("client.key"), {});
+        if (!server.start(script, root, tls, dir.path()))
+            bench::PeerFailed(QStringLiteral("the FTP server did not start"));
         TFtpParams p;
         p.Host = QStringLiteral("127.0.0.1");
         p.Port = server.port;
         p.Username = QString::fromLatin1(User);
         p.SecureMode = tls ? 2 : 0;
-        ftp.SetParams(p);
-        ftp.Password = QString::fromLatin1(Pass);
-        if (!ftp.DoConnect(1, false)) {
-            std::printf("connect failed: %s\n", qPrintable(ftp.IndyError()));
-            return 1;
-        }
-        QElapsedTimer t;
-        t.start();
-        const quint32 up = ftp.CopyFile(local, QStringLiteral("ours.bin"));
-        const double oursUp = mbps(Size, t.elapsed());
-        QFile sink(dir.path() + QStringLiteral("/back.bin"));
-        sink.open(QIODevice::ReadWrite | QIODevice::Truncate);
-        t.restart();
-        const quint32 down = ftp.Fill(QStringLiteral("ours.bin"), &sink);
-        const double oursDown = mbps(Size, t.elapsed());
-        sink.close();
-        ftp.Disconnect();
+        // One session of ours: connect and log in, run the transfer, log out; seconds or -1.
+        auto session = [&](const std::function<quint32(TExtFtp &)> &transfer) {
+            QElapsedTimer t;
+            t.start();
+            TExtFtp ftp(nullptr, dir.path(), QStringLiteral("root.pem"), QStringLiteral("client.crt"), QStringLiteral("client.key"), {});
+            ftp.SetParams(p);
+            ftp.Password = QString::fromLatin1(Pass);
+            if (!ftp.DoConnect(1, false)) {
+                std::fprintf(stderr, "connect failed: %s\n", qPrintable(ftp.IndyError()));
+                return -1.0;
+            }
+            const quint32 code = transfer(ftp);
+            ftp.Disconnect();
+            if (code) {
+                std::fprintf(stderr, "transfer failed: %08x %s\n", code, qPrintable(ftp.IndyError()));
+                return -1.0;
+            }
+            return t.nsecsElapsed() / 1e9;
+        };
+        const QString back = dir.path() + QStringLiteral("/back.bin");
+        const double oursUp = bench::MedianOf(
+            [&](int) { return session([&](TExtFtp &ftp) { return ftp.CopyFile(local, QStringLiteral("ours.bin")); }); },
+            QStringLiteral("upload"), false);
+        if (!sameFile(local, root + QStringLiteral("/ours.bin")))
+            bench::ProjectFailed(QStringLiteral("the uploaded file differs"));
+        const double oursDown = bench::MedianOf(
+            [&](int) {
+                return session([&](TExtFtp &ftp) {
+                    QFile sink(back);
+                    sink.open(QIODevice::ReadWrite | QIODevice::Truncate);
+                    return ftp.Fill(QStringLiteral("ours.bin"), &sink);
+                });
+            },
+            QStringLiteral("download"), false);
+        if (!sameFile(local, back))
+            bench::ProjectFailed(QStringLiteral("the downloaded file differs"));
 
         const QString url = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.port);
         QStringList common{QStringLiteral("-sS"), QStringLiteral("-u"), QString::fromLatin1(User) + QLatin1Char(':') + QString::fromLatin1(Pass)};
         if (tls)
-            common << QStringLiteral("--ssl-reqd") << QStringLiteral("-k") << QStringLiteral("--tls-max") << QStringLiteral("1.2");
-        const double curlUp = curlRun(common + QStringList{QStringLiteral("-T"), local, url + QStringLiteral("curl.bin")});
-        const double curlDown = curlRun(common + QStringList{QStringLiteral("-o"), dir.path() + QStringLiteral("/curl-back.bin"),
-                                                              url + QStringLiteral("curl.bin")});
-        std::printf("%-9s upload   %8.1f / %8.1f  ratio %.2f%s\n", tls ? "TLS" : "clear", oursUp, curlUp,
-                    curlUp > 0 ? oursUp / curlUp : 0.0, up ? "  (upload failed)" : "");
-        std::printf("%-9s download %8.1f / %8.1f  ratio %.2f%s\n", tls ? "TLS" : "clear", oursDown, curlDown,
-                    curlDown > 0 ? oursDown / curlDown : 0.0, down ? "  (download failed)" : "");
+            common << QStringLiteral("--ssl-reqd") << QStringLiteral("-k") << QStringLiteral("--cert") << dir.path() + QStringLiteral("/client.crt") << QStringLiteral("--key")
+                   << dir.path() + QStringLiteral("/client.key");
+        const double curlUp = bench::MedianOf(
+            [&](int) { return bench::RunPeer(QStringLiteral("curl"), common + QStringList{QStringLiteral("-T"), local, url + QStringLiteral("curl.bin")}); },
+            QStringLiteral("curl upload"), true);
+        const QString curlBack = dir.path() + QStringLiteral("/curl-back.bin");
+        const double curlDown = bench::MedianOf(
+            [&](int) { return bench::RunPeer(QStringLiteral("curl"), common + QStringList{QStringLiteral("-o"), curlBack, url + QStringLiteral("curl.bin")}); },
+            QStringLiteral("curl download"), true);
+        if (!sameFile(local, root + QStringLiteral("/curl.bin")) || !sameFile(local, curlBack))
+            bench::PeerFailed(QStringLiteral("curl's copies differ"));
+        std::printf("%s: ours up %.0f MiB/s, down %.0f MiB/s; curl up %.0f MiB/s, down %.0f MiB/s\n", tls ? "TLS" : "clear",
+                    mib / oursUp, mib / oursDown, mib / curlUp, mib / curlDown);
+        bench::PrintRatio(tls ? "TLS upload" : "clear upload", oursUp, curlUp, "curl");
+        bench::PrintRatio(tls ? "TLS download" : "clear download", oursDown, curlDown, "curl");
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 // gzip copies at level 6 against `gzip -6` on the same file, and the unpacking worker against
-// `gzip -d`. Prints MB/s of each and the ratios (ours / gzip's); both read and write files in the
-// same temporary folder.
+// `gzip -d`. Both read and write files in the same temporary folder from a warm cache; every side
+// runs ORV_BENCH_ROUNDS times (at least 3); medians; ratio = project time / peer time. The
+// outputs are checked (gzip -t, cmp) outside the timing; a failing peer exits with code 2.
+#include "BenchSupport.h"
 #include "platform/WinPath.h"
 #include "transfer/GUnZipThread.h"
 #include "transfer/WinCopyThread.h"
@@ -44,16 +46,6 @@ bool runWorker(TCopyThread &w)
     w.WaitFor();
     QCoreApplication::processEvents();
     return w.Done() && w.ErrorCode() == 0;
-}
-
-double timeTool(const QString &program, const QStringList &args)
-{
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e9;
 }
 
 // zlib's raw deflate at level 6 in this process, memory to memory: what the worker builds on.
@@ -125,38 +117,62 @@ int main(int argc, char **argv)
     const double mb = size / 1e6;
 
     // Warm the page cache once.
-    timeTool(QStringLiteral("cat"), {src});
+    bench::RunPeer(QStringLiteral("cat"), {src});
+    std::printf("gzip: %.0f MB of text-like data; medians of %d rounds; ratio = project time / peer time\n", mb,
+                bench::Rounds());
 
     const QString ours = dir.filePath(QStringLiteral("ours.gz"));
-    QElapsedTimer t;
-    t.start();
-    TWinCopyThread w(win::fromHostPath(src), win::fromHostPath(ours), nullptr, CopyOptionBit(coCompress), true,
-                     1 << 20);
-    if (!runWorker(w)) {
-        std::printf("gzip copy failed: %08x\n", w.ErrorCode());
-        return 1;
-    }
-    const double oursS = t.nsecsElapsed() / 1e9;
-    const double gzS = timeTool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -6 -c '%1' > '%2'")
-                                                                                 .arg(src, dir.filePath(QStringLiteral("ref.gz")))});
+    const QString ref = dir.filePath(QStringLiteral("ref.gz"));
+    const double oursS = bench::MedianOf(
+        [&](int) {
+            QFile::remove(ours);
+            QElapsedTimer t;
+            t.start();
+            TWinCopyThread w(win::fromHostPath(src), win::fromHostPath(ours), nullptr, CopyOptionBit(coCompress), true,
+                             1 << 20);
+            if (!runWorker(w)) {
+                std::fprintf(stderr, "gzip copy failed: %08x\n", w.ErrorCode());
+                return -1.0;
+            }
+            return t.nsecsElapsed() / 1e9;
+        },
+        QStringLiteral("gzip copy"), false);
+    const double gzS = bench::MedianOf(
+        [&](int) {
+            return bench::RunPeer(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -6 -c '%1' > '%2'").arg(src, ref)});
+        },
+        QStringLiteral("gzip -6"), true);
+    if (!bench::Check(QStringLiteral("gzip"), {QStringLiteral("-t"), ours}))
+        bench::ProjectFailed(QStringLiteral("gzip -t on our copy"));
     const double zS = zlibSeconds(data);
-    std::printf("zlib level 6 in memory, %.0f MB:  %8.1f MB/s (the worker's ceiling)\n", mb, mb / zS);
-    std::printf("gzip level 6, %.0f MB: orvane %8.1f MB/s, gzip -6 %8.1f MB/s, ratio %.2f (size %lld vs %lld)\n", mb,
-                mb / oursS, mb / gzS, gzS / oursS, QFile(ours).size(),
-                QFile(dir.filePath(QStringLiteral("ref.gz"))).size());
+    std::printf("zlib level 6 in memory: %.1f MB/s (the worker's ceiling); ours %.1f MB/s, gzip -6 %.1f MB/s; sizes %lld / %lld\n",
+                mb / zS, mb / oursS, mb / gzS, QFile(ours).size(), QFile(ref).size());
+    bench::PrintRatio("gzip copy, level 6", oursS, gzS, "gzip -6");
 
     const QString back = dir.filePath(QStringLiteral("back.dat"));
-    t.restart();
-    TGUnZipThread u(win::fromHostPath(ours), win::fromHostPath(back), nullptr, true, 1 << 20);
-    if (!runWorker(u)) {
-        std::printf("gunzip failed: %08x\n", u.ErrorCode());
-        return 1;
-    }
-    const double unS = t.nsecsElapsed() / 1e9;
-    const double gunS = timeTool(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -d -c '%1' > '%2'")
-                                                                                  .arg(dir.filePath(QStringLiteral("ref.gz")), dir.filePath(QStringLiteral("ref.dat")))});
-    std::printf("zlib inflate + CRC in memory:     %8.1f MB/s (the worker's ceiling)\n", mb / zlibInflateSeconds(data));
-    std::printf("gunzip, %.0f MB:          orvane %8.1f MB/s, gzip -d %8.1f MB/s, ratio %.2f\n", mb, mb / unS,
-                mb / gunS, gunS / unS);
+    const QString refBack = dir.filePath(QStringLiteral("ref.dat"));
+    const double unS = bench::MedianOf(
+        [&](int) {
+            QFile::remove(back);
+            QElapsedTimer t;
+            t.start();
+            TGUnZipThread u(win::fromHostPath(ours), win::fromHostPath(back), nullptr, true, 1 << 20);
+            if (!runWorker(u)) {
+                std::fprintf(stderr, "gunzip failed: %08x\n", u.ErrorCode());
+                return -1.0;
+            }
+            return t.nsecsElapsed() / 1e9;
+        },
+        QStringLiteral("gunzip"), false);
+    const double gunS = bench::MedianOf(
+        [&](int) {
+            return bench::RunPeer(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -d -c '%1' > '%2'").arg(ref, refBack)});
+        },
+        QStringLiteral("gzip -d"), true);
+    if (!bench::Check(QStringLiteral("cmp"), {src, back}))
+        bench::ProjectFailed(QStringLiteral("the unpacked copy differs"));
+    std::printf("zlib inflate + CRC in memory: %.1f MB/s (the worker's ceiling); ours %.1f MB/s, gzip -d %.1f MB/s\n",
+                mb / zlibInflateSeconds(data), mb / unS, mb / gunS);
+    bench::PrintRatio("gunzip", unS, gunS, "gzip -d");
     return 0;
 }

@@ -2,7 +2,9 @@
 //  - copying one large file through createFile/readFile/writeFile (1 MiB blocks) against `cp`;
 //  - creating, listing (findFirstFile/findNextFile with attributes) and deleting many small
 //    files in one folder against plain POSIX calls.
-// Prints MB/s or entries/s and the ratio to the reference.
+// Every side runs ORV_BENCH_ROUNDS times (at least 3); prints medians as MB/s or entries/s and
+// the ratio project time / reference time. A `cp` that fails exits with code 2.
+#include "BenchSupport.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinDrives.h"
 #include "platform/WinFile.h"
@@ -72,16 +74,15 @@ double copyWin()
 
 double copyCp(const QString &root)
 {
-    QElapsedTimer t;
-    t.start();
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), root + "/src.bin", root + "/dst2.bin"});
-    return seconds(t);
+    return bench::RunPeer(QStringLiteral("cp"), {QStringLiteral("-a"), root + "/src.bin", root + "/dst2.bin"});
 }
 
-void report(const char *what, double mine, double reference, double amount, const char *unit)
+void report(const char *what, const std::vector<double> &mineRuns, const std::vector<double> &refRuns, double amount,
+            const char *unit)
 {
-    std::printf("%-34s %10.1f %s/s   reference %10.1f %s/s   ratio %.2f\n", what, amount / mine, unit,
-                amount / reference, unit, reference / mine);
+    const double mine = bench::Median(mineRuns), reference = bench::Median(refRuns);
+    std::printf("%-34s %10.1f %s/s   reference %10.1f %s/s   ratio project/peer %.2f\n", what, amount / mine, unit,
+                amount / reference, unit, mine / reference);
 }
 
 } // namespace
@@ -95,67 +96,76 @@ int main()
     win::setDriveTable({c});
     const QString root = dir.path();
 
+    std::printf("Windows file layer; medians of %d rounds; ratio = project time / peer time\n", bench::Rounds());
     makeSource(root + "/src.bin");
     dropCaches(root + "/src.bin");
-    copyWin();
-    const double mine = copyWin();
-    const double ref = copyCp(root);
-    report("copy 512 MiB (warm cache)", mine, ref, double(FileSize) / 1e6, "MB");
-    QFile::remove(root + "/src.bin");
-    QFile::remove(root + "/dst.bin");
-    QFile::remove(root + "/dst2.bin");
+    copyWin(); // warms the cache
+    std::vector<double> copyMine, copyRef, createMine, createRef, listMine, listRef, delMine, delRef;
+    for (int round = 0; round < bench::Rounds(); ++round) {
+        ::sync();
+        copyMine.push_back(copyWin());
+        ::sync();
+        copyRef.push_back(copyCp(root));
+        QFile::remove(root + "/dst.bin");
+        QFile::remove(root + "/dst2.bin");
 
-    // many small files in one folder
-    QDir().mkpath(root + "/many");
-    QDir().mkpath(root + "/posix");
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < Files; ++i) {
-        win::Handle h = win::createFile(QStringLiteral("C:\\many\\File%1.txt").arg(i), win::GenericWrite, win::ShareNone,
-                                        win::CreateNew);
-        qint64 w = 0;
-        win::writeFile(h, "x", 1, &w);
-        win::closeHandle(h);
+        // many small files in one folder
+        QDir(root + "/many").removeRecursively();
+        QDir(root + "/posix").removeRecursively();
+        QDir().mkpath(root + "/many");
+        QDir().mkpath(root + "/posix");
+        ::sync();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < Files; ++i) {
+            win::Handle h = win::createFile(QStringLiteral("C:\\many\\File%1.txt").arg(i), win::GenericWrite,
+                                            win::ShareNone, win::CreateNew);
+            qint64 w = 0;
+            win::writeFile(h, "x", 1, &w);
+            win::closeHandle(h);
+        }
+        createMine.push_back(seconds(t));
+        t.start();
+        for (int i = 0; i < Files; ++i) {
+            const int fd = ::open(QFile::encodeName(root + QStringLiteral("/posix/File%1.txt").arg(i)).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (::write(fd, "x", 1) != 1)
+                bench::PeerFailed(QStringLiteral("write"));
+            ::close(fd);
+        }
+        createRef.push_back(seconds(t));
+
+        t.start();
+        int count = 0;
+        win::FindData d;
+        win::FindHandle f = win::findFirstFile(QStringLiteral("C:\\many\\*"), &d);
+        do {
+            ++count;
+        } while (win::findNextFile(f, &d));
+        win::findClose(f);
+        listMine.push_back(seconds(t));
+        t.start();
+        DIR *dp = ::opendir(QFile::encodeName(root + "/posix").constData());
+        while (struct dirent *e = ::readdir(dp)) {
+            struct stat st;
+            ::fstatat(dirfd(dp), e->d_name, &st, AT_SYMLINK_NOFOLLOW);
+            ++count;
+        }
+        ::closedir(dp);
+        listRef.push_back(seconds(t));
+
+        t.start();
+        for (int i = 0; i < Files; ++i)
+            win::deleteFile(QStringLiteral("C:\\many\\file%1.TXT").arg(i));
+        delMine.push_back(seconds(t));
+        t.start();
+        for (int i = 0; i < Files; ++i)
+            ::unlink(QFile::encodeName(root + QStringLiteral("/posix/File%1.txt").arg(i)).constData());
+        delRef.push_back(seconds(t));
     }
-    const double createMine = seconds(t);
-    t.start();
-    for (int i = 0; i < Files; ++i) {
-        const int fd = ::open(QFile::encodeName(root + QStringLiteral("/posix/File%1.txt").arg(i)).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        ::write(fd, "x", 1);
-        ::close(fd);
-    }
-    const double createRef = seconds(t);
+    report("copy 512 MiB (warm cache)", copyMine, copyRef, double(FileSize) / 1e6, "MB");
     report("create 20000 files", createMine, createRef, Files, "files");
-
-    t.start();
-    int count = 0;
-    win::FindData d;
-    win::FindHandle f = win::findFirstFile(QStringLiteral("C:\\many\\*"), &d);
-    do {
-        ++count;
-    } while (win::findNextFile(f, &d));
-    win::findClose(f);
-    const double listMine = seconds(t);
-    t.start();
-    DIR *dp = ::opendir(QFile::encodeName(root + "/posix").constData());
-    while (struct dirent *e = ::readdir(dp)) {
-        struct stat st;
-        ::fstatat(dirfd(dp), e->d_name, &st, AT_SYMLINK_NOFOLLOW);
-        ++count;
-    }
-    ::closedir(dp);
-    const double listRef = seconds(t);
     report("list 20000 entries with facts", listMine, listRef, Files, "entries");
-
-    t.start();
-    for (int i = 0; i < Files; ++i)
-        win::deleteFile(QStringLiteral("C:\\many\\file%1.TXT").arg(i));
-    const double delMine = seconds(t);
-    t.start();
-    for (int i = 0; i < Files; ++i)
-        ::unlink(QFile::encodeName(root + QStringLiteral("/posix/File%1.txt").arg(i)).constData());
-    const double delRef = seconds(t);
     report("delete 20000 files (other case)", delMine, delRef, Files, "files");
     win::clearDriveTable();
     return 0;

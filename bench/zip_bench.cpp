@@ -1,15 +1,24 @@
-// Zipping a tree of many small files against `zip -6 -r` on the same tree: the writer adds every
-// file (compressed, one worker per entry) and writes the directory. Prints the seconds of each,
-// files per second and the ratio (ours / zip's); a second run adds AES-256 encryption.
+// Zipping a tree of many small files against `zip -6 -r` and `7z a -tzip -mx=5` on the same tree.
+//
+// The writer runs three ways: one AddFile after the other (one worker per entry, as the engine
+// adds files one by one), queued with one worker (single thread against zip, which has one), and
+// queued with four workers against 7z on four threads. The queued archives must be byte for
+// byte the archive of the AddFile road. Encrypted: the writer with AES-256 against 7z with
+// AES-256 (-mem=AES256), one by one against 7z on one thread and queued with four workers
+// against 7z on four threads.
+// Every side runs ORV_BENCH_ROUNDS times (at least 3); medians; ratio = project time / peer
+// time. Archives are tested with `unzip -t` (and `7z t` for AES) outside the timing; a peer that
+// fails ends the program with exit code 2.
+//
+//   zip_bench [file-count]
+#include "BenchSupport.h"
 #include "platform/WinPath.h"
 #include "transfer/ZipWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -35,32 +44,41 @@ QByteArray sample(int size, quint32 seed)
     return d;
 }
 
-double zipOurs(const QString &treeHost, const QString &zipHost, const QString &password, int *files)
+enum class Road { AddFile, Queued };
+
+double zipOurs(const QStringList &files, const QString &treeHost, const QString &zipHost, const QString &password,
+               Road road, int workers)
 {
+    QFile::remove(zipHost);
     const QString base = win::fromHostPath(treeHost);
     QElapsedTimer t;
     t.start();
-    TZipWrite zip(win::fromHostPath(zipHost), base, password, password.isEmpty() ? 0 : 3, 0);
-    QDirIterator it(treeHost, QDir::Files, QDirIterator::Subdirectories);
-    *files = 0;
-    while (it.hasNext()) {
-        zip.AddFile(win::fromHostPath(it.next()), true);
-        ++*files;
+    try {
+        TZipWrite zip(win::fromHostPath(zipHost), base, password, password.isEmpty() ? 0 : 3, 0);
+        zip.SetMaxWorkers(workers);
+        bool failed = false;
+        for (const QString &f : files) {
+            const QString source = win::fromHostPath(f);
+            if (road == Road::AddFile)
+                zip.AddFile(source, true);
+            else
+                zip.QueueFile(source, source.mid(base.size() + 1), true,
+                              [&failed](const QString &, int, const EZipError *e) { failed = failed || e; });
+        }
+        zip.WriteDirectory();
+        if (failed)
+            return -1;
+    } catch (const EZipError &e) {
+        std::fprintf(stderr, "%s %s\n", qPrintable(e.Message()), qPrintable(e.SysErrorMsg));
+        return -1;
     }
-    zip.WriteDirectory();
     return t.nsecsElapsed() / 1e9;
 }
 
-double zipTool(const QString &treeHost, const QString &zipHost, const QStringList &extra)
+QByteArray readAll(const QString &path)
 {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.setWorkingDirectory(treeHost);
-    p.start(QStringLiteral("zip"), QStringList{QStringLiteral("-6"), QStringLiteral("-r"), QStringLiteral("-q")}
-                                       + extra + QStringList{zipHost, QStringLiteral(".")});
-    p.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e9;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -68,31 +86,71 @@ double zipTool(const QString &treeHost, const QString &zipHost, const QStringLis
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/zip-bench-XXXXXX"));
     const QString tree = dir.filePath(QStringLiteral("tree"));
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
     qint64 bytes = 0;
+    QStringList files;
     for (int i = 0; i < count; ++i) {
         const QString folder = tree + QStringLiteral("/d%1").arg(i / 100);
         QDir().mkpath(folder);
-        QFile f(folder + QStringLiteral("/file%1.txt").arg(i));
+        const QString name = folder + QStringLiteral("/file%1.txt").arg(i);
+        QFile f(name);
         f.open(QIODevice::WriteOnly);
         const QByteArray d = sample(500 + int((i * 7919u) % 15000), quint32(i));
         f.write(d);
         bytes += d.size();
+        files << name;
     }
-    std::printf("tree: %d files, %.1f MB\n", count, bytes / 1e6);
-    int files = 0;
-    const double zip6 = zipTool(tree, dir.filePath(QStringLiteral("tool.zip")), {});
-    const double ours = zipOurs(tree, dir.filePath(QStringLiteral("ours.zip")), QString(), &files);
-    std::printf("zip -6 -r        %8.3f s  %8.0f files/s\n", zip6, count / zip6);
-    std::printf("TZipWrite        %8.3f s  %8.0f files/s  ratio %.2f\n", ours, files / ours, ours / zip6);
-    std::printf("archive sizes: ours %lld, zip %lld bytes\n",
-                static_cast<long long>(QFileInfo(dir.filePath(QStringLiteral("ours.zip"))).size()),
-                static_cast<long long>(QFileInfo(dir.filePath(QStringLiteral("tool.zip"))).size()));
-    const double zipE = zipTool(tree, dir.filePath(QStringLiteral("toolE.zip")), {QStringLiteral("-P"), QStringLiteral("bench")});
-    const double oursE = zipOurs(tree, dir.filePath(QStringLiteral("oursE.zip")), QStringLiteral("bench"), &files);
-    std::printf("zip -6 -r -P (ZipCrypto) %8.3f s\n", zipE);
-    std::printf("TZipWrite AES-256        %8.3f s  ratio %.2f\n", oursE, oursE / zipE);
+    std::printf("zip: %d files, %.1f MB; medians of %d rounds; ratio = project time / peer time\n", count, bytes / 1e6,
+                bench::Rounds());
+    auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    auto tool = [&](const char *zipName, const QStringList &args) {
+        return bench::MedianOf(
+            [&](int) {
+                QFile::remove(path(zipName));
+                return bench::RunPeer(args.first(), args.mid(1) + QStringList{path(zipName), QStringLiteral(".")}, tree);
+            },
+            args.first(), true);
+    };
+    auto ours = [&](const char *zipName, const QString &password, Road road, int workers) {
+        return bench::MedianOf([&](int) { return zipOurs(files, tree, path(zipName), password, road, workers); },
+                               QStringLiteral("TZipWrite"), false);
+    };
+
+    const double zip6 = tool("zip6.zip", {QStringLiteral("zip"), QStringLiteral("-6"), QStringLiteral("-r"), QStringLiteral("-q")});
+    const double sevenZip4 = tool("7z4.zip", {QStringLiteral("7z"), QStringLiteral("a"), QStringLiteral("-tzip"),
+                                             QStringLiteral("-mx=5"), QStringLiteral("-mmt=4"), QStringLiteral("-bd")});
+    const double addFile = ours("add.zip", QString(), Road::AddFile, 1);
+    const double queued1 = ours("queued1.zip", QString(), Road::Queued, 1);
+    const double queued4 = ours("queued4.zip", QString(), Road::Queued, 4);
+
+    for (const char *z : {"zip6.zip", "7z4.zip", "add.zip", "queued1.zip", "queued4.zip"})
+        if (!bench::Check(QStringLiteral("unzip"), {QStringLiteral("-tqq"), path(z)}))
+            QString::fromLatin1(z).startsWith(QLatin1String("zip")) || QString::fromLatin1(z).startsWith(QLatin1String("7z"))
+                ? bench::PeerFailed(QStringLiteral("unzip -t ") + QString::fromLatin1(z))
+                : bench::ProjectFailed(QStringLiteral("unzip -t ") + QString::fromLatin1(z));
+    const QByteArray reference = readAll(path("add.zip"));
+    if (reference.isEmpty() || readAll(path("queued1.zip")) != reference || readAll(path("queued4.zip")) != reference)
+        bench::ProjectFailed(QStringLiteral("the queued archives differ from the AddFile archive"));
+    std::printf("archive sizes: ours %lld, zip -6 %lld, 7z %lld bytes; queued archives identical to AddFile's\n",
+                static_cast<long long>(reference.size()), static_cast<long long>(QFileInfo(path("zip6.zip")).size()),
+                static_cast<long long>(QFileInfo(path("7z4.zip")).size()));
+    bench::PrintRatio("AddFile one by one", addFile, zip6, "zip -6 -r");
+    bench::PrintRatio("queued, 1 worker", queued1, zip6, "zip -6 -r");
+    bench::PrintRatio("queued, 4 workers", queued4, sevenZip4, "7z -mx=5 -mmt=4");
+
+    const QStringList aesArgs{QStringLiteral("7z"), QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx=5"),
+                              QStringLiteral("-mem=AES256"), QStringLiteral("-pbench"), QStringLiteral("-bd")};
+    const double sevenAes1 = tool("7zaes1.zip", aesArgs + QStringList{QStringLiteral("-mmt=1")});
+    const double sevenAes4 = tool("7zaes4.zip", aesArgs + QStringList{QStringLiteral("-mmt=4")});
+    const double aes = ours("aes.zip", QStringLiteral("bench"), Road::AddFile, 1);
+    const double aes4 = ours("aes4.zip", QStringLiteral("bench"), Road::Queued, 4);
+    for (const char *z : {"7zaes1.zip", "7zaes4.zip", "aes.zip", "aes4.zip"})
+        if (!bench::Check(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-pbench"), QStringLiteral("-bd"), path(z)}))
+            QString::fromLatin1(z).startsWith(QLatin1String("7z")) ? bench::PeerFailed(QStringLiteral("7z t ") + QString::fromLatin1(z))
+                                                                   : bench::ProjectFailed(QStringLiteral("7z t ") + QString::fromLatin1(z));
+    bench::PrintRatio("AES-256, AddFile one by one", aes, sevenAes1, "7z AES-256 -mmt=1");
+    bench::PrintRatio("AES-256, queued, 4 workers", aes4, sevenAes4, "7z AES-256 -mmt=4");
     return 0;
 }

@@ -260,6 +260,13 @@ TEncryption::TEncryption(const QByteArray &Password, int AMode, int ABufSize)
 
 TEncryption::~TEncryption() = default;
 
+std::unique_ptr<TEncryption> TEncryption::Clone() const
+{
+    auto c = std::make_unique<TEncryption>(FPwd, FMode, CBufSize);
+    c->FFixedKey = FFixedKey;
+    return c;
+}
+
 QByteArray TEncryption::RandomBytes(int n)
 {
     QByteArray out(n, 0);

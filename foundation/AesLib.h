@@ -77,6 +77,10 @@ public:
     TEncryption(const QByteArray &Password, int AMode, int ABufSize);
     ~TEncryption() override;
 
+    // A new object with the same password, key mode and buffer size (no progress handler, no
+    // pause gate), for encrypting streams on another thread at the same time.
+    std::unique_ptr<TEncryption> Clone() const;
+
     void SetOnProgress(const TFileProgressEvent &e) { FOnProgress = e; }
     const TFileProgressEvent &OnProgress() const { return FOnProgress; }
 

@@ -301,6 +301,8 @@ quint32 TCopyThread::OpenForVerify(const QString &name)
         quint32 err = 0;
         THandleStream *s = THandleStream::OpenRead(name, &err);
         if (s) {
+            // Read the copy back from the disk, not from the cache that wrote it.
+            s->DropCache();
             SetDestStream(s);
             return 0;
         }

@@ -1,6 +1,7 @@
 #include "transfer/CopyThread.h"
 
 #include "transfer/FileErrors.h"
+#include "transfer/WriteFileStream.h"
 
 #include "foundation/LongPathUtils.h"
 
@@ -222,6 +223,11 @@ quint32 streamWinError(QIODevice *s)
 quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimit, qint64 L)
 {
     quint32 code = 0;
+    // A copy that is read back afterwards goes to the disk while it is made: each block is
+    // handed to the disk as soon as it is written, and the one before it (on the disk by then,
+    // or soon) is dropped from the cache, so the final flush has little left to wait for.
+    auto *disk = FVerify ? dynamic_cast<THandleStream *>(dest) : nullptr;
+    qint64 behind = disk ? disk->pos() : 0;
     while (L > 0 && code == 0) {
         WaitForPause();
         const qint64 n = qMin<qint64>(FBufSize, L);
@@ -239,6 +245,14 @@ quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimi
         FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
         if (dest)
             code = WriteBlock(dest, FBuffer.get(), got);
+        if (disk && code == 0) {
+            const qint64 end = disk->pos();
+            disk->StartWriteBack(end - got, got);
+            if (end - got > behind) {
+                disk->DropCache(behind, end - got - behind);
+                behind = end - got;
+            }
+        }
         if (code == 0 && UserBreak())
             code = ceUserBreak;
         L -= got;

@@ -1,5 +1,7 @@
 #include "transfer/OwnerSync.h"
 
+#include "transfer/SpinWait.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -22,14 +24,13 @@ bool TOwnerSync::InOwnerThread() const
 
 bool TOwnerSync::Released() const
 {
-    QMutexLocker lock(&FMutex);
-    return FReleased;
+    return FReleased.load(std::memory_order_acquire);
 }
 
 void TOwnerSync::Release()
 {
     QMutexLocker lock(&FMutex);
-    FReleased = true;
+    FReleased.store(true, std::memory_order_release);
     FCond.wakeAll();
 }
 
@@ -45,20 +46,37 @@ void TOwnerSync::Run(const std::function<void()> &call)
             call();
         return;
     }
-    QMutexLocker lock(&FMutex);
-    if (FReleased)
-        return;
-    const quint64 ticket = ++FPosted;
+    quint64 ticket;
+    {
+        QMutexLocker lock(&FMutex);
+        if (Released())
+            return;
+        ticket = ++FPosted;
+    }
     QMetaObject::invokeMethod(
         FTarget,
         [this, call, ticket] {
             if (!Released())
                 call();
-            QMutexLocker l(&FMutex);
-            FHandled = ticket;
-            FCond.wakeAll();
+            // A worker that still spins sees the ticket at once; only a sleeping one is woken
+            // (the ticket is stored before the sleepers are counted, and a worker counts itself
+            // before it looks at the ticket for the last time).
+            FHandled.store(ticket, std::memory_order_seq_cst);
+            if (FSleepers.load(std::memory_order_seq_cst) > 0) {
+                QMutexLocker l(&FMutex);
+                FCond.wakeAll();
+            }
         },
         Qt::QueuedConnection);
-    while (FHandled < ticket && !FReleased)
+    // An owner that polls answers within microseconds: wait for it without going to sleep first.
+    auto answered = [this, ticket] {
+        return FHandled.load(std::memory_order_seq_cst) >= ticket || Released();
+    };
+    if (SpinUntil(answered, 100))
+        return;
+    QMutexLocker lock(&FMutex);
+    FSleepers.fetch_add(1, std::memory_order_seq_cst);
+    while (!answered())
         FCond.wait(&FMutex);
+    FSleepers.fetch_sub(1, std::memory_order_seq_cst);
 }

@@ -3,6 +3,7 @@
 
 #include <QMutex>
 #include <QWaitCondition>
+#include <atomic>
 #include <functional>
 
 class QObject;
@@ -33,7 +34,8 @@ private:
     QObject *FTarget;
     mutable QMutex FMutex;
     QWaitCondition FCond;
-    quint64 FPosted = 0;
-    quint64 FHandled = 0;
-    bool FReleased = false;
+    quint64 FPosted = 0;                 // guarded by FMutex
+    std::atomic<quint64> FHandled{0};    // last ticket run by the owner
+    std::atomic<int> FSleepers{0};       // workers asleep on FCond
+    std::atomic<bool> FReleased{false};
 };

@@ -33,8 +33,9 @@ TWinCopyThread::TWinCopyThread(const QString &ASourceName, const QString &ADestN
 void TWinCopyThread::Execute()
 {
     AttachCrypting();
-    if (FVerify)
-        SetNoWriteCache(true); // the copy is read back from the disk, not from the cache
+    // A verified copy is written through the cache, flushed to the disk when it is finished and
+    // dropped from the cache before it is read back (OpenForVerify), so that verification reads
+    // what is on the disk without waiting for the disk at every block.
     quint32 code = 0;
     if (FShellCopy & scmCopy) {
         code = CopyThroughShell();

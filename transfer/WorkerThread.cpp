@@ -1,6 +1,9 @@
 #include "transfer/WorkerThread.h"
 
+#include "transfer/SpinWait.h"
+
 #include <QDeadlineTimer>
+#include <atomic>
 #include <cerrno>
 #include <QMetaObject>
 #include <QObject>
@@ -24,14 +27,18 @@ class TWorkerPool
 {
 public:
     static constexpr int IdleMs = 30000; // an idle thread ends after this time
+    // A thread that has just finished a worker watches for the next one this long before it
+    // sleeps: an engine hands over the next file within microseconds, and waking a sleeping
+    // thread costs more than copying a small file.
+    static constexpr int SpinMicros = 300;
 
     void Submit(TWorkerThread *worker)
     {
         QMutexLocker lock(&FMutex);
         if (!FIdle.empty()) {
-            Slot *slot = FIdle.back();
+            Slot *slot = FIdle.back(); // the one that went idle last is still watching
             FIdle.pop_back();
-            slot->job = worker;
+            slot->job.store(worker, std::memory_order_release);
             slot->cond.wakeOne();
             return;
         }
@@ -43,32 +50,37 @@ private:
     struct Slot
     {
         QWaitCondition cond;
-        TWorkerThread *job = nullptr;
+        std::atomic<TWorkerThread *> job{nullptr};
     };
 
     void Loop(TWorkerThread *first)
     {
         Slot slot;
-        slot.job = first;
+        slot.job.store(first, std::memory_order_relaxed);
         QMutexLocker lock(&FMutex);
+        lock.unlock();
         for (;;) {
-            while (!slot.job) {
+            if (!slot.job.load(std::memory_order_acquire)) {
+                lock.relock();
                 FIdle.push_back(&slot);
-                const bool woken = slot.cond.wait(&FMutex, QDeadlineTimer(IdleMs));
-                if (!slot.job) {
-                    // timed out (or woken without a job): leave the pool
-                    std::erase(FIdle, &slot);
-                    if (!woken)
+                lock.unlock();
+                SpinUntil([&slot] { return slot.job.load(std::memory_order_acquire) != nullptr; }, SpinMicros);
+                lock.relock();
+                while (!slot.job.load(std::memory_order_acquire)) {
+                    const bool woken = slot.cond.wait(&FMutex, QDeadlineTimer(IdleMs));
+                    if (!slot.job.load(std::memory_order_acquire) && !woken) {
+                        // timed out: leave the pool
+                        std::erase(FIdle, &slot);
                         return;
+                    }
                 }
+                lock.unlock();
             }
-            TWorkerThread *job = slot.job;
-            slot.job = nullptr;
-            lock.unlock();
+            TWorkerThread *job = slot.job.exchange(nullptr, std::memory_order_acq_rel);
             job->RunInThisThread(); // the job may be deleted once this returns
-            if (t_priorityLowered)
+            if (t_priorityLowered) {
                 return;
-            lock.relock();
+            }
         }
     }
 
@@ -127,6 +139,8 @@ TWorkerThread::~TWorkerThread()
 
 void TWorkerThread::StopAndWait()
 {
+    // A worker that has reported Done returns from its thread a moment later.
+    SpinUntil([this] { return FReturnedFlag.load(std::memory_order_acquire); }, 100);
     QMutexLocker lock(&FMutex);
     if (!FStarted || FReturned)
         return;
@@ -195,6 +209,7 @@ void TWorkerThread::RunInThisThread()
     // From here on the owner may delete the object: touch nothing after the unlock.
     QMutexLocker lock(&FMutex);
     FReturned = true;
+    FReturnedFlag.store(true, std::memory_order_release);
     FReturnedCond.wakeAll();
     if (QObject *reaper = FReaper) {
         QMetaObject::invokeMethod(

@@ -5,13 +5,15 @@
 // worker is never killed.
 //
 // The threads are kept in a pool: a thread that has run one worker waits a while for the next
-// one, since starting a thread costs more than copying a small file. Each worker still has a
-// thread to itself while it runs.
+// one (watching for it a few hundred microseconds before it sleeps), since starting or waking a
+// thread costs more than copying a small file. Each worker still has a thread to itself while
+// it runs.
 #pragma once
 
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
+#include <atomic>
 
 class QObject;
 
@@ -57,5 +59,6 @@ private:
     QWaitCondition FReturnedCond;
     bool FStarted = false;
     bool FReturned = false;
+    std::atomic<bool> FReturnedFlag{false}; // FReturned, for a short wait without the lock
     QObject *FReaper = nullptr;   // set by FreeWhenFinished while the work runs
 };

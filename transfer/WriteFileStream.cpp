@@ -84,6 +84,24 @@ bool THandleStream::FlushBuffers()
     return true;
 }
 
+void THandleStream::DropCache(qint64 offset, qint64 length)
+{
+    const int fd = FDetached ? -1 : HostDescriptor();
+    if (fd < 0)
+        return;
+    // Dirty pages cannot be dropped: write them and wait first (data only, no journal commit).
+    ::sync_file_range(fd, offset, length,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    ::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
+}
+
+void THandleStream::StartWriteBack(qint64 offset, qint64 length)
+{
+    const int fd = FDetached ? -1 : HostDescriptor();
+    if (fd >= 0 && length > 0)
+        ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 void THandleStream::Detach()
 {
     if (FDetached.exchange(true))

@@ -36,6 +36,13 @@ public:
     void close() override;
     // Writes the file's buffers to the disk; false with LastWinError() on failure.
     bool FlushBuffers();
+    // Writes the file's data still in the cache to the disk and drops the file's pages from the
+    // cache, so that what is read next comes from the disk (verification reads the copy back).
+    // Pages of this range written earlier and not yet on the disk are waited for. Best effort:
+    // nothing is reported, a stream without a descriptor does nothing.
+    void DropCache(qint64 offset = 0, qint64 length = 0);
+    // Starts writing a range of the file to the disk without waiting for it.
+    void StartWriteBack(qint64 offset, qint64 length);
     // Thread-safe: points the handle at nothing, so that a call blocked in it returns and later
     // calls neither read nor write the file; the file itself is closed when that call returns.
     void Detach() override;

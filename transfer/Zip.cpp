@@ -214,6 +214,11 @@ bool waitUntil(const std::function<bool()> &done, const TTimeOutEvent &onTimeout
 
 } // namespace
 
+bool TZip::WaitUntil(const std::function<bool()> &done) const
+{
+    return waitUntil(done, FOnTimeout);
+}
+
 quint32 TZip::RunWorkerCore(TCopyThread *worker, bool &abandoned, QString &sysErrMsg)
 {
     abandoned = false;

@@ -145,6 +145,8 @@ protected:
         return code;
     }
     quint32 RunWorkerCore(TCopyThread *worker, bool &abandoned, QString &sysErrMsg);
+    // Waits until done() while the calling thread's events run; false when OnTimeout gave up.
+    bool WaitUntil(const std::function<bool()> &done) const;
     // A unique temporary file name in TempDir (as the workers name theirs).
     QString TempFileName(const QString &name) const;
     // File of a disk: the archive itself for the last one (FCurSeg), else its segment file.

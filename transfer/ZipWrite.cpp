@@ -16,9 +16,11 @@
 #include "transfer/ZipThreads.h"
 #include "transfer/ZipUtils.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -40,10 +42,33 @@ quint32 localDosTime(quint64 fileTime)
 
 } // namespace
 
+namespace {
+
+// Files up to this size are compressed into memory by a worker of the queue; larger ones are
+// added straight into the archive when their turn comes.
+constexpr qint64 QueuedSizeLimit = 8 << 20;
+
+} // namespace
+
+struct TZipWrite::TQueuedFile
+{
+    QString SourceName;
+    QString FileName;
+    bool Compress = false;
+    TZipAddDone Done;
+    TWin32FindData FileData;
+    quint32 FindCode = 0; // the source could not be found
+    QString FindMsg;
+    std::shared_ptr<QBuffer> Data;           // the entry's data, made by Worker
+    std::unique_ptr<TZipWriteThread> Worker; // null: added the AddFile way
+    bool Started = false;
+};
+
 TZipWrite::TZipWrite(const QString &ZipName, const QString &BasicDirectory, qint64 AMaxSize,
                      const QString &Password, int AKeyMode, int ABufSize)
     : TZip(ZipName, Password, AKeyMode, ABufSize, zmCreate),
-      fMaxSize(AMaxSize > 0 ? AMaxSize : 0)
+      fMaxSize(AMaxSize > 0 ? AMaxSize : 0),
+      FMaxWorkers(qBound(1, QThread::idealThreadCount(), 8))
 {
     FBaseDir = BasicDirectory.isEmpty() ? QString() : AddPathDelimiter(BasicDirectory);
     if (fMaxSize > 0) {
@@ -61,7 +86,10 @@ TZipWrite::TZipWrite(const QString &ZipName, const QString &BasicDirectory, cons
 {
 }
 
-TZipWrite::~TZipWrite() = default;
+TZipWrite::~TZipWrite()
+{
+    DropQueue();
+}
 
 // ---- helpers ----------------------------------------------------------------------------------
 
@@ -188,23 +216,25 @@ void TZipWrite::AddFileFrom(const QString &SourceName, const QString &FilePath, 
     AddFileCore(SourceName, RelativeName(FilePath), FileData, ARatio, ACompress);
 }
 
-void TZipWrite::AddFileCore(const QString &SourceName, const QString &FileName, TWin32FindData &FileData,
-                            int &ARatio, bool ACompress)
+quint32 TZipWrite::FindSource(const QString &source, TWin32FindData &FileData, QString &msg)
 {
-    const QString errText = SafeFormatError(FileConsts::rsErrorAddingFile(), {ZName});
-    ARatio = -1;
-    const QString source = LongPath(SourceName);
     win::FindHandle fh = win::findFirstFile(source, &FileData);
     if (fh == win::InvalidFindHandle) {
         const quint32 err = win::lastError();
-        if (err == 2 || err == 3)
-            Fail(errText, ceSevError | ceNotFound, SysErrorText(err), -1);
-        Fail(errText, ceSevError | ceRead, SysErrorText(err), -1);
+        msg = SysErrorText(err);
+        return ceSevError | ((err == 2 || err == 3) ? ceNotFound : ceRead);
     }
     win::findClose(fh);
-    if (FileData.attributes & faDirectory)
-        Fail(errText, ceSevError | ceNotFound, SysErrorText(2), -1);
+    if (FileData.attributes & faDirectory) {
+        msg = SysErrorText(2);
+        return ceSevError | ceNotFound;
+    }
+    return 0;
+}
 
+std::unique_ptr<TPkHeader> TZipWrite::NewFileHeader(const QString &FileName, const TWin32FindData &FileData,
+                                                    bool &compress)
+{
     const qint64 size = qint64(FileData.size);
     const bool large = size > ZipLargeFileLimit;
     const bool small = size < 20;
@@ -222,7 +252,6 @@ void TZipWrite::AddFileCore(const QString &SourceName, const QString &FileName, 
     h->FName = name;
     h->TimeStamp = localDosTime(FileData.lastWriteTime);
     h->Attr = FileData.attributes & 0xFFFF;
-    bool compress = ACompress;
     if (FEncrypt) {
         h->PkVersion = 51;
         h->GpFlag |= ZipFlagEncrypted;
@@ -239,6 +268,32 @@ void TZipWrite::AddFileCore(const QString &SourceName, const QString &FileName, 
         }
     }
     h->LocalZip64 = large;
+    return h;
+}
+
+void TZipWrite::AddFileCore(const QString &SourceName, const QString &FileName, TWin32FindData &FileData,
+                            int &ARatio, bool ACompress)
+{
+    FlushQueue();
+    AddFileNow(SourceName, FileName, FileData, ARatio, ACompress);
+}
+
+void TZipWrite::AddFileNow(const QString &SourceName, const QString &FileName, TWin32FindData &FileData,
+                           int &ARatio, bool ACompress)
+{
+    const QString errText = SafeFormatError(FileConsts::rsErrorAddingFile(), {ZName});
+    ARatio = -1;
+    const QString source = LongPath(SourceName);
+    {
+        QString msg;
+        const quint32 code = FindSource(source, FileData, msg);
+        if (code)
+            Fail(errText, code, msg, -1);
+    }
+    const qint64 size = qint64(FileData.size);
+    bool compress = ACompress;
+    auto h = NewFileHeader(FileName, FileData, compress);
+    const QByteArray &name = h->FName;
     const QByteArray local = BuildZipLocalHeader(h->Record());
     if (name.size() > 0xFFFF || local.size() - ZipLocalHeaderSize - name.size() > 0xFFFF)
         Fail(errText, ceSevError | cePathTooLong, QString(), -1);
@@ -342,6 +397,7 @@ void TZipWrite::AddFileCore(const QString &SourceName, const QString &FileName, 
 
 void TZipWrite::AddDir(const QString &DirName)
 {
+    FlushQueue();
     const QString errText = SafeFormatError(FileConsts::rsErrorAddingDir(), {ZName});
     TWin32FindData fd;
     const QString dir = RemovePathDelimiter(DirName);
@@ -395,6 +451,7 @@ void TZipWrite::AddDir(const QString &DirName)
 
 void TZipWrite::AddStream(QIODevice *ASource, const QString &AName, bool ACompress)
 {
+    FlushQueue();
     const QString errText = SafeFormatError(FileConsts::rsErrorAddingStream(), {ZName});
     if (!FStream)
         Fail(errText, ceSevError | ceWrite, SysErrorText(6), -1);
@@ -437,6 +494,18 @@ void TZipWrite::AddFiles(const QString &Directory, const QString &Filter, const 
                          QStringList *ErrList)
 {
     const QString dir = AddPathDelimiter(Directory);
+    FlushQueue();
+    // The queued files report into Count and ErrList: none may outlive this call.
+    struct DropOnThrow
+    {
+        TZipWrite *w;
+        int exceptions = std::uncaught_exceptions();
+        ~DropOnThrow()
+        {
+            if (std::uncaught_exceptions() > exceptions)
+                w->DropQueue();
+        }
+    } guard{this};
     for (const QString &m : Filter.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString mask = m.trimmed();
         if (mask.isEmpty())
@@ -450,22 +519,21 @@ void TZipWrite::AddFiles(const QString &Directory, const QString &Filter, const 
                 || fd.error != 0)
                 continue;
             const QString entry = SubDir.isEmpty() ? fd.name : AddPathDelimiter(SubDir) + fd.name;
-            try {
-                int ratio = 0;
-                TWin32FindData one;
-                AddFileCore(dir + fd.name, entry, one, ratio, true);
-                ++Count;
-            } catch (const EZipError &e) {
-                if (ErrList)
-                    ErrList->append(e.SysErrorMsg.isEmpty() ? e.Message() : e.SysErrorMsg);
-            }
+            QueueFile(dir + fd.name, entry, true, [&Count, ErrList](const QString &, int, const EZipError *e) {
+                if (!e)
+                    ++Count;
+                else if (ErrList)
+                    ErrList->append(e->SysErrorMsg.isEmpty() ? e->Message() : e->SysErrorMsg);
+            });
         } while (win::findNextFile(fh, &fd));
         win::findClose(fh);
     }
+    FlushQueue();
 }
 
 QString TZipWrite::RemLastDir()
 {
+    FlushQueue();
     if (FileList.Count() == 0)
         return QString();
     const TPkHeader &h = FileList.Header(FileList.Count() - 1);
@@ -481,6 +549,7 @@ QString TZipWrite::RemLastDir()
 
 void TZipWrite::WriteDirectory()
 {
+    FlushQueue();
     qint64 dirStart = -1;
     int dirDisk = FCurSeg;
     qint64 dirSize = 0;
@@ -548,6 +617,7 @@ void TZipWrite::WriteDirectory()
 
 quint32 TZipWrite::NewSegment()
 {
+    FlushQueue();
     if (fMaxSize <= 0)
         return 0;
     FStream.reset();
@@ -577,6 +647,7 @@ quint32 TZipWrite::NewSegment()
 
 void TZipWrite::Verify()
 {
+    FlushQueue();
     const int n = FileList.Count();
     if (FOnVerifyProgress)
         FOnVerifyProgress(acZipVerify, -qint64(n), false);
@@ -608,6 +679,11 @@ void TZipWrite::Verify()
 void TZipWrite::Cancel()
 {
     FCanceled = true;
+    for (const auto &q : FQueue)
+        if (q->Worker && !q->Worker->Done()) {
+            q->Worker->SetPaused(false);
+            q->Worker->CancelThread();
+        }
     if (FRunning && !FRunning->Done()) {
         FRunning->SetPaused(false);
         FRunning->CancelThread();
@@ -616,18 +692,25 @@ void TZipWrite::Cancel()
 
 void TZipWrite::Suspend()
 {
+    for (const auto &q : FQueue)
+        if (q->Worker && !q->Worker->Done())
+            q->Worker->SetPaused(true);
     if (FRunning && !FRunning->Done())
         FRunning->SetPaused(true);
 }
 
 void TZipWrite::Resume()
 {
+    for (const auto &q : FQueue)
+        if (q->Worker && !q->Worker->Done())
+            q->Worker->SetPaused(false);
     if (FRunning && !FRunning->Done())
         FRunning->SetPaused(false);
 }
 
 void TZipWrite::DeleteZipFile()
 {
+    DropQueue();
     FStream.reset();
     auto fail = [](const QString &name) {
         const quint32 err = win::lastError();
@@ -646,6 +729,7 @@ void TZipWrite::DeleteZipFile()
 
 void TZipWrite::RenameZipFile(const QString &NewName)
 {
+    FlushQueue();
     FStream.reset();
     auto fail = [](const QString &name) {
         const quint32 err = win::lastError();
@@ -660,4 +744,191 @@ void TZipWrite::RenameZipFile(const QString &NewName)
     if (!win::moveFile(LongPath(ZName), LongPath(NewName)))
         fail(ZName);
     ZName = NewName;
+}
+
+// ---- adding several files at once -------------------------------------------------------------
+
+void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bool ACompress, const TZipAddDone &Done)
+{
+    auto q = std::make_unique<TQueuedFile>();
+    q->SourceName = SourceName;
+    q->FileName = FileName;
+    q->Compress = ACompress;
+    q->Done = Done;
+    if (fMaxSize <= 0) {
+        q->FindCode = FindSource(LongPath(SourceName), q->FileData, q->FindMsg);
+        const qint64 size = qint64(q->FileData.size);
+        if (q->FindCode == 0 && size <= QueuedSizeLimit) {
+            q->Data = std::make_shared<QBuffer>();
+            q->Data->open(QIODevice::ReadWrite);
+            const quint32 buffer = quint32(qMin<qint64>(size + 1, FBufferSize));
+            // Each worker encrypts with an object of its own (same password and key mode).
+            std::shared_ptr<TEncryption> enc;
+            if (FEncrypt) {
+                enc = FEncryption->Clone();
+                enc->SetKeyMode(PkExtraCrypt.Mode);
+            }
+            q->Worker = std::make_unique<TZipWriteThread>(SourceName, nullptr, q->Data.get(), enc.get(),
+                                                          FEncrypt || ACompress, false, !FIsTemp, buffer, FPriority);
+            q->Worker->Hold.Keep(q->Data);
+            q->Worker->Hold.Keep(enc);
+        }
+    }
+    FQueue.push_back(std::move(q));
+    PumpQueue(false);
+}
+
+void TZipWrite::FlushQueue()
+{
+    PumpQueue(true);
+}
+
+void TZipWrite::StartQueued()
+{
+    int running = 0;
+    for (const auto &q : FQueue) {
+        if (!q->Worker)
+            continue;
+        if (q->Started) {
+            if (!q->Worker->Done())
+                ++running;
+            continue;
+        }
+        if (running >= FMaxWorkers)
+            break;
+        if (FCanceled)
+            q->Worker->CancelThread();
+        q->Worker->Start();
+        q->Started = true;
+        ++running;
+    }
+}
+
+void TZipWrite::PumpQueue(bool all)
+{
+    if (FPumping)
+        return;
+    FPumping = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{FPumping};
+    // Enough files ahead to keep every worker busy while the front one is written.
+    const size_t full = size_t(2 * FMaxWorkers);
+    while (!FQueue.empty()) {
+        StartQueued();
+        TQueuedFile &front = *FQueue.front();
+        if (front.Worker && !front.Worker->Done()) {
+            if (!all && FQueue.size() < full)
+                return;
+            FRunning = front.Worker.get();
+            const bool finished = WaitUntil([this, &front] {
+                StartQueued();
+                return front.Worker->Done();
+            });
+            FRunning = nullptr;
+            if (!finished) {
+                // Given up: every worker of the queue is abandoned (none of them holds the archive).
+                for (const auto &q : FQueue) {
+                    if (!q->Worker)
+                        continue;
+                    const quint32 code = q->Worker->Abandon();
+                    q->Worker.release()->FreeWhenFinished();
+                    q->FindCode = code;
+                    q->FindMsg = SysErrorText(1460); // the time-out expired
+                }
+            }
+        }
+        std::unique_ptr<TQueuedFile> q = std::move(FQueue.front());
+        FQueue.pop_front();
+        WriteQueued(*q);
+    }
+}
+
+void TZipWrite::WriteQueued(TQueuedFile &q)
+{
+    const QString errText = SafeFormatError(FileConsts::rsErrorAddingFile(), {ZName});
+    auto report = [&q](int ratio, const EZipError *e) {
+        if (q.Done)
+            q.Done(q.SourceName, ratio, e);
+    };
+    auto fail = [&](quint32 code, const QString &msg, qint64 truncateAt) {
+        const quint32 number = CopyErrorNumber(code);
+        if (number == ceWrite || number == ceDiskFull)
+            FErrorFlag = true;
+        if (truncateAt >= 0)
+            Truncate(truncateAt);
+        const EZipError e(errText, code & 0xFFF, msg);
+        report(-1, &e);
+    };
+    if (q.FindCode) {
+        fail(q.FindCode, q.FindMsg, -1);
+        return;
+    }
+    if (!q.Worker) {
+        int ratio = -1;
+        TWin32FindData fd;
+        try {
+            AddFileNow(q.SourceName, q.FileName, fd, ratio, q.Compress);
+        } catch (const EZipError &e) {
+            report(-1, &e);
+            return;
+        }
+        report(ratio, nullptr);
+        return;
+    }
+    TZipWriteThread &w = *q.Worker;
+    if (w.ErrorCode()) {
+        fail(w.ErrorCode(), w.SysErrorMsg(), -1);
+        return;
+    }
+    bool compress = q.Compress;
+    auto h = NewFileHeader(q.FileName, q.FileData, compress);
+    h->CRC = w.Crc();
+    h->CSize = w.CompressedSize();
+    h->USize = w.UncompressedSize();
+    if (!h->LocalZip64 && (quint64(h->CSize) >= k4G || quint64(h->USize) >= k4G)) {
+        fail(ceSevError | ceSize, QString(), -1);
+        return;
+    }
+    const QByteArray local = BuildZipLocalHeader(h->Record());
+    if (h->FName.size() > 0xFFFF || local.size() - ZipLocalHeaderSize - h->FName.size() > 0xFFFF) {
+        fail(ceSevError | cePathTooLong, QString(), -1);
+        return;
+    }
+    if (!FStream) {
+        fail(ceSevError | ceWrite, SysErrorText(6), -1);
+        return;
+    }
+    const TFileAction action = h->CompMethod == ZipMethodDeflated ? acCompress : acCopy;
+    if (FOnProgress)
+        FOnProgress(action, -h->USize, false);
+    h->Offset = FStream->pos();
+    h->Segment = FCurSeg;
+    QString msg;
+    quint32 code = WriteBytes(local, msg);
+    if (code == 0)
+        code = WriteBytes(q.Data->data(), msg);
+    if (code) {
+        fail(code, msg, h->Offset);
+        return;
+    }
+    if (FOnProgress)
+        FOnProgress(action, h->USize, !FIsTemp);
+    const int ratio = ratioOf(h->CSize, h->USize, h->CompMethod != ZipMethodStored);
+    FileList.Add(std::move(h));
+    q.Worker.reset();
+    q.Data.reset();
+    report(ratio, nullptr);
+}
+
+void TZipWrite::DropQueue()
+{
+    for (const auto &q : FQueue)
+        if (q->Worker && q->Started && !q->Worker->Done()) {
+            q->Worker->SetPaused(false);
+            q->Worker->CancelThread();
+        }
+    FQueue.clear(); // each worker's destructor waits for its thread
 }

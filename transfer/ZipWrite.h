@@ -13,6 +13,7 @@
 #include "transfer/Zip.h"
 
 #include <QStringList>
+#include <deque>
 
 class QIODevice;
 
@@ -55,6 +56,23 @@ public:
                   QStringList *ErrList);
     // Removes the last entry when it is a folder and returns its name; else an empty text.
     QString RemLastDir();
+
+    // Result of a queued file, delivered in the calling thread in queue order: ARatio as AddFile
+    // gives it, or the error the file failed with (AError set; nothing of the file is in the
+    // archive then).
+    using TZipAddDone = std::function<void(const QString &SourceName, int ARatio, const EZipError *AError)>;
+    // Adds a file as AddFile (SourceName, FileName, ARatio, ACompress) does, but several at once:
+    // small files are compressed on worker threads while earlier entries are written, and the
+    // entries go into the archive in the order they were queued, byte for byte as AddFile writes
+    // them (encrypted entries in the same form, with salts of their own). Files of split
+    // archives and large files take the AddFile road when their turn comes. Returns at once unless the queue is full; Done gets every file's result.
+    // Every other operation of the writer finishes the queue first.
+    void QueueFile(const QString &SourceName, const QString &FileName, bool ACompress, const TZipAddDone &Done);
+    // Waits until every queued file is in the archive or has failed.
+    void FlushQueue();
+    // Files compressed at once by QueueFile (default: the processor count, at most 8).
+    int MaxWorkers() const { return FMaxWorkers; }
+    void SetMaxWorkers(int n) { FMaxWorkers = n < 1 ? 1 : n; }
     // Central directory and end records.
     void WriteDirectory();
     // Checks every written entry (CRC-32, or the authentication code of encrypted entries).
@@ -81,8 +99,25 @@ public:
     void SetOnFullDisk(const TConfirmEvent &handler) { FOnFullDisk = handler; }
 
 private:
+    struct TQueuedFile;
+
     void AddFileCore(const QString &SourceName, const QString &FileName, TWin32FindData &FileData, int &ARatio,
                      bool ACompress);
+    // AddFileCore without finishing the queue first.
+    void AddFileNow(const QString &SourceName, const QString &FileName, TWin32FindData &FileData, int &ARatio,
+                    bool ACompress);
+    // The source's find data; 0 or a copy error code with msg.
+    quint32 FindSource(const QString &source, TWin32FindData &FileData, QString &msg);
+    // Header of a file entry before its data is known; compress becomes true when encrypting.
+    std::unique_ptr<TPkHeader> NewFileHeader(const QString &FileName, const TWin32FindData &FileData, bool &compress);
+    // Starts queued workers while fewer than MaxWorkers run.
+    void StartQueued();
+    // Writes the finished files at the front of the queue; all: until the queue is empty, else
+    // waiting only while the queue is full.
+    void PumpQueue(bool all);
+    void WriteQueued(TQueuedFile &q);
+    // Cancels and drops the queued files that are not written yet (their results are not delivered).
+    void DropQueue();
     QString RelativeName(const QString &path) const;
     // Encrypted-name block of an encoded name.
     QByteArray EncryptName(const QByteArray &name);
@@ -97,4 +132,7 @@ private:
     TConfirmEvent FOnFullDisk;
     bool FCanceled = false;
     qint64 fMaxSize = 0;
+    std::deque<std::unique_ptr<TQueuedFile>> FQueue;
+    int FMaxWorkers;
+    bool FPumping = false;
 };

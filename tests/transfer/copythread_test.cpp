@@ -317,6 +317,35 @@ TEST(CopyThread, StreamWriteFailuresSurfaceAsTheirCodes)
     }
 }
 
+// Workers handed over one after the other, as an engine copies a tree of small files: each must
+// reach its thread, deliver its reports in order and finish, whether the owner polls or sleeps
+// in its event loop.
+TEST(CopyThread, ManyShortWorkersInARowEachFinishWithTheirOwnResult)
+{
+    for (const bool sleeping : {false, true}) {
+        SCOPED_TRACE(sleeping ? "owner sleeps" : "owner polls");
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray data = randomData(1 + i % 50);
+            MemoryWorker w(data, 4096);
+            std::vector<qint64> counts;
+            w.SetOnProgress([&](TFileAction, qint64 c, bool) { counts.push_back(c); });
+            w.Start();
+            QElapsedTimer t;
+            t.start();
+            while (!w.Done() && t.elapsed() < 10000) {
+                if (sleeping)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                else
+                    QCoreApplication::processEvents();
+            }
+            ASSERT_TRUE(w.Done()) << i;
+            ASSERT_EQ(w.ErrorCode(), 0u);
+            ASSERT_EQ(w.result, data);
+            ASSERT_EQ(counts, (std::vector<qint64>{-qint64(data.size()), qint64(data.size())}));
+        }
+    }
+}
+
 } // namespace
 
 #include "transfer/CopyStreamThread.h"

@@ -397,3 +397,105 @@ TEST(Zip, WriterDeletesAndRenamesItsSegments)
     for (const QString &n : QDir(t.host(QStringLiteral("C:\\out"))).entryList(QDir::Files))
         EXPECT_TRUE(n.startsWith(QLatin1Char('v'))) << n.toStdString();
 }
+
+// Queued files are compressed several at once but land in the archive in queue order, byte for
+// byte as AddFile writes them (split archives take the AddFile road inside the queue; encrypted
+// ones differ only in their random salts, so they are read back); a file that fails reports its
+// error and leaves no trace.
+TEST(Zip, QueuedFilesGiveTheArchiveOfAddFile)
+{
+    QList<SourceFile> files = sampleTree();
+    files << SourceFile{QStringLiteral("multi.txt"), textBytes(1300000)} // more than one buffer
+          << SourceFile{QStringLiteral("stored.bin"), randomBytes(5000, 5)};
+    for (const Form &f : kForms) {
+        SCOPED_TRACE(f.label);
+        const bool encrypted = QByteArray(f.password).size() > 0;
+        Tree t(files);
+        auto build = [&](const QString &name, bool queued, int workers) -> QByteArray {
+            TZipWrite zip(name, t.src(), f.maxSize, QString::fromUtf8(f.password), f.keyMode, 262144);
+            zip.SetEncryptNames(f.encNames);
+            zip.SetMaxWorkers(workers);
+            QStringList order;
+            QStringList errors;
+            zip.AddDir(t.src(QStringLiteral("sub")));
+            for (const SourceFile &s : t.files()) {
+                const bool compress = s.name != QLatin1String("stored.bin");
+                if (!queued) {
+                    zip.AddFile(t.src(s.name), s.name, compress);
+                    continue;
+                }
+                zip.QueueFile(t.src(s.name), s.name, compress, [&](const QString &source, int, const EZipError *e) {
+                    order << source;
+                    if (e)
+                        errors << e->Message();
+                });
+                if (s.name == QLatin1String("text.txt")) // a file that is gone when its turn comes
+                    zip.QueueFile(t.src(QStringLiteral("missing.txt")), QStringLiteral("missing.txt"), true,
+                                  [&](const QString &source, int ratio, const EZipError *e) {
+                                      order << source;
+                                      EXPECT_EQ(ratio, -1);
+                                      EXPECT_TRUE(e && e->ZipError == 0x410Eu);
+                                  });
+            }
+            zip.AddDir(t.src(QStringLiteral("emptydir"))); // finishes the queue first
+            zip.WriteDirectory();
+            if (queued) {
+                EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(order.size(), t.files().size() + 1);
+                EXPECT_EQ(order.value(4), t.src(QStringLiteral("missing.txt")));
+            }
+            return t.drives().read(name);
+        };
+        if (encrypted) {
+            // random salts: no two encrypted archives are alike; the entries read back
+            build(t.out(QStringLiteral("q4.zip")), true, 4);
+            TZipRead r(t.out(QStringLiteral("q4.zip")), QString::fromUtf8(f.password), 0, 0);
+            r.ReadDirectory();
+            ASSERT_EQ(r.Directory().Count(), t.files().size() + 2);
+            for (int i = 0; i < t.files().size(); ++i) {
+                EXPECT_EQ(r.Filename(i + 1), t.files().at(i).name);
+                EXPECT_EQ(extract(r, t.files().at(i).name), t.files().at(i).data) << i;
+            }
+            continue;
+        }
+        const QByteArray reference = build(t.out(QStringLiteral("one.zip")), false, 1);
+        ASSERT_FALSE(reference.isEmpty());
+        if (f.maxSize == 0) {
+            EXPECT_EQ(build(t.out(QStringLiteral("q1.zip")), true, 1), reference);
+            EXPECT_EQ(build(t.out(QStringLiteral("q4.zip")), true, 4), reference);
+        } else {
+            // the archive file and its first segment
+            const QByteArray firstSeg = t.drives().read(t.out(QStringLiteral("one.z01")));
+            EXPECT_EQ(build(t.out(QStringLiteral("one.zip")), true, 4), reference);
+            EXPECT_EQ(t.drives().read(t.out(QStringLiteral("one.z01"))), firstSeg);
+        }
+    }
+}
+
+TEST(Zip, CancelEndsTheQueuedFiles)
+{
+    QList<SourceFile> files;
+    for (int i = 0; i < 24; ++i)
+        files << SourceFile{QStringLiteral("f%1.txt").arg(i), textBytes(200000 + i)};
+    Tree t(files);
+    TZipWrite zip(t.out(QStringLiteral("c.zip")), t.src(), QString(), 0, 4096);
+    zip.SetMaxWorkers(2);
+    int written = 0, cancelled = 0;
+    for (const SourceFile &s : t.files())
+        zip.QueueFile(t.src(s.name), s.name, true, [&](const QString &, int, const EZipError *e) {
+            if (!e) {
+                if (++written == 3)
+                    zip.Cancel();
+            } else {
+                EXPECT_EQ(e->ZipError, 0x4080u);
+                ++cancelled;
+            }
+        });
+    zip.FlushQueue();
+    EXPECT_EQ(written + cancelled, 24);
+    EXPECT_GE(cancelled, 1);
+    zip.WriteDirectory();
+    TZipRead r(t.out(QStringLiteral("c.zip")), QString(), 0, 0);
+    r.ReadDirectory();
+    EXPECT_EQ(r.Directory().Count(), written);
+}
