@@ -1,4 +1,5 @@
 // Program body of orvane.
+#include "app/EngineRunService.h"
 #include "app/ProgramStart.h"
 
 #include "foundation/InitProg.h"
@@ -41,6 +42,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
 
     TProgram program;
+    TEngineRunService runService(program.Control);
+    program.Control.SetRunService(&runService);
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
     if (program.Ends)
         return code;
