@@ -85,7 +85,7 @@ public:
 };
 using IVssAsyncPtr = std::shared_ptr<IVssAsync>;
 
-// One file specification of a component or exclusion.
+// One file pattern of a component or exclusion.
 class IVssWMFiledesc
 {
 public:

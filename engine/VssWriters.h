@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-// One file specification of a component, or an exclusion of a writer.
+// One file pattern of a component, or an exclusion of a writer.
 class TVssFileDescriptor
 {
 public:
