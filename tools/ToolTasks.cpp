@@ -107,6 +107,25 @@ QString belowDrive(const QString &path)
     return rel.isEmpty() ? QString() : AddPathDelimiter(rel);
 }
 
+// The source and destination folders of a tool's section and their histories ("<prefix>Source",
+// "<prefix>Destination"); a stored folder also goes to the top of its history.
+void readLocations(const TMemIniFile &Ini, const QString &Prefix, const QString &Section, QString &Source,
+                   QString &DestDir, QStringList &SourceHistory, QStringList &DestHistory)
+{
+    ReadHistoryList(Ini, Prefix + QStringLiteral("Source"), DefaultHistoryPrefix, SourceHistory, kMaxHistory, false);
+    ReadHistoryList(Ini, Prefix + QStringLiteral("Destination"), DefaultHistoryPrefix, DestHistory, kMaxHistory, false);
+    const QString source = Ini.ReadString(Section, QStringLiteral("Source"), QString());
+    if (!source.isEmpty()) {
+        Source = source;
+        AddToHistory(SourceHistory, source, kMaxHistory);
+    }
+    const QString dest = Ini.ReadString(Section, QStringLiteral("DestDir"), QString());
+    if (!dest.isEmpty()) {
+        DestDir = dest;
+        AddToHistory(DestHistory, dest, kMaxHistory);
+    }
+}
+
 } // namespace
 
 // ---- Shared --------------------------------------------------------------------------------
@@ -321,19 +340,8 @@ bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString
 void ReadRestoreConfig(const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
                        QStringList &DestHistory)
 {
-    ReadHistoryList(Ini, QStringLiteral("RSource"), DefaultHistoryPrefix, SourceHistory, kMaxHistory, false);
-    ReadHistoryList(Ini, QStringLiteral("RDestination"), DefaultHistoryPrefix, DestHistory, kMaxHistory, false);
     const QString r = kRestore;
-    const QString source = Ini.ReadString(r, QStringLiteral("Source"), QString());
-    if (!source.isEmpty()) {
-        S.Source = source;
-        AddToHistory(SourceHistory, source, kMaxHistory);
-    }
-    const QString dest = Ini.ReadString(r, QStringLiteral("DestDir"), QString());
-    if (!dest.isEmpty()) {
-        S.DestDir = dest;
-        AddToHistory(DestHistory, dest, kMaxHistory);
-    }
+    readLocations(Ini, QStringLiteral("R"), r, S.Source, S.DestDir, SourceHistory, DestHistory);
     S.Overwrite = 1;
     S.AgeMode = 0;
     S.TimeCount = qBound(1, Ini.ReadInteger(r, QStringLiteral("TimeCount"), 1), 999);
@@ -580,19 +588,8 @@ bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *
 void ReadVerifyConfig(const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
                       QStringList &DestHistory)
 {
-    ReadHistoryList(Ini, QStringLiteral("VSource"), DefaultHistoryPrefix, SourceHistory, kMaxHistory, false);
-    ReadHistoryList(Ini, QStringLiteral("VDestination"), DefaultHistoryPrefix, DestHistory, kMaxHistory, false);
     const QString v = kVerify;
-    const QString source = Ini.ReadString(v, QStringLiteral("Source"), QString());
-    if (!source.isEmpty()) {
-        S.Source = source;
-        AddToHistory(SourceHistory, source, kMaxHistory);
-    }
-    const QString dest = Ini.ReadString(v, QStringLiteral("DestDir"), QString());
-    if (!dest.isEmpty()) {
-        S.DestDir = dest;
-        AddToHistory(DestHistory, dest, kMaxHistory);
-    }
+    readLocations(Ini, QStringLiteral("V"), v, S.Source, S.DestDir, SourceHistory, DestHistory);
     S.AgeMode = 0;
     S.TimeCount = qBound(1, Ini.ReadInteger(v, QStringLiteral("TimeCount"), 1), 999);
     readDate(Ini, v, S.Date, S.DateError);
