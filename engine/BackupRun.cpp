@@ -1,6 +1,7 @@
 #include "BackupRun.h"
 
 #include "EngineConsts.h"
+#include "SecurityCopies.h"
 
 #include "foundation/AesLib.h"
 #include "foundation/Destinations.h"
@@ -1024,6 +1025,13 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         LastEntryDest = destFolder;
         if (BuStatus != bsOK)
             break;
+        if (S.KeepBak) {
+            // The dated security folders of the entry lie beside its first destination folder.
+            TSecurityCopies copies(m_ops, m_log);
+            copies.Sec = S.BakSec;
+            copies.BaseDir = BaseDir;
+            copies.DeleteOldSecurityDirs(DatedSecurityParent(BaseDir, destFolder));
+        }
     }
 }
 

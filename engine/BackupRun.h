@@ -46,6 +46,7 @@ struct TCopyProps
     QString EName;          // the stored copy
     QString TName;          // the name the worker writes
     QString DDir;           // destination folder
+    QString DestRoot;       // destination root of the walk
     QString Rel;            // path below the entry's root
     QString ErrMsg;
     TFileInfo SInfo;

@@ -4,6 +4,7 @@
 #include "BackupRun.h"
 
 #include "EngineConsts.h"
+#include "SecurityCopies.h"
 
 #include "foundation/AesLib.h"
 #include "foundation/Destinations.h"
@@ -665,6 +666,12 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
         return 0;
     }
     if (d.Result == 1) {
+        if (dest && S.KeepBak) {
+            TSecurityCopies copies(m_ops, m_log);
+            copies.Sec = S.BakSec;
+            copies.BaseDir = BaseDir;
+            copies.AgeOutLocal(CurDst, WalkDestRoot(CurDst, SubPath), eName, suffix);
+        }
         QString note;
         if (d.Reason != 4 && ResetArchive && archBit) {
             const QString sName = CurSrc + Info.Name;
@@ -721,6 +728,7 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
     Props.DName = dName;
     Props.EName = eName;
     Props.DDir = CurDst;
+    Props.DestRoot = WalkDestRoot(CurDst, SubPath);
     Props.Rel = rel;
     Props.SInfo = Info;
     Props.DExist = dest != nullptr;
@@ -840,14 +848,15 @@ void TBackupRun::startCopy(TCopyProps &Props, const TDestListing &Listing)
 
 bool TBackupRun::makeSecurityCopy(TCopyProps &Props)
 {
-    const QString secName = InsertNameSuffix(Props.EName, QLatin1Char('.') + ExpandBakFileSuffix(S.BakSec.FileSuffix,
-                                                                                                    Props.LwTime));
-    XlDeleteFileIfExists(secName, true);
+    TSecurityCopies copies(m_ops, m_log);
+    copies.Sec = S.BakSec;
+    copies.BaseDir = BaseDir;
     int renameErrors = 0, attrWarnings = 0;
-    const int r = m_ops.FileRename(Props.DDir, Props.EName, secName, renameErrors, attrWarnings);
-    if (r < 0)
-        ++WarningCount;
-    return r <= 0;
+    const bool ok = copies.MakeLocalCopy(Props.DDir, Props.DestRoot, Props.EName, Props.EName.mid(Props.DName.size()),
+                                         Props.LwTime, renameErrors, attrWarnings);
+    ErrorCount += renameErrors;
+    WarningCount += attrWarnings;
+    return ok;
 }
 
 int TBackupRun::finishFileCopy(TCopyProps &Props)
