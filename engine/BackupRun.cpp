@@ -1,6 +1,7 @@
 #include "BackupRun.h"
 
 #include "EngineConsts.h"
+#include "FtpDest.h"
 #include "SecurityCopies.h"
 
 #include "foundation/AesLib.h"
@@ -585,9 +586,8 @@ bool TBackupRun::prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeo
 {
     (void)AutoIndex;
     if (S.BuFtp) {
-        // FTP destinations are reached through their own destination kind, not built here yet.
-        FailureText = SafeFormat(rsCouldNotWrite(), BaseDest);
-        return false;
+        m_ftpDest = std::make_unique<TFtpDest>(*this);
+        return m_ftpDest->Prepare();
     }
     m_display.SetLockStatus(1);
     QString dest = BaseDest;
@@ -731,6 +731,8 @@ bool TBackupRun::applyCycleFolder(TSchedule *Schedule)
         return true;
     const QString folder = CycleFolderName(*Schedule, Mode);
     CycleText = ::CycleText(*Schedule);
+    if (m_ftpDest)
+        return m_ftpDest->EnterCycleFolder(folder);
     BaseDir = AddPath(BaseDir, folder);
     if (!m_ops.CreateBackupDir(BaseDir, false))
         return false;
@@ -750,7 +752,7 @@ void TBackupRun::logModeLines()
     m_log.WriteToLog(line);
     mail(line);
     if (ClearDest)
-        DestStamp = ReadTimestampFile(BaseDir);
+        DestStamp = m_ftpDest ? m_ftpDest->ReadTimestamp() : ReadTimestampFile(BaseDir);
     if (m_log.CurrentLogMode() == 3 && !ClearDest && (taskIndex == 0 || IsZipMethod(S.DestMode))) {
         const QString indent = Spaces(rsBackupModeLabel().size() + 4);
         if (UseArchive) {
@@ -939,6 +941,12 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             continue;
         }
 
+        if (m_ftpDest) {
+            if (!m_ftpDest->BackupEntry(i, e, source, drive, rel))
+                break;
+            continue;
+        }
+
         // Destination of the entry.
         if (S.AltStreams && SourceType != fsNtfs)
             m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoStreams(), rsSourceWord()));
@@ -1104,6 +1112,11 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
         mail(line);
         m_log.WriteToLog(line);
         FailureText = SafeFormat(rsCouldNotCreateDirBox(), BaseDir);
+    } else if (DestFailed && S.BuFtp) {
+        m_host.SetExitCode(2, AutoIndex);
+        const QString line = QStringLiteral("  ==> ") + SafeFormat(gtx("FTP server: %s"), BaseDest);
+        mail(line);
+        m_log.WriteToLog(line);
     } else if (DestFailed) {
         m_host.SetExitCode(2, AutoIndex);
         const QString text = SafeFormat(rsDirNotAvailable(), BaseDest);
@@ -1116,6 +1129,8 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
         if (m_log.CurrentLogMode() == 3)
             m_log.WriteToLog();
         // Time-stamp file and the destination folder's time.
+        if (m_ftpDest)
+            m_ftpDest->FinishRun(Mode.Alternating || ClearDest || S.WriteTsFile);
         if (!S.BuFtp && !BaseDir.isEmpty()) {
             if (!Mode.Alternating && IsDestinationEmpty(BaseDir)) {
                 XlDeleteFileIfExists(AddPathDelimiter(BaseDir) + TimeStampFileName, true);

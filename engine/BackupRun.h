@@ -36,6 +36,7 @@ class TExtensionList;
 class TBackupDestination;
 class TEncryption;
 class TCopyThread;
+class TFtpDest;
 
 // The file in work: what the decision found and what its copy needs to be finished.
 struct TCopyProps
@@ -179,6 +180,8 @@ public:
     std::unique_ptr<TEncryption> Encryption;
 
     TDestFileOps &Ops() { return m_ops; }
+    // The FTP destination of the run (null unless the task backs up to an FTP server).
+    TFtpDest *FtpDest() { return m_ftpDest.get(); }
 
     // Commands of the progress window (a quiet run gets them from its caller).
     void PauseJob(bool Pause) override;
@@ -206,6 +209,7 @@ public:
     std::function<TCopyThread *(const TCopyProps &Props, TCopyOptions Flags)> WorkerFactory;
 
 private:
+    friend class TFtpDest;
     // The walk.
     void walkFolder(QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot, TFileTimestamps DirTimes,
                     quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
@@ -270,6 +274,7 @@ private:
     qint64 m_copyTime = 0;
     qint64 m_copySpeed = 0;
     QElapsedTimer m_clock;
+    std::unique_ptr<TFtpDest> m_ftpDest;
 };
 
 // Runs a task file without the user's help (automatic backups, the command line): loads it,

@@ -13,6 +13,8 @@ Options:
   --keep-upload N           every stored upload keeps only its first N bytes (the reply still says success)
   --no-mlsd                 the server offers no MLST/MLSD (listings fall back to LIST)
   --no-auth                 the server refuses AUTH (answers 500)
+  --refuse-rmd TEXT         RMD of a folder whose path holds TEXT is refused (550)
+  --command-log FILE        every command received is appended to FILE (a password only as "PASS")
 """
 import argparse
 import logging
@@ -93,6 +95,8 @@ def main():
     ap.add_argument("--keep-upload", type=int, default=0)
     ap.add_argument("--no-mlsd", action="store_true")
     ap.add_argument("--no-auth", action="store_true")
+    ap.add_argument("--command-log")
+    ap.add_argument("--refuse-rmd")
     args = ap.parse_args()
     DROP["up"] = args.drop_upload_after
     DROP["down"] = args.drop_download_after
@@ -141,6 +145,27 @@ def main():
                 f.truncate(keep)
 
         handler = type("KeepHandler", (handler,), {"on_file_received": on_file_received})
+    if args.refuse_rmd:
+        refused = args.refuse_rmd
+
+        def ftp_RMD(self, path):
+            if refused in path:
+                self.respond("550 Not allowed.")
+                return None
+            return base_rmd(self, path)
+
+        base_rmd = handler.ftp_RMD
+        handler = type("RmdHandler", (handler,), {"ftp_RMD": ftp_RMD})
+    if args.command_log:
+        log_file = args.command_log
+
+        def pre_process_command(self, line, cmd, arg):
+            with open(log_file, "a") as f:
+                f.write((cmd if cmd == "PASS" else ("%s %s" % (cmd, arg or "")).strip()) + "\n")
+            return base_pre(self, line, cmd, arg)
+
+        base_pre = handler.pre_process_command
+        handler = type("LogHandler", (handler,), {"pre_process_command": pre_process_command})
     handler.authorizer = authorizer
     handler.permit_foreign_addresses = False
     handler.passive_ports = None

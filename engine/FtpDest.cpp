@@ -1,0 +1,1081 @@
+#include "FtpDest.h"
+
+#include "BackupRun.h"
+#include "EngineConsts.h"
+#include "FtpDestConsts.h"
+
+#include "foundation/AesLib.h"
+#include "foundation/Destinations.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/StringUtils.h"
+#include "foundation/UserPrompter.h"
+#include "platform/WinFile.h"
+#include "platform/WinError.h"
+#include "platform/WinFind.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/SecCopyNames.h"
+#include "tasks/TaskFileConsts.h"
+#include "transfer/FileErrors.h"
+#include "transfer/FtpConsts.h"
+#include "transfer/FtpThreads.h"
+#include "transfer/FtpUtils.h"
+#include "transfer/ZipUtils.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstring>
+
+using namespace EngineConsts;
+namespace fc = FtpDestConsts;
+
+namespace {
+
+const QString kB = QStringLiteral("B");
+const QString kSix = QStringLiteral("      ");
+const QString kTen = QStringLiteral("          ");
+const QStringList kStoredSuffixes = {QString(), QStringLiteral(".zip"), QStringLiteral(".gz"), QStringLiteral(".gze"),
+                                     QStringLiteral(".enc")};
+
+QString key(const QString &name) { return name.toLower(); }
+
+QString lastPart(const QString &Rel)
+{
+    const int p = Rel.lastIndexOf(QLatin1Char('\\'));
+    return p >= 0 ? Rel.mid(p + 1) : Rel;
+}
+
+// Waits while the GUI thread keeps turning.
+void waitSeconds(TRunDisplay &Display, int Seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Seconds * 1000) {
+        Display.ProcessMessages();
+        QThread::msleep(20);
+    }
+}
+
+} // namespace
+
+TFtpDest::TFtpDest(TBackupRun &Run) : R(Run) {}
+
+TFtpDest::~TFtpDest()
+{
+    if (m_ftp) {
+        try {
+            m_ftp->Disconnect();
+        } catch (...) {
+        }
+    }
+}
+
+// ---- connection --------------------------------------------------------------------------------
+
+bool TFtpDest::Prepare()
+{
+    TTaskSettings &S = R.S;
+    TLogService &log = R.m_log;
+    TCertInfos certs;
+    InitCertInfos(certs);
+    // The pass phrase of the client key is the program's setting, never a constant here.
+    m_ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
+                                      certs.Password);
+    m_ftp->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
+
+    TFtpParams params = S.FtpPar;
+    if (params.SecureMode > 0) {
+        if (m_ftp->CanUseTls()) {
+            log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsUsingTls());
+        } else {
+            // TLS was asked for and cannot be had: the run does not log in at all, so the
+            // password never goes out in clear.
+            log.WriteToLog(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral(" "), params.Host));
+            R.mail(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral("\r\n"), params.Host));
+            R.m_host.SetExitCode(2, R.m_autoIndex);
+            R.FailureText = fc::rsConnectFailed();
+            return false;
+        }
+        // "TLS when offered" never falls back to a clear-text login either.
+        if (params.SecureMode == 1)
+            params.SecureMode = 2;
+    }
+    m_ftp->SetLogname(GetLogFolder() + QStringLiteral("OrvFtp.log"));
+    m_ftp->SetParams(params);
+
+    // Passwords typed here serve this connection only.
+    auto ask = [](const QString &text, QString &pwd) {
+        IUserPrompter *p = UserPrompter();
+        return p && p->AskPassword(TaskFileConsts::rsFtpConnection(), text, pwd);
+    };
+    bool ok = true;
+    QString password = QString::fromUtf8(params.Password);
+    if (!params.Username.isEmpty() && password.isEmpty() && !IsQuietMode(R.m_interaction))
+        ok = ask(SafeFormat(TaskFileConsts::rsFtpPasswordNeeded(), params.Host, unsigned(params.Port), params.Username),
+                 password);
+    else if (!params.Username.isEmpty() && password.isEmpty())
+        ok = false;
+    if (ok && params.Proxy.Mode != fpcmNone) {
+        m_ftp->ProxySettings.ProxyType = params.Proxy.Mode;
+        m_ftp->ProxySettings.Host = params.Proxy.Server;
+        m_ftp->ProxySettings.Port = quint16(params.Proxy.Port);
+        m_ftp->ProxySettings.UserName = params.Proxy.Username;
+        QString proxyPwd = QString::fromUtf8(params.Proxy.Password);
+        if (!params.Proxy.Username.isEmpty() && proxyPwd.isEmpty())
+            ok = !IsQuietMode(R.m_interaction)
+                 && ask(SafeFormat(TaskFileConsts::rsProxyPasswordNeeded(), params.Proxy.Server,
+                                   unsigned(params.Proxy.Port), params.Proxy.Username),
+                        proxyPwd);
+        m_ftp->ProxySettings.Password = proxyPwd;
+    }
+    R.m_display.SetDestination(R.BaseDest);
+    R.m_display.UpdatePrompt(fc::rsTryingToConnect(), QString(), 0);
+    R.m_display.ProcessMessages();
+    if (!ok) {
+        R.m_host.SetExitCode(2, R.m_autoIndex);
+        const QString line = QStringLiteral("  *** ") + fc::rsConnectFailed();
+        R.mail(line);
+        log.WriteToLog(line + QStringLiteral(" (") + rsCanceledByUser() + QLatin1Char(')'));
+        R.FailureText = fc::rsConnectFailed();
+        return false;
+    }
+    const QString user = params.Username.isEmpty() ? QStringLiteral("anonymous") : params.Username;
+    m_ftp->Username = user;
+    m_ftp->Password = password;
+    log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsTryingToConnect() + QStringLiteral(": ") + GetFtpUrl(S.FtpPar));
+    if (!m_ftp->DoConnect(qMax(1, params.ConnAttempts), params.CertVerify != 0)) {
+        R.m_host.SetExitCode(2, R.m_autoIndex);
+        R.m_display.UpdatePrompt(fc::rsConnectFailed(), QString(), 0);
+        const QString line = QStringLiteral("  *** ") + fc::rsConnectFailed();
+        R.mail(line);
+        log.WriteToLog(line + QStringLiteral(" (") + m_ftp->GetIndyError() + QLatin1Char(')'));
+        R.FailureText = fc::rsConnectFailed();
+        return false;
+    }
+    R.m_display.UpdatePrompt(fc::rsConnectEstablished(), QString(), 0);
+    log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsConnectEstablished());
+    log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsUserName() + user);
+    if (log.CurrentLogMode() == 3) {
+        if (m_ftp->Greeting().Code == 220) {
+            log.WriteToLog(llVerbose, QStringLiteral("   => ") + FtpConsts::rsFtpWelcome());
+            for (const QString &l : m_ftp->Greeting().Lines)
+                log.WriteToLog(llVerbose, kSix + l);
+        }
+        try {
+            const int code = m_ftp->SendCmd(QStringLiteral("STAT"), {211, 212, 213, 500});
+            if (code != 500) {
+                log.WriteToLog(llVerbose, QStringLiteral("   => ") + FtpConsts::rsFtpStatus());
+                log.WriteToLog(llVerbose, kSix + FtpConsts::rsFtpResponseCode() + QString::number(code));
+                for (const QString &l : m_ftp->LastCmdResult().Lines)
+                    log.WriteToLog(llVerbose, kSix + l);
+            }
+        } catch (const ENetError &) {
+        }
+        log.WriteToLog(llVerbose, QStringLiteral("   => ") + FtpConsts::rsFtpFeatures() + m_ftp->CapabilitiesString());
+    }
+
+    QString folder = ExpandNamePlaceholders(params.Directory, R.m_firstVolume, S.BackupCount);
+    QString display = MakeFtpUrl(S.FtpPar, folder);
+    const QString &buDir = R.m_ctx.Options.BuDir;
+    bool dirOk = m_ftp->SetRemoteDir(folder);
+    if (dirOk) {
+        if (!buDir.isEmpty()) {
+            if (IsAbsolutePath(buDir) || IsAbsoluteFtpPath(DosPathToFtpPath(buDir))) {
+                log.WriteToLog(QStringLiteral("  *** ") + fc::rsInvalidFtpDir() + buDir);
+            } else {
+                const QString sub = DosPathToFtpPath(buDir);
+                folder = folder.isEmpty() ? sub : IncludeTrailingSlash(folder) + sub;
+                display = IncludeTrailingSlash(display) + sub;
+                if (m_ftp->ForceDir(sub)) {
+                    log.WriteToLog(llVerbose, QStringLiteral("   => ") + fc::rsDirectoryWord() + QStringLiteral(": ") + folder);
+                } else {
+                    dirOk = false;
+                    log.WriteErrorToLog(llShort, kB, SafeFormat(rsCouldNotCreateDir(), folder),
+                                        FtpConsts::rsFtpResponseCode() + QString::number(m_ftp->LastResponseCode()));
+                }
+            }
+        } else {
+            log.WriteToLog(llVerbose, QStringLiteral("      => ") + fc::rsDirectoryWord() + QStringLiteral(": ") + folder);
+        }
+    } else {
+        R.mail(QStringLiteral("  *** ") + SafeFormat(rsCouldNotCreateDir(), folder));
+        log.WriteErrorToLog(llShort, kB, SafeFormat(rsCouldNotCreateDir(), folder),
+                            FtpConsts::rsFtpResponseCode() + QString::number(m_ftp->LastResponseCode()));
+    }
+    if (!dirOk) {
+        R.m_host.SetExitCode(2, R.m_autoIndex);
+        R.FailureText = SafeFormat(rsCouldNotCreateDirBox(), folder);
+        return false;
+    }
+    RemoteRoot = m_ftp->CurrentDir();
+    R.BaseDir = display;
+    R.TaskDestDir = display;
+    return true;
+}
+
+bool TFtpDest::EnterCycleFolder(const QString &Folder)
+{
+    if (!m_ftp->ChangeToDir(RemoteRoot) || !m_ftp->ForceDir(Folder))
+        return false;
+    RemoteRoot = m_ftp->CurrentDir();
+    R.BaseDir = IncludeTrailingSlash(R.BaseDir) + Folder;
+    return true;
+}
+
+// ---- time-stamp file -----------------------------------------------------------------------------
+
+TDateTime TFtpDest::ReadTimestamp()
+{
+    if (!m_ftp->ChangeToDir(RemoteRoot) || !m_ftp->FtpFileExists(TimeStampFileName))
+        return 0;
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    if (m_ftp->Fill(TimeStampFileName, &buf) != 0)
+        return 0;
+    QByteArray bytes = buf.data().left(8);
+    bytes.resize(8, '\0');
+    double v = 0;
+    std::memcpy(&v, bytes.constData(), 8);
+    return v;
+}
+
+bool TFtpDest::WriteTimestamp(TDateTime Stamp)
+{
+    if (!m_ftp->ChangeToDir(RemoteRoot))
+        return false;
+    QByteArray bytes(8, '\0');
+    const double v = Stamp;
+    std::memcpy(bytes.data(), &v, 8);
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    return m_ftp->Flush(&buf, TimeStampFileName, false) == 0;
+}
+
+void TFtpDest::FinishRun(bool WriteStamp)
+{
+    if (!m_ftp)
+        return;
+    if (WriteStamp && R.BuStatus == bsOK)
+        WriteTimestamp(R.StartTime);
+    try {
+        m_ftp->Disconnect();
+    } catch (...) {
+    }
+    m_ftp->SetWriteLogFile(false);
+}
+
+// ---- one source entry ----------------------------------------------------------------------------
+
+bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Source, const QString &Drive,
+                           const QString &RelPath)
+{
+    TTaskSettings &S = R.S;
+    TLogService &log = R.m_log;
+    QString sub;
+    switch (S.DestMode) {
+    case dmDrives:
+        sub = DriveFolderFor(S.DriveId, Drive);
+        if (!RelPath.isEmpty())
+            sub += QLatin1Char('\\') + RelPath;
+        R.TreeRoot = DriveFolderFor(S.DriveId, Drive);
+        break;
+    case dmOrigin: sub = RelPath; break;
+    case dmRoot: sub = lastPart(RelPath); break;
+    default: break;
+    }
+    if (S.DestMode != dmDrives)
+        R.TreeRoot.clear();
+    sub = DosPathToFtpPath(sub);
+    const QString ftpDir = sub.isEmpty() ? RemoteRoot : IncludeTrailingSlash(RemoteRoot) + sub;
+    if (!m_ftp->ReConnect(RemoteRoot, true, false) || !m_ftp->ForceDir(ftpDir)) {
+        log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + ftpDir, m_ftp->GetIndyError());
+        ++R.ErrorCount;
+        return true;
+    }
+    log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), ftpDir));
+    const QString shown = sub.isEmpty() ? R.BaseDir : IncludeTrailingSlash(R.BaseDir) + sub;
+    R.m_display.SetDestination(shown + R.CycleText);
+    R.m_display.ProcessMessages();
+    R.logDestination(shown);
+
+    const int snapErrors = R.ErrorCount, snapProcessed = R.FilesProcessed, snapCopied = R.FilesCopied;
+    const qint64 snapBytes = R.BytesProcessed;
+    if (R.ClearDest) {
+        if (!R.isOutsideOtherEntries(Source, Index)) {
+            const QString text = SafeFormat(rsOverlapping(), shown);
+            R.mail(QStringLiteral("  *** ") + text);
+            log.WriteErrorToLog(llShort, kB, text);
+        } else if (!R.UseArchive || int(R.StartTime) > int(R.DestStamp)) {
+            R.m_display.UpdatePrompt(rsIsBeingDeleted(), shown, 0);
+            int deleted = 0;
+            const bool ok = m_ftp->DeleteTree(ftpDir, true, deleted);
+            if (ok) {
+                R.FilesDeletedClear += deleted;
+                R.m_display.WriteStatus(2, CountText(rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted(),
+                                                     R.FilesDeletedClear, true));
+                if (deleted > 0) {
+                    const QString text = QStringLiteral("  ->  ") + SafeFormat(rsContentsDeleted(), shown);
+                    R.mail(text);
+                    log.WriteToLog(text + QStringLiteral(" (")
+                                   + CountText(rsNoFiles(), rsOneFile(), rsNFiles(), deleted, true) + QLatin1Char(')'));
+                }
+            } else {
+                const QString text = SafeFormat(rsErrorDeletingContents(), shown);
+                R.m_display.WriteStatus(2, text);
+                R.mail(QStringLiteral("  *** ") + text);
+                log.WriteErrorToLog(llShort, kB, text, m_ftp->GetIndyError());
+                ++R.ErrorCount;
+            }
+            if (!m_ftp->ForceDir(ftpDir)) {
+                log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + ftpDir, m_ftp->GetIndyError());
+                ++R.ErrorCount;
+                return true;
+            }
+        }
+    }
+    if (R.m_display.Stopped())
+        return false;
+    if (R.SyncAllowed && !R.ClearDest) {
+        if (S.SyncBefore && !RunFtpSync(Entry, Source, sub, ftpDir))
+            R.SyncWarning = true;
+        const QString line = QStringLiteral("  ->  ") + rsDataBackup();
+        R.mail(line);
+        log.WriteToLog(line);
+        m_ftp->ChangeToDir(ftpDir);
+    }
+
+    R.m_worker = nullptr;
+    if (!R.m_clock.isValid())
+        R.m_clock.start();
+    R.m_selTimes.Heute = Today();
+    R.m_selTimes.LastBackupTime = S.LastBackupTime;
+    R.m_entryRoot = Source;
+    walkFolder(Source, ftpDir, QString(), QString(), 0, false, Entry);
+
+    if (R.BuStatus == bsOK || R.BuStatus == bsFull) {
+        Entry.ICount = R.FilesProcessed - snapProcessed;
+        Entry.IBytes = R.BytesProcessed - snapBytes;
+    }
+    QString status = QStringLiteral("    => ") + rsStatus()
+                     + CountText(rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied(), R.FilesCopied - snapCopied, true);
+    if (S.Verify)
+        status += rsAndVerified();
+    R.mail(status);
+    if (R.ErrorCount > snapErrors)
+        status += QStringLiteral(" (") + CountText(QString(), rsOneError(), rsErrors(), R.ErrorCount - snapErrors, true)
+                  + QLatin1Char(')');
+    log.WriteToLog(status);
+
+    if (R.BuStatus == bsOK && R.SyncAllowed && !S.SyncBefore && !R.ClearDest) {
+        if (R.ErrorCount > snapErrors) {
+            // Files of this entry failed: its remote folder is not trimmed to the source this time.
+            R.SyncWarning = true;
+        } else if (!RunFtpSync(Entry, Source, sub, ftpDir)) {
+            R.SyncWarning = true;
+        }
+    }
+    if (!sub.isEmpty() && S.DelEmptyDirs && R.BuStatus == bsOK && !R.m_display.Stopped()) {
+        R.m_display.UpdatePrompt(fc::rsDeletingEmptyDirs(), shown, 0);
+        log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsDeletingEmptyDirs());
+        int n = 0;
+        if (m_ftp->ChangeToDir(ftpDir))
+            m_ftp->DeleteEmptyDirs(QString(), false, n, [this] { return R.BuStatus != bsOK; });
+        log.WriteToLog(llVerbose, kSix + CountText(fc::rsNoDirDeleted(), fc::rsOneDirDeleted(), fc::rsDirsDeleted(), n, true));
+    }
+    m_ftp->ChangeToDir(RemoteRoot);
+    R.LastEntryDest = shown;
+    return R.BuStatus == bsOK;
+}
+
+// ---- the walk ------------------------------------------------------------------------------------
+
+void TFtpDest::writeJunctionInfo(const QString &Name, const QString &Target, int Kind)
+{
+    QString file = ExtractLastPathPart(QStringLiteral("\\/"), Name);
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        file.truncate(dot);
+    file += QStringLiteral(".orvlink");
+    QByteArray data = QByteArray("\xEF\xBB\xBF# Junction\r\n") + Target.toUtf8() + "\r\n" + QByteArray::number(Kind)
+                      + "\r\n";
+    QBuffer buf(&data);
+    buf.open(QIODevice::ReadOnly);
+    m_ftp->Flush(&buf, file, false); // a link that cannot be recorded leaves no trace, as locally on FTP
+}
+
+bool TFtpDest::listed(const QString &Name)
+{
+    return m_ftp->FileList().IndexOf(m_ftp->RetrieveName(m_ftp->ModifyName(Name))) >= 0;
+}
+
+void TFtpDest::walkFolder(const QString &SourceDir, const QString &FtpDir, const QString &SubPath, QString LinkRoot,
+                          quint32 DirAttr, bool ParentSelected, TExtensionList &Entry)
+{
+    TTaskSettings &S = R.S;
+    TLogService &log = R.m_log;
+    TRunDisplay &display = R.m_display;
+    const QString curSrc = AddPathDelimiter(SubPath.isEmpty() ? SourceDir : AddPath(SourceDir, SubPath));
+    const bool verbose = log.CurrentLogMode() >= 3;
+
+    bool selected;
+    if (Entry.IncludeDirs) {
+        selected = SubPath.isEmpty() || ParentSelected || Entry.SubDirList.IndexOf(curSrc) >= 0
+                   || Entry.SubDirList.IndexOf(curSrc.chopped(1)) >= 0;
+        ParentSelected = SubPath.isEmpty() ? false : selected;
+    } else {
+        selected = Entry.SubDirList.IndexOf(curSrc) < 0 && Entry.SubDirList.IndexOf(curSrc.chopped(1)) < 0;
+    }
+
+    bool isLink = false;
+    if (!SubPath.isEmpty()) {
+        QString target;
+        int kind = 0;
+        isLink = GetLinkTarget(curSrc.chopped(1), DirAttr, target, kind);
+        if (isLink && !selected)
+            return;
+        if (isLink) {
+            const QString msg = SafeFormat(kind == 1 ? rsJunction() : rsSymLink(), curSrc, target);
+            if (S.UseJunctions) {
+                if (IsInPath(target, LinkRoot) || IsInPath(target, curSrc)) {
+                    log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsRecursiveSkipped());
+                    return;
+                }
+                log.WriteToLog(llLong, kSix + msg);
+                LinkRoot = target;
+            } else {
+                if (!S.IgnoreJunctions && !target.isEmpty()) {
+                    if (m_ftp->ReConnect(m_ftp->CurrentDir(), true, false))
+                        writeJunctionInfo(SubPath, target, kind);
+                    log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsWriteInfo());
+                } else {
+                    log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsIgnored());
+                }
+                return;
+            }
+        } else {
+            LinkRoot = curSrc;
+        }
+    } else {
+        LinkRoot = curSrc;
+    }
+
+    // Folder start: the remote folder is entered (and made) below the current one.
+    bool filesOk = selected;
+    QString entryDir;  // remote folder at entry, to come back to
+    int levels = 0;
+    QString remoteDir = m_ftp->CurrentDir();
+    if (selected) {
+        if (verbose)
+            log.WriteToLog(llVerbose, kSix + SafeFormat(rsCurrentDirectory(), curSrc) + QStringLiteral(" (")
+                                          + AttributeLetters(DirAttr) + QLatin1Char(')'));
+        entryDir = m_ftp->CurrentDir();
+        if (!m_ftp->ReConnect(entryDir, true, true)) {
+            log.WriteToLog(QStringLiteral("  *** ") + rsFtpLost());
+            ++R.ErrorCount;
+            display.SetStopped(true);
+            R.BuStatus = bsBroken;
+            return;
+        }
+        if (!SubPath.isEmpty()) {
+            const QString target = IncludeTrailingSlash(FtpDir) + DosPathToFtpPath(SubPath);
+            QString rel = ExtractRelativeFtpPath(IncludeTrailingSlash(m_ftp->CurrentDir()), target);
+            QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (rel.isEmpty()) {
+                // Not below the current folder (a walk that left it): from the entry's folder.
+                if (m_ftp->ChangeToDir(FtpDir)) {
+                    entryDir = m_ftp->CurrentDir();
+                    parts = DosPathToFtpPath(SubPath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                }
+            }
+            bool last = true;
+            for (const QString &part : std::as_const(parts)) {
+                const int r = m_ftp->ChangeToNewDir(part);
+                if (r < 0) {
+                    log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + part, m_ftp->GetIndyError());
+                    last = false;
+                    break;
+                }
+                ++levels;
+                if (r == 1)
+                    log.WriteToLog(llVerbose, kSix + SafeFormat(rsCreatingSubdir(), part));
+            }
+            remoteDir = m_ftp->CurrentDir();
+            if (!last) {
+                log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + target);
+                ++R.ErrorCount;
+                filesOk = false;
+            }
+        } else {
+            remoteDir = m_ftp->CurrentDir();
+        }
+    } else if (verbose) {
+        log.WriteToLog(llVerbose, kSix + SafeFormat(Entry.IncludeDirs ? rsNotSelected() : rsExcludedDirectory(), curSrc)
+                                      + QStringLiteral(" (") + AttributeLetters(DirAttr) + QLatin1Char(')'));
+    }
+
+    // One listing of the source folder.
+    struct TSub
+    {
+        QString Name;
+        quint32 Attr;
+    };
+    QList<TSub> subs;
+    QList<std::pair<TFileInfo, TFileTimestamps>> files;
+    QSet<QString> sourceNames;
+    quint32 listError = 0;
+    QString lastName;
+    {
+        win::FindData fd;
+        win::FindHandle h = win::findFirstFile(LongPath(curSrc + QLatin1Char('*')), &fd);
+        if (h == win::InvalidFindHandle) {
+            listError = win::lastError();
+            if (listError == win::ErrorFileNotFound)
+                listError = 0;
+        } else {
+            do {
+                if (fd.name == QLatin1String(".") || fd.name == QLatin1String(".."))
+                    continue;
+                lastName = fd.name;
+                if (fd.error != 0) {
+                    if (selected) {
+                        log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
+                        ++R.ErrorCount;
+                    }
+                    continue;
+                }
+                if (fd.attributes & faDirectory) {
+                    subs.append(TSub{fd.name, fd.attributes});
+                } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
+                    std::pair<TFileInfo, TFileTimestamps> f;
+                    SearchRecToFileInfo(fd, f.first);
+                    TimestampsFromFindData(fd, f.second);
+                    files.append(f);
+                    sourceNames.insert(key(ChangeCase(fd.name, S.FnMode)));
+                }
+            } while (win::findNextFile(h, &fd));
+            if (win::lastError() != win::ErrorNoMoreFiles)
+                listError = win::lastError();
+            win::findClose(h);
+        }
+    }
+
+    auto goBack = [&]() {
+        if (SubPath.isEmpty() || levels == 0 || display.Stopped())
+            return;
+        bool ok;
+        QString where;
+        if (!entryDir.isEmpty()) {
+            ok = m_ftp->ChangeToDir(entryDir);
+            where = fc::rsErrorChangingDir() + entryDir;
+        } else {
+            ok = true;
+            for (int i = 0; i < levels && ok; ++i)
+                ok = m_ftp->ChangeOneDirUp();
+            where = fc::rsDirUpError();
+        }
+        if (ok) {
+            log.WriteToLog(llVerbose, QStringLiteral("      <- ") + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
+        } else {
+            log.WriteErrorToLog(llShort, kB, where, m_ftp->GetIndyError());
+            ++R.ErrorCount;
+            display.SetStopped(true);
+            R.BuStatus = bsBroken;
+        }
+    };
+
+    if ((selected || (Entry.IncludeDirs && !isLink)) && !display.Stopped()) {
+        for (const TSub &s : std::as_const(subs)) {
+            if (display.Stopped())
+                break;
+            walkFolder(SourceDir, FtpDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name, LinkRoot,
+                       s.Attr, ParentSelected, Entry);
+        }
+        if (listError != 0 && !display.Stopped()) {
+            if (selected || !Entry.IncludeDirs) {
+                log.WriteErrorToLog(llShort, kB,
+                                    SafeFormat(DirectoryErrorText(int(listError)), curSrc) + QStringLiteral(" (")
+                                        + lastName + QLatin1Char(')'),
+                                    listError);
+                ++R.ErrorCount;
+            }
+            filesOk = false;
+        }
+    }
+    if (display.Stopped())
+        return;
+
+    bool archivePending = false;
+    const bool rootOfTagged = SubPath.isEmpty() && Entry.IncludeDirs;
+    if (filesOk && !rootOfTagged) {
+        m_ftp->SetValidDirectoryListing(false);
+        if (!m_ftp->GetFileList()) {
+            log.WriteErrorToLog(llShort, kB, rsFtpLost(), m_ftp->GetIndyError());
+            ++R.ErrorCount;
+            display.SetStopped(true);
+            R.BuStatus = bsBroken;
+            return;
+        }
+        log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
+        if (verbose) {
+            display.UpdatePrompt(rsIsBeingScanned(), curSrc, 0);
+            log.WriteToLog(llVerbose, kSix + SafeFormat(rsScanForFiles(), curSrc));
+        }
+        for (const auto &file : std::as_const(files)) {
+            while (display.Paused() && !display.Stopped()) {
+                QThread::msleep(100);
+                display.ProcessMessages();
+            }
+            if (display.Stopped())
+                break;
+            if (processFile(curSrc, SubPath, remoteDir, file.first, file.second, sourceNames, archivePending, Entry) == 1)
+                return;
+            display.ProcessMessages();
+            if (display.Stopped())
+                return;
+        }
+    }
+    if (display.Stopped())
+        return;
+
+    m_ftp->SetValidDirectoryListing(false);
+    if (R.ResetArchive && !archivePending && !SubPath.isEmpty() && selected) {
+        const QString folder = curSrc.chopped(1);
+        const quint32 a = XlFileGetAttr(folder, false);
+        if (a != faInvalid && (a & faArchive)) {
+            const int e = XlFileSetAttr(folder, a & ~quint32(faArchive) & faSettable, false);
+            if (e != 0) {
+                log.WriteErrorToLog(llShort, kB,
+                                    SafeFormat(rsErrorSettingAttributes(), folder) + QStringLiteral(" (")
+                                        + AttributeLetters(a) + QLatin1Char(')'),
+                                    quint32(e));
+                ++R.ErrorCount;
+            }
+        }
+    }
+    if (S.SourceDelete && (S.DelSourceDelDir & 1) && !SubPath.isEmpty()) {
+        const QString folder = curSrc.chopped(1);
+        if (XlDirectoryIsEmpty(folder)) {
+            const int e = XlRemoveDir(folder);
+            if (e == 0)
+                log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curSrc));
+            else
+                log.WriteErrorToLog(llShort, kB,
+                                    SafeFormat(rsErrorDeletingDir(), curSrc) + QStringLiteral(" (")
+                                        + AttributeLetters(DirAttr) + QLatin1Char(')'),
+                                    quint32(e));
+        }
+    }
+    goBack();
+    if (GlobalSettings.ViewSettings.SizeProgress) {
+        if (R.BytesProcessed > R.TotalSize) {
+            R.TotalSize = R.BytesProcessed;
+            display.SetTotalAmount(SizeText(R.BytesProcessed));
+        }
+    } else if (R.FilesProcessed > R.TotalSize) {
+        R.TotalSize = R.FilesProcessed;
+        display.SetTotalAmount(CountText(rsNoFiles(), rsOneFile(), rsNFiles(), R.FilesProcessed, true));
+    }
+}
+
+// ---- one file ------------------------------------------------------------------------------------
+
+int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const QString &RemoteDir,
+                          const TFileInfo &Info, const TFileTimestamps &Times, const QSet<QString> &SourceNames,
+                          bool &ArchivePending, TExtensionList &Entry)
+{
+    TTaskSettings &S = R.S;
+    TLogService &log = R.m_log;
+    const bool verbose = log.CurrentLogMode() >= 3;
+    const QString rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
+    QString base = ChangeCase(Info.Name, S.FnMode);
+    if (S.ReplMode == cpSimple)
+        base = ReplaceInvalidChars(base, QChar(S.ReplChar));
+
+    QString ext;
+    if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, R.m_selTimes)) {
+        if (verbose)
+            log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
+                                          + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(')'));
+        return 0;
+    }
+    const bool archBit = (Info.Attr & faArchive) != 0;
+    auto countProcessed = [&] {
+        ++R.FilesProcessed;
+        R.BytesProcessed += Info.Size;
+        R.showTotalProgress();
+    };
+    if (R.UseArchive && (S.ArchiveOnly || R.ClearDest) && !archBit) {
+        countProcessed();
+        if (verbose)
+            log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
+        return 0;
+    }
+    const bool compress = S.Compress && !S.AktNoComp.contains(ext, Qt::CaseInsensitive);
+    const bool asZip = S.ZipCompress;
+    const bool enc = R.Encryption != nullptr;
+    const bool plain = !compress && !asZip && !enc;
+    const QString suffix = asZip ? QStringLiteral(".zip")
+                           : compress && enc ? QStringLiteral(".gze")
+                           : compress       ? QStringLiteral(".gz")
+                           : enc            ? QStringLiteral(".enc")
+                                            : QString();
+    const QString eName = base + suffix;
+    const bool exists = listed(eName);
+    if (verbose)
+        log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsExaminedAtFtp(), IncludeTrailingSlash(RemoteDir) + eName));
+
+    // The FTP rule of the copy decision.
+    bool copy = false;
+    int reason = 0;
+    TDateTime remoteTime = 0;
+    if (R.UseArchive) {
+        reason = exists ? 4 : 0;
+        copy = archBit || (!exists && !S.ArchiveOnly && !R.ClearDest);
+    } else if (!exists) {
+        copy = true;
+    } else if (S.CompareMode == 3) {
+        reason = 2;
+        copy = plain && m_ftp->CheckSize(eName, Info.Size);
+    } else {
+        int r = 0;
+        try {
+            r = m_ftp->CheckTimeStamp(eName, Info.DateTime, S.DeltaTime, remoteTime, false);
+        } catch (const ENetError &e) {
+            m_ftp->SetIndyError(e.Message);
+        }
+        if (r == 2) {
+            reason = 2;
+            copy = S.CompareMode >= 2 && plain && m_ftp->CheckSize(eName, Info.Size);
+        } else {
+            reason = 1;
+            copy = S.CompareMode == 0 ? (r == 0 || r == 1) : true;
+        }
+    }
+
+    if (!copy) {
+        if (verbose) {
+            if (reason == 4) {
+                log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
+            } else {
+                log.WriteToLog(llVerbose, kSix + SafeFormat(rsUpToDate(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
+                                              + QLatin1Char(')'));
+                log.WriteToLog(llVerbose, kTen + AttributeLetters(Info.Attr) + QLatin1Char(' ')
+                                              + TimestampText(Info.DateTime) + QStringLiteral(" <-> ")
+                                              + (remoteTime > 0 ? TimestampText(remoteTime) : QString()));
+            }
+        } else if (log.CurrentLogMode() == 2 && (log.ActMode & llExtra)) {
+            log.WriteToLog(llLong, QStringLiteral("      * ") + SafeFormat(rsUpToDate(), rel) + QStringLiteral(" (")
+                                       + SizeText(Info.Size) + QLatin1Char(')'));
+        }
+        ArchivePending = ArchivePending || archBit;
+        countProcessed();
+        return 0;
+    }
+
+    countProcessed();
+    if (R.m_display.Stopped()) {
+        TCopyProps p;
+        p.SInfo = Info;
+        return R.reportFileCopy(1, p, ArchivePending, QString(), SubPath);
+    }
+    TCopyProps props;
+    props.Timestamps = Times;
+    props.SName = CurSrc + Info.Name;
+    props.RName = props.SName;
+    props.DName = base;
+    props.EName = eName;
+    props.DDir = IncludeTrailingSlash(RemoteDir);
+    props.Rel = rel;
+    props.SInfo = Info;
+    props.DExist = exists;
+    props.Compress = compress;
+    // The new data always goes to a temporary name first; a name that is a source file of its
+    // own is passed over.
+    props.TName = eName + (SourceNames.contains(key(eName + QStringLiteral(".tmp"))) ? QStringLiteral(".~tmp")
+                                                                                     : QStringLiteral(".tmp"));
+    if (verbose) {
+        QString letters = compress ? QStringLiteral("C") : QStringLiteral("N");
+        if (enc)
+            letters += QLatin1Char('E');
+        if (S.Verify)
+            letters += QLatin1Char('V');
+        log.WriteToLog(llVerbose, kSix + SafeFormat(CopyOperationText(false, compress || asZip, enc), rel,
+                                                    SizeText(Info.Size), props.TName)
+                                      + QStringLiteral(" [") + letters + QLatin1Char(']'));
+        QString why;
+        switch (reason) {
+        case 0: why = rsNotPresent(); break;
+        case 4: why = rsArchiveBitSet(); break;
+        case 2: why = QLatin1Char('(') + SizeText(Info.Size) + QLatin1Char(')'); break;
+        default: why = remoteTime > 0 ? TimestampText(remoteTime) : QString(); break;
+        }
+        log.WriteToLog(llVerbose, (reason == 2 ? QStringLiteral("         ") : kTen) + AttributeLetters(Info.Attr)
+                                      + QLatin1Char(' ') + TimestampText(Info.DateTime) + QStringLiteral(" -> ") + why);
+    }
+    R.m_display.UpdatePrompt(QString(), rel, Info.Size);
+
+    // Other stored forms of the name go, unless one is the stored copy of another source file.
+    for (const QString &suf : kStoredSuffixes) {
+        if (suf == suffix)
+            continue;
+        const QString other = base + suf;
+        if (!listed(other) || (!suf.isEmpty() && SourceNames.contains(key(other))))
+            continue;
+        m_ftp->DeleteExistingFile(other);
+    }
+    if (listed(props.TName))
+        m_ftp->DeleteFile(props.TName, true);
+
+    const int code = uploadFile(props, RemoteDir, exists);
+    return R.reportFileCopy(code, props, ArchivePending, QString(), SubPath) == 1 ? 1 : 0;
+}
+
+quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,
+                            QString &ErrMsg, bool UseEncryption)
+{
+    auto *worker = new TWriteFtpThread(m_ftp.get(), Source, RemoteDir, Name, UseEncryption ? R.Encryption.get() : nullptr,
+                                       TCopyOptions(Flags), true, quint32(qMax(4096, R.S.TaskBufferSize)));
+    R.m_worker = worker;
+    worker->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
+    worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { R.copyProgress(a, c, l); });
+    R.m_lastTick = R.m_clock.isValid() ? R.m_clock.elapsed() : 0;
+    R.m_lastCount = 0;
+    R.m_copySpeed = 0;
+    worker->Start();
+    int ratio = -1;
+    const quint32 code = R.waitForCopyThread(ErrMsg, ratio);
+    if (code != 0) {
+        const QString detail = m_ftp->GetIndyError();
+        if (ErrMsg.isEmpty())
+            ErrMsg = detail;
+    }
+    return code;
+}
+
+int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists)
+{
+    TTaskSettings &S = R.S;
+    TLogService &log = R.m_log;
+    if (!m_ftp->ReConnect(RemoteDir, true, true))
+        return int(ceSevError | ceFtpClosed);
+    quint32 flags = 0;
+    if (Props.Compress)
+        flags |= CopyOptionBit(coCompress);
+    if (S.ZipCompress)
+        flags |= CopyOptionBit(coZipCompress);
+    if (S.Verify) {
+        flags |= CopyOptionBit(coVerify);
+        log.WriteToLog(llVerbose, kSix + fc::rsVerifying() + QStringLiteral(": \"") + Props.TName + QLatin1Char('"'));
+    }
+    quint32 code = runUpload(Props.RName, RemoteDir, Props.TName, flags, Props.ErrMsg, true);
+    if ((code & 0xFF) == ceFtpClosed) {
+        waitSeconds(R.m_display, 2);
+        log.WriteToLog(llVerbose, QStringLiteral("   => ") + fc::rsConnectionBroken() + QStringLiteral(" (")
+                                      + DateTimeToStr(Now()) + QLatin1Char(')'));
+        if (m_ftp->ReConnect(RemoteDir, true, true)) {
+            m_ftp->DeleteFile(Props.TName, true);
+            log.WriteToLog(llVerbose, QStringLiteral("   => ") + SafeFormat(fc::rsCurrentFtpDir(), RemoteDir));
+            code = runUpload(Props.RName, RemoteDir, Props.TName, flags, Props.ErrMsg, true);
+        }
+    }
+    int result = code == 0 ? 2 : int(code);
+    if ((code & 0xFF) == ceFtpClosed)
+        log.WriteErrorToLog(llShort, kB, rsFtpLost(), Props.ErrMsg);
+
+    const bool failed = code != 0 && (code & 0x300) != ceSevWarning;
+    if (failed) {
+        // The temporary upload never stays; the old version is untouched.
+        m_ftp->ChangeToDir(RemoteDir);
+        if (m_ftp->DeleteExistingFile(Props.TName) < 0)
+            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), m_ftp->GetIndyError());
+        return result;
+    }
+    m_ftp->SetValidDirectoryListing(false);
+    m_ftp->GetFileList();
+    bool moved = true;
+    if (Exists) {
+        if (S.KeepBak) {
+            moved = makeSecurityCopy(Props.EName);
+        } else if (!m_ftp->DeleteFile(Props.EName, true)) {
+            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.EName), m_ftp->GetIndyError());
+            moved = false;
+        }
+    }
+    if (!moved) {
+        // The previous version stays in place; the new data is not left under a second name.
+        log.WriteErrorToLog(llShort, kB, SafeFormat(fc::rsOldVersionKept(), Props.EName));
+        if (m_ftp->DeleteExistingFile(Props.TName) < 0)
+            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), m_ftp->GetIndyError());
+        return int(ceSevError | ceDelete);
+    }
+    if (m_ftp->RenameFile(Props.TName, Props.EName, true)) {
+        log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), Props.TName, Props.EName));
+    } else {
+        log.WriteErrorToLog(llVerbose, kB, SafeFormat(rsErrorRenaming(), rsFile(), Props.TName, Props.EName),
+                            m_ftp->GetIndyError());
+        return int(ceSevError | ceRename);
+    }
+    if (!m_ftp->SetTimeStampFromFile(Props.SName, Props.EName, !R.UseArchive && S.CompareMode == 0))
+        log.WriteErrorToLog(llWarning, kB,
+                            QStringLiteral("   => ") + FormatCopyError(ceOpCopy | ceSevWarning | ceTimestamp, Props.EName),
+                            m_ftp->GetIndyError());
+    return result;
+}
+
+// ---- security copies on the server ---------------------------------------------------------------
+
+bool TFtpDest::makeSecurityCopy(const QString &EName)
+{
+    const TSecSettings &sec = R.S.BakSec;
+    TLogService &log = R.m_log;
+    m_ftp->SetValidDirectoryListing(false);
+    QString prefix;
+    if (sec.DirMode != sdNone) {
+        const QString secName = sec.DirPrefix + sec.DirSuffix;
+        const int r = m_ftp->ChangeToNewDir(secName);
+        if (r >= 0) {
+            if (r == 1)
+                log.WriteToLog(llVerbose, kSix + SafeFormat(rsCreatingSubdir(), secName));
+            prefix = secName + QLatin1Char('/');
+        } else {
+            log.WriteErrorToLog(llShort, kB, SafeFormat(rsCouldNotCreateDir(), secName), m_ftp->GetIndyError());
+        }
+    }
+    // Names of the copy: the suffix before the name's own extension, the storage suffix after it.
+    QString plainName = EName, storage;
+    for (const QString &suf : kStoredSuffixes) {
+        if (!suf.isEmpty() && EName.endsWith(suf, Qt::CaseInsensitive)) {
+            plainName = EName.left(EName.size() - suf.size());
+            storage = EName.right(suf.size());
+            break;
+        }
+    }
+    const bool noSuffix = sec.DirMode != sdNone && sec.FileSuffix.isEmpty();
+    const QString suffix = noSuffix ? QString() : ExpandBakSuffix(sec.FileSuffix);
+    auto nameWith = [&](const QString &sfx) { return sfx.isEmpty() ? EName : InsertNameSuffix(plainName, QLatin1Char('.') + sfx) + storage; };
+    QString copyName;
+    m_ftp->GetFileList();
+    if (sec.MaxHist > 1 && suffix.contains(QLatin1Char('#'))) {
+        const int d = sec.MaxHist > 9 ? 2 : 1;
+        auto numbered = [&](int i, int digits) {
+            QString s = suffix;
+            s.replace(QLatin1Char('#'), QString::number(i).rightJustified(digits, QLatin1Char('0')));
+            return nameWith(s);
+        };
+        struct TStep
+        {
+            QString Delete, From, To;
+        };
+        QList<TStep> steps;
+        for (int i = 99; i >= 2; --i) {
+            const QString cur = numbered(i, d);
+            QString prev;
+            if (i <= 10) {
+                prev = numbered(i - 1, 1);
+                if (!listed(prev))
+                    prev = numbered(i - 1, 2);
+            } else {
+                prev = numbered(i - 1, 2);
+            }
+            const bool prevListed = listed(prev);
+            TStep st;
+            if (listed(cur) && (i > sec.MaxHist || (i == sec.MaxHist && prevListed) || !prevListed))
+                st.Delete = cur;
+            if (i <= sec.MaxHist && prevListed) {
+                st.From = prev;
+                st.To = cur;
+            }
+            if (!st.Delete.isEmpty() || !st.From.isEmpty())
+                steps.append(st);
+        }
+        for (const TStep &st : std::as_const(steps)) {
+            if (!st.Delete.isEmpty()) {
+                if (m_ftp->DeleteFile(st.Delete, true))
+                    log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), prefix + st.Delete));
+                else
+                    log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), prefix + st.Delete),
+                                        m_ftp->GetIndyError());
+            }
+            if (!st.From.isEmpty()) {
+                if (m_ftp->RenameFile(st.From, st.To, true))
+                    log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), prefix + st.From, prefix + st.To));
+                else
+                    log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), prefix + st.From, prefix + st.To),
+                                        m_ftp->GetIndyError());
+            }
+        }
+        copyName = numbered(1, d);
+    } else {
+        copyName = nameWith(suffix);
+        m_ftp->DeleteExistingFile(copyName);
+    }
+    copyName = prefix + copyName;
+    if (!prefix.isEmpty())
+        m_ftp->ChangeOneDirUp();
+    if (m_ftp->RenameFile(EName, copyName, true)) {
+        log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), EName, copyName));
+        return true;
+    }
+    log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), EName, copyName), m_ftp->GetIndyError());
+    return false;
+}
+
+// ---- archives ------------------------------------------------------------------------------------
+
+int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, const QString &ZipName, int &NumSeg,
+                             qint64 &Size, bool DeleteLocal)
+{
+    TLogService &log = R.m_log;
+    int last = 0;
+    try {
+        last = GetLastSegmentNumber(LocalZip);
+    } catch (...) {
+        last = 0;
+    }
+    Size = GetZipTotalSize(LocalZip);
+    NumSeg = last + 1;
+    const QString zipExt = QLatin1Char('.') + GetExt(ZipName);
+    const QString stem = GetExt(ZipName).isEmpty() ? ZipName : ZipName.left(ZipName.size() - zipExt.size());
+    const QString tmpName = stem + QStringLiteral(".tmp") + (GetExt(ZipName).isEmpty() ? QString() : zipExt);
+    int code = 0;
+    for (int i = 0; i <= last; ++i) {
+        const bool mainPart = i == last;
+        const QString local = mainPart ? LocalZip : GetSegmentName(LocalZip, i);
+        const QString segExt = QStringLiteral(".z") + QString::number(i + 1).rightJustified(2, QLatin1Char('0'));
+        const QString remoteTmp = mainPart ? tmpName : stem + QStringLiteral(".tmp") + segExt;
+        const QString remote = mainPart ? ZipName : stem + segExt;
+        if (code == 0) {
+            R.m_display.UpdatePrompt(QString(), remote, 0);
+            if (!m_ftp->ReConnect(FtpDir, true, true) || !m_ftp->ChangeToDir(FtpDir)) {
+                code = int(ceSevError | ceFtpConnect);
+            } else if (listed(remoteTmp) && !m_ftp->DeleteFile(remoteTmp, true)) {
+                code = int(ceSevError | ceDelete);
+            } else {
+                QString err;
+                const quint32 flags = R.S.Verify ? CopyOptionBit(coVerify) : 0;
+                code = int(runUpload(local, FtpDir, remoteTmp, flags, err, false));
+                if (code == 0) {
+                    m_ftp->DeleteExistingFile(remote);
+                    if (!m_ftp->RenameFile(remoteTmp, remote, true))
+                        code = int(ceSevError | ceRename);
+                }
+                if (code != 0) {
+                    log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), remoteTmp),
+                                        err.isEmpty() ? m_ftp->GetIndyError() : err);
+                    if (m_ftp->Connected())
+                        m_ftp->DeleteExistingFile(remoteTmp);
+                }
+            }
+        }
+        if (DeleteLocal && XlFileExists(local, false))
+            XlDeleteFile(local, true);
+    }
+    return code;
+}

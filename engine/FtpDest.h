@@ -1,0 +1,80 @@
+// A backup run into a folder on an FTP server: the connection and the remote folder of the run,
+// the cycle folder, the remote folder of each source entry with its clearing, the walk that
+// uploads the files (temporary name first, renamed into place after success), remote security
+// copies of replaced files, the remote time-stamp and link files, the upload of finished zip
+// archives part by part, and the synchronisation of the remote folders with their sources.
+//
+// TFtpDest belongs to one TBackupRun and works with its counters, log and display. GUI thread.
+#pragma once
+
+#include "foundation/DateTimeUtils.h"
+#include "foundation/FileUtils.h"
+#include "transfer/ExtFtp.h"
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class TBackupRun;
+class TExtensionList;
+struct TCopyProps;
+
+class TFtpDest
+{
+public:
+    explicit TFtpDest(TBackupRun &Run);
+    ~TFtpDest();
+
+    // Connects, logs in and enters (creating) the remote folder of the task. False when the
+    // destination cannot be used; the run's failure text then says why.
+    bool Prepare();
+    // Creates and enters the cycle folder below the remote root.
+    bool EnterCycleFolder(const QString &Folder);
+    // The time-stamp file of the remote root: 0 when there is none.
+    TDateTime ReadTimestamp();
+    bool WriteTimestamp(TDateTime Stamp);
+    // One source entry in the non-zip modes: its remote folder, clearing, synchronisation, the
+    // walk and the status line. False when the entry loop must end.
+    bool BackupEntry(int Index, TExtensionList &Entry, const QString &Source, const QString &Drive,
+                     const QString &RelPath);
+    // The end of the run: the time-stamp file and the disconnection.
+    void FinishRun(bool WriteStamp);
+
+    // Uploads the archive LocalZip with all its parts into the remote folder FtpDir as ZipName,
+    // each part under a temporary name renamed after its (verified) transfer. NumSeg gets the
+    // number of parts, Size their total size. 0 or the copy error code of the first failure.
+    int UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, const QString &ZipName, int &NumSeg,
+                       qint64 &Size, bool DeleteLocal);
+
+    // Synchronises the remote folder of an entry with its source (the caller's wrapper with its
+    // log lines). False when the synchronisation reported errors.
+    bool RunFtpSync(TExtensionList &Entry, const QString &Source, const QString &SubPath, const QString &FtpDir);
+    bool SyncFtpDirectory(const QString &SrcDir, const QString &FtpRoot, const QString &SubPath,
+                          const QString &ParentFtpDir, bool ParentSelected, int &Deleted, int &Count,
+                          TExtensionList &Entry);
+
+    TExtFtp *Ftp() { return m_ftp.get(); }
+    QString RemoteRoot;  // the remote folder of the run (after the cycle folder)
+
+private:
+    void walkFolder(const QString &SourceDir, const QString &FtpDir, const QString &SubPath, QString LinkRoot,
+                    quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
+    // 0 go on, 1 abort the folder.
+    int processFile(const QString &CurSrc, const QString &SubPath, const QString &RemoteDir, const TFileInfo &Info,
+                    const TFileTimestamps &Times, const QSet<QString> &SourceNames, bool &ArchivePending,
+                    TExtensionList &Entry);
+    int uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists);
+    quint32 runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,
+                      QString &ErrMsg, bool UseEncryption);
+    // Moves the replaced remote version EName to its security name. False when it stays.
+    bool makeSecurityCopy(const QString &EName);
+    void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
+    bool listed(const QString &Name);
+    void removeOrphanFtpDirectory(const QString &SubPath, const QString &Name, bool &Result, int &Deleted,
+                                  int &Count);
+    QString relPath(const QString &SubPath, const QString &Name) const;
+
+    TBackupRun &R;
+    std::unique_ptr<TExtFtp> m_ftp;
+};

@@ -1,0 +1,385 @@
+// Backups into a folder on a real FTP server (pyftpdlib, plain and explicit TLS): the remote tree
+// of every folder mode, uploads under a temporary name renamed into place, file times, a dropped
+// connection, remote security copies, the synchronisation of remote folders, archives uploaded
+// part by part, and the connection failures that must never send a password in clear.
+#include "EngineFixture.h"
+
+#include "engine/FtpDest.h"
+#include "support/FtpPeer.h"
+#include "support/TestSupport.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/SecCopyNames.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace orvtest;
+
+namespace {
+
+class FtpDestTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        task.Settings.BuFtp = true;
+        task.Settings.FtpPar.Host = QStringLiteral("127.0.0.1");
+        task.Settings.FtpPar.Username = QStringLiteral("orvuser");
+        task.Settings.FtpPar.Password = "orv-secret-9";
+        task.Settings.FtpPar.Directory = QStringLiteral("/backup");
+        task.Settings.FtpPar.ConnTimeout = 5000;
+        task.Settings.FtpPar.ResponseTimeOut = 10000;
+        task.Settings.FtpPar.ConnAttempts = 1;
+        task.Settings.DestMode = dmOrigin;
+        commands = work.file(QStringLiteral("commands.log"));
+    }
+    void TearDown() override
+    {
+        peer.Stop();
+        SetCertFolder(QString());
+        SetCertKeyPassphrase(QString());
+        EngineTest::TearDown();
+    }
+
+    bool start(FtpPeer::Mode mode = FtpPeer::Plain, QStringList args = {}, const TlsFiles *tls = nullptr)
+    {
+        args << QStringLiteral("--command-log") << commands;
+        if (!peer.Start(mode, server.path(), tls, args))
+            return false;
+        task.Settings.FtpPar.Port = peer.Port();
+        return true;
+    }
+    void useCertificates()
+    {
+        QString error;
+        ASSERT_TRUE(MakeTlsFiles(certs.path(), tls, &error)) << error.toStdString();
+        const QString dir = progDir.path() + QLatin1Char('/');
+        ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/root.pem"), dir + QStringLiteral("orvaneroot.pem")));
+        ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.crt"), dir + QStringLiteral("orvane.crt")));
+        ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.key"), dir + QStringLiteral("orvane.key")));
+        SetCertFolder(dir);
+        // the key's pass phrase is the program's setting, not a built-in text
+        SetCertKeyPassphrase(QString::fromLatin1(tls.clientKeyPass));
+    }
+    QString remote(const QString &rel) const { return server.file(QStringLiteral("backup/") + rel); }
+    QByteArray remoteData(const QString &rel) const { return readFile(remote(rel)); }
+    QStringList commandLines() const
+    {
+        return QString::fromUtf8(readFile(commands)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Index of the first command line that starts with text (after from), -1 when none.
+    int commandIndex(const QString &text, int from = 0) const
+    {
+        const QStringList l = commandLines();
+        for (int i = from; i < l.size(); ++i)
+            if (l.at(i).startsWith(text))
+                return i;
+        return -1;
+    }
+    void setTime(const QString &winPath, const QDateTime &t)
+    {
+        QFile f(drives.host(winPath));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+    }
+    void writeSources()
+    {
+        drives.write(QStringLiteral("C:\\data\\docs\\a.txt"), "alpha");
+        drives.write(QStringLiteral("C:\\data\\docs\\sub\\b.txt"), QByteArray(200000, 'b'));
+    }
+
+    TempDir server, work, certs, progDir;
+    TlsFiles tls;
+    FtpPeer peer;
+    QString commands;
+};
+
+TEST_F(FtpDestTest, EveryFolderModeMirrorsTheSourceThroughTemporaryNames)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    writeSources();
+    const QDateTime stamp(QDate(2024, 3, 5), QTime(10, 20, 30));
+    setTime(QStringLiteral("C:\\data\\docs\\a.txt"), stamp);
+    addSource(QStringLiteral("C:\\data\\docs"));
+    struct Case
+    {
+        int mode;
+        QString prefix;
+    };
+    const Case cases[] = {{dmDrives, QStringLiteral("Drive_C/data/docs/")},
+                          {dmOrigin, QStringLiteral("data/docs/")},
+                          {dmOneDir, QString()},
+                          {dmRoot, QStringLiteral("docs/")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        QDir(server.file(QStringLiteral("backup"))).removeRecursively();
+        QFile::remove(commands);
+        task.Settings.DestMode = c.mode;
+        host.Exit = 0;
+        run();
+        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(copied, 2);
+        EXPECT_EQ(remoteData(c.prefix + QStringLiteral("a.txt")), QByteArray("alpha"));
+        EXPECT_EQ(remoteData(c.prefix + QStringLiteral("sub/b.txt")), QByteArray(200000, 'b'));
+        EXPECT_FALSE(QFileInfo::exists(remote(c.prefix + QStringLiteral("a.txt.tmp"))));
+        // the server saw the upload under the temporary name, then the rename into place
+        const int stor = commandIndex(QStringLiteral("STOR a.txt.tmp"));
+        ASSERT_GE(stor, 0);
+        const int from = commandIndex(QStringLiteral("RNFR a.txt.tmp"), stor);
+        ASSERT_GT(from, stor);
+        EXPECT_TRUE(commandLines().value(from + 1).startsWith(QStringLiteral("RNTO a.txt")));
+        // the remote file carries the source's modification time
+        EXPECT_EQ(QFileInfo(remote(c.prefix + QStringLiteral("a.txt"))).lastModified().toSecsSinceEpoch(),
+                  stamp.toSecsSinceEpoch());
+    }
+
+    // A changed file replaces the old version through the temporary name; an unchanged one is
+    // not sent again.
+    drives.write(QStringLiteral("C:\\data\\docs\\a.txt"), "alpha two");
+    setTime(QStringLiteral("C:\\data\\docs\\a.txt"), stamp.addSecs(3600));
+    QFile::remove(commands);
+    run();
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(remoteData(QStringLiteral("docs/a.txt")), QByteArray("alpha two"));
+    EXPECT_EQ(commandIndex(QStringLiteral("STOR b.txt")), -1);
+    EXPECT_GE(commandIndex(QStringLiteral("DELE a.txt")), commandIndex(QStringLiteral("STOR a.txt.tmp")));
+}
+
+TEST_F(FtpDestTest, DroppedConnectionDuringAnUploadIsRecovered)
+{
+    ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--drop-upload-after"), QStringLiteral("100000")}))
+        << peer.Errors().toStdString();
+    writeSources();
+    addSource(QStringLiteral("C:\\data\\docs"));
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_EQ(copied, 2);
+    EXPECT_EQ(remoteData(QStringLiteral("data/docs/sub/b.txt")), QByteArray(200000, 'b'));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data/docs/sub/b.txt.tmp"))));
+    EXPECT_GE(commandLines().filter(QStringLiteral("STOR b.txt.tmp")).size(), 2);
+}
+
+TEST_F(FtpDestTest, ExplicitTlsWithTheClientKeyPassPhraseFromTheSettings)
+{
+    useCertificates();
+    ASSERT_TRUE(start(FtpPeer::Explicit, {}, &tls)) << peer.Errors().toStdString();
+    writeSources();
+    addSource(QStringLiteral("C:\\data\\docs"));
+    task.Settings.FtpPar.SecureMode = 1;
+    task.Settings.FtpPar.CertVerify = 2;
+    task.Settings.FtpPar.Fingerprint = tls.serverMd5;
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_EQ(remoteData(QStringLiteral("data/docs/a.txt")), QByteArray("alpha"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Using secure connection (TLS)")));
+    EXPECT_GE(commandIndex(QStringLiteral("AUTH")), 0);
+
+    // a server certificate that is not the expected one: no login, no upload, exit code 2
+    QDir(server.file(QStringLiteral("backup"))).removeRecursively();
+    QFile::remove(commands);
+    task.Settings.FtpPar.Fingerprint = QStringLiteral("00:11:22");
+    host.Exit = 0;
+    run();
+    EXPECT_EQ(host.Exit, 2);
+    EXPECT_EQ(commandIndex(QStringLiteral("PASS")), -1);
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data"))));
+}
+
+TEST_F(FtpDestTest, ConnectionFailuresEndWithExitTwoAndNeverSendThePasswordInClear)
+{
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
+    addSource(QStringLiteral("C:\\data"));
+
+    // a wrong password
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    task.Settings.FtpPar.Password = "wrong";
+    run();
+    EXPECT_EQ(host.Exit, 2);
+    EXPECT_TRUE(logText().contains(QStringLiteral("  *** Connection to FTP server failed (")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("  ==> FTP server: 127.0.0.1")));
+    peer.Stop();
+
+    // TLS asked for against a server that only speaks plain FTP, with and without certificate
+    // files on this side: the run never logs in
+    task.Settings.FtpPar.Password = "orv-secret-9";
+    task.Settings.FtpPar.SecureMode = 1;
+    for (bool withCerts : {false, true}) {
+        SCOPED_TRACE(withCerts);
+        if (withCerts)
+            useCertificates();
+        QFile::remove(commands);
+        clearLog();
+        ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--no-auth")})) << peer.Errors().toStdString();
+        host.Exit = 0;
+        run();
+        EXPECT_EQ(host.Exit, 2);
+        EXPECT_EQ(commandIndex(QStringLiteral("PASS")), -1);
+        EXPECT_EQ(commandIndex(QStringLiteral("USER")), -1);
+        EXPECT_FALSE(QFileInfo::exists(server.file(QStringLiteral("backup"))));
+        if (!withCerts) {
+            EXPECT_TRUE(logText().contains(
+                QStringLiteral("Requested secure connection is not available on connection with \"127.0.0.1\"!")));
+        }
+        peer.Stop();
+    }
+}
+
+TEST_F(FtpDestTest, ReplacedVersionsBecomeNumberedSecurityCopiesInTheRemoteSubfolder)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmOneDir;
+    task.Settings.KeepBak = true;
+    task.Settings.BakSec.DirMode = sdSubDir;
+    task.Settings.BakSec.DirPrefix = QStringLiteral("Sec");
+    task.Settings.BakSec.DirSuffix = QStringLiteral("Copies");
+    task.Settings.BakSec.FileSuffix = QStringLiteral("old-#");
+    task.Settings.BakSec.MaxHist = 3;
+    const QDateTime t0(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 1; i <= 5; ++i) {
+        drives.write(QStringLiteral("C:\\data\\r.txt"), QByteArray("v") + QByteArray::number(i));
+        setTime(QStringLiteral("C:\\data\\r.txt"), t0.addDays(i));
+        run();
+        ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    }
+    EXPECT_EQ(remoteData(QStringLiteral("r.txt")), QByteArray("v5"));
+    EXPECT_EQ(remoteData(QStringLiteral("SecCopies/r.old-1.txt")), QByteArray("v4"));
+    EXPECT_EQ(remoteData(QStringLiteral("SecCopies/r.old-2.txt")), QByteArray("v3"));
+    EXPECT_EQ(remoteData(QStringLiteral("SecCopies/r.old-3.txt")), QByteArray("v2"));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("SecCopies/r.old-4.txt"))));
+    EXPECT_EQ(QDir(server.file(QStringLiteral("backup/SecCopies"))).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(FtpDestTest, SynchronisationRemovesOrphansInModeOne)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+    drives.write(QStringLiteral("C:\\data\\sub\\keep2.txt"), "k2");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmRoot;
+    task.Settings.SyncMode = 1;
+    // what an earlier run left behind
+    QDir().mkpath(remote(QStringLiteral("data/gone/deeper")));
+    QFile(remote(QStringLiteral("data/gone/deeper/x.txt"))).open(QIODevice::WriteOnly);
+    QFile old(remote(QStringLiteral("data/old.txt")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    QFile last(remote(QStringLiteral("data/sub/last/only.txt")));
+    QDir().mkpath(remote(QStringLiteral("data/sub/last")));
+    ASSERT_TRUE(last.open(QIODevice::WriteOnly));
+    last.close();
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("data/keep.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("data/sub/keep2.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data/old.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data/gone"))));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data/sub/last"))));
+    EXPECT_TRUE(logText().contains(QStringLiteral("File was deleted: \"old.txt\"")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Directory was deleted: \"gone\" (1 file)")));
+    EXPECT_EQ(task.Sources[0].SyncCount, 5u); // keep, old, keep2, x and only
+}
+
+TEST_F(FtpDestTest, TaggedFoldersInModeThreeKeepAnUntaggedParentOfATaggedFolder)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\root.txt"), "r");
+    drives.write(QStringLiteral("C:\\data\\outer\\inner\\in.txt"), "in");
+    drives.write(QStringLiteral("C:\\data\\outer\\skip.txt"), "s");
+    drives.write(QStringLiteral("C:\\data\\other\\o.txt"), "o");
+    TExtensionList &e = addSource(QStringLiteral("C:\\data"));
+    e.IncludeDirs = true;
+    e.SubDirList.Add(QStringLiteral("C:\\data\\outer\\inner\\"));
+    task.Settings.DestMode = dmRoot;
+    task.Settings.SyncMode = 3;
+    // an untagged folder backed up earlier, and a stray file in the root
+    QDir().mkpath(remote(QStringLiteral("data/other")));
+    QFile(remote(QStringLiteral("data/other/o.txt"))).open(QIODevice::WriteOnly);
+    QFile(remote(QStringLiteral("data/stray.txt"))).open(QIODevice::WriteOnly);
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    // the tagged folder was uploaded and survives the synchronisation with its untagged parent
+    EXPECT_EQ(remoteData(QStringLiteral("data/outer/inner/in.txt")), QByteArray("in"));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data/outer/skip.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data/other"))));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data/stray.txt"))));
+}
+
+TEST_F(FtpDestTest, FailedRemoteFolderDeletionIsAnErrorNeverReportedAsDeleted)
+{
+    // the server refuses to remove the folder
+    ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--refuse-rmd"), QStringLiteral("locked")}))
+        << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmRoot;
+    task.Settings.SyncMode = 1;
+    QDir().mkpath(remote(QStringLiteral("data/locked")));
+    QFile(remote(QStringLiteral("data/locked/x.txt"))).open(QIODevice::WriteOnly);
+    run();
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("data/locked"))));
+    const QString t = logText();
+    EXPECT_TRUE(t.contains(QStringLiteral("Error deleting directory: \"locked\""))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("Directory was deleted: \"locked\"")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Warning: There were errors during synchronization!")));
+}
+
+TEST_F(FtpDestTest, SplitArchiveIsUploadedPartByPartAndTestsWhole)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    addSource(QStringLiteral("C:\\data"));
+    // a split archive made by Info-ZIP: two segments and the main file
+    QByteArray noise;
+    quint32 x = 12345;
+    for (int i = 0; i < 300000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.append(char(x >> 24));
+    }
+    work.write(QStringLiteral("in/noise.bin"), noise);
+    QProcess zip;
+    zip.setWorkingDirectory(work.file(QStringLiteral("in")));
+    QDir().mkpath(drives.host(QStringLiteral("C:\\tmp")));
+    zip.start(QStringLiteral("/usr/bin/zip"), {QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("120k"),
+                                               drives.host(QStringLiteral("C:\\tmp\\part.zip")), QStringLiteral("noise.bin")});
+    ASSERT_TRUE(zip.waitForFinished(60000));
+    ASSERT_EQ(zip.exitCode(), 0);
+    ASSERT_TRUE(QFileInfo::exists(drives.host(QStringLiteral("C:\\tmp\\part.z02"))));
+
+    log.OpenLogFile(3, QStringLiteral("run.log"), false);
+    TBackupRun r(ctx);
+    TFtpDest dest(r);
+    ASSERT_TRUE(dest.Prepare()) << logText().toStdString();
+    int numSeg = 0;
+    qint64 size = 0;
+    QFile::remove(commands);
+    EXPECT_EQ(dest.UploadZipToFtp(QStringLiteral("C:\\tmp\\part.zip"), dest.RemoteRoot, QStringLiteral("arch.zip"), numSeg,
+                                  size, true),
+              0);
+    log.CloseLogFile(false);
+    EXPECT_EQ(numSeg, 3);
+    EXPECT_GT(size, 300000);
+    // parts in order, each under its temporary name first
+    const int s1 = commandIndex(QStringLiteral("STOR arch.tmp.z01"));
+    const int s2 = commandIndex(QStringLiteral("STOR arch.tmp.z02"));
+    const int s3 = commandIndex(QStringLiteral("STOR arch.tmp.zip"));
+    EXPECT_TRUE(s1 >= 0 && s1 < s2 && s2 < s3);
+    EXPECT_GE(commandIndex(QStringLiteral("RNTO arch.zip"), s3), 0);
+    EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("C:\\tmp\\part.z01"))));
+    EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("C:\\tmp\\part.zip"))));
+    // the uploaded parts join to an archive that tests whole
+    QProcess join;
+    join.setWorkingDirectory(server.file(QStringLiteral("backup")));
+    join.start(QStringLiteral("/usr/bin/zip"), {QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("0"),
+                                                QStringLiteral("arch.zip"), QStringLiteral("--out"), work.file(QStringLiteral("whole.zip"))});
+    ASSERT_TRUE(join.waitForFinished(60000));
+    ASSERT_EQ(join.exitCode(), 0) << join.readAllStandardError().toStdString();
+    QProcess test;
+    test.start(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-tq"), work.file(QStringLiteral("whole.zip"))});
+    ASSERT_TRUE(test.waitForFinished(60000));
+    EXPECT_EQ(test.exitCode(), 0);
+}
+
+} // namespace
