@@ -3,6 +3,7 @@
 #include "BackupRun.h"
 #include "EngineConsts.h"
 #include "FtpDestConsts.h"
+#include "SecurityCopies.h"
 
 #include "foundation/AesLib.h"
 #include "foundation/Destinations.h"
@@ -937,8 +938,8 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
     TLogService &log = R.m_log;
     m_ftp->SetValidDirectoryListing(false);
     QString prefix;
-    if (sec.DirMode != sdNone) {
-        const QString secName = sec.DirPrefix + sec.DirSuffix;
+    if (sec.DirMode != sdNone && !SecurityFolderName(sec).isEmpty()) {
+        const QString secName = SecurityFolderName(sec);
         const int r = m_ftp->ChangeToNewDir(secName);
         if (r >= 0) {
             if (r == 1)
@@ -957,63 +958,32 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
             break;
         }
     }
-    const bool noSuffix = sec.DirMode != sdNone && sec.FileSuffix.isEmpty();
-    const QString suffix = noSuffix ? QString() : ExpandBakSuffix(sec.FileSuffix);
-    auto nameWith = [&](const QString &sfx) { return sfx.isEmpty() ? EName : InsertNameSuffix(plainName, QLatin1Char('.') + sfx) + storage; };
+    const QString suffix = RemoteCopySuffix(sec);
+    const TNumberedName nameOf = [&](int i, int d) {
+        return SecurityCopyName(plainName, NumberedSuffix(suffix, i, d), storage);
+    };
     QString copyName;
+    m_ftp->SetValidDirectoryListing(false);
     m_ftp->GetFileList();
-    if (sec.MaxHist > 1 && suffix.contains(QLatin1Char('#'))) {
-        const int d = sec.MaxHist > 9 ? 2 : 1;
-        auto numbered = [&](int i, int digits) {
-            QString s = suffix;
-            s.replace(QLatin1Char('#'), QString::number(i).rightJustified(digits, QLatin1Char('0')));
-            return nameWith(s);
-        };
-        struct TStep
-        {
-            QString Delete, From, To;
-        };
-        QList<TStep> steps;
-        for (int i = 99; i >= 2; --i) {
-            const QString cur = numbered(i, d);
-            QString prev;
-            if (i <= 10) {
-                prev = numbered(i - 1, 1);
-                if (!listed(prev))
-                    prev = numbered(i - 1, 2);
+    if (IsNumberedHistory(sec.MaxHist, suffix)) {
+        const QList<TSecCopyOp> plan = PlanRemoteRotation(sec.MaxHist, nameOf, [this](const QString &n) { return listed(n); });
+        for (const TSecCopyOp &op : plan) {
+            if (op.Kind == TSecCopyOp::Delete) {
+                if (m_ftp->DeleteFile(op.From, true))
+                    log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), prefix + op.From));
+                else
+                    log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), prefix + op.From),
+                                        m_ftp->GetIndyError());
+            } else if (m_ftp->RenameFile(op.From, op.To, true)) {
+                log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), prefix + op.From, prefix + op.To));
             } else {
-                prev = numbered(i - 1, 2);
-            }
-            const bool prevListed = listed(prev);
-            TStep st;
-            if (listed(cur) && (i > sec.MaxHist || (i == sec.MaxHist && prevListed) || !prevListed))
-                st.Delete = cur;
-            if (i <= sec.MaxHist && prevListed) {
-                st.From = prev;
-                st.To = cur;
-            }
-            if (!st.Delete.isEmpty() || !st.From.isEmpty())
-                steps.append(st);
-        }
-        for (const TStep &st : std::as_const(steps)) {
-            if (!st.Delete.isEmpty()) {
-                if (m_ftp->DeleteFile(st.Delete, true))
-                    log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), prefix + st.Delete));
-                else
-                    log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), prefix + st.Delete),
-                                        m_ftp->GetIndyError());
-            }
-            if (!st.From.isEmpty()) {
-                if (m_ftp->RenameFile(st.From, st.To, true))
-                    log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), prefix + st.From, prefix + st.To));
-                else
-                    log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), prefix + st.From, prefix + st.To),
-                                        m_ftp->GetIndyError());
+                log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), prefix + op.From, prefix + op.To),
+                                    m_ftp->GetIndyError());
             }
         }
-        copyName = numbered(1, d);
+        copyName = nameOf(1, HistoryDigits(sec.MaxHist));
     } else {
-        copyName = nameWith(suffix);
+        copyName = suffix.isEmpty() ? EName : SecurityCopyName(plainName, suffix, storage);
         m_ftp->DeleteExistingFile(copyName);
     }
     copyName = prefix + copyName;
