@@ -1,0 +1,329 @@
+// A backup run killed at a random moment never leaves a damaged file under a final name: every
+// destination file is afterwards either the copy of the previous run or the complete new copy,
+// and the next run brings the destination back in line with the source.
+//
+// The real program runs a task of a few thousand small files; each round changes some files,
+// adds a few, starts the run and kills it (SIGKILL) after a seeded random delay, checks the
+// destination, then lets a run finish and checks the destination against the source.
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+
+#include "foundation/AesLib.h"
+#include "tasks/TaskFile.h"
+#include "transfer/CopyThread.h"
+#include "transfer/GUnZipThread.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kFiles = 1500;
+constexpr int kKillPoints = 20;
+const char *const kPassword = "kill-test pass";
+
+struct ModeCase
+{
+    const char *name;
+    int destMode;
+    bool compress;
+    bool encrypt;
+    const char *suffix; // of the stored copies
+};
+
+class KilledRun : public ::testing::TestWithParam<ModeCase>
+{
+protected:
+    orvtest::TempDrives drives{{QStringLiteral("C")}};
+    orvtest::TempDir dir;
+    QHash<QString, QByteArray> current;  // source path below C:\src -> content
+    QHash<QString, QByteArray> previous; // what the last complete run stored
+    QString destPrefix;                  // host folder that mirrors C:\src at the destination
+    QHash<QByteArray, QByteArray> decoded; // stored bytes (hash) -> what they decode to
+    quint32 seed = 0;
+    QRandomGenerator rng;
+
+    QString taskPath() const { return QStringLiteral("C:\\Tasks\\kill.buj"); }
+
+    void writeTask(const ModeCase &m)
+    {
+        TTaskFile task;
+        task.ResetTask();
+        TTaskSettings &s = task.Settings;
+        s.Destination = QStringLiteral("C:\\dest");
+        s.DriveId = QStringLiteral("Drive_?");
+        s.TaskBufferSize = 4194304; // what a new task gets from the program's defaults
+        s.DestMode = m.destMode;
+        s.Compress = m.compress;
+        s.Encrypt = m.encrypt;
+        if (m.encrypt) {
+            s.FixPwd = true;
+            s.SetCryptPwd(QString::fromLatin1(kPassword));
+        }
+        s.TaskProtMode = 1;
+        s.TaskLogName = QStringLiteral("C:\\logs\\kill.log");
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\src");
+        e->Selected = true;
+        task.Sources.Add(std::move(e));
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+        ASSERT_TRUE(task.SaveTaskFile(taskPath()));
+    }
+
+    QByteArray content(int size)
+    {
+        QByteArray d(size, Qt::Uninitialized);
+        // half random (does not compress), half text (does)
+        for (int i = 0; i < size; ++i)
+            d[i] = i < size / 2 ? char(rng.bounded(256)) : char('a' + rng.bounded(26));
+        return d;
+    }
+
+    void writeSource(const QString &rel, const QByteArray &data, qint64 mtime)
+    {
+        const QString host = drives.write(QStringLiteral("C:\\src\\") + rel, data);
+        QFile f(host);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(mtime), QFileDevice::FileModificationTime));
+        current.insert(rel, data);
+    }
+
+    void makeTree()
+    {
+        writeSource(QStringLiteral("marker.dat"), "marker", 1600000000);
+        for (int i = 0; i < kFiles; ++i) {
+            const QString rel = QStringLiteral("d%1\\e%2\\f%3.dat").arg(i % 7).arg(i % 5).arg(i, 4, 10, QLatin1Char('0'));
+            writeSource(rel, content(1024 + int(rng.bounded(15 * 1024))), 1600000000);
+        }
+    }
+
+    // Changes about a tenth of the files (a later time each round) and adds a few.
+    void changeTree(int round)
+    {
+        const QStringList keys = current.keys();
+        for (const QString &rel : keys)
+            if (rel != QLatin1String("marker.dat") && rng.bounded(10) == 0)
+                writeSource(rel, content(1024 + int(rng.bounded(15 * 1024))), 1600000000 + 5000LL * (round + 1));
+        for (int k = 0; k < 5; ++k)
+            writeSource(QStringLiteral("new\\r%1-%2.dat").arg(round).arg(k), content(2048), 1600000000 + 5000LL * (round + 1));
+    }
+
+    // The task file and the run's logs, for a failure message.
+    std::string diagnostics()
+    {
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(drives.read(taskPath()).constData() + 2));
+        QDirIterator it(drives.root(QLatin1Char('C')), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            QFile f(p);
+            if (f.open(QIODevice::ReadOnly))
+                text += QStringLiteral("\n--- ") + p + QStringLiteral("\n") + QString::fromUtf8(f.readAll().right(3000));
+        }
+        return text.toStdString();
+    }
+
+    QProcess *start()
+    {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(dir.path());
+        p->start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
+                 {QStringLiteral("/force"), QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
+                  QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini")), taskPath()});
+        return p;
+    }
+
+    int runToEnd()
+    {
+        std::unique_ptr<QProcess> p(start());
+        if (!p->waitForStarted(10000) || !p->waitForFinished(180000)) {
+            p->kill();
+            p->waitForFinished(5000);
+            return -1;
+        }
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+    }
+
+    // Kills the run after delayMs; false when it ended on its own before.
+    bool runAndKill(int delayMs)
+    {
+        std::unique_ptr<QProcess> p(start());
+        EXPECT_TRUE(p->waitForStarted(10000));
+        if (p->waitForFinished(delayMs))
+            return false;
+        p->kill();
+        p->waitForFinished(10000);
+        return true;
+    }
+
+    // What a stored copy holds, decoded; a null array when it cannot be read back.
+    QByteArray decode(const QString &host)
+    {
+        const ModeCase &m = GetParam();
+        if (!m.compress && !m.encrypt) {
+            QFile f(host);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }
+        QFile stored(host);
+        if (!stored.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray key = QCryptographicHash::hash(stored.readAll(), QCryptographicHash::Sha256);
+        if (decoded.contains(key))
+            return decoded.value(key);
+        const QString out = drives.host(QStringLiteral("C:\\decoded.bin"));
+        QFile::remove(out);
+        TEncryption enc(kPassword, 1, 65536);
+        TGUnZipThread w(windowsPath(host), windowsPath(out), m.encrypt ? &enc : nullptr, true, 65536);
+        w.Start();
+        QElapsedTimer t;
+        t.start();
+        while (!w.Done() && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!w.Done() || w.ErrorCode() != 0)
+            return QByteArray();
+        QFile f(out);
+        const QByteArray data = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("\x01undecodable");
+        decoded.insert(key, data);
+        return data;
+    }
+
+    // "C:\..." of a host path on drive C: or in the test's own folder (mapped below C:\work).
+    QString windowsPath(const QString &host) const
+    {
+        const QString root = QDir(drives.root(QLatin1Char('C'))).absolutePath() + QLatin1Char('/');
+        QString rel = host.startsWith(root) ? host.mid(root.size()) : QString();
+        return QStringLiteral("C:\\") + rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+
+    static bool isTemporary(const QString &name)
+    {
+        return name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".~tmp"));
+    }
+
+    // Finds the destination folder that mirrors C:\src (the layout differs by storage method).
+    void findPrefix()
+    {
+        const QString marker = QStringLiteral("marker.dat") + QString::fromLatin1(GetParam().suffix);
+        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), {marker}, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(it.hasNext()) << "no copy of marker.dat at the destination";
+        destPrefix = QFileInfo(it.next()).path() + QLatin1Char('/');
+    }
+
+    QString relOf(const QString &host) const
+    {
+        QString rel = host.mid(destPrefix.size());
+        rel.chop(int(qstrlen(GetParam().suffix)));
+        return rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+
+    // Every file under a final name is the old or the new copy. Returns the number of temporary files.
+    int checkAfterKill(const QString &trace)
+    {
+        int temporary = 0;
+        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString host = it.next();
+            const QString name = it.fileName();
+            if (isTemporary(name)) {
+                ++temporary;
+                continue;
+            }
+            if (!host.startsWith(destPrefix) || name.startsWith(QLatin1Char('$')) || name.startsWith(QLatin1Char('.')))
+                continue;
+            const QString rel = relOf(host);
+            if (!current.contains(rel)) {
+                ADD_FAILURE() << trace.toStdString() << ": unexpected file " << host.toStdString();
+                continue;
+            }
+            const QByteArray got = decode(host);
+            const bool isOld = previous.contains(rel) && got == previous.value(rel);
+            const bool isNew = got == current.value(rel);
+            EXPECT_TRUE(isOld || isNew) << trace.toStdString() << ": " << rel.toStdString() << " is neither the old nor the new copy ("
+                                        << got.size() << " bytes)";
+        }
+        return temporary;
+    }
+
+    void checkComplete(const QString &trace)
+    {
+        int files = 0;
+        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString host = it.next();
+            EXPECT_FALSE(isTemporary(it.fileName())) << trace.toStdString() << ": temporary file left: " << host.toStdString();
+            if (host.startsWith(destPrefix) && !it.fileName().startsWith(QLatin1Char('$'))
+                && !it.fileName().startsWith(QLatin1Char('.')))
+                ++files;
+        }
+        EXPECT_EQ(files, current.size()) << trace.toStdString();
+        for (auto i = current.cbegin(); i != current.cend(); ++i) {
+            const QString host = destPrefix + QString(i.key()).replace(QLatin1Char('\\'), QLatin1Char('/'))
+                + QString::fromLatin1(GetParam().suffix);
+            EXPECT_EQ(decode(host), i.value()) << trace.toStdString() << ": " << i.key().toStdString();
+        }
+        previous = current;
+    }
+};
+
+} // namespace
+
+TEST_P(KilledRun, EveryFileIsOldOrNewAndTheNextRunCompletes)
+{
+    seed = qEnvironmentVariableIsSet("ORV_KILL_SEED") ? quint32(qEnvironmentVariableIntValue("ORV_KILL_SEED"))
+                                                      : quint32(QDateTime::currentMSecsSinceEpoch());
+    std::printf("kill test %s: seed %u (ORV_KILL_SEED repeats it)\n", GetParam().name, seed);
+    rng.seed(seed);
+
+    writeTask(GetParam());
+    makeTree();
+    ASSERT_EQ(runToEnd(), 0) << diagnostics();
+    findPrefix();
+    checkComplete(QStringLiteral("first run"));
+
+    // one uncut round to learn how long a run of a round's changes takes
+    changeTree(0);
+    QElapsedTimer t;
+    t.start();
+    ASSERT_EQ(runToEnd(), 0);
+    const int roundMs = int(qMax<qint64>(t.elapsed(), 200));
+    checkComplete(QStringLiteral("round 0"));
+
+    int killed = 0;
+    for (int round = 1; round <= kKillPoints; ++round) {
+        changeTree(round);
+        const int delay = int(rng.bounded(roundMs + roundMs / 5));
+        const QString trace = QStringLiteral("round %1, killed after %2 ms").arg(round).arg(delay);
+        if (runAndKill(delay))
+            ++killed;
+        const int temporary = checkAfterKill(trace);
+        std::printf("%s: %s, %d temporary files\n", GetParam().name, qPrintable(trace), temporary);
+        ASSERT_EQ(runToEnd(), 0) << trace.toStdString();
+        checkComplete(trace);
+        if (HasFailure())
+            break;
+    }
+    std::printf("%s: %d of %d runs killed before their end (a round takes about %d ms)\n", GetParam().name, killed,
+                kKillPoints, roundMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KilledRun,
+                         ::testing::Values(ModeCase{"plain_drives", 0, false, false, ""},
+                                           ModeCase{"gzip_aes_one_folder", 2, true, true, ".gze"}),
+                         [](const ::testing::TestParamInfo<ModeCase> &i) { return std::string(i.param.name); });
