@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstring>
+
 using namespace orvtest;
 
 namespace {
@@ -380,6 +382,98 @@ TEST_F(FtpDestTest, SplitArchiveIsUploadedPartByPartAndTestsWhole)
     test.start(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-tq"), work.file(QStringLiteral("whole.zip"))});
     ASSERT_TRUE(test.waitForFinished(60000));
     EXPECT_EQ(test.exitCode(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FtpDestTest, SynchronisationKeepsOrphansAsSecurityCopiesWhenAsked)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmOneDir;
+    task.Settings.SyncMode = 1;
+    task.Settings.Compress = true;
+    task.Settings.KeepSync = true;
+    task.Settings.SyncSec.DirMode = sdNone;
+    task.Settings.SyncSec.FileSuffix = QStringLiteral("%bdate%");
+    QDir().mkpath(remote(QString()));
+    QFile(remote(QStringLiteral("x.txt.gz"))).open(QIODevice::WriteOnly);
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString kept = QStringLiteral("x.txt.") + today + QStringLiteral(".gz");
+    EXPECT_TRUE(QFileInfo::exists(remote(kept))) << QDir(remote(QString())).entryList().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("x.txt.gz"))));
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("keep.txt.gz"))));
+    // the next run knows the copy for what it is and leaves it alone
+    clearLog();
+    run();
+    EXPECT_TRUE(QFileInfo::exists(remote(kept)));
+    EXPECT_FALSE(logText().contains(QStringLiteral("was renamed")));
+
+    // with a security folder, every orphan of the folder moves there, the first making it
+    GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
+    task.Settings.SyncSec.DirMode = sdSubDir;
+    task.Settings.SyncSec.DirPrefix = QStringLiteral("Removed-");
+    task.Settings.Compress = false;
+    QFile(remote(QStringLiteral("o1.txt"))).open(QIODevice::WriteOnly);
+    QFile(remote(QStringLiteral("o2.txt"))).open(QIODevice::WriteOnly);
+    run();
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("Removed-Sync/o1.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("Removed-Sync/o2.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("keep.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("o1.txt"))));
+}
+
+TEST_F(FtpDestTest, ModeTwoKeepsWhatHasNoSourceAndNothingIsDeletedWithoutTheSource)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmOneDir;
+    task.Settings.SyncMode = 2;
+    QDir().mkpath(remote(QString()));
+    QFile(remote(QStringLiteral("gone.txt"))).open(QIODevice::WriteOnly);
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("gone.txt"))));
+
+    // mode 1 with the source folder gone: the synchronisation does not start, nothing is deleted
+    task.Settings.SyncMode = 1;
+    log.OpenLogFile(3, QStringLiteral("run.log"), false);
+    {
+        TBackupRun r(ctx);
+        TFtpDest dest(r);
+        ASSERT_TRUE(dest.Prepare());
+        EXPECT_FALSE(dest.RunFtpSync(task.Sources[0], QStringLiteral("C:\\missing"), QString(), dest.RemoteRoot));
+    }
+    log.CloseLogFile(false);
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("gone.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("keep.txt"))));
+}
+
+TEST_F(FtpDestTest, FullBackupClearsTheRemoteFolderAndWritesTheTimeStampFile)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\new.txt"), "n");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmRoot;
+    task.Settings.ClearDest = true;
+    QDir().mkpath(remote(QStringLiteral("data/old")));
+    QFile(remote(QStringLiteral("data/old/x.txt"))).open(QIODevice::WriteOnly);
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data/old"))));
+    EXPECT_EQ(remoteData(QStringLiteral("data/new.txt")), QByteArray("n"));
+    const QByteArray stamp = remoteData(TimeStampFileName);
+    ASSERT_EQ(stamp.size(), 8);
+    double v = 0;
+    std::memcpy(&v, stamp.constData(), 8);
+    EXPECT_NEAR(v, Now(), 0.01);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Contents of directory was deleted")));
 }
 
 } // namespace
