@@ -1,0 +1,83 @@
+// The real orvane backs a folder up to a real FTP server (pyftpdlib) from a task file named on its
+// command line, and ends with exit code 2 when the server refuses the login.
+#include "support/FtpPeer.h"
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+
+#include "tasks/TaskFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OrvaneFtp : public ::testing::Test
+{
+protected:
+    orvtest::TempDrives drives{{QStringLiteral("C")}};
+    orvtest::TempDir dir, server;
+    orvtest::FtpPeer peer;
+
+    int orvane(const QString &task)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
+                {QStringLiteral("/force"), QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
+                 QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini")), task});
+        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+
+    QString ftpTask(const QByteArray &password)
+    {
+        TTaskFile task;
+        TTaskSettings &s = task.Settings;
+        s.BuFtp = true;
+        s.FtpPar.Host = QStringLiteral("127.0.0.1");
+        s.FtpPar.Port = peer.Port();
+        s.FtpPar.Username = peer.User();
+        s.FtpPar.Password = password;
+        s.FtpPar.Directory = QStringLiteral("/nightly");
+        s.FtpPar.CaseMode = tcNone;
+        s.FtpPar.ConnTimeout = 5000;
+        s.FtpPar.ResponseTimeOut = 10000;
+        s.DestMode = dmOrigin;
+        s.DriveId = QStringLiteral("Drive_?");
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = QStringLiteral("C:\\data");
+        e->VPath = e->SPath;
+        e->Selected = true;
+        task.Sources.Add(std::move(e));
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+        EXPECT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\ftp.buj")));
+        return QStringLiteral("C:\\Tasks\\ftp.buj");
+    }
+};
+
+} // namespace
+
+TEST_F(OrvaneFtp, FolderGoesToTheServerAndARefusedLoginIsExitTwo)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
+    drives.write(QStringLiteral("C:\\data\\docs\\note.txt"), "note");
+    ASSERT_EQ(orvane(ftpTask(peer.Password())), 0);
+    EXPECT_EQ(orvtest::readFile(server.file(QStringLiteral("nightly/data/hello.txt"))), QByteArray("hello"));
+    EXPECT_EQ(orvtest::readFile(server.file(QStringLiteral("nightly/data/docs/note.txt"))), QByteArray("note"));
+
+    EXPECT_EQ(orvane(ftpTask("not-the-password")), 2);
+}
