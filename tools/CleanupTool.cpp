@@ -12,7 +12,9 @@
 #include "foundation/WinShell.h"
 #include "platform/WinAttributes.h"
 #include "tasks/SecCopyNames.h"
+#include "tasks/FtpSettings.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolFtp.h"
 #include "tools/ToolSecNames.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/GzFormat.h"
@@ -124,15 +126,25 @@ void TCleanupTool::LoadTask(const QString &TaskFile, int LogMode)
 
 TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)
 {
-    if (Settings.FtpBackup) {
-        SetResultCode(3);
-        Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + Settings.FtpParams.Host;
-        return brError;
-    }
     if (Settings.DateError && (Settings.AgeMode == 5 || Settings.AgeMode == 6)) {
         SetResultCode(6); // an unreadable date must never select by a made-up one
         Message = gtx("Invalid task configuration");
         return brError;
+    }
+    if (Settings.FtpBackup) {
+        TBuResult r = brError;
+        if (toolftp::OpenConnection(Settings.FtpParams, Ui(), Interactive, Ftp))
+            r = RunFtpCleanup(Interactive, Quiet, WaitTime);
+        Ftp.reset();
+        if (r == brError) {
+            if (ResultCode() == 5)
+                Message = gtx("Canceled by user");
+            else {
+                SetResultCode(3);
+                Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Settings.FtpParams);
+            }
+        }
+        return r;
     }
     const TBuResult r = RunLocalCleanup(Interactive, Quiet, WaitTime);
     if (r == brError) {
@@ -544,6 +556,23 @@ bool TCleanupTool::deleteEmptyDirs(const QString &BaseDir, const QString &SubDir
     return empty;
 }
 
+QString TCleanupTool::prepareTypes()
+{
+    const TCleanupSettings &S = Settings;
+    m_types.clear();
+    for (QString t : S.TypeList.split(u',', Qt::SkipEmptyParts)) {
+        t = t.trimmed();
+        if (t.startsWith(u'"') && t.endsWith(u'"') && t.size() >= 2)
+            t = t.mid(1, t.size() - 2);
+        if (t.startsWith(u'.'))
+            t.remove(0, 1);
+        m_types.append(t.toUpper());
+    }
+    return S.TypesMode == 2 ? SafeFormat(gtx("except for types \"%s\""), S.TypeList)
+        : S.TypesMode == 1  ? SafeFormat(gtx("of type \"%s\""), S.TypeList)
+                            : gtx("all");
+}
+
 TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTime)
 {
     TCleanupSettings &S = Settings;
@@ -572,18 +601,7 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
     GetAgeLimit(now, ageText, m_ageCmp, m_limit);
     m_secLimit = GetSecCopyLimit(now);
     m_secAgeOn = DecodeSecOptions(S.SecOptions).On;
-    const QString typesText = S.TypesMode == 2 ? SafeFormat(gtx("except for types \"%s\""), S.TypeList)
-        : S.TypesMode == 1                     ? SafeFormat(gtx("of type \"%s\""), S.TypeList)
-                                               : gtx("all");
-    m_types.clear();
-    for (QString t : S.TypeList.split(u',', Qt::SkipEmptyParts)) {
-        t = t.trimmed();
-        if (t.startsWith(u'"') && t.endsWith(u'"') && t.size() >= 2)
-            t = t.mid(1, t.size() - 2);
-        if (t.startsWith(u'.'))
-            t.remove(0, 1);
-        m_types.append(t.toUpper());
-    }
+    const QString typesText = prepareTypes();
     S.Filter.ApplyTo(m_dFilter);
     setupMasks();
     int count = 0;

@@ -7,6 +7,7 @@
 #include "tools/FileTransferList.h"
 #include "tools/ToolRun.h"
 #include "tools/ToolTasks.h"
+#include "transfer/ExtFtp.h"
 
 #include <QStringList>
 
@@ -20,6 +21,12 @@ public:
 
     // One clean-up with the log open.
     TBuResult RunLocalCleanup(bool Interactive, bool Quiet, int WaitTime);
+
+    // One clean-up of the remote directory of the FTP settings, with the log open and Ftp
+    // connected there. The scan's connection is closed before the confirmation; the deletion
+    // connects again.
+    TBuResult RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime);
+    std::unique_ptr<TExtFtp> Ftp;
 
     // Age limit of the age mode: description, comparison (0 all, 1 older, 2 since), limit in
     // seconds since 1970 (no time-zone conversion). Today is the date of Now.
@@ -52,6 +59,12 @@ private:
     bool deleteDirectoryFiles(const QString &BaseDir, const QString &Dir, const QString &SubDir, quint32 Attr,
                               bool RemoveDir, int &Deleted, int &Errors);
     bool deleteEmptyDirs(const QString &BaseDir, const QString &SubDir, bool DeleteThis, int &Errors);
+    // The type list into m_types; the text of the types selection.
+    QString prepareTypes();
+    void scanFtpDir(const QString &OriginDir, const QString &OriginSub, const QString &SubDir, int Kind, int &Count);
+    void deleteFtpFiles(int &Deleted, int &Errors);
+    void deleteFtpDirs(int &DirsDeleted, int &FilesDeleted, int &Errors);
+    bool ftpAlive(const QString &Dir);
 
     std::unique_ptr<TFileTransferList> m_list;
     TTextFilter m_dFilter{true, true};
@@ -66,6 +79,7 @@ private:
     bool m_secAgeOn = false;
     int m_deleted = 0;
     bool m_loadedTask = false;
+    bool m_ftpLost = false;
 };
 
 // Every digit from the (1-based) position Start on replaced by "?".

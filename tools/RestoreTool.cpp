@@ -14,7 +14,9 @@
 #include "platform/WinError.h"
 #include "platform/WinFind.h"
 #include "platform/WinPath.h"
+#include "tasks/FtpSettings.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolFtp.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/DecryptThread.h"
 #include "transfer/FileErrors.h"
@@ -170,15 +172,31 @@ TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
 {
     m_cryptPwd.clear();
     m_keyMode = 0;
-    if (Settings.FtpBackup) {
-        SetResultCode(3);
-        Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + Settings.FtpParams.Host;
-        return brError;
-    }
     if (Settings.DateError && AgeModeUsesDate(Settings.AgeMode)) {
         SetResultCode(6);
         Message = gtx("Invalid task configuration");
         return brError;
+    }
+    if (Settings.FtpBackup) {
+        if (!Settings.Origin && Settings.DestDir.isEmpty()) {
+            SetResultCode(3);
+            Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir + QStringLiteral(" (D)"));
+            return brError;
+        }
+        TBuResult r = brError;
+        if (toolftp::OpenConnection(Settings.FtpParams, Ui(), Interactive, Ftp))
+            r = RunFtpRestore(Interactive, Quiet, WaitTime);
+        Ftp.reset();
+        m_decryption.reset();
+        if (r == brError) {
+            if (ResultCode() == 5)
+                Message = gtx("Canceled by user");
+            else {
+                SetResultCode(3);
+                Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Settings.FtpParams);
+            }
+        }
+        return r;
     }
     int res = 0;
     const TBuResult r = RunLocalRestore(Interactive, Quiet, WaitTime, res);

@@ -7,12 +7,14 @@
 #include "tools/ToolRun.h"
 #include "tools/ToolSecNames.h"
 #include "tools/ToolTasks.h"
+#include "transfer/ExtFtp.h"
 
 #include <QHash>
 
 #include <memory>
 
 class TCopyThread;
+class TReadFtpThread;
 class TEncryption;
 class TZipRead;
 
@@ -38,6 +40,12 @@ public:
     // One restore from a local or network location (the Start button and the unattended run both
     // call it with the log open). Res: 0 done, 1 location missing, 2 destination missing.
     TBuResult RunLocalRestore(bool Interactive, bool Quiet, int WaitTime, int &Res);
+
+    // One restore of separately stored files from the remote directory of the FTP settings, with
+    // the log open and Ftp connected there. The scan's connection is closed before the
+    // confirmation; the copy phase connects again.
+    TBuResult RunFtpRestore(bool Interactive, bool Quiet, int WaitTime);
+    std::unique_ptr<TExtFtp> Ftp;
 
     // The list of the last scan (kept until the next run), for callers and tests.
     const TFileTransferList &FileList() const { return *m_list; }
@@ -81,6 +89,11 @@ private:
     quint32 runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Compressed, QString &ErrorText);
     bool deleteEmptyDirs(const QString &Base, const QString &Rel);
     void updateStatus(int Count, int Errors, int Warnings, int Total);
+    void scanFtpDir(const QString &RelDir, const QString &FtpSubDir, Scan &s);
+    void restoreFtpFiles(int &Count, int &Errors);
+    bool restoreFtpLink(const QString &Source, const QString &LinkPath);
+    quint32 runFtpThread(TReadFtpThread &W, QString &ErrorText, quint32 &ModTime);
+    bool ftpAlive(const QString &Dir);
 
     std::unique_ptr<TFileTransferList> m_list;
     QHash<QString, int> m_destIndex; // folded destination path -> list index
@@ -95,6 +108,7 @@ private:
     TCopyThread *m_copyThread = nullptr;
     int m_restMode = 0;
     bool m_loadedTask = false;
+    bool m_ftpLost = false;
 };
 
 // The unattended run of a restore task file ("orvane /restore x.rsj").

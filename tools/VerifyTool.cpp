@@ -9,7 +9,9 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinAttributes.h"
+#include "tasks/FtpSettings.h"
 #include "tools/ToolFiles.h"
+#include "tools/ToolFtp.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/CompareThread.h"
 #include "transfer/FileErrors.h"
@@ -80,9 +82,25 @@ TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &
 {
     m_cryptPwd.clear();
     if (Settings.FtpBackup) {
-        SetResultCode(3);
-        Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + Settings.FtpParams.Host;
-        return brError;
+        if (!Settings.Origin && Settings.DestDir.isEmpty()) {
+            SetResultCode(3);
+            Message = gtx("Please specify the directory used for verification!");
+            return brError;
+        }
+        if (Settings.DateError && AgeModeUsesDate(Settings.AgeMode)) {
+            SetResultCode(6);
+            Message = gtx("Invalid task configuration");
+            return brError;
+        }
+        TBuResult r = brError;
+        if (toolftp::OpenConnection(Settings.FtpParams, Ui(), Interactive, Ftp))
+            r = RunFtpVerification(Interactive, Quiet, WaitTime);
+        Ftp.reset();
+        if (r == brError) {
+            SetResultCode(3);
+            Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Settings.FtpParams);
+        }
+        return r;
     }
     if (Settings.Source.isEmpty()) {
         SetResultCode(3); // an unattended run with nothing to verify is no success

@@ -7,6 +7,7 @@
 #include "tools/ToolRun.h"
 #include "tools/ToolSecNames.h"
 #include "tools/ToolTasks.h"
+#include "transfer/ExtFtp.h"
 
 #include <memory>
 
@@ -24,6 +25,12 @@ public:
     // One verification with the log open. StartResult: 0 started, 1 location missing, 2 reference
     // folder missing (the result is then brError and nothing is logged).
     TBuResult RunLocalVerification(bool Interactive, bool Quiet, int Mode, int WaitTime, int &StartResult);
+
+    // One verification of separately stored files in the remote directory of the FTP settings,
+    // with the log open and Ftp connected there; the connection is closed at the end.
+    TBuResult RunFtpVerification(bool Interactive, bool Quiet, int WaitTime);
+    // The client of an FTP run: opened by the run of a task file (or by the window), freed after it.
+    std::unique_ptr<TExtFtp> Ftp;
 
     int Examined() const { return m_examined; }
     int NotFound() const { return m_notFound; }
@@ -60,6 +67,12 @@ private:
     void logCompareHeader(const QString &What, const QString &With, bool IsZip);
     void progress();
     bool selectedName(const QString &Name, qint64 Time) const;
+    void verifyFtpFiles(const QString &Reference, const QString &LocalSub, const QString &RemoteSub);
+    int countFtpFiles();
+    // The connection is alive or restored in Dir; else the run stops with the connection lost.
+    bool ftpAlive(const QString &Dir);
+    void reportFtp(Outcome O, quint32 Code, const QString &Name, const QString &RefFile, qint64 Size,
+                   const QString &FtpText);
 
     TAgeLimit m_age;
     TTextFilter m_rFilter{true, true};
@@ -73,6 +86,8 @@ private:
     int m_different = 0;
     int m_totalFiles = 0;
     bool m_loadedTask = false;
+    bool m_zipEnc = false;
+    bool m_ftpLost = false;
 };
 
 // The unattended run of a verify task file ("orvane /verify x.vfj").

@@ -1,0 +1,262 @@
+// The restore, verify and clean-up tools on backups in a directory of a real FTP server
+// (pyftpdlib), plain and with TLS: restored files are byte-identical, verification finds a
+// changed source, clean-up deletes old files and emptied folders, and the safe forms hold: a
+// reconnection keeps the certificate check, a folder that cannot be entered loses or gives
+// nothing, and remote names never lead out of the destination.
+#include "FtpToolSupport.h"
+
+#include "tools/CleanupTool.h"
+#include "tools/RestoreTool.h"
+#include "tools/VerifyTool.h"
+
+using namespace tt;
+
+namespace {
+
+constexpr qint64 kOld = 1400000000;  // 2014
+constexpr qint64 kNew = 1700000000;  // 2023
+
+class FtpTools : public FtpToolFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    // A source tree on C: and its backup in the drive folder "DrvC" of the server's "/bak", one
+    // file in each stored form, plus the files the tools pass over.
+    void makeBackup()
+    {
+        write(QStringLiteral("C:\\Data\\plain.txt"), QByteArray("plain text\n").repeated(300), kNew);
+        write(QStringLiteral("C:\\Data\\packed.txt"), QByteArray("gzip me ").repeated(5000), kNew);
+        write(QStringLiteral("C:\\Data\\sub\\secret.bin"), QByteArray(70000, '\x5a'), kNew);
+        write(QStringLiteral("C:\\Data\\sub\\both.txt"), QByteArray("both\n").repeated(999), kNew);
+        write(QStringLiteral("C:\\Data\\sub\\zipped.txt"), QByteArray("zip copy\n").repeated(777), kNew);
+        backup(Form::Plain, QStringLiteral("C:\\Data\\plain.txt"), QStringLiteral("\\bak\\DrvC\\Data\\plain.txt"));
+        backup(Form::Gz, QStringLiteral("C:\\Data\\packed.txt"), QStringLiteral("\\bak\\DrvC\\Data\\packed.txt"));
+        backup(Form::Enc, QStringLiteral("C:\\Data\\sub\\secret.bin"), QStringLiteral("\\bak\\DrvC\\Data\\sub\\secret.bin"));
+        backup(Form::Gze, QStringLiteral("C:\\Data\\sub\\both.txt"), QStringLiteral("\\bak\\DrvC\\Data\\sub\\both.txt"));
+        backup(Form::Zip, QStringLiteral("C:\\Data\\sub\\zipped.txt"), QStringLiteral("\\bak\\DrvC\\Data\\sub\\zipped.txt"));
+        drives.write(QStringLiteral("F:\\bak\\DrvC\\Data\\$TimeStamp.orvu"), QByteArray(8, '\0'));
+        drives.write(QStringLiteral("F:\\bak\\DrvC\\Data\\sub\\gone.orvlink"),
+                     QByteArray("\xEF\xBB\xBF# Junction\r\nC:\\Nowhere\r\n2\r\n"));
+    }
+};
+
+} // namespace
+
+TEST_P(FtpTools, RestoreGivesTheSourceBackByteForByte)
+{
+    startServer(GetParam());
+    makeBackup();
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    s.LogMode = 3;
+    s.FtpBackup = true;
+    s.FtpParams = params(QStringLiteral("/bak/DrvC/Data"));
+    s.Source = QStringLiteral("C:\\Last"); // the window keeps its last local location
+    s.DestDir = QStringLiteral("C:\\Out");
+    s.Overwrite = 0;
+    s.UnCompress = 3;
+    s.Password = QStringLiteral("secret");
+    const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
+    ASSERT_TRUE(SaveRestoreTask(task, s));
+    KeptLog log;
+    const TToolRunResult r = RunRestoreTaskFile(task, options(&log));
+    EXPECT_EQ(r.ExitCode, 0) << joined(log).toStdString();
+    QMap<QString, QByteArray> want = treeOf(host(QStringLiteral("C:\\Data")));
+    QMap<QString, QByteArray> got = treeOf(host(QStringLiteral("C:\\Out")));
+    got.remove(QStringLiteral("$TimeStamp.orvu")); // restored as the server lists it
+    EXPECT_EQ(got, want);
+    // the time of the source comes back (from the copy's header or from the listing)
+    EXPECT_EQ(mtime(host(QStringLiteral("C:\\Out\\packed.txt"))), kNew);
+    EXPECT_EQ(mtime(host(QStringLiteral("C:\\Out\\sub\\secret.bin"))), kNew);
+    if (GetParam())
+        EXPECT_TRUE(hasLine(log.kept, QStringLiteral("Using secure connection (TLS)")));
+}
+
+TEST_P(FtpTools, VerifyPassesThenFindsAChange)
+{
+    startServer(GetParam());
+    makeBackup();
+    TVerifySettings s;
+    InitVerifySettings(s);
+    s.LogMode = 3;
+    s.FtpBackup = true;
+    s.FtpParams = params(QStringLiteral("/bak"));
+    s.Origin = true; // the drive folder "DrvC" names the drive to compare with
+    s.DriveId = QStringLiteral("Drv?");
+    s.Password = QStringLiteral("secret");
+    const QString task = QStringLiteral("C:\\Tasks\\v.vfj");
+    ASSERT_TRUE(SaveVerifyTask(task, s));
+    {
+        KeptLog log;
+        EXPECT_EQ(RunVerifyTaskFile(task, options(&log)).ExitCode, 0) << joined(log).toStdString();
+        EXPECT_TRUE(hasLine(log.kept, QStringLiteral("5 files verified"))) << joined(log).toStdString();
+    }
+    drives.write(QStringLiteral("C:\\Data\\sub\\both.txt"), QByteArray("both\n").repeated(998) + "b0th\n");
+    {
+        KeptLog log;
+        EXPECT_EQ(RunVerifyTaskFile(task, options(&log)).ExitCode, 4);
+        EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("both.txt"))) << joined(log).toStdString();
+    }
+}
+
+TEST_P(FtpTools, CleanupDeletesOldFilesAndEmptiedFolders)
+{
+    startServer(GetParam());
+    drives.write(QStringLiteral("F:\\bak\\keep.txt"), "new");
+    drives.write(QStringLiteral("F:\\bak\\old.txt"), "old");
+    drives.write(QStringLiteral("F:\\bak\\a\\old.gz"), "old");
+    drives.write(QStringLiteral("F:\\bak\\a\\b\\old.enc"), "old");
+    drives.write(QStringLiteral("F:\\bak\\c\\new.txt"), "new");
+    for (const char *p : {"F:\\bak\\old.txt", "F:\\bak\\a\\old.gz", "F:\\bak\\a\\b\\old.enc"})
+        setMTime(host(QString::fromLatin1(p)), kOld);
+    TCleanupSettings s;
+    InitCleanupSettings(s);
+    s.LogMode = 3;
+    s.FtpBackup = true;
+    s.FtpParams = params(QStringLiteral("/bak"));
+    s.Subject = 0;
+    s.AgeMode = 4; // older than 1 year
+    s.TimeCount = 1;
+    const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
+    ASSERT_TRUE(SaveCleanupTask(task, s));
+    KeptLog log;
+    EXPECT_EQ(RunCleanupTaskFile(task, options(&log)).ExitCode, 0) << joined(log).toStdString();
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\keep.txt"))));
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\c\\new.txt"))));
+    EXPECT_FALSE(QFile::exists(host(QStringLiteral("F:\\bak\\old.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("F:\\bak\\a")))) << "emptied folders go";
+    EXPECT_TRUE(hasLine(log.kept, QStringLiteral("3 files deleted"))) << joined(log).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, FtpTools, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Tls" : "Plain"; });
+
+// ---- Safe forms ---------------------------------------------------------------------------------
+
+namespace {
+
+// A window that runs a step of the test while the list waits for confirmation: the scan's
+// connection is closed then, and the run connects again afterwards.
+class ConfirmHookUi : public FakeUi
+{
+public:
+    std::function<void(TFileTransferList &)> onConfirm;
+    bool ConfirmFiles(const TConfirmRequest &r, TFileTransferList &list) override
+    {
+        if (onConfirm)
+            onConfirm(list);
+        return FakeUi::ConfirmFiles(r, list);
+    }
+};
+
+class FtpSafeForms : public FtpToolFixture
+{
+};
+
+} // namespace
+
+TEST_F(FtpSafeForms, ReconnectionRefusesAServerWithAnotherCertificate)
+{
+    startServer(true);
+    drives.write(QStringLiteral("F:\\bak\\old.txt"), "old");
+    setMTime(host(QStringLiteral("F:\\bak\\old.txt")), kOld);
+    // a second server with a certificate of its own, serving the same files
+    orvtest::TempDir otherCerts;
+    orvtest::TlsFiles other;
+    ASSERT_TRUE(orvtest::MakeTlsFiles(otherCerts.path(), other));
+    orvtest::FtpPeer impostor;
+    ASSERT_TRUE(impostor.Start(orvtest::FtpPeer::Required, drives.root(u'F'), &other)) << impostor.Errors().toStdString();
+
+    TCleanupTool tool;
+    tool.Settings.FtpBackup = true;
+    tool.Settings.LogMode = 3;
+    tool.Settings.FtpParams = params();
+    tool.Settings.AgeMode = 4;
+    tool.Settings.TimeCount = 1;
+    const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
+    ASSERT_TRUE(SaveCleanupTask(task, tool.Settings));
+    ConfirmHookUi ui;
+    // between the scan and the deletion the address leads to the other server
+    ui.onConfirm = [&](TFileTransferList &) { tool.Ftp->Port = impostor.Port(); };
+    KeptLog log;
+    EXPECT_EQ(tool.RunTaskFile(task, options(&log, &ui, iaPrompt)).ExitCode, 3) << joined(log).toStdString();
+    EXPECT_EQ(ui.confirmCalls, 1);
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\old.txt"))));
+    EXPECT_TRUE(hasLine(log.kept, QStringLiteral("Connection to FTP server failed")));
+}
+
+TEST_F(FtpSafeForms, CleanupDeletesNothingInAFolderItCannotEnter)
+{
+    startServer(false);
+    drives.write(QStringLiteral("F:\\bak\\same.txt"), "newer, not selected");
+    drives.write(QStringLiteral("F:\\bak\\sub\\same.txt"), "old, selected");
+    setMTime(host(QStringLiteral("F:\\bak\\sub\\same.txt")), kOld);
+    TCleanupTool tool;
+    tool.Settings.FtpBackup = true;
+    tool.Settings.LogMode = 3;
+    tool.Settings.FtpParams = params();
+    tool.Settings.AgeMode = 4;
+    tool.Settings.TimeCount = 1;
+    const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
+    ASSERT_TRUE(SaveCleanupTask(task, tool.Settings));
+    ConfirmHookUi ui;
+    ui.onConfirm = [&](TFileTransferList &) {
+        ASSERT_TRUE(QDir().rename(host(QStringLiteral("F:\\bak\\sub")), host(QStringLiteral("F:\\bak\\moved"))));
+    };
+    KeptLog log;
+    EXPECT_EQ(tool.RunTaskFile(task, options(&log, &ui, iaPrompt)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("F:\\bak\\same.txt")), QByteArray("newer, not selected"));
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\moved\\same.txt"))));
+    EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("Error deleting file")));
+}
+
+TEST_F(FtpSafeForms, RestoreReadsNothingFromAFolderItCannotEnter)
+{
+    startServer(false);
+    drives.write(QStringLiteral("F:\\bak\\a.txt"), "top");
+    drives.write(QStringLiteral("F:\\bak\\sub\\a.txt"), "sub");
+    TRestoreTool tool;
+    tool.Settings.FtpBackup = true;
+    tool.Settings.LogMode = 3;
+    tool.Settings.FtpParams = params();
+    tool.Settings.Source = QStringLiteral("C:\\Last");
+    tool.Settings.DestDir = QStringLiteral("C:\\Out");
+    const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
+    ASSERT_TRUE(SaveRestoreTask(task, tool.Settings));
+    ConfirmHookUi ui;
+    ui.onConfirm = [&](TFileTransferList &list) {
+        // the user deselects the top folder's entry; its files stay selected
+        list.SetSelected(1, false);
+        ASSERT_TRUE(QDir().rename(host(QStringLiteral("F:\\bak\\sub")), host(QStringLiteral("F:\\bak\\moved"))));
+    };
+    KeptLog log;
+    EXPECT_EQ(tool.RunTaskFile(task, options(&log, &ui, iaPrompt)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("top"));
+    EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\Out\\sub\\a.txt")))) << "never the top folder's a.txt";
+}
+
+TEST_F(FtpSafeForms, RemoteNamesNeverLeaveTheDestination)
+{
+    startServer(false);
+    // names a server may list: with a Windows separator or a parent part
+    drives.write(QStringLiteral("F:\\bak\\good.txt"), "good");
+    QDir().mkpath(host(QStringLiteral("F:\\bak")) + QStringLiteral("/..\\up"));
+    writeHostFile(host(QStringLiteral("F:\\bak")) + QStringLiteral("/..\\up/x.txt"), "x");
+    writeHostFile(host(QStringLiteral("F:\\bak")) + QStringLiteral("/..\\..\\evil.txt"), "evil");
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    s.LogMode = 3;
+    s.FtpBackup = true;
+    s.FtpParams = params();
+    s.Source = QStringLiteral("C:\\Last"); // the window keeps its last local location
+    s.DestDir = QStringLiteral("C:\\Deep\\Out");
+    s.Overwrite = 0;
+    const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
+    ASSERT_TRUE(SaveRestoreTask(task, s));
+    KeptLog log;
+    EXPECT_EQ(RunRestoreTaskFile(task, options(&log)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Deep\\Out\\good.txt")), QByteArray("good"));
+    const QMap<QString, QByteArray> all = treeOf(drives.root(u'C'));
+    for (auto it = all.begin(); it != all.end(); ++it)
+        EXPECT_FALSE(it.value() == "evil" || it.value() == "x") << it.key().toStdString();
+    EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("Invalid file name"))) << joined(log).toStdString();
+}
