@@ -1,0 +1,157 @@
+// The FTP server goes away in the middle of a run of the real program: the run reports failure,
+// never success, and once the server is back the next run completes.
+#include "support/FtpPeer.h"
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+
+#include "tasks/TaskFile.h"
+#include "tools/ToolTasks.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kFiles = 300;
+
+class LostServer : public ::testing::Test
+{
+protected:
+    orvtest::TempDrives drives{{QStringLiteral("C")}};
+    orvtest::TempDir dir;
+    orvtest::TempDir server;
+    orvtest::FtpPeer peer;
+    QHash<QString, QByteArray> source; // relative path with "/" -> content
+
+    std::unique_ptr<QProcess> start(const QStringList &args)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(dir.path());
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
+                 QStringList{QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
+                             QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini"))}
+                     + args);
+        return p;
+    }
+
+    static int finish(QProcess &p)
+    {
+        if (!p.waitForFinished(180000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+
+    void makeSource()
+    {
+        QRandomGenerator g(5);
+        for (int i = 0; i < kFiles; ++i) {
+            QByteArray d(32 * 1024, Qt::Uninitialized);
+            for (char &c : d)
+                c = char(g.bounded(256));
+            const QString rel = QStringLiteral("d%1/f%2.bin").arg(i % 4).arg(i, 3, 10, QLatin1Char('0'));
+            drives.write(QStringLiteral("C:\\data\\") + QString(rel).replace(QLatin1Char('/'), QLatin1Char('\\')), d);
+            source.insert(rel, d);
+        }
+    }
+
+    QString saveTask()
+    {
+        TTaskFile task;
+        task.ResetTask();
+        TTaskSettings &s = task.Settings;
+        s.DriveId = QStringLiteral("Drive_?");
+        s.TaskBufferSize = 4194304;
+        s.TaskProtMode = 2;
+        s.TaskLogName = QStringLiteral("C:\\logs\\ftp.log");
+        s.BuFtp = true;
+        s.DestMode = 2; // one folder without path: the server's folder mirrors C:\data
+        s.FtpPar.Host = QStringLiteral("127.0.0.1");
+        s.FtpPar.Port = peer.Port();
+        s.FtpPar.Username = peer.User();
+        s.FtpPar.Password = peer.Password();
+        s.FtpPar.Directory = QStringLiteral("/backup");
+        s.FtpPar.ConnTimeout = 3000;
+        s.FtpPar.ResponseTimeOut = 5000;
+        s.FtpPar.ConnAttempts = 1;
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\data");
+        e->Selected = true;
+        task.Sources.Add(std::move(e));
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+        EXPECT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\ftp.buj")));
+        return QStringLiteral("C:\\Tasks\\ftp.buj");
+    }
+
+    int uploadedFiles() const
+    {
+        int n = 0;
+        QDirIterator it(server.path(), {QStringLiteral("*.bin")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++n;
+        }
+        return n;
+    }
+
+    // The server's copy of the source as it stands: every file present and equal.
+    void expectMirror()
+    {
+        for (auto i = source.cbegin(); i != source.cend(); ++i) {
+            QFile f(server.path() + QStringLiteral("/backup/") + i.key());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << i.key().toStdString();
+            EXPECT_EQ(f.readAll(), i.value()) << i.key().toStdString();
+        }
+    }
+
+    QString log() { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\ftp.log"))); }
+};
+
+} // namespace
+
+TEST_F(LostServer, ABackupWhoseServerDiesFailsAndTheNextRunCompletes)
+{
+    makeSource();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    const QString task = saveTask();
+
+    auto run = start({QStringLiteral("/force"), task});
+    ASSERT_TRUE(run->waitForStarted(10000));
+    // the server dies once the upload is under way
+    QElapsedTimer t;
+    t.start();
+    while (uploadedFiles() < kFiles / 4 && t.elapsed() < 60000 && run->state() == QProcess::Running)
+        QThread::msleep(2);
+    ASSERT_EQ(run->state(), QProcess::Running) << "the run ended before the server was stopped";
+    peer.Stop();
+    const int code = finish(*run);
+    EXPECT_NE(code, 0) << log().toStdString();
+    EXPECT_GT(code, 0) << "the program crashed or hung";
+    EXPECT_TRUE(log().contains(QLatin1String("FTP"))) << log().toStdString();
+
+    // the server back (on a new port), the next run completes
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    saveTask();
+    auto again = start({QStringLiteral("/force"), task});
+    ASSERT_TRUE(again->waitForStarted(10000));
+    EXPECT_EQ(finish(*again), 0) << log().toStdString();
+    expectMirror();
+}
