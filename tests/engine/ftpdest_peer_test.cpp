@@ -220,6 +220,7 @@ TEST_F(FtpDestTest, ConnectionFailuresEndWithExitTwoAndNeverSendThePasswordInCle
         EXPECT_EQ(host.Exit, 2);
         EXPECT_EQ(commandIndex(QStringLiteral("PASS")), -1);
         EXPECT_EQ(commandIndex(QStringLiteral("USER")), -1);
+        EXPECT_FALSE(logText().contains(QStringLiteral("orv-secret-9")));
         EXPECT_FALSE(QFileInfo::exists(server.file(QStringLiteral("backup"))));
         if (!withCerts) {
             EXPECT_TRUE(logText().contains(
@@ -474,6 +475,29 @@ TEST_F(FtpDestTest, FullBackupClearsTheRemoteFolderAndWritesTheTimeStampFile)
     std::memcpy(&v, stamp.constData(), 8);
     EXPECT_NEAR(v, Now(), 0.01);
     EXPECT_TRUE(logText().contains(QStringLiteral("Contents of directory was deleted")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FtpDestTest, AlternatingRunUsesItsRemoteCycleFolder)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
+    addSource(QStringLiteral("C:\\src"));
+    task.Settings.DestMode = dmDrives;
+    host.Auto = std::make_unique<TAutoTask>(QStringLiteral("Auto"));
+    host.Auto->SchedProps.StepMode = 1;
+    host.Auto->SchedProps.NumZyk = 7;
+    host.Auto->SchedProps.AktZyk = 1;
+    host.Auto->SchedProps.SchedMode = smDiff;
+    run(1);
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_EQ(remoteData(QStringLiteral("BD01F/Drive_C/src/a.txt")), QByteArray("a"));
+    EXPECT_EQ(remoteData(QStringLiteral("BD01F/") + TimeStampFileName).size(), 8);
+    // nothing of the password reaches the log
+    EXPECT_FALSE(logText().contains(QStringLiteral("orv-secret-9")));
 }
 
 } // namespace
