@@ -1,0 +1,151 @@
+// The real orvane backs a folder up to a real FTP server (pyftpdlib) from a backup task file,
+// then restores, verifies and cleans that backup up over FTP from restore, verify and clean-up
+// task files named on its command line.
+#include "support/FtpPeer.h"
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+
+#include "tasks/FtpSettings.h"
+#include "tasks/TaskFile.h"
+#include "tools/ToolTasks.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OrvaneFtpTools : public ::testing::Test
+{
+protected:
+    orvtest::TempDrives drives{{QStringLiteral("C")}};
+    orvtest::TempDir dir, server;
+    orvtest::FtpPeer peer;
+
+    int orvane(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
+                QStringList{QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
+                            QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini"))}
+                    + args);
+        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+
+    TFtpParams ftpParams(const QString &directory) const
+    {
+        TFtpParams p;
+        InitFtpParams(p);
+        p.Host = QStringLiteral("127.0.0.1");
+        p.Port = peer.Port();
+        p.Username = peer.User();
+        p.Password = peer.Password();
+        p.Directory = directory;
+        p.CaseMode = tcNone;
+        p.ConnTimeout = 5000;
+        p.ResponseTimeOut = 10000;
+        return p;
+    }
+
+    QString backupTask()
+    {
+        TTaskFile task;
+        TTaskSettings &s = task.Settings;
+        s.BuFtp = true;
+        s.FtpPar = ftpParams(QStringLiteral("/nightly"));
+        s.DestMode = dmOrigin;
+        s.DriveId = QStringLiteral("Drive_?");
+        s.Compress = true; // per-file gzip copies, encrypted
+        s.Encrypt = true;
+        s.FixPwd = true;
+        s.SetCryptPwd(QStringLiteral("geheim-42"));
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = QStringLiteral("C:\\data");
+        e->VPath = e->SPath;
+        e->Selected = true;
+        task.Sources.Add(std::move(e));
+        EXPECT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\ftp.buj")));
+        return QStringLiteral("C:\\Tasks\\ftp.buj");
+    }
+
+    QMap<QString, QByteArray> treeOf(const QString &host)
+    {
+        QMap<QString, QByteArray> m;
+        QDirIterator it(host, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            m.insert(QDir(host).relativeFilePath(p), orvtest::readFile(p));
+        }
+        return m;
+    }
+};
+
+} // namespace
+
+TEST_F(OrvaneFtpTools, BackupToFtpIsRestoredVerifiedAndCleanedUp)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
+    drives.write(QStringLiteral("C:\\data\\docs\\note.txt"), QByteArray("note\n").repeated(4000));
+    drives.write(QStringLiteral("C:\\data\\docs\\deep\\raw.bin"), QByteArray(100000, '\x11') + QByteArray(3, '\0'));
+    ASSERT_EQ(orvane({QStringLiteral("/force"), backupTask()}), 0);
+    ASSERT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/docs/note.txt.gze"))));
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.FtpBackup = true;
+    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    r.Source = QStringLiteral("C:\\Last");
+    r.DestDir = QStringLiteral("C:\\restored");
+    r.Password = QStringLiteral("geheim-42");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+    QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
+    restored.remove(QStringLiteral("$TimeStamp.orvu"));
+    EXPECT_EQ(restored, treeOf(drives.host(QStringLiteral("C:\\data"))));
+
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.FtpBackup = true;
+    v.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    v.Origin = false;
+    v.DestDir = QStringLiteral("C:\\data");
+    v.Password = QStringLiteral("geheim-42");
+    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
+    drives.write(QStringLiteral("C:\\data\\docs\\deep\\raw.bin"), QByteArray(100000, '\x11') + QByteArray(3, '\1'));
+    EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 4);
+
+    // the copy of hello.txt is made old on the server; clean-up deletes it and keeps the rest
+    struct utimbuf t;
+    t.actime = t.modtime = 1400000000;
+    const QString old = server.file(QStringLiteral("nightly/data/hello.txt.gze"));
+    ASSERT_EQ(::utime(QFile::encodeName(old).constData(), &t), 0);
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.FtpBackup = true;
+    c.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    c.AgeMode = 4; // older than a year
+    c.TimeCount = 1;
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    EXPECT_EQ(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 0);
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/docs/note.txt.gze"))));
+}
