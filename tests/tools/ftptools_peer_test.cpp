@@ -127,6 +127,34 @@ TEST_P(FtpTools, CleanupDeletesOldFilesAndEmptiedFolders)
     EXPECT_TRUE(hasLine(log.kept, QStringLiteral("3 files deleted"))) << joined(log).toStdString();
 }
 
+TEST_P(FtpTools, CleanupDeletesOldRootDirectoriesWithTheirFiles)
+{
+    startServer(GetParam());
+    drives.write(QStringLiteral("F:\\bak\\2014\\a.txt"), "a");
+    drives.write(QStringLiteral("F:\\bak\\2014\\sub\\b.txt"), "b");
+    drives.write(QStringLiteral("F:\\bak\\2023\\c.txt"), "c");
+    drives.write(QStringLiteral("F:\\bak\\old.txt"), "a file, no root directory");
+    for (const char *p : {"F:\\bak\\old.txt", "F:\\bak\\2014\\sub", "F:\\bak\\2014"})
+        setMTime(host(QString::fromLatin1(p)), kOld);
+    TCleanupSettings s;
+    InitCleanupSettings(s);
+    s.LogMode = 3;
+    s.FtpBackup = true;
+    s.FtpParams = params(QStringLiteral("/bak"));
+    s.Subject = 1;
+    s.AgeMode = 4;
+    s.TimeCount = 1;
+    const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
+    ASSERT_TRUE(SaveCleanupTask(task, s));
+    KeptLog log;
+    EXPECT_EQ(RunCleanupTaskFile(task, options(&log)).ExitCode, 0) << joined(log).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("F:\\bak\\2014"))));
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\2023\\c.txt"))));
+    EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\old.txt"))));
+    // the files the tree deletion removed are counted
+    EXPECT_TRUE(hasLine(log.kept, QStringLiteral("1 directory deleted - 2 files deleted"))) << joined(log).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, FtpTools, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Tls" : "Plain"; });
 
