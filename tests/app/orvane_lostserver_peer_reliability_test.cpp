@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -122,6 +123,44 @@ protected:
         }
     }
 
+    TFtpParams params() const
+    {
+        TFtpParams p;
+        p.Host = QStringLiteral("127.0.0.1");
+        p.Port = peer.Port();
+        p.Username = peer.User();
+        p.Password = peer.Password();
+        p.Directory = QStringLiteral("/backup");
+        p.ConnTimeout = 3000;
+        p.ResponseTimeOut = 5000;
+        return p;
+    }
+
+    int lines(const QString &file, const QString &prefix) const
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        int n = 0;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            n += l.startsWith(prefix.toLatin1()) ? 1 : 0;
+        return n;
+    }
+
+    // Starts a tool run and stops the server once `progress` reaches `at`; the run's exit code.
+    int runAndLoseServer(const QStringList &args, const std::function<int()> &progress, int at)
+    {
+        auto run = start(args);
+        EXPECT_TRUE(run->waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        while (progress() < at && t.elapsed() < 60000 && run->state() == QProcess::Running)
+            QThread::msleep(2);
+        EXPECT_EQ(run->state(), QProcess::Running) << "the run ended before the server was stopped";
+        peer.Stop();
+        return finish(*run);
+    }
+
     QString log() { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\ftp.log"))); }
 };
 
@@ -154,4 +193,74 @@ TEST_F(LostServer, ABackupWhoseServerDiesFailsAndTheNextRunCompletes)
     ASSERT_TRUE(again->waitForStarted(10000));
     EXPECT_EQ(finish(*again), 0) << log().toStdString();
     expectMirror();
+}
+
+TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
+{
+    makeSource();
+    const QString commands = dir.file(QStringLiteral("commands.log"));
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}))
+        << peer.Errors().toStdString();
+    const QString task = saveTask();
+    {
+        auto run = start({QStringLiteral("/force"), task});
+        ASSERT_TRUE(run->waitForStarted(10000));
+        ASSERT_EQ(finish(*run), 0) << log().toStdString();
+    }
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.FtpBackup = true;
+    r.FtpParams = params();
+    r.Source = QStringLiteral("C:\\Last"); // the local location the window keeps; a task needs one
+    r.DestDir = QStringLiteral("C:\\restored");
+    r.Overwrite = 0;
+    r.LogMode = 2;
+    r.LogName = QStringLiteral("C:\\logs\\restore.log");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    const QString restored = drives.host(QStringLiteral("C:\\restored"));
+    const int restoreCode = runAndLoseServer({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")},
+                                             [&] { return lines(commands, QStringLiteral("RETR")); }, kFiles / 4);
+    EXPECT_GT(restoreCode, 0) << drives.read(QStringLiteral("C:\\logs\\restore.log")).toStdString();
+    EXPECT_TRUE(QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\restore.log"))).contains(QLatin1String("FTP connection lost!")))
+        << drives.read(QStringLiteral("C:\\logs\\restore.log")).toStdString();
+
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.FtpBackup = true;
+    v.Origin = false;
+    v.Source = QStringLiteral("C:\\Last");
+    v.DestDir = QStringLiteral("C:\\data");
+    v.LogMode = 2;
+    v.LogName = QStringLiteral("C:\\logs\\verify.log");
+
+    // the server back: the restore completes, then a verify loses it
+    QFile::remove(commands);
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}));
+    r.FtpParams = params();
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    {
+        auto run = start({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")});
+        ASSERT_TRUE(run->waitForStarted(10000));
+        EXPECT_EQ(finish(*run), 0) << drives.read(QStringLiteral("C:\\logs\\restore.log")).toStdString();
+    }
+    for (auto i = source.cbegin(); i != source.cend(); ++i) {
+        QFile f(restored + QLatin1Char('/') + i.key());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << i.key().toStdString();
+        EXPECT_EQ(f.readAll(), i.value()) << i.key().toStdString();
+    }
+
+    v.FtpParams = params();
+    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    const int before = lines(commands, QStringLiteral("RETR"));
+    const int verifyCode = runAndLoseServer({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")},
+                                            [&] { return lines(commands, QStringLiteral("RETR")) - before; }, kFiles / 4);
+    EXPECT_GT(verifyCode, 0) << drives.read(QStringLiteral("C:\\logs\\verify.log")).toStdString();
+
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path()));
+    v.FtpParams = params();
+    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    auto again = start({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")});
+    ASSERT_TRUE(again->waitForStarted(10000));
+    EXPECT_EQ(finish(*again), 0) << drives.read(QStringLiteral("C:\\logs\\verify.log")).toStdString();
 }
