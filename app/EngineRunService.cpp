@@ -37,7 +37,12 @@ TBuResult TEngineRunService::DoBackupJob(const TBackupJob &Job)
     context.Options.BuDir = m_options.BuDir;
     context.Options.SpecMode = m_options.SpecMode;
     context.Options.DelTemp = m_options.DeleteTemp;
+    // The engine leaves the code alone when a task file exists but cannot be loaded; such a run
+    // must not end the program with the success code of the run before it.
+    m_control.SetExitCode(0, 0);
     const TBuResult result = ::DoBackupJob(context, Job.Index, Job.Interaction, Job.TaskFile);
+    if (result == brError && m_control.ResultCode() == 0)
+        m_control.SetExitCode(6, Job.Index);
     m_status = m_control.ResultCode() == 5 ? bsCanceled : bsOK;
     return result;
 }

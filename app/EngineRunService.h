@@ -10,7 +10,11 @@ class TEngineRunService : public TRunService
 public:
     explicit TEngineRunService(TRunControl &Control);
 
-    void SetCommandOptions(const TCmdTaskOptions &Options) override { m_options = Options; }
+    void SetCommandOptions(const TCmdTaskOptions &Options) override
+    {
+        TRunService::SetCommandOptions(Options);
+        m_options = Options;
+    }
     TBuResult DoBackupJob(const TBackupJob &Job) override;
     TBuStatus RunStatus() const override { return m_status; }
     void SetRunStatus(TBuStatus Status) override { m_status = Status; }

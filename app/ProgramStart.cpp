@@ -213,7 +213,7 @@ bool TProgram::RunStartActions()
             r = RunToolTaskList(kind == TStartAction::Clean    ? TToolKind::Cleanup
                                 : kind == TStartAction::Verify ? TToolKind::Verify
                                                                : TToolKind::Restore,
-                                rc.CmdTasks, pending, rc.InterActiveMode);
+                                rc.CmdTasks, pending, rc.InterActiveMode, rc.StartAppKind);
         }
         rc.SetEndAction(int(r));
         break;

@@ -7,17 +7,17 @@
 
 TBuResult TRunService::RunRestoreTasks(const QString &tasks, int pendingAction, TInteraction interaction)
 {
-    return RunToolTaskList(TToolKind::Restore, tasks, pendingAction, interaction);
+    return RunToolTaskList(TToolKind::Restore, tasks, pendingAction, interaction, m_startAppKind);
 }
 
 TBuResult TRunService::RunVerifyTasks(const QString &tasks, int pendingAction, TInteraction interaction)
 {
-    return RunToolTaskList(TToolKind::Verify, tasks, pendingAction, interaction);
+    return RunToolTaskList(TToolKind::Verify, tasks, pendingAction, interaction, m_startAppKind);
 }
 
 TBuResult TRunService::RunCleanupTasks(const QString &tasks, int pendingAction, TInteraction interaction)
 {
-    return RunToolTaskList(TToolKind::Cleanup, tasks, pendingAction, interaction);
+    return RunToolTaskList(TToolKind::Cleanup, tasks, pendingAction, interaction, m_startAppKind);
 }
 
 TRunControl::TRunControl()

@@ -58,8 +58,9 @@ class TRunService
 public:
     virtual ~TRunService() = default;
 
-    // Called once before any run with the command-line values of the runs.
-    virtual void SetCommandOptions(const TCmdTaskOptions &options) { (void)options; }
+    // Called once before any run with the command-line values of the runs (an override calls
+    // this one too: the tool runners take the caller from it).
+    virtual void SetCommandOptions(const TCmdTaskOptions &options) { m_startAppKind = options.StartAppKind; }
     // One unattended run of a backup task file. Result: brError when the task could not be run,
     // brRepeat when the run is to be repeated, else brOK or the end action the run ended with
     // (brShutdown .. brHibernate; a pending action that was not changed comes back as such).
@@ -74,6 +75,9 @@ public:
     virtual TBuResult RunRestoreTasks(const QString &tasks, int pendingAction, TInteraction interaction);
     virtual TBuResult RunVerifyTasks(const QString &tasks, int pendingAction, TInteraction interaction);
     virtual TBuResult RunCleanupTasks(const QString &tasks, int pendingAction, TInteraction interaction);
+
+private:
+    int m_startAppKind = 0;
 };
 
 // The actions that only the command line selects.

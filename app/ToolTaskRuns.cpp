@@ -5,13 +5,15 @@
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/WinApiUtils.h"
 #include "tools/CleanupTool.h"
 #include "tools/RestoreTool.h"
 #include "tools/VerifyTool.h"
 
 #include <cstdio>
 
-TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingAction, TInteraction Interaction)
+TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingAction, TInteraction Interaction,
+                          int StartAppKind)
 {
     const QString ext = Kind == TToolKind::Restore ? QStringLiteral("rsj")
         : Kind == TToolKind::Verify               ? QStringLiteral("vfj")
@@ -24,8 +26,17 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingActio
             continue;
         const QString file = ExpandTaskFilePath(item.trimmed(), ext);
         if (!FileExists(file)) {
-            // no window tells it here: the message goes to the error output
-            std::fprintf(stderr, "%s\n", qPrintable(SafeFormat(gtx("File\r\n\"%s\"\r\nnot found!"), file)));
+            if (!IsQuietMode(Interaction) && StartAppKind == 0) {
+                // no window tells it here: the message goes to the error output
+                QString text = SafeFormat(gtx("File\r\n\"%s\"\r\nnot found!"), file);
+                text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+            } else if (UseEventLog) {
+                const quint32 event = Kind == TToolKind::Restore ? 0xC000000F
+                    : Kind == TToolKind::Verify                 ? 0xC0000014
+                                                                : 0xC0000010;
+                WriteEventLog(QStringLiteral("Orvane"), 1, 1, {file}, event);
+            }
             RunResultCode = 1;
             continue;
         }
@@ -48,6 +59,10 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingActio
         }
         RunResultCode = r.ExitCode;
         result = r.Result;
+        // Nobody can change the action offered at the end of an unattended run: the pending
+        // action comes back, as the progress window's countdown would have left it.
+        if (result == brOK && PendingAction >= 1 && PendingAction <= 4)
+            result = TBuResult(PendingAction);
     }
     return result;
 }
