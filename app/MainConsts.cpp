@@ -15,6 +15,11 @@ QString rsCatchUpQuestion() { return gtx("%s\r\nStart time: %s\r\nDo you want to
 QString rsErrorStartingOrvane() { return gtx("Error on starting Orvane: %s"); }
 QString rsErrorShuttingDown() { return gtx("Error on shutting down or logging off!\r\n%s"); }
 QString rsErrorSuspending() { return gtx("Error on suspending system!\r\n%s"); }
+QString rsEditorAlreadyOpen() { return gtx("The editor window is already opened for another task!"); }
+QString rsInterruptingSession()
+{
+    return gtx("is interrupting %s process to perform backups!\r\nThe %s will be continued automatically afterwards!");
+}
 
 QString OptionFileNotFoundText(const QString &fileName)
 {

@@ -3,6 +3,7 @@
 
 #include "EndActions.h"
 #include "MainConsts.h"
+#include "ProgramWindows.h"
 #include "RunTasks.h"
 
 #include "foundation/AutoTask.h"
@@ -194,6 +195,15 @@ bool TProgram::RunStartActions()
     TRunControl &rc = Control;
     rc.BackupIsRunning = true;
     switch (rc.StartActionKind()) {
+    case TStartAction::ShowLog: {
+        const QStringList tasks = SplitTaskList(rc.CmdTasks);
+        QString log;
+        if (!tasks.isEmpty() && !tasks.first().isEmpty())
+            log = AddExt(MakeAbsolutePath(GetLogFolder(), expandPlaceholders(tasks.first())), QStringLiteral("log"), 0);
+        if (Windows)
+            Windows->ShowLog(log);
+        break;
+    }
     case TStartAction::Clean:
     case TStartAction::Verify:
     case TStartAction::Restore: {
@@ -218,15 +228,16 @@ bool TProgram::RunStartActions()
         rc.SetEndAction(int(r));
         break;
     }
-    case TStartAction::Auto: {
-        const bool ends = RunAutoStart();
-        rc.BackupIsRunning = false;
-        return ends;
-    }
+    case TStartAction::Auto:
+        if (!RunAutoStart()) {
+            rc.BackupIsRunning = false;
+            return false;
+        }
+        break;
     case TStartAction::Force:
     default:
         if (rc.StartActionKind() != TStartAction::Force && rc.LogOffMode == dmNone)
-            break;
+            return runPlainStart();
         ReportBatchStart();
         if (rc.CmdTasks.isEmpty() && rc.SDir.isEmpty())
             rc.CmdTasks = QStringLiteral("#");
@@ -257,8 +268,195 @@ bool TProgram::RunStartActions()
         }
         break;
     }
+    return endOrOpenHandedOver();
+}
+
+bool TProgram::endOrOpenHandedOver()
+{
+    TRunControl &rc = Control;
     rc.BackupIsRunning = false;
-    return true;
+    if (rc.OpenTaskName.isEmpty() || !Windows)
+        return true;
+    // a task file that another start handed over while the work ran: it opens, the program stays
+    const QString file = rc.OpenTaskName;
+    rc.OpenTaskName.clear();
+    OpenTaskFile(file);
+    return false;
+}
+
+int TProgram::plainStartChoice(QString &file, TToolKind &tool, bool &isTool)
+{
+    TRunControl &rc = Control;
+    isTool = false;
+    if ((InstanceFlags & ifRunHere) != 0 || rc.CmdTasks.startsWith(QLatin1Char('#')))
+        return 1;
+    const QStringList tasks = SplitTaskList(rc.CmdTasks);
+    if (tasks.isEmpty() || tasks.first().isEmpty())
+        return rc.DoEdit ? 6 : 7;
+    file = MakeAbsolutePath(TaskFolder, ReplacePathPlaceholders(tasks.first()));
+    const QString ext = GetExt(file).toLower();
+    if (ext == QLatin1String("vfj") || ext == QLatin1String("rsj") || ext == QLatin1String("cuj")) {
+        isTool = true;
+        tool = ext == QLatin1String("vfj") ? TToolKind::Verify
+            : ext == QLatin1String("rsj")  ? TToolKind::Restore
+                                           : TToolKind::Cleanup;
+        return 0; // decided by the tool window
+    }
+    file = AddExt(file, QStringLiteral("buj"), 0);
+    if (rc.DoEdit)
+        return 6;
+    // a task file the start question cannot show is a cancel
+    return FileExists(file) ? Windows->ShowStartDialog(file) : 2;
+}
+
+bool TProgram::runPlainStart()
+{
+    TRunControl &rc = Control;
+    rc.BackupIsRunning = false;
+    QString file;
+    TToolKind tool = TToolKind::Restore;
+    bool isTool = false;
+    const bool runHere = (InstanceFlags & ifRunHere) != 0 || rc.CmdTasks.startsWith(QLatin1Char('#'));
+    // Without windows only a start that runs its tasks at once has something to do.
+    if (!Windows && !runHere)
+        return true;
+    int choice = plainStartChoice(file, tool, isTool);
+    TMainPage page = TMainPage::Backup;
+    if (isTool) {
+        const int shown = Windows->OpenToolTask(tool, file);
+        if (shown == 4) {
+            choice = 2;
+        } else {
+            choice = 7;
+            page = shown == 1 ? TMainPage::Restore : shown == 2 ? TMainPage::Verify : TMainPage::Cleanup;
+        }
+    }
+    switch (choice) {
+    case 6: {
+        Windows->AutoCheckForUpdate();
+        AppMinimized = false;
+        offerCatchUp(iaPrompt);
+        const QString saved = Windows->EditBackupTask(file);
+        if (!saved.isEmpty())
+            Windows->SetCurrentTask(saved);
+        if (rc.DoEdit)
+            return true;
+        Windows->ShowMainWindow(TMainPage::Backup);
+        return false;
+    }
+    case 1: {
+        if (rc.InterActiveMode == iaNone)
+            rc.InterActiveMode = iaPrompt;
+        TBuResult r = brOK;
+        if (!rc.CmdTasks.startsWith(QLatin1Char('#'))) {
+            rc.BackupIsRunning = true;
+            r = Scheduler.RunBackups(rc.CmdTasks, okRequest, rc.BuThPr, rc.InterActiveMode);
+            rc.BackupIsRunning = false;
+        }
+        rc.DownTask = false;
+        rc.SuspendMode = smNone;
+        switch (r) {
+        case brShutdown:
+            rc.DownTask = true;
+            rc.LogOffMode = dmShutdown;
+            break;
+        case brLogOff:
+            rc.DownTask = true;
+            rc.LogOffMode = dmLogOff;
+            break;
+        case brStandby: rc.SuspendMode = smStandby; break;
+        case brHibernate: rc.SuspendMode = smHibernate; break;
+        default: break;
+        }
+        if (rc.SuspendMode != smNone)
+            SuspendSystem();
+        return true;
+    }
+    case 7:
+        Windows->AutoCheckForUpdate();
+        if (!isTool && !file.isEmpty())
+            Windows->SetCurrentTask(file);
+        Windows->ShowMainWindow(page);
+        return false;
+    default:
+        return true;
+    }
+}
+
+void TProgram::offerCatchUp(TInteraction interaction)
+{
+    QString task;
+    double time = 0;
+    if (ReadLockFile(IniDir, task, time) && !task.isEmpty()
+        && ask(MainConsts::rsSystemErrorBackup() + QStringLiteral("\r\n")
+               + SafeFormat(MainConsts::rsCatchUpQuestion(), task, ValidDateTimeText(time))))
+        Scheduler.RunBackups(task, okRequest, Control.BuThPr, interaction);
+}
+
+void TProgram::ReceiveCommandLine(int mode, const QString &file)
+{
+    TRunControl &rc = Control;
+    if (rc.IdleBackup)
+        return;
+    if (rc.BackupIsRunning) {
+        rc.OpenTaskName = file;
+        return;
+    }
+    if (!Windows)
+        return;
+    if (Windows->TaskWindowOpen()) {
+        Windows->ErrorBox(MainConsts::rsEditorAlreadyOpen());
+        return;
+    }
+    Windows->BringToFront();
+    rc.OpenTaskName.clear();
+    if (mode == 1) {
+        Windows->SelectTask(file);
+        Windows->ShowMainWindow(TMainPage::Backup);
+    } else {
+        OpenTaskFile(file);
+    }
+}
+
+void TProgram::OpenTaskFile(const QString &file)
+{
+    if (!Windows)
+        return;
+    const QString ext = GetExt(file).toLower();
+    if (ext == QLatin1String("vfj") || ext == QLatin1String("rsj") || ext == QLatin1String("cuj")) {
+        const TToolKind kind = ext == QLatin1String("vfj") ? TToolKind::Verify
+            : ext == QLatin1String("rsj")                  ? TToolKind::Restore
+                                                           : TToolKind::Cleanup;
+        const int page = Windows->OpenToolTask(kind, file);
+        Windows->ShowMainWindow(page == 1   ? TMainPage::Restore
+                                : page == 2 ? TMainPage::Verify
+                                : page == 3 ? TMainPage::Cleanup
+                                            : TMainPage::Backup);
+        return;
+    }
+    const QString saved = Windows->EditBackupTask(file);
+    if (!saved.isEmpty())
+        Windows->SetCurrentTask(saved);
+    Windows->ShowMainWindow(TMainPage::Backup);
+}
+
+void TProgram::PowerSuspend()
+{
+    Scheduler.ScheduleEnabled = false;
+}
+
+void TProgram::PowerResume()
+{
+    ResumeInterval = GlobalSettings.StartSettings.StartupDelay * 1000;
+    ResumeTimerEnabled = true;
+}
+
+void TProgram::ResumeTimerFired()
+{
+    Scheduler.ScheduleEnabled = true;
+    ResumeTimerEnabled = false;
+    if (Windows)
+        Windows->AutoCheckForUpdate();
 }
 
 void TProgram::runParallel()
@@ -478,9 +676,17 @@ bool TProgram::RunAutoStart()
         }
     }
     const TBuResult r = Scheduler.RunBackups(QString(), okStartUp, rc.BuThPr, rc.InterActiveMode);
+    if (Windows)
+        Windows->AutoCheckForUpdate();
     if (r == brWait || rc.StayRun) {
         // The program stays in the background; the schedule timer starts the later runs.
         Scheduler.ScheduleEnabled = rc.WaitActive;
+        if (!rc.OpenTaskName.isEmpty()) {
+            // handed over meanwhile: it runs now
+            const QString file = rc.OpenTaskName;
+            rc.OpenTaskName.clear();
+            Scheduler.RunBackups(file, okEdit, rc.BuThPr, iaPrompt);
+        }
         return false;
     }
     return true;

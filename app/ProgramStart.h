@@ -8,11 +8,14 @@
 #include "CmdLine.h"
 #include "MainConfig.h"
 #include "RunControl.h"
+#include "ToolTaskRuns.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+class TProgramWindows;
 
 class TProgram
 {
@@ -40,8 +43,12 @@ public:
     std::function<void(const QString &)> ShowInfo;
     std::function<bool(const QString &)> AskYesNo;
 
-    // The start-up actions ended the program (false: it stays for scheduled backups).
+    // The start-up actions ended the program (false: it stays for scheduled backups or with
+    // its main window).
     bool Ends = true;
+    // The program's windows; none for a headless start (the main window sets itself here).
+    TProgramWindows *Windows = nullptr;
+    bool AppMinimized = false;
 
     // The whole start without windows, then the start-up actions; returns the exit code.
     int Run(const QStringList &arguments, const TCmdLineContext &context);
@@ -87,9 +94,31 @@ public:
     bool BackupAndEnd(TDownMode mode);
     bool BackupAndSuspend(TSuspendMode mode);
 
+    // ---- hand-over and windows ------------------------------------------------------------
+    // A task file that another start handed over: kept while work runs (opened when it ends),
+    // refused while the task window is open, else mode 1 selects it in the backup list and
+    // mode 0 opens it.
+    void ReceiveCommandLine(int mode, const QString &file);
+    // Opens a task file in the window of its kind and shows the matching page of the main window.
+    void OpenTaskFile(const QString &file);
+
+    // ---- power notices ----------------------------------------------------------------------
+    // The machine suspends: the schedule timer stops.
+    void PowerSuspend();
+    // The machine resumed: the resume timer is armed with the start-up delay of the settings.
+    void PowerResume();
+    // The resume timer: scheduling goes on, then the update check.
+    void ResumeTimerFired();
+    int ResumeInterval = 0;         // milliseconds
+    bool ResumeTimerEnabled = false;
+
 private:
     void report(const QString &text) const;
     void runParallel();
+    bool endOrOpenHandedOver();
+    bool runPlainStart();
+    int plainStartChoice(QString &file, TToolKind &tool, bool &isTool);
+    void offerCatchUp(TInteraction interaction);
     void info(const QString &text) const;
     bool ask(const QString &text) const;
 };
