@@ -895,6 +895,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
     }
     int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
     qint64 snapBytes = BytesProcessed;
+    QStringList writtenDests;
     for (int i = 0; i < list.Count(); ++i) {
         if (m_display.Stopped())
             break;
@@ -963,9 +964,13 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         m_display.ProcessMessages();
         logDestination(destFolder);
 
-        // Clearing.
+        // Clearing. A folder that already holds what an earlier entry of this run wrote is not
+        // cleared either: that would delete the backup just made.
         if (ClearDest) {
-            if (!isOutsideOtherEntries(source, i)) {
+            const bool written = std::any_of(writtenDests.cbegin(), writtenDests.cend(), [&](const QString &d) {
+                return IsInPath(d, destFolder) || IsInPath(destFolder, d);
+            });
+            if (!isOutsideOtherEntries(source, i) || written) {
                 const QString text = SafeFormat(rsOverlapping(), destFolder);
                 mail(QStringLiteral("  *** ") + text);
                 m_log.WriteErrorToLog(llShort, kB, text);
@@ -1010,6 +1015,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         }
 
         BackupDirectory(source, destFolder, e, times, attr);
+        writtenDests.append(destFolder);
 
         if (BuStatus == bsOK || BuStatus == bsFull) {
             e.ICount = FilesProcessed - snapProcessed;

@@ -1,0 +1,176 @@
+// Runs that keep security copies of replaced files in every folder layout and delete old dated
+// security folders, and runs that clear their destinations first (overlapping entries, once a
+// day in archive-bit mode).
+#include "EngineFixture.h"
+
+#include "engine/SecurityCopies.h"
+#include "foundation/FileUtils.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+using namespace orvtest;
+
+namespace {
+
+class SecurityRunTest : public EngineTest
+{
+protected:
+    // New content with a write time later than the stored copy's.
+    void change(const QString &path, const QByteArray &data)
+    {
+        drives.write(path, data);
+        QFile f(drives.host(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(3600 * ++generation),
+                                  QFileDevice::FileModificationTime));
+    }
+    bool exists(const QString &path) { return XlFileExists(path, false); }
+    void wipeDestination() { QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively(); }
+    int generation = 0;
+};
+
+} // namespace
+
+TEST_F(SecurityRunTest, EveryFolderLayoutOfAReplacedFile)
+{
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd");
+    struct Case
+    {
+        TSecDirMode mode;
+        QString copy;
+    };
+    const Case cases[] = {
+        {sdNone, QStringLiteral("E:\\backup\\Drive_C\\data\\sub\\b.old.txt")},
+        {sdSubDir, QStringLiteral("E:\\backup\\Drive_C\\data\\sub\\~bak\\b.old.txt")},
+        {sdSepDir, QStringLiteral("E:\\backup\\Drive_C\\data\\~bak\\sub\\b.old.txt")},
+        {sdRootDir, QStringLiteral("E:\\backup\\~bak\\Drive_C\\data\\sub\\b.old.txt")},
+        {sdRootDate, QStringLiteral("E:\\backup\\Drive_C\\~bak-") + today + QStringLiteral("\\data\\sub\\b.old.txt")},
+        {sdRootDrive, QStringLiteral("E:\\backup\\Drive_C\\~bak\\data\\sub\\b.old.txt")},
+    };
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = 0;
+    task.Settings.KeepBak = true;
+    task.Settings.BakSec.DirPrefix = QStringLiteral("~");
+    task.Settings.BakSec.DirSuffix = QStringLiteral("bak");
+    task.Settings.BakSec.FileSuffix = QStringLiteral("old");
+    task.Settings.BakSec.MaxHist = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.copy.toStdString());
+        wipeDestination();
+        task.Settings.BakSec.DirMode = c.mode;
+        change(QStringLiteral("C:\\data\\sub\\b.txt"), "first");
+        run();
+        change(QStringLiteral("C:\\data\\sub\\b.txt"), "second");
+        clearLog();
+        run();
+        EXPECT_EQ(errors, 0) << logText().toStdString();
+        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\sub\\b.txt")), QByteArray("second"));
+        EXPECT_EQ(drives.read(c.copy), QByteArray("first"));
+    }
+
+    // Dated folders older than the limit go after the entry; younger ones and other names stay.
+    const QString old = QStringLiteral("E:\\backup\\Drive_C\\~bak-") + QDate::currentDate().addDays(-15).toString(u"yyyy-MM-dd");
+    const QString young = QStringLiteral("E:\\backup\\Drive_C\\~bak-") + QDate::currentDate().addDays(-6).toString(u"yyyy-MM-dd");
+    drives.write(old + QStringLiteral("\\data\\x.txt"), "x");
+    drives.write(young + QStringLiteral("\\data\\x.txt"), "x");
+    task.Settings.BakSec.DirMode = sdRootDate;
+    task.Settings.BakSec.AgeInWeeks = 2;
+    clearLog();
+    run();
+    EXPECT_FALSE(XlDirectoryExists(old, false)) << logText().toStdString();
+    EXPECT_TRUE(XlDirectoryExists(young, false));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Delete directories with security backups older than 2 weeks")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Directory was deleted: \"") + old + QLatin1Char('"')));
+}
+
+TEST_F(SecurityRunTest, CounterThroughRunsAndTheLog)
+{
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = 2;
+    task.Settings.TaskProtMode = 2; // long log: the moved copy gets its own line
+    task.Settings.KeepBak = true;
+    task.Settings.BakSec.DirMode = sdSubDir;
+    task.Settings.BakSec.DirPrefix = QStringLiteral("$");
+    task.Settings.BakSec.DirSuffix = QStringLiteral("sec");
+    task.Settings.BakSec.FileSuffix = QStringLiteral("v#");
+    task.Settings.BakSec.MaxHist = 2;
+    for (const char *v : {"1", "2", "3"}) {
+        change(QStringLiteral("C:\\data\\r.txt"), v);
+        clearLog();
+        run();
+    }
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\$sec\\r.v1.txt")), QByteArray("2"));
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\$sec\\r.v2.txt")), QByteArray("1"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("File \"r.txt\" was moved to: \"$sec\\r.v1.txt\"")))
+        << logText().toStdString();
+}
+
+TEST_F(SecurityRunTest, ClearingSparesOverlapsAndUnavailableEntries)
+{
+    drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
+    drives.write(QStringLiteral("C:\\src\\inner\\b.txt"), "b");
+    drives.write(QStringLiteral("C:\\other\\c.txt"), "c");
+    addSource(QStringLiteral("C:\\src"));
+    addSource(QStringLiteral("C:\\src\\inner"));
+    addSource(QStringLiteral("C:\\missing"));
+    task.Settings.DestMode = 1;
+    task.Settings.ClearDest = true;
+    drives.write(QStringLiteral("E:\\backup\\src\\stale.txt"), "old");
+    drives.write(QStringLiteral("E:\\backup\\src\\inner\\stale.txt"), "old");
+    drives.write(QStringLiteral("E:\\backup\\missing\\keep.txt"), "keep");
+    run();
+    const QString log = logText();
+    EXPECT_FALSE(exists(QStringLiteral("E:\\backup\\src\\stale.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("E:\\backup\\src\\inner\\stale.txt"))); // cleared with the first entry
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\src\\inner\\b.txt")), QByteArray("b"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Overlapping directory was not deleted: \"E:\\backup\\src\\inner\"")));
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\missing\\keep.txt")), QByteArray("keep"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Contents of directory was deleted: \"E:\\backup\\src\" (2 files)")))
+        << log.toStdString();
+
+    // One folder for all entries: the second entry never clears what the first one wrote.
+    task.Sources.Clear();
+    addSource(QStringLiteral("C:\\src"));
+    addSource(QStringLiteral("C:\\other"));
+    task.Settings.DestMode = 2;
+    wipeDestination();
+    drives.write(QStringLiteral("E:\\backup\\stale.txt"), "old");
+    clearLog();
+    run();
+    EXPECT_FALSE(exists(QStringLiteral("E:\\backup\\stale.txt")));
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\a.txt")), QByteArray("a"));
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\c.txt")), QByteArray("c"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Overlapping directory was not deleted: \"E:\\backup\"")));
+}
+
+TEST_F(SecurityRunTest, ClearingOnceADayInArchiveBitMode)
+{
+    drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
+    addSource(QStringLiteral("C:\\src"));
+    task.Settings.DestMode = 1;
+    task.Settings.ClearDest = true;
+    task.Settings.UseArchive = true;
+    drives.write(QStringLiteral("E:\\backup\\src\\stale1.txt"), "old");
+    run();
+    EXPECT_FALSE(exists(QStringLiteral("E:\\backup\\src\\stale1.txt")));
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\src\\a.txt")), QByteArray("a"));
+
+    // the same day: the time-stamp file of the first run says it was cleared today
+    drives.write(QStringLiteral("E:\\backup\\src\\stale2.txt"), "old");
+    run();
+    EXPECT_TRUE(exists(QStringLiteral("E:\\backup\\src\\stale2.txt")));
+
+    // a stamp of yesterday: cleared again
+    ASSERT_TRUE(WriteTimestampFile(QStringLiteral("E:\\backup"), Now() - 1));
+    run();
+    EXPECT_FALSE(exists(QStringLiteral("E:\\backup\\src\\stale2.txt")));
+
+    // without archive bits every run clears
+    task.Settings.UseArchive = false;
+    drives.write(QStringLiteral("E:\\backup\\src\\stale3.txt"), "old");
+    run();
+    EXPECT_FALSE(exists(QStringLiteral("E:\\backup\\src\\stale3.txt")));
+}
