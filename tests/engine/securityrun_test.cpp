@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace orvtest;
 
@@ -173,4 +174,36 @@ TEST_F(SecurityRunTest, ClearingOnceADayInArchiveBitMode)
     drives.write(QStringLiteral("E:\\backup\\src\\stale3.txt"), "old");
     run();
     EXPECT_FALSE(exists(QStringLiteral("E:\\backup\\src\\stale3.txt")));
+}
+
+TEST_F(SecurityRunTest, FileDateSuffixAndAFolderThatCannotBeMade)
+{
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = 2;
+    task.Settings.KeepBak = true;
+    task.Settings.BakSec.DirMode = sdNone;
+    task.Settings.BakSec.FileSuffix = QStringLiteral("%fdate%");
+    task.Settings.BakSec.MaxHist = 1;
+    change(QStringLiteral("C:\\data\\r.txt"), "one");
+    run();
+    const QDateTime stored = QFileInfo(drives.host(QStringLiteral("E:\\backup\\r.txt"))).lastModified();
+    change(QStringLiteral("C:\\data\\r.txt"), "two");
+    run();
+    // the replaced copy's own write time, not the run's date
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\r.") + stored.toString(u"yyyy-MM-dd-HH-mm") + QStringLiteral(".txt")),
+              QByteArray("one"));
+
+    // A file stands where the security folder should be: the replaced version stays, the new
+    // one is stored beside it, and both the folder and the replacement are reported.
+    task.Settings.BakSec.DirMode = sdSubDir;
+    task.Settings.BakSec.DirPrefix = QStringLiteral("~");
+    task.Settings.BakSec.DirSuffix = QStringLiteral("bak");
+    drives.write(QStringLiteral("E:\\backup\\~bak"), "in the way");
+    change(QStringLiteral("C:\\data\\r.txt"), "three");
+    clearLog();
+    run();
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\r.txt")), QByteArray("two"));
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\r-dup.txt")), QByteArray("three"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Could not create directory: \"E:\\backup\\~bak\"")))
+        << logText().toStdString();
 }
