@@ -7,6 +7,7 @@
 #include "foundation/LogNames.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
+#include "engine/LogService.h"
 #include "platform/WinExecState.h"
 
 TKeepAwake::TKeepAwake()
@@ -37,7 +38,7 @@ TToolRunResult TToolEngine::RunTaskFile(const QString &TaskFile, const TToolRunO
     if (Options.Log)
         m_log = Options.Log;
     else {
-        m_ownLog = std::make_unique<TToolFileLog>();
+        m_ownLog = std::make_unique<TToolServiceLog>(ProgramLog());
         m_log = m_ownLog.get();
     }
     if (Options.Ui)

@@ -1,5 +1,7 @@
 #include "tools/ToolServices.h"
 
+#include "engine/LogService.h"
+
 #include "foundation/DateTimeUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
@@ -187,6 +189,58 @@ void TToolFileLog::SendMail(const TMailData &Data, TMailMode Mode, TDateTime Sta
     ++m_mailsSent;
     WriteToLog(1, ok ? QStringLiteral("  ==> ") + SafeFormat(gtx("Mail sent to: %s"), to.join(u','))
                      : QStringLiteral("  *** ") + gtx("Mail could not be sent"));
+}
+
+// ---- The log service ------------------------------------------------------------------------
+
+TToolServiceLog::TToolServiceLog(TLogService &Service) : m_service(Service) {}
+
+int TToolServiceLog::OpenLogFile(int LogMode, const QString &FileName, bool TempCopy)
+{
+    m_service.TaskProtMode = LogMode;
+    m_service.LogErrorList = QStringList();
+    return m_service.OpenLogFile(LogMode, FileName, TempCopy);
+}
+
+void TToolServiceLog::InitLog(const QString &Title)
+{
+    m_service.InitLog(Title);
+}
+
+void TToolServiceLog::BeginLog(const QString &Title, TDateTime StartTime)
+{
+    m_service.BeginLog(Title, StartTime);
+}
+
+void TToolServiceLog::WriteToLog(int Level, const QString &Text)
+{
+    m_service.WriteToLog(Level, Text);
+}
+
+void TToolServiceLog::WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1,
+                                      const QString &Detail2)
+{
+    m_service.WriteErrorToLog(Level, QString(Kind), Message, Detail1, Detail2);
+}
+
+void TToolServiceLog::WriteErrorSummary()
+{
+    m_service.WriteErrorSummary();
+}
+
+void TToolServiceLog::FlushLogFile()
+{
+    m_service.FlushLogFile(llShort);
+}
+
+void TToolServiceLog::CloseLogFile(int ResultCode)
+{
+    // the error log and the count of failed runs go by the tool's result code
+    const auto previous = m_service.Hooks.ResultCode;
+    m_service.Hooks.ResultCode = [ResultCode] { return ResultCode; };
+    m_service.CloseLogFile(true);
+    m_service.Hooks.ResultCode = previous;
+    m_service.LogErrorList.reset();
 }
 
 void TToolUi::ProcessEvents()

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TFileTransferList;
+class TLogService;
 
 // ---- Log and mail ------------------------------------------------------------------------------
 
@@ -85,6 +86,27 @@ private:
     QStringList m_mail;
     bool m_mailOn = false;
     int m_mailsSent = 0;
+};
+
+// The log through the log service the backup runs write with (file choice, roll-over, levels,
+// numbered errors and their summary, the error log of failed runs); the mail report as in
+// TToolFileLog.
+class TToolServiceLog : public TToolFileLog
+{
+public:
+    explicit TToolServiceLog(TLogService &Service);
+    int OpenLogFile(int LogMode, const QString &FileName, bool TempCopy) override;
+    void InitLog(const QString &Title) override;
+    void BeginLog(const QString &Title, TDateTime StartTime) override;
+    void WriteToLog(int Level, const QString &Text) override;
+    void WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1 = {},
+                         const QString &Detail2 = {}) override;
+    void WriteErrorSummary() override;
+    void FlushLogFile() override;
+    void CloseLogFile(int ResultCode) override;
+
+private:
+    TLogService &m_service;
 };
 
 // ---- Windows ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "ToolTestSupport.h"
 
 #include "foundation/DateTimeUtils.h"
+#include "foundation/OrvUtils.h"
 #include "tools/RestoreTool.h"
 #include "tools/ToolTasks.h"
 #include "transfer/FileErrors.h"
@@ -217,7 +218,7 @@ TEST_F(Restore, ExitCodesAndLogLines)
     // the run's lines in the error log
     const QStringList errors = logLines(drives, QStringLiteral("C:\\Logs\\OrvErrors.log"));
     EXPECT_TRUE(hasLine(errors, QStringLiteral("Restore task: r.rsj")));
-    EXPECT_TRUE(hasLine(errors, QStringLiteral("Could not find directory")));
+    EXPECT_TRUE(hasLine(errors, BackupResultText(3)));
 
     // a destination below a file cannot be made
     write(QStringLiteral("E:\\Bak\\a.txt"), "a");
