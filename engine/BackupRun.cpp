@@ -3,6 +3,7 @@
 #include "EngineConsts.h"
 #include "FtpDest.h"
 #include "SecurityCopies.h"
+#include "ZipDest.h"
 
 #include "foundation/AesLib.h"
 #include "foundation/Destinations.h"
@@ -889,10 +890,18 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
     (void)AskFlag;
     TSourceList &list = m_ctx.Task.Sources;
     if (IsZipMethod(S.DestMode)) {
-        // Zip archives are written by their own destination kind, not built here yet.
-        FailureText = gtx("Error writing to zip archive");
-        return;
+        m_zip = std::make_unique<TZipDest>(*this);
+        m_zip->ZipName = MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip, m_firstVolume,
+                                     S.BackupCount);
+        if (m_ftpDest) {
+            m_zip->FtpDir = m_ftpDest->RemoteRoot;
+            m_zip->UploadZipToFtp = [this](const QString &LocalZip, const QString &FtpDir, const QString &ZipName,
+                                           int &NumSeg, qint64 &Size, bool DeleteLocal) {
+                return m_ftpDest->UploadZipToFtp(LocalZip, FtpDir, ZipName, NumSeg, Size, DeleteLocal);
+            };
+        }
     }
+    const bool entryZip = S.DestMode == dmOneZip || S.DestMode == dmZipRoot;
     int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
     qint64 snapBytes = BytesProcessed;
     QStringList writtenDests;
@@ -949,20 +958,32 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         }
 
         // Destination of the entry.
-        if (S.AltStreams && SourceType != fsNtfs)
-            m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoStreams(), rsSourceWord()));
-        if (S.CopySummary && SourceType != fsNtfs)
-            m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoSummaries(), rsSourceWord()));
-        if (S.CopyPerms && SourceType != fsNtfs && SourceType != fsLtfs && SourceType != fsRemote && SourceType != fsReFS
-            && SourceType != fsBTRFS)
-            m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
-        TreeRoot = BaseDir;
-        const QString destFolder = entryDestination(drive, rel);
-        if (S.DestMode == dmDrives)
-            TreeRoot = AddPath(BaseDir, DriveFolderFor(S.DriveId, drive));
-        m_display.SetDestination(BaseDir + CycleText);
-        m_display.ProcessMessages();
-        logDestination(destFolder);
+        QString destFolder;
+        if (entryZip) {
+            // One archive for the entry (or the run): it lies in the destination folder itself.
+            TreeRoot.clear();
+            destFolder = BaseDir;
+            QString shown;
+            if (!m_zip->BeginEntry(source, drive, rel, shown))
+                break;
+            logDestination(shown);
+            m_display.ProcessMessages();
+        } else {
+            if (S.AltStreams && SourceType != fsNtfs)
+                m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoStreams(), rsSourceWord()));
+            if (S.CopySummary && SourceType != fsNtfs)
+                m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoSummaries(), rsSourceWord()));
+            if (S.CopyPerms && SourceType != fsNtfs && SourceType != fsLtfs && SourceType != fsRemote && SourceType != fsReFS
+                && SourceType != fsBTRFS)
+                m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
+            TreeRoot = BaseDir;
+            destFolder = entryDestination(drive, rel);
+            if (S.DestMode == dmDrives || S.DestMode == dmZipDir)
+                TreeRoot = AddPath(BaseDir, DriveFolderFor(S.DriveId, drive));
+            m_display.SetDestination(BaseDir + CycleText);
+            m_display.ProcessMessages();
+            logDestination(destFolder);
+        }
 
         // Clearing. A folder that already holds what an earlier entry of this run wrote is not
         // cleared either: that would delete the backup just made.
@@ -1034,6 +1055,8 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         snapProcessed = FilesProcessed;
         snapCopied = FilesCopied;
         snapBytes = BytesProcessed;
+        if (m_zip)
+            m_zip->EndEntry();
 
         finishLocalFolder(source, destFolder, times, timesRead, attr);
         LastEntryDest = destFolder;
@@ -1134,6 +1157,8 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
         m_log.WriteErrorSummary();
         if (m_log.CurrentLogMode() == 3)
             m_log.WriteToLog();
+        if (m_zip)
+            m_zip->FinishRun();
         // Time-stamp file and the destination folder's time.
         if (m_ftpDest)
             m_ftpDest->FinishRun(Mode.Alternating || ClearDest || S.WriteTsFile);
@@ -1146,7 +1171,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
                 if (Mode.Alternating || ClearDest || S.WriteTsFile) {
                     int e = 0;
                     if (!WriteTimestampFile(BaseDir, StartTime, &e) && e != 0)
-                        throw EInOutError{e};
+                        throw EInOutError(QString(), e);
                 }
                 if (!SameDir(LastEntryDest, BaseDir) || S.DestMode == dmOneDir) {
                     if (!IsDriveRoot(BaseDir)) {

@@ -16,6 +16,7 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
+#include "foundation/ExtFileStream.h"
 #include "foundation/FileTimestamps.h"
 #include "foundation/FileUtils.h"
 #include "tasks/TaskFile.h"
@@ -37,6 +38,7 @@ class TBackupDestination;
 class TEncryption;
 class TCopyThread;
 class TFtpDest;
+class TZipDest;
 
 // The file in work: what the decision found and what its copy needs to be finished.
 struct TCopyProps
@@ -62,12 +64,6 @@ struct TCopyProps
 // The stored copies found in one destination folder (one listing per folder), by name
 // without regard to case.
 using TDestListing = QHash<QString, TFileInfo>;
-
-// An input/output failure that ends a run as "Unexpected error during backup".
-struct EInOutError
-{
-    int ErrorCode = 0;
-};
 
 // Run options that come from the command line of the program.
 struct TRunOptions
@@ -210,6 +206,8 @@ public:
 
 private:
     friend class TFtpDest;
+    friend class TZipDest; // the zip destinations work inside the walk and the entry loop
+
     // The walk.
     void walkFolder(QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot, TFileTimestamps DirTimes,
                     quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
@@ -275,6 +273,8 @@ private:
     qint64 m_copySpeed = 0;
     QElapsedTimer m_clock;
     std::unique_ptr<TFtpDest> m_ftpDest;
+    // The zip archives of a run in the zip storage modes (null in the other modes).
+    std::unique_ptr<TZipDest> m_zip;
 };
 
 // Runs a task file without the user's help (automatic backups, the command line): loads it,

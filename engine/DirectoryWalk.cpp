@@ -5,6 +5,7 @@
 
 #include "EngineConsts.h"
 #include "SecurityCopies.h"
+#include "ZipDest.h"
 
 #include "foundation/AesLib.h"
 #include "foundation/Destinations.h"
@@ -126,6 +127,8 @@ void TBackupRun::PauseJob(bool Pause)
 {
     if (m_worker && !m_worker->Done())
         m_worker->SetPaused(Pause);
+    if (m_zip)
+        m_zip->Pause(Pause);
 }
 
 void TBackupRun::CancelJob(bool All)
@@ -135,6 +138,8 @@ void TBackupRun::CancelJob(bool All)
         if (!m_worker->Done())
             m_worker->CancelThread();
     }
+    if (m_zip)
+        m_zip->Cancel();
     BuStatus = All ? bsCancelAll : bsCanceled;
     m_display.SetStopped(true);
 }
@@ -295,6 +300,17 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
     QString curSrc = AddPathDelimiter(SubPath.isEmpty() ? SourceDir : AddPath(SourceDir, SubPath));
     QString curDst = SubPath.isEmpty() ? DestDir : AddPath(DestDir, SubPath);
     const bool verbose = m_log.CurrentLogMode() >= 3;
+    const bool entryZip = S.DestMode == dmOneZip || S.DestMode == dmZipRoot;
+    // A folder archive still open when the walk leaves its folder early is discarded.
+    struct TZipGuard
+    {
+        TZipDest *Zip;
+        ~TZipGuard()
+        {
+            if (Zip)
+                Zip->LeaveFolder();
+        }
+    } zipGuard{m_zip.get()};
 
     // 1. Selection.
     bool selected;
@@ -360,7 +376,10 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         if (verbose)
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsCurrentDirectory(), curSrc) + QStringLiteral(" (")
                                             + AttributeLetters(DirAttr) + QLatin1Char(')'));
-        if (!S.DelEmptyDirs && !m_ops.CreateDirWithLog(curDst, kB, true)) {
+        if (entryZip) {
+            if (!m_zip->AddFolder(curSrc, SubPath.isEmpty()))
+                filesOk = false;
+        } else if (!S.DelEmptyDirs && !m_ops.CreateDirWithLog(curDst, kB, true)) {
             ++ErrorCount;
             filesOk = false;
         }
@@ -459,6 +478,8 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
     } pendingGuard{this, &props};
     bool archivePending = false;
     const bool rootOfTagged = SubPath.isEmpty() && Entry.IncludeDirs;
+    if (m_zip && !m_display.Stopped())
+        filesOk = m_zip->FilesStart(curSrc, curDst, SubPath, filesOk);
     if (filesOk && !rootOfTagged) {
         if (verbose) {
             m_display.UpdatePrompt(rsIsBeingScanned(), curSrc, 0);
@@ -488,7 +509,9 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
     if (m_display.Stopped())
         return;
 
-    // 7. End of the folder: the pending copy, attributes and times.
+    // 7. End of the folder: the folder's archive, the pending copy, attributes and times.
+    if (m_zip && m_zip->FolderEnd(curSrc, SubPath))
+        archivePending = true;
     while (props.Valid) {
         const int code = finishFileCopy(props);
         const int answer = reportFileCopy(code, props, archivePending, DestDir, SubPath);
@@ -512,7 +535,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
             }
         }
     }
-    if (!SubPath.isEmpty() && XlDirectoryExists(curDst, false)) {
+    if (!SubPath.isEmpty() && !entryZip && XlDirectoryExists(curDst, false)) {
         if (S.DelEmptyDirs && XlDirectoryIsEmpty(curDst)) {
             if (!S.NoAttributes)
                 XlFileSetAttr(curDst, faArchive, false);
@@ -614,7 +637,7 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
         return 0;
     }
     bool archBit = (Info.Attr & faArchive) != 0;
-    if (UseArchive && (S.ArchiveOnly || ClearDest) && !archBit) {
+    if (UseArchive && (S.ArchiveOnly || ClearDest || IsZipMethod(S.DestMode)) && !archBit) {
         ++FilesProcessed;
         BytesProcessed += Info.Size;
         if (verbose)
@@ -622,6 +645,8 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
         return 0;
     }
     const bool compress = S.Compress && !S.AktNoComp.contains(ext, Qt::CaseInsensitive);
+    if (m_zip) // zip archives take every selected file, without comparison
+        return m_zip->AddFile(CurSrc, CurDst, SubPath, Info, compress);
     const bool asZip = S.ZipCompress;
     const bool enc = Encryption != nullptr;
     const QString suffix = asZip ? QStringLiteral(".zip")

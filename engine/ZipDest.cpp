@@ -1,0 +1,770 @@
+#include "ZipDest.h"
+
+#include "EngineConsts.h"
+
+#include "foundation/Destinations.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/WinShell.h"
+#include "platform/WinError.h"
+#include "transfer/FileErrors.h"
+#include "transfer/ZipUtils.h"
+#include "transfer/ZipWrite.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace EngineConsts;
+
+namespace {
+
+const QString kB = QStringLiteral("B");
+const QString kSix = QStringLiteral("      ");
+
+QString rsWriteToZip() { return gtx("Write to zip archive: "); }
+QString rsAddToZip() { return gtx("Add to zip archive: "); }
+QString rsZipVerified() { return gtx("Zip archive \"%s\" was verified"); }
+QString rsZipNotCreated() { return gtx("Zip archive \"%s\" was not created!"); }
+QString rsDeleteEmptyZip() { return gtx("Delete empty zip archive: "); }
+QString rsErrorWritingZip() { return gtx("Error writing to zip archive"); }
+QString rsErrorVerifyingZip() { return gtx("Error verifying zip archive!"); }
+QString rsZipVolumeFull() { return gtx("The destination volume is full!\r\nZip backup will be terminated!"); }
+QString rsSegments() { return gtx("segments"); }
+QString rsZipCopiedToFtp() { return gtx("Zip archive \"%s\" was copied to FTP server"); }
+QString rsErrorWritingFtp() { return gtx("Error writing to FTP server: "); }
+
+QString lastName(const QString &Rel)
+{
+    const int p = Rel.lastIndexOf(QLatin1Char('\\'));
+    return p >= 0 ? Rel.mid(p + 1) : Rel;
+}
+
+QString withoutExtension(const QString &Name)
+{
+    const int slash = Name.lastIndexOf(QLatin1Char('\\'));
+    const int dot = Name.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? Name.left(dot) : Name;
+}
+
+int keyModeOf(TEncKeyMode Mode)
+{
+    return Mode == ek128 ? 1 : Mode == ek256 ? 3 : 0;
+}
+
+} // namespace
+
+// ---- small rules -------------------------------------------------------------------------------
+
+QString ZipSizeText(int NumSeg, qint64 Size)
+{
+    QString s = QStringLiteral(" (") + SizeText(Size);
+    if (NumSeg > 1)
+        s += QStringLiteral(" - ") + QString::number(NumSeg) + QLatin1Char(' ') + rsSegments();
+    return s + QLatin1Char(')');
+}
+
+QString ZipVersionName(const QString &ArchiveName, const QString &FileSuffix, int Version)
+{
+    QString suffix = FileSuffix;
+    suffix.replace(QLatin1Char('#'), QString::number(Version).rightJustified(2, QLatin1Char('0')));
+    return InsertNameSuffix(ArchiveName, QLatin1Char('.') + suffix);
+}
+
+int DeleteArchiveWithSegments(const QString &ArchiveName)
+{
+    int e = DeleteZipSegments(ArchiveName, -1);
+    if (e != 0)
+        return e;
+    // Segments whose main file is gone (or that a damaged end record does not count) would
+    // block the names of a new archive: they go too.
+    for (int i = 0; i < 100; ++i) {
+        const QString seg = GetSegmentName(ArchiveName, i);
+        if (!XlFileExists(seg, false))
+            break;
+        e = XlDeleteFile(seg, false);
+        if (e != 0)
+            return e;
+    }
+    return 0;
+}
+
+// ---- the destination ---------------------------------------------------------------------------
+
+TZipDest::TZipDest(TBackupRun &Run) : r(Run), S(Run.S)
+{
+}
+
+TZipDest::~TZipDest()
+{
+    if (m_archive)
+        discard();
+}
+
+bool TZipDest::localDest() const
+{
+    return !S.BuFtp;
+}
+
+bool TZipDest::perFolder() const
+{
+    return S.DestMode == dmZipDir || S.DestMode == dmZipOrg;
+}
+
+QString TZipDest::ftpTempName() const
+{
+    return AddPathDelimiter(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir))
+           + QStringLiteral("OrvTemp.zip");
+}
+
+bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
+{
+    m_archive = std::make_unique<TZipWrite>(TempName, BaseDir, S.MaxZipSize, r.Encrypt ? r.ActPwd : QString(),
+                                            keyModeOf(S.EncKeyMode), qMax(4096, S.TaskBufferSize));
+    m_temp = TempName;
+    m_baseDir = BaseDir.isEmpty() ? QString() : AddPathDelimiter(BaseDir);
+    m_failed = false;
+    m_archive->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
+    m_archive->SetIsTemp(S.BuFtp);
+    m_archive->SetEncryptNames(S.EncNames);
+    m_archive->SetOnProgress([this](TFileAction a, qint64 c, bool l) { r.copyProgress(a, c, l); });
+    if (localDest())
+        m_archive->SetOnVerifyProgress([this](TFileAction a, qint64 c, bool l) { r.copyProgress(a, c, l); });
+    m_archive->SetOnTimeout([this] { return onTimeout(); });
+    return true;
+}
+
+void TZipDest::discard()
+{
+    if (!m_archive)
+        return;
+    try {
+        m_archive->DeleteZipFile();
+    } catch (const EZipError &) {
+    }
+    m_archive.reset();
+    DeleteArchiveWithSegments(m_temp);
+}
+
+QString TZipDest::entryName(const QString &SourceName) const
+{
+    if (!m_baseDir.isEmpty() && SourceName.startsWith(m_baseDir, Qt::CaseInsensitive))
+        return SourceName.mid(m_baseDir.size());
+    QString s = StripDrive(SourceName);
+    while (s.startsWith(QLatin1Char('\\')))
+        s.remove(0, 1);
+    return s;
+}
+
+bool TZipDest::onTimeout()
+{
+    // Runs every few milliseconds while the writer waits: the window's commands come in here.
+    r.m_display.ProcessMessages();
+    if (r.m_display.Paused())
+        r.m_sinceProgress.restart();
+    const qint64 limit = qint64(S.CopyTimeout) * 1000;
+    return limit > 0 && r.m_sinceProgress.elapsed() > limit;
+}
+
+void TZipDest::Pause(bool Paused)
+{
+    if (!m_archive)
+        return;
+    if (Paused)
+        m_archive->Suspend();
+    else
+        m_archive->Resume();
+}
+
+void TZipDest::Cancel()
+{
+    if (m_archive)
+        m_archive->Cancel();
+}
+
+// ---- entry loop --------------------------------------------------------------------------------
+
+bool TZipDest::BeginEntry(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest)
+{
+    m_abortWalk = false;
+    if (S.DestMode == dmZipRoot || !m_archive) {
+        QString name, base;
+        if (S.DestMode == dmZipRoot) {
+            const QString stem = RelPath.isEmpty() ? DriveFolderFor(S.DriveId, Drive) : lastName(RelPath);
+            const QString pattern = S.ZipName;
+            const int dash = pattern.indexOf(QLatin1Char('-'));
+            const QString suffix = dash >= 0 ? ExpandNamePlaceholders(pattern.mid(dash), r.m_firstVolume, S.BackupCount)
+                                             : QString();
+            name = stem + suffix;
+            if (!name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+                name += QStringLiteral(".zip");
+            base = SourcePath;
+        } else {
+            name = ZipName;
+            base = Drive;
+        }
+        QString temp;
+        if (localDest()) {
+            m_final = AddPathDelimiter(r.BaseDir) + name;
+            temp = InsertNameSuffix(m_final, QStringLiteral(".tmp"));
+            r.m_ops.CreateBackupDir(r.BaseDir, false);
+        } else {
+            m_final = name;
+            temp = ftpTempName();
+        }
+        m_sources.clear();
+        try {
+            createArchive(temp, base);
+        } catch (const EZipError &e) {
+            m_archive.reset();
+            r.m_log.WriteErrorToLog(llShort, kB, FormatCopyError(e.ZipError, temp), e.SysErrorMsg);
+            CreationFailed = true;
+            return false;
+        }
+        r.m_display.SetDestination((localDest() ? m_final : r.BaseDir + QLatin1Char('/') + m_final) + r.CycleText);
+    }
+    Dest = localDest() ? m_final : r.BaseDir + QLatin1Char('/') + m_final;
+    return true;
+}
+
+quint32 TZipDest::closeArchive(const QString &VerifyName, int &NumSeg)
+{
+    quint32 code = 0;
+    try {
+        m_archive->WriteDirectory();
+        if (localDest() && S.Verify && r.BuStatus == bsOK) {
+            r.m_display.UpdatePrompt(QString(), QString(), 0);
+            r.m_display.SetAction(acZipVerify);
+            r.m_display.ProcessMessages();
+            m_archive->Verify();
+            r.m_log.WriteToLog(llLong, kSix + SafeFormat(rsZipVerified(), VerifyName));
+        }
+    } catch (const EZipError &e) {
+        code = e.ZipError;
+        r.m_log.WriteErrorToLog(llShort, kB, e.Message(), e.SysErrorMsg);
+    }
+    NumSeg = m_archive->NumberOfSegments();
+    m_archive.reset();
+    return code;
+}
+
+int TZipDest::putInPlace(const QString &Temp, const QString &Final)
+{
+    int e = DeleteArchiveWithSegments(Final);
+    if (e != 0) {
+        // The previous archive stays; the new one goes.
+        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Final), quint32(e));
+        DeleteArchiveWithSegments(Temp);
+        return e;
+    }
+    e = RenameZipSegments(Temp, Final, r.m_ops.MaxWaitTime);
+    if (e != 0)
+        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), Temp, Final), quint32(e));
+    return e;
+}
+
+void TZipDest::EndEntry()
+{
+    if (!m_archive)
+        return;
+    if (S.DestMode == dmOneZip) {
+        // The last results of the entry come in while its names are still the walk's (after a
+        // stop the archive goes anyway, and the results of the dropped files with it).
+        if (r.BuStatus == bsOK)
+            m_archive->FlushQueue();
+        return;
+    }
+    if (S.DestMode != dmZipRoot)
+        return;
+    if (r.BuStatus != bsOK) {
+        discard();
+        dropSources();
+        return;
+    }
+    const QString name = m_final;
+    quint32 code = 0;
+    int numSeg = 1;
+    if (m_failed || m_archive->ErrorFlag()) {
+        code = ceOpZip;
+        m_archive->FlushQueue();
+        m_archive.reset();
+    } else {
+        code = closeArchive(name, numSeg);
+    }
+    if (r.BuStatus != bsOK) {
+        DeleteArchiveWithSegments(m_temp);
+        dropSources();
+        return;
+    }
+    if (code == 0 && !localDest()) {
+        int parts = 0;
+        qint64 size = 0;
+        const int up = UploadZipToFtp ? UploadZipToFtp(m_temp, FtpDir, name, parts, size, true)
+                                      : int(ceSevError | ceFtpWrite);
+        if (up == 0) {
+            r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), name)
+                                           + (S.Verify ? rsAndVerified() : QString()) + ZipSizeText(parts, size));
+            commitSources();
+        } else {
+            r.mail(QStringLiteral("  *** ") + FormatCopyError(quint32(up), name));
+            r.m_log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + name + ZipSizeText(parts, size));
+            ++r.ErrorCount;
+            DeleteArchiveWithSegments(m_temp);
+            dropSources();
+        }
+        return;
+    }
+    if (code != 0) {
+        DeleteArchiveWithSegments(m_temp);
+        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), name), FormatCopyError(code, name));
+        ++r.ErrorCount;
+        dropSources();
+        return;
+    }
+    const int e = putInPlace(m_temp, name);
+    if (e != 0) {
+        ++r.ErrorCount;
+        dropSources();
+        return;
+    }
+    commitSources();
+}
+
+void TZipDest::FinishRun()
+{
+    if (S.DestMode != dmOneZip)
+        return;
+    const QString tempShown = withoutExtension(m_temp);
+    if (r.BuStatus != bsOK) {
+        if (m_archive) {
+            discard();
+            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), tempShown));
+        }
+        dropSources();
+        return;
+    }
+    if (CreationFailed) {
+        r.FailureText = rsErrorWritingZip();
+        return;
+    }
+    if (!m_archive)
+        return; // no entry was available
+    QString failure;
+    bool empty = false;
+    if (m_failed || m_archive->ErrorFlag()) {
+        failure = rsErrorWritingZip();
+    } else {
+        try {
+            m_archive->WriteDirectory();
+            if (localDest() && S.Verify) {
+                r.m_display.UpdatePrompt(QString(), QString(), 0);
+                r.m_display.SetAction(acZipVerify);
+                r.m_display.ProcessMessages();
+                m_archive->Verify();
+                r.m_log.WriteToLog(llLong, kSix + SafeFormat(rsZipVerified(), m_temp));
+            }
+            empty = m_archive->IsEmpty();
+        } catch (const EZipError &e) {
+            const QString text = e.Message() + QStringLiteral(" (") + tempShown + QLatin1Char(')');
+            r.mail(QStringLiteral("  *** ") + text);
+            r.m_log.WriteErrorToLog(llShort, kB, text, e.SysErrorMsg);
+            failure = CopyErrorNumber(e.ZipError) == ceVerify ? rsErrorVerifyingZip() : rsErrorWritingZip();
+        }
+    }
+    if (failure.isEmpty() && r.BuStatus != bsOK)
+        failure = rsErrorWritingZip(); // stopped while the last entries were written
+    r.RunStatus = failure;
+    m_archive.reset();
+    if (!failure.isEmpty()) {
+        const int e = DeleteArchiveWithSegments(m_temp);
+        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), tempShown), quint32(e));
+        r.FailureText = failure;
+        dropSources();
+        return;
+    }
+    if (S.DelEmptyDirs && empty) {
+        DeleteArchiveWithSegments(m_temp);
+        dropSources();
+        return;
+    }
+    if (!localDest()) {
+        int parts = 0;
+        qint64 size = 0;
+        const int up = UploadZipToFtp ? UploadZipToFtp(m_temp, FtpDir, ZipName, parts, size, false)
+                                      : int(ceSevError | ceFtpWrite);
+        DeleteArchiveWithSegments(m_temp);
+        if (up == 0) {
+            r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), ZipName)
+                                           + (S.Verify ? rsAndVerified() : QString()) + ZipSizeText(parts, size));
+            commitSources();
+        } else {
+            r.FailureText = rsErrorWritingFtp() + ZipName;
+            r.mail(QStringLiteral("  *** ") + FormatCopyError(quint32(up), ZipName));
+            r.m_log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + ZipName + ZipSizeText(parts, size));
+            dropSources();
+        }
+        return;
+    }
+    if (S.KeepBak) {
+        RotateZipVersions(m_final);
+        if (XlFileExists(m_final, false)) {
+            // The previous archive could not be moved aside: it stays, the new one goes.
+            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), m_final));
+            ++r.ErrorCount;
+            DeleteArchiveWithSegments(m_temp);
+            dropSources();
+            return;
+        }
+    }
+    if (putInPlace(m_temp, m_final) != 0) {
+        ++r.ErrorCount;
+        dropSources();
+        return;
+    }
+    commitSources();
+}
+
+// ---- the walk ----------------------------------------------------------------------------------
+
+bool TZipDest::AddFolder(const QString &CurSrc, bool Root)
+{
+    if (!m_archive)
+        return false;
+    if (Root && S.DelEmptyDirs)
+        return true;
+    try {
+        m_archive->AddDir(CurSrc);
+    } catch (const EZipError &e) {
+        r.m_log.WriteErrorToLog(llShort, kB, rsErrorWritingZip(), e.SysErrorMsg);
+        ++r.ErrorCount;
+        return false;
+    }
+    return !m_abortWalk;
+}
+
+bool TZipDest::FilesStart(const QString &CurSrc, const QString &CurDst, const QString &SubPath, bool FilesOk)
+{
+    m_folderAdded = std::make_shared<int>(0);
+    m_folderPending = std::make_shared<bool>(false);
+    if (!perFolder() || !FilesOk)
+        return FilesOk;
+    m_abortWalk = false;
+    if (localDest() && !r.m_ops.CreateDirWithLog(CurDst, kB, true)) {
+        ++r.ErrorCount;
+        return false;
+    }
+    m_shown = (SubPath.isEmpty() ? QString() : SubPath + QLatin1Char('\\')) + ZipName;
+    r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + rsWriteToZip() + m_shown);
+    m_final = localDest() ? AddPath(CurDst, ZipName) : ZipName;
+    const QString temp = localDest() ? InsertNameSuffix(m_final, QStringLiteral(".tmp")) : ftpTempName();
+    m_sources.clear();
+    try {
+        createArchive(temp, CurSrc);
+    } catch (const EZipError &e) {
+        m_archive.reset();
+        r.m_log.WriteErrorToLog(llShort, kB, e.Message(), e.SysErrorMsg);
+        ++r.ErrorCount;
+        return false;
+    }
+    return true;
+}
+
+int TZipDest::AddFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
+                      bool Compress)
+{
+    ++r.FilesProcessed;
+    r.BytesProcessed += Info.Size;
+    TCopyProps p;
+    p.SName = CurSrc + Info.Name;
+    p.RName = p.SName;
+    p.DName = ChangeCase(Info.Name, S.FnMode);
+    if (S.ReplMode == cpSimple)
+        p.DName = ReplaceInvalidChars(p.DName, QChar(S.ReplChar));
+    p.DDir = CurDst;
+    p.Rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
+    p.SInfo = Info;
+    p.Timestamps = r.m_fileTimes;
+    p.Compress = Compress;
+    p.CRatio = -1;
+    p.TName = m_temp;
+    r.m_display.UpdatePrompt(QString(), p.Rel, Info.Size);
+    r.m_log.WriteToLog(llVerbose, kSix + rsAddToZip() + p.DName);
+    if (!m_archive)
+        return 0;
+    const QString root = r.m_entryRoot;
+    auto added = m_folderAdded;
+    auto pending = m_folderPending;
+    r.m_sinceProgress.restart();
+    m_archive->QueueFile(p.RName, entryName(p.SName), Compress,
+                         [this, p, added, pending, root](const QString &, int ratio, const EZipError *e) mutable {
+                             int result = 2;
+                             if (!e) {
+                                 if (added)
+                                     ++*added;
+                                 p.CRatio = ratio;
+                             } else {
+                                 const quint32 code = e->ZipError;
+                                 p.ErrMsg = e->SysErrorMsg;
+                                 result = CopyErrorNumber(code) == ceDiskFull ? 3 : int(code);
+                                 r.m_log.WriteErrorToLog(llVerbose, kB, FormatCopyError(code, MakeRelativePath(root, p.SName)),
+                                                         e->SysErrorMsg);
+                                 if (pending && (p.SInfo.Attr & faArchive))
+                                     *pending = true;
+                             }
+                             if (onFileResult(result, p) == 1)
+                                 m_abortWalk = true;
+                         });
+    r.showTotalProgress();
+    return m_abortWalk || r.m_display.Stopped() ? 1 : 0;
+}
+
+int TZipDest::onFileResult(int Code, TCopyProps &Props)
+{
+    if (Code == 3) {
+        if (r.m_askFlag)
+            r.m_host.ErrorBox(rsZipVolumeFull(), 0);
+        r.m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledFull());
+        m_failed = true;
+        r.m_display.SetStopped(true);
+        r.BuStatus = bsFull;
+        return 1;
+    }
+    if (Code == 2) {
+        r.BytesCopied += Props.SInfo.Size;
+        ++r.FilesCopied;
+        QString note;
+        if (Props.CRatio >= 0 && (Props.Compress || S.ZipCompress))
+            note = QLatin1Char('(') + QString::number(Props.CRatio / 10.0, 'f', 1) + QStringLiteral("%)");
+        // Clearing the archive bit and deleting the source wait for the archive to be in place.
+        if (r.ResetArchive || S.SourceDelete)
+            m_sources.append({Props.SName, r.m_entryRoot});
+        r.m_display.WriteStatus(1, r.statusLine());
+        r.m_log.WriteToLog(llLong, LogIndentText(r.m_log.CurrentLogMode())
+                                       + SafeFormat(rsCopied(), MakeRelativePath(r.m_entryRoot, Props.SName), note));
+        return 0;
+    }
+    bool unused = false;
+    int answer = r.reportFileCopy(Code, Props, unused, QString(), QString());
+    const quint32 number = quint32(Code) & 0xFF;
+    if (number == ceUserBreak || number == ceFtpClosed || r.m_display.Stopped()) {
+        if (perFolder()) {
+            // The folder's archive goes when the walk leaves the folder.
+            r.m_display.SetStopped(true);
+            answer = 1;
+        }
+    } else if (number == ceDiskFull) {
+        m_failed = true;
+        r.m_display.SetStopped(true);
+        if (r.BuStatus == bsOK)
+            r.BuStatus = bsFull;
+        answer = 1;
+    }
+    return answer;
+}
+
+bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
+{
+    const bool pending = m_folderPending && *m_folderPending;
+    if (!perFolder()) {
+        if (S.DelEmptyDirs && m_archive && m_folderAdded && r.BuStatus == bsOK) {
+            m_archive->FlushQueue();
+            // Only the folder's own entry goes: it is the last one exactly when nothing of its
+            // tree went in.
+            const TZipDirectory &list = m_archive->Directory();
+            if (*m_folderAdded == 0 && list.Count() > 0 && list.Header(list.Count() - 1).IsDir()
+                && list.Name(list.Count() - 1).compare(entryName(CurSrc), Qt::CaseInsensitive) == 0) {
+                QString name;
+                try {
+                    name = m_archive->RemLastDir();
+                } catch (const EZipError &) {
+                }
+                if (!name.isEmpty())
+                    r.m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), name));
+            }
+        }
+        return pending;
+    }
+    if (!m_archive)
+        return pending;
+    m_archive->FlushQueue();
+    if (r.BuStatus != bsOK || r.m_display.Stopped()) {
+        discard();
+        dropSources();
+        return pending;
+    }
+    if (*m_folderAdded == 0 && !SubPath.isEmpty()) {
+        discard();
+        dropSources();
+        r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + rsDeleteEmptyZip() + m_shown);
+        return pending;
+    }
+    int numSeg = 1;
+    const quint32 code = closeArchive(m_shown, numSeg);
+    if (r.BuStatus != bsOK) {
+        DeleteArchiveWithSegments(m_temp);
+        dropSources();
+        return pending;
+    }
+    if (code != 0) {
+        DeleteArchiveWithSegments(m_temp);
+        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), m_shown), FormatCopyError(code, m_shown));
+        ++r.ErrorCount;
+        dropSources();
+        return pending;
+    }
+    if (!localDest()) {
+        int parts = 0;
+        qint64 size = 0;
+        const int up = UploadZipToFtp ? UploadZipToFtp(m_temp, FtpDir, ZipName, parts, size, true)
+                                      : int(ceSevError | ceFtpWrite);
+        if (up == 0) {
+            r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), ZipName)
+                                           + (S.Verify ? rsAndVerified() : QString()) + ZipSizeText(parts, size));
+            commitSources();
+        } else {
+            r.m_log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + ZipName + ZipSizeText(parts, size));
+            ++r.ErrorCount;
+            DeleteArchiveWithSegments(m_temp);
+            dropSources();
+        }
+        return pending;
+    }
+    if (putInPlace(m_temp, m_final) != 0) {
+        ++r.ErrorCount;
+        dropSources();
+        return pending;
+    }
+    commitSources();
+    return pending;
+}
+
+void TZipDest::LeaveFolder()
+{
+    if (perFolder() && m_archive) {
+        discard();
+        dropSources();
+    }
+}
+
+// ---- sources of an archive in place ------------------------------------------------------------
+
+void TZipDest::commitSources()
+{
+    const QList<TSourceAction> actions = std::exchange(m_sources, {});
+    QList<std::pair<QString, QString>> emptied; // folder, root of its entry
+    for (const TSourceAction &a : actions) {
+        if (r.ResetArchive) {
+            const quint32 attr = XlFileGetAttr(a.Name, false);
+            int e = attr == faInvalid ? int(win::lastError()) : 0;
+            if (attr != faInvalid && (attr & faArchive))
+                e = XlFileSetAttr(a.Name, attr & ~quint32(faArchive) & faSettable, false);
+            if (e != 0) {
+                r.m_log.WriteErrorToLog(llShort, kB,
+                                        SafeFormat(rsErrorSettingAttributes(), a.Name) + QStringLiteral(" (")
+                                            + AttributeLetters(attr) + QLatin1Char(')'),
+                                        quint32(e));
+                ++r.ErrorCount;
+            }
+        }
+        if (S.SourceDelete) {
+            const HRESULT hr = ShellDeleteFile(0, a.Name, true, true);
+            if (hr == 0) {
+                r.m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsMovedToRecycleBin(), a.Name));
+                emptied.append({ExtractFilePath(a.Name), a.Root});
+            } else {
+                r.m_log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + a.Name, quint32(hr));
+                ++r.ErrorCount;
+            }
+        }
+    }
+    // Modes 4 and 5 delete the sources only after the walk: the folders they emptied go now.
+    if (perFolder() || !(S.DelSourceDelDir & 1) || emptied.isEmpty())
+        return;
+    QStringList folders;
+    for (const auto &[folder, root] : std::as_const(emptied)) {
+        QString f = RemovePathDelimiter(folder);
+        const QString top = RemovePathDelimiter(root);
+        while (f.size() > top.size() && IsInPath(top, f) && !folders.contains(f, Qt::CaseInsensitive)) {
+            folders << f;
+            f = GetParentDir(f);
+        }
+    }
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &f : std::as_const(folders)) {
+        if (!XlDirectoryExists(f, false) || !XlDirectoryIsEmpty(f))
+            continue;
+        const int e = XlRemoveDir(f);
+        if (e == 0)
+            r.m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), AddPathDelimiter(f)));
+        else
+            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingDir(), AddPathDelimiter(f)), quint32(e));
+    }
+}
+
+// ---- older versions of the one archive ---------------------------------------------------------
+
+void TZipDest::RotateZipVersions(const QString &ArchiveName)
+{
+    const TSecSettings &sec = S.BakSec;
+    QString folder = ExtractFilePath(ArchiveName);
+    if (sec.DirMode != sdNone) {
+        folder = AddPath(folder, sec.DirPrefix + sec.DirSuffix);
+        if (!r.m_ops.CreateDirWithLog(folder, kB, true))
+            return;
+    }
+    const QString base = AddPath(folder, ExtractFileName(ArchiveName));
+    auto version = [&](int k) { return ZipVersionName(base, sec.FileSuffix, k); };
+    int renameErrors = 0, attrWarnings = 0;
+    // Segments first, then the main file (which carries the count of its segments).
+    auto moveArchive = [&](const QString &from, const QString &to) {
+        int n = 0;
+        try {
+            n = GetLastSegmentNumber(from);
+        } catch (const EZipError &) {
+            n = 0;
+        }
+        for (int i = 0; i < n; ++i) {
+            const QString seg = GetSegmentName(from, i);
+            if (!XlFileExists(seg, false))
+                continue;
+            const QString target = GetSegmentName(to, i);
+            const int e = XlRenameFile(seg, target);
+            if (e != 0) {
+                r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), seg, target), quint32(e));
+                ++renameErrors;
+                return false;
+            }
+        }
+        return r.m_ops.FileRename(from, to, renameErrors, attrWarnings) <= 0;
+    };
+    auto deleteArchive = [&](const QString &name) {
+        const int e = DeleteArchiveWithSegments(name);
+        if (e == 0)
+            return true;
+        r.m_log.WriteErrorToLog(llLong, kB, SafeFormat(rsErrorDeletingFile(), name), quint32(e));
+        return false;
+    };
+    const int maxHist = qMax(1, sec.MaxHist);
+    const TDateTime limit = Today() - 7.0 * sec.AgeInWeeks;
+    for (int k = maxHist; k >= 2; --k) {
+        const QString older = version(k - 1), newer = version(k);
+        if (!XlFileExists(older, false))
+            continue;
+        if (sec.AgeInWeeks > 0 && XlFileAge(older, false) <= limit && k > sec.MinHist) {
+            deleteArchive(older);
+            continue;
+        }
+        if (!deleteArchive(newer))
+            continue; // the older version stays where it is
+        moveArchive(older, newer);
+    }
+    for (int k = maxHist + 1; k <= 99; ++k)
+        if (XlFileExists(version(k), false))
+            deleteArchive(version(k));
+    const QString target = version(1);
+    if (XlFileExists(ArchiveName, false) && deleteArchive(target))
+        moveArchive(ArchiveName, target);
+    r.ErrorCount += renameErrors;
+    r.WarningCount += attrWarnings;
+}

@@ -1,0 +1,125 @@
+// The zip storage modes of a backup run: one archive for the whole run (mode 4), one per source
+// entry (mode 5), or one per folder (modes 6 and 7). Files go into the archive through the zip
+// writer's queue, so several are compressed at once while the walk decides the next ones.
+//
+// Every archive is written under a temporary name and takes its final name only when it is
+// complete (written, and verified when the task asks); only then is the previous archive
+// deleted or turned into an older version, always together with its segment files. A failed
+// archive is deleted and the previous one stays. What a file's backup does to its source
+// (clearing the archive bit, deleting it) waits until the archive that holds it is in place.
+// GUI thread only.
+#pragma once
+
+#include "BackupRun.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TZipWrite;
+
+// Size note of an archive line: " (" + size + " - " + n + " segments" + ")"; the segment count
+// only for archives of more than one part.
+QString ZipSizeText(int NumSeg, qint64 Size);
+// Name of an older version of an archive: "." + FileSuffix inserted before the extension, each
+// "#" of it replaced by the version number as two digits.
+QString ZipVersionName(const QString &ArchiveName, const QString &FileSuffix, int Version);
+// Deletes an archive with all its segment files, also segment files left without their main
+// file. 0 or the Windows error of the first file that could not be deleted.
+int DeleteArchiveWithSegments(const QString &ArchiveName);
+
+// Uploads a finished archive (and its segments) from the local temporary folder into an FTP
+// folder under ZipName; NumSeg gets the number of parts, Size their total size; DeleteLocal
+// removes each local part after its transfer. 0 or the copy error code of the first failing part.
+using TZipUploadFn = std::function<int(const QString &LocalZip, const QString &FtpDir, const QString &ZipName,
+                                       int &NumSeg, qint64 &Size, bool DeleteLocal)>;
+
+class TZipDest
+{
+public:
+    explicit TZipDest(TBackupRun &Run);
+    // An archive still open is discarded (its temporary files deleted).
+    ~TZipDest();
+    TZipDest(const TZipDest &) = delete;
+    TZipDest &operator=(const TZipDest &) = delete;
+
+    // The archive file name of the run (from "zipname" of the command line or the task's pattern).
+    QString ZipName;
+    // The archive of mode 4 could not be created (the entry loop ended).
+    bool CreationFailed = false;
+    // The upload of finished archives to an FTP destination (the FTP destination kind sets it),
+    // and the remote folder that receives the archive of the run or of an entry.
+    TZipUploadFn UploadZipToFtp;
+    QString FtpDir;
+
+    // ---- entry loop (modes 4 and 5) ----
+    // Prepares the archive of an entry: a new one for every entry in mode 5, the first available
+    // entry's in mode 4. Dest gets the text of the entry's destination line. False when the
+    // archive could not be created: the entry loop ends.
+    bool BeginEntry(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest);
+    // Mode 5: writes, verifies and puts the entry's archive in place, or discards it.
+    void EndEntry();
+    // Mode 4 at the end of the run: finishes the run's archive; a problem sets FailureText.
+    void FinishRun();
+
+    // ---- the walk ----
+    // Modes 4 and 5, start of a selected folder: its folder entry. False skips its files.
+    bool AddFolder(const QString &CurSrc, bool Root);
+    // Before a folder's files: modes 6 and 7 make the folder's archive. False skips its files.
+    bool FilesStart(const QString &CurSrc, const QString &CurDst, const QString &SubPath, bool FilesOk);
+    // One selected file: 0 go on, 1 the walk ends.
+    int AddFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
+                bool Compress);
+    // End of a folder's files (after a file loop that ran to its end). True when a file of the
+    // folder kept its archive bit.
+    bool FolderEnd(const QString &CurSrc, const QString &SubPath);
+    // The walk leaves a folder: a folder archive still open (the walk was stopped) is discarded.
+    void LeaveFolder();
+
+    // Commands of the progress window.
+    void Pause(bool Paused);
+    void Cancel();
+
+    // Turns the archive into the newest older version and moves the older ones on, each with its
+    // segment files. Failed renames count as errors (or warnings, when only attributes failed).
+    void RotateZipVersions(const QString &ArchiveName);
+
+private:
+    struct TSourceAction
+    {
+        QString Name;
+        QString Root; // source root of its entry
+    };
+
+    bool localDest() const;
+    bool perFolder() const;
+    bool createArchive(const QString &TempName, const QString &BaseDir);
+    // Discards the open archive: closed, deleted with its segments.
+    void discard();
+    // Writes the directory and verifies; 0 or the zip error code (logged). Closes the writer.
+    quint32 closeArchive(const QString &VerifyName, int &NumSeg);
+    // Replaces the previous archive by the new one: 0, or > 0 an error (logged).
+    int putInPlace(const QString &Temp, const QString &Final);
+    // Applies the waiting source actions of the archive now in place, or forgets them.
+    void commitSources();
+    void dropSources() { m_sources.clear(); }
+    int onFileResult(int Code, TCopyProps &Props);
+    bool onTimeout();
+    QString entryName(const QString &SourceName) const;
+    QString ftpTempName() const;
+
+    TBackupRun &r;
+    const TTaskSettings &S;
+    std::unique_ptr<TZipWrite> m_archive;
+    QString m_final;    // final name (local) or the name on the server (FTP)
+    QString m_temp;     // the temporary archive
+    QString m_baseDir;  // entry names are relative to it
+    QString m_shown;    // archive name in the folder lines (modes 6, 7)
+    bool m_failed = false;
+    bool m_abortWalk = false;
+    std::shared_ptr<int> m_folderAdded;
+    std::shared_ptr<bool> m_folderPending;
+    QList<TSourceAction> m_sources;
+};
