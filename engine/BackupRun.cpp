@@ -1030,6 +1030,8 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             break;
         m_ops.CreateDirWithLog(destFolder, kB, false);
         if (SyncAllowed && !ClearDest) {
+            if (S.SyncBefore && !RunLocalSync(e, source, destFolder))
+                SyncWarning = true;
             const QString line = QStringLiteral("  ->  ") + rsDataBackup();
             mail(line);
             m_log.WriteToLog(line);
@@ -1051,6 +1053,14 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             status += QStringLiteral(" (") + CountText(QString(), rsOneError(), rsErrors(), ErrorCount - snapErrors, true)
                       + QLatin1Char(')');
         m_log.WriteToLog(status);
+        if (BuStatus == bsOK && SyncAllowed && !S.SyncBefore && !ClearDest) {
+            // Only an entry copied without errors is synchronised: a source that failed to read
+            // would make its backups look like orphans.
+            if (ErrorCount > snapErrors)
+                logSyncSkipped();
+            else if (!RunLocalSync(e, source, destFolder))
+                SyncWarning = true;
+        }
         snapErrors = ErrorCount;
         snapProcessed = FilesProcessed;
         snapCopied = FilesCopied;

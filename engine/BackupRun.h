@@ -188,6 +188,10 @@ public:
     void BackupDirectory(const QString &SourcePath, const QString &DestPath, TExtensionList &Entry,
                          const TFileTimestamps &DirTimes, quint32 DirAttr);
 
+    // Synchronises the destination folder of an entry with its source (LocalSync.cpp); false
+    // when the synchronisation reported errors or could not start.
+    bool RunLocalSync(TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder);
+
     // The copy decision of a local destination: result 0 copy, 1 up to date, 4 too large for the
     // target, 5 only the attributes differ; Reason as the log lines tell it (0 new, 1 time,
     // 3 size, 4 archive bit). Public for the tests of its table.
@@ -246,6 +250,7 @@ private:
     QString copyProgressText() const;
     QString entryDestination(const QString &Drive, const QString &RelPath) const;
     void mail(const QString &Line) { m_ctx.Host.AddToMail(Line); }
+    void logSyncSkipped();
 
     TBackupContext &m_ctx;
     TTaskSettings &S;
