@@ -640,6 +640,7 @@ bool TLocalSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, con
         const QString srcPath = curSrc + sourceName;
 
         bool orphan;
+        QString existing = srcPath;
         if (mode == 3 && Entry.IncludeDirs && root) {
             // 6. Files of the root of an include selection are never part of it.
             orphan = true;
@@ -653,7 +654,11 @@ bool TLocalSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, con
             if (zip) {
                 orphan = !sourceExists(srcPath);
             } else if (gzip) {
-                orphan = !sourceExists(srcPath) && (!noCompN || !sourceExists(curSrc + N));
+                orphan = !sourceExists(srcPath);
+                if (orphan && noCompN && sourceExists(curSrc + N)) {
+                    orphan = false; // a source file that itself ends in ".gz", stored as it is
+                    existing = curSrc + N;
+                }
             } else if (S.Compress && !S.AktNoComp.contains(FileTypeOf(sourceName), Qt::CaseInsensitive)) {
                 orphan = true; // a plain file where the compressed copy is the backup
             } else if (m_encrypt && !enc) {
@@ -678,7 +683,7 @@ bool TLocalSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, con
         }
 
         if (!orphan) {
-            m_log.WriteToLog(llVerbose, kEight + SafeFormat(rsExistingSource(), srcPath));
+            m_log.WriteToLog(llVerbose, kEight + SafeFormat(rsExistingSource(), existing));
         } else {
             // 9. Rename, recycle or delete.
             const QString relOld = MakeRelativePath(dstBase, dstPath);

@@ -191,8 +191,10 @@ TEST_F(LocalSyncTest, CompressedCopiesAndPlainFilesWhereACompressedCopyIsExpecte
 {
     task.Settings.Compress = true;
     task.Settings.SetNoComp({QStringLiteral("GZ")});
+    task.Settings.SyncBefore = true; // the copy would replace the plain file itself
     src(QStringLiteral("b.txt"));
     src(QStringLiteral("c.gz"));
+    src(QStringLiteral("sub\\other.txt"));
     dest(QStringLiteral("sub\\a.txt.gz"));
     dest(QStringLiteral("b.txt"));  // plain where the compressed copy is the backup
     dest(QStringLiteral("c.gz"));   // a source that is itself a .gz, stored as it is
@@ -202,7 +204,8 @@ TEST_F(LocalSyncTest, CompressedCopiesAndPlainFilesWhereACompressedCopyIsExpecte
     EXPECT_FALSE(inDest(QStringLiteral("b.txt")));
     EXPECT_TRUE(inDest(QStringLiteral("b.txt.gz")));
     EXPECT_TRUE(inDest(QStringLiteral("c.gz")));
-    EXPECT_TRUE(logText().contains(QStringLiteral("     -> File was deleted: \"sub\\a.txt.gz\"")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("-> File was deleted: \"sub\\a.txt.gz\""))) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("-> File was deleted: \"b.txt\"")));
 }
 
 // ---- synchronisation copies ---------------------------------------------------------------------
@@ -259,7 +262,17 @@ TEST_F(LocalSyncTest, RenamedCopiesInEveryLayoutAndLeftAloneOnTheNextRun)
 
 TEST_F(LocalSyncTest, RecycleBinTakesFilesAndFolders)
 {
+    // The user's trash of this test: a private data folder.
+    TempDir data;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    struct Restore
+    {
+        QByteArray value;
+        ~Restore() { qputenv("XDG_DATA_HOME", value); }
+    } restore{savedData};
     task.Settings.SyncRecycle = true;
+    drives.setFileSystem('E', QStringLiteral("NTFS"));
     dest(QStringLiteral("binned.txt"));
     dest(QStringLiteral("binneddir\\f.txt"));
     src(QStringLiteral("keep.txt"));
@@ -269,7 +282,7 @@ TEST_F(LocalSyncTest, RecycleBinTakesFilesAndFolders)
     EXPECT_FALSE(inDest(QStringLiteral("binneddir")));
     // Both are in the user's trash (a test home), with where they came from.
     const QString trash = win::homeTrashFolder();
-    ASSERT_TRUE(trash.startsWith(qEnvironmentVariable("XDG_DATA_HOME"))) << trash.toStdString();
+    ASSERT_TRUE(trash.startsWith(data.path())) << trash.toStdString();
     int found = 0;
     QDirIterator it(trash + QStringLiteral("/info"), {QStringLiteral("*.trashinfo")}, QDir::Files);
     while (it.hasNext()) {
@@ -281,6 +294,13 @@ TEST_F(LocalSyncTest, RecycleBinTakesFilesAndFolders)
     EXPECT_EQ(found, 2);
     EXPECT_TRUE(logText().contains(QStringLiteral("File was moved to Recycle Bin: \"binned.txt\"")));
     EXPECT_TRUE(logText().contains(QStringLiteral("Directory was moved to Recycle Bin: \"binneddir\" (1 file)")));
+
+    // Folders on a FAT volume are deleted, not recycled.
+    drives.setFileSystem('E', QStringLiteral("FAT32"));
+    dest(QStringLiteral("fatdir\\f.txt"));
+    run();
+    EXPECT_FALSE(inDest(QStringLiteral("fatdir")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Directory was deleted: \"fatdir\" (1 file)"))) << logText().toStdString();
 }
 
 // ---- guards ---------------------------------------------------------------------------------------
@@ -445,14 +465,16 @@ TEST_F(LocalSyncTest, SyncCountIsStoredBackInTheTaskFile)
     src(QStringLiteral("a.txt"));
     src(QStringLiteral("sub\\b.txt"));
     dest(QStringLiteral("gone.txt"));
-    addSource(QStringLiteral("C:\\src"));
+    addSource(QStringLiteral("C:\\src")).VPath = QStringLiteral("C:\\src");
     ForceDirectoriesFor(QStringLiteral("C:\\tasks\\t.buj"));
     ASSERT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\tasks\\t.buj")));
     log.Hooks.ResultCode = [this] { return host.Exit; };
-    EXPECT_EQ(DoBackupJob(ctx, 0, iaQuiet, QStringLiteral("C:\\tasks\\t.buj")), brOK);
+    EXPECT_EQ(int(DoBackupJob(ctx, 0, iaQuiet, QStringLiteral("C:\\tasks\\t.buj"))), int(brOK))
+        << drives.read(QStringLiteral("C:\\cfg\\default.log")).toStdString();
     EXPECT_FALSE(inDest(QStringLiteral("gone.txt")));
     TTaskFile again;
     ASSERT_TRUE(again.LoadTaskFile(QStringLiteral("C:\\tasks\\t.buj"), true, iaQuiet));
+    ASSERT_EQ(again.Sources.Count(), 1);
     // the copies of a.txt and b.txt and the orphan were examined
     EXPECT_EQ(again.Sources[0].SyncCount, 3u);
 }
