@@ -5,6 +5,7 @@
 #include "EngineConsts.h"
 #include "LogService.h"
 #include "RunDisplay.h"
+#include "SecurityCopies.h"
 
 #include "foundation/DriveUtils.h"
 #include "foundation/ExtSysUtils.h"
@@ -60,14 +61,6 @@ QString storedFileName(const QString &stored)
     QString s = stored;
     s.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return ExtractFileName(s);
-}
-
-// First component of a relative path and the rest after it.
-void splitFirst(const QString &rel, QString &first, QString &rest)
-{
-    const int p = rel.indexOf(QLatin1Char('\\'));
-    first = p < 0 ? rel : rel.left(p);
-    rest = p < 0 ? QString() : rel.mid(p + 1);
 }
 
 // Joins path parts with single delimiters, skipping empty parts.
@@ -242,37 +235,7 @@ void TLocalSync::CountSyncFiles(const QString &SrcRoot, const QString &DstRoot, 
 void TLocalSync::backupSecurityFolders(const QString &CurDst, const QString &DstDir, const QString &SubPath,
                                        QString &Mask, QString &Rel) const
 {
-    const QString secName = S.BakSec.DirPrefix + S.BakSec.DirSuffix;
-    const QString r = IsInPath(m_baseDir, CurDst) ? MakeRelativePath(AddPathDelimiter(m_baseDir), RemovePathDelimiter(CurDst))
-                                                  : QString();
-    QString first, rest;
-    splitFirst(r == RemovePathDelimiter(CurDst) ? QString() : r, first, rest);
-    Mask.clear();
-    Rel.clear();
-    switch (S.BakSec.DirMode) {
-    case sdSubDir:
-        Mask = joinPath({CurDst, secName});
-        break;
-    case sdSepDir:
-        Mask = joinPath({DstDir, secName});
-        Rel = SubPath;
-        break;
-    case sdRootDir:
-        Mask = joinPath({m_baseDir, secName});
-        Rel = r;
-        break;
-    case sdRootDate:
-        Mask = joinPath({m_baseDir, first, secName + QStringLiteral("-?\?\?\?-?\?-?\?")});
-        Rel = rest;
-        break;
-    case sdRootDrive:
-        Mask = joinPath({m_baseDir, first, secName});
-        Rel = rest;
-        break;
-    default:
-        break;
-    }
-    if (secName.isEmpty())
+    if (!BackupSecurityFolderMask(S.BakSec, CurDst, DstDir, SubPath, m_baseDir, Mask, Rel))
         Mask.clear(); // never a mask that names the destination folders themselves
 }
 
@@ -335,31 +298,13 @@ void TLocalSync::removeEmptySecurityDirs(const QString &CurDst, const QString &D
 
 QString TLocalSync::syncFolderForFiles(const QString &CurDst, const QString &DstDir, const QString &SubPath) const
 {
+    // The dated layout of the backup's copies has no dated folders for synchronisation copies.
+    const TSecDirMode mode = S.SyncSec.DirMode == sdRootDate ? sdRootDir : S.SyncSec.DirMode;
     const QString name = S.SyncSec.DirPrefix + GlobalSettings.SecCopySettings.SyncSuffix;
-    QString r;
-    if (IsInPath(m_baseDir, CurDst))
-        r = SameDir(RemovePathDelimiter(CurDst), RemovePathDelimiter(m_baseDir))
-                ? QString()
-                : MakeRelativePath(AddPathDelimiter(m_baseDir), RemovePathDelimiter(CurDst));
-    QString first, rest;
-    splitFirst(r, first, rest);
-    switch (S.SyncSec.DirMode) {
-    case sdSubDir:
-        return AddPathDelimiter(joinPath({CurDst, name}));
-    case sdRootDir:
-    case sdRootDate:
-        if (IsInPath(m_baseDir, CurDst))
-            return AddPathDelimiter(joinPath({m_baseDir, name, r}));
-        break;
-    case sdRootDrive:
-        if (IsInPath(m_baseDir, CurDst))
-            return AddPathDelimiter(joinPath({m_baseDir, first, name, rest}));
-        break;
-    default:
-        break;
-    }
-    // sdSepDir, and the fallback that keeps every copy inside the entry's destination.
-    return AddPathDelimiter(joinPath({DstDir, name, SubPath}));
+    const QString folder = SecurityFolderFor(mode, name, CurDst, DstDir, m_baseDir, Today());
+    // No folder can be formed (no name): the copy stays in its own folder.
+    (void)SubPath;
+    return AddPathDelimiter(folder.isEmpty() ? RemovePathDelimiter(CurDst) : folder);
 }
 
 // ---- orphan folders ----------------------------------------------------------------------------------
@@ -390,26 +335,17 @@ bool TLocalSync::removeOrphanDirectory(const QString &DstDir, const QString &Sub
         const QString suffix = ExpandSyncFileSuffix(S.SyncSec.DirSuffix, lw);
         QString folder;
         QString newPath;
-        switch (S.SyncSec.DirMode) {
-        case sdNone:
+        if (S.SyncSec.DirMode == sdNone) {
             newPath = AddPath(parent, S.SyncSec.DirPrefix + Name + suffix);
-            break;
-        case sdSubDir:
-            folder = joinPath({parent, secName});
-            break;
-        case sdSepDir:
-            folder = joinPath({DstDir, secName, SubPath});
-            break;
-        default:
-            if (IsInPath(m_baseDir, parent)) {
-                const QString r = SameDir(parent, RemovePathDelimiter(m_baseDir))
-                                      ? QString()
-                                      : MakeRelativePath(AddPathDelimiter(m_baseDir), parent);
-                folder = joinPath({m_baseDir, secName, r});
-            } else {
-                folder = joinPath({DstDir, secName, SubPath});
+        } else {
+            // Folders go to the same places in every root layout; the drive split is for files.
+            const TSecDirMode mode = S.SyncSec.DirMode == sdSubDir || S.SyncSec.DirMode == sdSepDir ? S.SyncSec.DirMode
+                                                                                                    : sdRootDir;
+            folder = SecurityFolderFor(mode, secName, parent, DstDir, m_baseDir, Today());
+            if (folder.isEmpty()) {
+                m_log.WriteErrorToLog(llShort, kS, SafeFormat(rsCouldNotCreateDir(), secName), QString());
+                return false;
             }
-            break;
         }
         if (!folder.isEmpty()) {
             m_ops.CreateDirWithLog(folder, kS, true);
@@ -735,11 +671,9 @@ bool TLocalSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, con
                 }
             } else {
                 if (S.KeepBak && bak.DirMode != sdNone) {
-                    const QString suffixMask = bak.FileSuffix.isEmpty()
-                                                   ? QString()
-                                                   : BakSuffixToMask(QLatin1Char('.') + bak.FileSuffix)
-                                                         .replace(QLatin1Char('#'), QLatin1Char('*'));
-                    deleteSecurityCopies(curDst, DstDir, SubPath, InsertNameSuffix(base, suffixMask) + storageExt);
+                    // Numbered copies too: the counter matches any number.
+                    deleteSecurityCopies(curDst, DstDir, SubPath,
+                                         SecurityCopyMask(bak, base, storageExt).replace(QLatin1Char('#'), QLatin1Char('*')));
                 }
                 int e;
                 QString message;
