@@ -36,7 +36,11 @@ public:
             chownTree(t);
             ::chmod(QFile::encodeName(t).constData(), 0755);
         }
-        m_active = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+        if (::setegid(kNobody) != 0)
+            return;
+        m_active = ::seteuid(kNobody) == 0;
+        if (!m_active)
+            (void)::setegid(0);
     }
     ~Unprivileged()
     {
@@ -337,6 +341,8 @@ TEST_F(LocalSyncTest, UnreadableSourceRootDeletesNothing)
     ::chmod(QFile::encodeName(drives.host(QStringLiteral("C:\\src"))).constData(), 0);
     {
         Unprivileged user({drivesBase()});
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "the rights of root cannot be dropped here";
         ::chmod(QFile::encodeName(drives.host(QStringLiteral("C:\\src"))).constData(), 0);
         run();
     }
@@ -433,6 +439,8 @@ TEST_F(LocalSyncTest, SourcesThatCannotBeCheckedCountAsThere)
     task.Settings.SyncBefore = true;
     {
         Unprivileged user({drivesBase()});
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "the rights of root cannot be dropped here";
         ::chmod(QFile::encodeName(drives.host(QStringLiteral("C:\\src\\locked"))).constData(), 0);
         run();
         ::chmod(QFile::encodeName(drives.host(QStringLiteral("C:\\src\\locked"))).constData(), 0755);
@@ -449,6 +457,8 @@ TEST_F(LocalSyncTest, EntryWithCopyErrorsIsNotSynchronisedAfterTheCopy)
     addSource(QStringLiteral("C:\\src"));
     {
         Unprivileged user({drivesBase()});
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "the rights of root cannot be dropped here";
         ::chmod(QFile::encodeName(drives.host(QStringLiteral("C:\\src\\unreadable.txt"))).constData(), 0);
         run();
         ::chmod(QFile::encodeName(drives.host(QStringLiteral("C:\\src\\unreadable.txt"))).constData(), 0644);
