@@ -1073,11 +1073,10 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         if (BuStatus != bsOK)
             break;
         if (S.KeepBak) {
-            // The dated security folders of the entry lie beside its first destination folder.
             TSecurityCopies copies(m_ops, m_log);
             copies.Sec = S.BakSec;
             copies.BaseDir = BaseDir;
-            copies.DeleteOldSecurityDirs(DatedSecurityParent(BaseDir, destFolder));
+            copies.DeleteOldSecurityDirsOfEntry(destFolder);
         }
     }
 }

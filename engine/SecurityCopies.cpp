@@ -412,40 +412,72 @@ void TSecurityCopies::AgeOutLocal(const QString &DDir, const QString &DestRoot, 
 
 void TSecurityCopies::DeleteOldSecurityDirs(const QString &Folder)
 {
+    deleteOldSecurityDirs(QStringList{Folder});
+}
+
+void TSecurityCopies::DeleteOldSecurityDirsOfEntry(const QString &EntryDest)
+{
+    const QString parent = DatedSecurityParent(BaseDir, EntryDest);
+    QStringList folders{parent};
+    // Files of an entry that goes straight into the destination folder have their dated
+    // folders below the first folder of their own path: those folders are searched as well.
+    if (!parent.isEmpty() && SameDir(parent, BaseDir) && Sec.AgeInWeeks > 0 && Sec.DirMode == sdRootDate) {
+        const QString dir = AddPathDelimiter(parent);
+        TSearchRec sr;
+        if (XlFindFirst(dir + QStringLiteral("*"), 0x1FF, sr) == 0) {
+            do {
+                if (sr.Attr & faDirectory && !(sr.Attr & faReparsePoint) && sr.Name != QLatin1String(".")
+                    && sr.Name != QLatin1String(".."))
+                    folders.append(dir + sr.Name);
+            } while (FindNext(sr) == 0);
+            FindClose(sr);
+        }
+    }
+    deleteOldSecurityDirs(folders);
+}
+
+void TSecurityCopies::deleteOldSecurityDirs(const QStringList &Folders)
+{
     if (Sec.AgeInWeeks <= 0 || Sec.DirMode != sdRootDate)
-        return;
-    // Only a folder of the destination is searched, never the current folder.
-    if (Folder.isEmpty() || !IsAbsolutePath(Folder))
         return;
     const QString secName = SecurityFolderName(Sec);
     if (secName.isEmpty())
         return;
+    // Only folders of the destination are searched, never the current folder.
+    QStringList folders;
+    for (const QString &f : Folders)
+        if (!f.isEmpty() && IsAbsolutePath(f))
+            folders.append(f);
+    if (folders.isEmpty())
+        return;
     m_log.WriteToLog(llShort, QStringLiteral("    ") + SafeFormat(rsDeleteOldDirs(), Sec.AgeInWeeks));
     const TDateTime limit = SecurityAgeLimit(Sec.AgeInWeeks, int(now()));
-    const QString dir = AddPathDelimiter(Folder);
-    QStringList victims;
-    TSearchRec sr;
-    if (XlFindFirst(dir + DatedSecurityFolderMask(secName), 0x1FF, sr) == 0) {
-        do {
-            if (sr.Attr != faDirectory)
-                continue; // links, files and marked folders stay
-            // The date follows the folder name and its hyphen (the name may hold hyphens too).
-            TDateTime date = 0;
-            if (sr.Name.size() == secName.size() + 11 && TryParseIsoDate(sr.Name, secName.size() + 2, date)
-                && date < limit)
-                victims.append(sr.Name);
-        } while (FindNext(sr) == 0);
-        FindClose(sr);
-    }
     int count = 0;
-    for (const QString &name : std::as_const(victims)) {
-        const QString path = dir + name;
-        int deleted = 0, errors = 0;
-        if (m_ops.DeleteDirTree(path, QString(), kB, true, false, 0, 0, deleted, errors)) {
-            m_log.WriteToLog(llLong, kArrow + SafeFormat(rsDirDeleted(), path));
-            ++count;
-        } else {
-            m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingDir(), path));
+    for (const QString &folder : std::as_const(folders)) {
+        const QString dir = AddPathDelimiter(folder);
+        QStringList victims;
+        TSearchRec sr;
+        if (XlFindFirst(dir + DatedSecurityFolderMask(secName), 0x1FF, sr) == 0) {
+            do {
+                if (sr.Attr != faDirectory)
+                    continue; // links, files and marked folders stay
+                // The date follows the folder name and its hyphen (the name may hold hyphens too).
+                TDateTime date = 0;
+                if (sr.Name.size() == secName.size() + 11 && TryParseIsoDate(sr.Name, secName.size() + 2, date)
+                    && date < limit)
+                    victims.append(sr.Name);
+            } while (FindNext(sr) == 0);
+            FindClose(sr);
+        }
+        for (const QString &name : std::as_const(victims)) {
+            const QString path = dir + name;
+            int deleted = 0, errors = 0;
+            if (m_ops.DeleteDirTree(path, QString(), kB, true, false, 0, 0, deleted, errors)) {
+                m_log.WriteToLog(llLong, kArrow + SafeFormat(rsDirDeleted(), path));
+                ++count;
+            } else {
+                m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingDir(), path));
+            }
         }
     }
     if (count == 0)

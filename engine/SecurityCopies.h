@@ -13,6 +13,7 @@
 #include "foundation/DateTimeUtils.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -130,9 +131,13 @@ public:
     // limit. Does nothing unless the copies go to dated folders with an age limit; an empty or
     // relative Folder is never searched.
     void DeleteOldSecurityDirs(const QString &Folder);
+    // The same for the dated folders of an entry whose files go to EntryDest: the folder of
+    // DatedSecurityParent, and, when that is BaseDir itself, its subfolders too.
+    void DeleteOldSecurityDirsOfEntry(const QString &EntryDest);
 
 private:
     TDateTime now() const;
+    void deleteOldSecurityDirs(const QStringList &Folders);
 
     TDestFileOps &m_ops;
     TLogService &m_log;

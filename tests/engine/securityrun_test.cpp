@@ -207,3 +207,31 @@ TEST_F(SecurityRunTest, FileDateSuffixAndAFolderThatCannotBeMade)
     EXPECT_TRUE(logText().contains(QStringLiteral("Could not create directory: \"E:\\backup\\~bak\"")))
         << logText().toStdString();
 }
+
+TEST_F(SecurityRunTest, OldDatedFoldersOfAnEntryInTheDestinationFolderItself)
+{
+    // One folder for all entries: a file of a subfolder keeps its dated copies below that
+    // subfolder, and those folders age out too.
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = 2;
+    task.Settings.KeepBak = true;
+    task.Settings.BakSec.DirMode = sdRootDate;
+    task.Settings.BakSec.DirPrefix = QStringLiteral("~");
+    task.Settings.BakSec.DirSuffix = QStringLiteral("bak");
+    task.Settings.BakSec.FileSuffix.clear();
+    task.Settings.BakSec.AgeInWeeks = 1;
+    change(QStringLiteral("C:\\data\\sub\\s.txt"), "1");
+    run();
+    change(QStringLiteral("C:\\data\\sub\\s.txt"), "2");
+    run();
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd");
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\sub\\~bak-") + today + QStringLiteral("\\s.txt")), QByteArray("1"));
+
+    const QString old = QStringLiteral("~bak-") + QDate::currentDate().addDays(-8).toString(u"yyyy-MM-dd");
+    drives.write(QStringLiteral("E:\\backup\\sub\\") + old + QStringLiteral("\\s.txt"), "x");
+    drives.write(QStringLiteral("E:\\backup\\") + old + QStringLiteral("\\t.txt"), "x");
+    run();
+    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("E:\\backup\\sub\\") + old, false));
+    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("E:\\backup\\") + old, false));
+    EXPECT_TRUE(XlDirectoryExists(QStringLiteral("E:\\backup\\sub\\~bak-") + today, false));
+}
