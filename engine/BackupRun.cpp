@@ -1072,7 +1072,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         LastEntryDest = destFolder;
         if (BuStatus != bsOK)
             break;
-        if (S.KeepBak) {
+        if (S.KeepBak && !entryZip) { // a run of archives has no tree of security folders
             TSecurityCopies copies(m_ops, m_log);
             copies.Sec = S.BakSec;
             copies.BaseDir = BaseDir;
