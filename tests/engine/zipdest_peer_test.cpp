@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "transfer/ZipUtils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -241,6 +242,43 @@ TEST_F(ZipDestTest, OlderVersionsRotateWithTheirSegments)
     }
     EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Test-Zip.v04.zip"), false));
     EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Test-Zip.v04.z01"), false));
+
+    // past the age limit and above the minimum count, the oldest goes instead of moving on
+    task.Settings.BakSec.AgeInWeeks = 2;
+    task.Settings.BakSec.MinHist = 1;
+    const QDateTime old = QDateTime::currentDateTime().addDays(-21);
+    for (const QString &name : {names.at(1), QStringLiteral("E:\\backup\\Test-Zip.v01.z01")}) {
+        QFile f(drives.host(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    run();
+    EXPECT_EQ(entryData(names.at(1), QStringLiteral("data/a.txt")), "run 5");
+    EXPECT_FALSE(XlFileExists(names.at(2), false)); // run 4's version was too old to keep
+    EXPECT_FALSE(XlFileExists(GetSegmentName(names.at(2), 0), false));
+    EXPECT_EQ(entryData(names.at(3), QStringLiteral("data/a.txt")), "run 3");
+}
+
+TEST_F(ZipDestTest, OneKeptVersionAndAnEmptyRootArchive)
+{
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmOneZip;
+    task.Settings.KeepBak = true;
+    task.Settings.BakSec.FileSuffix = QStringLiteral("v#");
+    task.Settings.BakSec.MaxHist = 0; // keeps the previous archive as version 1
+    run();
+    run();
+    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\Test-Zip.zip"), false));
+    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\Test-Zip.v01.zip"), false));
+    EXPECT_EQ(host.Exit, 0);
+
+    // one archive per folder: the entry's own folder gets one even without files
+    task.Sources.Clear();
+    addSource(QStringLiteral("C:\\data\\empty"));
+    task.Settings.DestMode = dmZipOrg;
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\data\\empty\\Test-Zip.zip"), false));
 }
 
 TEST_F(ZipDestTest, SourcesGoOnlyWithTheArchiveInPlace)
