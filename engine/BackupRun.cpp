@@ -951,7 +951,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             continue;
         }
 
-        if (m_ftpDest) {
+        if (m_ftpDest && !entryZip) {
             if (!m_ftpDest->BackupEntry(i, e, source, drive, rel))
                 break;
             continue;
@@ -1028,7 +1028,8 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         }
         if (m_display.Stopped())
             break;
-        m_ops.CreateDirWithLog(destFolder, kB, false);
+        if (!S.BuFtp) // an archive for an FTP server is built in the temporary folder
+            m_ops.CreateDirWithLog(destFolder, kB, false);
         if (SyncAllowed && !ClearDest) {
             if (S.SyncBefore && !RunLocalSync(e, source, destFolder))
                 SyncWarning = true;
@@ -1068,7 +1069,8 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         if (m_zip)
             m_zip->EndEntry();
 
-        finishLocalFolder(source, destFolder, times, timesRead, attr);
+        if (!S.BuFtp)
+            finishLocalFolder(source, destFolder, times, timesRead, attr);
         LastEntryDest = destFolder;
         if (BuStatus != bsOK)
             break;

@@ -385,6 +385,49 @@ TEST_F(FtpDestTest, SplitArchiveIsUploadedPartByPartAndTestsWhole)
     EXPECT_EQ(test.exitCode(), 0);
 }
 
+TEST_F(FtpDestTest, ArchivesOfTheRunAndOfEachEntryAreBuiltLocallyAndUploaded)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    addSource(QStringLiteral("C:\\data"));
+    for (int i = 1; i <= 2; ++i) {
+        QByteArray noise;
+        quint32 x = 777u * quint32(i);
+        for (int k = 0; k < 40000; ++k) {
+            x = x * 1103515245u + 12345u;
+            noise.append(char(x >> 24));
+        }
+        drives.write(QStringLiteral("C:\\data\\sub\\noise%1.bin").arg(i), noise);
+    }
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
+    task.Settings.ZipName = QStringLiteral("Test-Zip");
+    task.Settings.MaxZipSize = 65536;
+    for (const int mode : {dmOneZip, dmZipRoot}) {
+        SCOPED_TRACE(mode);
+        task.Settings.DestMode = mode;
+        host.Exit = 0;
+        run();
+        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(copied, 3);
+        const QString name = mode == dmOneZip ? QStringLiteral("Test-Zip") : QStringLiteral("data-Zip");
+        ASSERT_TRUE(QFileInfo::exists(remote(name + QStringLiteral(".zip"))));
+        EXPECT_TRUE(QFileInfo::exists(remote(name + QStringLiteral(".z01"))));
+        // nothing of the archive stays in the temporary folder
+        EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\tmp"))).entryList({QStringLiteral("OrvTemp*")}, QDir::Files),
+                  QStringList());
+        QProcess join;
+        join.setWorkingDirectory(server.file(QStringLiteral("backup")));
+        const QString whole = work.file(name + QStringLiteral("-whole.zip"));
+        join.start(QStringLiteral("/usr/bin/zip"), {QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("0"),
+                                                    name + QStringLiteral(".zip"), QStringLiteral("--out"), whole});
+        ASSERT_TRUE(join.waitForFinished(60000));
+        ASSERT_EQ(join.exitCode(), 0) << join.readAllStandardError().toStdString();
+        QProcess test;
+        test.start(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-tq"), whole});
+        ASSERT_TRUE(test.waitForFinished(60000));
+        EXPECT_EQ(test.exitCode(), 0);
+    }
+}
+
 } // namespace
 
 namespace {
