@@ -999,6 +999,14 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
 
 // ---- archives ------------------------------------------------------------------------------------
 
+QString TFtpDest::PerFolderZipRefused()
+{
+    const QString text = fc::rsNoFolderZipsOnFtp();
+    R.m_log.WriteToLog(QStringLiteral("  *** ") + text);
+    R.mail(QStringLiteral("  *** ") + text);
+    return text;
+}
+
 int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, const QString &ZipName, int &NumSeg,
                              qint64 &Size, bool DeleteLocal)
 {

@@ -54,6 +54,9 @@ public:
                           const QString &ParentFtpDir, bool ParentSelected, int &Deleted, int &Count,
                           TExtensionList &Entry);
 
+    // Logs that archives per folder (modes 6 and 7) cannot go to an FTP server; the failure text.
+    QString PerFolderZipRefused();
+
     TExtFtp *Ftp() { return m_ftp.get(); }
     QString RemoteRoot;  // the remote folder of the run (after the cycle folder)
 

@@ -8,6 +8,7 @@
 #include "support/FtpPeer.h"
 #include "support/TestSupport.h"
 #include "tasks/FtpSettings.h"
+#include "foundation/OrvUtils.h"
 #include "tasks/SecCopyNames.h"
 
 #include <QDateTime>
@@ -541,6 +542,57 @@ TEST_F(FtpDestTest, AlternatingRunUsesItsRemoteCycleFolder)
     EXPECT_EQ(remoteData(QStringLiteral("BD01F/") + TimeStampFileName).size(), 8);
     // nothing of the password reaches the log
     EXPECT_FALSE(logText().contains(QStringLiteral("orv-secret-9")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FtpDestTest, OneSplitArchiveOfTheRunIsUploadedPartByPart)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    QByteArray numbers;
+    for (int i = 0; i < 40000; ++i)
+        numbers += QByteArray::number(i * 2654435761u) + '\n';
+    drives.write(QStringLiteral("C:\\data\\numbers.txt"), numbers);
+    drives.write(QStringLiteral("C:\\data\\sub\\text.txt"), QByteArray(50000, 't'));
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmOneZip;
+    task.Settings.ZipName = QStringLiteral("Nightly");
+    task.Settings.MaxZipSize = 65536;
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    const QStringList parts = QDir(server.file(QStringLiteral("backup"))).entryList(QDir::Files);
+    EXPECT_TRUE(parts.contains(QStringLiteral("Nightly.zip"))) << parts.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(parts.contains(QStringLiteral("Nightly.z01")));
+    EXPECT_TRUE(parts.filter(QStringLiteral(".tmp")).isEmpty());
+    // uploaded part by part: every segment before the main file, each renamed into place
+    const int z01 = commandIndex(QStringLiteral("STOR Nightly.tmp.z01"));
+    const int main = commandIndex(QStringLiteral("STOR Nightly.tmp.zip"));
+    EXPECT_TRUE(z01 >= 0 && z01 < main);
+    EXPECT_GE(commandIndex(QStringLiteral("RNTO Nightly.zip"), main), 0);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Zip archive \"Nightly.zip\" was copied to FTP server")));
+    // the parts on the server are the parts of the archive, byte for byte in size
+    qint64 total = 0;
+    for (const QString &p : parts)
+        total += QFileInfo(server.file(QStringLiteral("backup/") + p)).size();
+    EXPECT_TRUE(logText().contains(QStringLiteral("(") + SizeText(total) + QStringLiteral(" - ")
+                                   + QString::number(parts.size()) + QStringLiteral(" segments)")))
+        << logText().toStdString();
+    // no temporary archive is left in the work folder
+    EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("C:\\tmp\\OrvTemp.zip"))));
+}
+
+TEST_F(FtpDestTest, ArchivesPerFolderAreRefusedOnFtp)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmZipOrg;
+    run();
+    EXPECT_EQ(host.Exit, 4);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Zip archives per folder cannot be stored on an FTP server")));
+    EXPECT_TRUE(QDir(server.file(QStringLiteral("backup"))).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace
