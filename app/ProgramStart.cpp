@@ -16,12 +16,16 @@
 #include "foundation/Placeholders.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/WinPath.h"
+#include "platform/WinPower.h"
 
 #include <QDir>
 
 #include <cstdio>
 
 namespace {
+
+// The owner of the block reason of a held-back end of session.
+constexpr quintptr SessionBlockId = 1;
 
 QString expandPlaceholders(const QString &text) { return ExpandEnvironmentVars(ReplacePathPlaceholders(text)); }
 
@@ -559,8 +563,11 @@ bool TProgram::QueryEndSession(bool logoff)
     rc.DownTask = true;
     const TOrvShutdownSettings &ss = GlobalSettings.ShutdownSettings;
     rc.LogOffMode = SessionEndMode(logoff, ss.DownMode, ss.LockComputer);
+    const QString word = SessionWord(rc.LogOffMode);
+    // the session waits for the program while this reason stands
+    win::shutdownBlockReasonCreate(SessionBlockId, SafeFormat(MainConsts::rsInterruptingSession(), word, word));
     if (UseEventLog)
-        WriteEventLog(QStringLiteral("Orvane"), 4, 1, {SessionWord(rc.LogOffMode)}, 0x4000000C);
+        WriteEventLog(QStringLiteral("Orvane"), 4, 1, {word}, 0x4000000C);
     return false;
 }
 
@@ -570,6 +577,8 @@ void TProgram::AppIdle()
     if (!rc.IdleBackup)
         return;
     rc.IdleBackup = false;
+    if (Windows)
+        Windows->BringToFront();
     const TOrvShutdownSettings &ss = GlobalSettings.ShutdownSettings;
     if (ss.LockComputer)
         win::PerformPowerAction(win::TPowerAction::paLock);
@@ -580,6 +589,7 @@ void TProgram::AppIdle()
         else
             ::WaitSeconds(1);
     }
+    win::shutdownBlockReasonDestroy(SessionBlockId);
     rc.CanEndSession = true;
     EndProgram();
 }

@@ -7,7 +7,10 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
 
+#include "platform/WinSession.h"
+
 #include <QApplication>
+#include <QSessionManager>
 #include <QTimer>
 
 namespace {
@@ -56,6 +59,32 @@ int main(int argc, char *argv[])
     });
     schedule.start();
     program.Quit = [] { QCoreApplication::quit(); };
+
+    // The session manager: a held-back end of session runs its backups at the next idle moment,
+    // outside the notice; suspend and resume stop the schedule and restart it after the delay.
+    win::SessionMonitor session;
+    QTimer resume;
+    resume.setSingleShot(true);
+    QObject::connect(&resume, &QTimer::timeout, [&program] { program.ResumeTimerFired(); });
+    session.QueryEndSession = [&program](bool logoff) {
+        const bool allowed = program.QueryEndSession(logoff);
+        if (!allowed)
+            QTimer::singleShot(0, [&program] { program.AppIdle(); });
+        return allowed;
+    };
+    session.Suspending = [&program, &resume] {
+        resume.stop();
+        program.PowerSuspend();
+    };
+    session.Resumed = [&program, &resume] {
+        program.PowerResume();
+        resume.start(program.ResumeInterval);
+    };
+    session.start();
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, [&session](QSessionManager &manager) {
+        if (!session.query(true))
+            manager.cancel();
+    });
     QApplication::exec();
     program.FinishProgram();
     return program.ExitCode();

@@ -139,7 +139,9 @@ TEST_F(SessionEnd, LogoffIsHeldBackUntilTheBackupsRan)
     EXPECT_TRUE(program.Control.CanEndSession);
     EXPECT_TRUE(program.QueryEndSession(true)); // the next query passes
     program.FinishProgram();
-    EXPECT_EQ(log.lines(), (QStringList{"logoff force"}));
+    EXPECT_EQ(log.lines(), (QStringList{"block is interrupting logoff process to perform backups! The logoff will be "
+                                        "continued automatically afterwards!",
+                                        "unblock", "logoff force"}));
 }
 
 TEST_F(SessionEnd, ShutdownFollowsTheSettingsAndLocksFirst)
@@ -150,7 +152,9 @@ TEST_F(SessionEnd, ShutdownFollowsTheSettingsAndLocksFirst)
     EXPECT_EQ(program.Control.LogOffMode, dmRestart);
     program.AppIdle();
     program.FinishProgram();
-    EXPECT_EQ(log.lines(), (QStringList{"lock", "reboot force"}));
+    EXPECT_EQ(log.lines(), (QStringList{"block is interrupting restart process to perform backups! The restart will be "
+                                        "continued automatically afterwards!",
+                                        "lock", "unblock", "reboot force"}));
 }
 
 } // namespace
