@@ -1045,6 +1045,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
 
         BackupDirectory(source, destFolder, e, times, attr);
         writtenDests.append(destFolder);
+        EntryFolders.append({destFolder, source});
 
         if (BuStatus == bsOK || BuStatus == bsFull) {
             e.ICount = FilesProcessed - snapProcessed;

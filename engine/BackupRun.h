@@ -172,6 +172,9 @@ public:
     TDateTime DestStamp = 0;
     QString TreeRoot;
     QString LastEntryDest;
+    // Destination and source folder of each entry copied so far in this run (the synchronisation
+    // never deletes what an earlier entry wrote).
+    QList<std::pair<QString, QString>> EntryFolders;
     int TimeOutCount = 0;
     std::unique_ptr<TEncryption> Encryption;
 

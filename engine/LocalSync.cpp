@@ -43,6 +43,7 @@ QString rsDirWithCopies() { return gtx("Directory \"%s\" contains security copie
 QString rsDirToRecycleBin() { return gtx("Directory was moved to Recycle Bin: \"%s\""); }
 QString rsDirDeleted() { return gtx("Directory was deleted: \"%s\""); }
 QString rsSyncSkipped() { return gtx("Synchronization was skipped because of errors during backup"); }
+QString rsSyncOverlapping() { return gtx("Overlapping directory was not synchronized: \"%s\""); }
 
 QString filesPhrase(qint64 n) { return CountText(rsNoFiles(), rsOneFile(), rsNFiles(), n, true); }
 QString deletedPhrase(qint64 n) { return CountText(rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted(), n, true); }
@@ -740,6 +741,25 @@ bool TBackupRun::RunLocalSync(TExtensionList &Entry, const QString &SourcePath, 
         m_log.WriteErrorToLog(llShort, kS, msg, quint32(code));
         ++ErrorCount;
         return false;
+    }
+    // A destination shared with an earlier entry of this run holds that entry's backup: it is
+    // synchronised only when the two sources lie in each other as their destinations do.
+    for (const auto &[dst, src] : std::as_const(EntryFolders)) {
+        if (SameDir(dst, DestFolder) && SameDir(src, SourcePath))
+            continue;
+        bool matches = true;
+        if (IsInPath(DestFolder, dst))
+            matches = SamePath(AddPathDelimiter(AddPath(SourcePath, MakeRelativePath(AddPathDelimiter(DestFolder), dst))),
+                               AddPathDelimiter(src));
+        else if (IsInPath(dst, DestFolder))
+            matches = SamePath(AddPathDelimiter(AddPath(src, MakeRelativePath(AddPathDelimiter(dst), DestFolder))),
+                               AddPathDelimiter(SourcePath));
+        if (!matches) {
+            const QString line = QStringLiteral("  *** ") + SafeFormat(rsSyncOverlapping(), DestFolder);
+            mail(line);
+            m_log.WriteToLog(line);
+            return false;
+        }
     }
     const QString head = QStringLiteral("  ->  ") + rsSynchronize() + QStringLiteral(": ") + DestFolder;
     mail(head);

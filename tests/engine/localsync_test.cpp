@@ -468,6 +468,33 @@ TEST_F(LocalSyncTest, EntryWithCopyErrorsIsNotSynchronisedAfterTheCopy)
     EXPECT_TRUE(logText().contains(QStringLiteral("Synchronization was skipped because of errors during backup")));
 }
 
+TEST_F(LocalSyncTest, SharedDestinationOfTwoEntriesKeepsBothBackups)
+{
+    // Two folders of the same name go to one destination folder: neither deletes the other's files.
+    task.Settings.DestMode = dmRoot;
+    drives.write(QStringLiteral("C:\\a\\data\\one.txt"), "1");
+    drives.write(QStringLiteral("C:\\b\\data\\two.txt"), "2");
+    addSource(QStringLiteral("C:\\a\\data"));
+    addSource(QStringLiteral("C:\\b\\data"));
+    run();
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\one.txt")), QByteArray("1"));
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\two.txt")), QByteArray("2"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Overlapping directory was not synchronized: \"E:\\backup\\data\"")));
+
+    // Nested entries whose destinations nest the same way are synchronised.
+    task.Sources.Clear();
+    task.Settings.DestMode = dmOrigin;
+    src(QStringLiteral("sub\\keep.txt"));
+    dest(QStringLiteral("sub\\gone.txt"));
+    addSource(QStringLiteral("C:\\src"));
+    addSource(QStringLiteral("C:\\src\\sub"));
+    clearLog();
+    run();
+    EXPECT_FALSE(inDest(QStringLiteral("sub\\gone.txt")));
+    EXPECT_TRUE(inDest(QStringLiteral("sub\\keep.txt")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("Overlapping directory")));
+}
+
 // ---- counter ---------------------------------------------------------------------------------------
 
 TEST_F(LocalSyncTest, SyncCountIsStoredBackInTheTaskFile)
