@@ -1,6 +1,7 @@
 // A backup run killed at a random moment never leaves a damaged file under a final name: every
 // destination file is afterwards either the copy of the previous run or the complete new copy,
-// and the next run brings the destination back in line with the source.
+// and the next run brings the destination back in line with the source. In the zip mode the
+// archive under its final name is the previous one or a complete new one (7z tests and unpacks it).
 //
 // The real program runs a task of a few thousand small files; each round changes some files,
 // adds a few, starts the run and kills it (SIGKILL) after a seeded random delay, checks the
@@ -41,6 +42,7 @@ struct ModeCase
     bool compress;
     bool encrypt;
     const char *suffix; // of the stored copies
+    bool zip() const { return destMode >= 4; }
 };
 
 class KilledRun : public ::testing::TestWithParam<ModeCase>
@@ -68,6 +70,7 @@ protected:
         s.DestMode = m.destMode;
         s.Compress = m.compress;
         s.Encrypt = m.encrypt;
+        s.ZipName = s.UserZipName = QStringLiteral("kill");
         if (m.encrypt) {
             s.FixPwd = true;
             s.SetCryptPwd(QString::fromLatin1(kPassword));
@@ -220,6 +223,8 @@ protected:
     // Finds the destination folder that mirrors C:\src (the layout differs by storage method).
     void findPrefix()
     {
+        if (GetParam().zip())
+            return;
         const QString marker = QStringLiteral("marker.dat") + QString::fromLatin1(GetParam().suffix);
         QDirIterator it(drives.host(QStringLiteral("C:\\dest")), {marker}, QDir::Files, QDirIterator::Subdirectories);
         ASSERT_TRUE(it.hasNext()) << "no copy of marker.dat at the destination";
@@ -233,9 +238,92 @@ protected:
         return rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
     }
 
+    QByteArray previousArchive; // the archive the last complete run left
+
+    // The archives under their final names.
+    QStringList finalArchives() const
+    {
+        QStringList found;
+        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), {QStringLiteral("*.zip")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            if (!it.fileName().contains(QLatin1String(".tmp")))
+                found << p;
+        }
+        return found;
+    }
+
+    // Tests and unpacks an archive with 7z; every entry must be the current source file. Returns
+    // the number of entries, -1 when 7z finds the archive damaged.
+    int checkArchive(const QString &archive, const QString &trace)
+    {
+        const QString out = dir.file(QStringLiteral("unpacked"));
+        QDir(out).removeRecursively();
+        QProcess z;
+        z.setProcessChannelMode(QProcess::MergedChannels);
+        z.start(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-p") + QString::fromLatin1(kPassword),
+                                       QStringLiteral("-o") + out, archive});
+        if (!z.waitForFinished(120000) || z.exitCode() != 0) {
+            ADD_FAILURE() << trace.toStdString() << ": 7z rejects " << archive.toStdString() << "\n" << z.readAll().toStdString();
+            return -1;
+        }
+        int entries = 0;
+        QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            QString rel = p.mid(out.size() + 1);
+            // entry names hold "\" (the archive's own separator), which 7z here keeps in the name
+            rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            rel = rel.mid(rel.indexOf(QLatin1String("src\\"), 0, Qt::CaseInsensitive) + 4); // below "src"
+            QFile f(p);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), current.value(rel)) << trace.toStdString() << ": " << rel.toStdString() << " in the archive";
+            ++entries;
+        }
+        return entries;
+    }
+
+    int checkZipAfterKill(const QString &trace)
+    {
+        const QStringList archives = finalArchives();
+        EXPECT_LE(archives.size(), 1) << trace.toStdString();
+        for (const QString &a : archives) {
+            QFile f(a);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            if (f.readAll() != previousArchive)
+                checkArchive(a, trace);
+        }
+        int temporary = 0;
+        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            temporary += it.fileName().contains(QLatin1String(".tmp")) ? 1 : 0;
+        }
+        return temporary;
+    }
+
+    void checkZipComplete(const QString &trace)
+    {
+        const QStringList archives = finalArchives();
+        ASSERT_EQ(archives.size(), 1) << trace.toStdString();
+        EXPECT_GT(checkArchive(archives.first(), trace), 0) << trace.toStdString();
+        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            EXPECT_FALSE(it.fileName().contains(QLatin1String(".tmp"))) << trace.toStdString() << ": temporary archive left: " << p.toStdString();
+        }
+        QFile f(archives.first());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        previousArchive = f.readAll();
+        previous = current;
+    }
+
     // Every file under a final name is the old or the new copy. Returns the number of temporary files.
     int checkAfterKill(const QString &trace)
     {
+        if (GetParam().zip())
+            return checkZipAfterKill(trace);
         int temporary = 0;
         QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -263,6 +351,10 @@ protected:
 
     void checkComplete(const QString &trace)
     {
+        if (GetParam().zip()) {
+            checkZipComplete(trace);
+            return;
+        }
         int files = 0;
         QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -325,5 +417,6 @@ TEST_P(KilledRun, EveryFileIsOldOrNewAndTheNextRunCompletes)
 
 INSTANTIATE_TEST_SUITE_P(Modes, KilledRun,
                          ::testing::Values(ModeCase{"plain_drives", 0, false, false, ""},
-                                           ModeCase{"gzip_aes_one_folder", 2, true, true, ".gze"}),
+                                           ModeCase{"gzip_aes_one_folder", 2, true, true, ".gze"},
+                                           ModeCase{"zip_aes_one_archive", 4, true, true, ".zip"}),
                          [](const ::testing::TestParamInfo<ModeCase> &i) { return std::string(i.param.name); });
