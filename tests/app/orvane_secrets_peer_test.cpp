@@ -129,6 +129,17 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
     local.Settings.TaskLogName = QStringLiteral("C:\\logs\\local.log");
     const QString localTask = saveTask(QStringLiteral("local.buj"), local);
 
+    // an AES zip archive (the zip password is the task's encryption password)
+    TTaskFile zip;
+    zip.ResetTask();
+    fillSecrets(zip.Settings);
+    zip.Settings.Destination = QStringLiteral("E:\\zips");
+    zip.Settings.DestMode = 4;
+    zip.Settings.Compress = true;
+    zip.Settings.ZipName = zip.Settings.UserZipName = QStringLiteral("secrets");
+    zip.Settings.TaskLogName = QStringLiteral("C:\\logs\\zip.log");
+    const QString zipTask = saveTask(QStringLiteral("zip.buj"), zip);
+
     // an encrypted backup to the FTP server, with the protocol log on
     TTaskFile ftp;
     ftp.ResetTask();
@@ -148,6 +159,8 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
 
     EXPECT_EQ(orvane({QStringLiteral("/force"), localTask}), 0) << output.toStdString();
     EXPECT_EQ(orvane({QStringLiteral("/force"), ftpTask}), 0) << output.toStdString();
+    EXPECT_EQ(orvane({QStringLiteral("/force"), zipTask}), 0) << output.toStdString();
+    EXPECT_TRUE(QFile::exists(drives.host(QStringLiteral("E:\\zips\\secrets.zip"))));
     ASSERT_TRUE(QFile::exists(drives.host(QStringLiteral("E:\\backup\\a.txt.gze"))));
     {
         QDirIterator uploaded(server.path(), {QStringLiteral("b.txt*")}, QDir::Files, QDirIterator::Subdirectories);
