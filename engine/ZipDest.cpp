@@ -333,6 +333,11 @@ void TZipDest::EndEntry()
 
 void TZipDest::FinishRun()
 {
+    if (CreationFailed && r.BuStatus == bsOK) {
+        // The entry loop ended early: a run without its archives is no success (any mode).
+        r.FailureText = rsErrorWritingZip();
+        return;
+    }
     if (S.DestMode != dmOneZip)
         return;
     const QString tempShown = withoutExtension(m_temp);
@@ -342,10 +347,6 @@ void TZipDest::FinishRun()
             r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), tempShown));
         }
         dropSources();
-        return;
-    }
-    if (CreationFailed) {
-        r.FailureText = rsErrorWritingZip();
         return;
     }
     if (!m_archive)

@@ -367,6 +367,18 @@ TEST_F(ZipDestTest, FullVolumeKeepsSourcesAndThePreviousArchive)
     ::umount(mountDir.toLocal8Bit().constData());
 }
 
+TEST_F(ZipDestTest, ArchiveThatCannotBeCreatedFailsTheRun)
+{
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmZipRoot;
+    // a folder where the temporary archive would go
+    QDir().mkpath(drives.host(QStringLiteral("E:\\backup\\data-Zip.tmp.zip")));
+    run();
+    EXPECT_EQ(host.Exit, 4);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Status: Error writing to zip archive"))) << logText().toStdString();
+    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\data-Zip.zip"), false));
+}
+
 TEST(ZipDestRules, SizeNotesAndVersionNames)
 {
     EXPECT_EQ(ZipSizeText(1, 0), QStringLiteral(" (") + SizeText(0) + QStringLiteral(")"));
