@@ -377,10 +377,12 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
     QString filter = Ini.ReadString(Section, QStringLiteral("Filter"), e.FFilter.MatchAll());
     if (filter == QLatin1String("*.*"))
         filter = e.FFilter.MatchAll();
-    if (!e.FFilter.Regular() && filter == QLatin1String("*"))
-        e.FFilter.Reset(); // a wildcard filter that selects everything is switched off
-    else
+    if (e.FFilter.Regular() || filter != QLatin1String("*"))
         setFilterText(e.FFilter, filter);
+    // A wildcard filter that selects everything is switched off, also when its text was empty or
+    // could not be used (it then keeps "*"): saved as "*", it would load switched off next time.
+    if (!e.FFilter.Regular() && e.FFilter.Filter() == QLatin1String("*"))
+        e.FFilter.Reset();
     e.EFilter.SetRegular(Ini.ReadBool(Section, QStringLiteral("ExtRegular"), false));
     const int extMode = Ini.ReadInteger(Section, QStringLiteral("ExtFilterMode"), fmOff);
     e.EFilter.SetMode(extMode < fmOff || extMode > fmExclude ? fmOff : TFilterMode(extMode));
