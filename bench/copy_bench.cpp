@@ -5,7 +5,8 @@
 // Each file goes through its own worker as the engine does it: create, start, poll Done while
 // processing events, read the code, free. The owner polls as the engine's wait loop does at full
 // speed (process events, yield, look at Done); a second figure for small files has the owner
-// sleep in its event loop until the worker wakes it. Both sides start from a warm page cache
+// sleep in its event loop until the worker wakes it, and a third runs each small file in the
+// calling thread, as the engine does when no copy time-out is set. Both sides start from a warm page cache
 // with no dirty pages and write into fresh folders of the same file system; every side runs
 // ORV_BENCH_ROUNDS times (at least 3) and the medians count. The first copy of each side is
 // compared with the source (diff -r) outside the timing.
@@ -58,8 +59,9 @@ Tree makeSmallTree(const QString &root, int count)
     }
     for (const QString &f : t.folders)
         QDir().mkpath(root + QLatin1Char('/') + f);
+    // Files go folder by folder, in the order a walk of the tree meets them.
     for (int i = 0; i < count; ++i) {
-        const QString name = t.folders.at(i % t.folders.size()) + QStringLiteral("/f%1.dat").arg(i);
+        const QString name = t.folders.at(int(qint64(i) * t.folders.size() / count)) + QStringLiteral("/f%1.dat").arg(i);
         const int size = 1024 + int(g.bounded(7 * 1024 + 1));
         QFile f(root + QLatin1Char('/') + name);
         if (!f.open(QIODevice::WriteOnly) || f.write(block.constData() + g.bounded(block.size() - size), size) != size)
@@ -104,7 +106,7 @@ QString win(const QString &rel)
     return QStringLiteral("B:\\") + r;
 }
 
-enum class Owner { Polls, Sleeps };
+enum class Owner { Polls, Sleeps, Inline };
 
 // Copies the tree from B:\<src> to B:\<dest> with one worker per file; seconds, -1 on a failure.
 double workerCopy(const Tree &t, const QString &src, const QString &dest, bool verify, Owner owner)
@@ -123,6 +125,7 @@ double workerCopy(const Tree &t, const QString &src, const QString &dest, bool v
         TWinCopyThread w(win(src + QLatin1Char('/') + name), win(dest + QLatin1Char('/') + name), nullptr, options, true,
                          bufSize);
         w.SetOnProgress([](TFileAction, qint64, bool) {});
+        w.SetRunInCallingThread(owner == Owner::Inline);
         w.Start();
         if (owner == Owner::Polls) {
             while (!w.Done()) {
@@ -157,10 +160,10 @@ void checkCopy(const QString &base, const QString &src, const QString &dest)
 
 struct Figures
 {
-    double worker = 0, verified = 0, cp = 0, sleeping = 0;
+    double worker = 0, verified = 0, cp = 0, sleeping = 0, inlined = 0;
 };
 
-enum Sides { Plain = 1, Verified = 2, Sleeping = 4, Cp = 8 };
+enum Sides { Plain = 1, Verified = 2, Sleeping = 4, Cp = 8, Inlined = 16 };
 
 Figures measure(const QString &base, const QString &src, const Tree &t, int sides)
 {
@@ -186,6 +189,8 @@ Figures measure(const QString &base, const QString &src, const Tree &t, int side
         f.worker = side(false, QStringLiteral("w"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Polls); });
     if (sides & Verified)
         f.verified = side(false, QStringLiteral("v"), [&](const QString &d) { return workerCopy(t, src, d, true, Owner::Polls); });
+    if (sides & Inlined)
+        f.inlined = side(false, QStringLiteral("i"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Inline); });
     if (sides & Sleeping)
         f.sleeping = side(false, QStringLiteral("s"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Sleeps); });
     return f;
@@ -215,11 +220,12 @@ int main(int argc, char **argv)
     if (smallCount > 0) {
         const Tree small = makeSmallTree(base.path() + QStringLiteral("/small"), smallCount);
         warm(base.path() + QStringLiteral("/small"), small);
-        const Figures s = measure(base.path(), QStringLiteral("small"), small, Cp | Plain | Sleeping);
+        const Figures s = measure(base.path(), QStringLiteral("small"), small, Cp | Plain | Sleeping | Inlined);
         std::printf("small files: worker %.0f files/s, cp -a %.0f files/s\n", small.files.size() / s.worker,
                     small.files.size() / s.cp);
         bench::PrintRatio("small files, plain copy", s.worker, s.cp, "cp -a");
         bench::PrintRatio("small files, owner sleeping", s.sleeping, s.cp, "cp -a");
+        bench::PrintRatio("small files, calling thread", s.inlined, s.cp, "cp -a");
     }
     if (verifiedCount > 0) {
         const Tree few = makeSmallTree(base.path() + QStringLiteral("/few"), verifiedCount);

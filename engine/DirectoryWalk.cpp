@@ -865,6 +865,10 @@ void TBackupRun::startCopy(TCopyProps &Props, const TDestListing &Listing)
     m_worker->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
     m_worker->SetVerifyDelay(quint32(qMax(1, GlobalSettings.OtherSettings.MaxWaitTime)));
     m_worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
+    // Without a copy time-out nobody gives up on a worker: a file that one block holds is copied
+    // in this thread, which saves handing it to a worker thread and back.
+    if (!WorkerFactory)
+        m_worker->SetRunInCallingThread(S.CopyTimeout <= 0 && Props.SInfo.Size <= qMax(4096, S.TaskBufferSize));
     m_lastTick = m_clock.elapsed();
     m_lastCount = 0;
     m_copySpeed = 0;

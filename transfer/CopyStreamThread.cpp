@@ -81,5 +81,5 @@ void TCopyStreamThread::ThreadProc()
     if (code != 0)
         FError = code | ceOpCopy;
     FDone.store(true, std::memory_order_release);
-    FSync.Wake();
+    FSync.WakeUnlessSeen(FDoneSeen);
 }

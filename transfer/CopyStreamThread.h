@@ -22,7 +22,16 @@ public:
                       quint32 ABufSize, QThread::Priority APriority = QThread::NormalPriority);
     ~TCopyStreamThread() override;
 
-    bool Done() const { return FDone.load(std::memory_order_acquire); }
+    // In the owner thread, first runs a progress report that waits for the owner.
+    bool Done() const
+    {
+        FSync.Deliver();
+        if (!FDone.load(std::memory_order_acquire))
+            return false;
+        if (FSync.InOwnerThread())
+            FDoneSeen.store(true, std::memory_order_release);
+        return true;
+    }
     quint32 ErrorCode() const { return FError; }
     QString SysErrorMsg() const { return FSysErrMsg; }
     void SetOnProgress(const TFileProgressEvent &handler) { FOnSProgress = handler; }
@@ -52,5 +61,6 @@ private:
     TFileAction FAction = acNone;
     qint64 FCount = 0;
     std::atomic<bool> FDone{false};
+    mutable std::atomic<bool> FDoneSeen{false};
     TOwnerSync FSync;
 };

@@ -48,7 +48,7 @@ void TCopyThread::SetOnProgress(const TFileProgressEvent &handler)
 
 void TCopyThread::SetPaused(bool value)
 {
-    if (Done() || value == FPaused)
+    if (Done() || value == FPaused || RunsInCallingThread())
         return;
     FPaused = value;
     if (value)
@@ -148,23 +148,29 @@ void TCopyThread::FinishCopy(quint32 ACode)
     if (ACode != 0)
         FError = ACode | FErrFlag;
     FDone.store(true, std::memory_order_release);
-    FSync.Wake(); // an owner waiting for events polls Done at once
+    // An owner waiting for events polls Done at once; one that polls sees it by itself.
+    if (!RunsInCallingThread())
+        FSync.WakeUnlessSeen(FDoneSeen);
 }
 
 void TCopyThread::ThreadProc()
 {
+    if (RunsInCallingThread()) { // nobody could resume it
+        FPaused = false;
+        FEvent.SetEvent();
+    }
     try {
         Execute();
     } catch (const std::exception &e) {
-        if (!Done()) {
+        if (!FDone.load(std::memory_order_acquire)) {
             FSysErrMsg = QString::fromUtf8(e.what());
             FinishCopy(ceSevError | ceWrite);
         }
     } catch (...) {
-        if (!Done())
+        if (!FDone.load(std::memory_order_acquire))
             FinishCopy(ceSevError | ceWrite);
     }
-    if (!Done()) // a descendant that did not finish: still let the owner go on
+    if (!FDone.load(std::memory_order_acquire)) // a descendant that did not finish: still let the owner go on
         FDone.store(true, std::memory_order_release);
     ReleaseStreams();
 }

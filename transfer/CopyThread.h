@@ -8,8 +8,12 @@
 //   3. Start().
 //   4. Poll Done() from the owner thread while processing its events
 //      (QCoreApplication::processEvents): progress reports are delivered synchronously in the
-//      owner thread, and the worker waits until the handler has returned. While polling the owner
-//      may set Paused or call CancelThread().
+//      owner thread, and the worker waits until the handler has returned. Done() itself delivers
+//      a waiting report; the event loop delivers it when the owner does not poll. While polling
+//      the owner may set Paused or call CancelThread().
+//      A worker set to run in the calling thread (SetRunInCallingThread, for small files when
+//      no time-out applies) does all of this inside Start(): it is Done() when Start() returns,
+//      and it is neither paused nor cancelled meanwhile.
 //   5. When Done(): read ErrorCode() (copy error code, 0 = success; see FileErrors.h),
 //      SysErrorMsg(), Ratio(), Crc() and ErrorType(); then delete the worker.
 //      The worker never deletes itself, and the owner deletes it only after Done()
@@ -135,7 +139,16 @@ public:
     void SetPaused(bool value);
 
     // ---- results (read after Done) ---------------------------------------------------------
-    bool Done() const { return FDone.load(std::memory_order_acquire); }
+    // In the owner thread, first runs a progress report that waits for the owner.
+    bool Done() const
+    {
+        FSync.Deliver();
+        if (!FDone.load(std::memory_order_acquire))
+            return false;
+        if (FSync.InOwnerThread())
+            FDoneSeen.store(true, std::memory_order_release);
+        return true;
+    }
     quint32 ErrorCode() const { return FError; }
     quint32 ErrorType() const { return FErrFlag; }
     QString SysErrorMsg() const { return FSysErrMsg; }
@@ -186,7 +199,11 @@ protected:
     void SetSourceStream(QIODevice *stream);
     void SetDestStream(QIODevice *stream);
     // Blocks while the worker is paused.
-    void WaitForPause() { FEvent.WaitFor(); }
+    void WaitForPause()
+    {
+        if (!RunsInCallingThread())
+            FEvent.WaitFor();
+    }
     bool UserBreak() const { return FUserBreak.load(std::memory_order_relaxed); }
 
     // ---- shared steps (each returns a copy error code, 0 = success) --------------------------
@@ -265,6 +282,7 @@ protected:
 
 private:
     std::atomic<bool> FDone{false};
+    mutable std::atomic<bool> FDoneSeen{false}; // the owner has seen Done() true
     TOwnerSync FSync;             // progress reports to the owner thread
     QMutex FStreamMutex;          // guards replacing sSource / sDest against Abandon()
     std::atomic<bool> FAbandoned{false};

@@ -100,11 +100,11 @@ struct TPriorityScope
 {
     explicit TPriorityScope(QThread::Priority priority)
     {
-        const pid_t tid = pid_t(::syscall(SYS_gettid));
         if (priority == QThread::IdlePriority) {
             sched_param p{};
             idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &p) == 0;
         } else if (priority == QThread::LowestPriority || priority == QThread::LowPriority) {
+            const pid_t tid = pid_t(::syscall(SYS_gettid));
             errno = 0;
             oldNice = getpriority(PRIO_PROCESS, tid);
             if (errno == 0 && setpriority(PRIO_PROCESS, tid, oldNice + (priority == QThread::LowestPriority ? 10 : 5)) == 0)
@@ -159,6 +159,13 @@ void TWorkerThread::Start()
             return;
         FStarted = true;
     }
+    if (FInline) {
+        FInlineRunning.store(true, std::memory_order_relaxed);
+        ThreadProc();
+        FInlineRunning.store(false, std::memory_order_relaxed);
+        Returned();
+        return;
+    }
     Pool().Submit(this);
 }
 
@@ -206,6 +213,11 @@ void TWorkerThread::RunInThisThread()
         TPriorityScope priority(FPriority);
         ThreadProc();
     }
+    Returned();
+}
+
+void TWorkerThread::Returned()
+{
     // From here on the owner may delete the object: touch nothing after the unlock.
     QMutexLocker lock(&FMutex);
     FReturned = true;

@@ -7,7 +7,7 @@
 // The threads are kept in a pool: a thread that has run one worker waits a while for the next
 // one (watching for it a few hundred microseconds before it sleeps), since starting or waking a
 // thread costs more than copying a small file. Each worker still has a thread to itself while
-// it runs.
+// it runs, unless its owner asked it to run in the calling thread (SetRunInCallingThread).
 #pragma once
 
 #include <QMutex>
@@ -25,8 +25,17 @@ public:
     TWorkerThread(const TWorkerThread &) = delete;
     TWorkerThread &operator=(const TWorkerThread &) = delete;
 
-    // Starts the work once; later calls do nothing.
+    // Starts the work once; later calls do nothing. A worker set to run in the calling thread
+    // has done its work when Start returns.
     void Start();
+    // True: Start() runs the work in the calling thread, at that thread's priority, instead of
+    // in a thread of the pool. For work that is over within moments and that nobody needs to
+    // give up on (no time-out): it saves the hand-over between threads. The owner cannot pause
+    // or cancel such a worker while it runs (its reports still reach the owner). Set it before
+    // Start().
+    void SetRunInCallingThread(bool value) { FInline = value; }
+    // True while the work runs in the thread that started it.
+    bool RunsInCallingThread() const { return FInlineRunning.load(std::memory_order_relaxed); }
     // True between Start() and the return of ThreadProc().
     bool IsRunning() const;
     // True once ThreadProc() has returned.
@@ -54,6 +63,9 @@ protected:
     virtual void ReleaseThread() {}
 
 private:
+    // Marks the work as returned (and posts the deletion that FreeWhenFinished asked for).
+    void Returned();
+
     QThread::Priority FPriority;
     mutable QMutex FMutex;
     QWaitCondition FReturnedCond;
@@ -61,4 +73,6 @@ private:
     bool FReturned = false;
     std::atomic<bool> FReturnedFlag{false}; // FReturned, for a short wait without the lock
     QObject *FReaper = nullptr;   // set by FreeWhenFinished while the work runs
+    bool FInline = false;
+    std::atomic<bool> FInlineRunning{false};
 };

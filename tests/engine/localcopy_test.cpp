@@ -71,6 +71,43 @@ TEST_F(LocalCopyTest, StoredFormsOfEveryModeAndNothingOnTheSecondRun)
     }
 }
 
+// Without a copy time-out, files that one block holds are copied in the engine's own thread and
+// larger ones by a worker thread: every stored form comes out the same either way.
+TEST_F(LocalCopyTest, NoTimeOutGivesTheSameCopies)
+{
+    const QByteArray small(3000, 's');
+    QByteArray large;
+    for (int i = 0; i < 20000; ++i)
+        large.append(char('a' + i % 23));
+    drives.write(QStringLiteral("C:\\data\\small.txt"), small);
+    drives.write(QStringLiteral("C:\\data\\sub\\large.txt"), large);
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.TaskBufferSize = 4096;
+    task.Settings.CopyTimeout = 0;
+    task.Settings.Verify = true;
+    for (const FormCase &f : kForms) {
+        SCOPED_TRACE(f.label);
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        task.Settings.Compress = f.compress;
+        task.Settings.ZipCompress = f.zip;
+        task.Settings.Encrypt = f.encrypt;
+        task.Settings.FixPwd = f.encrypt;
+        task.Settings.CryptPwd = QStringLiteral("secret-pass-1234");
+        host.Exit = 0;
+        clearLog();
+        run();
+        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(copied, 2);
+        const QString root = QStringLiteral("E:\\backup\\Drive_C\\data\\");
+        EXPECT_TRUE(XlFileExists(root + QStringLiteral("small.txt") + QLatin1String(f.suffix), false));
+        EXPECT_TRUE(XlFileExists(root + QStringLiteral("sub\\large.txt") + QLatin1String(f.suffix), false));
+        if (QLatin1String(f.suffix).isEmpty()) {
+            EXPECT_EQ(drives.read(root + QStringLiteral("small.txt")), small);
+            EXPECT_EQ(drives.read(root + QStringLiteral("sub\\large.txt")), large);
+        }
+    }
+}
+
 TEST_F(LocalCopyTest, DecisionTable)
 {
     TBackupRun r(ctx);

@@ -224,9 +224,9 @@ TEST(CopyThread, AbandonedWorkerStopsWithoutItsOwnerAndFreesItself)
     int delivered = 0;
     w->SetOnProgress([&](TFileAction, qint64, bool) { ++delivered; });
     w->Start();
-    // The owner does not turn its event loop: the worker hangs in its first report.
+    // The owner neither polls nor turns its event loop: the worker hangs in its first report.
     QThread::msleep(100);
-    EXPECT_FALSE(w->Done());
+    EXPECT_FALSE(w->IsFinished());
     EXPECT_EQ(w->Abandon(), 0x111u);
     EXPECT_TRUE(w->WaitFor(5000)); // it returned without any report delivered
     w->FreeWhenFinished();
@@ -318,32 +318,88 @@ TEST(CopyThread, StreamWriteFailuresSurfaceAsTheirCodes)
 }
 
 // Workers handed over one after the other, as an engine copies a tree of small files: each must
-// reach its thread, deliver its reports in order and finish, whether the owner polls or sleeps
-// in its event loop.
+// reach its thread (or run in the calling one), deliver its reports in order and finish, whether
+// the owner polls, polls only Done without processing events, or sleeps in its event loop.
 TEST(CopyThread, ManyShortWorkersInARowEachFinishWithTheirOwnResult)
 {
-    for (const bool sleeping : {false, true}) {
-        SCOPED_TRACE(sleeping ? "owner sleeps" : "owner polls");
+    enum class Owner { Polls, PollsDoneOnly, Sleeps, CallingThread };
+    for (const Owner owner : {Owner::Polls, Owner::PollsDoneOnly, Owner::Sleeps, Owner::CallingThread}) {
+        SCOPED_TRACE(int(owner));
         for (int i = 0; i < 300; ++i) {
             const QByteArray data = randomData(1 + i % 50);
             MemoryWorker w(data, 4096);
             std::vector<qint64> counts;
-            w.SetOnProgress([&](TFileAction, qint64 c, bool) { counts.push_back(c); });
+            bool ownerThread = true;
+            w.SetOnProgress([&](TFileAction, qint64 c, bool) {
+                counts.push_back(c);
+                ownerThread = ownerThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+            });
+            w.SetRunInCallingThread(owner == Owner::CallingThread);
             w.Start();
+            if (owner == Owner::CallingThread)
+                ASSERT_TRUE(w.Done()) << i;
             QElapsedTimer t;
             t.start();
             while (!w.Done() && t.elapsed() < 10000) {
-                if (sleeping)
+                if (owner == Owner::Sleeps)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                else
+                else if (owner == Owner::Polls)
                     QCoreApplication::processEvents();
             }
+            EXPECT_TRUE(ownerThread);
             ASSERT_TRUE(w.Done()) << i;
             ASSERT_EQ(w.ErrorCode(), 0u);
             ASSERT_EQ(w.result, data);
             ASSERT_EQ(counts, (std::vector<qint64>{-qint64(data.size()), qint64(data.size())}));
         }
     }
+}
+
+// A worker run in the calling thread has finished when Start returns, with every report
+// delivered in order; a pause set before (or during) its run cannot stop it, since nobody could
+// resume it, and it leaves nothing running behind it.
+TEST(CopyThread, WorkerInTheCallingThreadIsDoneWhenStartReturns)
+{
+    const QByteArray data = randomData(1000);
+    MemoryWorker w(data, 300);
+    std::vector<qint64> counts;
+    w.SetOnProgress([&](TFileAction, qint64 c, bool) {
+        counts.push_back(c);
+        EXPECT_TRUE(w.RunsInCallingThread());
+        w.SetPaused(true); // ignored while it runs here
+    });
+    w.SetPaused(true);
+    w.SetRunInCallingThread(true);
+    w.Start();
+    EXPECT_TRUE(w.Done());
+    EXPECT_FALSE(w.RunsInCallingThread());
+    EXPECT_FALSE(w.IsRunning());
+    EXPECT_TRUE(w.IsFinished());
+    EXPECT_TRUE(w.WaitFor(0));
+    EXPECT_EQ(w.ErrorCode(), 0u);
+    EXPECT_EQ(w.result, data);
+    EXPECT_EQ(counts, (std::vector<qint64>{-1000, 300, 600, 900, 1000}));
+}
+
+// An owner that only polls Done, without processing its events, still receives every report:
+// Done delivers the report the worker waits with.
+TEST(CopyThread, PollingDoneAloneDeliversTheReports)
+{
+    const QByteArray data = randomData(100000);
+    MemoryWorker w(data, 1000);
+    int reports = 0;
+    w.SetOnProgress([&](TFileAction, qint64, bool) {
+        ++reports;
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    });
+    w.Start();
+    QElapsedTimer t;
+    t.start();
+    while (!w.Done() && t.elapsed() < 10000) {
+    }
+    ASSERT_TRUE(w.Done());
+    EXPECT_EQ(w.result, data);
+    EXPECT_EQ(reports, 101);
 }
 
 } // namespace
