@@ -38,6 +38,21 @@ void TBackupHost::WriteEvent(const QString &Text, quint32 EventId)
         WriteEventLog(QStringLiteral("Orvane"), 1, 1, QStringList{Text}, EventId);
 }
 
+void TBackupHost::InitMail(int MailMode, const QString &Kind, const QString &Title, TDateTime Start)
+{
+    ProgramMailReport().InitMail(TMailMode(MailMode), Kind, Start, Title);
+}
+
+void TBackupHost::AddToMail(const QString &Line)
+{
+    ProgramMailReport().AddToMail(Line);
+}
+
+void TBackupHost::SendMail(const TMailRequest &Request, TLogService &Log)
+{
+    ProgramMailReport().SendMail(Request, Log);
+}
+
 TBackupHost &UnattendedBackupHost()
 {
     static TBackupHost host;

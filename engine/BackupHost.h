@@ -4,6 +4,8 @@
 // question counts as Cancel), shows nothing and keeps the program's globals.
 #pragma once
 
+#include "MailReport.h"
+
 #include "foundation/AutoTask.h"
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
@@ -11,6 +13,8 @@
 #include "ui/ProgressModel.h"
 
 #include <QString>
+
+class TLogService;
 
 class TBackupHost
 {
@@ -58,23 +62,17 @@ public:
     int BuAction = 0;
 
     // ---- mail report ----
-    virtual void InitMail(int MailMode, const QString &Kind, const QString &Title, TDateTime Start)
-    {
-        (void)MailMode, (void)Kind, (void)Title, (void)Start;
-    }
-    virtual void AddToMail(const QString &Line) { (void)Line; }
-    virtual void SendMail(bool Error, const QString &Status, const QString &Summary, TDateTime Start, TDateTime End)
-    {
-        (void)Error, (void)Status, (void)Summary, (void)Start, (void)End;
-    }
+    // The defaults collect the body in the program's mail report and send it from there.
+    virtual void InitMail(int MailMode, const QString &Kind, const QString &Title, TDateTime Start);
+    virtual void AddToMail(const QString &Line);
+    virtual void SendMail(const TMailRequest &Request, TLogService &Log);
 
     // ---- programs before and after ----
-    // Runs a program: 0 nothing run, 1 success, 2 could not be run, 3 error level at or above
-    // the limit (Level holds it), 4 not found. The default runs nothing.
-    virtual int RunExternalProgram(const TExternalProg &Prog, TInteraction Interaction, int Status, int &Level)
+    // The password a program's command line asks for ("%password%"); false when cancelled.
+    virtual bool AskProgramPassword(const QString &Title, const QString &Text, QString &Password)
     {
-        (void)Prog, (void)Interaction, (void)Status, (void)Level;
-        return 0;
+        (void)Title, (void)Text, (void)Password;
+        return false;
     }
 
     // ---- event log ----

@@ -2,7 +2,9 @@
 
 #include "EngineConsts.h"
 #include "FtpDest.h"
+#include "ExternalProgs.h"
 #include "SecurityCopies.h"
+#include "VssThread.h"
 #include "ZipDest.h"
 
 #include "foundation/AesLib.h"
@@ -505,22 +507,9 @@ TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteracti
         m_display.ProcessMessages();
         BaseDest = ExpandNamePlaceholders(ReplaceModePlaceholder(destText, Mode.Index), m_firstVolume, S.BackupCount);
         if (S.BuPreCmd.Wait & 0x2000) {
-            m_display.UpdatePrompt(rsExtProgBefore(), S.BuPreCmd.Command, 0);
-            int level = 0;
-            const int outcome = m_host.RunExternalProgram(S.BuPreCmd, Interaction, 0, level);
-            const QString cmd = S.CmdEnc == 1 ? rsHiddenCommand() : S.BuPreCmd.Command;
-            switch (outcome) {
-            case 1: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgSuccess(), cmd)); break;
-            case 2: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgError(), QStringLiteral(" "), cmd)); abort = true; break;
-            case 3:
-                mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgError(), QStringLiteral(" "), cmd) + QStringLiteral(" (")
-                     + SafeFormat(rsExtProgLevel(), unsigned(level)) + QLatin1Char(')'));
-                abort = true;
-                break;
-            case 4: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgNotFound(), QStringLiteral(" "), cmd)); break;
-            default: break;
-            }
-            ProgramFailed = outcome >= 2;
+            const TExtProgResult outcome = runProgram(S.BuPreCmd, rsExtProgBefore(), -1);
+            abort = outcome.Kind == epNotRunOk || outcome.Kind == epBadLevel;
+            ProgramFailed = outcome.Kind >= epNotRunOk;
             m_display.SetLockStatus(0);
             if (abort)
                 m_display.CloseRun();
@@ -533,21 +522,13 @@ TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteracti
                             + QStringLiteral(" - ") + FullTitle;
         m_log.WriteToLog(end);
         mail(end);
-        m_host.SendMail(true, rsCanceledByUser(), rsBackupCanceled(), StartTime, Now());
+        sendMail(true, rsCanceledByUser(), rsBackupCanceled(), task.LoadedTaskName, Now());
         m_host.SetExitCode(4, AutoIndex);
         return brError;
     }
 
-    // Volume shadow copies are not available on this system: the run goes on without one.
-    if (S.UseVss) {
-        const QString drive = ExtractFileDrive(task.Sources[0].SPath);
-        const QString line = QStringLiteral("  ### ") + SafeFormat(rsCreatingVss(), drive);
-        m_log.WriteToLog(line);
-        mail(line);
-        const QString failed = QStringLiteral("  *** ") + SafeFormat(rsVssFailed(), drive);
-        m_log.WriteToLog(failed);
-        mail(failed);
-    }
+    if (S.UseVss)
+        createShadowCopy();
 
     TotalSize = 0;
     for (int i = 0; i < task.Sources.Count(); ++i) {
@@ -572,6 +553,7 @@ TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteracti
         }
         return finishRun(AutoIndex, Interaction, finalTimeout, destFailed, createFailed);
     } catch (const EInOutError &e) {
+        releaseShadowCopy();
         m_host.ShowFinalStatus(psError, rsBackupCompleted(), rsUnexpectedError(), QStringLiteral(" "), 0x0000FF,
                                finalTimeout);
         m_log.WriteToLog(QStringLiteral("  *** ") + rsUnexpectedError() + QStringLiteral(" (")
@@ -876,6 +858,8 @@ void TBackupRun::logSourceEntry(int N, const QString &Path, const QString &Volum
     const QString line = QStringLiteral("  ") + rsSource() + text;
     mail(line);
     m_log.WriteToLog(QStringLiteral("  ") + line);
+    if (!ReplSourceDrv.isEmpty())
+        m_log.WriteToLog(Spaces(rsSource().size() + 4) + QLatin1Char('(') + MapDrive(Path, ReplSourceDrv) + QLatin1Char(')'));
 }
 
 void TBackupRun::logDestination(const QString &Dest)
@@ -1152,6 +1136,7 @@ void TBackupRun::finishLocalFolder(const QString &SourcePath, const QString &Des
 TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int FinalTimeout, bool DestFailed,
                                 bool CreateFailed)
 {
+    (void)Interaction; // the run's own (m_interaction) reaches the programs and the mail
     TTaskFile &task = m_ctx.Task;
     if (CreateFailed) {
         const QString line = QStringLiteral("  *** ") + SafeFormat(rsCouldNotCreateDir(), BaseDir);
@@ -1190,6 +1175,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
                     if (!WriteTimestampFile(BaseDir, StartTime, &e) && e != 0)
                         throw EInOutError(QString(), e);
                 }
+                copyShadowDocument();
                 if (!SameDir(LastEntryDest, BaseDir) || S.DestMode == dmOneDir) {
                     if (!IsDriveRoot(BaseDir)) {
                         TFileTimestamps ts;
@@ -1209,6 +1195,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
         }
     }
 
+    releaseShadowCopy();
     EndTime = Now();
     int outcome;
     if (BuStatus != bsOK)
@@ -1228,21 +1215,8 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
         const bool skip = (outcome == 0 && FilesCopied == 0 && (flags & 4)) || ((outcome == 2 || outcome == 5) && (flags & 1))
                           || (outcome != 0 && outcome != 2 && outcome != 5 && (flags & 2));
         if (!skip) {
-            const QString cmd = S.CmdEnc == 1 ? rsHiddenCommand() : S.BuPostCmd.Command;
-            m_display.UpdatePrompt(rsExtProgAfter(), cmd, 0);
-            int level = 0;
-            const int r = m_host.RunExternalProgram(S.BuPostCmd, Interaction, outcome, level);
-            switch (r) {
-            case 1: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgSuccess(), cmd)); break;
-            case 2: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgError(), QStringLiteral(" "), cmd)); break;
-            case 3:
-                mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgError(), QStringLiteral(" "), cmd) + QStringLiteral(" (")
-                     + SafeFormat(rsExtProgLevel(), unsigned(level)) + QLatin1Char(')'));
-                break;
-            case 4: mail(QStringLiteral("  ### ") + SafeFormat(rsExtProgNotFound(), QStringLiteral(" "), cmd)); break;
-            default: break;
-            }
-            if (r >= 2)
+            const TExtProgResult r = runProgram(S.BuPostCmd, rsExtProgAfter(), outcome);
+            if (r.Kind != epSuccess)
                 ProgramFailed = true;
             m_display.SetLockStatus(0);
         } else {
@@ -1362,8 +1336,8 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
     }
     if (ProgramFailed)
         RunStatus += QStringLiteral(" (") + rsExtProgFailed() + QLatin1Char(')');
-    m_host.SendMail(ErrorCount > 0 || failed, QStringLiteral("  ") + rsStatus() + RunStatus, totals.join(QStringLiteral("\r\n")),
-                    StartTime, EndTime);
+    sendMail(ErrorCount > 0 || failed, QStringLiteral("  ") + rsStatus() + RunStatus, totals.join(QStringLiteral("\r\n")),
+             task.LoadedTaskName, EndTime);
     return ResultCodeToBuResult(resultCode);
 }
 

@@ -39,6 +39,8 @@ class TEncryption;
 class TCopyThread;
 class TFtpDest;
 class TZipDest;
+class TVssThread;
+struct TExtProgResult;
 
 // The file in work: what the decision found and what its copy needs to be finished.
 struct TCopyProps
@@ -178,6 +180,11 @@ public:
     int TimeOutCount = 0;
     std::unique_ptr<TEncryption> Encryption;
 
+    // While a shadow copy is in use: the source drive letter, "=" and the shadow device name.
+    QString ReplSourceDrv;
+    // The saved components document of the shadow copy (empty when there is none).
+    QString VssDocument;
+
     TDestFileOps &Ops() { return m_ops; }
     // The FTP destination of the run (null unless the task backs up to an FTP server).
     TFtpDest *FtpDest() { return m_ftpDest.get(); }
@@ -254,6 +261,15 @@ private:
     QString entryDestination(const QString &Drive, const QString &RelPath) const;
     void mail(const QString &Line) { m_ctx.Host.AddToMail(Line); }
     void logSyncSkipped();
+    // Shadow copy of the first source drive (RunShadowCopy.cpp).
+    void createShadowCopy();
+    void copyShadowDocument();
+    void releaseShadowCopy();
+    // Programs before and after, and the mail report (RunReport.cpp).
+    TExtProgResult runProgram(const TExternalProg &Prog, const QString &Title, int Status);
+    void programMailLine(const TExtProgResult &Result, const TExternalProg &Prog);
+    void sendMail(bool HasErrors, const QString &Status, const QString &Summary, const QString &TaskName,
+                  TDateTime EndTime);
 
     TBackupContext &m_ctx;
     TTaskSettings &S;
@@ -283,6 +299,9 @@ private:
     std::unique_ptr<TFtpDest> m_ftpDest;
     // The zip archives of a run in the zip storage modes (null in the other modes).
     std::unique_ptr<TZipDest> m_zip;
+    // The shadow-copy thread and its drive.
+    std::unique_ptr<TVssThread> m_vss;
+    QString m_vssDrive;
 };
 
 // Runs a task file without the user's help (automatic backups, the command line): loads it,

@@ -630,7 +630,8 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
         base = ReplaceInvalidChars(base, QChar(S.ReplChar));
 
     QString ext;
-    if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, m_selTimes)) {
+    if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, m_selTimes)
+        || (!ReplSourceDrv.isEmpty() && !XlFileExists(MapDrive(CurSrc + Info.Name, ReplSourceDrv), true))) {
         if (verbose)
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
                                             + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(')'));
@@ -749,7 +750,7 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
     Props = TCopyProps();
     Props.Timestamps = m_fileTimes;
     Props.SName = CurSrc + Info.Name;
-    Props.RName = Props.SName;
+    Props.RName = ReplSourceDrv.isEmpty() ? Props.SName : MapDrive(Props.SName, ReplSourceDrv);
     Props.DName = dName;
     Props.EName = eName;
     Props.DDir = CurDst;

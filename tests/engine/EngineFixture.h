@@ -29,7 +29,11 @@ public:
         Codes.append(Code);
     }
     int ExitCode() const override { return Exit; }
-    void AddToMail(const QString &Line) override { Mail.append(Line); }
+    void AddToMail(const QString &Line) override
+    {
+        Mail.append(Line);
+        TBackupHost::AddToMail(Line);
+    }
     int ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1, const QString &Text2, int Colour,
                         int Timeout) override
     {
@@ -43,6 +47,17 @@ public:
         return ConfirmAnswer;
     }
     int CallerKind() const override { return CallerKindValue; }
+    void SendMail(const TMailRequest &Request, TLogService &Log) override
+    {
+        MailStatus = Request.Status;
+        TBackupHost::SendMail(Request, Log);
+    }
+    bool AskProgramPassword(const QString &Title, const QString &Text, QString &Password) override
+    {
+        PasswordQuestions.append(Title + QLatin1Char('|') + Text);
+        Password = ProgramPassword;
+        return !ProgramPassword.isEmpty();
+    }
     TAutoTask *AutoTask(int AutoIndex) override { return AutoIndex == 1 && Auto ? Auto.get() : nullptr; }
 
     int Exit = 0;
@@ -50,6 +65,9 @@ public:
     QList<int> Codes;
     QStringList Mail;
     QStringList Questions;
+    QStringList PasswordQuestions;
+    QString MailStatus; // the status handed to the mail report
+    QString ProgramPassword; // empty: the password prompt is cancelled
     bool ConfirmAnswer = false;
     TResultStatus FinalKind = psOK;
     QString FinalText;

@@ -1,0 +1,255 @@
+#include "MailReport.h"
+
+#include "LogService.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/GetText.h"
+#include "foundation/InitProg.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/WinApiUtils.h"
+#include "platform/WinPath.h"
+#include "tasks/FtpSettings.h"
+#include "transfer/ZipWrite.h"
+#include "transfer/zMailer.h"
+
+#include <QtMath>
+
+namespace {
+
+QString rsStartLabel() { return gtx("Start: "); }
+QString rsPreparing() { return gtx("Preparing mail delivery (Mode: %u - SMTP: %s:%u - Security: %s)"); }
+QString rsWithLog() { return gtx("with attached log"); }
+QString rsNoRecipients() { return gtx("No recipients specified to receive a mail after backup without errors"); }
+QString rsSendingMail() { return gtx("Sending mail"); }
+QString rsZipLogError() { return gtx("Error creating zip compressed log file as mail attachment (%s)"); }
+QString rsMailSent() { return gtx("Mail notifications were sent to: %s"); }
+QString rsMailError() { return gtx("Error during mail delivery (SMTP: %s:%u)"); }
+QString rsNotDelivered() { return gtx("Could not deliver mail to %s!"); }
+
+QString userName()
+{
+    return CurrentUserName.isEmpty() ? GetCurrentUserName() : CurrentUserName;
+}
+
+QString replaceAll(QString s, const QString &tag, const QString &value)
+{
+    if (s.contains(tag, Qt::CaseInsensitive))
+        s.replace(tag, value, Qt::CaseInsensitive);
+    return s;
+}
+
+QString programLine()
+{
+    QString name = ProgVersionInfo.InternalName;
+    if (name.isEmpty())
+        name = QStringLiteral("Orvane");
+    return name + BitnessSuffix() + QStringLiteral(" (") + GetProgVersion(4, QStringLiteral("0.0.0.0")) + QLatin1Char(')');
+}
+
+} // namespace
+
+void TMailReport::InitMail(TMailMode Mode, const QString &Kind, TDateTime StartTime, const QString &Title)
+{
+    m_mode = Mode;
+    if (Mode == mmNone)
+        return;
+    m_body.clear();
+    QString first = programLine();
+    if (!Kind.isEmpty())
+        first += QStringLiteral(" - ") + Kind;
+    m_body << first;
+    m_body << QStringLiteral("  ==> ") + rsStartLabel() + DateTimeToStr(StartTime) + QStringLiteral(" - ") + Title;
+}
+
+void TMailReport::AddToMail(TMailMode Mode, const QString &Text)
+{
+    if (Mode != mmNone)
+        m_body << Text;
+}
+
+QString TMailReport::Recipients(const QString &List, bool HasErrors)
+{
+    QStringList out;
+    for (QString item : List.split(QLatin1Char(','))) {
+        item = item.trimmed();
+        if (item.isEmpty() || item.startsWith(QLatin1Char('*')))
+            continue;
+        if (item.startsWith(QLatin1Char('#'))) {
+            if (!HasErrors)
+                continue;
+            item.remove(0, 1);
+            item = item.trimmed();
+            if (item.isEmpty())
+                continue;
+        }
+        out << replaceAll(item, QStringLiteral("%username%"), userName());
+    }
+    return out.join(QLatin1Char(','));
+}
+
+QString TMailReport::Subject(const TMailRequest &Request)
+{
+    if (Request.Data.Subject.isEmpty())
+        return QStringLiteral("Orvane: ") + Request.Title + DateTimeToStr(Request.StartTime);
+    const QString stamp = QStringLiteral("yyyy-mm-dd hh:nn");
+    const QString task = DelExt(ExtractFileName(Request.TaskName));
+    const TDateTime duration = Request.EndTime > Request.StartTime ? Request.EndTime - Request.StartTime : 0;
+    QString s = Request.Data.Subject;
+    s = replaceAll(s, QStringLiteral("%taskname%"), task);
+    s = replaceAll(s, QStringLiteral("%username%"), userName());
+    s = replaceAll(s, QStringLiteral("%computername%"), GetLocalComputerName());
+    s = replaceAll(s, QStringLiteral("%start%"), FormatDateTime(stamp, Request.StartTime));
+    s = replaceAll(s, QStringLiteral("%end%"), FormatDateTime(stamp, Request.EndTime));
+    s = replaceAll(s, QStringLiteral("%duration%"), FormatDateTime(QStringLiteral("h:nn:ss"), duration));
+    s = replaceAll(s, QStringLiteral("%status%"), Request.Status);
+    s = replaceAll(s, QStringLiteral("%computer%"), GetLocalComputerName());
+    return s;
+}
+
+bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
+{
+    const TMailData &d = Request.Data;
+    if (Log.TempProt)
+        Log.CloseTempLog();
+    const bool quiet = Request.Interaction == iaQuiet || Request.Interaction == iaQuietError;
+    if (!(Request.Mode == mmAlways || (Request.Mode == mmError && Request.HasErrors)))
+        return false;
+    const bool attachLog = (d.LogMode == mmAlways || (d.LogMode == mmError && Request.HasErrors))
+                           && !Log.TempLogName.isEmpty();
+    if (Log.CurrentLogMode() == 3) {
+        QString line = QStringLiteral("  ==> ")
+                       + SafeFormat(rsPreparing(), unsigned(Request.Mode) + (Request.HasErrors ? 4u : 0u), d.SMTP,
+                                    unsigned(d.Port), SecureModeText(d.SecureMode));
+        if (attachLog) {
+            line += QLatin1Char(' ') + rsWithLog();
+            if (d.ZipMode != zmNo)
+                line += QStringLiteral(" (zip)");
+        }
+        Log.WriteToLog(3, line);
+    }
+
+    TCertInfos certs;
+    InitCertInfos(certs);
+    TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile, QString::fromUtf8(certs.Password));
+    mailer.ContentType = ctUtf8;
+    mailer.ContinueOnFailedRecipient = true;
+    qint64 total = 0;
+    mailer.OnBeginSend = [&total](qint64 size) { total = size; };
+    mailer.OnSending = [this, &total](qint64 position) {
+        if (Hooks.StatusProgress && total > 0)
+            Hooks.StatusProgress(qRound(100.0 * double(position) / double(total)));
+        if (Hooks.ProcessMessages)
+            Hooks.ProcessMessages();
+    };
+    mailer.OnEndSend = [this] {
+        if (Hooks.StatusProgress)
+            Hooks.StatusProgress(100);
+        if (Hooks.ProcessMessages)
+            Hooks.ProcessMessages();
+    };
+
+    const QString recipients = Recipients(d.Recipients, Request.HasErrors);
+    if (recipients.isEmpty()) {
+        Log.WriteToLog(1, QStringLiteral("  *** ") + rsNoRecipients());
+        return false;
+    }
+    if (!quiet && Hooks.ShowStatus) {
+        Hooks.ShowStatus(rsSendingMail());
+        if (Hooks.ProcessMessages)
+            Hooks.ProcessMessages();
+    }
+    mailer.Subject = Subject(Request);
+    QStringList body = m_body;
+    if (!Request.Summary.isEmpty())
+        body += Request.Summary.split(QStringLiteral("\r\n"));
+    mailer.Body = body;
+    mailer.Recipients.SetEMailAddresses(recipients);
+    mailer.Host = d.SMTP;
+    mailer.Port = d.Port;
+    mailer.UserId = d.Username;
+    mailer.Password = d.Password;
+    mailer.SetSecureTransfer(d.SecureMode);
+    mailer.HeloName = QStringLiteral("Orvane");
+    mailer.Priority = Request.HasErrors ? mpHigh : mpNormal;
+    mailer.SetLogname(win::toHostPath(AddPathDelimiter(GetLogFolder()) + QStringLiteral("OrvSmtp.log")));
+    mailer.SetWriteLogFile(GlobalSettings.OtherSettings.SMTPLog);
+    QString fromAddress;
+    if (d.Sender.contains(QLatin1Char('@'))) {
+        mailer.From = {QStringLiteral("Orvane"), d.Sender.trimmed()};
+        fromAddress = d.Sender.trimmed();
+    } else {
+        mailer.From = {d.Sender, d.ReplyTo.trimmed()};
+        fromAddress = d.ReplyTo.trimmed();
+    }
+
+    // Attachments.
+    mailer.Attachments.Clear();
+    QString zipName;
+    if (attachLog && d.ZipMode != zmNo) {
+        zipName = NewExt(Log.TempLogName, QStringLiteral("zip"));
+        try {
+            TZipWrite zip(zipName, ExtractFilePath(Log.TempLogName), d.ZipMode == zmEncrypt ? d.CryptKey : QString(), 0,
+                          65536);
+            const QString work = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
+            if (!work.isEmpty())
+                zip.SetTempDir(AddPathDelimiter(work));
+            zip.AddFile(Log.TempLogName, true);
+            zip.WriteDirectory();
+        } catch (const EZipError &e) {
+            Log.WriteToLog(1, QStringLiteral("  *** ") + SafeFormat(rsZipLogError(), e.SysErrorMsg));
+        }
+        if (XlFileExists(zipName, false))
+            mailer.Attachments.AttachedFiles() << zipName + QStringLiteral("|zip");
+    } else if (attachLog) {
+        mailer.Attachments.AttachedFiles() << Log.TempLogName + QStringLiteral("|text/plain; charset=utf-8");
+    }
+    for (const QString &item : d.Attachments.split(QLatin1Char(','))) {
+        const QString f = item.trimmed();
+        if (!f.isEmpty() && XlFileExists(f, true))
+            mailer.Attachments.AttachedFiles() << f;
+    }
+
+    mailer.ClearExtraHeaders();
+    mailer.AddExtraHeader(QStringLiteral("User-Agent"), ProgramVersionText(4));
+    if (!fromAddress.isEmpty())
+        mailer.AddExtraHeader(QStringLiteral("Sender"), fromAddress);
+    if (!d.ReplyTo.trimmed().isEmpty())
+        mailer.AddExtraHeader(QStringLiteral("Reply-To"), d.ReplyTo.trimmed());
+
+    if (Hooks.BeforeSend)
+        Hooks.BeforeSend(mailer);
+    bool sent = false;
+    try {
+        sent = mailer.Send();
+    } catch (...) {
+        sent = false;
+    }
+    if (!quiet && Hooks.HideStatus)
+        Hooks.HideStatus();
+    if (sent && mailer.ErrorList().isEmpty()) {
+        Log.WriteToLog(1, QStringLiteral("  ==> ") + SafeFormat(rsMailSent(), recipients));
+    } else {
+        const QString text = SafeFormat(rsMailError(), d.SMTP, unsigned(d.Port));
+        Log.WriteToLog(1, QStringLiteral("  *** ") + text);
+        if (Log.CurrentLogMode() == 3)
+            for (const TSendError &e : mailer.ErrorList())
+                Log.WriteToLog(3, QStringLiteral("      - ")
+                                      + (e.ErrType == seFailedRecipient ? SafeFormat(rsNotDelivered(), e.ErrMsg) : e.ErrMsg));
+        if ((Request.Interaction == iaPrompt || Request.Interaction == iaErrorPrompt) && Hooks.ErrorBox)
+            Hooks.ErrorBox(text);
+        sent = false;
+    }
+    mailer.SetWriteLogFile(false);
+    if (!zipName.isEmpty())
+        XlDeleteFile(zipName, true);
+    return sent;
+}
+
+TMailReport &ProgramMailReport()
+{
+    static TMailReport report;
+    return report;
+}

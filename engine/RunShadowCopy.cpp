@@ -1,0 +1,134 @@
+// The shadow copy of a backup run: made for the drive of the first source entry before the
+// destination is prepared, read through by the walk while it exists, its components document
+// stored beside the backup, and completed and released at the end of the run.
+#include "BackupRun.h"
+
+#include "EngineConsts.h"
+#include "VssThread.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/WinPath.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+using namespace EngineConsts;
+
+namespace {
+
+QString rsVssCreated() { return gtx("Volume Shadow Copy was created: %s"); }
+QString rsDeletingVss() { return gtx("Deleting Volume Shadow Copy for drive %s"); }
+const QString kDocName = QStringLiteral("VssBackupDoc.xml");
+
+// The folder of the program's temporary work files, made when missing.
+QString workFolder()
+{
+    QString dir = WorkTempDir;
+    if (dir.isEmpty())
+        dir = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
+    if (dir.isEmpty())
+        dir = GetProgramTempFolder();
+    if (!dir.isEmpty())
+        XlForceDirectories(RemovePathDelimiter(dir));
+    return AddPathDelimiter(dir);
+}
+
+} // namespace
+
+void TBackupRun::createShadowCopy()
+{
+    const QString drive = ExtractFileDrive(m_ctx.Task.Sources[0].SPath);
+    const QString text = SafeFormat(rsCreatingVss(), drive);
+    m_log.WriteToLog(QStringLiteral("  ### ") + text);
+    mail(QStringLiteral("  ### ") + text);
+    m_display.SetDestination(BaseDest);
+    m_display.UpdatePrompt(QString(), text, 0);
+    m_vssDrive = drive;
+
+    auto failed = [&] {
+        const QString line = QStringLiteral("  *** ") + SafeFormat(rsVssFailed(), drive);
+        m_log.WriteToLog(line);
+        mail(line);
+        m_vss.reset();
+        ReplSourceDrv.clear();
+    };
+    try {
+        m_vss = CreateVssThread(AddPathDelimiter(drive), true);
+    } catch (const Exception &e) {
+        m_log.WriteToLog(llVerbose, QStringLiteral("      ") + e.Message());
+        failed();
+        return;
+    }
+
+    const QString logFolder = RemovePathDelimiter(GetLogFolder());
+    XlForceDirectories(logFolder);
+    m_vss->SetLogFileName(win::toHostPath(AddPathDelimiter(logFolder) + QStringLiteral("OrvVss.log")));
+    m_vss->SetWriteLog(GlobalSettings.OtherSettings.VssLog);
+    // The status lines come from the shadow-copy thread; the prompt is set on this thread. Calls
+    // still queued when the receiver goes are dropped with it.
+    QObject receiver;
+    m_vss->SetShowStatus([this, &receiver](const QString &Line) {
+        QMetaObject::invokeMethod(
+            &receiver, [this, Line] { m_display.UpdatePrompt(QString(), Line, 0); }, Qt::QueuedConnection);
+    });
+    m_vss->WriteLineToLog(QStringLiteral("Orvane is creating a Volume Shadow Copy: ") + DateTimeToStr(Now()));
+    m_vss->Start();
+    while (!m_vss->IsTerminated()) {
+        m_display.ProcessMessages();
+        QThread::msleep(1);
+    }
+    m_vss->wait();
+    QCoreApplication::sendPostedEvents(&receiver);
+    m_vss->SetShowStatus(TOutputString());
+
+    if (!m_vss->Success()) {
+        m_vss->WriteLineToLog(QStringLiteral("\r\nSnapshot creation failed"));
+        failed();
+        return;
+    }
+    // Without its components document the copy still serves the backup; the failure is logged.
+    const QString doc = workFolder() + kDocName;
+    try {
+        m_vss->SaveBackupComponentsDocument(win::toHostPath(doc));
+        VssDocument = doc;
+    } catch (const Exception &e) {
+        m_log.WriteErrorToLog(llShort, QStringLiteral("B"), e.Message());
+        VssDocument.clear();
+    }
+    ReplSourceDrv = drive.left(1) + QLatin1Char('=') + m_vss->ShadowDeviceName();
+    m_log.WriteToLog(QStringLiteral("  ### ") + SafeFormat(rsVssCreated(), m_vss->ShadowDeviceName()));
+}
+
+void TBackupRun::copyShadowDocument()
+{
+    if (!S.UseVss || S.DestMode == dmOneZip || VssDocument.isEmpty() || S.BuFtp)
+        return;
+    // The one-folder-per-run modes have no tree root; the document then goes into the run's folder.
+    const QString root = TreeRoot.isEmpty() ? BaseDir : TreeRoot;
+    try {
+        XlCopyFileWithAttributes(VssDocument, AddPathDelimiter(root) + kDocName, -1, 65536);
+    } catch (const Exception &e) {
+        m_log.WriteErrorToLog(llShort, QStringLiteral("B"), e.Message());
+    }
+}
+
+void TBackupRun::releaseShadowCopy()
+{
+    if (!m_vss)
+        return;
+    ReplSourceDrv.clear();
+    m_log.WriteToLog(QStringLiteral("  ### ") + SafeFormat(rsDeletingVss(), m_vssDrive));
+    try {
+        m_vss->DeleteShadowCopy();
+    } catch (...) {
+    }
+    m_vss.reset();
+}

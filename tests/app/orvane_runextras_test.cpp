@@ -1,0 +1,97 @@
+// The real orvane with a backup task that asks for a shadow copy (none can be made on this host:
+// the run logs the failure and backs up the live files) and with a program before the backup
+// that fails (the run is not carried out and ends with code 4).
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OrvaneRunExtras : public ::testing::Test
+{
+protected:
+    orvtest::TempDrives drives{{QStringLiteral("C")}};
+    orvtest::TempDir dir;
+
+    int orvane(const QStringList &tasks)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.path());
+        QStringList args{QStringLiteral("/force"), QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
+                         QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini"))};
+        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"), args + tasks);
+        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+
+    // The sample task with more lines in its section "Global".
+    QString sampleTask(const QString &globalLines)
+    {
+        QFile sample(QStringLiteral(ORV_SOURCE_DIR "/examples/backup-folder.buj"));
+        EXPECT_TRUE(sample.open(QIODevice::ReadOnly));
+        const QByteArray raw = sample.readAll();
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2), (raw.size() - 2) / 2);
+        text.replace(QStringLiteral("[Global]\r\n"), QStringLiteral("[Global]\r\n") + globalLines);
+        QByteArray out("\xff\xfe", 2);
+        out += QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        drives.write(QStringLiteral("C:\\Tasks\\backup-folder.buj"), out);
+        return QStringLiteral("C:\\Tasks\\backup-folder.buj");
+    }
+
+    // Everything the runs logged.
+    QString logs() const
+    {
+        QString all;
+        for (const QString &root : {dir.path(), drives.root(QChar(u'C'))}) {
+            QDirIterator it(root, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                all += QString::fromUtf8(orvtest::readFile(it.next()));
+        }
+        return all;
+    }
+};
+
+} // namespace
+
+TEST_F(OrvaneRunExtras, ShadowCopyAskedForGoesOnFromLiveFiles)
+{
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\hello.txt"), "hello");
+    const QString task = sampleTask(QStringLiteral("UseVss=1\r\n"));
+    ASSERT_EQ(orvane({task}), 0);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\hello.txt")),
+              QByteArray("hello"));
+    const QString text = logs();
+    EXPECT_TRUE(text.contains(QStringLiteral("  ### Creating a Volume Shadow Copy for drive C:"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("  *** Creating of Volume Shadow Copy for drive C: failed!")));
+}
+
+TEST_F(OrvaneRunExtras, FailingProgramBeforeTheBackupEndsWithCodeFour)
+{
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\hello.txt"), "hello");
+    const QString script = drives.write(QStringLiteral("C:\\Tasks\\pre.sh"), "#!/bin/sh\nexit 3\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner | QFile::ExeUser);
+    const QString task =
+        sampleTask(QStringLiteral("PreCommand=C:\\Tasks\\pre.sh\r\nPreWait=8192\r\nPreErrorLevel=2\r\n"));
+    ASSERT_EQ(orvane({task}), 4);
+    EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("C:\\tmp\\orvane-example\\backup"))));
+    const QString text = logs();
+    EXPECT_TRUE(text.contains(QStringLiteral("  ### Error executing: C:\\Tasks\\pre.sh -> Returned errorlevel = 3")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("  ==> End: ")));
+}

@@ -1,0 +1,270 @@
+// An in-process shadow-copy provider for the tests: the service records the calls it gets,
+// fails the one named in failCall, and reports writer states; writers with components, their
+// file descriptors and asynchronous results that are done at once.
+#pragma once
+
+#include "engine/VssApi.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace vssfake {
+
+using namespace vss;
+
+const QString VolC = QStringLiteral("\\\\?\\Volume{0000000c-0000-0000-0000-000000000000}\\");
+const QString VolD = QStringLiteral("\\\\?\\Volume{0000000d-0000-0000-0000-000000000000}\\");
+const QString Device = QStringLiteral("\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy7");
+
+class FakeAsync : public IVssAsync
+{
+public:
+    explicit FakeAsync(VssHResult s = S_OK) : status(s) {}
+    VssHResult Wait() override { return S_OK; }
+    VssHResult QueryStatus(VssHResult &s) override
+    {
+        s = status;
+        return S_OK;
+    }
+    VssHResult status;
+};
+
+class FakeDesc : public IVssWMFiledesc
+{
+public:
+    explicit FakeDesc(const QString &p) : path(p) {}
+    VssHResult GetPath(QString &p) override
+    {
+        p = path;
+        return S_OK;
+    }
+    VssHResult GetFilespec(QString &s) override
+    {
+        s = QStringLiteral("*");
+        return S_OK;
+    }
+    VssHResult GetRecursive(bool &r) override
+    {
+        r = true;
+        return S_OK;
+    }
+    VssHResult GetAlternateLocation(QString &p) override
+    {
+        p.clear();
+        return S_OK;
+    }
+    QString path;
+};
+
+class FakeComponent : public IVssWMComponent
+{
+public:
+    FakeComponent(const QString &logical, const QString &name, bool selectable, QStringList paths)
+    {
+        info.LogicalPath = logical;
+        info.ComponentName = name;
+        info.Selectable = selectable;
+        info.Type = VSS_CT_FILEGROUP;
+        for (const QString &p : paths)
+            files.push_back(std::make_shared<FakeDesc>(p));
+        info.FileCount = int(files.size());
+    }
+    VssHResult GetComponentInfo(TVssComponentInfo &i) override
+    {
+        i = info;
+        return S_OK;
+    }
+    VssHResult GetFile(int n, IVssWMFiledescPtr &d) override
+    {
+        d = files[size_t(n)];
+        return S_OK;
+    }
+    VssHResult GetDatabaseFile(int, IVssWMFiledescPtr &) override { return E_UNEXPECTED; }
+    VssHResult GetDatabaseLogFile(int, IVssWMFiledescPtr &) override { return E_UNEXPECTED; }
+    TVssComponentInfo info;
+    std::vector<IVssWMFiledescPtr> files;
+};
+
+class FakeWriter : public IVssExamineWriterMetadata
+{
+public:
+    FakeWriter(const QString &n, const QString &inst) : name(n), instance(inst) {}
+    VssHResult GetIdentity(QString &i, QString &w, QString &n) override
+    {
+        i = instance;
+        w = QStringLiteral("{writer-") + name + u'}';
+        n = name;
+        return S_OK;
+    }
+    VssHResult GetRestoreMethod(TVssRestoreMethod &m, TVssWriterRestore &c, bool &r) override
+    {
+        m = VSS_RME_RESTORE_IF_NOT_THERE;
+        c = VSS_WRE_ALWAYS;
+        r = false;
+        return S_OK;
+    }
+    VssHResult GetFileCounts(int &inc, int &exc, int &comps) override
+    {
+        inc = 0;
+        exc = 0;
+        comps = int(components.size());
+        return S_OK;
+    }
+    VssHResult GetExcludeFile(int, IVssWMFiledescPtr &) override { return E_UNEXPECTED; }
+    VssHResult GetComponent(int n, IVssWMComponentPtr &c) override
+    {
+        c = components[size_t(n)];
+        return S_OK;
+    }
+    void add(const QString &logical, const QString &comp, bool selectable, const QStringList &paths)
+    {
+        components.push_back(std::make_shared<FakeComponent>(logical, comp, selectable, paths));
+    }
+    QString name;
+    QString instance;
+    std::vector<IVssWMComponentPtr> components;
+};
+
+// The service: records the calls, fails the one named in failCall, and reports the writer
+// states of failedStates after PrepareForBackup.
+class FakeService : public IVssBackupComponents
+{
+public:
+    VssHResult call(const QString &name)
+    {
+        calls << name;
+        return name == failCall ? failCode : S_OK;
+    }
+    VssHResult InitializeForBackup(const QString &) override { return call(QStringLiteral("InitializeForBackup")); }
+    VssHResult SetContext(quint32) override { return call(QStringLiteral("SetContext")); }
+    VssHResult SetBackupState(bool select, bool, int type, bool) override
+    {
+        backupType = type;
+        selectComponents = select;
+        return call(QStringLiteral("SetBackupState"));
+    }
+    VssHResult GatherWriterMetadata(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>();
+        return call(QStringLiteral("GatherWriterMetadata"));
+    }
+    VssHResult GetWriterMetadataCount(int &n) override
+    {
+        n = int(writers.size());
+        return S_OK;
+    }
+    VssHResult GetWriterMetadata(int i, QString &inst, IVssExamineWriterMetadataPtr &m) override
+    {
+        inst = writers[size_t(i)]->instance;
+        m = writers[size_t(i)];
+        return S_OK;
+    }
+    VssHResult StartSnapshotSet(QString &id) override
+    {
+        id = QStringLiteral("{5e7-0000}");
+        return call(QStringLiteral("StartSnapshotSet"));
+    }
+    VssHResult AddToSnapshotSet(const QString &v, const QString &, QString &id) override
+    {
+        id = QStringLiteral("{snap-1}");
+        return call(QStringLiteral("AddToSnapshotSet ") + v);
+    }
+    VssHResult AddComponent(const QString &inst, const QString &, TVssComponentType, const QString &logical,
+                            const QString &name) override
+    {
+        return call(QStringLiteral("AddComponent %1 %2\\%3").arg(inst, logical, name));
+    }
+    VssHResult PrepareForBackup(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>();
+        prepared = true;
+        return call(QStringLiteral("PrepareForBackup"));
+    }
+    VssHResult DoSnapshotSet(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>(asyncStatus);
+        return call(QStringLiteral("DoSnapshotSet"));
+    }
+    VssHResult GatherWriterStatus(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>();
+        return call(QStringLiteral("GatherWriterStatus"));
+    }
+    VssHResult GetWriterStatusCount(int &n) override
+    {
+        n = int(writers.size());
+        return S_OK;
+    }
+    VssHResult GetWriterStatus(int i, TVssWriterStatus &s) override
+    {
+        const auto &w = writers[size_t(i)];
+        s.InstanceId = w->instance;
+        s.WriterId = QStringLiteral("writer-") + w->name;
+        s.WriterName = w->name;
+        s.State = prepared ? failedStates.value(w->name, VSS_WS_STABLE) : VSS_WS_STABLE;
+        s.Failure = s.State == VSS_WS_STABLE ? 0 : VSS_E_WRITERERROR_TIMEOUT;
+        return S_OK;
+    }
+    VssHResult FreeWriterStatus() override { return S_OK; }
+    VssHResult Query(QList<TVssSnapshotProp> &all) override
+    {
+        TVssSnapshotProp other;
+        other.SnapshotId = QStringLiteral("{old}");
+        other.SnapshotSetId = QStringLiteral("{older-set}");
+        all = {other, prop()};
+        return call(QStringLiteral("Query"));
+    }
+    VssHResult GetSnapshotProperties(const QString &id, TVssSnapshotProp &p) override
+    {
+        p = prop();
+        return call(QStringLiteral("GetSnapshotProperties ") + id);
+    }
+    VssHResult SaveAsXML(QString &xml) override
+    {
+        xml = QStringLiteral("<Doc ä/>");
+        return call(QStringLiteral("SaveAsXML"));
+    }
+    VssHResult GetWriterComponentsCount(int &n) override
+    {
+        n = 1;
+        return S_OK;
+    }
+    VssHResult SetBackupSucceeded(const QString &inst, const QString &, TVssComponentType, const QString &,
+                                  const QString &name, bool ok) override
+    {
+        return call(QStringLiteral("SetBackupSucceeded %1 %2 %3").arg(inst, name).arg(ok));
+    }
+    VssHResult BackupComplete(IVssAsyncPtr &a) override
+    {
+        a = std::make_shared<FakeAsync>();
+        return call(QStringLiteral("BackupComplete"));
+    }
+
+    TVssSnapshotProp prop() const
+    {
+        TVssSnapshotProp p;
+        p.SnapshotId = QStringLiteral("{snap-1}");
+        p.SnapshotSetId = QStringLiteral("{5e7-0000}");
+        p.SnapshotsCount = 1;
+        p.SnapshotDeviceObject = device;
+        p.OriginalVolumeName = VolC;
+        p.SnapshotAttributes = VSS_VOLSNAP_ATTR_PERSISTENT | VSS_VOLSNAP_ATTR_CLIENT_ACCESSIBLE;
+        return p;
+    }
+
+    std::vector<std::shared_ptr<FakeWriter>> writers;
+    QString device = Device; // the device name of the copy it makes
+    QStringList calls;
+    QString failCall;
+    VssHResult failCode = S_OK;
+    VssHResult asyncStatus = S_OK;
+    QHash<QString, int> failedStates;
+    bool prepared = false;
+    int backupType = 0;
+    bool selectComponents = false;
+};
+
+} // namespace vssfake
