@@ -859,7 +859,7 @@ void TBackupRun::logSourceEntry(int N, const QString &Path, const QString &Volum
     mail(line);
     m_log.WriteToLog(QStringLiteral("  ") + line);
     if (!ReplSourceDrv.isEmpty())
-        m_log.WriteToLog(Spaces(rsSource().size() + 4) + QLatin1Char('(') + MapDrive(Path, ReplSourceDrv) + QLatin1Char(')'));
+        m_log.WriteToLog(Spaces(rsSource().size() + 2) + QLatin1Char('(') + MapDrive(Path, ReplSourceDrv) + QLatin1Char(')'));
 }
 
 void TBackupRun::logDestination(const QString &Dest)
