@@ -230,7 +230,10 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
         log.ReleaseLogFile(llShort);
 
     const int timeout = (Prog.Wait & epWaitMask) * 1000;
-    const QString workDir = noTrailingDelimiter(TaskFolder);
+    // The task folder as working folder; where there is none, the program's current folder.
+    QString workDir = noTrailingDelimiter(TaskFolder);
+    if (!workDir.isEmpty() && !XlDirectoryExists(workDir, true))
+        workDir.clear();
     auto powershell = [&] {
         return QStringLiteral("-Command \"& {") + command + QStringLiteral("}\"");
     };

@@ -5,7 +5,6 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 
@@ -40,7 +39,7 @@ protected:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     }
 
-    // The sample task with more lines in its section "Global".
+    // The sample task with more lines in its section "Global", logging into C:\Logs\run.log.
     QString sampleTask(const QString &globalLines)
     {
         QFile sample(QStringLiteral(ORV_SOURCE_DIR "/examples/backup-folder.buj"));
@@ -48,23 +47,14 @@ protected:
         const QByteArray raw = sample.readAll();
         QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2), (raw.size() - 2) / 2);
         text.replace(QStringLiteral("[Global]\r\n"), QStringLiteral("[Global]\r\n") + globalLines);
+        text.replace(QStringLiteral("LogName=orvane-example.log"), QStringLiteral("LogName=C:\\Logs\\run.log"));
         QByteArray out("\xff\xfe", 2);
         out += QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         drives.write(QStringLiteral("C:\\Tasks\\backup-folder.buj"), out);
         return QStringLiteral("C:\\Tasks\\backup-folder.buj");
     }
 
-    // Everything the runs logged.
-    QString logs() const
-    {
-        QString all;
-        for (const QString &root : {dir.path(), drives.root(QChar(u'C'))}) {
-            QDirIterator it(root, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                all += QString::fromUtf8(orvtest::readFile(it.next()));
-        }
-        return all;
-    }
+    QString logs() const { return QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\run.log"))); }
 };
 
 } // namespace
