@@ -1,8 +1,8 @@
 #include "BackupRun.h"
 
 #include "EngineConsts.h"
-#include "FtpDest.h"
 #include "ExternalProgs.h"
+#include "FtpDest.h"
 #include "SecurityCopies.h"
 #include "VssThread.h"
 #include "ZipDest.h"
