@@ -1162,8 +1162,10 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
         if (m_zip)
             m_zip->FinishRun();
         // Time-stamp file and the destination folder's time.
-        if (m_ftpDest)
+        if (m_ftpDest) {
+            copyShadowDocument();
             m_ftpDest->FinishRun(Mode.Alternating || ClearDest || S.WriteTsFile);
+        }
         if (!S.BuFtp && !BaseDir.isEmpty()) {
             if (!Mode.Alternating && IsDestinationEmpty(BaseDir)) {
                 XlDeleteFileIfExists(AddPathDelimiter(BaseDir) + TimeStampFileName, true);

@@ -169,7 +169,7 @@ bool GetProgramKind(const QString &Cmd, bool &IsConsole, quint8 &Kind)
     const QString path = IsAbsolutePath(program) ? program : ExpandRelativePath(AddPathDelimiter(TaskFolder), program);
     if (!existsAsFile(path))
         return false;
-    IsConsole = Kind == 1 || Kind == 2 || Kind == 3 || IsConsoleProgram(path);
+    IsConsole = IsConsoleProgram(path);
     return true;
 }
 

@@ -111,15 +111,28 @@ QString TMailReport::Subject(const TMailRequest &Request)
 
 bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
 {
-    const TMailData &d = Request.Data;
     if (Log.TempProt)
         Log.CloseTempLog();
+    TMailLog log;
+    log.Write = [&Log](int Level, const QString &Text) { Log.WriteToLog(Level, Text); };
+    log.Mode = Log.CurrentLogMode();
+    log.TempLogName = Log.TempLogName;
+    return SendMail(Request, m_body, log);
+}
+
+bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body, const TMailLog &Log)
+{
+    const TMailData &d = Request.Data;
     const bool quiet = Request.Interaction == iaQuiet || Request.Interaction == iaQuietError;
     if (!(Request.Mode == mmAlways || (Request.Mode == mmError && Request.HasErrors)))
         return false;
     const bool attachLog = (d.LogMode == mmAlways || (d.LogMode == mmError && Request.HasErrors))
                            && !Log.TempLogName.isEmpty();
-    if (Log.CurrentLogMode() == 3) {
+    auto write = [&Log](int Level, const QString &Text) {
+        if (Log.Write)
+            Log.Write(Level, Text);
+    };
+    if (Log.Mode >= 3) {
         QString line = QStringLiteral("  ==> ")
                        + SafeFormat(rsPreparing(), unsigned(Request.Mode) + (Request.HasErrors ? 4u : 0u), d.SMTP,
                                     unsigned(d.Port), SecureModeText(d.SecureMode));
@@ -128,7 +141,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
             if (d.ZipMode != zmNo)
                 line += QStringLiteral(" (zip)");
         }
-        Log.WriteToLog(3, line);
+        write(3, line);
     }
 
     TCertInfos certs;
@@ -153,7 +166,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
 
     const QString recipients = Recipients(d.Recipients, Request.HasErrors);
     if (recipients.isEmpty()) {
-        Log.WriteToLog(1, QStringLiteral("  *** ") + rsNoRecipients());
+        write(1, QStringLiteral("  *** ") + rsNoRecipients());
         return false;
     }
     if (!quiet && Hooks.ShowStatus) {
@@ -162,7 +175,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
             Hooks.ProcessMessages();
     }
     mailer.Subject = Subject(Request);
-    QStringList body = m_body;
+    QStringList body = Body;
     if (!Request.Summary.isEmpty())
         body += Request.Summary.split(QStringLiteral("\r\n"));
     mailer.Body = body;
@@ -199,7 +212,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
             zip.AddFile(Log.TempLogName, true);
             zip.WriteDirectory();
         } catch (const EZipError &e) {
-            Log.WriteToLog(1, QStringLiteral("  *** ") + SafeFormat(rsZipLogError(), e.SysErrorMsg));
+            write(1, QStringLiteral("  *** ") + SafeFormat(rsZipLogError(), e.SysErrorMsg));
         }
         if (XlFileExists(zipName, false))
             mailer.Attachments.AttachedFiles() << zipName + QStringLiteral("|zip");
@@ -230,13 +243,13 @@ bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
     if (!quiet && Hooks.HideStatus)
         Hooks.HideStatus();
     if (sent && mailer.ErrorList().isEmpty()) {
-        Log.WriteToLog(1, QStringLiteral("  ==> ") + SafeFormat(rsMailSent(), recipients));
+        write(1, QStringLiteral("  ==> ") + SafeFormat(rsMailSent(), recipients));
     } else {
         const QString text = SafeFormat(rsMailError(), d.SMTP, unsigned(d.Port));
-        Log.WriteToLog(1, QStringLiteral("  *** ") + text);
-        if (Log.CurrentLogMode() == 3)
+        write(1, QStringLiteral("  *** ") + text);
+        if (Log.Mode >= 3)
             for (const TSendError &e : mailer.ErrorList())
-                Log.WriteToLog(3, QStringLiteral("      - ")
+                write(3, QStringLiteral("      - ")
                                       + (e.ErrType == seFailedRecipient ? SafeFormat(rsNotDelivered(), e.ErrMsg) : e.ErrMsg));
         if ((Request.Interaction == iaPrompt || Request.Interaction == iaErrorPrompt) && Hooks.ErrorBox)
             Hooks.ErrorBox(text);

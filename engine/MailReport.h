@@ -34,6 +34,14 @@ struct TMailRequest
     TInteraction Interaction = iaQuiet;
 };
 
+// The log a report writes its lines into (the run's log service, or a tool's log).
+struct TMailLog
+{
+    std::function<void(int Level, const QString &Text)> Write;
+    int Mode = 0;          // the log's level (3 verbose)
+    QString TempLogName;   // the closed temporary copy of the run's log; empty when there is none
+};
+
 // What the report shows while it sends; every member may be empty (nothing is shown).
 struct TMailReportHooks
 {
@@ -61,6 +69,8 @@ public:
     // Sends the mail when the request's mode asks for it and logs the outcome. True when a mail
     // was delivered to every recipient.
     bool SendMail(const TMailRequest &Request, TLogService &Log);
+    // The same with another body and log (the restore, verify and clean-up tools).
+    bool SendMail(const TMailRequest &Request, const QStringList &Body, const TMailLog &Log);
 
     // The recipient list of a run ("*" items never, "#" items only with errors, "%username%"
     // replaced), joined with ",".

@@ -4,6 +4,7 @@
 #include "BackupRun.h"
 
 #include "EngineConsts.h"
+#include "FtpDest.h"
 #include "VssThread.h"
 
 #include "foundation/Exceptions.h"
@@ -14,6 +15,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinPath.h"
+#include "transfer/FileErrors.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -109,8 +111,26 @@ void TBackupRun::createShadowCopy()
 
 void TBackupRun::copyShadowDocument()
 {
-    if (!S.UseVss || S.DestMode == dmOneZip || VssDocument.isEmpty() || S.BuFtp)
+    if (!S.UseVss || S.DestMode == dmOneZip || VssDocument.isEmpty())
         return;
+    if (S.BuFtp) {
+        TExtFtp *ftp = m_ftpDest ? m_ftpDest->Ftp() : nullptr;
+        if (!ftp)
+            return;
+        quint32 code = 0;
+        try {
+            if (!ftp->ReConnect(m_ftpDest->RemoteRoot, true, false)
+                || (!TreeRoot.isEmpty() && ftp->ChangeToNewDir(TreeRoot) < 0))
+                code = ceSevError | ceOpCopy | ceFtpWrite;
+            else
+                code = ftp->CopyFile(VssDocument, kDocName);
+        } catch (const std::exception &) {
+            code = ceSevError | ceOpCopy | ceFtpWrite;
+        }
+        if (code != 0)
+            m_log.WriteErrorToLog(llShort, QStringLiteral("B"), FormatCopyError(code, kDocName));
+        return;
+    }
     // The one-folder-per-run modes have no tree root; the document then goes into the run's folder.
     const QString root = TreeRoot.isEmpty() ? BaseDir : TreeRoot;
     try {

@@ -1,13 +1,13 @@
 #include "tools/ToolServices.h"
 
 #include "engine/LogService.h"
+#include "engine/MailReport.h"
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "platform/WinPath.h"
-#include "transfer/zMailer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -152,43 +152,23 @@ void TToolFileLog::SendMail(const TMailData &Data, TMailMode Mode, TDateTime Sta
                             const QString &TaskName, const QString &SubjectPrefix, const QString &BodyLine,
                             const QString &StatusLine, bool ErrorFlag, bool Interactive)
 {
-    (void)StartTime, (void)EndTime, (void)BodyLine, (void)Interactive;
-    if (Mode == mmNone || (Mode == mmError && !ErrorFlag) || Data.SMTP.isEmpty() || Data.Recipients.isEmpty())
-        return;
-    TzMailer mailer;
-    mailer.Host = Data.SMTP;
-    mailer.Port = Data.Port;
-    mailer.UserId = Data.Username;
-    mailer.Password = Data.Password;
-    mailer.SetSecureTransfer(Data.SecureMode);
-    const QList<TMailAddress> from = ParseAddressList(Data.Sender);
-    if (!from.isEmpty())
-        mailer.From = from.first();
-    // "#" entries get mails with errors only, "*" entries none.
-    QStringList to;
-    for (QString r : Data.Recipients.split(u',', Qt::SkipEmptyParts)) {
-        r = r.trimmed();
-        if (r.startsWith(u'*'))
-            continue;
-        if (r.startsWith(u'#')) {
-            if (!ErrorFlag)
-                continue;
-            r.remove(0, 1);
-        }
-        to.append(r);
-    }
-    if (to.isEmpty())
-        return;
-    mailer.Recipients.SetEMailAddresses(to.join(u','));
-    mailer.Subject = Data.Subject.isEmpty() ? SubjectPrefix + TaskName : Data.Subject;
-    mailer.ContentType = ctUtf8;
-    for (const QString &l : std::as_const(m_mail))
-        mailer.AddToBody(l);
-    mailer.AddToBody(StatusLine);
-    const bool ok = mailer.Send();
-    ++m_mailsSent;
-    WriteToLog(1, ok ? QStringLiteral("  ==> ") + SafeFormat(gtx("Mail sent to: %s"), to.join(u','))
-                     : QStringLiteral("  *** ") + gtx("Mail could not be sent"));
+    // The engine's mail report with this log and this body.
+    TMailRequest r;
+    r.Mode = Mode;
+    r.Data = Data;
+    r.StartTime = StartTime;
+    r.EndTime = EndTime;
+    r.TaskName = TaskName;
+    r.Title = SubjectPrefix;
+    r.Summary = BodyLine;
+    r.Status = StatusLine;
+    r.HasErrors = ErrorFlag;
+    r.Interaction = Interactive ? iaPrompt : iaQuiet;
+    TMailLog log;
+    log.Write = [this](int Level, const QString &Text) { WriteToLog(Level, Text); };
+    log.Mode = m_level;
+    if (ProgramMailReport().SendMail(r, m_mail, log))
+        ++m_mailsSent;
 }
 
 // ---- The log service ------------------------------------------------------------------------
