@@ -948,9 +948,19 @@ int TBackupRun::finishFileCopy(TCopyProps &Props)
             return 0x123;
         Props.EName = dup;
     }
+    // The times go on the new copy before it takes the stored name, so that a run broken off in
+    // between never leaves a stored copy that carries the time of the copying (which the next
+    // run would take for a newer file than the source). Times before attributes: a read-only
+    // copy keeps its times too.
+    const int te = XlSetFileTimestamps(Props.TName, Props.Timestamps, !UseArchive && S.CompareMode == 0, false,
+                                       S.CreationTime);
     QString err;
     if (m_ops.RenameWithLog(Props.DDir, Props.TName, Props.EName, err, llVerbose, -1) > 0)
         return 0x123;
+    if (te != 0) {
+        result = 0x200;
+        m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, Props.EName), quint32(te));
+    }
 
     QString options;
     if (S.AltStreams) {
@@ -974,13 +984,6 @@ int TBackupRun::finishFileCopy(TCopyProps &Props)
     }
     if (!options.isEmpty())
         m_log.WriteToLog(llVerbose, kSix + rsOptionsLine() + options);
-    // Times before attributes: a read-only copy keeps its times too.
-    const int te = XlSetFileTimestamps(Props.EName, Props.Timestamps, !UseArchive && S.CompareMode == 0, false,
-                                       S.CreationTime);
-    if (te != 0) {
-        result = 0x200;
-        m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, Props.EName), quint32(te));
-    }
     if (!S.NoAttributes && m_ops.SetAttributesWithLog(Props.EName, Props.SInfo.Attr & faSettable, false, kB) != 0)
         result = 0x200;
     return result;
