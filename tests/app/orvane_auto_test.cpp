@@ -2,9 +2,8 @@
 // written back, and the program ends, or stays when later starts are due today.
 #include "foundation/UnicodeIniFile.h"
 #include "platform/WinPath.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -28,20 +27,7 @@ protected:
     }
     void start()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"), {"/ini:" + iniName, "/auto", "/hide"});
-        ASSERT_TRUE(process.waitForStarted(10000));
-    }
-    ~OrvaneAuto() override
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
+        ASSERT_TRUE(program.args({"/ini:" + iniName, "/auto", "/hide"}).workDir(dir.path()).start());
     }
     int errorStatus()
     {
@@ -51,26 +37,27 @@ protected:
 
     orvtest::TempDir dir;
     QString iniName = dir.file("orvane.ini");
-    QProcess process;
+    orvtest::ProgramRun program;
 };
 
 TEST_F(OrvaneAuto, DueEntryRunsAndTheProgramEnds)
 {
     seed(1); // at every log-on
     start();
-    ASSERT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    const orvtest::ProgramResult r = program.finish();
+    ASSERT_TRUE(r.finished);
+    EXPECT_FALSE(r.crashed);
     // The task file does not exist: the run fails, and its code is stored with the entry.
-    EXPECT_NE(process.exitCode(), 0);
-    EXPECT_EQ(errorStatus(), process.exitCode()) << process.readAllStandardError().constData();
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(errorStatus(), r.exitCode) << r.err.constData();
 }
 
 TEST_F(OrvaneAuto, DailyEntryLaterTodayKeepsTheProgramRunning)
 {
     seed(3); // daily at a time that lies in the future
     start();
-    EXPECT_FALSE(process.waitForFinished(3000));
-    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_FALSE(program.waitForFinished(3000));
+    EXPECT_TRUE(program.running());
     EXPECT_EQ(errorStatus(), 0); // nothing ran
 }
 

@@ -2,13 +2,13 @@
 // engine, the exit code is the runs' result code, and the end action of "end" reaches the
 // recording power backend after success and after failure, unless "erractions" keeps it back.
 // Restore, verify and clean-up task lists take the same road with their tools.
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "tools/ToolTasks.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -32,31 +32,18 @@ protected:
     Outcome orvane(const QStringList &options, const QStringList &tasks)
     {
         const QString powerLog = dir.file(QStringLiteral("power%1.log").arg(++run));
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.insert(QStringLiteral("ORVANE_POWER_LOG"), powerLog);
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
         const QStringList args = QStringList{action, QStringLiteral("/hide"),
                                              QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini"))}
                                  + options + (options.filter(QStringLiteral("/prompt:")).isEmpty()
                                                   ? QStringList{QStringLiteral("/prompt:quiet")}
                                                   : QStringList{})
                                  + tasks;
-        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"), args);
+        const orvtest::ProgramResult r =
+            orvtest::ProgramRun().args(args).drives(drives).powerLog(powerLog).workDir(dir.path()).run();
         Outcome o;
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return o;
-        }
-        o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        o.exitCode = r.exitCode;
         o.power = QString::fromUtf8(orvtest::readFile(powerLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        o.stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+        o.stdErr = r.errText();
         return o;
     }
 

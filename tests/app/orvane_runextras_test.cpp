@@ -1,12 +1,12 @@
 // The real orvane with a backup task that asks for a shadow copy (none can be made on this host:
 // the run logs the failure and backs up the live files) and with a program before the backup
 // that fails (the run is not carried out and ends with code 4).
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -20,23 +20,9 @@ protected:
 
     int orvane(const QStringList &tasks)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        QStringList args{QStringLiteral("/force"), QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                         QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini"))};
-        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"), args + tasks);
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + tasks;
+        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
     // The sample task with more lines in its section "Global", logging into C:\Logs\run.log.

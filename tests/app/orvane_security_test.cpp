@@ -1,5 +1,6 @@
 // The real orvane keeps security copies of replaced files from the command line: a rotating
 // counter over several runs, a raised counter limit, and the age limit with its minimum count.
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -10,7 +11,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -27,23 +27,9 @@ protected:
 
     int orvane()
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
-                {QStringLiteral("/force"), QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                 QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini")), taskName});
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + QStringList{taskName};
+        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
     // The task: C:\data into one folder C:\bk, copies in place with the stored suffix value.

@@ -1,6 +1,7 @@
 // The real orvane synchronises a local destination after the copy of a backup task file run from
 // its command line, keeps the examined-file counter in the task file, and leaves the destination
 // alone when the source folder is gone.
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -22,23 +22,9 @@ protected:
 
     int orvane(const QString &task)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
-                {QStringLiteral("/force"), QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                 QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini")), task});
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + QStringList{task};
+        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
     QString makeTask()

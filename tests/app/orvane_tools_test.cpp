@@ -1,5 +1,6 @@
 // The real orvane program runs restore, verify and clean-up task files named on its command line
 // ("/restore", "/verify", "/clean") headless, and its exit code is the run's result code.
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -24,23 +24,9 @@ protected:
 
     int orvane(const QString &action, const QString &task)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
-                {u'/' + action, QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                 QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini")), task});
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        const QStringList args = QStringList{u'/' + action} + orvtest::headlessOptions(ini) + QStringList{task};
+        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
     QString task(const QString &name)
