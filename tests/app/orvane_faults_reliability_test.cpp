@@ -1,6 +1,7 @@
 // Faults met by whole runs of the real program: a destination volume that fills up during a
 // backup, and restore and verify runs given the wrong password. Neither may damage what is
 // already there, and neither may end as a success.
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -36,24 +36,8 @@ protected:
 
     int orvane(const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
-                QStringList{QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                            QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini"))}
-                    + args);
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        return orvtest::ProgramRun().args(orvtest::headlessOptions(ini) + args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
     QString saveBackupTask(const QString &name, int destMode, bool compress, const QString &password)

@@ -1,5 +1,6 @@
 // The FTP server goes away in the middle of a run of the real program: the run reports failure,
 // never success, and once the server is back the next run completes.
+#include "support/ProgramRun.h"
 #include "support/FtpPeer.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -11,7 +12,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -33,32 +33,13 @@ protected:
     orvtest::FtpPeer peer;
     QHash<QString, QByteArray> source; // relative path with "/" -> content
 
-    std::unique_ptr<QProcess> start(const QStringList &args)
+    // A run of the program with these arguments, set up and not yet started.
+    std::unique_ptr<orvtest::ProgramRun> program(const QStringList &args)
     {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p->setProcessEnvironment(env);
-        p->setWorkingDirectory(dir.path());
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
-                 QStringList{QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                             QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini"))}
-                     + args);
+        auto p = std::make_unique<orvtest::ProgramRun>();
+        p->args(orvtest::headlessOptions(dir.file(QStringLiteral("cfg/orvane.ini"))) + args);
+        p->drives(drives).workDir(dir.path()).mergeOutput().timeout(180000);
         return p;
-    }
-
-    static int finish(QProcess &p)
-    {
-        if (!p.waitForFinished(180000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     }
 
     void makeSource()
@@ -150,15 +131,15 @@ protected:
     // Starts a tool run and stops the server once `progress` reaches `at`; the run's exit code.
     int runAndLoseServer(const QStringList &args, const std::function<int()> &progress, int at)
     {
-        auto run = start(args);
-        EXPECT_TRUE(run->waitForStarted(10000));
+        auto run = program(args);
+        EXPECT_TRUE(run->start());
         QElapsedTimer t;
         t.start();
-        while (progress() < at && t.elapsed() < 60000 && run->state() == QProcess::Running)
+        while (progress() < at && t.elapsed() < 60000 && run->running())
             QThread::msleep(2);
-        EXPECT_EQ(run->state(), QProcess::Running) << "the run ended before the server was stopped";
+        EXPECT_TRUE(run->running()) << "the run ended before the server was stopped";
         peer.Stop();
-        return finish(*run);
+        return run->finish().exitCode;
     }
 
     QString log() { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\ftp.log"))); }
@@ -172,16 +153,16 @@ TEST_F(LostServer, ABackupWhoseServerDiesFailsAndTheNextRunCompletes)
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
     const QString task = saveTask();
 
-    auto run = start({QStringLiteral("/force"), task});
-    ASSERT_TRUE(run->waitForStarted(10000));
+    auto run = program({QStringLiteral("/force"), task});
+    ASSERT_TRUE(run->start());
     // the server dies once the upload is under way
     QElapsedTimer t;
     t.start();
-    while (uploadedFiles() < kFiles / 4 && t.elapsed() < 60000 && run->state() == QProcess::Running)
+    while (uploadedFiles() < kFiles / 4 && t.elapsed() < 60000 && run->running())
         QThread::msleep(2);
-    ASSERT_EQ(run->state(), QProcess::Running) << "the run ended before the server was stopped";
+    ASSERT_TRUE(run->running()) << "the run ended before the server was stopped";
     peer.Stop();
-    const int code = finish(*run);
+    const int code = run->finish().exitCode;
     EXPECT_NE(code, 0) << log().toStdString();
     EXPECT_GT(code, 0) << "the program crashed or hung";
     EXPECT_TRUE(log().contains(QLatin1String("FTP"))) << log().toStdString();
@@ -189,9 +170,7 @@ TEST_F(LostServer, ABackupWhoseServerDiesFailsAndTheNextRunCompletes)
     // the server back (on a new port), the next run completes
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
     saveTask();
-    auto again = start({QStringLiteral("/force"), task});
-    ASSERT_TRUE(again->waitForStarted(10000));
-    EXPECT_EQ(finish(*again), 0) << log().toStdString();
+    EXPECT_EQ(program({QStringLiteral("/force"), task})->run().exitCode, 0) << log().toStdString();
     expectMirror();
 }
 
@@ -202,11 +181,7 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}))
         << peer.Errors().toStdString();
     const QString task = saveTask();
-    {
-        auto run = start({QStringLiteral("/force"), task});
-        ASSERT_TRUE(run->waitForStarted(10000));
-        ASSERT_EQ(finish(*run), 0) << log().toStdString();
-    }
+    ASSERT_EQ(program({QStringLiteral("/force"), task})->run().exitCode, 0) << log().toStdString();
 
     TRestoreSettings r;
     InitRestoreSettings(r);
@@ -239,11 +214,8 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}));
     r.FtpParams = params();
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
-    {
-        auto run = start({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")});
-        ASSERT_TRUE(run->waitForStarted(10000));
-        EXPECT_EQ(finish(*run), 0) << drives.read(QStringLiteral("C:\\logs\\restore.log")).toStdString();
-    }
+    EXPECT_EQ(program({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")})->run().exitCode, 0)
+        << drives.read(QStringLiteral("C:\\logs\\restore.log")).toStdString();
     for (auto i = source.cbegin(); i != source.cend(); ++i) {
         QFile f(restored + QLatin1Char('/') + i.key());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << i.key().toStdString();
@@ -260,7 +232,6 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path()));
     v.FtpParams = params();
     ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
-    auto again = start({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")});
-    ASSERT_TRUE(again->waitForStarted(10000));
-    EXPECT_EQ(finish(*again), 0) << drives.read(QStringLiteral("C:\\logs\\verify.log")).toStdString();
+    EXPECT_EQ(program({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")})->run().exitCode, 0)
+        << drives.read(QStringLiteral("C:\\logs\\verify.log")).toStdString();
 }

@@ -3,6 +3,7 @@
 // passwords set, and a restore with its password, none of the passwords is found (as UTF-8 or
 // UTF-16) in any file below the test's drives and home folder (logs, task files, settings,
 // temporary files, the FTP protocol log) or in the program's output.
+#include "support/ProgramRun.h"
 #include "support/FtpPeer.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -33,30 +33,12 @@ protected:
 
     int orvane(const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.insert(QStringLiteral("HOME"), dir.file(QStringLiteral("home")));
-        env.insert(QStringLiteral("TMPDIR"), dir.file(QStringLiteral("tmp")));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        QDir().mkpath(dir.file(QStringLiteral("home")));
-        QDir().mkpath(dir.file(QStringLiteral("tmp")));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
-                QStringList{QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                            QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini"))}
-                    + args);
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        output += p.readAll();
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        orvtest::ProgramRun program;
+        program.args(orvtest::headlessOptions(dir.file(QStringLiteral("cfg/orvane.ini"))) + args);
+        program.drives(drives).homeBelow(dir.path()).workDir(dir.path()).mergeOutput();
+        const orvtest::ProgramResult r = program.run();
+        output += r.out;
+        return r.exitCode;
     }
 
     void fillSecrets(TTaskSettings &s)

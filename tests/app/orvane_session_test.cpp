@@ -3,14 +3,13 @@
 // log-off run through the engine, then the session ends as recorded; with nothing due at the end
 // of the session the query passes at once.
 #include "foundation/UnicodeIniFile.h"
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +20,8 @@ class OrvaneSession : public ::testing::Test
 protected:
     orvtest::TempDrives drives{{QStringLiteral("C")}};
     orvtest::TempDir dir;
-    QProcess process;
+    orvtest::ProgramRun program;
     const QString ini = QStringLiteral("C:\\Cfg\\orvane.ini");
-
-    ~OrvaneSession() override
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
 
     // One automatic backup of the sample task at the end of the session (mode), run quietly.
     void seed(int mode)
@@ -54,17 +45,9 @@ protected:
     void start(const QByteArray &events)
     {
         dir.write("events", events);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.insert(QStringLiteral("ORVANE_POWER_LOG"), dir.file("power.log"));
-        env.insert(QStringLiteral("ORVANE_SESSION_EVENTS"), dir.file("events"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"), {"/ini:" + ini, "/auto", "/stay", "/hide"});
-        ASSERT_TRUE(process.waitForStarted(10000));
+        program.args({"/ini:" + ini, "/auto", "/stay", "/hide"}).drives(drives).powerLog(dir.file("power.log"));
+        program.env(QStringLiteral("ORVANE_SESSION_EVENTS"), dir.file("events")).workDir(dir.path());
+        ASSERT_TRUE(program.start());
     }
     QStringList power() const
     {
@@ -86,9 +69,10 @@ TEST_F(OrvaneSession, LogoffRunsTheLogoffBackupsThenLogsOff)
 {
     seed(4); // at log-off
     start("query logoff\n");
-    ASSERT_TRUE(process.waitForFinished(60000)) << "the session end never came";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    const orvtest::ProgramResult r = program.finish();
+    ASSERT_TRUE(r.finished) << "the session end never came";
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(power(), heldLogoff) << qPrintable(power().join(u'|'));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\hello.txt")),
               QByteArray("hello"));
@@ -100,7 +84,7 @@ TEST_F(OrvaneSession, FailedLogoffBackupIsRememberedAndTheSessionStillEnds)
     seed(4);
     QDir(drives.host(QStringLiteral("C:\\tmp\\orvane-example\\data"))).removeRecursively();
     start("query logoff\n");
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(program.finish().finished);
     EXPECT_EQ(power(), heldLogoff) << qPrintable(power().join(u'|'));
     // entry 1, code 3 (source not found): reported at the next start
     EXPECT_EQ(lastError(), 103);
@@ -110,11 +94,9 @@ TEST_F(OrvaneSession, NothingDueLetsTheSessionEndAndPowerNoticesPass)
 {
     seed(3); // daily at a time: nothing runs at the end of the session
     start("suspend\nresume\nquery shutdown\n");
-    QDeadlineTimer deadline(30000);
-    while (power().isEmpty() && !deadline.hasExpired())
-        QThread::msleep(50);
+    orvtest::waitUntil([&] { return !power().isEmpty(); });
     EXPECT_EQ(power(), QStringList{"query shutdown allowed"});
-    EXPECT_EQ(process.state(), QProcess::Running); // it stays for its schedule
+    EXPECT_TRUE(program.running()); // it stays for its schedule
 }
 
 } // namespace

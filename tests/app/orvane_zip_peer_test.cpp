@@ -1,12 +1,12 @@
 // The real orvane backs a folder up into one split zip archive from a task file; zip joins the
 // parts and unzip accepts the result, also after a second run has replaced the archive.
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -19,34 +19,25 @@ protected:
     orvtest::TempDrives drives{{QStringLiteral("C")}};
     orvtest::TempDir dir;
 
-    int run(const QString &program, const QStringList &args, const QProcessEnvironment &env = {})
+    // A run of zip, unzip or the backup program; its output (both channels) in output.
+    int run(orvtest::ProgramRun &program)
     {
-        QProcess p;
-        if (!env.isEmpty())
-            p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        output = p.readAll();
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        const orvtest::ProgramResult r = program.workDir(dir.path()).mergeOutput().run();
+        output = r.out;
+        return r.exitCode;
+    }
+    int run(const QString &program, const QStringList &args)
+    {
+        orvtest::ProgramRun tool(program);
+        return run(tool.args(args));
     }
 
     int orvane(const QString &task)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        return run(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
-                   {QStringLiteral("/force"), QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                    QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini")), task},
-                   env);
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        orvtest::ProgramRun program;
+        return run(program.args(QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + QStringList{task})
+                       .drives(drives));
     }
 
     // The sample task with its method changed to one zip archive in parts of 64 KiB.

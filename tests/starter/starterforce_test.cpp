@@ -5,6 +5,7 @@
 
 #include "platform/WinPath.h"
 
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -78,15 +79,12 @@ protected:
     int RunStarter(const QStringList &groups)
     {
         SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORV_FAKE_RECORD"), dir.file(QStringLiteral("records")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.file(QStringLiteral("records")));
-        p.start(starter, QStringList{QStringLiteral("/force"), QStringLiteral("/logmode:1"), QStringLiteral("/ini:") + cfg} + groups);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        orvtest::ProgramRun program(starter);
+        program.args(QStringList{QStringLiteral("/force"), QStringLiteral("/logmode:1"), QStringLiteral("/ini:") + cfg} + groups);
+        program.env(QStringLiteral("ORV_FAKE_RECORD"), dir.file(QStringLiteral("records")));
+        const orvtest::ProgramResult r = program.workDir(dir.file(QStringLiteral("records"))).run();
+        EXPECT_TRUE(r.finished);
+        return r.exitCode;
     }
 
     QStringList RunLog()
@@ -134,14 +132,10 @@ public:
                                                           QStringLiteral("/bin/sh"), name}) != 0)
             return;
         created = true;
-        QProcess chpasswd;
-        chpasswd.start(QStringLiteral("chpasswd"));
-        chpasswd.waitForStarted();
-        chpasswd.write((name + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8());
-        chpasswd.closeWriteChannel();
-        chpasswd.waitForFinished();
+        orvtest::ProgramRun chpasswd(QStringLiteral("chpasswd"));
+        const bool passwordSet = chpasswd.input((name + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8()).run().exitCode == 0;
         const passwd *pw = ::getpwnam(name.toUtf8().constData());
-        ok = chpasswd.exitCode() == 0 && pw;
+        ok = passwordSet && pw;
         uid = pw ? pw->pw_uid : 0;
     }
     ~TestAccount()

@@ -7,6 +7,7 @@
 #include "foundation/BuConsts.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinPath.h"
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "tools/FileTransferList.h"
@@ -21,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -66,6 +66,12 @@ inline bool runWorker(TCopyThread &w)
     while (!w.Done() && t.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return w.Done();
+}
+
+// Runs an outside program (zip, 7z) in a host folder; true when it ends with code 0.
+inline bool runTool(const QString &program, const QStringList &args, const QString &folder)
+{
+    return orvtest::ProgramRun(program).args(args).workDir(folder).run().exitCode == 0;
 }
 
 inline void setMTime(const QString &host, qint64 unix)

@@ -11,16 +11,6 @@ namespace {
 class RestorePeer : public ToolFixture
 {
 protected:
-    bool tool(const QString &program, const QStringList &args, const QString &folder)
-    {
-        QProcess p;
-        p.setWorkingDirectory(folder);
-        p.start(program, args);
-        if (!p.waitForFinished(60000))
-            return false;
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
     QMap<QString, QByteArray> source()
     {
         write(QStringLiteral("C:\\Data\\one.txt"), QByteArray("one\n").repeated(1000), 1600000000);
@@ -50,8 +40,8 @@ TEST_F(RestorePeer, InfoZipArchive)
 {
     const QMap<QString, QByteArray> files = source();
     makeDir(QStringLiteral("E:\\Z"));
-    ASSERT_TRUE(tool(QStringLiteral("zip"), {QStringLiteral("-qr"), host(QStringLiteral("E:\\Z\\a.zip")), QStringLiteral(".")},
-                     host(QStringLiteral("C:\\Data"))));
+    ASSERT_TRUE(runTool(QStringLiteral("zip"), {QStringLiteral("-qr"), host(QStringLiteral("E:\\Z\\a.zip")), QStringLiteral(".")},
+                        host(QStringLiteral("C:\\Data"))));
     EXPECT_EQ(restore(QStringLiteral("E:\\Z\\a.zip"), QStringLiteral("C:\\Out"), QString()), 0);
     EXPECT_EQ(treeOf(host(QStringLiteral("C:\\Out"))), files);
     EXPECT_EQ(mtime(host(QStringLiteral("C:\\Out\\sub\\two.bin"))) / 2, 1600003600 / 2);
@@ -61,10 +51,10 @@ TEST_F(RestorePeer, SevenZipAesArchive)
 {
     const QMap<QString, QByteArray> files = source();
     makeDir(QStringLiteral("E:\\Z"));
-    ASSERT_TRUE(tool(QStringLiteral("7z"),
-                     {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-pgeheim"),
-                      host(QStringLiteral("E:\\Z\\s.zip")), QStringLiteral(".")},
-                     host(QStringLiteral("C:\\Data"))));
+    ASSERT_TRUE(runTool(QStringLiteral("7z"),
+                        {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-pgeheim"),
+                         host(QStringLiteral("E:\\Z\\s.zip")), QStringLiteral(".")},
+                        host(QStringLiteral("C:\\Data"))));
     EXPECT_EQ(restore(QStringLiteral("E:\\Z\\s.zip"), QStringLiteral("C:\\Out"), QStringLiteral("geheim")), 0);
     EXPECT_EQ(treeOf(host(QStringLiteral("C:\\Out"))), files);
     // a wrong password restores nothing and reports errors

@@ -281,15 +281,16 @@ TEST_F(Restore, HostileArchivesAndHeadersAreRefused)
     // a zip archive with names that leave the destination, made by Python's zipfile
     const QString zip = host(QStringLiteral("E:\\Z\\evil.zip"));
     QDir().mkpath(QFileInfo(zip).absolutePath());
-    QProcess p;
-    p.start(orvtest::peerPython(),
-            {QStringLiteral("-c"),
-             QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
-                            "z.writestr('../escape.txt','x')\nz.writestr('ok.txt','fine')\n"
-                            "z.writestr('sub/../../up.txt','x')\nz.writestr('/abs.txt','x')\nz.close()"),
-             zip});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0);
+    const orvtest::ProgramResult python =
+        orvtest::ProgramRun(orvtest::peerPython())
+            .args({QStringLiteral("-c"),
+                   QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                  "z.writestr('../escape.txt','x')\nz.writestr('ok.txt','fine')\n"
+                                  "z.writestr('sub/../../up.txt','x')\nz.writestr('/abs.txt','x')\nz.close()"),
+                   zip})
+            .run();
+    ASSERT_TRUE(python.finished);
+    ASSERT_EQ(python.exitCode, 0) << python.errText().toStdString();
     TRestoreSettings s = settings(QStringLiteral("E:\\Z\\evil.zip"), QStringLiteral("C:\\In\\Out"));
     s.RestoreMode = 2;
     EXPECT_EQ(run(s).ExitCode, 4);

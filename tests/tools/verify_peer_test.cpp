@@ -11,14 +11,6 @@ namespace {
 class VerifyPeer : public ToolFixture
 {
 protected:
-    bool tool(const QString &program, const QStringList &args, const QString &folder)
-    {
-        QProcess p;
-        p.setWorkingDirectory(folder);
-        p.start(program, args);
-        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
     int verify(const QString &zip, const QString &password)
     {
         TVerifySettings s;
@@ -42,12 +34,12 @@ TEST_F(VerifyPeer, InfoZipAndSevenZipArchives)
     write(QStringLiteral("C:\\Data\\one.txt"), QByteArray("one\n").repeated(1000));
     write(QStringLiteral("C:\\Data\\sub\\two.bin"), QByteArray(5000, '\x07'));
     makeDir(QStringLiteral("E:\\Z"));
-    ASSERT_TRUE(tool(QStringLiteral("zip"), {QStringLiteral("-qr"), host(QStringLiteral("E:\\Z\\a.zip")), QStringLiteral(".")},
-                     host(QStringLiteral("C:\\Data"))));
-    ASSERT_TRUE(tool(QStringLiteral("7z"),
-                     {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-pgeheim"),
-                      host(QStringLiteral("E:\\Z\\s.zip")), QStringLiteral(".")},
-                     host(QStringLiteral("C:\\Data"))));
+    ASSERT_TRUE(runTool(QStringLiteral("zip"), {QStringLiteral("-qr"), host(QStringLiteral("E:\\Z\\a.zip")), QStringLiteral(".")},
+                        host(QStringLiteral("C:\\Data"))));
+    ASSERT_TRUE(runTool(QStringLiteral("7z"),
+                        {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"), QStringLiteral("-pgeheim"),
+                         host(QStringLiteral("E:\\Z\\s.zip")), QStringLiteral(".")},
+                        host(QStringLiteral("C:\\Data"))));
     EXPECT_EQ(verify(QStringLiteral("E:\\Z\\a.zip"), QString()), 0);
     EXPECT_EQ(verify(QStringLiteral("E:\\Z\\s.zip"), QStringLiteral("geheim")), 0);
     drives.write(QStringLiteral("C:\\Data\\sub\\two.bin"), QByteArray(5000, '\x08'));
