@@ -40,6 +40,7 @@ class TCopyThread;
 class TFtpDest;
 class TZipDest;
 class TVssThread;
+class TZipWrite;
 struct TExtProgResult;
 
 // The file in work: what the decision found and what its copy needs to be finished.
@@ -265,6 +266,12 @@ private:
     void createShadowCopy();
     void copyShadowDocument();
     void releaseShadowCopy();
+    // The name a worker reads a source file from: through the shadow copy while one is in use.
+    QString shadowReadName(const QString &SourceName) const;
+    // False when a shadow copy is in use and the file is not in it (made after the snapshot).
+    bool inShadowCopy(const QString &SourceName) const;
+    // The one archive of the run takes the components document before its directory is written.
+    void addShadowDocument(TZipWrite &Archive);
     // Programs before and after, and the mail report (RunReport.cpp).
     TExtProgResult runProgram(const TExternalProg &Prog, const QString &Title, int Status);
     void programMailLine(const TExtProgResult &Result, const TExternalProg &Prog);

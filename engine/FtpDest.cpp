@@ -700,7 +700,8 @@ int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const Q
         base = ReplaceInvalidChars(base, QChar(S.ReplChar));
 
     QString ext;
-    if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, R.m_selTimes)) {
+    if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, R.m_selTimes)
+        || !R.inShadowCopy(CurSrc + Info.Name)) {
         if (verbose)
             log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
                                           + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(')'));
@@ -789,7 +790,7 @@ int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const Q
     TCopyProps props;
     props.Timestamps = Times;
     props.SName = CurSrc + Info.Name;
-    props.RName = props.SName;
+    props.RName = R.shadowReadName(props.SName);
     props.DName = base;
     props.EName = eName;
     props.DDir = IncludeTrailingSlash(RemoteDir);

@@ -7,6 +7,8 @@
 #include "FtpDest.h"
 #include "VssThread.h"
 
+#include "foundation/Destinations.h"
+
 #include "foundation/Exceptions.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
@@ -16,6 +18,7 @@
 #include "foundation/PathUtils.h"
 #include "platform/WinPath.h"
 #include "transfer/FileErrors.h"
+#include "transfer/ZipWrite.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -137,6 +140,32 @@ void TBackupRun::copyShadowDocument()
         XlCopyFileWithAttributes(VssDocument, AddPathDelimiter(root) + kDocName, -1, 65536);
     } catch (const Exception &e) {
         m_log.WriteErrorToLog(llShort, QStringLiteral("B"), e.Message());
+    }
+}
+
+QString TBackupRun::shadowReadName(const QString &SourceName) const
+{
+    return ReplSourceDrv.isEmpty() ? SourceName : MapDrive(SourceName, ReplSourceDrv);
+}
+
+bool TBackupRun::inShadowCopy(const QString &SourceName) const
+{
+    return ReplSourceDrv.isEmpty() || XlFileExists(MapDrive(SourceName, ReplSourceDrv), true);
+}
+
+void TBackupRun::addShadowDocument(TZipWrite &Archive)
+{
+    if (!S.UseVss || VssDocument.isEmpty())
+        return;
+    // Entries still being compressed go first; an archive that failed on them takes nothing more.
+    Archive.FlushQueue();
+    if (Archive.ErrorFlag() || BuStatus != bsOK)
+        return;
+    try {
+        int ratio = -1;
+        Archive.AddFile(VssDocument, kDocName, ratio, true);
+    } catch (const EZipError &e) {
+        m_log.WriteErrorToLog(llShort, QStringLiteral("B"), FormatCopyError(e.ZipError, kDocName), e.SysErrorMsg);
     }
 }
 

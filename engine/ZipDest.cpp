@@ -357,6 +357,7 @@ void TZipDest::FinishRun()
         failure = rsErrorWritingZip();
     } else {
         try {
+            r.addShadowDocument(*m_archive);
             m_archive->WriteDirectory();
             if (localDest() && S.Verify) {
                 r.m_display.UpdatePrompt(QString(), QString(), 0);
@@ -478,7 +479,7 @@ int TZipDest::AddFile(const QString &CurSrc, const QString &CurDst, const QStrin
     r.BytesProcessed += Info.Size;
     TCopyProps p;
     p.SName = CurSrc + Info.Name;
-    p.RName = p.SName;
+    p.RName = r.shadowReadName(p.SName);
     p.DName = ChangeCase(Info.Name, S.FnMode);
     if (S.ReplMode == cpSimple)
         p.DName = ReplaceInvalidChars(p.DName, QChar(S.ReplChar));

@@ -267,4 +267,29 @@ public:
     bool selectComponents = false;
 };
 
+// A provider for whole backup runs: one volume (C:), the service's copy appearing as the device
+// DeviceName (in the runs: a drive letter whose files are the frozen ones).
+inline void InstallRunProvider(TVssFunctions &fns, const std::shared_ptr<FakeService> &service, const QString &DeviceName)
+{
+    service->device = DeviceName;
+    fns.CreateVssBackupComponentsInternal = [service](IVssBackupComponentsPtr &c) {
+        c = service;
+        return S_OK;
+    };
+    fns.VssFreeSnapshotPropertiesInternal = [](TVssSnapshotProp &) {};
+    fns.CoInitializeSecurity = [] { return S_OK; };
+    fns.CoInitialize = [] { return S_OK; };
+    fns.CoUninitialize = [] {};
+    fns.GetVolumePathName = [](const QString &p, QString &m) {
+        m = p.left(3);
+        return true;
+    };
+    fns.GetVolumeGuidPath = [](const QString &) { return VolC; };
+    fns.GetVolumePathNamesForVolumeName = [](const QString &, QStringList &paths) {
+        paths = {QStringLiteral("C:\\")};
+        return true;
+    };
+    SetVssFunctions(&fns);
+}
+
 } // namespace vssfake
