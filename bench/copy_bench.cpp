@@ -6,10 +6,18 @@
 // processing events, read the code, free. The owner polls as the engine's wait loop does at full
 // speed (process events, yield, look at Done); a second figure for small files has the owner
 // sleep in its event loop until the worker wakes it, and a third runs each small file in the
-// calling thread, as the engine does when no copy time-out is set. Both sides start from a warm page cache
-// with no dirty pages and write into fresh folders of the same file system; every side runs
-// ORV_BENCH_ROUNDS times (at least 3) and the medians count. The first copy of each side is
-// compared with the source (diff -r) outside the timing.
+// calling thread, as the engine does when no copy time-out is set (verified small files are
+// measured both ways). Both sides start from a warm page cache with no dirty pages and write
+// into fresh folders of the same file system; every side runs
+// ORV_BENCH_ROUNDS times (at least 3), the sides taking turns within each round, and the medians
+// count. The first copy of each side is compared with the source (diff -r) outside the timing.
+//
+// The verified copies are also set against the floor of this disk: per file exactly what a
+// verification must do and nothing else, in plain system calls (read the source, create and write
+// the copy with its CRC-32, flush it to the disk, drop its pages from the cache, read it back for
+// its CRC-32), once with fdatasync and once with fsync as the flush, and once without flush, drop
+// and read-back (the same minimal copy unverified). No verified copy can be faster than the floor
+// here; floor verified / floor unverified is the best verified / unverified ratio this disk allows.
 //
 //   copy_bench [small-file-count] [large-file-MiB] [verified-small-file-count]
 // A count of 0 leaves that part out.
@@ -25,7 +33,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -145,6 +156,79 @@ double workerCopy(const Tree &t, const QString &src, const QString &dest, bool v
     return timer.nsecsElapsed() / 1e9;
 }
 
+enum class Floor { Unverified, DataSync, FullSync };
+
+// The floor described at the top, on the host paths below base; seconds, -1 on a failure.
+double floorCopy(const QString &base, const Tree &t, const QString &src, const QString &dest, Floor floor)
+{
+    const size_t bufSize = 4 * 1024 * 1024;
+    std::unique_ptr<char[]> buffer(new char[bufSize]);
+    char *buf = buffer.get();
+    const QByteArray from = QFile::encodeName(base + QLatin1Char('/') + src + QLatin1Char('/'));
+    const QByteArray to = QFile::encodeName(base + QLatin1Char('/') + dest + QLatin1Char('/'));
+    ::sync();
+    QElapsedTimer timer;
+    timer.start();
+    ::mkdir(to.constData(), 0755);
+    for (const QString &f : t.folders)
+        ::mkdir((to + QFile::encodeName(f)).constData(), 0755);
+    for (const QString &name : t.files) {
+        const QByteArray rel = QFile::encodeName(name);
+        const int in = ::open((from + rel).constData(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open((to + rel).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0)
+            return -1;
+        uLong crc = crc32(0, nullptr, 0);
+        off_t at = 0;
+        for (;;) {
+            const ssize_t got = ::read(in, buf, bufSize);
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            crc = crc32_z(crc, reinterpret_cast<const Bytef *>(buf), size_t(got));
+            if (::write(out, buf, size_t(got)) != got)
+                return -1;
+            // a large file goes to the disk while it is written
+            if (floor != Floor::Unverified)
+                ::sync_file_range(out, at, got, SYNC_FILE_RANGE_WRITE);
+            at += got;
+            if (size_t(got) < bufSize)
+                break;
+        }
+        ::close(in);
+        if (floor != Floor::Unverified) {
+            if ((floor == Floor::DataSync ? ::fdatasync(out) : ::fsync(out)) != 0)
+                return -1;
+            ::posix_fadvise(out, 0, 0, POSIX_FADV_DONTNEED);
+            ::posix_fadvise(out, 0, 0, POSIX_FADV_SEQUENTIAL);
+            uLong back = crc32(0, nullptr, 0);
+            off_t asked = 0;
+            for (off_t pos = 0;;) {
+                // the disk reads ahead of the checksum (the system's own read-ahead gives up
+                // easily here when memory is short): as the verification does it
+                const off_t ahead = 8 * 1024 * 1024;
+                if (pos > 0 && pos + off_t(bufSize) + ahead / 2 > asked) {
+                    const off_t upTo = pos + off_t(bufSize) + ahead;
+                    ::posix_fadvise(out, std::max(asked, pos), upTo - std::max(asked, pos), POSIX_FADV_WILLNEED);
+                    asked = upTo;
+                }
+                const ssize_t got = ::pread(out, buf, bufSize, pos);
+                if (got < 0)
+                    return -1;
+                back = crc32_z(back, reinterpret_cast<const Bytef *>(buf), size_t(got));
+                pos += got;
+                if (size_t(got) < bufSize)
+                    break;
+            }
+            if (back != crc)
+                return -1;
+        }
+        ::close(out);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
 double cpCopy(const QString &base, const QString &src, const QString &dest)
 {
     ::sync();
@@ -161,39 +245,82 @@ void checkCopy(const QString &base, const QString &src, const QString &dest)
 struct Figures
 {
     double worker = 0, verified = 0, cp = 0, sleeping = 0, inlined = 0;
+    double floorPlain = 0, floorData = 0, floorFull = 0, verifiedInline = 0;
 };
 
-enum Sides { Plain = 1, Verified = 2, Sleeping = 4, Cp = 8, Inlined = 16 };
+enum Sides {
+    Plain = 1,
+    Verified = 2,
+    Sleeping = 4,
+    Cp = 8,
+    Inlined = 16,
+    FloorPlain = 32,
+    FloorData = 64,
+    FloorFull = 128,
+    VerifiedInline = 256,
+    Floors = FloorPlain | FloorData | FloorFull
+};
 
+// Every round runs each chosen side once, in turn, so that a change of the machine's load
+// during the run weighs on all sides alike; the medians over the rounds count.
 Figures measure(const QString &base, const QString &src, const Tree &t, int sides)
 {
-    Figures f;
-    int n = 0;
-    auto fresh = [&](const QString &stem) { return stem + QString::number(n++); };
-    auto remove = [&](const QString &dir) { QDir(base + QLatin1Char('/') + dir).removeRecursively(); };
-    auto side = [&](bool peer, const QString &stem, const std::function<double(const QString &)> &copy) {
-        return bench::MedianOf(
-            [&](int round) {
-                const QString dest = fresh(stem);
-                const double s = copy(dest);
-                if (s >= 0 && round == 0)
-                    checkCopy(base, src, dest);
-                remove(dest);
-                return s;
-            },
-            stem, peer);
+    struct Side
+    {
+        int bit;
+        bool peer;
+        QString stem;
+        std::function<double(const QString &)> copy;
+        double *figure;
+        std::vector<double> times;
     };
-    if (sides & Cp)
-        f.cp = side(true, QStringLiteral("cp"), [&](const QString &d) { return cpCopy(base, src, d); });
-    if (sides & Plain)
-        f.worker = side(false, QStringLiteral("w"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Polls); });
-    if (sides & Verified)
-        f.verified = side(false, QStringLiteral("v"), [&](const QString &d) { return workerCopy(t, src, d, true, Owner::Polls); });
-    if (sides & Inlined)
-        f.inlined = side(false, QStringLiteral("i"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Inline); });
-    if (sides & Sleeping)
-        f.sleeping = side(false, QStringLiteral("s"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Sleeps); });
+    Figures f;
+    std::vector<Side> all = {
+        {Cp, true, QStringLiteral("cp"), [&](const QString &d) { return cpCopy(base, src, d); }, &f.cp, {}},
+        {Plain, false, QStringLiteral("w"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Polls); },
+         &f.worker, {}},
+        {Verified, false, QStringLiteral("v"), [&](const QString &d) { return workerCopy(t, src, d, true, qEnvironmentVariableIsSet("VINL") ? Owner::Inline : Owner::Polls); },
+         &f.verified, {}},
+        {Inlined, false, QStringLiteral("i"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Inline); },
+         &f.inlined, {}},
+        {VerifiedInline, false, QStringLiteral("vi"),
+         [&](const QString &d) { return workerCopy(t, src, d, true, Owner::Inline); }, &f.verifiedInline, {}},
+        {FloorPlain, true, QStringLiteral("fu"), [&](const QString &d) { return floorCopy(base, t, src, d, Floor::Unverified); },
+         &f.floorPlain, {}},
+        {FloorData, true, QStringLiteral("fd"), [&](const QString &d) { return floorCopy(base, t, src, d, Floor::DataSync); },
+         &f.floorData, {}},
+        {FloorFull, true, QStringLiteral("ff"), [&](const QString &d) { return floorCopy(base, t, src, d, Floor::FullSync); },
+         &f.floorFull, {}},
+        {Sleeping, false, QStringLiteral("s"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Sleeps); },
+         &f.sleeping, {}},
+    };
+    int n = 0;
+    for (int round = 0; round < bench::Rounds(); ++round) {
+        for (Side &side : all) {
+            if (!(sides & side.bit))
+                continue;
+            const QString dest = side.stem + QString::number(n++);
+            const double s = side.copy(dest);
+            if (s < 0)
+                side.peer ? bench::PeerFailed(side.stem) : bench::ProjectFailed(side.stem);
+            if (round == 0)
+                checkCopy(base, src, dest);
+            QDir(base + QLatin1Char('/') + dest).removeRecursively();
+            side.times.push_back(s);
+        }
+    }
+    for (Side &side : all)
+        *side.figure = bench::Median(side.times);
     return f;
+}
+
+void printFloor(const char *what, const Figures &f)
+{
+    const QByteArray w(what);
+    bench::PrintRatio((w + ", verified/floor").constData(), f.verified, f.floorData, "floor (fdatasync)");
+    bench::PrintRatio((w + ", verified/floor fsync").constData(), f.verified, f.floorFull, "floor (fsync)");
+    bench::PrintRatio((w + ", floor verif./unverif.").constData(), f.floorData, f.floorPlain, "floor unverified");
+    bench::PrintRatio((w + ", floor/our unverified").constData(), f.floorData, f.worker, "unverified copy");
 }
 
 } // namespace
@@ -230,22 +357,25 @@ int main(int argc, char **argv)
     if (verifiedCount > 0) {
         const Tree few = makeSmallTree(base.path() + QStringLiteral("/few"), verifiedCount);
         warm(base.path() + QStringLiteral("/few"), few);
-        const Figures v = measure(base.path(), QStringLiteral("few"), few, Cp | Plain | Verified);
+        const Figures v = measure(base.path(), QStringLiteral("few"), few, Cp | Plain | Verified | VerifiedInline | Floors);
         std::printf("%d small files verified: %.0f files/s\n", verifiedCount, few.files.size() / v.verified);
         bench::PrintRatio("small files, plain copy (subset)", v.worker, v.cp, "cp -a");
         bench::PrintRatio("small files, verified", v.verified, v.cp, "cp -a");
         bench::PrintRatio("small files, verified/unverified", v.verified, v.worker, "unverified copy");
+        printFloor("small files", v);
+        bench::PrintRatio("small files, verified, calling thr.", v.verifiedInline, v.floorData, "floor (fdatasync)");
     }
     if (largeMiB > 0) {
         const Tree large = makeLarge(base.path() + QStringLiteral("/large"), largeMiB);
         warm(base.path() + QStringLiteral("/large"), large);
-        const Figures l = measure(base.path(), QStringLiteral("large"), large, Cp | Plain | Verified);
+        const Figures l = measure(base.path(), QStringLiteral("large"), large, Cp | Plain | Verified | Floors);
         const double mib = double(large.bytes) / (1 << 20);
         std::printf("large file: worker %.0f MiB/s, verified %.0f MiB/s, cp -a %.0f MiB/s\n", mib / l.worker,
                     mib / l.verified, mib / l.cp);
         bench::PrintRatio("large file, plain copy", l.worker, l.cp, "cp -a");
         bench::PrintRatio("large file, verified", l.verified, l.cp, "cp -a");
         bench::PrintRatio("large file, verified/unverified", l.verified, l.worker, "unverified copy");
+        printFloor("large file", l);
     }
     win::clearDriveTable();
     return 0;

@@ -266,8 +266,10 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
 {
     quint32 code = 0;
     if (FVerify) {
+        // The data and what reading it back needs (size, block map) go to the disk; the times,
+        // set below, need not be there for the read-back.
         auto *dst = dynamic_cast<THandleStream *>(sDest.get());
-        if (dst && !dst->FlushBuffers()) {
+        if (dst && !dst->FlushData()) {
             SetSysError(dst->LastWinError());
             code = ceSevError | ceWrite;
         }
@@ -301,8 +303,10 @@ quint32 TCopyThread::OpenForVerify(const QString &name)
         quint32 err = 0;
         THandleStream *s = THandleStream::OpenRead(name, &err);
         if (s) {
-            // Read the copy back from the disk, not from the cache that wrote it.
+            // Read the copy back from the disk, not from the cache that wrote it, keeping the
+            // disk busy ahead of the reads.
             s->DropCache();
+            s->SetReadAhead(VerifyReadAhead);
             SetDestStream(s);
             return 0;
         }

@@ -226,14 +226,30 @@ quint32 streamWinError(QIODevice *s)
 
 } // namespace
 
+void TCopyThread::PushToDisk(QIODevice *dest)
+{
+    if (!FVerify || dest == nullptr || dest != sDest.get())
+        return;
+    auto *disk = dynamic_cast<THandleStream *>(dest);
+    if (!disk)
+        return;
+    const qint64 end = disk->pos();
+    if (end > FPushed) {
+        disk->StartWriteBack(FPushed, end - FPushed);
+        FPushed = end;
+    }
+    // Far enough behind, the data is on the disk (or nearly): waiting for it costs little, and
+    // its pages leave the cache. Closer to the end, the disk gets on with the writes meanwhile.
+    const qint64 lag = qMax<qint64>(WriteBehindLag, 2 * qint64(FBufSize));
+    if (end - lag > FDropped) {
+        disk->DropCache(FDropped, end - lag - FDropped);
+        FDropped = end - lag;
+    }
+}
+
 quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimit, qint64 L)
 {
     quint32 code = 0;
-    // A copy that is read back afterwards goes to the disk while it is made: each block is
-    // handed to the disk as soon as it is written, and the one before it (on the disk by then,
-    // or soon) is dropped from the cache, so the final flush has little left to wait for.
-    auto *disk = FVerify ? dynamic_cast<THandleStream *>(dest) : nullptr;
-    qint64 behind = disk ? disk->pos() : 0;
     while (L > 0 && code == 0) {
         WaitForPause();
         const qint64 n = qMin<qint64>(FBufSize, L);
@@ -251,14 +267,8 @@ quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimi
         FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
         if (dest)
             code = WriteBlock(dest, FBuffer.get(), got);
-        if (disk && code == 0) {
-            const qint64 end = disk->pos();
-            disk->StartWriteBack(end - got, got);
-            if (end - got > behind) {
-                disk->DropCache(behind, end - got - behind);
-                behind = end - got;
-            }
-        }
+        if (code == 0)
+            PushToDisk(dest);
         if (code == 0 && UserBreak())
             code = ceUserBreak;
         L -= got;
@@ -297,6 +307,7 @@ quint32 TCopyThread::DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit)
             code = WriteFailure(z.get(), -1, got);
             break;
         }
+        PushToDisk(D);
         if (UserBreak()) {
             code = ceUserBreak;
             break;

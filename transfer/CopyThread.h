@@ -234,6 +234,16 @@ protected:
     // InflateStream with the length set to the rest of S minus the 8-byte gzip trailer.
     quint32 InflateGzData(QIODevice *S, QIODevice *D, bool speedLimit);
 
+    // A copy that is read back afterwards (FVerify) goes to the disk while it is made: called
+    // after writes to the destination stream (sDest; other streams are left alone), it hands what
+    // was written since the last call to the disk at once and drops from the cache what lies more
+    // than WriteBehindLag behind, so that the final flush has little left to wait for and the
+    // copy does not fill the cache. Nothing is reported; the flush reports failures.
+    void PushToDisk(QIODevice *dest);
+    static constexpr qint64 WriteBehindLag = 16 * 1024 * 1024;
+    // How far ahead of its reads the verification asks the disk for the copy (OpenForVerify).
+    static constexpr qint64 VerifyReadAhead = 8 * 1024 * 1024;
+
     // Code of a failed write to a stream: ceDiskFull for Windows code 112 or a short write,
     // else ceWrite; the message goes to FSysErrMsg.
     quint32 WriteFailure(QIODevice *dest, qint64 written, qint64 wanted);
@@ -279,6 +289,8 @@ protected:
     int FRatio = -1;
     TFileAction FAction = acNone;
     qint64 FCount = 0;
+    qint64 FPushed = 0;  // PushToDisk: the destination up to here is on its way to the disk
+    qint64 FDropped = 0; // and up to here dropped from the cache
 
 private:
     std::atomic<bool> FDone{false};

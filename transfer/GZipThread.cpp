@@ -357,6 +357,8 @@ quint32 TGZipThread::EncryptFile()
             const quint32 w = WriteBlock(dst, buf, n);
             if (w)
                 code = (w & 0xFF) == ceDiskFull ? w : (ceSevError | ceEncrypt);
+            else
+                PushToDisk(dst);
         }
         if (code == 0 && UserBreak())
             code = ceUserBreak;

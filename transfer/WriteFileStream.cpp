@@ -5,6 +5,7 @@
 #include "transfer/FileErrors.h"
 #include "transfer/SystemText.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,6 +85,24 @@ bool THandleStream::FlushBuffers()
     return true;
 }
 
+bool THandleStream::FlushData()
+{
+    if (FHandle == win::InvalidHandle || FDetached)
+        return false;
+    const int fd = HostDescriptor();
+    if (fd < 0)
+        return FlushBuffers();
+    int r;
+    do
+        r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EINVAL && errno != EBADF) { // as FlushBuffers: nothing there to flush
+        SetWinError(win::errorFromErrno(errno));
+        return false;
+    }
+    return true;
+}
+
 void THandleStream::DropCache(qint64 offset, qint64 length)
 {
     const int fd = FDetached ? -1 : HostDescriptor();
@@ -100,6 +119,12 @@ void THandleStream::StartWriteBack(qint64 offset, qint64 length)
     const int fd = FDetached ? -1 : HostDescriptor();
     if (fd >= 0 && length > 0)
         ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+void THandleStream::SetReadAhead(qint64 distance)
+{
+    FReadAhead = qMax<qint64>(0, distance);
+    FAskedUpTo = 0;
 }
 
 void THandleStream::Detach()
@@ -121,6 +146,18 @@ qint64 THandleStream::readData(char *data, qint64 maxlen)
     if (FDetached) {
         SetWinError(win::ErrorInvalidHandle);
         return -1;
+    }
+    if (FReadAhead > 0) {
+        // The first read starts the system's read-ahead by itself (and a short file ends there).
+        const qint64 at = pos();
+        const qint64 upTo = at + maxlen + FReadAhead;
+        if (at > 0 && at + maxlen + FReadAhead / 2 > FAskedUpTo) {
+            const int fd = HostDescriptor();
+            const qint64 from = qMax(FAskedUpTo, at);
+            if (fd >= 0)
+                ::posix_fadvise(fd, from, upTo - from, POSIX_FADV_WILLNEED);
+            FAskedUpTo = upTo;
+        }
     }
     qint64 done = 0;
     if (!win::readFile(FHandle, data, maxlen, &done)) {

@@ -36,6 +36,10 @@ public:
     void close() override;
     // Writes the file's buffers to the disk; false with LastWinError() on failure.
     bool FlushBuffers();
+    // Writes the file's data to the disk with what is needed to read it back (its size, where
+    // its blocks lie), leaving out what is not (its times); false with LastWinError() on
+    // failure. A stream without a descriptor flushes as FlushBuffers does.
+    bool FlushData();
     // Writes the file's data still in the cache to the disk and drops the file's pages from the
     // cache, so that what is read next comes from the disk (verification reads the copy back).
     // Pages of this range written earlier and not yet on the disk are waited for. Best effort:
@@ -43,6 +47,11 @@ public:
     void DropCache(qint64 offset = 0, qint64 length = 0);
     // Starts writing a range of the file to the disk without waiting for it.
     void StartWriteBack(qint64 offset, qint64 length);
+    // Reading from the start to the end: from the second read on, each read also asks the
+    // system for the next `distance` bytes after it, so that the disk is busy with them while
+    // the caller works on what it read (0: leave it to the system's own read-ahead, which gives
+    // up easily when memory is short). Best effort, like DropCache.
+    void SetReadAhead(qint64 distance);
     // Thread-safe: points the handle at nothing, so that a call blocked in it returns and later
     // calls neither read nor write the file; the file itself is closed when that call returns.
     void Detach() override;
@@ -58,6 +67,8 @@ private:
     win::Handle FHandle;
     quint32 FLastError = 0;
     std::atomic<bool> FDetached{false};
+    qint64 FReadAhead = 0;   // SetReadAhead distance
+    qint64 FAskedUpTo = 0;   // the system was asked for the file up to here
 };
 
 // The destination stream of the workers: write only, created always (replacing) when

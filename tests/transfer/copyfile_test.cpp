@@ -53,6 +53,7 @@ class VerifyingCopy : public TCopyThread
 public:
     using TCopyThread::TCopyThread;
     std::function<void()> beforeVerify;
+    static constexpr qint64 Lag = WriteBehindLag;
 
 protected:
     void Execute() override
@@ -230,6 +231,38 @@ TEST_F(CopyFileTest, VerifiedCopyAndACopyThatCannotBeOpenedForVerification)
     ASSERT_NE(blocker, win::InvalidHandle);
     win::closeHandle(blocker);
     EXPECT_TRUE(held.SysErrorMsg().endsWith(QStringLiteral(" (1000ms)"))) << held.SysErrorMsg().toStdString();
+}
+
+TEST_F(CopyFileTest, ALargeVerifiedCopyIsReadBackWholeAndADamagedOneIsFound)
+{
+    // Larger than the distance at which the copy leaves the cache behind it while it is written,
+    // and read back in many blocks, each asking the disk for the ones after it.
+    const int size = int(VerifyingCopy::Lag + 3 * 65536 + 123);
+    const QByteArray data = makeSource(QStringLiteral("C:\\big.bin"), size);
+    VerifyingCopy ok(QStringLiteral("C:\\big.bin"), QStringLiteral("E:\\big.bin"), true, 65536);
+    qint64 verified = 0;
+    ok.SetOnProgress([&](TFileAction a, qint64 c, bool) {
+        if (a == acVerify && c > 0)
+            verified = c;
+    });
+    EXPECT_EQ(run(ok), 0u) << ok.SysErrorMsg().toStdString();
+    EXPECT_EQ(verified, size);
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\big.bin")), data);
+
+    // the copy changes on the disk between the flush and the read-back, far into the file
+    VerifyingCopy damaged(QStringLiteral("C:\\big.bin"), QStringLiteral("E:\\bad.bin"), true, 65536);
+    damaged.beforeVerify = [&] {
+        QFile f(drives.host(QStringLiteral("E:\\bad.bin")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(size - 70000));
+        const char flipped = char(~data.at(size - 70000));
+        ASSERT_EQ(f.write(&flipped, 1), 1);
+    };
+    const quint32 code = run(damaged);
+    EXPECT_EQ(code, 0x110Cu);
+    EXPECT_TRUE(FormatCopyError(code, QStringLiteral("bad.bin")).contains(QStringLiteral("Verification failed")));
+    QFile::remove(drives.host(QStringLiteral("E:\\bad.bin")));
+    QFile::remove(drives.host(QStringLiteral("E:\\big.bin")));
 }
 
 // A small file system of its own (tmpfs), for a disk that fills up; needs the right to mount.
