@@ -43,6 +43,12 @@ public:
         return false;
     }
     virtual bool Confirm(const QString &Text) { (void)Text; return false; }
+    // A folder picked by the user, starting at StartDir; false when cancelled.
+    virtual bool SelectFolder(const QString &Title, const QString &StartDir, QString &Folder)
+    {
+        (void)Title, (void)StartDir, (void)Folder;
+        return false;
+    }
     virtual bool AskRetry(const QString &Text) { (void)Text; return false; }
     // 0 Skip, 1 Retry, -1 closed.
     virtual int AskVolume(const QString &Title, const QString &Text) { (void)Title, (void)Text; return -1; }

@@ -886,11 +886,6 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         }
     }
     const bool entryZip = S.DestMode == dmOneZip || S.DestMode == dmZipRoot;
-    if (m_ftpDest && IsZipMethod(S.DestMode) && !entryZip) {
-        // Archives per folder are not stored on FTP servers: nothing is uploaded.
-        FailureText = m_ftpDest->PerFolderZipRefused();
-        return;
-    }
     int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
     qint64 snapBytes = BytesProcessed;
     QStringList writtenDests;

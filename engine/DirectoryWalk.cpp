@@ -379,7 +379,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         if (entryZip) {
             if (!m_zip->AddFolder(curSrc, SubPath.isEmpty()))
                 filesOk = false;
-        } else if (!S.DelEmptyDirs && !m_ops.CreateDirWithLog(curDst, kB, true)) {
+        } else if (!S.DelEmptyDirs && !S.BuFtp && !m_ops.CreateDirWithLog(curDst, kB, true)) {
             ++ErrorCount;
             filesOk = false;
         }
@@ -535,7 +535,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
             }
         }
     }
-    if (!SubPath.isEmpty() && !entryZip && XlDirectoryExists(curDst, false)) {
+    if (!SubPath.isEmpty() && !entryZip && !S.BuFtp && XlDirectoryExists(curDst, false)) {
         if (S.DelEmptyDirs && XlDirectoryIsEmpty(curDst)) {
             if (!S.NoAttributes)
                 XlFileSetAttr(curDst, faArchive, false);

@@ -4,6 +4,7 @@
 #include "EngineConsts.h"
 #include "FtpDestConsts.h"
 #include "SecurityCopies.h"
+#include "ZipDest.h"
 
 #include "foundation/AesLib.h"
 #include "foundation/Destinations.h"
@@ -280,18 +281,21 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
     TTaskSettings &S = R.S;
     TLogService &log = R.m_log;
     QString sub;
+    const bool folderZips = S.DestMode == dmZipDir || S.DestMode == dmZipOrg;
     switch (S.DestMode) {
     case dmDrives:
+    case dmZipDir:
         sub = DriveFolderFor(S.DriveId, Drive);
         if (!RelPath.isEmpty())
             sub += QLatin1Char('\\') + RelPath;
         R.TreeRoot = DriveFolderFor(S.DriveId, Drive);
         break;
-    case dmOrigin: sub = RelPath; break;
+    case dmOrigin:
+    case dmZipOrg: sub = RelPath; break;
     case dmRoot: sub = lastPart(RelPath); break;
     default: break;
     }
-    if (S.DestMode != dmDrives)
+    if (S.DestMode != dmDrives && S.DestMode != dmZipDir)
         R.TreeRoot.clear();
     sub = DosPathToFtpPath(sub);
     const QString ftpDir = sub.isEmpty() ? RemoteRoot : IncludeTrailingSlash(RemoteRoot) + sub;
@@ -353,12 +357,18 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
     }
 
     R.m_worker = nullptr;
-    if (!R.m_clock.isValid())
-        R.m_clock.start();
-    R.m_selTimes.Heute = Today();
-    R.m_selTimes.LastBackupTime = S.LastBackupTime;
-    R.m_entryRoot = Source;
-    walkFolder(Source, ftpDir, QString(), QString(), 0, false, Entry);
+    if (folderZips) {
+        // Every folder's archive is built locally and uploaded into the folder's remote place.
+        R.m_zip->FtpDir = ftpDir;
+        R.BackupDirectory(Source, ftpDir, Entry, TFileTimestamps(), 0);
+    } else {
+        if (!R.m_clock.isValid())
+            R.m_clock.start();
+        R.m_selTimes.Heute = Today();
+        R.m_selTimes.LastBackupTime = S.LastBackupTime;
+        R.m_entryRoot = Source;
+        walkFolder(Source, ftpDir, QString(), QString(), 0, false, Entry);
+    }
 
     if (R.BuStatus == bsOK || R.BuStatus == bsFull) {
         Entry.ICount = R.FilesProcessed - snapProcessed;
@@ -382,7 +392,7 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
             R.SyncWarning = true;
         }
     }
-    if (!sub.isEmpty() && S.DelEmptyDirs && R.BuStatus == bsOK && !R.m_display.Stopped()) {
+    if (!sub.isEmpty() && S.DelEmptyDirs && !folderZips && R.BuStatus == bsOK && !R.m_display.Stopped()) {
         R.m_display.UpdatePrompt(fc::rsDeletingEmptyDirs(), shown, 0);
         log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsDeletingEmptyDirs());
         int n = 0;
@@ -1000,14 +1010,6 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
 
 // ---- archives ------------------------------------------------------------------------------------
 
-QString TFtpDest::PerFolderZipRefused()
-{
-    const QString text = fc::rsNoFolderZipsOnFtp();
-    R.m_log.WriteToLog(QStringLiteral("  *** ") + text);
-    R.mail(QStringLiteral("  *** ") + text);
-    return text;
-}
-
 int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, const QString &ZipName, int &NumSeg,
                              qint64 &Size, bool DeleteLocal)
 {
@@ -1023,31 +1025,41 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
     const QString zipExt = QLatin1Char('.') + GetExt(ZipName);
     const QString stem = GetExt(ZipName).isEmpty() ? ZipName : ZipName.left(ZipName.size() - zipExt.size());
     const QString tmpName = stem + QStringLiteral(".tmp") + (GetExt(ZipName).isEmpty() ? QString() : zipExt);
+    auto segExt = [](int i) { return QStringLiteral(".z") + QString::number(i + 1).rightJustified(2, QLatin1Char('0')); };
+    auto remoteTmpOf = [&](int i) { return i == last ? tmpName : stem + QStringLiteral(".tmp") + segExt(i); };
+    auto remoteOf = [&](int i) { return i == last ? ZipName : stem + segExt(i); };
+
+    // Every part goes up under its temporary name first; only when all of them arrived (and
+    // compare equal when asked) do they replace the previous archive. So a failure leaves the
+    // previous archive whole, never a mix of old and new parts.
     int code = 0;
+    int uploaded = 0;
     for (int i = 0; i <= last; ++i) {
-        const bool mainPart = i == last;
-        const QString local = mainPart ? LocalZip : GetSegmentName(LocalZip, i);
-        const QString segExt = QStringLiteral(".z") + QString::number(i + 1).rightJustified(2, QLatin1Char('0'));
-        const QString remoteTmp = mainPart ? tmpName : stem + QStringLiteral(".tmp") + segExt;
-        const QString remote = mainPart ? ZipName : stem + segExt;
+        const QString local = i == last ? LocalZip : GetSegmentName(LocalZip, i);
+        const QString remoteTmp = remoteTmpOf(i);
         if (code == 0) {
-            R.m_display.UpdatePrompt(QString(), remote, 0);
-            if (!m_ftp->ReConnect(FtpDir, true, true) || !m_ftp->ChangeToDir(FtpDir)) {
+            R.m_display.UpdatePrompt(QString(), remoteOf(i), 0);
+            // The folder of an archive per folder may not exist yet; a connection that went
+            // idle while the archive was built is renewed once.
+            bool there = m_ftp->ReConnect(FtpDir, true, true) && m_ftp->ForceDir(FtpDir);
+            if (!there && i == 0)
+                there = m_ftp->ReConnect(RemoteRoot, false, true) && m_ftp->ForceDir(FtpDir);
+            if (!there) {
                 code = int(ceSevError | ceFtpConnect);
+                log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + FtpDir, m_ftp->GetIndyError());
             } else if (listed(remoteTmp) && !m_ftp->DeleteFile(remoteTmp, true)) {
                 code = int(ceSevError | ceDelete);
+                log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), remoteTmp), m_ftp->GetIndyError());
             } else {
                 QString err;
                 const quint32 flags = R.S.Verify ? CopyOptionBit(coVerify) : 0;
                 code = int(runUpload(local, FtpDir, remoteTmp, flags, err, false));
                 if (code == 0) {
-                    m_ftp->DeleteExistingFile(remote);
-                    if (!m_ftp->RenameFile(remoteTmp, remote, true))
-                        code = int(ceSevError | ceRename);
-                }
-                if (code != 0) {
+                    ++uploaded;
+                } else {
                     log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), remoteTmp),
                                         err.isEmpty() ? m_ftp->GetIndyError() : err);
+                    m_ftp->SetValidDirectoryListing(false);
                     if (m_ftp->Connected())
                         m_ftp->DeleteExistingFile(remoteTmp);
                 }
@@ -1055,6 +1067,34 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
         }
         if (DeleteLocal && XlFileExists(local, false))
             XlDeleteFile(local, true);
+    }
+    if (code != 0) {
+        // The parts that did arrive go again: the previous archive stays as it was.
+        m_ftp->SetValidDirectoryListing(false);
+        if (m_ftp->Connected() && m_ftp->ChangeToDir(FtpDir))
+            for (int i = 0; i < uploaded; ++i)
+                m_ftp->DeleteExistingFile(remoteTmpOf(i));
+        return code;
+    }
+    m_ftp->SetValidDirectoryListing(false);
+    for (int i = 0; i <= last; ++i) {
+        if (code != 0) {
+            m_ftp->DeleteExistingFile(remoteTmpOf(i)); // a part that never took its place
+            continue;
+        }
+        m_ftp->DeleteExistingFile(remoteOf(i));
+        if (!m_ftp->RenameFile(remoteTmpOf(i), remoteOf(i), true)) {
+            code = int(ceSevError | ceRename);
+            log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), remoteTmpOf(i)), m_ftp->GetIndyError());
+            m_ftp->DeleteExistingFile(remoteTmpOf(i));
+        }
+    }
+    if (code == 0) {
+        // Segments of a previous archive that had more parts belong to nothing now.
+        m_ftp->SetValidDirectoryListing(false);
+        m_ftp->GetFileList();
+        for (int i = last; i < 99 && listed(stem + segExt(i)); ++i)
+            m_ftp->DeleteExistingFile(stem + segExt(i));
     }
     return code;
 }

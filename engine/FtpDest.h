@@ -41,9 +41,11 @@ public:
     // The end of the run: the time-stamp file and the disconnection.
     void FinishRun(bool WriteStamp);
 
-    // Uploads the archive LocalZip with all its parts into the remote folder FtpDir as ZipName,
-    // each part under a temporary name renamed after its (verified) transfer. NumSeg gets the
-    // number of parts, Size their total size. 0 or the copy error code of the first failure.
+    // Uploads the archive LocalZip with all its parts into the remote folder FtpDir (made when
+    // missing) as ZipName: every part under a temporary name first, then, when all arrived (and
+    // were verified when asked), renamed over the previous archive. A failure removes the parts
+    // uploaded so far and keeps the previous archive. NumSeg gets the number of parts, Size their
+    // total size. 0 or the copy error code of the first failure.
     int UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, const QString &ZipName, int &NumSeg,
                        qint64 &Size, bool DeleteLocal);
 
@@ -53,9 +55,6 @@ public:
     bool SyncFtpDirectory(const QString &SrcDir, const QString &FtpRoot, const QString &SubPath,
                           const QString &ParentFtpDir, bool ParentSelected, int &Deleted, int &Count,
                           TExtensionList &Entry);
-
-    // Logs that archives per folder (modes 6 and 7) cannot go to an FTP server; the failure text.
-    QString PerFolderZipRefused();
 
     TExtFtp *Ftp() { return m_ftp.get(); }
     QString RemoteRoot;  // the remote folder of the run (after the cycle folder)

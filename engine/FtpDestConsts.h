@@ -34,7 +34,6 @@ inline QString rsOldVersionKept() { return gtx("The previous version could not b
 // ---- archives ------------------------------------------------------------------------------------
 inline QString rsErrorWritingFtp() { return gtx("Error writing to FTP server: "); }
 inline QString rsZipCopiedToFtp() { return gtx("Zip archive \"%s\" was copied to FTP server"); }
-inline QString rsNoFolderZipsOnFtp() { return gtx("Zip archives per folder cannot be stored on an FTP server"); }
 inline QString rsSegments() { return gtx("segments"); }
 
 // ---- synchronisation -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "EngineConsts.h"
 
 #include "foundation/Destinations.h"
+#include "foundation/ExtFileStream.h"
 #include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -10,6 +11,7 @@
 #include "foundation/WinShell.h"
 #include "platform/WinError.h"
 #include "transfer/FileErrors.h"
+#include "transfer/FtpUtils.h"
 #include "transfer/ZipUtils.h"
 #include "transfer/ZipWrite.h"
 
@@ -34,6 +36,9 @@ QString rsZipVolumeFull() { return gtx("The destination volume is full!\r\nZip b
 QString rsSegments() { return gtx("segments"); }
 QString rsZipCopiedToFtp() { return gtx("Zip archive \"%s\" was copied to FTP server"); }
 QString rsErrorWritingFtp() { return gtx("Error writing to FTP server: "); }
+QString rsSaveTempZip() { return gtx("Error copying zip archive to FTP server!\r\nSave temporary zip archive?"); }
+QString rsCopyTempZipTo() { return gtx("Copy temporary zip archive file to"); }
+QString rsTempZipSaved() { return gtx("Temporary zip archive saved as \"%s\""); }
 
 QString lastName(const QString &Rel)
 {
@@ -395,8 +400,8 @@ void TZipDest::FinishRun()
         qint64 size = 0;
         const int up = UploadZipToFtp ? UploadZipToFtp(m_temp, FtpDir, ZipName, parts, size, false)
                                       : int(ceSevError | ceFtpWrite);
-        DeleteArchiveWithSegments(m_temp);
         if (up == 0) {
+            DeleteArchiveWithSegments(m_temp);
             r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), ZipName)
                                            + (S.Verify ? rsAndVerified() : QString()) + ZipSizeText(parts, size));
             commitSources();
@@ -405,6 +410,7 @@ void TZipDest::FinishRun()
             r.mail(QStringLiteral("  *** ") + FormatCopyError(quint32(up), ZipName));
             r.m_log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + ZipName + ZipSizeText(parts, size));
             dropSources();
+            keepFailedUpload(parts);
         }
         return;
     }
@@ -425,6 +431,69 @@ void TZipDest::FinishRun()
         return;
     }
     commitSources();
+}
+
+void TZipDest::keepFailedUpload(int NumSeg)
+{
+    // Only a run that may ask offers to keep the archive that did not reach the server.
+    QString folder;
+    const QString work = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
+    bool keep = false;
+    if (r.m_askFlag) {
+        r.m_display.SetLockStatus(1);
+        keep = r.m_host.Confirm(rsSaveTempZip()) && r.m_host.SelectFolder(rsCopyTempZipTo(), work, folder)
+               && !folder.isEmpty();
+        r.m_display.SetLockStatus(0);
+    }
+    if (!keep) {
+        DeleteArchiveWithSegments(m_temp);
+        return;
+    }
+    const QString target = AddPath(folder, ZipName);
+    if (SamePath(target, m_temp)) {
+        keep = true;
+    } else if (SamePath(folder, work)) {
+        int e = DeleteArchiveWithSegments(target);
+        if (e == 0)
+            e = RenameZipSegments(m_temp, target, r.m_ops.MaxWaitTime);
+        if (e != 0) {
+            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), m_temp, target), quint32(e));
+            keep = false;
+        }
+    } else {
+        // Segments first, then the main file, each under the archive's own name.
+        int last = 0;
+        try {
+            last = GetLastSegmentNumber(m_temp);
+        } catch (const EZipError &) {
+            last = 0;
+        }
+        int e = DeleteArchiveWithSegments(target);
+        QString failed = target;
+        for (int i = 0; i <= last && e == 0; ++i) {
+            const QString from = i == last ? m_temp : GetSegmentName(m_temp, i);
+            const QString to = i == last ? target : GetSegmentName(target, i);
+            try {
+                XlCopyFileWithAttributes(from, to, -1, qMax(65536, S.TaskBufferSize));
+            } catch (const ECopyError &ce) {
+                e = int(ce.ErrorCode);
+                failed = to;
+            }
+        }
+        if (e != 0) {
+            r.m_log.WriteErrorToLog(llShort, kB, FormatCopyError(ceSevError | ceCreate, failed), quint32(e));
+            DeleteArchiveWithSegments(target); // no half copy stays
+            keep = false;
+        } else {
+            DeleteArchiveWithSegments(m_temp);
+        }
+    }
+    if (keep) {
+        QString line = QStringLiteral("      => ") + SafeFormat(rsTempZipSaved(), target);
+        if (NumSeg > 1)
+            line += QStringLiteral(" (") + QString::number(NumSeg) + QStringLiteral(" S)");
+        r.m_log.WriteToLog(llVerbose, line);
+    }
 }
 
 // ---- the walk ----------------------------------------------------------------------------------
@@ -616,21 +685,26 @@ bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
         return pending;
     }
     if (!localDest()) {
+        // Each folder's archive goes into the folder's own place below the entry's remote folder.
+        const QString remoteDir = SubPath.isEmpty() ? FtpDir : IncludeTrailingSlash(FtpDir) + DosPathToFtpPath(SubPath);
+        r.m_display.UpdatePrompt(QString(), QString(), 0);
         int parts = 0;
         qint64 size = 0;
-        const int up = UploadZipToFtp ? UploadZipToFtp(m_temp, FtpDir, ZipName, parts, size, true)
+        const int up = UploadZipToFtp ? UploadZipToFtp(m_temp, remoteDir, ZipName, parts, size, true)
                                       : int(ceSevError | ceFtpWrite);
         if (up == 0) {
             r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), ZipName)
                                            + (S.Verify ? rsAndVerified() : QString()) + ZipSizeText(parts, size));
             commitSources();
-        } else {
-            r.m_log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + ZipName + ZipSizeText(parts, size));
-            ++r.ErrorCount;
-            DeleteArchiveWithSegments(m_temp);
-            dropSources();
+            return pending;
         }
-        return pending;
+        r.m_log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + ZipName + ZipSizeText(parts, size));
+        ++r.ErrorCount;
+        DeleteArchiveWithSegments(m_temp);
+        // The folder's files are not stored: the folder keeps its archive bit too.
+        const bool had = !m_sources.isEmpty();
+        dropSources();
+        return pending || had;
     }
     if (putInPlace(m_temp, m_final) != 0) {
         ++r.ErrorCount;

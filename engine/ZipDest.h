@@ -102,6 +102,9 @@ private:
     quint32 closeArchive(const QString &VerifyName, int &NumSeg);
     // Replaces the previous archive by the new one: 0, or > 0 an error (logged).
     int putInPlace(const QString &Temp, const QString &Final);
+    // The run's archive did not reach the FTP server: kept in a folder the user picks (a run that
+    // may ask), else deleted.
+    void keepFailedUpload(int NumSeg);
     // Applies the waiting source actions of the archive now in place, or forgets them.
     void commitSources();
     void dropSources() { m_sources.clear(); }

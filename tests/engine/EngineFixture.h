@@ -46,6 +46,12 @@ public:
         Questions.append(Text);
         return ConfirmAnswer;
     }
+    bool SelectFolder(const QString &Title, const QString &StartDir, QString &Folder) override
+    {
+        Questions.append(Title + QLatin1Char('|') + StartDir);
+        Folder = FolderAnswer;
+        return !FolderAnswer.isEmpty();
+    }
     int CallerKind() const override { return CallerKindValue; }
     void SendMail(const TMailRequest &Request, TLogService &Log) override
     {
@@ -69,6 +75,7 @@ public:
     QString MailStatus; // the status handed to the mail report
     QString ProgramPassword; // empty: the password prompt is cancelled
     bool ConfirmAnswer = false;
+    QString FolderAnswer; // empty: the folder dialog is cancelled
     TResultStatus FinalKind = psOK;
     QString FinalText;
     std::unique_ptr<TAutoTask> Auto;

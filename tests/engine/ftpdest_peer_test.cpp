@@ -1,7 +1,8 @@
 // Backups into a folder on a real FTP server (pyftpdlib, plain and explicit TLS): the remote tree
 // of every folder mode, uploads under a temporary name renamed into place, file times, a dropped
 // connection, remote security copies, the synchronisation of remote folders, archives uploaded
-// part by part, and the connection failures that must never send a password in clear.
+// part by part (the run's, each entry's and each folder's, with the question after a failed upload of the
+// run's archive), and the connection failures that must never send a password in clear.
 #include "EngineFixture.h"
 
 #include "engine/FtpDest.h"
@@ -99,6 +100,54 @@ protected:
     FtpPeer peer;
     QString commands;
 };
+
+// Runs a tool of the peer packages; its exit code (-1 when it did not run) and its output.
+int runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (out)
+        *out = p.readAll();
+    return p.exitCode();
+}
+
+// 7z tests an archive with all its segments (.z01, .z02 ... beside the .zip).
+::testing::AssertionResult archiveTestsWhole(const QString &zip)
+{
+    QByteArray out;
+    const int code = runTool(QStringLiteral("/usr/bin/7z"), {QStringLiteral("t"), QStringLiteral("-p-"), zip}, &out);
+    if (code == 0 && out.contains("Everything is Ok"))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << zip.toStdString() << ": " << out.toStdString();
+}
+
+QByteArray entryOf(const QString &zip, const QString &name)
+{
+    QByteArray out;
+    runTool(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-p"), zip, name}, &out);
+    return out;
+}
+
+QStringList entriesOf(const QString &zip)
+{
+    QByteArray out;
+    runTool(QStringLiteral("/usr/bin/unzip"), {QStringLiteral("-Z1"), zip}, &out);
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray noiseBytes(int size, quint32 seed)
+{
+    QByteArray noise;
+    noise.reserve(size);
+    for (int k = 0; k < size; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        noise.append(char(seed >> 24));
+    }
+    return noise;
+}
 
 TEST_F(FtpDestTest, EveryFolderModeMirrorsTheSourceThroughTemporaryNames)
 {
@@ -581,18 +630,177 @@ TEST_F(FtpDestTest, OneSplitArchiveOfTheRunIsUploadedPartByPart)
         << logText().toStdString();
     // no temporary archive is left in the work folder
     EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("C:\\tmp\\OrvTemp.zip"))));
+    // the parts, fetched from the server, make an archive that tests whole with the files' data
+    const QString fetched = work.file(QStringLiteral("fetched"));
+    QDir().mkpath(fetched);
+    for (const QString &p : parts)
+        ASSERT_TRUE(QFile::copy(server.file(QStringLiteral("backup/") + p), fetched + QLatin1Char('/') + p));
+    EXPECT_TRUE(archiveTestsWhole(fetched + QStringLiteral("/Nightly.zip")));
+    QByteArray listing;
+    ASSERT_EQ(runTool(QStringLiteral("/usr/bin/7z"), {QStringLiteral("e"), QStringLiteral("-y"), QStringLiteral("-o") + fetched + QStringLiteral("/out"),
+                                                      fetched + QStringLiteral("/Nightly.zip")}, &listing),
+              0) << listing.toStdString();
+    // (7z keeps each entry's stored folder in the extracted name: match the end of the name)
+    auto extracted = [&](const QString &name) {
+        const QDir out(fetched + QStringLiteral("/out"));
+        for (const QString &f : out.entryList(QDir::Files))
+            if (f.endsWith(name))
+                return readFile(out.filePath(f));
+        return QByteArray();
+    };
+    EXPECT_EQ(extracted(QStringLiteral("numbers.txt")), numbers);
+    EXPECT_EQ(extracted(QStringLiteral("text.txt")), QByteArray(50000, 't'));
 }
 
-TEST_F(FtpDestTest, ArchivesPerFolderAreRefusedOnFtp)
+TEST_F(FtpDestTest, ArchivesPerFolderGoIntoTheirOwnRemoteFolders)
 {
     ASSERT_TRUE(start()) << peer.Errors().toStdString();
-    drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
+    drives.write(QStringLiteral("C:\\data\\sub\\b.txt"), "beta");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\data\\empty")));
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmZipOrg;
+    task.Settings.ZipName = QStringLiteral("Arch");
+    struct Case
+    {
+        int mode;
+        QString prefix;
+    };
+    const Case cases[] = {{dmZipDir, QStringLiteral("Drive_C/data/")}, {dmZipOrg, QStringLiteral("data/")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        QDir(server.file(QStringLiteral("backup"))).removeRecursively();
+        QFile::remove(commands);
+        clearLog();
+        task.Settings.DestMode = c.mode;
+        host.Exit = 0;
+        run();
+        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(copied, 2);
+        // each folder's files in an archive of its own, in the folder's own remote place
+        const QString root = remote(c.prefix + QStringLiteral("Arch.zip"));
+        const QString sub = remote(c.prefix + QStringLiteral("sub/Arch.zip"));
+        EXPECT_EQ(entriesOf(root), QStringList{QStringLiteral("a.txt")});
+        EXPECT_EQ(entryOf(root, QStringLiteral("a.txt")), QByteArray("alpha"));
+        EXPECT_EQ(entriesOf(sub), QStringList{QStringLiteral("b.txt")});
+        EXPECT_EQ(entryOf(sub, QStringLiteral("b.txt")), QByteArray("beta"));
+        // a folder that added nothing leaves no archive
+        EXPECT_FALSE(QFileInfo::exists(remote(c.prefix + QStringLiteral("empty/Arch.zip"))));
+        EXPECT_TRUE(logText().contains(QStringLiteral("Delete empty zip archive: empty\\Arch.zip")));
+        // uploaded under the temporary name, then renamed into place
+        const int stor = commandIndex(QStringLiteral("STOR Arch.tmp.zip"));
+        ASSERT_GE(stor, 0);
+        EXPECT_GT(commandIndex(QStringLiteral("RNTO Arch.zip"), stor), stor);
+        EXPECT_TRUE(logText().contains(QStringLiteral("Zip archive \"Arch.zip\" was copied to FTP server")));
+        EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\tmp"))).entryList({QStringLiteral("OrvTemp*")}, QDir::Files),
+                  QStringList());
+    }
+
+    // the next run replaces each folder's archive
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha two");
     run();
-    EXPECT_EQ(host.Exit, 4);
-    EXPECT_TRUE(logText().contains(QStringLiteral("Zip archives per folder cannot be stored on an FTP server")));
-    EXPECT_TRUE(QDir(server.file(QStringLiteral("backup"))).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_EQ(entryOf(remote(QStringLiteral("data/Arch.zip")), QStringLiteral("a.txt")), QByteArray("alpha two"));
+    EXPECT_TRUE(QDir(remote(QStringLiteral("data"))).entryList({QStringLiteral("*.tmp*")}, QDir::Files).isEmpty());
+}
+
+TEST_F(FtpDestTest, FailedFolderUploadKeepsThePreviousArchiveWholeAndItsSources)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
+    drives.write(QStringLiteral("C:\\data\\sub\\big.bin"), noiseBytes(150000, 7));
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.ZipName = QStringLiteral("Arch");
+    task.Settings.DestMode = dmZipOrg;
+    task.Settings.MaxZipSize = 65536;
+    run();
+    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    const QStringList partNames = {QStringLiteral("Arch.z01"), QStringLiteral("Arch.z02"), QStringLiteral("Arch.zip")};
+    QList<QByteArray> before;
+    for (const QString &p : partNames)
+        before << remoteData(QStringLiteral("data/sub/") + p);
+    ASSERT_FALSE(before.last().isEmpty());
+    EXPECT_TRUE(archiveTestsWhole(remote(QStringLiteral("data/sub/Arch.zip"))));
+
+    // The second part of the subfolder's new archive is refused: its parts already sent go, the
+    // previous archive stays whole, and the subfolder's file stays in the source.
+    peer.Stop();
+    ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--refuse-stor"), QStringLiteral("sub/Arch.tmp.z02")}))
+        << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha two");
+    drives.write(QStringLiteral("C:\\data\\sub\\big.bin"), noiseBytes(150000, 8));
+    task.Settings.SourceDelete = true;
+    clearLog();
+    run();
+    EXPECT_EQ(host.Exit, 4) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("Error writing to FTP server: Arch.zip")));
+    for (int i = 0; i < partNames.size(); ++i)
+        EXPECT_EQ(remoteData(QStringLiteral("data/sub/") + partNames.at(i)), before.at(i)) << partNames.at(i).toStdString();
+    EXPECT_EQ(QDir(remote(QStringLiteral("data/sub"))).entryList(QDir::Files), partNames);
+    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\data\\sub\\big.bin"), false));
+    // the root folder's archive went up: its file is gone from the source
+    EXPECT_EQ(entryOf(remote(QStringLiteral("data/Arch.zip")), QStringLiteral("a.txt")), QByteArray("alpha two"));
+    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\data\\a.txt"), false));
+    EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\tmp"))).entryList({QStringLiteral("OrvTemp*")}, QDir::Files),
+              QStringList());
+}
+
+TEST_F(FtpDestTest, FailedUploadOfTheRunsArchiveIsKeptOnlyWhenTheUserAsks)
+{
+    ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--refuse-stor"), QStringLiteral("Nightly.tmp.zip")}))
+        << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
+    drives.write(QStringLiteral("C:\\data\\big.bin"), noiseBytes(150000, 3));
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = dmOneZip;
+    task.Settings.ZipName = QStringLiteral("Nightly");
+    task.Settings.MaxZipSize = 65536;
+    const QString question = QStringLiteral("Error copying zip archive to FTP server!\r\nSave temporary zip archive?");
+    struct Case
+    {
+        const char *name;
+        TInteraction interaction;
+        bool yes;
+        QString folder;  // the folder picked
+        QString saved;   // where the archive must be then, empty: nowhere
+    };
+    const Case cases[] = {
+        {"unattended", iaQuiet, true, QStringLiteral("E:\\saved"), QString()},
+        {"answered no", iaPrompt, false, QStringLiteral("E:\\saved"), QString()},
+        {"no folder picked", iaPrompt, true, QString(), QString()},
+        {"another folder", iaPrompt, true, QStringLiteral("E:\\saved"), QStringLiteral("E:\\saved\\Nightly.zip")},
+        {"the work folder", iaPrompt, true, QStringLiteral("C:\\tmp"), QStringLiteral("C:\\tmp\\Nightly.zip")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(drives.host(QStringLiteral("E:\\saved")));
+        host.Exit = 0;
+        host.Questions.clear();
+        host.ConfirmAnswer = c.yes;
+        host.FolderAnswer = c.folder;
+        clearLog();
+        run(0, c.interaction);
+        EXPECT_EQ(host.Exit, 4) << logText().toStdString();
+        EXPECT_TRUE(logText().contains(QStringLiteral("Error writing to FTP server: Nightly.zip")));
+        EXPECT_EQ(host.Questions.contains(question), c.interaction == iaPrompt);
+        // nothing of the archive stays on the server, not even the segments that did arrive
+        EXPECT_TRUE(QDir(remote(QString())).entryList({QStringLiteral("Nightly*")}, QDir::Files).isEmpty());
+        EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\tmp"))).entryList({QStringLiteral("OrvTemp*")}, QDir::Files),
+                  QStringList());
+        if (c.saved.isEmpty()) {
+            EXPECT_TRUE(QDir(drives.host(QStringLiteral("E:\\saved"))).isEmpty());
+            EXPECT_FALSE(logText().contains(QStringLiteral("Temporary zip archive saved as")));
+            continue;
+        }
+        EXPECT_TRUE(logText().contains(QStringLiteral("Temporary zip archive saved as \"") + c.saved
+                                       + QStringLiteral("\" (3 S)")))
+            << logText().toStdString();
+        const QString saved = drives.host(c.saved);
+        EXPECT_TRUE(QFileInfo::exists(saved.chopped(3) + QStringLiteral("z02")));
+        EXPECT_TRUE(archiveTestsWhole(saved));
+        QDir(drives.host(QStringLiteral("E:\\saved"))).removeRecursively();
+        for (const QString &f : QDir(drives.host(QStringLiteral("C:\\tmp"))).entryList({QStringLiteral("Nightly*")}))
+            QFile::remove(drives.host(QStringLiteral("C:\\tmp\\") + f));
+    }
 }
 
 } // namespace

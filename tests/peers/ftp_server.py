@@ -14,6 +14,7 @@ Options:
   --no-mlsd                 the server offers no MLST/MLSD (listings fall back to LIST)
   --no-auth                 the server refuses AUTH (answers 500)
   --refuse-rmd TEXT         RMD of a folder whose path holds TEXT is refused (550)
+  --refuse-stor TEXT        STOR of a file whose path holds TEXT is refused (550)
   --command-log FILE        every command received is appended to FILE (a password only as "PASS")
 """
 import argparse
@@ -97,6 +98,7 @@ def main():
     ap.add_argument("--no-auth", action="store_true")
     ap.add_argument("--command-log")
     ap.add_argument("--refuse-rmd")
+    ap.add_argument("--refuse-stor")
     args = ap.parse_args()
     DROP["up"] = args.drop_upload_after
     DROP["down"] = args.drop_download_after
@@ -156,6 +158,17 @@ def main():
 
         base_rmd = handler.ftp_RMD
         handler = type("RmdHandler", (handler,), {"ftp_RMD": ftp_RMD})
+    if args.refuse_stor:
+        refused_stor = args.refuse_stor
+
+        def ftp_STOR(self, file, mode="w"):
+            if refused_stor in file:
+                self.respond("550 Not allowed.")
+                return None
+            return base_stor(self, file, mode)
+
+        base_stor = handler.ftp_STOR
+        handler = type("StorHandler", (handler,), {"ftp_STOR": ftp_STOR})
     if args.command_log:
         log_file = args.command_log
 
