@@ -1,5 +1,6 @@
 // The real orvane backs a folder up to a real FTP server (pyftpdlib) from a task file named on its
-// command line, and ends with exit code 2 when the server refuses the login.
+// command line, as files or as an archive per folder, and ends with exit code 2 when the server
+// refuses the login.
 #include "support/ProgramRun.h"
 #include "support/FtpPeer.h"
 #include "support/TempDrives.h"
@@ -11,6 +12,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -24,11 +27,13 @@ protected:
     int orvane(const QString &task)
     {
         const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
-        const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + QStringList{task};
+        // The work folder (archives for the server are built there) lies on the test drive.
+        const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini)
+                                 + QStringList{QStringLiteral("/tempdir:C:\\Work"), task};
         return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
-    QString ftpTask(const QByteArray &password)
+    QString ftpTask(const QByteArray &password, int destMode = dmOrigin)
     {
         TTaskFile task;
         TTaskSettings &s = task.Settings;
@@ -41,7 +46,8 @@ protected:
         s.FtpPar.CaseMode = tcNone;
         s.FtpPar.ConnTimeout = 5000;
         s.FtpPar.ResponseTimeOut = 10000;
-        s.DestMode = dmOrigin;
+        s.DestMode = destMode;
+        s.ZipName = QStringLiteral("Arch");
         s.DriveId = QStringLiteral("Drive_?");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = QStringLiteral("C:\\data");
@@ -66,4 +72,21 @@ TEST_F(OrvaneFtp, FolderGoesToTheServerAndARefusedLoginIsExitTwo)
     EXPECT_EQ(orvtest::readFile(server.file(QStringLiteral("nightly/data/docs/note.txt"))), QByteArray("note"));
 
     EXPECT_EQ(orvane(ftpTask("not-the-password")), 2);
+}
+
+TEST_F(OrvaneFtp, EveryFolderGetsItsArchiveInItsRemoteFolder)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
+    drives.write(QStringLiteral("C:\\data\\docs\\note.txt"), "note");
+    ASSERT_EQ(orvane(ftpTask(peer.Password(), dmZipOrg)), 0);
+    for (const auto &[archive, entry, data] :
+         {std::tuple{"nightly/data/Arch.zip", "hello.txt", "hello"}, std::tuple{"nightly/data/docs/Arch.zip", "note.txt", "note"}}) {
+        const orvtest::ProgramResult r = orvtest::ProgramRun(QStringLiteral("/usr/bin/unzip"))
+                                             .args({QStringLiteral("-p"), server.file(QLatin1String(archive)), QLatin1String(entry)})
+                                             .run();
+        EXPECT_EQ(r.exitCode, 0) << archive << r.errText().toStdString();
+        EXPECT_EQ(r.out, QByteArray(data)) << archive;
+    }
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("nightly/data/hello.txt"))));
 }
