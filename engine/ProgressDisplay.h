@@ -31,6 +31,7 @@ public:
     void SetActionHint(const QString &Text) override { m_window->SetActionHint(Text); }
     void SetSpeed(const QString &Text) override { m_window->SetSpeed(Text); }
     void SetPauseEnabled(bool Enabled) override { m_window->SetPauseEnabled(Enabled); }
+    void SetStepStyle(int Style) override { m_window->SetStepStyle(TNewProgressBarStyle(Style)); }
     void UpdatePrompt(const QString &Hint, const QString &Prompt, qint64 FileSize) override
     {
         m_window->UpdatePrompt(ssFile, Hint, Prompt, FileSize);

@@ -31,6 +31,8 @@ public:
     virtual void SetActionHint(const QString &Text) { (void)Text; }
     virtual void SetSpeed(const QString &Text) { (void)Text; }
     virtual void SetPauseEnabled(bool Enabled) { (void)Enabled; }
+    // Style of the per-file bar: 0 a position bar, 2 a block sliding across (work of open length).
+    virtual void SetStepStyle(int Style) { (void)Style; }
     // The file in work: its text and size.
     virtual void UpdatePrompt(const QString &Hint, const QString &Prompt, qint64 FileSize)
     {

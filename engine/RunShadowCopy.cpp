@@ -56,6 +56,13 @@ void TBackupRun::createShadowCopy()
     mail(QStringLiteral("  ### ") + text);
     m_display.SetDestination(BaseDest);
     m_display.UpdatePrompt(QString(), text, 0);
+    // The per-file bar slides while the copy is made, and is a position bar again afterwards.
+    m_display.SetStepStyle(2);
+    struct TStyleBack
+    {
+        TRunDisplay &Display;
+        ~TStyleBack() { Display.SetStepStyle(0); }
+    } styleBack{m_display};
     m_vssDrive = drive;
 
     auto failed = [&] {

@@ -91,7 +91,9 @@ public:
         if (Hook)
             Hook();
     }
+    void SetStepStyle(int Style) override { StepStyles.append(Style); }
     std::function<void()> Hook;
+    QList<int> StepStyles;
 };
 
 class EngineTest : public ::testing::Test

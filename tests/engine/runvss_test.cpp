@@ -78,6 +78,8 @@ TEST_F(RunVssTest, RunReadsThroughTheShadowCopyAndReleasesIt)
     EXPECT_EQ(run(), brOK);
     EXPECT_EQ(host.Exit, 0);
     EXPECT_EQ(duringRun, QStringLiteral("C=F:"));
+    // the per-file bar slides while the copy is made
+    EXPECT_EQ(display.StepStyles, QList<int>({2, 0}));
 
     // the file as frozen, and nothing that only the live drive has
     const QString dest = QStringLiteral("E:\\backup\\Drive_C\\src\\");
@@ -117,6 +119,7 @@ TEST_F(RunVssTest, FailedWriterLeavesTheRunOnLiveFiles)
     EXPECT_FALSE(text.contains(QStringLiteral("Deleting Volume Shadow Copy")));
     EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\VssBackupDoc.xml"), false));
     EXPECT_TRUE(vssLog().contains(QStringLiteral("\r\nSnapshot creation failed")));
+    EXPECT_EQ(display.StepStyles, QList<int>({2, 0}));
 }
 
 TEST_F(RunVssTest, NoProviderOnThisHost)
