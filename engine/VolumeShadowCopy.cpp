@@ -405,3 +405,127 @@ void TVolumeShadowCopy::BackupComplete(bool Succeeded)
     waitFor(async, name + QStringLiteral("BackupComplete"));
     checkSelectedWriterStatus();
 }
+
+// ---- the shadow copies of the system -------------------------------------------------------------
+
+void TVolumeShadowCopy::ListWriterStatus()
+{
+    if (!VssBackupComponents)
+        throw EVssError(StepText(0, false));
+    const QString name = QStringLiteral("TVolumeShadowCopy.ListWriterStatus:VssBackupComponents.");
+    WriteLineToLog(QStringLiteral("Listing writer status ..."));
+    IVssAsyncPtr async;
+    check(VssBackupComponents->GatherWriterStatus(async), name + QStringLiteral("GatherWriterStatus"));
+    waitFor(async, name + QStringLiteral("GatherWriterStatus"));
+    int count = 0;
+    check(VssBackupComponents->GetWriterStatusCount(count), name + QStringLiteral("GetWriterStatusCount"));
+    WriteLineToLog(QStringLiteral("- Number of writers that responded: %1").arg(unsigned(qMax(count, 0))));
+    for (int i = 0; i < count; ++i) {
+        TVssWriterStatus s;
+        check(VssBackupComponents->GetWriterStatus(i, s), name + QStringLiteral("GetWriterStatus"));
+        WriteLineToLog(QStringLiteral("* WRITER \"%1\"").arg(s.WriterName));
+        WriteLineToLog(QStringLiteral("   - Status: %1 (%2)").arg(s.State).arg(VssWriterStateText(s.State)));
+        WriteLineToLog(QStringLiteral("   - Writer Failure code: $%1")
+                           .arg(QString::number(quint32(s.Failure), 16).toUpper().rightJustified(8, u'0')));
+        WriteLineToLog(QStringLiteral("   - Writer ID: {%1}").arg(s.WriterId));
+        WriteLineToLog(QStringLiteral("   - Instance ID: {%1}").arg(s.InstanceId));
+        WriteLineToLog(QString());
+    }
+    VssBackupComponents->FreeWriterStatus();
+}
+
+void TVolumeShadowCopy::GetSnapshotProperties(const QString &SnapshotId)
+{
+    if (!VssBackupComponents)
+        throw EVssError(StepText(0, false));
+    WriteLineToLog(QStringLiteral("- Properties of shadow copy \"%1\" ...").arg(SnapshotId));
+    TVssSnapshotProp p;
+    const VssHResult hr = VssBackupComponents->GetSnapshotProperties(SnapshotId, p);
+    if (vss::Failed(hr))
+        WriteLineToLog(QStringLiteral("Error while retrieving properties of shadow copy ..."));
+    check(hr, QStringLiteral("TVolumeShadowCopy.GetSnapshotProperties:VssBackupComponents.GetSnapshotProperties"));
+    logSnapshot(p);
+    VssFreeSnapshotProperties(p);
+}
+
+void TVolumeShadowCopy::deleteSnapshots(const QString &Id, vss::TVssObjectType Type, const QString &CallName)
+{
+    int deleted = 0;
+    QString nonDeleted;
+    const VssHResult hr = VssBackupComponents->DeleteSnapshots(Id, Type, true, deleted, nonDeleted);
+    if (vss::Failed(hr)) {
+        WriteLineToLog(QStringLiteral("Error while deleting shadow copies ..."));
+        WriteLineToLog(QStringLiteral("- Last shadow copy that could not be deleted: \"%1\"").arg(nonDeleted));
+    }
+    check(hr, CallName);
+}
+
+void TVolumeShadowCopy::DeleteAllSnapshots()
+{
+    if (!VssBackupComponents)
+        throw EVssError(StepText(0, false));
+    const QString name = QStringLiteral("TVolumeShadowCopy.DeleteAllSnapshots:VssBackupComponents.");
+    QList<TVssSnapshotProp> all;
+    check(VssBackupComponents->Query(all), name + QStringLiteral("Query"));
+    // The properties are freed also when a deletion fails.
+    struct TFree
+    {
+        QList<TVssSnapshotProp> &List;
+        ~TFree()
+        {
+            for (TVssSnapshotProp &p : List)
+                VssFreeSnapshotProperties(p);
+        }
+    } release{all};
+    for (const TVssSnapshotProp &p : all) {
+        WriteLineToLog(QStringLiteral("- Deleting shadow copy \"%1\" on %2 from provider \"%3\" [$%4] ...")
+                           .arg(p.SnapshotId, p.OriginalVolumeName, p.ProviderId,
+                                QString::number(p.SnapshotAttributes, 16).toUpper().rightJustified(8, u'0')));
+        deleteSnapshots(p.SnapshotId, vss::VSS_OBJECT_SNAPSHOT, name + QStringLiteral("DeleteSnapshots"));
+    }
+}
+
+void TVolumeShadowCopy::DeleteSnapshotSet(const QString &SnapshotSetId)
+{
+    if (!VssBackupComponents)
+        throw EVssError(StepText(0, false));
+    WriteLineToLog(QStringLiteral("- Deleting shadow copy set \"%1\" ...").arg(SnapshotSetId));
+    deleteSnapshots(SnapshotSetId, vss::VSS_OBJECT_SNAPSHOT_SET,
+                    QStringLiteral("TVolumeShadowCopy.DeleteSnapshotSet:VssBackupComponents.DeleteSnapshots"));
+}
+
+void TVolumeShadowCopy::DeleteSnapshot(const QString &SnapshotId)
+{
+    if (!VssBackupComponents)
+        throw EVssError(StepText(0, false));
+    WriteLineToLog(QStringLiteral("- Deleting shadow copy \"%1\" ...").arg(SnapshotId));
+    deleteSnapshots(SnapshotId, vss::VSS_OBJECT_SNAPSHOT,
+                    QStringLiteral("TVolumeShadowCopy.DeleteSnapshot:VssBackupComponents.DeleteSnapshots"));
+}
+
+void TVolumeShadowCopy::DeleteOldestSnapshot(const QString &Path)
+{
+    if (!VssBackupComponents)
+        throw EVssError(StepText(0, false));
+    const TVssFunctions &f = VssFunctions();
+    QString mountPoint, volume;
+    if (f.GetVolumePathName && f.GetVolumePathName(Path, mountPoint) && f.GetVolumeGuidPath)
+        volume = f.GetVolumeGuidPath(mountPoint);
+    QList<TVssSnapshotProp> all;
+    check(VssBackupComponents->Query(all), QStringLiteral("TVolumeShadowCopy.DeleteOldestSnapshot:VssBackupComponents.Query"));
+    QString oldest;
+    double oldestTime = 0;
+    for (TVssSnapshotProp &p : all) {
+        if (!volume.isEmpty() && p.OriginalVolumeName.compare(volume, Qt::CaseInsensitive) == 0
+            && (oldest.isEmpty() || p.CreationTimestamp < oldestTime)) {
+            oldest = p.SnapshotId;
+            oldestTime = p.CreationTimestamp;
+        }
+        VssFreeSnapshotProperties(p);
+    }
+    if (oldest.isEmpty()) {
+        WriteLineToLog(QStringLiteral("\r\nThere are no shadow copies on the system\r\n"));
+        return;
+    }
+    DeleteSnapshot(oldest);
+}

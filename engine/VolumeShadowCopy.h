@@ -51,6 +51,19 @@ public:
     // Marks the writers' components as backed up (or not) and completes the backup.
     void BackupComplete(bool Succeeded);
 
+    // Looking after the shadow copies of the system (the backup run needs none of them). Each
+    // logs what it does; a failed service call is logged and raised as every other one.
+    // The state of every writer that answers.
+    void ListWriterStatus();
+    // The properties of one shadow copy, listed in the log.
+    void GetSnapshotProperties(const QString &SnapshotId);
+    // Every shadow copy of the system, one after the other.
+    void DeleteAllSnapshots();
+    void DeleteSnapshotSet(const QString &SnapshotSetId);
+    void DeleteSnapshot(const QString &SnapshotId);
+    // The oldest shadow copy of the volume that holds Path.
+    void DeleteOldestSnapshot(const QString &Path);
+
     bool CoInitializeCalled = false;
     bool DuringRestore = false;
     QStringList LatestVolumeList;
@@ -67,6 +80,7 @@ private:
     void checkSelectedWriterStatus();
     void querySnapshotSet(const QString &SetId);
     void logSnapshot(const TVssSnapshotProp &Prop);
+    void deleteSnapshots(const QString &Id, vss::TVssObjectType Type, const QString &CallName);
     TOutputString logger();
     void openLog();
 

@@ -58,6 +58,8 @@ enum TVssWriterState : int {
     VSS_WS_FAILED_AT_PREPARE_BACKUP = 7,
     VSS_WS_FAILED_AT_POST_RESTORE = 14,
 };
+// What DeleteSnapshots deletes.
+enum TVssObjectType : int { VSS_OBJECT_SNAPSHOT_SET = 2, VSS_OBJECT_SNAPSHOT = 3 };
 // Snapshot attributes.
 enum : quint32 {
     VSS_VOLSNAP_ATTR_PERSISTENT = 0x01,
@@ -185,6 +187,10 @@ public:
     // Every shadow copy of the system.
     virtual VssHResult Query(QList<TVssSnapshotProp> &Snapshots) = 0;
     virtual VssHResult GetSnapshotProperties(const QString &SnapshotId, TVssSnapshotProp &Prop) = 0;
+    // Deletes one shadow copy or every copy of a set; Deleted gets the number of copies deleted,
+    // NonDeleted the id of the copy that could not be deleted.
+    virtual VssHResult DeleteSnapshots(const QString &SourceObjectId, vss::TVssObjectType Type, bool ForceDelete,
+                                       int &Deleted, QString &NonDeleted) = 0;
     virtual VssHResult SaveAsXML(QString &Xml) = 0;
     virtual VssHResult GetWriterComponentsCount(int &Count) = 0;
     virtual VssHResult SetBackupSucceeded(const QString &InstanceId, const QString &WriterId,

@@ -211,11 +211,28 @@ public:
     VssHResult FreeWriterStatus() override { return S_OK; }
     VssHResult Query(QList<TVssSnapshotProp> &all) override
     {
-        TVssSnapshotProp other;
-        other.SnapshotId = QStringLiteral("{old}");
-        other.SnapshotSetId = QStringLiteral("{older-set}");
-        all = {other, prop()};
+        all = others;
+        if (withOwnCopy)
+            all.append(prop());
         return call(QStringLiteral("Query"));
+    }
+    VssHResult DeleteSnapshots(const QString &id, TVssObjectType type, bool force, int &deleted,
+                               QString &nonDeleted) override
+    {
+        deleted = 0;
+        const VssHResult hr = call(QStringLiteral("DeleteSnapshots %1 %2 %3").arg(id).arg(int(type)).arg(force));
+        if (Failed(hr)) {
+            nonDeleted = id;
+            return hr;
+        }
+        for (qsizetype i = others.size() - 1; i >= 0; --i) {
+            const TVssSnapshotProp &p = others[i];
+            if ((type == VSS_OBJECT_SNAPSHOT ? p.SnapshotId : p.SnapshotSetId) == id) {
+                others.removeAt(i);
+                ++deleted;
+            }
+        }
+        return S_OK;
     }
     VssHResult GetSnapshotProperties(const QString &id, TVssSnapshotProp &p) override
     {
@@ -255,7 +272,20 @@ public:
         return p;
     }
 
+    static TVssSnapshotProp snapshot(const QString &id, const QString &set, const QString &volume, double created)
+    {
+        TVssSnapshotProp p;
+        p.SnapshotId = id;
+        p.SnapshotSetId = set;
+        p.OriginalVolumeName = volume;
+        p.CreationTimestamp = created;
+        return p;
+    }
+
     std::vector<std::shared_ptr<FakeWriter>> writers;
+    // The other shadow copies of the system; Query lists them before the one this service made.
+    QList<TVssSnapshotProp> others{snapshot(QStringLiteral("{old}"), QStringLiteral("{older-set}"), QString(), 0)};
+    bool withOwnCopy = true;
     QString device = Device; // the device name of the copy it makes
     QStringList calls;
     QString failCall;

@@ -1,5 +1,6 @@
 #include "VssFakes.h"
 
+#include "engine/VolumeShadowCopy.h"
 #include "engine/VssThread.h"
 
 #include "support/TestSupport.h"
@@ -207,6 +208,55 @@ TEST_F(Vss, SecurityTooLateIsAcceptedOnlyWhenAsked)
                                               "initialized before any interfaces are marshalled or unmarshalled. It "
                                               "cannot be changed once initialized.)"));
     }
+}
+
+TEST_F(Vss, ShadowCopiesOfTheSystemListedAndDeleted)
+{
+    TVolumeShadowCopy vsc;
+    vsc.SetLogFileName(log);
+    vsc.SetWriteLog(true);
+    vsc.Initialize(0);
+    service->withOwnCopy = false;
+    service->others = {FakeService::snapshot(QStringLiteral("{c-new}"), QStringLiteral("{set-a}"), VolC, 200),
+                       FakeService::snapshot(QStringLiteral("{c-old}"), QStringLiteral("{set-b}"), VolC, 100),
+                       FakeService::snapshot(QStringLiteral("{d-1}"), QStringLiteral("{set-b}"), VolD, 50)};
+    service->calls.clear();
+
+    // the oldest copy of the path's volume, not the older one of another volume
+    vsc.DeleteOldestSnapshot(QStringLiteral("C:\\data\\x.txt"));
+    EXPECT_EQ(service->calls, (QStringList{"Query", "DeleteSnapshots {c-old} 3 1"}));
+    vsc.DeleteSnapshotSet(QStringLiteral("{set-b}"));
+    EXPECT_EQ(service->calls.last(), QStringLiteral("DeleteSnapshots {set-b} 2 1"));
+    ASSERT_EQ(service->others.size(), 1);
+    service->calls.clear();
+    vsc.DeleteOldestSnapshot(QStringLiteral("D:\\x"));
+    EXPECT_EQ(service->calls, QStringList{"Query"});
+
+    vsc.GetSnapshotProperties(QStringLiteral("{snap-1}"));
+    vsc.ListWriterStatus();
+
+    // a copy that cannot be deleted ends the deletion of all, by name
+    service->failCall = QStringLiteral("DeleteSnapshots {c-new} 3 1");
+    service->failCode = VSS_E_OBJECT_NOT_FOUND;
+    const int freedBefore = freed;
+    EXPECT_THROW(vsc.DeleteAllSnapshots(), EOleError);
+    EXPECT_EQ(freed, freedBefore + 1);
+
+    const QString text = logText();
+    for (const QString &line : {
+             QStringLiteral("- Deleting shadow copy \"{c-old}\" ..."),
+             QStringLiteral("- Deleting shadow copy set \"{set-b}\" ..."),
+             QStringLiteral("\r\nThere are no shadow copies on the system\r\n"),
+             QStringLiteral("- Properties of shadow copy \"{snap-1}\" ...\r\n* SNAPSHOT ID = {snap-1} ..."),
+             QStringLiteral("Listing writer status ..."),
+             QStringLiteral("- Number of writers that responded: 3"),
+             QStringLiteral("* WRITER \"Data\"\r\n   - Status: 1 (Writer state : stable)\r\n   - Writer Failure code: $00000000\r\n"
+                            "   - Writer ID: {writer-Data}\r\n   - Instance ID: {{i-data}}\r\n"),
+             QStringLiteral("- Deleting shadow copy \"{c-new}\" on ") + VolC + QStringLiteral(" from provider \"\" [$00000000] ..."),
+             QStringLiteral("Error while deleting shadow copies ...\r\n- Last shadow copy that could not be deleted: \"{c-new}\""),
+             QStringLiteral("ERROR : COM call \"TVolumeShadowCopy.DeleteAllSnapshots:VssBackupComponents.DeleteSnapshots\" failed."),
+         })
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\r\n" << text.toStdString();
 }
 
 TEST(VssSystem, NoServiceOnThisHost)
