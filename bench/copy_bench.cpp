@@ -16,8 +16,13 @@
 // verification must do and nothing else, in plain system calls (read the source, create and write
 // the copy with its CRC-32, flush it to the disk, drop its pages from the cache, read it back for
 // its CRC-32), once with fdatasync and once with fsync as the flush, and once without flush, drop
-// and read-back (the same minimal copy unverified). No verified copy can be faster than the floor
-// here; floor verified / floor unverified is the best verified / unverified ratio this disk allows.
+// and read-back (the same minimal copy unverified). The floor writes and reads a large file the
+// way that was fastest here (write-back started at each block and the cache left 16 MiB behind,
+// the next blocks asked for ahead of each read), which is also how the verified copy does it.
+// For small files, where the flush of each file costs the time, no verified copy can beat it, and
+// floor verified / floor unverified is the best verified / unverified ratio the disk allows. For
+// one large file take it as a reference: the disk's write speed bounds both sides, and the
+// worker has come out below the floor program in runs on a busy machine.
 //
 //   copy_bench [small-file-count] [large-file-MiB] [verified-small-file-count]
 // A count of 0 leaves that part out.
@@ -178,8 +183,9 @@ double floorCopy(const QString &base, const Tree &t, const QString &src, const Q
         const int out = ::open((to + rel).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (in < 0 || out < 0)
             return -1;
+        ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL); // as cp and the worker read a source
         uLong crc = crc32(0, nullptr, 0);
-        off_t at = 0;
+        off_t at = 0, dropped = 0;
         for (;;) {
             const ssize_t got = ::read(in, buf, bufSize);
             if (got < 0)
@@ -189,9 +195,19 @@ double floorCopy(const QString &base, const Tree &t, const QString &src, const Q
             crc = crc32_z(crc, reinterpret_cast<const Bytef *>(buf), size_t(got));
             if (::write(out, buf, size_t(got)) != got)
                 return -1;
-            // a large file goes to the disk while it is written
-            if (floor != Floor::Unverified)
+            // A large file goes to the disk while it is written, and what lies 16 MiB behind
+            // leaves the cache (else a large copy fills the cache and the writer is throttled),
+            // as the verified copy does it.
+            if (floor != Floor::Unverified) {
                 ::sync_file_range(out, at, got, SYNC_FILE_RANGE_WRITE);
+                const off_t lag = 16 * 1024 * 1024;
+                if (at + got - lag > dropped) {
+                    ::sync_file_range(out, dropped, at + got - lag - dropped,
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+                    ::posix_fadvise(out, dropped, at + got - lag - dropped, POSIX_FADV_DONTNEED);
+                    dropped = at + got - lag;
+                }
+            }
             at += got;
             if (size_t(got) < bufSize)
                 break;
