@@ -196,6 +196,19 @@ bool hostStatAt(int dirFd, const QByteArray &name, bool followLinks, HostStat *s
     return true;
 }
 
+bool resolvedStat(const Resolved &r, bool followLinks, HostStat *st)
+{
+    if (r.known < 0) {
+        errno = ENOENT;
+        return false;
+    }
+    if (r.known > 0 && (!followLinks || !S_ISLNK(r.st.mode))) {
+        *st = r.st;
+        return true;
+    }
+    return hostStat(r.host, followLinks, st);
+}
+
 bool descriptorStat(int fd, HostStat *st)
 {
     struct statx x;
@@ -289,12 +302,17 @@ quint64 creationTimeOf(const HostStat &st, const DosRecord *record)
     return fileTimeFromTimespec(st.mtimeSec, st.mtimeNsec);
 }
 
+bool recordSaysNothing(quint32 newAttributes)
+{
+    return !(newAttributes & ~(FileAttributeArchive | FileAttributeReadOnly | FileAttributeNormal));
+}
+
 quint32 attributesOf(const QString &host, const HostStat &st, const HostStat *target, quint64 parentDev,
-                     quint32 *reparseTag, const DosRecord *given)
+                     quint32 *reparseTag, const DosRecord *given, bool recordLoaded)
 {
     DosRecord own;
     const DosRecord *rec = given;
-    if (!rec && loadRecord(host, st, &own))
+    if (!rec && !recordLoaded && loadRecord(host, st, &own))
         rec = &own;
     quint32 stored = rec ? rec->attributes : 0;
     stored &= FileAttributeReadOnly | FileAttributeHidden | FileAttributeSystem | FileAttributeArchive
@@ -356,7 +374,7 @@ bool parentDevice(const QString &host, quint64 *dev)
 bool fillData(const Resolved &r, bool followLinks, FileAttributeData *data, HostStat *out = nullptr)
 {
     HostStat st;
-    if (!hostStat(r.host, followLinks, &st))
+    if (!resolvedStat(r, followLinks, &st))
         return failErrno(errno, r.host);
     HostStat target;
     const HostStat *tp = nullptr;
@@ -367,7 +385,7 @@ bool fillData(const Resolved &r, bool followLinks, FileAttributeData *data, Host
         parentDevice(r.host, &pdev);
     DosRecord rec;
     const bool hasRec = loadRecord(r.host, st, &rec);
-    data->attributes = attributesOf(r.host, st, tp, pdev, &data->reparseTag, hasRec ? &rec : nullptr);
+    data->attributes = attributesOf(r.host, st, tp, pdev, &data->reparseTag, hasRec ? &rec : nullptr, true);
     data->creationTime = creationTimeOf(st, hasRec ? &rec : nullptr);
     data->lastAccessTime = fileTimeFromTimespec(st.atimeSec, st.atimeNsec);
     data->lastWriteTime = fileTimeFromTimespec(st.mtimeSec, st.mtimeNsec);
@@ -379,11 +397,13 @@ bool fillData(const Resolved &r, bool followLinks, FileAttributeData *data, Host
 
 // Sets the times of a host file; creation goes to the record.
 bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *creation, const quint64 *access,
-                  const quint64 *write)
+                  const quint64 *write, const Resolved *resolved = nullptr)
 {
     auto given = [](const quint64 *t) { return t && *t && *t != ~quint64(0); };
     HostStat st;
-    const bool haveStat = fd >= 0 ? descriptorStat(fd, &st) : hostStat(host, followLinks, &st);
+    const bool haveStat = fd >= 0 ? descriptorStat(fd, &st)
+                          : resolved ? resolvedStat(*resolved, followLinks, &st)
+                                     : hostStat(host, followLinks, &st);
     if (!haveStat)
         return failErrno(errno, host);
     if (given(access) || given(write)) {
@@ -428,10 +448,8 @@ bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *
             quint32 tag = 0;
             rec.attributes = attributesOf(host, st, nullptr, 0, &tag) & 0x31A7;
         }
-        HostStat now;
-        if (!hostStat(host, followLinks, &now))
-            now = st;
-        if (!storeRecord(host, now, rec))
+        // new times change nothing the record is keyed or stored by
+        if (!storeRecord(host, st, rec))
             return failErrno(errno, host);
     }
     return ok();
@@ -454,14 +472,15 @@ bool setFileAttributes(const QString &path, quint32 attributes)
     if (!resolve(path, &r))
         return false;
     HostStat st;
-    if (!hostStat(r.host, false, &st))
+    if (!resolvedStat(r, false, &st))
         return failErrno(errno, r.host);
     const QByteArray h = enc(r.host);
     attributes &= 0x31A7 | FileAttributeNormal;
     DosRecord rec;
     const bool hasRec = loadRecord(r.host, st, &rec);
     DosRecord next = rec;
-    next.attributes = attributes & 0x31A7;
+    // "normal" is the absence of the other bits, never a stored bit
+    next.attributes = attributes & 0x31A7 & ~FileAttributeNormal;
     if (S_ISREG(st.mode)) {
         const bool wantRo = attributes & FileAttributeReadOnly;
         const bool isRo = !(st.mode & S_IWUSR);
@@ -534,7 +553,7 @@ bool setFileTimes(const QString &path, const quint64 *creation, const quint64 *l
     Resolved r;
     if (!resolve(path, &r))
         return false;
-    return setHostTimes(r.host, -1, followLinks, creation, lastAccess, lastWrite);
+    return setHostTimes(r.host, -1, followLinks, creation, lastAccess, lastWrite, &r);
 }
 
 quint64 currentFileTime()

@@ -25,6 +25,7 @@ struct FileObject
     int fd = -1;
     QString path;               // Windows path as given
     QString host;
+    QString hostRoot;           // host folder of its drive or share
     QString stream;             // host name of the stream ("user." + name)
     QByteArray shareKey;
     quint32 access = 0;
@@ -35,6 +36,7 @@ struct FileObject
     bool written = false;
     bool recordless = false;    // created here without stored attributes: the archive bit is set
     bool deleteOnClose = false;
+    bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
     QByteArray data;            // stream content
     qint64 pos = 0;             // stream position
 };
@@ -158,7 +160,7 @@ Handle openStream(FileObject *f, const Resolved &r, Disposition disposition, qui
 {
     // the file itself must exist (it is created empty by a creating disposition)
     HostStat st;
-    if (!hostStat(r.host, true, &st)) {
+    if (!resolvedStat(r, true, &st)) {
         if (errno != ENOENT || disposition == OpenExisting || disposition == TruncateExisting) {
             failErrno(errno, r.host);
             return InvalidHandle;
@@ -272,6 +274,7 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
     }
     auto *f = new FileObject;
     f->path = path;
+    f->hostRoot = r.hostRoot;
     f->access = access;
     f->share = share & ShareAll;
     f->canRead = wantsRead(access);
@@ -289,7 +292,7 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
     const QByteArray h = enc(r.host);
     const bool follow = !(flags & FlagOpenReparsePoint);
     HostStat st;
-    bool exists = hostStat(r.host, follow, &st);
+    bool exists = resolvedStat(r, follow, &st);
     if (!exists && errno != ENOENT) {
         const int e = errno;
         delete f;
@@ -298,7 +301,7 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
     }
     if (!exists && !follow) {
         // a dangling link opened as itself
-        exists = hostStat(r.host, false, &st);
+        exists = resolvedStat(r, false, &st);
     }
     auto failWith = [&](quint32 code) {
         delete f;
@@ -330,8 +333,10 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
                 || disposition == TruncateExisting)
                 return failWith(ErrorAccessDenied);
             int fd = ::open(h.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0 && errno == EACCES)
+            if (fd < 0 && errno == EACCES) {
                 fd = ::open(h.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                f->pathOnly = true;
+            }
             if (fd < 0) {
                 const int e = errno;
                 delete f;
@@ -375,8 +380,10 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
         if (flags & FlagWriteThrough)
             oflags |= O_DSYNC;
         int fd = noIntr([&] { return ::open(h.constData(), oflags); });
-        if (fd < 0 && errno == EACCES && !f->canRead && !f->canWrite)
+        if (fd < 0 && errno == EACCES && !f->canRead && !f->canWrite) {
             fd = ::open(h.constData(), O_PATH | O_CLOEXEC);
+            f->pathOnly = true;
+        }
         if (fd < 0) {
             const int e = errno;
             delete f;
@@ -390,9 +397,9 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
             HostStat now;
             descriptorStat(fd, &now);
             DosRecord rec;
-            if (loadRecord(r.host, now, &rec) || (newAttributes & ~(FileAttributeArchive | FileAttributeReadOnly))) {
+            if (loadRecord(r.host, now, &rec) || !recordSaysNothing(newAttributes)) {
                 rec = DosRecord();
-                rec.attributes = (newAttributes & ~FileAttributeReadOnly) | FileAttributeArchive;
+                rec.attributes = (newAttributes & ~(FileAttributeReadOnly | FileAttributeNormal)) | FileAttributeArchive;
                 if (rec.attributes == FileAttributeArchive)
                     dropRecord(r.host, now);
                 else
@@ -401,9 +408,10 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
             if (newAttributes & FileAttributeReadOnly)
                 ::fchmod(fd, now.mode & 07555);
         }
-        if (flags & FlagSequentialScan)
+        // read-ahead hints; they change nothing for a handle that does not read
+        if (f->canRead && (flags & FlagSequentialScan))
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        else if (flags & FlagRandomAccess)
+        else if (f->canRead && (flags & FlagRandomAccess))
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
         registerOpen(f, st);
         setLastError(disposition == CreateAlways || disposition == OpenAlways ? ErrorAlreadyExists : ErrorSuccess);
@@ -437,15 +445,15 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
     f->written = true;
     f->deleteOnClose = flags & FlagDeleteOnClose;
     descriptorStat(fd, &st);
-    f->recordless = !(newAttributes & ~(FileAttributeArchive | FileAttributeReadOnly));
+    f->recordless = recordSaysNothing(newAttributes);
     if (!f->recordless) {
         DosRecord rec;
-        rec.attributes = (newAttributes & ~FileAttributeReadOnly) | FileAttributeArchive;
+        rec.attributes = (newAttributes & ~(FileAttributeReadOnly | FileAttributeNormal)) | FileAttributeArchive;
         storeRecord(r.host, st, rec);
     }
     if (newAttributes & FileAttributeReadOnly)
         ::fchmod(fd, st.mode & 07555);
-    if (flags & FlagSequentialScan)
+    if (f->canRead && (flags & FlagSequentialScan))
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     registerOpen(f, st);
     setLastError(ErrorSuccess);
@@ -732,7 +740,7 @@ bool getFileInformationByHandle(Handle f, FileInformation *info)
     const bool hasRec = loadRecord(f->host, st, &rec);
     HostStat target;
     const HostStat *tp = (S_ISLNK(st.mode) && hostStat(f->host, true, &target)) ? &target : nullptr;
-    info->attributes = attributesOf(f->host, st, tp, 0, &info->reparseTag, hasRec ? &rec : nullptr);
+    info->attributes = attributesOf(f->host, st, tp, 0, &info->reparseTag, hasRec ? &rec : nullptr, true);
     if (f->kind == FileObject::File && f->written && !(info->attributes & FileAttributeArchive))
         info->attributes |= FileAttributeArchive;
     info->creationTime = creationTimeOf(st, hasRec ? &rec : nullptr);
@@ -741,9 +749,7 @@ bool getFileInformationByHandle(Handle f, FileInformation *info)
     info->size = f->kind == FileObject::Stream ? f->data.size() : S_ISREG(st.mode) ? st.size : 0;
     info->fileIndex = st.ino;
     info->numberOfLinks = st.nlink;
-    Resolved r;
-    if (resolve(f->path, &r, AllowStream))
-        info->volumeSerial = volumeSerialOf(r.hostRoot, st.dev);
+    info->volumeSerial = volumeSerialOf(f->hostRoot, st.dev);
     return ok();
 }
 
@@ -769,8 +775,7 @@ bool setFileTime(Handle f, const quint64 *creation, const quint64 *lastAccess, c
         return fail(ErrorAccessDenied);
     if (f->kind == FileObject::Link || f->kind == FileObject::Stream)
         return setTimesOfHost(f->host, -1, f->kind != FileObject::Link, creation, lastAccess, lastWrite);
-    int fl = ::fcntl(f->fd, F_GETFL);
-    if (fl >= 0 && (fl & O_PATH))
+    if (f->pathOnly)
         return setTimesOfHost(f->host, -1, true, creation, lastAccess, lastWrite);
     return setTimesOfHost(f->host, f->fd, true, creation, lastAccess, lastWrite);
 }
@@ -797,14 +802,14 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
     if (a.isRoot || b.isRoot)
         return fail(ErrorAccessDenied);
     HostStat sa;
-    if (!hostStat(a.host, false, &sa))
+    if (!resolvedStat(a, false, &sa))
         return failErrno(errno, a.host);
     if (openWithoutShareDelete(sa))
         return fail(ErrorSharingViolation);
     HostStat sb;
     const QByteArray ha = enc(a.host);
     QString target = b.host;
-    if (hostStat(b.host, false, &sb)) {
+    if (resolvedStat(b, false, &sb)) {
         if (sb.dev == sa.dev && sb.ino == sa.ino) {
             // the same entry, perhaps in other case: give it the new spelling
             target = hostParent(b.host) + QLatin1Char('/') + windowsNameToHost(b.lastName);
@@ -812,8 +817,7 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
                 return ok();
             if (::rename(ha.constData(), enc(target).constData()) != 0)
                 return failErrno(errno, target);
-            noteRemoved(a.host);
-            noteCreated(target);
+            noteMoved(a.host, target);
             return ok();
         }
         if (!(flags & MoveReplaceExisting))
@@ -847,8 +851,7 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
                 return failErrno(e, target);
         }
     }
-    noteRemoved(a.host);
-    noteCreated(target);
+    noteMoved(a.host, target);
     return ok();
 }
 
@@ -858,7 +861,7 @@ bool deleteFile(const QString &path)
     if (!resolve(path, &r))
         return false;
     HostStat st;
-    if (!hostStat(r.host, false, &st))
+    if (!resolvedStat(r, false, &st))
         return failErrno(errno, r.host);
     if (S_ISDIR(st.mode))
         return fail(ErrorAccessDenied);
@@ -903,7 +906,7 @@ bool removeDirectory(const QString &path)
     if (r.isRoot)
         return fail(ErrorAccessDenied);
     HostStat st;
-    if (!hostStat(r.host, false, &st))
+    if (!resolvedStat(r, false, &st))
         return failErrno(errno, r.host);
     const QByteArray h = enc(r.host);
     if (S_ISLNK(st.mode)) {

@@ -72,7 +72,8 @@ bool fillEntry(const QString &host, const QString &windowsName, quint64 parentDe
     const HostStat &use = (follow && tp) ? *tp : st;
     DosRecord rec;
     const bool hasRec = loadRecord(host, use, &rec);
-    d->attributes = attributesOf(host, use, follow ? nullptr : tp, parentDev, &d->reparseTag, hasRec ? &rec : nullptr);
+    d->attributes =
+        attributesOf(host, use, follow ? nullptr : tp, parentDev, &d->reparseTag, hasRec ? &rec : nullptr, true);
     d->creationTime = creationTimeOf(use, hasRec ? &rec : nullptr);
     d->lastAccessTime = fileTimeFromTimespec(use.atimeSec, use.atimeNsec);
     d->lastWriteTime = fileTimeFromTimespec(use.mtimeSec, use.mtimeNsec);
@@ -216,7 +217,7 @@ FindHandle findFirstStream(const QString &path, FindStreamData *data)
     if (!resolve(path, &r))
         return InvalidFindHandle;
     HostStat st;
-    if (!hostStat(r.host, true, &st)) {
+    if (!resolvedStat(r, true, &st)) {
         failErrno(errno, r.host);
         return InvalidFindHandle;
     }

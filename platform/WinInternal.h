@@ -20,6 +20,23 @@ enum ResolveFlag {
     NoLengthLimit = 0x4,
 };
 
+// Facts of a host file (statx).
+struct HostStat
+{
+    quint32 mode = 0;
+    quint64 dev = 0;
+    quint64 ino = 0;
+    qint64 size = 0;
+    quint32 nlink = 0;
+    quint32 uid = 0;
+    quint32 gid = 0;
+    qint64 atimeSec = 0, atimeNsec = 0;
+    qint64 mtimeSec = 0, mtimeNsec = 0;
+    qint64 ctimeSec = 0, ctimeNsec = 0;
+    qint64 btimeSec = 0, btimeNsec = 0;
+    bool hasBirthTime = false;
+};
+
 struct Resolved
 {
     QString host;             // host path of the file or folder (no stream)
@@ -29,6 +46,10 @@ struct Resolved
     QString windowsRoot;      // "C:\" or "\\server\share\"
     QString lastName;         // last Windows name as given (after "." and ".."), stream cut off
     bool isRoot = false;      // the path names the drive or share root itself
+    // What resolving learnt of host itself (links not followed), so that the caller need not
+    // ask again right away: 1 = st holds its facts, -1 = it does not exist, 0 = not looked at.
+    int known = 0;
+    HostStat st;
 };
 
 // Parses and maps a Windows path; false with the last error set when it cannot be used.
@@ -39,10 +60,13 @@ QString driveGuid(const Drive &drive);
 
 // Case-insensitive match of a host name in a host folder: the existing name, or empty when
 // there is none. Sets *ambiguous when several entries match and none exactly.
-QString matchName(const QString &hostDir, const QString &hostName, bool *ambiguous);
+// dirStat: the stat of hostDir when the caller has just made it (saves asking again).
+QString matchName(const QString &hostDir, const QString &hostName, bool *ambiguous,
+                  const struct stat *dirStat = nullptr);
 // Keeps the listing cache in step with changes this process makes.
 void noteCreated(const QString &hostPath);
 void noteRemoved(const QString &hostPath);
+void noteMoved(const QString &from, const QString &to);
 
 inline QByteArray enc(const QString &s) { return QFile::encodeName(s); }
 inline QString dec(const char *s) { return QFile::decodeName(s); }
@@ -88,26 +112,13 @@ inline void timespecFromFileTime(quint64 ft, qint64 *sec, qint64 *nsec)
 
 namespace win::detail {
 
-// Facts of a host file (statx).
-struct HostStat
-{
-    quint32 mode = 0;
-    quint64 dev = 0;
-    quint64 ino = 0;
-    qint64 size = 0;
-    quint32 nlink = 0;
-    quint32 uid = 0;
-    quint32 gid = 0;
-    qint64 atimeSec = 0, atimeNsec = 0;
-    qint64 mtimeSec = 0, mtimeNsec = 0;
-    qint64 ctimeSec = 0, ctimeNsec = 0;
-    qint64 btimeSec = 0, btimeNsec = 0;
-    bool hasBirthTime = false;
-};
 // false with errno set on failure.
 bool hostStat(const QString &host, bool followLinks, HostStat *st);
 bool descriptorStat(int fd, HostStat *st);
 bool hostStatAt(int dirFd, const QByteArray &name, bool followLinks, HostStat *st);
+// Facts of a resolved path (links followed or not), from what resolving saw where that answers
+// it; false with errno set on failure. Only right after resolve(), before anything changes it.
+bool resolvedStat(const Resolved &r, bool followLinks, HostStat *st);
 
 // What "user.DOSATTRIB" (or the fallback store) holds for a file.
 struct DosRecord
@@ -132,9 +143,13 @@ void noteContentChanged(const QString &host);
 
 // Windows attributes of an entry from its lstat facts; target is the stat of what a link
 // points to (nullptr when dangling); parentDev is the device of the folder holding it
-// (0 = unknown: no mount point test).
+// (0 = unknown: no mount point test). record: the loaded record; with recordLoaded, a null record
+// means the file has none (else it is read here).
 quint32 attributesOf(const QString &host, const HostStat &st, const HostStat *target, quint64 parentDev,
-                     quint32 *reparseTag, const DosRecord *record = nullptr);
+                     quint32 *reparseTag, const DosRecord *record = nullptr, bool recordLoaded = false);
+// A record holding nothing but these bits says what no record says: a file with the archive bit
+// (read-only of a file lives in its permissions; "normal" is no stored bit).
+bool recordSaysNothing(quint32 newAttributes);
 quint64 creationTimeOf(const HostStat &st, const DosRecord *record);
 
 // Share modes between the handles of this process.

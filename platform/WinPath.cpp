@@ -92,11 +92,15 @@ QString hostName(const QString &hostPath)
     return hostPath.mid(hostPath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString matchName(const QString &hostDir, const QString &name, bool *ambiguous)
+QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, const struct stat *dirStat)
 {
     *ambiguous = false;
     struct stat st;
-    if (::stat(enc(hostDir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (dirStat)
+        st = *dirStat;
+    else if (::stat(enc(hostDir).constData(), &st) != 0)
+        return {};
+    if (!S_ISDIR(st.st_mode))
         return {};
     const QString folded = name.toCaseFolded();
     QMutexLocker lock(&g_cacheMutex);
@@ -123,9 +127,9 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous)
 }
 
 namespace {
-void noteChange(const QString &hostPath, bool created)
+void noteChange(const QString &hostPath, bool created, const QString &alsoRemoved = QString())
 {
-    const QString dir = hostParent(hostPath), name = hostName(hostPath);
+    const QString dir = hostParent(hostPath);
     QMutexLocker lock(&g_cacheMutex);
     auto it = g_cache.find(dir);
     if (it == g_cache.end())
@@ -135,14 +139,19 @@ void noteChange(const QString &hostPath, bool created)
         g_cache.erase(it);
         return;
     }
-    const QString key = name.toCaseFolded();
-    QStringList &names = it->byFolded[key];
-    names.removeAll(name);
-    if (created)
-        names.append(name);
-    // A name removed for good leaves no empty entry behind (it would read as ambiguous).
-    if (names.isEmpty())
-        it->byFolded.remove(key);
+    auto apply = [&](const QString &name, bool add) {
+        const QString key = name.toCaseFolded();
+        QStringList &names = it->byFolded[key];
+        names.removeAll(name);
+        if (add)
+            names.append(name);
+        // A name removed for good leaves no empty entry behind (it would read as ambiguous).
+        if (names.isEmpty())
+            it->byFolded.remove(key);
+    };
+    if (!alsoRemoved.isEmpty())
+        apply(hostName(alsoRemoved), false);
+    apply(hostName(hostPath), created);
     setStamp(*it, st);
 }
 } // namespace
@@ -155,6 +164,17 @@ void noteCreated(const QString &hostPath)
 void noteRemoved(const QString &hostPath)
 {
     noteChange(hostPath, false);
+}
+
+void noteMoved(const QString &from, const QString &to)
+{
+    // one look at the folder when both names are in it
+    if (hostParent(from) == hostParent(to)) {
+        noteChange(to, true, from);
+        return;
+    }
+    noteChange(from, false);
+    noteChange(to, true);
 }
 
 QString driveGuid(const Drive &drive)
@@ -335,40 +355,49 @@ bool resolve(const QString &path, Resolved *out, int flags)
         return ok();
 
     // match existing names without regard to case
-    struct stat st;
     const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;
+    QString absent;   // a host path just seen not to exist
     if (matchCount == n) {
-        if (::lstat(enc(out->host).constData(), &st) == 0)
+        if (hostStat(out->host, false, &out->st)) {
+            out->known = 1;
             return ok();
+        }
         // A file in the middle of the path: nothing below it can be matched.
         if (errno == ENOTDIR)
             return ok();
+        if (errno == ENOENT)
+            absent = out->host;
     }
     qsizetype start = 0;
     QString cur = hostRoot;
+    struct stat parentSt;
     if (n >= 2) {
         const QString parent = join(n - 1);
-        if (::stat(enc(parent).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::stat(enc(parent).constData(), &parentSt) == 0 && S_ISDIR(parentSt.st_mode)) {
             start = n - 1;
             cur = parent;
         }
     }
+    struct stat st;
     for (qsizetype i = start; i < n; ++i) {
         const QString candidate = cur + (cur.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + hostNames[i];
         if (i >= matchCount) {
             cur = candidate;
             continue;
         }
-        if (::lstat(enc(candidate).constData(), &st) == 0) {
-            cur = candidate;
-            continue;
-        }
-        if (errno != ENOENT) {
-            cur = candidate;
-            continue;
+        if (candidate != absent) {
+            if (::lstat(enc(candidate).constData(), &st) == 0) {
+                cur = candidate;
+                continue;
+            }
+            if (errno != ENOENT) {
+                cur = candidate;
+                continue;
+            }
         }
         bool ambiguous = false;
-        const QString match = matchName(cur, hostNames[i], &ambiguous);
+        // the parent's stat made above still describes it
+        const QString match = matchName(cur, hostNames[i], &ambiguous, i == start && start > 0 ? &parentSt : nullptr);
         if (ambiguous)
             return fail(ErrorCaseDifferingNames);
         if (match.isEmpty()) {
@@ -379,6 +408,8 @@ bool resolve(const QString &path, Resolved *out, int flags)
         }
         cur = cur + (cur.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + match;
     }
+    if (!absent.isEmpty() && cur == absent)
+        out->known = -1;
     out->host = cur;
     return ok();
 }
