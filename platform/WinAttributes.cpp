@@ -237,6 +237,8 @@ bool storeRecord(const QString &host, const HostStat &st, const DosRecord &recor
 {
     const QByteArray value = encodeRecord(record);
     const QByteArray key = storeKey(st);
+    if (S_ISREG(st.mode))
+        forgetRecordless(st);
     int e = EPERM;
     if (!S_ISLNK(st.mode)) {
         const QByteArray h = enc(host);
@@ -395,39 +397,50 @@ bool fillData(const Resolved &r, bool followLinks, FileAttributeData *data, Host
     return ok();
 }
 
+bool givenTime(const quint64 *t)
+{
+    return t && *t && *t != ~quint64(0);
+}
+
+// Access and write time of a host file (by descriptor when fd >= 0); false with the last error set.
+bool changeTimes(const QString &host, int fd, bool followLinks, const quint64 *access, const quint64 *write)
+{
+    struct timespec ts[2];
+    for (int i = 0; i < 2; ++i) {
+        const quint64 *t = i == 0 ? access : write;
+        if (givenTime(t)) {
+            qint64 s, ns;
+            timespecFromFileTime(*t, &s, &ns);
+            ts[i].tv_sec = time_t(s);
+            ts[i].tv_nsec = long(ns);
+        } else {
+            ts[i].tv_sec = 0;
+            ts[i].tv_nsec = UTIME_OMIT;
+        }
+    }
+    int rc;
+    if (fd >= 0)
+        rc = ::futimens(fd, ts);
+    else
+        rc = ::utimensat(AT_FDCWD, enc(host).constData(), ts, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (rc != 0)
+        return failErrno(errno, host);
+    return true;
+}
+
 // Sets the times of a host file; creation goes to the record.
 bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *creation, const quint64 *access,
                   const quint64 *write, const Resolved *resolved = nullptr)
 {
-    auto given = [](const quint64 *t) { return t && *t && *t != ~quint64(0); };
+    const auto given = givenTime;
     HostStat st;
     const bool haveStat = fd >= 0 ? descriptorStat(fd, &st)
                           : resolved ? resolvedStat(*resolved, followLinks, &st)
                                      : hostStat(host, followLinks, &st);
     if (!haveStat)
         return failErrno(errno, host);
-    if (given(access) || given(write)) {
-        struct timespec ts[2];
-        for (int i = 0; i < 2; ++i) {
-            const quint64 *t = i == 0 ? access : write;
-            if (given(t)) {
-                qint64 s, ns;
-                timespecFromFileTime(*t, &s, &ns);
-                ts[i].tv_sec = time_t(s);
-                ts[i].tv_nsec = long(ns);
-            } else {
-                ts[i].tv_sec = 0;
-                ts[i].tv_nsec = UTIME_OMIT;
-            }
-        }
-        int rc;
-        if (fd >= 0)
-            rc = ::futimens(fd, ts);
-        else
-            rc = ::utimensat(AT_FDCWD, enc(host).constData(), ts, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
-        if (rc != 0)
-            return failErrno(errno, host);
-    }
+    if ((given(access) || given(write)) && !changeTimes(host, fd, followLinks, access, write))
+        return false;
     DosRecord rec;
     const bool hasRec = loadRecord(host, st, &rec);
     bool changed = false;
@@ -626,6 +639,12 @@ namespace detail {
 bool setTimesOfHost(const QString &host, int fd, bool followLinks, const quint64 *c, const quint64 *a, const quint64 *w)
 {
     return setHostTimes(host, fd, followLinks, c, a, w);
+}
+bool setTimesOfDescriptor(int fd, const QString &host, const quint64 *access, const quint64 *write)
+{
+    if ((givenTime(access) || givenTime(write)) && !changeTimes(host, fd, true, access, write))
+        return false;
+    return ok();
 }
 bool fillDataOf(const Resolved &r, bool followLinks, FileAttributeData *data, HostStat *st)
 {

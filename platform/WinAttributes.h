@@ -69,6 +69,9 @@ bool setFileAttributes(const QString &path, quint32 attributes);
 // Attributes, times and size; followLinks reads what a link points to.
 bool getFileAttributesEx(const QString &path, FileAttributeData *data, bool followLinks = false);
 bool getFileInformationByHandle(Handle handle, FileInformation *info);
+// Attributes, times and size of an open file (what getFileInformationByHandle gives without the
+// volume and the file index).
+bool getFileBasicInformation(Handle handle, FileAttributeData *data);
 
 // Times of an open handle; nullptr (or a time of 0) leaves a time as it is.
 bool getFileTime(Handle handle, quint64 *creation, quint64 *lastAccess, quint64 *lastWrite);

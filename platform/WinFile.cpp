@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -34,7 +35,9 @@ struct FileObject
     bool canWrite = false;
     bool append = false;
     bool written = false;
-    bool recordless = false;    // created here without stored attributes: the archive bit is set
+    // Created (or emptied) here while the file had no stored attributes, and none stored since by
+    // this process: the archive bit is set and nothing needs reading from the file's record.
+    std::atomic<bool> recordless = false;
     bool deleteOnClose = false;
     bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
     QByteArray data;            // stream content
@@ -96,6 +99,14 @@ bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quin
             return false;
     }
     return true;
+}
+
+void forgetRecordless(const HostStat &st)
+{
+    const QByteArray key = shareKeyOf(st, QString());
+    QMutexLocker lock(&g_shareMutex);
+    for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it)
+        it->object->recordless = false;
 }
 
 bool openWithoutShareDelete(const HostStat &st)
@@ -397,7 +408,9 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
             HostStat now;
             descriptorStat(fd, &now);
             DosRecord rec;
-            if (loadRecord(r.host, now, &rec) || !recordSaysNothing(newAttributes)) {
+            const bool hadRecord = loadRecord(r.host, now, &rec);
+            f->recordless = !hadRecord && recordSaysNothing(newAttributes);
+            if (hadRecord || !recordSaysNothing(newAttributes)) {
                 rec = DosRecord();
                 rec.attributes = (newAttributes & ~(FileAttributeReadOnly | FileAttributeNormal)) | FileAttributeArchive;
                 if (rec.attributes == FileAttributeArchive)
@@ -408,11 +421,15 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
             if (newAttributes & FileAttributeReadOnly)
                 ::fchmod(fd, now.mode & 07555);
         }
-        // read-ahead hints; they change nothing for a handle that does not read
-        if (f->canRead && (flags & FlagSequentialScan))
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        else if (f->canRead && (flags & FlagRandomAccess))
+        // Read-ahead hints; they change nothing for a handle that does not read, nor for a file
+        // that the kernel's first read-ahead takes whole anyway.
+        constexpr qint64 ReadAheadWindow = 128 * 1024;
+        if (f->canRead && (flags & FlagSequentialScan)) {
+            if (st.size > ReadAheadWindow)
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        } else if (f->canRead && (flags & FlagRandomAccess)) {
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+        }
         registerOpen(f, st);
         setLastError(disposition == CreateAlways || disposition == OpenAlways ? ErrorAlreadyExists : ErrorSuccess);
         return f;
@@ -727,7 +744,8 @@ QString handlePath(Handle f)
     return f ? f->path : QString();
 }
 
-bool getFileInformationByHandle(Handle f, FileInformation *info)
+namespace {
+bool basicInformation(Handle f, FileInformation *info, HostStat *out)
 {
     if (!f)
         return fail(ErrorInvalidHandle);
@@ -737,7 +755,7 @@ bool getFileInformationByHandle(Handle f, FileInformation *info)
     if (!good)
         return fail(errorFromErrno(errno));
     DosRecord rec;
-    const bool hasRec = loadRecord(f->host, st, &rec);
+    const bool hasRec = !(f->kind == FileObject::File && f->recordless) && loadRecord(f->host, st, &rec);
     HostStat target;
     const HostStat *tp = (S_ISLNK(st.mode) && hostStat(f->host, true, &target)) ? &target : nullptr;
     info->attributes = attributesOf(f->host, st, tp, 0, &info->reparseTag, hasRec ? &rec : nullptr, true);
@@ -747,10 +765,30 @@ bool getFileInformationByHandle(Handle f, FileInformation *info)
     info->lastAccessTime = fileTimeFromTimespec(st.atimeSec, st.atimeNsec);
     info->lastWriteTime = fileTimeFromTimespec(st.mtimeSec, st.mtimeNsec);
     info->size = f->kind == FileObject::Stream ? f->data.size() : S_ISREG(st.mode) ? st.size : 0;
+    *out = st;
+    return ok();
+}
+} // namespace
+
+bool getFileBasicInformation(Handle f, FileAttributeData *data)
+{
+    FileInformation info;
+    HostStat st;
+    if (!basicInformation(f, &info, &st))
+        return false;
+    *data = info;
+    return true;
+}
+
+bool getFileInformationByHandle(Handle f, FileInformation *info)
+{
+    HostStat st;
+    if (!basicInformation(f, info, &st))
+        return false;
     info->fileIndex = st.ino;
     info->numberOfLinks = st.nlink;
     info->volumeSerial = volumeSerialOf(f->hostRoot, st.dev);
-    return ok();
+    return true;
 }
 
 bool getFileTime(Handle f, quint64 *creation, quint64 *lastAccess, quint64 *lastWrite)
@@ -775,6 +813,9 @@ bool setFileTime(Handle f, const quint64 *creation, const quint64 *lastAccess, c
         return fail(ErrorAccessDenied);
     if (f->kind == FileObject::Link || f->kind == FileObject::Stream)
         return setTimesOfHost(f->host, -1, f->kind != FileObject::Link, creation, lastAccess, lastWrite);
+    if (f->kind == FileObject::File && f->recordless && !f->pathOnly
+        && !(creation && *creation && *creation != ~quint64(0)))
+        return setTimesOfDescriptor(f->fd, f->host, lastAccess, lastWrite);
     if (f->pathOnly)
         return setTimesOfHost(f->host, -1, true, creation, lastAccess, lastWrite);
     return setTimesOfHost(f->host, f->fd, true, creation, lastAccess, lastWrite);

@@ -155,6 +155,8 @@ quint64 creationTimeOf(const HostStat &st, const DosRecord *record);
 // Share modes between the handles of this process.
 bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quint32 share);
 bool openWithoutShareDelete(const HostStat &st);
+// Attributes were stored for a file: its open handles no longer take it for one without.
+void forgetRecordless(const HostStat &st);
 
 // Volume serial of a drive or share root.
 quint32 volumeSerialOf(const QString &hostRoot, quint64 dev);
@@ -164,5 +166,7 @@ quint32 volumeSerialOf(const QString &hostRoot, quint64 dev);
 namespace win::detail {
 bool setTimesOfHost(const QString &host, int fd, bool followLinks, const quint64 *creation, const quint64 *access,
                     const quint64 *write);
+// Access and write time of an open file known to have no stored attributes (nothing to keep in step).
+bool setTimesOfDescriptor(int fd, const QString &host, const quint64 *access, const quint64 *write);
 bool fillDataOf(const Resolved &r, bool followLinks, FileAttributeData *data, HostStat *st);
 } // namespace win::detail

@@ -149,7 +149,7 @@ quint32 copySecurity(const QString &source, const QString &dest)
 // Times of a file; an invalid record sets the current time; with clamp, a time more than one
 // day ahead becomes the current time. allTimes: creation, access and write time, else only the
 // write time. 0 or the Windows code.
-quint32 setTimestamps(const QString &path, const TFileTimestamps &times, bool clamp, bool followLinks, bool allTimes)
+void timesToSet(const TFileTimestamps &times, bool clamp, quint64 *creation, quint64 *access, quint64 *write)
 {
     const quint64 now = win::currentFileTime();
     quint64 c = now, a = now, w = now;
@@ -164,9 +164,26 @@ quint32 setTimestamps(const QString &path, const TFileTimestamps &times, bool cl
                     *t = now;
         }
     }
+    *creation = c;
+    *access = a;
+    *write = w;
+}
+
+quint32 setTimestamps(const QString &path, const TFileTimestamps &times, bool clamp, bool followLinks, bool allTimes)
+{
+    quint64 c, a, w;
+    timesToSet(times, clamp, &c, &a, &w);
     const bool ok = allTimes ? win::setFileTimes(path, &c, &a, &w, followLinks)
                              : win::setFileTimes(path, nullptr, nullptr, &w, followLinks);
     return ok ? 0 : win::lastError();
+}
+
+// The same through the open handle of the file (write time only).
+quint32 setWriteTimeOf(win::Handle handle, const TFileTimestamps &times, bool clamp)
+{
+    quint64 c, a, w;
+    timesToSet(times, clamp, &c, &a, &w);
+    return win::setFileTime(handle, nullptr, nullptr, &w) ? 0 : win::lastError();
 }
 
 } // namespace
@@ -248,7 +265,10 @@ quint32 TCopyThread::CopyFile()
         code = CopyData(src, dst, true, SourceFileData.FileSize);
     else
         code = CopyDataFast(src, dst, true, SourceFileData.FileSize);
-    return FinishCopyOfSource(code);
+    FTimesThroughHandle = true;
+    code = FinishCopyOfSource(code);
+    FTimesThroughHandle = false;
+    return code;
 }
 
 quint32 TCopyThread::FinishCopyOfSource(quint32 code)
@@ -274,6 +294,25 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
             code = ceSevError | ceWrite;
         }
     }
+    // A plain copy with nothing to do after the data but its write time and attributes sets the
+    // time through its handle before the close and reads the attributes it has there (no path to
+    // look up again); nothing in between changes either.
+    bool timesSet = false, attributesRead = false;
+    quint32 timesResult = 0, currentAttributes = win::InvalidFileAttributes;
+    auto *handleStream = dynamic_cast<THandleStream *>(sDest.get());
+    if (code == 0 && FTimesThroughHandle && !copyAltStreams && !copyStorage && !copyPermissions && handleStream
+        && handleStream->Handle() != win::InvalidHandle) {
+        if (FCopyTimeStamp && !FCopyCrTm) {
+            timesResult = setWriteTimeOf(handleStream->Handle(), times, FCheckTime);
+            timesSet = true;
+        }
+        win::FileAttributeData info;
+        if (FCopyAttr && (timesSet || !FCopyTimeStamp) && timesResult == 0
+            && win::getFileBasicInformation(handleStream->Handle(), &info)) {
+            currentAttributes = info.attributes;
+            attributesRead = true;
+        }
+    }
     ReleaseStreams();
     if (code == 0 && copyAltStreams && SetSysError(copyNamedStreams(SourceNameXL, DestNameXL)))
         code = ceSevWarning | ceAltStreams;
@@ -282,13 +321,13 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
     if (code == 0 && copyPermissions && SetSysError(copySecurity(SourceNameXL, DestNameXL)))
         code = ceSevWarning | cePermissions;
     if (code == 0 && FCopyTimeStamp
-        && SetSysError(setTimestamps(DestNameXL, times, FCheckTime, false, FCopyCrTm)))
+        && SetSysError(timesSet ? timesResult : setTimestamps(DestNameXL, times, FCheckTime, false, FCopyCrTm)))
         code = ceSevWarning | ceTimestamp;
     if (code == 0 && FCopyAttr) {
         quint32 a = attributes & 0xFFFF;
         if (FResetArchive)
             a &= ~quint32(win::FileAttributeArchive);
-        const quint32 current = win::getFileAttributes(DestNameXL);
+        const quint32 current = attributesRead ? currentAttributes : win::getFileAttributes(DestNameXL);
         if (a != current && !win::setFileAttributes(DestNameXL, a) && SetSysError(win::lastError()))
             code = ceSevWarning | ceAttributes;
     }

@@ -277,6 +277,7 @@ protected:
     bool FCopyAttr = true;
     bool FResetArchive = false;
     bool FCopyCrTm = false;
+    bool FTimesThroughHandle = false;   // FinishDestination may set the times through the open copy
     bool FCopyStorage = false;
     bool FCopyAltStreams = false;
     bool FCopyAcl = false;
