@@ -142,6 +142,64 @@ TEST(WinAttributes, ArchiveBitComesBackAfterAChange)
     EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeNormal));
 }
 
+// A new file without attributes of its own carries no record; "normal" is no stored bit; records
+// written that way before still read right; attributes stored while a handle of a new file is
+// open are what that handle reports.
+TEST(WinAttributes, NewFilesWithoutOwnAttributesCarryNoRecord)
+{
+    orvtest::TempDrives drives;
+    const QString p = QStringLiteral("C:\\new.txt");
+    const QByteArray host = QFile::encodeName(drives.host(p));
+    char buf[128];
+    Handle h = createFile(p, GenericWrite, ShareNone, CreateNew, FileAttributeNormal);
+    ASSERT_NE(h, InvalidHandle) << lastError();
+    EXPECT_LT(::getxattr(host.constData(), "user.DOSATTRIB", buf, sizeof buf), 0);
+    qint64 n = 0;
+    ASSERT_TRUE(writeFile(h, "abc", 3, &n));
+    const quint64 t = 133000000000000000ULL;
+    ASSERT_TRUE(setFileTime(h, nullptr, nullptr, &t));
+    FileAttributeData basic;
+    ASSERT_TRUE(getFileBasicInformation(h, &basic));
+    EXPECT_EQ(basic.attributes, quint32(FileAttributeArchive));
+    EXPECT_EQ(basic.lastWriteTime, t);
+    EXPECT_EQ(basic.size, 3);
+    // stored by path while the handle is open: the handle sees them
+    ASSERT_TRUE(setFileAttributes(p, FileAttributeHidden));
+    FileInformation info;
+    ASSERT_TRUE(getFileInformationByHandle(h, &info));
+    EXPECT_EQ(info.attributes, quint32(FileAttributeHidden | FileAttributeArchive));
+    ASSERT_TRUE(closeHandle(h));
+    EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeHidden | FileAttributeArchive));
+    quint64 w = 0;
+    ASSERT_TRUE(getFileTimes(p, nullptr, nullptr, &w));
+    EXPECT_EQ(w, t);
+
+    // replaced by a new content: no record again
+    h = createFile(p, GenericWrite, ShareNone, CreateAlways, FileAttributeNormal | FileAttributeHidden);
+    ASSERT_NE(h, InvalidHandle) << lastError();
+    ASSERT_TRUE(closeHandle(h));
+    ASSERT_TRUE(setFileAttributes(p, FileAttributeArchive));
+    EXPECT_LT(::getxattr(host.constData(), "user.DOSATTRIB", buf, sizeof buf), 0);
+    h = createFile(p, GenericWrite, ShareNone, CreateAlways, FileAttributeNormal);
+    ASSERT_NE(h, InvalidHandle) << lastError();
+    ASSERT_TRUE(closeHandle(h));
+    EXPECT_LT(::getxattr(host.constData(), "user.DOSATTRIB", buf, sizeof buf), 0);
+    EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeArchive));
+
+    // "normal" clears the others and stores no bit of its own
+    ASSERT_TRUE(setFileAttributes(p, FileAttributeNormal));
+    EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeNormal));
+    const ssize_t len = ::getxattr(host.constData(), "user.DOSATTRIB", buf, sizeof buf);
+    ASSERT_GT(len, 0);
+    EXPECT_EQ(QByteArray(buf), QByteArray("0x0"));
+
+    // records holding the normal bit, as files carry them from before
+    ASSERT_EQ(::setxattr(host.constData(), "user.DOSATTRIB", "0xa0\0orv1", 9, 0), 0);
+    EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeArchive));
+    ASSERT_EQ(::setxattr(host.constData(), "user.DOSATTRIB", "0xa2\0orv1", 9, 0), 0);
+    EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeArchive | FileAttributeHidden));
+}
+
 TEST(WinAttributes, TimesRoundTripTo100Nanoseconds)
 {
     orvtest::TempDrives drives;

@@ -1,6 +1,7 @@
 // Windows path <-> host path, name mapping, case matching and the drive table text.
 #include "platform/WinDrives.h"
 #include "platform/WinError.h"
+#include "platform/WinFile.h"
 #include "platform/WinFind.h"
 #include "platform/WinPath.h"
 #include "support/TempDrives.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,52 @@ TEST(WinPath, NamesMatchWithoutCaseButNeverMerge)
     setLastError(0);
     EXPECT_TRUE(toHostPath(QStringLiteral("C:\\docs\\CLASH")).isEmpty());
     EXPECT_EQ(lastError(), ErrorCaseDifferingNames);
+}
+
+// The listings kept for matching follow this process's own creations, renames and deletions.
+TEST(WinPath, MatchingFollowsRenamesAndDeletions)
+{
+    orvtest::TempDrives drives;
+    const QString c = drives.root('C');
+    touch(c + "/Dir/a.txt");
+    // a miss reads the folder
+    EXPECT_EQ(toHostPath(QStringLiteral("C:\\DIR\\New.txt")), c + "/Dir/New.txt");
+    struct Step
+    {
+        const char *what;
+        std::function<bool()> change;
+        const char *ask;      // a spelling in other case
+        QString found;        // its host path; "new" names map as given
+    } steps[] = {
+        {"create", [] { return closeHandle(createFile(QStringLiteral("C:\\Dir\\b.txt"), GenericWrite, ShareNone, CreateNew)); },
+         "C:\\DIR\\B.TXT", c + "/Dir/b.txt"},
+        {"rename in the folder",
+         [] { return moveFile(QStringLiteral("C:\\Dir\\b.txt"), QStringLiteral("C:\\Dir\\c.txt")); },
+         "C:\\DIR\\C.TXT", c + "/Dir/c.txt"},
+        {"the old name is gone", [] { return true; }, "C:\\DIR\\B.TXT", c + "/Dir/B.TXT"},
+        {"rename in case only",
+         [] { return moveFile(QStringLiteral("C:\\Dir\\c.txt"), QStringLiteral("C:\\Dir\\C.txt")); },
+         "C:\\dir\\c.TXT", c + "/Dir/C.txt"},
+        {"delete", [] { return deleteFile(QStringLiteral("C:\\Dir\\C.txt")); }, "C:\\DIR\\c.txt",
+         c + "/Dir/c.txt"},
+        {"rename into another folder",
+         [] {
+             return createDirectory(QStringLiteral("C:\\Other"))
+                    && moveFile(QStringLiteral("C:\\Dir\\a.txt"), QStringLiteral("C:\\Other\\a.txt"));
+         },
+         "C:\\OTHER\\A.TXT", c + "/Other/a.txt"},
+        {"and gone from the first", [] { return true; }, "C:\\DIR\\A.TXT", c + "/Dir/A.TXT"},
+    };
+    for (const Step &s : steps) {
+        ASSERT_TRUE(s.change()) << s.what << ": " << lastError();
+        EXPECT_EQ(toHostPath(QString::fromLatin1(s.ask)), s.found) << s.what;
+    }
+    // the same file opened by a spelling in other case right after its creation
+    Handle h = createFile(QStringLiteral("C:\\Dir\\Fresh.dat"), GenericWrite, ShareRead, CreateNew);
+    ASSERT_NE(h, InvalidHandle);
+    EXPECT_EQ(createFile(QStringLiteral("C:\\DIR\\FRESH.DAT"), GenericWrite, ShareRead, CreateNew), InvalidHandle);
+    EXPECT_EQ(lastError(), ErrorFileExists);
+    closeHandle(h);
 }
 
 TEST(WinPath, SearchPatternsMatchFoldersWithoutCaseWhateverErrnoHolds)
