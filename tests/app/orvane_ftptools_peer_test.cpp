@@ -1,6 +1,7 @@
 // The real orvane backs a folder up to a real FTP server (pyftpdlib) from a backup task file,
 // then restores, verifies and cleans that backup up over FTP from restore, verify and clean-up
 // task files named on its command line.
+#include "support/ProgramRun.h"
 #include "support/FtpPeer.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -28,24 +28,8 @@ protected:
 
     int orvane(const QStringList &args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
-                QStringList{QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                            QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini"))}
-                    + args);
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished(5000);
-            return -1;
-        }
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        return orvtest::ProgramRun().args(orvtest::headlessOptions(ini) + args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
     TFtpParams ftpParams(const QString &directory) const
@@ -58,8 +42,10 @@ protected:
         p.Password = peer.Password();
         p.Directory = directory;
         p.CaseMode = tcNone;
-        p.ConnTimeout = 5000;
-        p.ResponseTimeOut = 10000;
+        // Ceilings only: a loaded machine may keep the Python server waiting for seconds, and
+        // nothing here waits for a time-out to pass.
+        p.ConnTimeout = 30000;
+        p.ResponseTimeOut = 60000;
         return p;
     }
 

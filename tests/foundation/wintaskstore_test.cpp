@@ -6,11 +6,11 @@
 #include "platform/WinAccounts.h"
 
 #include "support/TestSupport.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -57,11 +57,10 @@ protected:
         return index < 0 ? nullptr : folder()->Tasks(index);
     }
 
-    // Waits until the task no longer runs (at most 10 s).
+    // Waits until the task no longer runs.
     static void WaitForEnd(TWinRegisteredTask *t)
     {
-        for (int i = 0; i < 200 && t->Status() == tsRunning; ++i)
-            QThread::msleep(50);
+        orvtest::waitUntil([t] { return t->Status() != tsRunning; });
     }
 
     orvtest::TempDir dir;
@@ -254,21 +253,20 @@ TEST_F(TaskStore, StopEndsTheRunningInstance)
     EXPECT_EQ(quint32(t->LastResult()), win::SchedSTaskRunning);
     // A second start while one runs is dropped (one instance at a time by default).
     t->Run();
-    for (int i = 0; i < 100 && !QFile::exists(dir.file(QStringLiteral("pid.txt"))); ++i)
-        QThread::msleep(50);
-    const qint64 pid = orvtest::readFile(dir.file(QStringLiteral("pid.txt"))).trimmed().toLongLong();
+    // The shell makes the file before it writes the number: wait for the number.
+    qint64 pid = 0;
+    orvtest::waitUntil([&] {
+        pid = orvtest::readFile(dir.file(QStringLiteral("pid.txt"))).trimmed().toLongLong();
+        return pid > 0;
+    });
     ASSERT_GT(pid, 0);
     t->Stop();
     EXPECT_EQ(t->Status(), tsReady);
     EXPECT_EQ(quint32(t->LastResult()), win::SchedSTaskTerminated);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
+    EXPECT_TRUE(orvtest::waitUntil([pid] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        gone = !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
-        if (!gone)
-            QThread::msleep(50);
-    }
-    EXPECT_TRUE(gone);
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    }));
     // Stopping a task that does not run changes nothing.
     t->Stop();
     EXPECT_EQ(quint32(t->LastResult()), win::SchedSTaskTerminated);

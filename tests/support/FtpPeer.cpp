@@ -23,14 +23,15 @@ bool FtpPeer::Start(Mode mode, const QString &root, const TlsFiles *tls, const Q
     args << extraArgs;
     m_proc = std::make_unique<QProcess>();
     m_proc->start(peerPython(), args);
-    if (!m_proc->waitForStarted(10000)) {
+    if (!m_proc->waitForStarted(30000)) {
         m_errors = m_proc->errorString();
         return false;
     }
     QElapsedTimer t;
     t.start();
     QByteArray out;
-    while (t.elapsed() < 15000) {
+    // Python and the server's modules may take a while to load on a busy machine.
+    while (t.elapsed() < 60000) {
         m_proc->waitForReadyRead(200);
         out += m_proc->readAllStandardOutput();
         const qsizetype i = out.indexOf("PORT ");
