@@ -6,6 +6,7 @@
 // The real program runs a task of a few thousand small files; each round changes some files,
 // adds a few, starts the run and kills it (SIGKILL) after a seeded random delay, checks the
 // destination, then lets a run finish and checks the destination against the source.
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -21,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -137,42 +137,29 @@ protected:
         return text.toStdString();
     }
 
-    QProcess *start()
+    // The program set up to run the task.
+    orvtest::ProgramRun &setUpRun(orvtest::ProgramRun &p)
     {
-        auto *p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ORVANE_DRIVES"), drives.environmentValue());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p->setProcessEnvironment(env);
-        p->setWorkingDirectory(dir.path());
-        p->start(QStringLiteral(ORV_BINARY_DIR "/bin/orvane"),
-                 {QStringLiteral("/force"), QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
-                  QStringLiteral("/ini:") + dir.file(QStringLiteral("cfg/orvane.ini")), taskPath()});
-        return p;
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        return p.args(QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + QStringList{taskPath()})
+            .drives(drives)
+            .workDir(dir.path());
     }
 
     int runToEnd()
     {
-        std::unique_ptr<QProcess> p(start());
-        if (!p->waitForStarted(10000) || !p->waitForFinished(180000)) {
-            p->kill();
-            p->waitForFinished(5000);
-            return -1;
-        }
-        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+        orvtest::ProgramRun p;
+        return setUpRun(p).timeout(180000).run().exitCode;
     }
 
     // Kills the run after delayMs; false when it ended on its own before.
     bool runAndKill(int delayMs)
     {
-        std::unique_ptr<QProcess> p(start());
-        EXPECT_TRUE(p->waitForStarted(10000));
-        if (p->waitForFinished(delayMs))
+        orvtest::ProgramRun p;
+        EXPECT_TRUE(setUpRun(p).start());
+        if (p.waitForFinished(delayMs))
             return false;
-        p->kill();
-        p->waitForFinished(10000);
+        p.kill();
         return true;
     }
 
@@ -260,12 +247,14 @@ protected:
     {
         const QString out = dir.file(QStringLiteral("unpacked"));
         QDir(out).removeRecursively();
-        QProcess z;
-        z.setProcessChannelMode(QProcess::MergedChannels);
-        z.start(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-p") + QString::fromLatin1(kPassword),
-                                       QStringLiteral("-o") + out, archive});
-        if (!z.waitForFinished(120000) || z.exitCode() != 0) {
-            ADD_FAILURE() << trace.toStdString() << ": 7z rejects " << archive.toStdString() << "\n" << z.readAll().toStdString();
+        const orvtest::ProgramResult z =
+            orvtest::ProgramRun(QStringLiteral("7z"))
+                .args({QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-p") + QString::fromLatin1(kPassword),
+                       QStringLiteral("-o") + out, archive})
+                .mergeOutput()
+                .run();
+        if (z.exitCode != 0) {
+            ADD_FAILURE() << trace.toStdString() << ": 7z rejects " << archive.toStdString() << "\n" << z.out.toStdString();
             return -1;
         }
         int entries = 0;
