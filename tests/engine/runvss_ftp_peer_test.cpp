@@ -6,35 +6,18 @@
 
 #include "engine/VssApi.h"
 #include "support/FtpPeer.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
-
-#include <QProcess>
 
 using namespace orvtest;
 using namespace vssfake;
 
 namespace {
 
-struct ToolResult
-{
-    int Code = -1;
-    QByteArray Out;
-};
-
 // Entry names in the archives hold backslashes, which unzip's name patterns take doubled.
-ToolResult unzip(const QStringList &args)
+ProgramResult unzip(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/unzip"), args);
-    ToolResult r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput();
-    return r;
+    return ProgramRun(QStringLiteral("/usr/bin/unzip")).args(args).run();
 }
 
 class RunVssFtpTest : public EngineTest
@@ -111,14 +94,14 @@ TEST_F(RunVssFtpTest, OneArchiveOfTheRunHoldsTheDocument)
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();
     const QString archive = remote(QStringLiteral("Nightly.zip"));
     ASSERT_TRUE(QFileInfo::exists(archive)) << logText().toStdString();
-    const ToolResult list = unzip({QStringLiteral("-l"), archive});
-    ASSERT_EQ(list.Code, 0) << list.Out.toStdString();
-    const QString names = QString::fromUtf8(list.Out);
+    const ProgramResult list = unzip({QStringLiteral("-l"), archive});
+    ASSERT_EQ(list.exitCode, 0) << list.out.toStdString();
+    const QString names = QString::fromUtf8(list.out);
     EXPECT_TRUE(names.contains(QStringLiteral(" VssBackupDoc.xml\n"))) << names.toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("new.txt"))) << names.toStdString();
-    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("src\\\\a.txt")}).Out,
+    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("src\\\\a.txt")}).out,
               QByteArray("frozen a"));
-    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("VssBackupDoc.xml")}).Out,
+    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("VssBackupDoc.xml")}).out,
               QByteArray("<\0D\0o\0c\0 \0\xe4\0/\0>\0", 16));
     // the document is in the archive only, not beside it
     EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("VssBackupDoc.xml"))));

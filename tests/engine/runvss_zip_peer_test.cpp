@@ -6,35 +6,18 @@
 
 #include "engine/VssApi.h"
 #include "foundation/LongPathUtils.h"
+#include "support/ProgramRun.h"
 #include "support/TestSupport.h"
-
-#include <QProcess>
 
 using namespace orvtest;
 using namespace vssfake;
 
 namespace {
 
-struct ToolResult
-{
-    int Code = -1;
-    QByteArray Out;
-};
-
 // Entry names in the archives hold backslashes, which unzip's name patterns take doubled.
-ToolResult unzip(const QStringList &args)
+ProgramResult unzip(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/unzip"), args);
-    ToolResult r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput();
-    return r;
+    return ProgramRun(QStringLiteral("/usr/bin/unzip")).args(args).run();
 }
 
 const QByteArray DocBytes("<\0D\0o\0c\0 \0\xe4\0/\0>\0", 16);
@@ -86,14 +69,14 @@ TEST_F(RunVssZipTest, ArchivesHoldTheSnapshotAndTheRunArchiveTheDocument)
         EXPECT_EQ(errors, 0) << logText().toStdString();
         const QString archive = drives.host(c.archive);
         ASSERT_TRUE(QFileInfo::exists(archive)) << logText().toStdString();
-        const ToolResult list = unzip({QStringLiteral("-l"), archive});
-        ASSERT_EQ(list.Code, 0) << list.Out.toStdString();
-        const QString names = QString::fromUtf8(list.Out);
+        const ProgramResult list = unzip({QStringLiteral("-l"), archive});
+        ASSERT_EQ(list.exitCode, 0) << list.out.toStdString();
+        const QString names = QString::fromUtf8(list.out);
         EXPECT_EQ(names.contains(QStringLiteral(" VssBackupDoc.xml\n")), c.docInside) << names.toStdString();
         EXPECT_FALSE(names.contains(QStringLiteral("new.txt"))) << names.toStdString();
-        EXPECT_EQ(unzip({QStringLiteral("-p"), archive, c.entry}).Out, QByteArray("frozen a")) << names.toStdString();
+        EXPECT_EQ(unzip({QStringLiteral("-p"), archive, c.entry}).out, QByteArray("frozen a")) << names.toStdString();
         if (c.docInside) {
-            EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("VssBackupDoc.xml")}).Out, DocBytes);
+            EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("VssBackupDoc.xml")}).out, DocBytes);
             EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\VssBackupDoc.xml"), false));
         } else {
             EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\VssBackupDoc.xml")), DocBytes);
@@ -120,11 +103,11 @@ TEST_F(RunVssZipTest, DocumentThatCannotBeAddedLeavesTheArchiveWithoutIt)
     EXPECT_EQ(host.Exit, 0) << text.toStdString();
     const QString archive = drives.host(QStringLiteral("E:\\backup\\Nightly.zip"));
     ASSERT_TRUE(QFileInfo::exists(archive)) << text.toStdString();
-    const ToolResult test = unzip({QStringLiteral("-t"), archive});
-    EXPECT_EQ(test.Code, 0) << test.Out.toStdString();
-    const QString names = QString::fromUtf8(unzip({QStringLiteral("-l"), archive}).Out);
+    const ProgramResult test = unzip({QStringLiteral("-t"), archive});
+    EXPECT_EQ(test.exitCode, 0) << test.out.toStdString();
+    const QString names = QString::fromUtf8(unzip({QStringLiteral("-l"), archive}).out);
     EXPECT_FALSE(names.contains(QStringLiteral("VssBackupDoc.xml"))) << names.toStdString();
-    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("src\\\\a.txt")}).Out, QByteArray("frozen a"));
+    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("src\\\\a.txt")}).out, QByteArray("frozen a"));
 }
 
 } // namespace
