@@ -27,6 +27,7 @@
 #include "tasks/SelectionText.h"
 #include "transfer/FileErrors.h"
 #include "transfer/WinCopyThread.h"
+#include "transfer/WorkerQueue.h"
 
 #include <QDir>
 
@@ -274,6 +275,12 @@ TBackupRun::~TBackupRun()
         // Never left behind with a handler into a run that is gone.
         m_worker->Abandon();
         m_worker->FreeWhenFinished();
+    }
+    for (TPendingCopy &c : m_pending) {
+        if (c.Worker && c.Worker != m_worker) {
+            c.Worker->Abandon();
+            c.Worker->FreeWhenFinished();
+        }
     }
 }
 

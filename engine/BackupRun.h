@@ -31,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 
 class TExtensionList;
@@ -41,6 +42,7 @@ class TFtpDest;
 class TZipDest;
 class TVssThread;
 class TZipWrite;
+class TWorkerQueue;
 struct TExtProgResult;
 
 // The file in work: what the decision found and what its copy needs to be finished.
@@ -62,6 +64,15 @@ struct TCopyProps
     bool Compress = false;
     FILETIME LwTime;
     int CRatio = -1;
+};
+
+// A copy started and not yet finished: its file and its worker (null once the worker is gone,
+// or while the copy waits to be started again). Queued: the worker runs in the run's queue.
+struct TPendingCopy
+{
+    TCopyProps Props;
+    TCopyThread *Worker = nullptr;
+    bool Queued = false;
 };
 
 // The stored copies found in one destination folder (one listing per folder), by name
@@ -228,11 +239,17 @@ private:
                     quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
     // 0 go on, 1 abort the folder, 2 retry.
     int processFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                    const QSet<QString> &SourceNames, TDestListing &Listing, bool &DestListed, TCopyProps &Props,
+                    const QSet<QString> &SourceNames, TDestListing &Listing, bool &DestListed,
                     bool &ArchivePending, TExtensionList &Entry);
-    void startCopy(TCopyProps &Props, const TDestListing &Listing);
-    void releasePending(TCopyProps &Props);
-    int finishFileCopy(TCopyProps &Props);
+    // True: a file of this size is copied by a worker of the run's queue.
+    bool queuesCopy(qint64 Size) const;
+    static constexpr size_t MaxQueuedCopies = 32;
+    void startCopy(TPendingCopy &Copy);
+    void releasePending();
+    int settlePending(size_t Keep, bool &ArchivePending, const QString &DestRoot, const QString &SubPath);
+    void holdQueuedBehindFront();
+    int finishFileCopy(TPendingCopy &Copy);
+    quint32 waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio);
     int reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot, const QString &SubPath);
     quint32 waitForCopyThread(QString &ErrMsg, int &Ratio);
     void copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit);
@@ -294,6 +311,11 @@ private:
     QString m_curDir;            // the destination folder whose parents last got their times
     QString m_entryRoot;         // source root of the entry (for relative names)
     TCopyThread *m_worker = nullptr;
+    // The copies of the folder in work that were started and are not finished yet, oldest first
+    // (CopyQueue.cpp), and the thread that runs the queued ones.
+    std::deque<TPendingCopy> m_pending;
+    std::unique_ptr<TWorkerQueue> m_queue;
+    QString m_tempDir;           // temporary folder of the copy workers (found once per run)
     qint64 m_fileSize = 0;
     TFileTimestamps m_fileTimes; // times of the file being decided
     QElapsedTimer m_sinceProgress;

@@ -127,6 +127,10 @@ void TBackupRun::PauseJob(bool Pause)
 {
     if (m_worker && !m_worker->Done())
         m_worker->SetPaused(Pause);
+    for (TPendingCopy &c : m_pending) {
+        if (c.Worker && c.Worker != m_worker && !c.Worker->Done())
+            c.Worker->SetPaused(Pause);
+    }
     if (m_zip)
         m_zip->Pause(Pause);
 }
@@ -137,6 +141,13 @@ void TBackupRun::CancelJob(bool All)
         m_worker->SetPaused(false);
         if (!m_worker->Done())
             m_worker->CancelThread();
+    }
+    for (TPendingCopy &c : m_pending) {
+        if (c.Worker && c.Worker != m_worker) {
+            c.Worker->SetPaused(false);
+            if (!c.Worker->Done())
+                c.Worker->CancelThread();
+        }
     }
     if (m_zip)
         m_zip->Cancel();
@@ -463,19 +474,17 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         return;
 
     // 6. Files.
-    TCopyProps props;
-    // A copy still in flight when the walk leaves early (cancel, abort) is stopped and its
-    // temporary file removed, so no worker outlives the run.
+    // Copies still in flight when the walk leaves early (cancel, abort) are stopped and their
+    // temporary files removed, so no worker outlives the run.
     struct TPendingGuard
     {
         TBackupRun *Run;
-        TCopyProps *Props;
         ~TPendingGuard()
         {
-            if (Props->Valid)
-                Run->releasePending(*Props);
+            if (!Run->m_pending.empty())
+                Run->releasePending();
         }
-    } pendingGuard{this, &props};
+    } pendingGuard{this};
     bool archivePending = false;
     const bool rootOfTagged = SubPath.isEmpty() && Entry.IncludeDirs;
     if (m_zip && !m_display.Stopped())
@@ -495,7 +504,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
             if (m_display.Stopped())
                 break;
             m_fileTimes = file.second;
-            const int answer = processFile(curSrc, curDst, SubPath, file.first, sourceNames, listing, destListed, props,
+            const int answer = processFile(curSrc, curDst, SubPath, file.first, sourceNames, listing, destListed,
                                            archivePending, Entry);
             if (answer == 1)
                 return;
@@ -509,18 +518,11 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
     if (m_display.Stopped())
         return;
 
-    // 7. End of the folder: the folder's archive, the pending copy, attributes and times.
+    // 7. End of the folder: the folder's archive, the pending copies, attributes and times.
     if (m_zip && m_zip->FolderEnd(curSrc, SubPath))
         archivePending = true;
-    while (props.Valid) {
-        const int code = finishFileCopy(props);
-        const int answer = reportFileCopy(code, props, archivePending, DestDir, SubPath);
-        if (answer == 1)
-            return;
-        if (answer != 2)
-            break;
-        startCopy(props, TDestListing());
-    }
+    if (settlePending(0, archivePending, DestDir, SubPath) == 1)
+        return;
     if (ResetArchive && !archivePending && !SubPath.isEmpty()) {
         const QString folder = curSrc.chopped(1);
         const quint32 a = XlFileGetAttr(folder, false);
@@ -591,36 +593,10 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
     }
 }
 
-void TBackupRun::releasePending(TCopyProps &Props)
-{
-    Props.Valid = false;
-    if (!m_worker)
-        return;
-    m_worker->SetPaused(false);
-    if (!m_worker->Done())
-        m_worker->CancelThread();
-    QElapsedTimer t;
-    t.start();
-    const qint64 limit = qMax(1, S.CopyTimeout) * 1000;
-    while (!m_worker->Done() && t.elapsed() < limit) {
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    if (m_worker->Done()) {
-        delete m_worker;
-    } else {
-        m_worker->Abandon();
-        m_worker->FreeWhenFinished();
-    }
-    m_worker = nullptr;
-    if (m_ctx.Options.DelTemp)
-        XlDeleteFileIfExists(Props.TName, true);
-}
-
 // ---- one file ------------------------------------------------------------------------------------
 
 int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                            const QSet<QString> &SourceNames, TDestListing &Listing, bool &DestListed, TCopyProps &Props,
+                            const QSet<QString> &SourceNames, TDestListing &Listing, bool &DestListed,
                             bool &ArchivePending, TExtensionList &Entry)
 {
     const bool verbose = m_log.CurrentLogMode() >= 3;
@@ -731,23 +707,21 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
         return 0;
     }
 
-    // To be copied: the copy still in flight is finished first.
-    while (Props.Valid) {
-        const int code = finishFileCopy(Props);
-        const int answer = reportFileCopy(code, Props, ArchivePending, Props.DDir, QString());
-        if (answer == 1)
-            return 1;
-        if (answer != 2)
-            break;
-        startCopy(Props, Listing);
-    }
+    // To be copied. Copies still in flight that have ended are finished first; a file of one
+    // block joins the queue behind them (up to a limit), any other copy waits for all of them.
+    const bool queued = queuesCopy(Info.Size);
+    const size_t keep = queued && (m_pending.empty() || m_pending.front().Queued) ? MaxQueuedCopies - 1 : 0;
+    if (settlePending(keep, ArchivePending, CurDst, QString()) == 1)
+        return 1;
     showTotalProgress();
     if (m_display.Stopped()) {
         countProcessed();
         return 0;
     }
 
-    Props = TCopyProps();
+    TPendingCopy copy;
+    copy.Queued = queued;
+    TCopyProps &Props = copy.Props;
     Props.Timestamps = m_fileTimes;
     Props.SName = CurSrc + Info.Name;
     Props.RName = ReplSourceDrv.isEmpty() ? Props.SName : MapDrive(Props.SName, ReplSourceDrv);
@@ -839,41 +813,11 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
             return 0;
         }
     }
-    startCopy(Props, Listing);
+    m_pending.push_back(std::move(copy));
+    startCopy(m_pending.back());
     ++FilesProcessed;
     BytesProcessed += Info.Size;
     return 0;
-}
-
-void TBackupRun::startCopy(TCopyProps &Props, const TDestListing &Listing)
-{
-    (void)Listing;
-    TCopyOptions flags = 0;
-    if (Props.Compress)
-        flags |= CopyOptionBit(coCompress);
-    if (S.ZipCompress)
-        flags |= CopyOptionBit(coZipCompress);
-    if (S.Verify)
-        flags |= CopyOptionBit(coVerify);
-    if (S.NoWriteCache)
-        flags |= CopyOptionBit(coNoCache);
-    Props.Valid = true;
-    Props.CRatio = -1;
-    Props.ErrMsg.clear();
-    m_worker = WorkerFactory ? WorkerFactory(Props, flags)
-                             : new TWinCopyThread(Props.RName, Props.TName, Encryption.get(), flags, true,
-                                                  quint32(qMax(4096, S.TaskBufferSize)));
-    m_worker->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
-    m_worker->SetVerifyDelay(quint32(qMax(1, GlobalSettings.OtherSettings.MaxWaitTime)));
-    m_worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
-    // Without a copy time-out nobody gives up on a worker: a file that one block holds is copied
-    // in this thread, which saves handing it to a worker thread and back.
-    if (!WorkerFactory)
-        m_worker->SetRunInCallingThread(S.CopyTimeout <= 0 && Props.SInfo.Size <= qMax(4096, S.TaskBufferSize));
-    m_lastTick = m_clock.elapsed();
-    m_lastCount = 0;
-    m_copySpeed = 0;
-    m_worker->Start();
 }
 
 bool TBackupRun::makeSecurityCopy(TCopyProps &Props)
@@ -889,10 +833,18 @@ bool TBackupRun::makeSecurityCopy(TCopyProps &Props)
     return ok;
 }
 
-int TBackupRun::finishFileCopy(TCopyProps &Props)
+int TBackupRun::finishFileCopy(TPendingCopy &Copy)
 {
+    TCopyProps &Props = Copy.Props;
     int ratio = -1;
-    const quint32 code = waitForCopyThread(Props.ErrMsg, ratio);
+    quint32 code;
+    if (Copy.Queued) {
+        code = waitForQueued(Copy, Props.ErrMsg, ratio);
+    } else {
+        m_worker = Copy.Worker;
+        code = waitForCopyThread(Props.ErrMsg, ratio);
+    }
+    Copy.Worker = nullptr;
     Props.CRatio = ratio;
     Props.Valid = false;
     int result;

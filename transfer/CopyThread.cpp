@@ -117,6 +117,7 @@ TStatusEvent TCopyThread::GetUserBreak()
 
 void TCopyThread::DoProgress(TFileAction AAction, bool ASpeedLimit, qint64 ACount)
 {
+    FTicks.fetch_add(1, std::memory_order_relaxed);
     if (!FOnProgress)
         return;
     FAction = AAction;
@@ -148,8 +149,9 @@ void TCopyThread::FinishCopy(quint32 ACode)
     if (ACode != 0)
         FError = ACode | FErrFlag;
     FDone.store(true, std::memory_order_release);
-    // An owner waiting for events polls Done at once; one that polls sees it by itself.
-    if (!RunsInCallingThread())
+    // An owner waiting for events polls Done at once; one that polls sees it by itself. The
+    // owner of a queued worker waits on the queue, which tells it of the return.
+    if (!RunsInCallingThread() && !InQueue())
         FSync.WakeUnlessSeen(FDoneSeen);
 }
 
@@ -160,7 +162,11 @@ void TCopyThread::ThreadProc()
         FEvent.SetEvent();
     }
     try {
-        Execute();
+        // A queued worker cancelled before its turn ends without touching any file.
+        if (InQueue() && UserBreak())
+            FinishCopy(ceUserBreak);
+        else
+            Execute();
     } catch (const std::exception &e) {
         if (!FDone.load(std::memory_order_acquire)) {
             FSysErrMsg = QString::fromUtf8(e.what());

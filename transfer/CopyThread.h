@@ -155,6 +155,9 @@ public:
     // Per mille of compressed to uncompressed bytes; -1 until finished; 1000 when not compressing.
     int Ratio() const { return FRatio; }
     quint32 Crc() const { return FCrc; }
+    // Counts the worker's progress reports (also those made without a handler): an owner that
+    // takes no reports sees from it whether the worker still moves.
+    quint64 ProgressTicks() const { return FTicks.load(std::memory_order_relaxed); }
 
     // ---- control ---------------------------------------------------------------------------
     // The worker stops at the end of the current block with ceUserBreak.
@@ -299,4 +302,5 @@ private:
     TOwnerSync FSync;             // progress reports to the owner thread
     QMutex FStreamMutex;          // guards replacing sSource / sDest against Abandon()
     std::atomic<bool> FAbandoned{false};
+    std::atomic<quint64> FTicks{0};
 };

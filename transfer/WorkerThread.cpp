@@ -1,6 +1,7 @@
 #include "transfer/WorkerThread.h"
 
 #include "transfer/SpinWait.h"
+#include "transfer/WorkerQueue.h"
 
 #include <QDeadlineTimer>
 #include <atomic>
@@ -166,7 +167,10 @@ void TWorkerThread::Start()
         Returned();
         return;
     }
-    Pool().Submit(this);
+    if (FQueue)
+        FQueue->Submit(this);
+    else
+        Pool().Submit(this);
 }
 
 bool TWorkerThread::IsRunning() const

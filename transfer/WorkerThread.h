@@ -16,6 +16,7 @@
 #include <atomic>
 
 class QObject;
+class TWorkerQueue;
 
 class TWorkerThread
 {
@@ -34,6 +35,12 @@ public:
     // or cancel such a worker while it runs (its reports still reach the owner). Set it before
     // Start().
     void SetRunInCallingThread(bool value) { FInline = value; }
+    // Start() hands the work to the queue's thread instead of a thread of the pool (set it
+    // before Start(); the queue must outlive the work).
+    void SetQueue(TWorkerQueue *queue) { FQueue = queue; }
+    bool InQueue() const { return FQueue != nullptr; }
+    // True: ThreadProc() has returned (the owner may delete the object). Never waits.
+    bool HasReturned() const { return FReturnedFlag.load(std::memory_order_acquire); }
     // True while the work runs in the thread that started it.
     bool RunsInCallingThread() const { return FInlineRunning.load(std::memory_order_relaxed); }
     // True between Start() and the return of ThreadProc().
@@ -74,5 +81,6 @@ private:
     std::atomic<bool> FReturnedFlag{false}; // FReturned, for a short wait without the lock
     QObject *FReaper = nullptr;   // set by FreeWhenFinished while the work runs
     bool FInline = false;
+    TWorkerQueue *FQueue = nullptr;
     std::atomic<bool> FInlineRunning{false};
 };

@@ -1,0 +1,241 @@
+// The copies of the walk in flight: how each file reaches its worker, how the engine waits for
+// the workers and takes their results back in the order the files were decided.
+//
+// With a copy time-out (the default) every file needs a worker thread that the engine can give
+// up on. A file of one block joins the run's queue: one thread copies such files one after the
+// other while the walk decides the next ones, up to MaxQueuedCopies ahead; the engine reads no
+// progress reports of these files (their display shows the file and its end) and watches the
+// worker's report counter for the time-out instead. Larger files, a rate limit and workers
+// from a test factory keep a worker of their own that reports to the engine, one at a time
+// with nothing queued beside it. Without a time-out a one-block file is copied in the engine's
+// own thread.
+#include "BackupRun.h"
+
+#include "EngineConsts.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/NumberModes.h"
+#include "foundation/OrvUtils.h"
+#include "transfer/WinCopyThread.h"
+#include "transfer/WorkerQueue.h"
+
+#include <QCoreApplication>
+#include <QtMath>
+#include <QThread>
+
+using namespace EngineConsts;
+
+namespace {
+
+// How long the engine sleeps at most between two looks at the run (display, pause, cancel,
+// time-out) while it waits for a queued worker.
+constexpr int QueueWaitSliceMs = 10;
+
+} // namespace
+
+bool TBackupRun::queuesCopy(qint64 Size) const
+{
+    return !WorkerFactory && S.CopyTimeout > 0 && S.MaxRate <= 0 && Size <= qMax(4096, S.TaskBufferSize);
+}
+
+void TBackupRun::startCopy(TPendingCopy &Copy)
+{
+    TCopyProps &Props = Copy.Props;
+    TCopyOptions flags = 0;
+    if (Props.Compress)
+        flags |= CopyOptionBit(coCompress);
+    if (S.ZipCompress)
+        flags |= CopyOptionBit(coZipCompress);
+    if (S.Verify)
+        flags |= CopyOptionBit(coVerify);
+    if (S.NoWriteCache)
+        flags |= CopyOptionBit(coNoCache);
+    Props.Valid = true;
+    Props.CRatio = -1;
+    Props.ErrMsg.clear();
+    // A file of one block gets a buffer of its size (at least 64 KiB), not the task's whole
+    // buffer: a large buffer for every small file costs more in memory set-up than the copy.
+    // The stored bytes do not depend on the buffer size.
+    quint32 bufSize = quint32(qMax(4096, S.TaskBufferSize));
+    if (Props.SInfo.Size < qint64(bufSize))
+        bufSize = qMin(bufSize, qMax<quint32>(65536, qNextPowerOfTwo(quint32(Props.SInfo.Size))));
+    TCopyThread *worker = WorkerFactory ? WorkerFactory(Props, flags)
+                                        : new TWinCopyThread(Props.RName, Props.TName, Encryption.get(), flags, true,
+                                                             bufSize);
+    if (m_tempDir.isEmpty())
+        m_tempDir = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
+    worker->SetTempDir(m_tempDir);
+    worker->SetVerifyDelay(quint32(qMax(1, GlobalSettings.OtherSettings.MaxWaitTime)));
+    Copy.Worker = worker;
+    if (Copy.Queued) {
+        if (!m_queue)
+            m_queue = std::make_unique<TWorkerQueue>();
+        worker->SetQueue(m_queue.get());
+        m_display.SetAction(S.ZipCompress || Props.Compress ? acCompress : Encryption ? acEncrypt : acCopy);
+        m_display.SetStepProgress(0);
+        worker->Start();
+        return;
+    }
+    m_worker = worker;
+    worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
+    // Without a copy time-out nobody gives up on a worker: a file that one block holds is copied
+    // in this thread, which saves handing it to a worker thread and back.
+    if (!WorkerFactory)
+        worker->SetRunInCallingThread(S.CopyTimeout <= 0 && Props.SInfo.Size <= qMax(4096, S.TaskBufferSize));
+    m_lastTick = m_clock.elapsed();
+    m_lastCount = 0;
+    m_copySpeed = 0;
+    worker->Start();
+}
+
+quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio)
+{
+    TCopyThread *worker = Copy.Worker;
+    const qint64 limit = qint64(S.CopyTimeout) * 1000;
+    bool timedOut = false;
+    if (!worker->HasReturned()) {
+        // The time-out counts from the worker's last report, as for a worker that reports.
+        QElapsedTimer still;
+        still.start();
+        quint64 ticks = worker->ProgressTicks();
+        while (!m_queue->WaitFor(worker, QueueWaitSliceMs)) {
+            QCoreApplication::processEvents();
+            m_display.ProcessMessages();
+            if (worker->HasReturned())
+                break;
+            const quint64 now = worker->ProgressTicks();
+            if (now != ticks || worker->Paused() || m_display.Paused()) {
+                ticks = now;
+                still.restart();
+            }
+            if (limit > 0 && still.elapsed() > limit) {
+                timedOut = true;
+                break;
+            }
+        }
+    }
+    quint32 code;
+    if (timedOut) {
+        // Given up, never killed: it closes its files and frees itself when its thread returns;
+        // the files queued behind it go on in another thread.
+        code = worker->Abandon();
+        worker->FreeWhenFinished();
+        m_queue->AbandonRunning();
+        ErrMsg.clear();
+    } else {
+        Ratio = worker->Ratio();
+        code = worker->ErrorCode();
+        ErrMsg = code != 0 ? worker->SysErrorMsg() : QString();
+        delete worker;
+        // The speed shown: bytes of the finished copies over the time since the queue started
+        // on them.
+        const qint64 now = m_clock.elapsed();
+        m_copyVol += Copy.Props.SInfo.Size;
+        m_copyTime += qMax<qint64>(0, now - m_lastTick);
+        m_lastTick = now;
+        if (m_copyTime > 0) {
+            const qint64 speed = m_copyVol * 1000 / m_copyTime;
+            if (speed != m_copySpeed && speed > 0)
+                m_display.SetSpeed(SizeText(speed) + QStringLiteral("/s"));
+            m_copySpeed = speed;
+        }
+    }
+    Copy.Worker = nullptr;
+    m_display.SetStepProgress(100);
+    return code;
+}
+
+void TBackupRun::holdQueuedBehindFront()
+{
+    // The volume is full: the copies queued behind the first one wrote to it too. They are
+    // stopped and their temporary files removed; they start again on the new medium.
+    for (size_t i = 1; i < m_pending.size(); ++i) {
+        TPendingCopy &c = m_pending[i];
+        if (c.Worker && c.Queued) {
+            c.Worker->SetPaused(false);
+            c.Worker->CancelThread();
+        }
+    }
+    for (size_t i = 1; i < m_pending.size(); ++i) {
+        TPendingCopy &c = m_pending[i];
+        if (!c.Worker)
+            continue;
+        QString msg;
+        int ratio = -1;
+        waitForQueued(c, msg, ratio);
+        XlDeleteFileIfExists(c.Props.TName, true);
+    }
+}
+
+int TBackupRun::settlePending(size_t Keep, bool &ArchivePending, const QString &DestRoot, const QString &SubPath)
+{
+    while (!m_pending.empty()) {
+        TPendingCopy &front = m_pending.front();
+        if (!front.Worker) // held back for a new medium
+            startCopy(front);
+        if (m_pending.size() <= Keep && !(front.Queued && front.Worker->HasReturned()))
+            return 0;
+        const int code = finishFileCopy(front);
+        if (code == 3 && m_pending.size() > 1)
+            holdQueuedBehindFront();
+        const int answer = reportFileCopy(code, front.Props, ArchivePending, DestRoot, SubPath);
+        if (answer == 1)
+            return 1;
+        if (answer == 2) {
+            // Again on the new medium, with the copies held behind it.
+            for (TPendingCopy &c : m_pending) {
+                if (!c.Worker)
+                    startCopy(c);
+            }
+            continue;
+        }
+        m_pending.pop_front();
+    }
+    return 0;
+}
+
+void TBackupRun::releasePending()
+{
+    for (TPendingCopy &c : m_pending) {
+        c.Props.Valid = false;
+        if (c.Worker) {
+            c.Worker->SetPaused(false);
+            if (!c.Worker->Done())
+                c.Worker->CancelThread();
+        }
+    }
+    QElapsedTimer t;
+    t.start();
+    const qint64 limit = qMax(1, S.CopyTimeout) * 1000;
+    for (TPendingCopy &c : m_pending) {
+        TCopyThread *w = c.Worker;
+        if (!w)
+            continue;
+        while (!w->Done() && t.elapsed() < limit) {
+            QCoreApplication::processEvents();
+            if (c.Queued)
+                m_queue->WaitFor(w, 1);
+            else
+                QThread::msleep(1);
+        }
+        // A queued worker is deleted only after its thread has left it.
+        if (w->Done() && (!c.Queued || m_queue->WaitFor(w, int(qMax<qint64>(1, limit - t.elapsed()))))) {
+            delete w;
+        } else {
+            w->Abandon();
+            w->FreeWhenFinished();
+            if (c.Queued) {
+                m_queue->AbandonRunning();
+                t.restart(); // the ones behind it get their own time
+            }
+        }
+        if (w == m_worker)
+            m_worker = nullptr;
+        c.Worker = nullptr;
+        if (m_ctx.Options.DelTemp)
+            XlDeleteFileIfExists(c.Props.TName, true);
+    }
+    m_pending.clear();
+}

@@ -1,0 +1,42 @@
+// TWorkerQueue: one thread that runs workers one after another, in the order they were started.
+//
+// For an owner that starts many short workers in a row (a backup run copying small files): the
+// workers reach a thread that is already running instead of being handed over one by one, and
+// the owner need not wait for each of them before it starts the next. A worker joins the queue
+// with SetQueue() before its Start(); the rest of its protocol (Done, ErrorCode, pause, cancel,
+// Abandon, FreeWhenFinished, deletion by the owner) stays as for any worker.
+//
+// A thread with nothing to do sleeps until a few workers have gathered or the owner waits for
+// one. The owner waits for a worker with WaitFor(), which sleeps until that worker has returned
+// or the time has passed. A worker that is given up (Abandon, time-out) keeps the thread it blocks;
+// AbandonRunning() moves the workers queued behind it to a new thread.
+#pragma once
+
+#include <memory>
+
+class TWorkerThread;
+
+class TWorkerQueue
+{
+public:
+    TWorkerQueue();
+    // Workers still queued are not run (their owner must have taken them back); the thread ends
+    // once its worker has returned.
+    ~TWorkerQueue();
+    TWorkerQueue(const TWorkerQueue &) = delete;
+    TWorkerQueue &operator=(const TWorkerQueue &) = delete;
+
+    // Called by TWorkerThread::Start of a worker that joined the queue.
+    void Submit(TWorkerThread *worker);
+    // Waits until the worker has returned from its work, at most ms milliseconds; true when it
+    // has. Owner thread only.
+    bool WaitFor(const TWorkerThread *worker, int ms);
+    // The running worker was given up and may block its thread for long: the workers behind it
+    // go on in a new thread.
+    void AbandonRunning();
+
+    struct TState;
+
+private:
+    std::shared_ptr<TState> FState;
+};
