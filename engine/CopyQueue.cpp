@@ -5,10 +5,10 @@
 // up on. A file of one block joins the run's queue: one thread copies such files one after the
 // other while the walk decides the next ones, up to MaxQueuedCopies ahead; the engine reads no
 // progress reports of these files (their display shows the file and its end) and watches the
-// worker's report counter for the time-out instead. Larger files, a rate limit and workers
-// from a test factory keep a worker of their own that reports to the engine, one at a time
-// with nothing queued beside it. Without a time-out a one-block file is copied in the engine's
-// own thread.
+// worker's report counter for the time-out instead. Larger files and a rate limit keep a
+// worker of their own that reports to the engine, one at a time with nothing queued beside it.
+// Without a time-out a one-block file is copied in the engine's own thread (never a worker from
+// a test factory).
 #include "BackupRun.h"
 
 #include "EngineConsts.h"
@@ -37,7 +37,7 @@ constexpr int QueueWaitSliceMs = 10;
 
 bool TBackupRun::queuesCopy(qint64 Size) const
 {
-    return !WorkerFactory && S.CopyTimeout > 0 && S.MaxRate <= 0 && Size <= qMax(4096, S.TaskBufferSize);
+    return S.CopyTimeout > 0 && S.MaxRate <= 0 && Size <= qMax(4096, S.TaskBufferSize);
 }
 
 void TBackupRun::startCopy(TPendingCopy &Copy)

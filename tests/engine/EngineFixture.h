@@ -44,6 +44,8 @@ public:
     bool Confirm(const QString &Text) override
     {
         Questions.append(Text);
+        if (OnConfirm)
+            OnConfirm();
         return ConfirmAnswer;
     }
     bool SelectFolder(const QString &Title, const QString &StartDir, QString &Folder) override
@@ -76,6 +78,7 @@ public:
     QString ProgramPassword; // empty: the password prompt is cancelled
     bool ConfirmAnswer = false;
     QString FolderAnswer; // empty: the folder dialog is cancelled
+    std::function<void()> OnConfirm; // runs before the answer (a test changes the medium there)
     TResultStatus FinalKind = psOK;
     QString FinalText;
     std::unique_ptr<TAutoTask> Auto;

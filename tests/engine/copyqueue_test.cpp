@@ -1,0 +1,233 @@
+// The run-long copy queue of the walk (a copy time-out set, files of one block): many files in
+// flight at once still end in the order of the walk with every result reported; a worker that
+// stalls times out without holding up the files queued behind it; a paused run does not time
+// out; a full volume stops every queued copy, and a new medium gets them all again with one
+// question.
+#include "EngineFixture.h"
+
+#include "foundation/FileUtils.h"
+#include "transfer/FileErrors.h"
+#include "transfer/WinCopyThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <atomic>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orvtest;
+
+namespace {
+
+using CopyQueueTest = EngineTest;
+
+QByteArray content(int i) { return QByteArray::number(i).repeated(50 + (i * 37) % 400); }
+
+TEST_F(CopyQueueTest, ManyFilesEveryFormCopiedAndReportedInWalkOrder)
+{
+    constexpr int kFiles = 150; // several times the queue's depth, across folders
+    for (int i = 0; i < kFiles; ++i)
+        drives.write(QStringLiteral("C:\\data\\d%1\\f%2.txt").arg(i % 3).arg(i, 3, 10, QLatin1Char('0')), content(i));
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = 1;
+    struct Form
+    {
+        const char *label;
+        bool compress, encrypt, verify;
+        const char *suffix;
+    };
+    for (const Form &f : {Form{"plain+verify", false, false, true, ""}, Form{"gzip+enc", true, true, false, ".gze"}}) {
+        SCOPED_TRACE(f.label);
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        task.Settings.Compress = f.compress;
+        task.Settings.Encrypt = f.encrypt;
+        task.Settings.FixPwd = f.encrypt;
+        task.Settings.CryptPwd = QStringLiteral("secret-pass-1234");
+        task.Settings.Verify = f.verify;
+        clearLog();
+        run();
+        EXPECT_EQ(host.Exit, 0);
+        EXPECT_EQ(copied, kFiles);
+        EXPECT_EQ(errors, 0);
+        const QString log = logText();
+        int last = -1;
+        for (int i = 0; i < kFiles; ++i) {
+            const QString rel = QStringLiteral("d%1\\f%2.txt").arg(i % 3).arg(i, 3, 10, QLatin1Char('0'));
+            const QString stored = QStringLiteral("E:\\backup\\data\\") + rel + QLatin1String(f.suffix);
+            ASSERT_TRUE(XlFileExists(stored, false)) << stored.toStdString();
+            EXPECT_FALSE(XlFileExists(stored + QStringLiteral(".tmp"), false));
+            if (!f.compress)
+                EXPECT_EQ(drives.read(stored), content(i));
+            // The walk takes d0, d1, d2 in turn; within a folder the files come in name order.
+            const int at = log.indexOf(QStringLiteral("\"") + rel + QStringLiteral("\""));
+            ASSERT_GE(at, 0) << rel.toStdString();
+            if (i % 3 == 0 && i > 0)
+                EXPECT_GT(at, last) << rel.toStdString();
+            if (i % 3 == 0)
+                last = at;
+        }
+    }
+    clearLog();
+    run();
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(processed, kFiles);
+}
+
+// A worker whose source hangs in a system call: it neither reports nor sees a cancel until the
+// test lets it go.
+std::atomic<bool> g_release{false};
+class HangingWorker : public TCopyThread
+{
+public:
+    HangingWorker(const QString &Source, const QString &Dest) : TCopyThread(Source, Dest, true, 65536) {}
+
+protected:
+    void Execute() override
+    {
+        while (!g_release.load())
+            QThread::msleep(5);
+        FinishCopy(ceSevError | ceRead);
+    }
+};
+
+TEST_F(CopyQueueTest, StalledCopyTimesOutAndTheFilesBehindItGoOn)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        drives.write(QStringLiteral("C:\\data\\") + QLatin1String(name), name);
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.CopyTimeout = 1;
+    task.Settings.TimeOutMax = 5;
+    Prepare = [](TBackupRun &r) {
+        r.WorkerFactory = [](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+            if (p.RName.endsWith(QLatin1String("b.txt")))
+                return new HangingWorker(p.RName, p.TName);
+            return new TWinCopyThread(p.RName, p.TName, nullptr, flags, true, 65536);
+        };
+    };
+    QElapsedTimer t;
+    t.start();
+    run();
+    EXPECT_LT(t.elapsed(), 15000);
+    EXPECT_TRUE(logText().contains(QStringLiteral("Timeout error on copying file"))) << logText().toStdString();
+    for (const char *name : {"a.txt", "c.txt", "d.txt"})
+        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\") + QLatin1String(name)), QByteArray(name));
+    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\b.txt"), false));
+    EXPECT_EQ(copied, 3);
+    EXPECT_NE(host.Exit, 0); // a copy failed
+    // The abandoned worker ends and frees itself.
+    g_release = true;
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+TEST_F(CopyQueueTest, PausedCopiesDoNotTimeOut)
+{
+    for (int i = 0; i < 40; ++i)
+        drives.write(QStringLiteral("C:\\data\\f%1.txt").arg(i), content(i));
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.CopyTimeout = 1;
+    task.Settings.TimeOutMax = 1;
+    QElapsedTimer paused;
+    display.Hook = [&] {
+        if (!current)
+            return;
+        if (!paused.isValid() && current->FilesProcessed >= 5) {
+            current->PauseJob(true);
+            paused.start();
+        } else if (paused.isValid() && paused.elapsed() > 1600) {
+            current->PauseJob(false);
+        }
+    };
+    QElapsedTimer t;
+    t.start();
+    run();
+    EXPECT_TRUE(paused.isValid());
+    EXPECT_GE(t.elapsed(), 1600);
+    EXPECT_EQ(host.Exit, 0);
+    EXPECT_EQ(copied, 40);
+    EXPECT_FALSE(logText().contains(QStringLiteral("Timeout error"))) << logText().toStdString();
+}
+
+class FullVolumeQueueTest : public CopyQueueTest
+{
+protected:
+    void SetUp() override
+    {
+        CopyQueueTest::SetUp();
+        mountDir = drives.root(QLatin1Char('E')) + QStringLiteral("/small");
+        QDir().mkpath(mountDir);
+        if (::mount("tmpfs", mountDir.toLocal8Bit().constData(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "no tmpfs mount here";
+        mounted = true;
+        drives.setRoot(QLatin1Char('E'), mountDir);
+        for (int i = 0; i < kFiles; ++i)
+            drives.write(QStringLiteral("C:\\data\\f%1.bin").arg(i, 2, 10, QLatin1Char('0')), data(i));
+        addSource(QStringLiteral("C:\\data"));
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount(mountDir.toLocal8Bit().constData());
+        CopyQueueTest::TearDown();
+    }
+    static QByteArray data(int i) { return QByteArray(16 * 1024, char('a' + i % 26)); }
+    // What stands under a stored name is a whole copy; counts them.
+    int wholeCopies()
+    {
+        int n = 0;
+        const QStringList names = QDir(mountDir + QStringLiteral("/backup/Drive_C/data")).entryList(QDir::Files);
+        for (const QString &name : names) {
+            EXPECT_FALSE(name.endsWith(QLatin1String(".tmp"))) << name.toStdString();
+            const int i = name.mid(1, 2).toInt();
+            EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\") + name), data(i)) << name.toStdString();
+            ++n;
+        }
+        return n;
+    }
+    static constexpr int kFiles = 40; // 640 KiB onto 256 KiB
+    QString mountDir;
+    bool mounted = false;
+};
+
+TEST_F(FullVolumeQueueTest, FullVolumeStopsEveryQueuedCopy)
+{
+    run();
+    EXPECT_EQ(host.Exit, 5);
+    const int n = wholeCopies();
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, kFiles);
+}
+
+TEST_F(FullVolumeQueueTest, NewMediumTakesTheHeldCopiesWithOneQuestionEach)
+{
+    // Each "new medium" is the emptied volume; the copies stored so far are kept aside.
+    QSet<QString> stored;
+    host.ConfirmAnswer = true;
+    host.OnConfirm = [&] {
+        const QString dir = mountDir + QStringLiteral("/backup/Drive_C/data");
+        for (const QString &name : QDir(dir).entryList(QDir::Files)) {
+            EXPECT_FALSE(name.endsWith(QLatin1String(".tmp"))) << name.toStdString();
+            stored.insert(name);
+            QFile::remove(dir + QLatin1Char('/') + name);
+        }
+    };
+    run(0, iaPrompt);
+    EXPECT_EQ(host.Exit, 0);
+    wholeCopies();
+    for (const QString &name : QDir(mountDir + QStringLiteral("/backup/Drive_C/data")).entryList(QDir::Files))
+        stored.insert(name);
+    EXPECT_EQ(stored.size(), kFiles);
+    // 640 KiB on 256 KiB media: three media, two questions (not one per queued copy).
+    EXPECT_GE(host.Questions.size(), 2);
+    EXPECT_LE(host.Questions.size(), 4);
+    EXPECT_EQ(copied, kFiles);
+}
+
+} // namespace
