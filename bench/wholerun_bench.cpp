@@ -6,8 +6,8 @@
 //   - the peak memory of the first backup of the tree (from /usr/bin/time -v).
 // Settings: ORV_BENCH_FILES (default 100000), ORV_BENCH_BIG_MB (default 2048), ORV_BENCH_DIR
 // (default the system's temporary folder), ORV_BENCH_DROP=1 drops the page cache before every
-// timed run (root only), ORV_BENCH_ROUNDS (at least 3), ORV_ORVANE (the program; default
-// bin/orvane beside this benchmark's build folder).
+// timed run (root only; every timed run starts after a sync either way), ORV_BENCH_ROUNDS (at
+// least 3), ORV_ORVANE (the program; default bin/orvane beside this benchmark's build folder).
 #include "BenchSupport.h"
 
 #include "tasks/TaskFile.h"
@@ -30,9 +30,11 @@ QString g_orvane;  // the program
 
 void dropCaches()
 {
+    // Data still being written back from the round before (or from making the tree) must not
+    // slow down the next round, whichever side it belongs to.
+    ::sync();
     if (qEnvironmentVariableIntValue("ORV_BENCH_DROP") != 1)
         return;
-    ::sync();
     QFile f(QStringLiteral("/proc/sys/vm/drop_caches"));
     if (f.open(QIODevice::WriteOnly))
         f.write("3\n");
