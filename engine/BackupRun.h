@@ -64,6 +64,7 @@ struct TCopyProps
     bool Compress = false;
     FILETIME LwTime;
     int CRatio = -1;
+    QStringList OtherForms; // other stored forms of the name, deleted once the new copy is in place
 };
 
 // A copy started and not yet finished: its file and its worker (null once the worker is gone,

@@ -119,6 +119,26 @@ int TDestFileOps::FileRename(const QString &OldName, const QString &NewName, int
     return FileRename(QString(), OldName, NewName, RenameErrors, AttrWarnings);
 }
 
+int TDestFileOps::ReplaceWithLog(const QString &BaseDir, const QString &TempName, const QString &StoredName)
+{
+    const quint32 attr = XlFileGetAttr(StoredName, false);
+    const bool readOnly = attr != faInvalid && (attr & faReadOnly);
+    if (readOnly) {
+        if (const int e = XlChangeAttr(StoredName, faReadOnly, true, false); e != 0)
+            return e;
+    }
+    const int e = XlReplaceFile(TempName, StoredName);
+    if (e != 0) {
+        if (readOnly)
+            XlChangeAttr(StoredName, faReadOnly, false, false);
+        return e;
+    }
+    m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), StoredName));
+    m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), MakeRelativePath(BaseDir, TempName),
+                                                  MakeRelativePath(BaseDir, StoredName)));
+    return 0;
+}
+
 bool TDestFileOps::FileDelete(const QString &BaseDir, const QString &FileName)
 {
     const int e = XlDeleteFile(FileName, true);

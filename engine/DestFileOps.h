@@ -38,6 +38,12 @@ public:
     int FileRename(const QString &BaseDir, const QString &OldName, const QString &NewName, int &RenameErrors,
                    int &AttrWarnings);
     int FileRename(const QString &OldName, const QString &NewName, int &RenameErrors, int &AttrWarnings);
+    // Puts a complete new copy in place of the stored one in one replacing rename, so that the
+    // stored name holds the old copy or the new one at every moment. A read-only stored copy
+    // loses that attribute first (as for a deletion). 0: replaced, logged as the deletion of the
+    // old copy and the rename of the new one. Else the Windows error, nothing logged, and both
+    // files as they were.
+    int ReplaceWithLog(const QString &BaseDir, const QString &TempName, const QString &StoredName);
     // True when the file is gone (also when it was missing).
     bool FileDelete(const QString &BaseDir, const QString &FileName);
     bool FileDelete(const QString &FileName);

@@ -778,7 +778,8 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
     }
     m_display.UpdatePrompt(QString(), rel, Info.Size);
 
-    // Other stored forms of the name go, unless one is the stored copy of another source file.
+    // Other stored forms of the name go, unless one is the stored copy of another source file;
+    // they stay until the new copy is in place, so that a broken-off run never leaves none.
     for (const QString &suf : kStoredSuffixes) {
         if (suf == suffix)
             continue;
@@ -787,7 +788,7 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
             continue;
         if (!suf.isEmpty() && SourceNames.contains(key(other)))
             continue;
-        XlDeleteFileIfExists(AddPath(CurDst, other), true);
+        Props.OtherForms << AddPath(CurDst, other);
         Listing.remove(key(other));
     }
 
@@ -879,17 +880,36 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
         return result;
     }
 
+    const bool haveNew = XlFileExists(Props.TName, false);
+    if (!haveNew) {
+        if (Props.DExist)
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
+        return 0x123;
+    }
+    // The times go on the new copy before it takes the stored name, so that a run broken off in
+    // between never leaves a stored copy that carries the time of the copying (which the next
+    // run would take for a newer file than the source). Times before attributes: a read-only
+    // copy keeps its times too.
+    const int te = XlSetFileTimestamps(Props.TName, Props.Timestamps, !UseArchive && S.CompareMode == 0, false,
+                                       S.CreationTime);
+    // Without security copies the new copy replaces the old one in one rename: a run broken off
+    // at any point leaves the old copy or the new one under the stored name, never neither.
+    bool replaced = false;
     if (Props.DExist) {
         m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
         if (S.KeepBak) {
             makeSecurityCopy(Props);
-        } else if (!m_ops.FileDelete(Props.DDir, Props.EName)) {
-            result = 0x126;
+        } else if (XlFileExists(Props.EName, false)) {
+            const int e = m_ops.ReplaceWithLog(Props.DDir, Props.TName, Props.EName);
+            replaced = e == 0;
+            if (!replaced && XlFileExists(Props.EName, false)) {
+                m_log.WriteErrorToLog(llLong, kB, SafeFormat(rsErrorDeletingFile(), MakeRelativePath(Props.DDir, Props.EName)),
+                                      quint32(e));
+                result = 0x126;
+            }
         }
     }
-    if (!XlFileExists(Props.TName, false))
-        return 0x123;
-    if (XlFileExists(Props.EName, false)) {
+    if (!replaced && XlFileExists(Props.EName, false)) {
         // The old copy could not be moved away: the new one goes beside it.
         const QString last = QLatin1Char('.') + GetExt(Props.EName);
         const QString stem = Props.EName.left(Props.EName.size() - (GetExt(Props.EName).isEmpty() ? 0 : last.size()));
@@ -900,15 +920,12 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
             return 0x123;
         Props.EName = dup;
     }
-    // The times go on the new copy before it takes the stored name, so that a run broken off in
-    // between never leaves a stored copy that carries the time of the copying (which the next
-    // run would take for a newer file than the source). Times before attributes: a read-only
-    // copy keeps its times too.
-    const int te = XlSetFileTimestamps(Props.TName, Props.Timestamps, !UseArchive && S.CompareMode == 0, false,
-                                       S.CreationTime);
     QString err;
-    if (m_ops.RenameWithLog(Props.DDir, Props.TName, Props.EName, err, llVerbose, -1) > 0)
+    if (!replaced && m_ops.RenameWithLog(Props.DDir, Props.TName, Props.EName, err, llVerbose, -1) > 0)
         return 0x123;
+    // Only now, with the new copy in place, do the other stored forms of the name go.
+    for (const QString &other : std::as_const(Props.OtherForms))
+        XlDeleteFileIfExists(other, true);
     if (te != 0) {
         result = 0x200;
         m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, Props.EName), quint32(te));

@@ -652,9 +652,23 @@ bool TLocalSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, con
                 if (SamePath(newName, dstPath)) {
                     e = int(win::ErrorAlreadyExists);
                 } else {
-                    if (XlFileGetAttr(newName, false) != faInvalid)
-                        XlDeleteFile(newName, true);
-                    e = keep >= 0 ? XlRenameFileSetAttr(dstPath, newName, quint32(keep)) : XlRenameFile(dstPath, newName);
+                    const quint32 old = XlFileGetAttr(newName, false);
+                    if (old != faInvalid && !(old & faDirectory)) {
+                        // An earlier copy of that name is replaced in one rename, never deleted
+                        // first: a broken-off run leaves one of the two under the name.
+                        if (old & faReadOnly)
+                            XlChangeAttr(newName, faReadOnly, true, false);
+                        e = XlReplaceFile(dstPath, newName);
+                        if (e == 0 && keep >= 0) {
+                            const int a = XlFileSetAttr(newName, quint32(keep), true);
+                            e = a != 0 ? -a : 0;
+                        }
+                    } else {
+                        if (old != faInvalid)
+                            XlDeleteFile(newName, true);
+                        e = keep >= 0 ? XlRenameFileSetAttr(dstPath, newName, quint32(keep))
+                                      : XlRenameFile(dstPath, newName);
+                    }
                 }
                 if (e == 0) {
                     ++Deleted;

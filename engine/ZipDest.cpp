@@ -254,8 +254,38 @@ quint32 TZipDest::closeArchive(const QString &VerifyName, int &NumSeg)
     return code;
 }
 
+namespace {
+
+// The number of further parts of an archive (0 for one file or an unreadable end record).
+int partsOf(const QString &ArchiveName)
+{
+    try {
+        return GetLastSegmentNumber(ArchiveName);
+    } catch (const EZipError &) {
+        return 0;
+    }
+}
+
+} // namespace
+
 int TZipDest::putInPlace(const QString &Temp, const QString &Final)
 {
+    // An archive of one file takes the place of a previous one of one file in one replacing
+    // rename: a run broken off at any moment leaves the old archive or the new one under the
+    // name, never neither. Split archives are several files, which no rename replaces at once:
+    // the old one goes first, as before.
+    if (XlFileExists(Final, false) && partsOf(Temp) == 0 && partsOf(Final) == 0
+        && !XlFileExists(GetSegmentName(Final, 0), false)) {
+        const int e = XlReplaceFile(Temp, Final);
+        if (e == 0)
+            return 0;
+        if (XlFileExists(Final, false)) {
+            // The previous archive stays; the new one goes.
+            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Final), quint32(e));
+            DeleteArchiveWithSegments(Temp);
+            return e;
+        }
+    }
     int e = DeleteArchiveWithSegments(Final);
     if (e != 0) {
         // The previous archive stays; the new one goes.

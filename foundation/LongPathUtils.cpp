@@ -93,6 +93,11 @@ int XlRenameFile(const QString &oldName, const QString &newName)
     return win::moveFile(LongPath(oldName), LongPath(newName), 0) ? 0 : lastErr();
 }
 
+int XlReplaceFile(const QString &oldName, const QString &newName)
+{
+    return win::moveFile(LongPath(oldName), LongPath(newName), win::MoveReplaceExisting) ? 0 : lastErr();
+}
+
 int XlRenameFileSetAttr(const QString &oldName, const QString &newName, quint32 attributes)
 {
     if (const int e = XlRenameFile(oldName, newName); e != 0)

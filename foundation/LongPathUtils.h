@@ -22,6 +22,10 @@ int XlDeleteFile(const QString &file, bool clearReadOnly);
 int XlDeleteFileIfExists(const QString &file, bool clearReadOnly);
 bool XlTryDeleteFile(const QString &file, bool clearReadOnly);
 int XlRenameFile(const QString &oldName, const QString &newName);
+// Renames over an existing file in one step (on one volume): the new name names the old file
+// or the new one at every moment, never neither. 0 or the Windows error; on failure both files
+// are as they were. A read-only or busy target is refused.
+int XlReplaceFile(const QString &oldName, const QString &newName);
 // 0, the Windows error of a failed rename, or the negated error when only the attributes failed.
 int XlRenameFileSetAttr(const QString &oldName, const QString &newName, quint32 attributes);
 bool XlGetFileInfoRec(const QString &path, TFileInfo &info);
