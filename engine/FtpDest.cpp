@@ -833,19 +833,26 @@ int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const Q
     }
     R.m_display.UpdatePrompt(QString(), rel, Info.Size);
 
-    // Other stored forms of the name go, unless one is the stored copy of another source file.
+    // Other stored forms of the name go, unless one is the stored copy of another source file;
+    // they stay until the new copy is in place, so that a broken-off run never leaves none.
     for (const QString &suf : kStoredSuffixes) {
         if (suf == suffix)
             continue;
         const QString other = base + suf;
         if (!listed(other) || (!suf.isEmpty() && SourceNames.contains(key(other))))
             continue;
-        m_ftp->DeleteExistingFile(other);
+        props.OtherForms << other;
     }
     if (listed(props.TName))
         m_ftp->DeleteFile(props.TName, true);
 
     const int code = uploadFile(props, RemoteDir, exists);
+    const bool inPlace = code == 2 || (quint32(code) & 0x300) == ceSevWarning;
+    if (inPlace && !props.OtherForms.isEmpty()) {
+        m_ftp->ChangeToDir(RemoteDir);
+        for (const QString &other : std::as_const(props.OtherForms))
+            m_ftp->DeleteExistingFile(other);
+    }
     return R.reportFileCopy(code, props, ArchivePending, QString(), SubPath) == 1 ? 1 : 0;
 }
 

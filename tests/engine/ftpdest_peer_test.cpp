@@ -200,6 +200,25 @@ TEST_F(FtpDestTest, EveryFolderModeMirrorsTheSourceThroughTemporaryNames)
     EXPECT_GE(commandIndex(QStringLiteral("DELE a.txt")), commandIndex(QStringLiteral("STOR a.txt.tmp")));
 }
 
+TEST_F(FtpDestTest, OtherStoredFormGoesOnlyOnceTheNewFormIsInPlace)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    writeSources();
+    addSource(QStringLiteral("C:\\data\\docs"));
+    run();
+    ASSERT_EQ(remoteData(QStringLiteral("data/docs/a.txt")), QByteArray("alpha"));
+    task.Settings.Compress = true;
+    QFile::remove(commands);
+    host.Exit = 0;
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("data/docs/a.txt.gz"))));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("data/docs/a.txt"))));
+    const int renamed = commandIndex(QStringLiteral("RNTO a.txt.gz"));
+    ASSERT_GE(renamed, 0);
+    EXPECT_GT(commandIndex(QStringLiteral("DELE a.txt")), renamed);
+}
+
 TEST_F(FtpDestTest, DroppedConnectionDuringAnUploadIsRecovered)
 {
     ASSERT_TRUE(start(FtpPeer::Plain, {QStringLiteral("--drop-upload-after"), QStringLiteral("100000")}))
