@@ -233,32 +233,33 @@ void TLocalSync::CountSyncFiles(const QString &SrcRoot, const QString &DstRoot, 
 
 // ---- security folders of the backup ----------------------------------------------------------------
 
-void TLocalSync::backupSecurityFolders(const QString &CurDst, const QString &DstDir, const QString &SubPath,
-                                       QString &Mask, QString &Rel) const
-{
-    if (!BackupSecurityFolderMask(S.BakSec, CurDst, DstDir, SubPath, m_baseDir, Mask, Rel))
-        Mask.clear(); // never a mask that names the destination folders themselves
-}
-
-void TLocalSync::deleteSecurityCopies(const QString &CurDst, const QString &DstDir, const QString &SubPath,
-                                      const QString &FileMask)
+QStringList TLocalSync::backupSecurityFolders(const QString &CurDst, const QString &DstDir,
+                                              const QString &SubPath) const
 {
     QString mask, rel;
-    backupSecurityFolders(CurDst, DstDir, SubPath, mask, rel);
-    if (mask.isEmpty() || FileMask.isEmpty())
-        return;
+    // never a mask that names the destination folders themselves
+    if (!BackupSecurityFolderMask(S.BakSec, CurDst, DstDir, SubPath, m_baseDir, mask, rel) || mask.isEmpty())
+        return {};
     const QString parent = ExtractFilePath(mask);
     TSearchRec sr;
     QStringList folders;
     if (FindFirst(mask, faDirectory | faHidden | faSysFile, sr) == 0) {
         do {
             if ((sr.Attr & faDirectory) && !(sr.Attr & faReparsePoint) && NotSpecialDir(sr.Name))
-                folders.append(AddPath(parent, sr.Name));
+                folders.append(joinPath({AddPath(parent, sr.Name), rel}));
         } while (FindNext(sr) == 0);
         FindClose(sr);
     }
-    for (const QString &folder : std::as_const(folders)) {
-        const QString dir = joinPath({folder, rel});
+    return folders;
+}
+
+void TLocalSync::deleteSecurityCopies(const QString &CurDst, const QString &DstDir, const QString &SubPath,
+                                      const QString &FileMask)
+{
+    if (FileMask.isEmpty())
+        return;
+    TSearchRec sr;
+    for (const QString &dir : backupSecurityFolders(CurDst, DstDir, SubPath)) {
         QStringList files;
         if (FindFirst(AddPathDelimiter(dir) + FileMask, 0xA7, sr) == 0) {
             do {
@@ -276,22 +277,7 @@ void TLocalSync::deleteSecurityCopies(const QString &CurDst, const QString &DstD
 
 void TLocalSync::removeEmptySecurityDirs(const QString &CurDst, const QString &DstDir, const QString &SubPath)
 {
-    QString mask, rel;
-    backupSecurityFolders(CurDst, DstDir, SubPath, mask, rel);
-    if (mask.isEmpty())
-        return;
-    const QString parent = ExtractFilePath(mask);
-    TSearchRec sr;
-    QStringList folders;
-    if (FindFirst(mask, faDirectory | faHidden | faSysFile, sr) == 0) {
-        do {
-            if ((sr.Attr & faDirectory) && !(sr.Attr & faReparsePoint) && NotSpecialDir(sr.Name))
-                folders.append(AddPath(parent, sr.Name));
-        } while (FindNext(sr) == 0);
-        FindClose(sr);
-    }
-    for (const QString &folder : std::as_const(folders)) {
-        const QString dir = joinPath({folder, rel});
+    for (const QString &dir : backupSecurityFolders(CurDst, DstDir, SubPath)) {
         if (XlDirectoryExists(dir, false) && XlDirectoryIsEmpty(dir))
             XlRemoveDir(dir);
     }

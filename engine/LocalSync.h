@@ -77,9 +77,9 @@ private:
     void deleteSecurityCopies(const QString &CurDst, const QString &DstDir, const QString &SubPath,
                               const QString &FileMask);
     void removeEmptySecurityDirs(const QString &CurDst, const QString &DstDir, const QString &SubPath);
-    // The backup's security folders that belong to CurDst: matching folders and the path below each.
-    void backupSecurityFolders(const QString &CurDst, const QString &DstDir, const QString &SubPath, QString &Mask,
-                               QString &Rel) const;
+    // The backup's security folders that belong to CurDst, each with the path below it that
+    // mirrors CurDst (existing security folders only, never a link).
+    QStringList backupSecurityFolders(const QString &CurDst, const QString &DstDir, const QString &SubPath) const;
     QString syncFolderForFiles(const QString &CurDst, const QString &DstDir, const QString &SubPath) const;
     QString indent() const;
     int successLevel() const;
