@@ -140,15 +140,7 @@ public:
 
     // ---- results (read after Done) ---------------------------------------------------------
     // In the owner thread, first runs a progress report that waits for the owner.
-    bool Done() const
-    {
-        FSync.Deliver();
-        if (!FDone.load(std::memory_order_acquire))
-            return false;
-        if (FSync.InOwnerThread())
-            FDoneSeen.store(true, std::memory_order_release);
-        return true;
-    }
+    bool Done() const { return FSync.PollDone(FDone, FDoneSeen); }
     quint32 ErrorCode() const { return FError; }
     quint32 ErrorType() const { return FErrFlag; }
     QString SysErrorMsg() const { return FSysErrMsg; }

@@ -32,6 +32,18 @@ public:
     {
         return FHasCall.load(std::memory_order_acquire) && const_cast<TOwnerSync *>(this)->RunWaitingCall();
     }
+    // A worker's Done(): first runs a call that waits for the owner (Deliver), then reads done;
+    // when it is true and this is the owner thread, marks seen, so that the worker's end needs
+    // no event (WakeUnlessSeen). True when done.
+    bool PollDone(const std::atomic<bool> &done, std::atomic<bool> &seen) const
+    {
+        Deliver();
+        if (!done.load(std::memory_order_acquire))
+            return false;
+        if (InOwnerThread())
+            seen.store(true, std::memory_order_release);
+        return true;
+    }
     // Wakes the owner's event loop (an empty call), so that an owner waiting for events sees a
     // change of state at once. Thread-safe; never waits.
     void Wake();
