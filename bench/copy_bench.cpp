@@ -30,14 +30,17 @@
 #include "platform/WinDrives.h"
 #include "platform/WinFile.h"
 #include "transfer/WinCopyThread.h"
+#include "transfer/WorkerQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +50,7 @@ namespace {
 
 struct Tree
 {
+    QString root;        // host folder
     QStringList files;   // relative names with "/"
     QStringList folders; // relative folder names with "/", parents first
     qint64 bytes = 0;
@@ -65,6 +69,7 @@ QByteArray randomBlock()
 Tree makeSmallTree(const QString &root, int count)
 {
     Tree t;
+    t.root = root;
     QRandomGenerator g(7);
     const QByteArray block = randomBlock();
     for (int d = 0; d < 20; ++d) {
@@ -91,6 +96,7 @@ Tree makeSmallTree(const QString &root, int count)
 Tree makeLarge(const QString &root, int mib)
 {
     Tree t;
+    t.root = root;
     QDir().mkpath(root);
     const QByteArray block = randomBlock();
     QFile big(root + QStringLiteral("/large.bin"));
@@ -159,6 +165,58 @@ double workerCopy(const Tree &t, const QString &src, const QString &dest, bool v
         }
     }
     return timer.nsecsElapsed() / 1e9;
+}
+
+// The same as the backup engine copies files of one block: through the run's queue of workers
+// (TWorkerQueue), up to 32 files ahead, without progress handlers, each file with a buffer of its
+// size, results taken in order, and all copies of a folder settled before the next folder (as
+// the engine does before it sets a folder's times). Verified copies are flushed and read back in
+// batches there. Seconds, -1 on a failure.
+double queuedCopy(const Tree &t, const QString &src, const QString &dest, bool verify)
+{
+    constexpr size_t maxAhead = 32;
+    TCopyOptions options = CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp) | CopyOptionBit(coCheckTime);
+    if (verify)
+        options |= CopyOptionBit(coVerify);
+    ::sync();
+    QElapsedTimer timer;
+    timer.start();
+    TWorkerQueue queue;
+    std::deque<std::unique_ptr<TWinCopyThread>> pending;
+    bool failed = false;
+    auto settle = [&](size_t keep) {
+        while (!pending.empty() && (pending.size() > keep || pending.front()->HasReturned())) {
+            TWinCopyThread *w = pending.front().get();
+            while (!queue.WaitFor(w, 10)) {
+            }
+            if (w->ErrorCode() != 0 && !failed) {
+                std::fprintf(stderr, "worker failed on %s: %08x %s\n", qPrintable(w->SourceName), w->ErrorCode(),
+                             qPrintable(w->SysErrorMsg()));
+                failed = true;
+            }
+            pending.pop_front();
+        }
+    };
+    win::createDirectory(win(dest));
+    for (const QString &f : t.folders)
+        win::createDirectory(win(dest + QLatin1Char('/') + f));
+    QString folder;
+    for (const QString &name : t.files) {
+        const QString here = name.left(name.lastIndexOf(QLatin1Char('/')));
+        if (here != folder)
+            settle(0);
+        folder = here;
+        settle(maxAhead - 1);
+        const qint64 size = QFileInfo(t.root + QLatin1Char('/') + name).size();
+        const quint32 bufSize = qMax<quint32>(65536, qNextPowerOfTwo(quint32(size)));
+        pending.push_back(std::make_unique<TWinCopyThread>(win(src + QLatin1Char('/') + name),
+                                                           win(dest + QLatin1Char('/') + name), nullptr, options,
+                                                           true, bufSize));
+        pending.back()->SetQueue(&queue);
+        pending.back()->Start();
+    }
+    settle(0);
+    return failed ? -1 : timer.nsecsElapsed() / 1e9;
 }
 
 enum class Floor { Unverified, DataSync, FullSync };
@@ -262,6 +320,7 @@ struct Figures
 {
     double worker = 0, verified = 0, cp = 0, sleeping = 0, inlined = 0;
     double floorPlain = 0, floorData = 0, floorFull = 0, verifiedInline = 0;
+    double queued = 0, queuedVerified = 0;
 };
 
 enum Sides {
@@ -274,6 +333,8 @@ enum Sides {
     FloorData = 64,
     FloorFull = 128,
     VerifiedInline = 256,
+    Queued = 512,
+    QueuedVerified = 1024,
     Floors = FloorPlain | FloorData | FloorFull
 };
 
@@ -307,6 +368,9 @@ Figures measure(const QString &base, const QString &src, const Tree &t, int side
          &f.floorData, {}},
         {FloorFull, true, QStringLiteral("ff"), [&](const QString &d) { return floorCopy(base, t, src, d, Floor::FullSync); },
          &f.floorFull, {}},
+        {Queued, false, QStringLiteral("q"), [&](const QString &d) { return queuedCopy(t, src, d, false); }, &f.queued, {}},
+        {QueuedVerified, false, QStringLiteral("qv"), [&](const QString &d) { return queuedCopy(t, src, d, true); },
+         &f.queuedVerified, {}},
         {Sleeping, false, QStringLiteral("s"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Sleeps); },
          &f.sleeping, {}},
     };
@@ -373,13 +437,19 @@ int main(int argc, char **argv)
     if (verifiedCount > 0) {
         const Tree few = makeSmallTree(base.path() + QStringLiteral("/few"), verifiedCount);
         warm(base.path() + QStringLiteral("/few"), few);
-        const Figures v = measure(base.path(), QStringLiteral("few"), few, Cp | Plain | Verified | VerifiedInline | Floors);
+        const Figures v = measure(base.path(), QStringLiteral("few"), few,
+                                  Cp | Plain | Verified | VerifiedInline | Floors | Queued | QueuedVerified);
         std::printf("%d small files verified: %.0f files/s\n", verifiedCount, few.files.size() / v.verified);
         bench::PrintRatio("small files, plain copy (subset)", v.worker, v.cp, "cp -a");
         bench::PrintRatio("small files, verified", v.verified, v.cp, "cp -a");
         bench::PrintRatio("small files, verified/unverified", v.verified, v.worker, "unverified copy");
         printFloor("small files", v);
         bench::PrintRatio("small files, verified, calling thr.", v.verifiedInline, v.floorData, "floor (fdatasync)");
+        // The engine's road (a time-out set): the run's queue, verified copies flushed in batches.
+        bench::PrintRatio("small files, queued, plain copy", v.queued, v.cp, "cp -a");
+        bench::PrintRatio("small files, queued verified/unverif.", v.queuedVerified, v.queued, "queued unverified");
+        bench::PrintRatio("small files, queued verified/worker", v.queuedVerified, v.worker, "unverified copy");
+        bench::PrintRatio("small files, queued verified/floor", v.queuedVerified, v.floorData, "per-file floor");
     }
     if (largeMiB > 0) {
         const Tree large = makeLarge(base.path() + QStringLiteral("/large"), largeMiB);

@@ -74,6 +74,7 @@ struct TPendingCopy
     TCopyProps Props;
     TCopyThread *Worker = nullptr;
     bool Queued = false;
+    bool GaveUp = false; // its worker timed out and was given up while another copy was waited for
 };
 
 // The stored copies found in one destination folder (one listing per folder), by name

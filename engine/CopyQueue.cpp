@@ -18,6 +18,7 @@
 #include "foundation/LongPathUtils.h"
 #include "foundation/NumberModes.h"
 #include "foundation/OrvUtils.h"
+#include "transfer/FileErrors.h"
 #include "transfer/WinCopyThread.h"
 #include "transfer/WorkerQueue.h"
 
@@ -32,6 +33,32 @@ namespace {
 // How long the engine sleeps at most between two looks at the run (display, pause, cancel,
 // time-out) while it waits for a queued worker.
 constexpr int QueueWaitSliceMs = 10;
+
+// The pending copy, other than the one waited for, that the queue's thread is in: verified copies
+// are flushed and read back in batches, so a copy may wait for its check while the thread writes
+// the copies behind it.
+TPendingCopy *busyBehind(std::deque<TPendingCopy> &Pending, const TWorkerQueue &Queue, const TCopyThread *Waited)
+{
+    const TWorkerThread *running = Queue.Busy();
+    if (!running || running == Waited)
+        return nullptr;
+    for (TPendingCopy &c : Pending) {
+        if (c.Worker == running)
+            return &c;
+    }
+    return nullptr;
+}
+
+// Gives up a queued copy that stalls the queue's thread (never killed: it frees itself when its
+// thread returns); its result, a time-out, is taken in its turn. The rest go on in a new thread.
+void giveUpQueued(TPendingCopy &Copy, TWorkerQueue &Queue)
+{
+    Copy.Worker->Abandon();
+    Copy.Worker->FreeWhenFinished();
+    Copy.Worker = nullptr;
+    Copy.GaveUp = true;
+    Queue.AbandonRunning();
+}
 
 } // namespace
 
@@ -92,27 +119,49 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
 
 quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio)
 {
+    if (Copy.GaveUp) { // timed out while an earlier copy was waited for
+        Copy.GaveUp = false;
+        ErrMsg.clear();
+        m_display.SetStepProgress(100);
+        return ceSevError | ceTimeout;
+    }
     TCopyThread *worker = Copy.Worker;
     const qint64 limit = qint64(S.CopyTimeout) * 1000;
     bool timedOut = false;
     if (!worker->HasReturned()) {
-        // The time-out counts from the worker's last report, as for a worker that reports.
+        // The time-out counts from the last report of the worker that the queue's thread is in:
+        // this one, or, while this one waits for its flush and check (verified copies are
+        // flushed in batches), a copy queued behind it. That one is given up when it stalls.
         QElapsedTimer still;
         still.start();
+        TCopyThread *watched = worker;
         quint64 ticks = worker->ProgressTicks();
         while (!m_queue->WaitFor(worker, QueueWaitSliceMs)) {
             QCoreApplication::processEvents();
             m_display.ProcessMessages();
             if (worker->HasReturned())
                 break;
-            const quint64 now = worker->ProgressTicks();
-            if (now != ticks || worker->Paused() || m_display.Paused()) {
-                ticks = now;
+            TPendingCopy *busy = busyBehind(m_pending, *m_queue, worker);
+            TCopyThread *now = busy ? busy->Worker : worker;
+            if (now != watched) {
+                watched = now;
+                ticks = watched->ProgressTicks();
+                still.restart();
+            }
+            const quint64 count = watched->ProgressTicks();
+            if (count != ticks || watched->Paused() || worker->Paused() || m_display.Paused()) {
+                ticks = count;
                 still.restart();
             }
             if (limit > 0 && still.elapsed() > limit) {
-                timedOut = true;
-                break;
+                if (!busy) {
+                    timedOut = true;
+                    break;
+                }
+                giveUpQueued(*busy, *m_queue);
+                watched = worker;
+                ticks = worker->ProgressTicks();
+                still.restart();
             }
         }
     }
@@ -173,9 +222,9 @@ int TBackupRun::settlePending(size_t Keep, bool &ArchivePending, const QString &
 {
     while (!m_pending.empty()) {
         TPendingCopy &front = m_pending.front();
-        if (!front.Worker) // held back for a new medium
+        if (!front.Worker && !front.GaveUp) // held back for a new medium
             startCopy(front);
-        if (m_pending.size() <= Keep && !(front.Queued && front.Worker->HasReturned()))
+        if (m_pending.size() <= Keep && !(front.Queued && (front.GaveUp || front.Worker->HasReturned())))
             return 0;
         const int code = finishFileCopy(front);
         if (code == 3 && m_pending.size() > 1)
@@ -186,7 +235,7 @@ int TBackupRun::settlePending(size_t Keep, bool &ArchivePending, const QString &
         if (answer == 2) {
             // Again on the new medium, with the copies held behind it.
             for (TPendingCopy &c : m_pending) {
-                if (!c.Worker)
+                if (!c.Worker && !c.GaveUp)
                     startCopy(c);
             }
             continue;
@@ -211,14 +260,26 @@ void TBackupRun::releasePending()
     const qint64 limit = qMax(1, S.CopyTimeout) * 1000;
     for (TPendingCopy &c : m_pending) {
         TCopyThread *w = c.Worker;
-        if (!w)
+        if (!w) {
+            if (c.GaveUp && m_ctx.Options.DelTemp)
+                XlDeleteFileIfExists(c.Props.TName, true);
             continue;
-        while (!w->Done() && t.elapsed() < limit) {
-            QCoreApplication::processEvents();
-            if (c.Queued)
-                m_queue->WaitFor(w, 1);
-            else
-                QThread::msleep(1);
+        }
+        for (;;) {
+            while (!w->Done() && t.elapsed() < limit) {
+                QCoreApplication::processEvents();
+                if (c.Queued)
+                    m_queue->WaitFor(w, 1);
+                else
+                    QThread::msleep(1);
+            }
+            // A copy behind this one that holds the queue's thread goes first (this one may wait
+            // for its check behind it).
+            TPendingCopy *busy = c.Queued && !w->Done() ? busyBehind(m_pending, *m_queue, w) : nullptr;
+            if (!busy)
+                break;
+            giveUpQueued(*busy, *m_queue);
+            t.restart();
         }
         // A queued worker is deleted only after its thread has left it.
         if (w->Done() && (!c.Queued || m_queue->WaitFor(w, int(qMax<qint64>(1, limit - t.elapsed()))))) {

@@ -284,6 +284,20 @@ quint32 TCopyThread::FinishCopyOfSource(quint32 code)
 quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, quint32 attributes,
                                        const TFileTimestamps &times, bool copyPermissions)
 {
+    if (FHoldFinish) {
+        // The first part of a run in parts: the copy is sent on its way to the disk and held
+        // here, open; the flush and the rest of this step follow in the second part, after the
+        // queue has written the next files, so that one commit of the disk's journal takes
+        // several of them.
+        auto *dst = dynamic_cast<THandleStream *>(sDest.get());
+        if (dst && dst->HostDescriptor() >= 0) {
+            FHoldFinish = false;
+            FHeld = THeldFinish{copyStorage, copyAltStreams, attributes, times, copyPermissions, FTimesThroughHandle};
+            dst->StartWriteBack(0, 0);
+            SetSourceStream(nullptr);
+            return 0;
+        }
+    }
     quint32 code = 0;
     if (FVerify) {
         // The data and what reading it back needs (size, block map) go to the disk; the times,
@@ -331,6 +345,21 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
         if (a != current && !win::setFileAttributes(DestNameXL, a) && SetSysError(win::lastError()))
             code = ceSevWarning | ceAttributes;
     }
+    return code;
+}
+
+quint32 TCopyThread::FinishHeldDestination()
+{
+    const THeldFinish held = *FHeld;
+    FHeld.reset();
+    if (UserBreak()) {
+        ReleaseStreams();
+        return ceUserBreak;
+    }
+    FTimesThroughHandle = held.timesThroughHandle;
+    const quint32 code = FinishDestination(held.copyStorage, held.copyAltStreams, held.attributes, held.times,
+                                           held.copyPermissions);
+    FTimesThroughHandle = false;
     return code;
 }
 

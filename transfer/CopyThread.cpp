@@ -155,30 +155,69 @@ void TCopyThread::FinishCopy(quint32 ACode)
         FSync.WakeUnlessSeen(FDoneSeen);
 }
 
-void TCopyThread::ThreadProc()
+void TCopyThread::ExecuteGuarded(bool secondPart)
 {
     if (RunsInCallingThread()) { // nobody could resume it
         FPaused = false;
         FEvent.SetEvent();
     }
     try {
+        if (secondPart)
+            ExecuteSecondPart();
         // A queued worker cancelled before its turn ends without touching any file.
-        if (InQueue() && UserBreak())
+        else if (InQueue() && UserBreak())
             FinishCopy(ceUserBreak);
         else
             Execute();
     } catch (const std::exception &e) {
         if (!FDone.load(std::memory_order_acquire)) {
+            FHeld.reset();
             FSysErrMsg = QString::fromUtf8(e.what());
             FinishCopy(ceSevError | ceWrite);
         }
     } catch (...) {
-        if (!FDone.load(std::memory_order_acquire))
+        if (!FDone.load(std::memory_order_acquire)) {
+            FHeld.reset();
             FinishCopy(ceSevError | ceWrite);
+        }
     }
+}
+
+void TCopyThread::EndOfWork()
+{
+    FHeld.reset();
     if (!FDone.load(std::memory_order_acquire)) // a descendant that did not finish: still let the owner go on
         FDone.store(true, std::memory_order_release);
     ReleaseStreams();
+}
+
+void TCopyThread::ThreadProc()
+{
+    ExecuteGuarded(false);
+    EndOfWork();
+}
+
+bool TCopyThread::ThreadProcFirstPart()
+{
+    FHoldFinish = FVerify;
+    ExecuteGuarded(false);
+    FHoldFinish = false;
+    if (FHeld && !FDone.load(std::memory_order_acquire))
+        return true;
+    EndOfWork();
+    return false;
+}
+
+void TCopyThread::ThreadProcSecondPart()
+{
+    if (FHeld)
+        ExecuteGuarded(true);
+    EndOfWork();
+}
+
+void TCopyThread::ExecuteSecondPart()
+{
+    FinishCopy(FinishHeldDestination());
 }
 
 void TCopyThread::Execute()

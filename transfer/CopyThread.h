@@ -56,6 +56,7 @@
 #include <QWaitCondition>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QObject;
 class THandleStream;
@@ -178,10 +179,24 @@ public:
 
 protected:
     void ThreadProc() final;
+    // Run in parts (a queue of verified copies, RunsInParts() of a descendant): the first part
+    // writes the copy and holds it at its flush, still open, after starting its write-back
+    // (FinishDestination); the second flushes it, finishes it and checks it (ExecuteSecondPart).
+    // A copy that fails or that has nothing to hold ends in the first part.
+    bool ThreadProcFirstPart() final;
+    void ThreadProcSecondPart() final;
     void ReleaseThread() override;
     // The work of the thread; must end with FinishCopy(code). Plain copy: CopyThroughShell when
     // scmCopy is set, else CopyFile.
     virtual void Execute();
+    // The second part of a copy held at its flush; must end with FinishCopy(code). Here: the
+    // held end of the destination alone.
+    virtual void ExecuteSecondPart();
+    // True while the copy is held at its flush (between the two parts).
+    bool FinishHeld() const { return FHeld.has_value(); }
+    // The held end of the copy: FinishDestination with what it was called with when it held the
+    // copy (flush, times, attributes, extras, close); a cancelled copy only closes.
+    quint32 FinishHeldDestination();
     // Waits on the pause gate, computes Ratio, takes the system text of FSysError, adds the
     // operation bits to a non-zero code and marks the worker done.
     virtual void FinishCopy(quint32 ACode);
@@ -289,6 +304,23 @@ protected:
     qint64 FDropped = 0; // and up to here dropped from the cache
 
 private:
+    // ThreadProc and the parts: Execute() (or ExecuteSecondPart) with its exceptions caught.
+    void ExecuteGuarded(bool secondPart);
+    // The worker's end: marks it done if a descendant did not, and closes its files.
+    void EndOfWork();
+
+    // What FinishDestination was called with when it held the copy at its flush.
+    struct THeldFinish
+    {
+        bool copyStorage;
+        bool copyAltStreams;
+        quint32 attributes;
+        TFileTimestamps times;
+        bool copyPermissions;
+        bool timesThroughHandle;
+    };
+    bool FHoldFinish = false;          // the first part runs: FinishDestination holds the copy
+    std::optional<THeldFinish> FHeld;  // held between the parts
     std::atomic<bool> FDone{false};
     mutable std::atomic<bool> FDoneSeen{false}; // the owner has seen Done() true
     TOwnerSync FSync;             // progress reports to the owner thread

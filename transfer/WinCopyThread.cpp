@@ -30,19 +30,43 @@ TWinCopyThread::TWinCopyThread(const QString &ASourceName, const QString &ADestN
         FErrFlag = ceOpCopy;
 }
 
+bool TWinCopyThread::RunsInParts() const
+{
+    return FVerify && !(FShellCopy & scmCopy);
+}
+
 void TWinCopyThread::Execute()
 {
     AttachCrypting();
     // A verified copy is written through the cache, flushed to the disk when it is finished and
     // dropped from the cache before it is read back (OpenForVerify), so that verification reads
-    // what is on the disk without waiting for the disk at every block.
-    quint32 code = 0;
-    if (FShellCopy & scmCopy) {
-        code = CopyThroughShell();
-        if (code == 0 && FVerify)
-            code = VerifyCopy();
-    } else if (FZipCompress) {
-        code = OpenStreams();
+    // what is on the disk without waiting for the disk at every block. In the first part of a
+    // run in parts the copy is held before its flush; ExecuteSecondPart does the rest.
+    quint32 code = WriteCopy();
+    const bool held = code == 0 && FinishHeld();
+    if (code == 0 && FVerify && !held)
+        code = CheckCopy();
+    DetachCrypting();
+    if (!held)
+        FinishCopy(code);
+}
+
+void TWinCopyThread::ExecuteSecondPart()
+{
+    AttachCrypting();
+    quint32 code = FinishHeldDestination();
+    if (code == 0)
+        code = CheckCopy();
+    DetachCrypting();
+    FinishCopy(code);
+}
+
+quint32 TWinCopyThread::WriteCopy()
+{
+    if (FShellCopy & scmCopy)
+        return CopyThroughShell();
+    if (FZipCompress) {
+        quint32 code = OpenStreams();
         if (code == 0) {
             code = ZipFile(FCompress);
             if (code == 0)
@@ -51,21 +75,24 @@ void TWinCopyThread::Execute()
         }
         if (code)
             ReleaseStreams();
-        if (code == 0 && FVerify)
-            code = VerifyZipFile();
-    } else if (FCompress) {
-        code = GZipFile();
-        if (code == 0 && FVerify)
-            code = VerifyGz();
-    } else if (FCrypting) {
-        code = EncryptFile();
-        if (code == 0 && FVerify)
-            code = VerifyEncrypted();
-    } else {
-        code = CopyFile();
-        if (code == 0 && FVerify)
-            code = VerifyCopy();
+        return code;
     }
-    DetachCrypting();
-    FinishCopy(code);
+    if (FCompress)
+        return GZipFile();
+    if (FCrypting)
+        return EncryptFile();
+    return CopyFile();
+}
+
+quint32 TWinCopyThread::CheckCopy()
+{
+    if (FShellCopy & scmCopy)
+        return VerifyCopy();
+    if (FZipCompress)
+        return VerifyZipFile();
+    if (FCompress)
+        return VerifyGz();
+    if (FCrypting)
+        return VerifyEncrypted();
+    return VerifyCopy();
 }

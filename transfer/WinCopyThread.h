@@ -17,8 +17,17 @@ public:
                    TCopyOptions AOptions, bool ASuspend, quint32 ABufSize,
                    QThread::Priority APriority = QThread::NormalPriority);
 
+    // A verified copy (not one by the system's own copy) can be run in parts by a queue: its
+    // files are written first, flushed and read back later.
+    bool RunsInParts() const override;
+
 protected:
     void Execute() override;
+    void ExecuteSecondPart() override;
+    // Writes the copy in the chosen form (held at its flush in the first part of a run in parts).
+    quint32 WriteCopy();
+    // Reads the copy back and checks it (after its flush).
+    quint32 CheckCopy();
 
     bool FZipCompress;
 };

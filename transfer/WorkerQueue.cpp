@@ -17,6 +17,9 @@ struct TWorkerQueue::TState
     QWaitCondition WorkCond;  // the thread waits for work
     QWaitCondition DoneCond;  // the owner waits for a worker's return
     std::deque<TWorkerThread *> Jobs;
+    std::deque<TWorkerThread *> Trailing; // first part run, second part to come, in order
+    TWorkerThread *Running = nullptr;     // the worker the queue's thread is in
+    static constexpr size_t MaxTrailing = TWorkerQueue::MaxTrailing;
     int Sleepers = 0; // threads asleep on WorkCond (guarded by Mutex)
     std::atomic<bool> OwnerWaiting{false};
     quint64 Generation = 0; // the thread whose number this is runs the queue
@@ -32,19 +35,56 @@ struct TWorkerQueue::TState
         TState &s = *state;
         for (;;) {
             TWorkerThread *job = nullptr;
+            bool secondPart = false;
             {
                 QMutexLocker lock(&s.Mutex);
-                while (!s.Stop && s.Generation == generation && s.Jobs.empty()) {
+                if (s.Generation == generation)
+                    s.Running = nullptr; // (until here it may name a worker that has returned)
+                while (!s.Stop && s.Generation == generation && s.Jobs.empty() && s.Trailing.empty()) {
                     ++s.Sleepers;
                     s.WorkCond.wait(&s.Mutex);
                     --s.Sleepers;
                 }
-                if (s.Stop || s.Generation != generation)
+                if (s.Generation != generation)
                     return;
-                job = s.Jobs.front();
-                s.Jobs.pop_front();
+                if (s.Stop) {
+                    // Second parts that wait still run (a worker returns only after its second
+                    // part; its owner may wait for that in its destructor).
+                    if (s.Trailing.empty())
+                        return;
+                    s.Jobs.clear();
+                }
+                // The second parts come when enough wait, when no first part is to run, and
+                // before a worker that does not run in parts (the order of the work stays).
+                if (!s.Trailing.empty()
+                    && (s.Jobs.empty() || s.Trailing.size() >= MaxTrailing || !s.Jobs.front()->RunsInParts())) {
+                    job = s.Trailing.front();
+                    s.Trailing.pop_front();
+                    secondPart = true;
+                } else {
+                    job = s.Jobs.front();
+                    s.Jobs.pop_front();
+                }
+                s.Running = job;
             }
-            job->RunInThisThread(); // the owner may delete the job once this returns
+            bool returned = true;
+            if (secondPart)
+                job->RunSecondPart();
+            else if (job->RunsInParts())
+                returned = !job->RunFirstPart();
+            else
+                job->RunInThisThread(); // the owner may delete the job once it has returned
+            if (!returned) {
+                QMutexLocker lock(&s.Mutex);
+                if (s.Generation == generation) {
+                    s.Running = nullptr;
+                    s.Trailing.push_back(job);
+                    continue;
+                }
+                // Given up meanwhile: this thread no longer runs the queue; the job ends here.
+                lock.unlock();
+                job->RunSecondPart();
+            }
             std::atomic_thread_fence(std::memory_order_seq_cst);
             if (s.OwnerWaiting.load(std::memory_order_seq_cst)) {
                 QMutexLocker lock(&s.Mutex);
@@ -108,6 +148,13 @@ void TWorkerQueue::AbandonRunning()
     QMutexLocker lock(&FState->Mutex);
     if (FState->Stop)
         return;
+    FState->Running = nullptr;
     FState->StartThread(); // the old thread leaves once its worker returns
     FState->WorkCond.wakeAll();
+}
+
+const TWorkerThread *TWorkerQueue::Busy() const
+{
+    QMutexLocker lock(&FState->Mutex);
+    return FState->Running;
 }

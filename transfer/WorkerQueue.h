@@ -6,6 +6,13 @@
 // with SetQueue() before its Start(); the rest of its protocol (Done, ErrorCode, pause, cancel,
 // Abandon, FreeWhenFinished, deletion by the owner) stays as for any worker.
 //
+// Workers that run in parts (TWorkerThread::RunsInParts: verified copies) have their first
+// parts run as they come and their second parts trail behind, up to MaxTrailing workers: the
+// second parts run in the workers' order when that many wait, when no worker waits for its
+// first part, and before a worker that does not run in parts. So a verified copy is flushed and
+// read back after the next few files were written, and one commit of the disk's journal covers
+// several files. A worker has returned only after its second part.
+//
 // A thread with nothing to do sleeps until a few workers have gathered or the owner waits for
 // one. The owner waits for a worker with WaitFor(), which sleeps until that worker has returned
 // or the time has passed. A worker that is given up (Abandon, time-out) keeps the thread it blocks;
@@ -32,8 +39,13 @@ public:
     // has. Owner thread only.
     bool WaitFor(const TWorkerThread *worker, int ms);
     // The running worker was given up and may block its thread for long: the workers behind it
-    // go on in a new thread.
+    // go on in a new thread (with the second parts that wait).
     void AbandonRunning();
+    // The worker the queue's thread is running now (a part of it or the whole), null when none.
+    // For comparison only: the worker may return and be deleted at any moment. Owner thread.
+    const TWorkerThread *Busy() const;
+
+    static constexpr size_t MaxTrailing = 16;
 
     struct TState;
 

@@ -220,6 +220,27 @@ void TWorkerThread::RunInThisThread()
     Returned();
 }
 
+bool TWorkerThread::RunFirstPart()
+{
+    bool more;
+    {
+        TPriorityScope priority(FPriority);
+        more = ThreadProcFirstPart();
+    }
+    if (!more)
+        Returned();
+    return more;
+}
+
+void TWorkerThread::RunSecondPart()
+{
+    {
+        TPriorityScope priority(FPriority);
+        ThreadProcSecondPart();
+    }
+    Returned();
+}
+
 void TWorkerThread::Returned()
 {
     // From here on the owner may delete the object: touch nothing after the unlock.

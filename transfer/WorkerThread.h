@@ -60,9 +60,28 @@ public:
     // Runs the work in the calling thread (the pool's threads call it).
     void RunInThisThread();
 
+    // Work in two parts, for a queue that runs the first parts of several workers before their
+    // second parts (verified copies: write several files, then flush and read back each, so that
+    // one flush of the disk's journal serves several files). True when this worker can run so;
+    // it is asked before RunFirstPart, and the answer must not change once the worker started.
+    virtual bool RunsInParts() const { return false; }
+    // Runs the first part in the calling thread: true when a second part follows, false when the
+    // work has returned already (it failed or had nothing to hold back).
+    bool RunFirstPart();
+    // Runs the rest of the work after RunFirstPart returned true; the work has returned then.
+    void RunSecondPart();
+
 protected:
     // The work of the thread.
     virtual void ThreadProc() = 0;
+    // The two parts of the work for a worker that RunsInParts(): the first returns true when the
+    // second is to follow.
+    virtual bool ThreadProcFirstPart()
+    {
+        ThreadProc();
+        return false;
+    }
+    virtual void ThreadProcSecondPart() {}
     // Called by a derived destructor first, so that the work never runs into a half-destroyed
     // object: makes it end (ReleaseThread) and waits for it.
     void StopAndWait();

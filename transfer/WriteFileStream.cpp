@@ -117,7 +117,7 @@ void THandleStream::DropCache(qint64 offset, qint64 length)
 void THandleStream::StartWriteBack(qint64 offset, qint64 length)
 {
     const int fd = FDetached ? -1 : HostDescriptor();
-    if (fd >= 0 && length > 0)
+    if (fd >= 0 && length >= 0)
         ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 

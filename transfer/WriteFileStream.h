@@ -45,7 +45,8 @@ public:
     // Pages of this range written earlier and not yet on the disk are waited for. Best effort:
     // nothing is reported, a stream without a descriptor does nothing.
     void DropCache(qint64 offset = 0, qint64 length = 0);
-    // Starts writing a range of the file to the disk without waiting for it.
+    // Starts writing a range of the file to the disk without waiting for it (length 0: to the
+    // end of the file).
     void StartWriteBack(qint64 offset, qint64 length);
     // Reading from the start to the end: from the second read on, each read also asks the
     // system for the next `distance` bytes after it, so that the disk is busy with them while

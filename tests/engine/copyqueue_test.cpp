@@ -127,6 +127,104 @@ TEST_F(CopyQueueTest, StalledCopyTimesOutAndTheFilesBehindItGoOn)
     }
 }
 
+// Verified copies are written in a batch and flushed and read back after it. A verified copy
+// that hangs while it is written, with earlier copies of the batch waiting for their check:
+// the time-out goes to the one that hangs, not to the copy the engine waits for.
+std::atomic<bool> g_releaseVerified{false};
+class HangingVerifiedWorker : public TWinCopyThread
+{
+public:
+    using TWinCopyThread::TWinCopyThread;
+
+protected:
+    void Execute() override
+    {
+        while (!g_releaseVerified.load())
+            QThread::msleep(5);
+        FinishCopy(ceSevError | ceRead);
+    }
+};
+
+// A verified copy changed on the disk before its flush and read-back.
+class DamagedVerifiedWorker : public TWinCopyThread
+{
+public:
+    DamagedVerifiedWorker(const QString &Host, const QString &Source, const QString &Dest, TCopyOptions Flags)
+        : TWinCopyThread(Source, Dest, nullptr, Flags, true, 65536), host(Host)
+    {
+    }
+
+protected:
+    void ExecuteSecondPart() override
+    {
+        QFile f(host);
+        if (f.open(QIODevice::ReadWrite) && f.seek(1)) {
+            f.putChar('#');
+            f.close();
+        }
+        TWinCopyThread::ExecuteSecondPart();
+    }
+
+private:
+    QString host;
+};
+
+TEST_F(CopyQueueTest, BatchedVerifiedCopiesStallAndFailOneByOne)
+{
+    const QStringList names = {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"};
+    for (const QString &name : names)
+        drives.write(QStringLiteral("C:\\data\\") + name, name.toUtf8().repeated(100));
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.Verify = true;
+    task.Settings.CopyTimeout = 1;
+    task.Settings.TimeOutMax = 5;
+    for (const bool stall : {true, false}) {
+        SCOPED_TRACE(stall ? "d.txt stalls" : "d.txt damaged");
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        clearLog();
+        Prepare = [&](TBackupRun &r) {
+            r.WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+                EXPECT_TRUE(flags & CopyOptionBit(coVerify));
+                if (p.RName.endsWith(QLatin1String("d.txt")))
+                    return stall ? static_cast<TCopyThread *>(
+                                       new HangingVerifiedWorker(p.RName, p.TName, nullptr, flags, true, 65536))
+                                 : new DamagedVerifiedWorker(drives.host(p.TName), p.RName, p.TName, flags);
+                return new TWinCopyThread(p.RName, p.TName, nullptr, flags, true, 65536);
+            };
+        };
+        QElapsedTimer t;
+        t.start();
+        run();
+        EXPECT_LT(t.elapsed(), 15000);
+        const QString log = logText();
+        const QString failure = stall ? QStringLiteral("Timeout error on copying file") : QStringLiteral("Verification failed");
+        EXPECT_EQ(log.count(failure), 1) << log.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("Timeout error")), stall ? 1 : 0) << log.toStdString();
+        const qsizetype at = log.indexOf(failure);
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(log.mid(log.lastIndexOf(QLatin1Char('\n'), at) + 1).section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("d.txt")))
+            << log.toStdString();
+        for (const QString &name : names) {
+            const QString stored = QStringLiteral("E:\\backup\\Drive_C\\data\\") + name;
+            if (name == QLatin1String("d.txt"))
+                EXPECT_FALSE(XlFileExists(stored, false));
+            else
+                EXPECT_EQ(drives.read(stored), name.toUtf8().repeated(100)) << name.toStdString();
+        }
+        EXPECT_TRUE(QDir(drives.host(QStringLiteral("E:\\backup\\Drive_C\\data")))
+                        .entryList({QStringLiteral("*.tmp")}, QDir::Files)
+                        .isEmpty());
+        EXPECT_EQ(copied, 5);
+        EXPECT_NE(host.Exit, 0);
+    }
+    // The abandoned worker ends and frees itself.
+    g_releaseVerified = true;
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
 TEST_F(CopyQueueTest, PausedCopiesDoNotTimeOut)
 {
     for (int i = 0; i < 40; ++i)

@@ -12,10 +12,13 @@
 #include "transfer/GzFormat.h"
 #include "transfer/UnZipThread.h"
 #include "transfer/WinCopyThread.h"
+#include "transfer/WorkerQueue.h"
 #include "transfer/ZipFormat.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
 #include <memory>
@@ -324,4 +327,135 @@ TEST_F(SingleFile, CancelledBackupReportsUserBreak)
     });
     ASSERT_TRUE(run(w));
     EXPECT_EQ(w.ErrorCode(), ceOpEncrypt | ceUserBreak);
+}
+
+// ---- verified copies through the run's queue: written in a batch, then flushed and read back ----
+
+namespace {
+
+// Waits for a queued worker as the engine does (its reports delivered meanwhile).
+bool waitQueued(TWorkerQueue &queue, TCopyThread &w, int limitMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!queue.WaitFor(&w, 5)) {
+        w.Done();
+        QCoreApplication::processEvents();
+        if (t.elapsed() > limitMs)
+            return false;
+    }
+    return true;
+}
+
+struct Report
+{
+    int worker;
+    TFileAction action;
+    bool operator==(const Report &o) const { return worker == o.worker && action == o.action; }
+};
+
+} // namespace
+
+TEST_F(SingleFile, EveryFormVerifiedInABatchRoundTrips)
+{
+    const QList<QByteArray> contents = {QByteArray(), textBytes(19), randomBytes(3000), textBytes(40000),
+                                        randomBytes(70000)};
+    for (const FormCase &c : kForms) {
+        SCOPED_TRACE(c.label);
+        TEncryption enc("pass word", c.mode ? c.mode : 1, 65536);
+        TWorkerQueue queue;
+        std::vector<std::unique_ptr<TWinCopyThread>> workers;
+        for (int i = 0; i < contents.size(); ++i) {
+            const QString src = dir.write(QStringLiteral("src/f%1.txt").arg(i), contents[i]);
+            setMTime(src, 1600000000 + i);
+            workers.push_back(std::make_unique<TWinCopyThread>(
+                winName(src), winName(dir.file(QStringLiteral("bak/%1-%2.bin").arg(QLatin1String(c.label)).arg(i))),
+                encrypted(c.form) ? &enc : nullptr, optionsOf(c.form), true, 65536));
+            ASSERT_TRUE(workers.back()->RunsInParts());
+            workers.back()->SetQueue(&queue);
+        }
+        QDir().mkpath(dir.file(QStringLiteral("bak")));
+        for (auto &w : workers)
+            w->Start();
+        for (int i = 0; i < contents.size(); ++i) {
+            ASSERT_TRUE(waitQueued(queue, *workers[size_t(i)]));
+            ASSERT_EQ(workers[size_t(i)]->ErrorCode(), 0u) << i << " " << workers[size_t(i)]->SysErrorMsg().toStdString();
+        }
+        for (int i = 0; i < contents.size(); ++i) {
+            const QString out = dir.file(QStringLiteral("restored.txt"));
+            QFile::remove(out);
+            TEncryption dec("pass word", 1, 4096);
+            auto r = restorer(c.form, workers[size_t(i)]->DestName, winName(out), &dec);
+            ASSERT_TRUE(run(*r));
+            ASSERT_EQ(r->ErrorCode(), 0u) << i << " " << r->SysErrorMsg().toStdString();
+            EXPECT_EQ(orvtest::readFile(out), contents[i]) << i;
+            EXPECT_EQ(mtime(out), 1600000000 + i);
+        }
+    }
+}
+
+TEST_F(SingleFile, BatchedVerificationFindsACopyChangedAfterItsFlushAndStopsOnCancel)
+{
+    const int n = 6;
+    QStringList sources;
+    for (int i = 0; i < n; ++i)
+        sources << dir.write(QStringLiteral("src/f%1.bin").arg(i), randomBytes(2000 + 1000 * i, quint32(i + 1)));
+    QDir().mkpath(dir.file(QStringLiteral("bak")));
+    const TCopyOptions options = optionsOf(Form::Plain);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "damage");
+        TWorkerQueue queue;
+        std::vector<std::unique_ptr<TWinCopyThread>> workers;
+        std::vector<Report> reports;
+        for (int i = 0; i < n; ++i) {
+            const QString dest = dir.file(QStringLiteral("bak/f%1-%2.bin").arg(i).arg(cancel));
+            workers.push_back(
+                std::make_unique<TWinCopyThread>(winName(sources[i]), winName(dest), nullptr, options, true, 65536));
+            TWinCopyThread *w = workers.back().get();
+            w->SetQueue(&queue);
+            w->SetOnProgress([&, i, dest](TFileAction a, qint64 count, bool) {
+                if (count >= 0)
+                    return;
+                reports.push_back({i, a});
+                if (!cancel && i == 2 && a == acVerify) {
+                    // flushed and dropped from the cache: the read-back starts now
+                    QFile f(dest);
+                    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                    ASSERT_TRUE(f.seek(1500));
+                    char b = 0;
+                    ASSERT_TRUE(f.getChar(&b));
+                    ASSERT_TRUE(f.seek(1500));
+                    ASSERT_TRUE(f.putChar(char(~b)));
+                }
+                if (cancel && i == 3 && a == acCopy) {
+                    for (auto &other : workers)
+                        other->CancelThread();
+                }
+            });
+        }
+        for (auto &w : workers)
+            w->Start();
+        for (auto &w : workers)
+            ASSERT_TRUE(waitQueued(queue, *w));
+        if (!cancel) {
+            // every file written before the first is read back; each read back after its copy
+            std::vector<Report> expected;
+            for (int i = 0; i < n; ++i)
+                expected.push_back({i, acCopy});
+            for (int i = 0; i < n; ++i)
+                expected.push_back({i, acVerify});
+            EXPECT_EQ(reports, expected);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(workers[size_t(i)]->ErrorCode(), i == 2 ? 0x110Cu : 0u) << i;
+            EXPECT_TRUE(FormatCopyError(workers[2]->ErrorCode(), QStringLiteral("f2.bin"))
+                            .contains(QStringLiteral("Verification failed")));
+        } else {
+            // the copies written before the cancel are neither flushed nor read back
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(workers[size_t(i)]->ErrorCode(), ceOpCopy | ceUserBreak) << i;
+            for (const Report &r : reports)
+                EXPECT_NE(r.action, acVerify) << r.worker;
+            EXPECT_EQ(reports.size(), 4u); // 0-3 started, 4 and 5 cancelled before their turn
+        }
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QString>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -92,6 +93,124 @@ TEST(WorkerQueueTest, AGivenUpWorkerLeavesTheOthersToAnotherThread)
     EXPECT_TRUE(queue.WaitFor(stuck.get(), 5000));
     ASSERT_EQ(order.size(), 4u);
     EXPECT_EQ(order.back(), 0);
+}
+
+// A worker in two parts (as a verified copy): records "<index>a" for its first part and
+// "<index>b" for its second; without parts it records "<index>" once.
+class PartsWorker : public TWorkerThread
+{
+public:
+    PartsWorker(int Index, bool Parts, std::vector<QString> &Log, QMutex &Mutex, std::atomic<bool> *Gate = nullptr)
+        : index(Index), parts(Parts), log(Log), mutex(Mutex), gate(Gate)
+    {
+    }
+    ~PartsWorker() override { StopAndWait(); }
+    bool RunsInParts() const override { return parts; }
+
+protected:
+    void ThreadProc() override { note(QString::number(index)); }
+    bool ThreadProcFirstPart() override
+    {
+        while (gate && !gate->load())
+            QThread::msleep(2);
+        note(QString::number(index) + QLatin1Char('a'));
+        return true;
+    }
+    void ThreadProcSecondPart() override { note(QString::number(index) + QLatin1Char('b')); }
+
+private:
+    void note(const QString &what)
+    {
+        QMutexLocker lock(&mutex);
+        log.push_back(what);
+    }
+    int index;
+    bool parts;
+    std::vector<QString> &log;
+    QMutex &mutex;
+    std::atomic<bool> *gate;
+};
+
+std::vector<QString> expand(std::initializer_list<const char *> items)
+{
+    std::vector<QString> r;
+    for (const char *i : items)
+        r.push_back(QLatin1String(i));
+    return r;
+}
+
+TEST(WorkerQueueTest, SecondPartsTrailInOrderAndComeBeforeWholeWorkers)
+{
+    // 0-4 in parts, 5 whole, 6-7 in parts: all queued while 0 holds the thread.
+    TWorkerQueue queue;
+    std::vector<QString> log;
+    QMutex mutex;
+    std::atomic<bool> start{false};
+    std::vector<std::unique_ptr<PartsWorker>> workers;
+    for (int i = 0; i < 8; ++i) {
+        workers.push_back(std::make_unique<PartsWorker>(i, i != 5, log, mutex, i == 0 ? &start : nullptr));
+        workers.back()->SetQueue(&queue);
+        workers.back()->Start();
+    }
+    start = true;
+    for (auto &w : workers)
+        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "0b", "1b", "2b", "3b", "4b", "5", "6a", "7a", "6b", "7b"}));
+
+    // Never more than MaxTrailing first parts ahead of the second parts, which keep their order.
+    log.clear();
+    workers.clear();
+    start = false;
+    const int n = int(TWorkerQueue::MaxTrailing) * 3;
+    for (int i = 0; i < n; ++i) {
+        workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
+        workers.back()->SetQueue(&queue);
+        workers.back()->Start();
+    }
+    start = true;
+    for (auto &w : workers)
+        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+    ASSERT_EQ(log.size(), size_t(2 * n));
+    int firsts = 0, seconds = 0;
+    for (const QString &e : log) {
+        if (e.endsWith(QLatin1Char('a'))) {
+            EXPECT_EQ(e, QString::number(firsts) + QLatin1Char('a'));
+            ++firsts;
+        } else {
+            EXPECT_EQ(e, QString::number(seconds) + QLatin1Char('b'));
+            ++seconds;
+        }
+        EXPECT_LE(firsts - seconds, int(TWorkerQueue::MaxTrailing));
+        EXPECT_GE(firsts, seconds);
+    }
+}
+
+TEST(WorkerQueueTest, AWorkerGivenUpInItsFirstPartLeavesTheTrailingOnesToAnotherThread)
+{
+    TWorkerQueue queue;
+    std::vector<QString> log;
+    QMutex mutex;
+    std::atomic<bool> start{false}, release{false};
+    std::vector<std::unique_ptr<PartsWorker>> workers;
+    for (int i = 0; i < 6; ++i) {
+        workers.push_back(
+            std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : i == 3 ? &release : nullptr));
+        workers.back()->SetQueue(&queue);
+        workers.back()->Start();
+    }
+    start = true;
+    // 0-2 wait for their second parts while 3 blocks in its first.
+    EXPECT_FALSE(queue.WaitFor(workers[0].get(), 100));
+    EXPECT_EQ(queue.Busy(), workers[3].get());
+    queue.AbandonRunning();
+    for (int i : {0, 1, 2, 4, 5})
+        EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
+    EXPECT_FALSE(workers[3]->HasReturned());
+    release = true;
+    EXPECT_TRUE(queue.WaitFor(workers[3].get(), 5000)); // both of its parts in the old thread
+    QMutexLocker lock(&mutex);
+    // the new thread writes what is left before it flushes
+    EXPECT_EQ(log, expand({"0a", "1a", "2a", "4a", "5a", "0b", "1b", "2b", "4b", "5b", "3a", "3b"}));
 }
 
 } // namespace
