@@ -29,10 +29,15 @@ struct TWorkerQueue::TState
     // for one of them): on a busy machine every wake-up costs the owner a system call and the
     // thread a trip through the scheduler, so it takes the workers in small batches.
     static constexpr int WakeBatch = 8;
+    // Verified copies waiting for their second parts wait this long for more copies to join
+    // them (unless the owner waits or enough have gathered): a walk hands over the next files
+    // within this time, and a flush for several files costs little more than one.
+    static constexpr int GatherMs = 10;
 
     static void Loop(std::shared_ptr<TState> state, quint64 generation)
     {
         TState &s = *state;
+        bool draining = false; // the trailing second parts run without waiting for more
         for (;;) {
             TWorkerThread *job = nullptr;
             bool secondPart = false;
@@ -40,9 +45,17 @@ struct TWorkerQueue::TState
                 QMutexLocker lock(&s.Mutex);
                 if (s.Generation == generation)
                     s.Running = nullptr; // (until here it may name a worker that has returned)
-                while (!s.Stop && s.Generation == generation && s.Jobs.empty() && s.Trailing.empty()) {
+                if (s.Trailing.empty())
+                    draining = false;
+                while (!s.Stop && s.Generation == generation && s.Jobs.empty()) {
+                    if (!s.Trailing.empty()
+                        && (draining || s.Trailing.size() >= MaxTrailing || s.OwnerWaiting.load(std::memory_order_relaxed)))
+                        break;
                     ++s.Sleepers;
-                    s.WorkCond.wait(&s.Mutex);
+                    if (s.Trailing.empty())
+                        s.WorkCond.wait(&s.Mutex);
+                    else if (!s.WorkCond.wait(&s.Mutex, QDeadlineTimer(GatherMs)))
+                        draining = true;
                     --s.Sleepers;
                 }
                 if (s.Generation != generation)
@@ -133,7 +146,7 @@ bool TWorkerQueue::WaitFor(const TWorkerThread *worker, int ms)
         return true;
     TState &s = *FState;
     QMutexLocker lock(&s.Mutex);
-    if (s.Sleepers > 0 && !s.Jobs.empty())
+    if (s.Sleepers > 0 && (!s.Jobs.empty() || !s.Trailing.empty()))
         s.WorkCond.wakeAll(); // the worker waited for may still sit in an unfinished batch
     s.OwnerWaiting.store(true, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
