@@ -24,6 +24,13 @@
 // one large file take it as a reference: the disk's write speed bounds both sides, and the
 // worker has come out below the floor program in runs on a busy machine.
 //
+// The verified small files are also copied the way the backup engine copies files of one block
+// when a copy time-out is set (the default): through the run's worker queue, where verified
+// copies are written in batches and flushed and read back behind them (still each file flushed,
+// dropped from the cache and read back before its result). Its lines set it against the same
+// road unverified (the verified / unverified ratio for the engine) and against the floor
+// above, which flushes file by file.
+//
 //   copy_bench [small-file-count] [large-file-MiB] [verified-small-file-count]
 // A count of 0 leaves that part out.
 #include "BenchSupport.h"
