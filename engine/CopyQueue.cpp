@@ -7,6 +7,9 @@
 // progress reports of these files (their display shows the file and its end) and watches the
 // worker's report counter for the time-out instead. Larger files and a rate limit keep a
 // worker of their own that reports to the engine, one at a time with nothing queued beside it.
+// Verified copies in the queue are flushed and read back in batches behind their writing (see
+// TWorkerQueue): while the engine waits for one of them, the time-out counts for the copy the
+// queue's thread is in, and a copy that stalls there is the one given up.
 // Without a time-out a one-block file is copied in the engine's own thread (never a worker from
 // a test factory).
 #include "BackupRun.h"

@@ -287,8 +287,9 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
     if (FHoldFinish) {
         // The first part of a run in parts: the copy is sent on its way to the disk and held
         // here, open; the flush and the rest of this step follow in the second part, after the
-        // queue has written the next files, so that one commit of the disk's journal takes
-        // several of them.
+        // queue has written the next files. Their writes then reach the disk together, and a
+        // flush finds the data (and the inode blocks, or the journal commit, they share) of the
+        // files after it already written.
         auto *dst = dynamic_cast<THandleStream *>(sDest.get());
         if (dst && dst->HostDescriptor() >= 0) {
             FHoldFinish = false;

@@ -31,7 +31,7 @@ struct TWorkerQueue::TState
     static constexpr int WakeBatch = 8;
     // Verified copies waiting for their second parts wait this long for more copies to join
     // them (unless the owner waits or enough have gathered): a walk hands over the next files
-    // within this time, and a flush for several files costs little more than one.
+    // within this time, and the flushes of files written together cost less than one by one.
     static constexpr int GatherMs = 10;
 
     static void Loop(std::shared_ptr<TState> state, quint64 generation)
