@@ -13,6 +13,12 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <cstdio>
+
+// Runs the routines registered with qAddPostRoutine (Qt runs them when the application object is
+// destroyed).
+Q_CORE_EXPORT void qt_call_post_routines();
+
 namespace {
 
 // A run without a display, or one asked to stay hidden, uses the offscreen platform, so the
@@ -30,24 +36,15 @@ void chooseOffscreenPlatform(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The program's work: the start actions of the command line, then, for a program that stays,
+// its event loop. Ended is true when the start actions ended the program.
+int runProgram(QApplication &app, bool &ended)
 {
-    chooseOffscreenPlatform(argc, argv);
-    QApplication app(argc, argv);
-    // The language, before any window: the configuration file in the settings folder (or the
-    // one the registry names), the text domains of the libraries.
-    InitTranslation(GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
-                    {QLatin1String(FormKitTextDomain), QLatin1String(NetLibTextDomain),
-                     QLatin1String(UnitsTextDomain)});
-    QApplication::setApplicationName(QStringLiteral("Orvane"));
-    QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
-
     TProgram program;
     TEngineRunService runService(program.Control);
     program.Control.SetRunService(&runService);
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
+    ended = program.Ends;
     if (program.Ends)
         return code;
     // Staying for scheduled backups: the schedule timer looks at the entries every 10 s.
@@ -88,4 +85,36 @@ int main(int argc, char *argv[])
     QApplication::exec();
     program.FinishProgram();
     return program.ExitCode();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    chooseOffscreenPlatform(argc, argv);
+    auto *app = new QApplication(argc, argv);
+    // The language, before any window: the configuration file in the settings folder (or the
+    // one the registry names), the text domains of the libraries.
+    InitTranslation(GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
+                    {QLatin1String(FormKitTextDomain), QLatin1String(NetLibTextDomain),
+                     QLatin1String(UnitsTextDomain)});
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+
+    bool ended = false;
+    const int code = runProgram(*app, ended);
+    if (ended && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // A run without a screen that has done its work leaves without taking the GUI layer
+        // down: nothing was ever shown, and its teardown would first read the whole font
+        // configuration of the system only to free it. What the program itself left to the
+        // end still happens: objects whose deletion was posted, and the routines registered for
+        // the program's end (the network connection it made is cancelled there).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qt_call_post_routines();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        return code;
+    }
+    delete app;
+    return code;
 }

@@ -110,6 +110,8 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     }
     m_worker = worker;
     worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
+    // Without a rate limit a large plain copy needs no report per buffer.
+    worker->SetLongKernelSteps(S.MaxRate <= 0);
     // Without a copy time-out nobody gives up on a worker: a file that one block holds is copied
     // in this thread, which saves handing it to a worker thread and back.
     if (!WorkerFactory)

@@ -35,8 +35,13 @@ QString attemptsText(quint32 error, int attempts)
 
 void TRunDisplay::ProcessMessages()
 {
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+    if (!m_showSoon && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < EventIntervalMs)
+        return;
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        m_showSoon = false;
         QCoreApplication::processEvents();
+        m_sinceEvents.start();
+    }
 }
 
 TDestFileOps::TDestFileOps(TLogService &Log, TRunDisplay &Display) : m_log(Log), m_display(Display) {}

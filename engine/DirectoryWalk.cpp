@@ -554,7 +554,13 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         } else {
             if (!S.NoAttributes)
                 m_ops.SetAttributesWithLog(curDst, DirAttr & faSettable, false, kB);
-            if (DirTimes.Valid) {
+            // A folder that already carries the write time (the only time set without creation
+            // times; an unchanged folder of an earlier run) is left alone: reading costs less
+            // than writing the same time again.
+            TFileTimestamps now;
+            const bool same = DirTimes.Valid && !S.CreationTime && XlGetDirTimestamps(curDst, false, now) && now.Valid
+                              && FileTimeToU64(now.LastWriteTime) == FileTimeToU64(DirTimes.LastWriteTime);
+            if (DirTimes.Valid && !same) {
                 const int e = XlSetDirTimestamps(curDst, DirTimes, false, S.CreationTime);
                 if (e != 0)
                     m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, curDst), quint32(e));

@@ -11,12 +11,14 @@ void TProgressWindowDisplay::SetStopped(bool value)
 {
     TRunDisplay::SetStopped(value);
     m_window->Stopped = value;
+    ShowSoon();
 }
 
 void TProgressWindowDisplay::StartRun(const QString &Caption, int Timeout, bool DeletionFirst)
 {
     const TProgressOptions options{poBackup, poMinimize, poPause};
     m_window->ShowProgress(m_receiver->Handle(), Caption, QString(), QString(), options, 0, Timeout, DeletionFirst);
+    ShowSoon();
 }
 
 int TProgressWindowHost::ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1,

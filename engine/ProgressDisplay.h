@@ -1,6 +1,7 @@
 // The progress window as the display of a run: texts and numbers go to TZeigFortschritt, its
 // pause and cancel commands come back to the run's TProgressCommands, its Stopped flag is the
-// run's stop flag, and the end screen is shown through its ShowStatus.
+// run's stop flag, and the end screen is shown through its ShowStatus. A new text, action or
+// state is shown at the next message processing; the bars follow within the display's interval.
 #pragma once
 
 #include "BackupHost.h"
@@ -21,25 +22,70 @@ public:
     void SetStopped(bool value) override;
     bool Paused() const override { return m_window->Paused; }
     bool Visible() const override { return m_window->isVisible(); }
-    void WriteStatus(int Index, const QString &Text) override { m_window->WriteStatus(Index, Text); }
+    void WriteStatus(int Index, const QString &Text) override
+    {
+        m_window->WriteStatus(Index, Text);
+        ShowSoon();
+    }
     void SetStepProgress(int Percent) override { m_window->SetStepProgress(Percent); }
     void SetTotalProgress(int Percent) override { m_window->UpdateTotalProgress(Percent); }
-    void SetTotalAmount(const QString &Text) override { m_window->SetTotalAmount(Text); }
-    void SetDestination(const QString &Text) override { m_window->SetDestination(Text); }
-    void SetDescription(const QString &Text) override { m_window->SetDescription(Text); }
-    void SetAction(TFileAction Action) override { m_window->SetAction(Action); }
-    void SetActionHint(const QString &Text) override { m_window->SetActionHint(Text); }
-    void SetSpeed(const QString &Text) override { m_window->SetSpeed(Text); }
-    void SetPauseEnabled(bool Enabled) override { m_window->SetPauseEnabled(Enabled); }
-    void SetStepStyle(int Style) override { m_window->SetStepStyle(TNewProgressBarStyle(Style)); }
+    void SetTotalAmount(const QString &Text) override
+    {
+        m_window->SetTotalAmount(Text);
+        ShowSoon();
+    }
+    void SetDestination(const QString &Text) override
+    {
+        m_window->SetDestination(Text);
+        ShowSoon();
+    }
+    void SetDescription(const QString &Text) override
+    {
+        m_window->SetDescription(Text);
+        ShowSoon();
+    }
+    void SetAction(TFileAction Action) override
+    {
+        m_window->SetAction(Action);
+        ShowSoon();
+    }
+    void SetActionHint(const QString &Text) override
+    {
+        m_window->SetActionHint(Text);
+        ShowSoon();
+    }
+    void SetSpeed(const QString &Text) override
+    {
+        m_window->SetSpeed(Text);
+        ShowSoon();
+    }
+    void SetPauseEnabled(bool Enabled) override
+    {
+        m_window->SetPauseEnabled(Enabled);
+        ShowSoon();
+    }
+    void SetStepStyle(int Style) override
+    {
+        m_window->SetStepStyle(TNewProgressBarStyle(Style));
+        ShowSoon();
+    }
     void UpdatePrompt(const QString &Hint, const QString &Prompt, qint64 FileSize) override
     {
         m_window->UpdatePrompt(ssFile, Hint, Prompt, FileSize);
+        ShowSoon();
     }
-    void UpdateView() override { m_window->UpdateView(); }
+    void UpdateView() override
+    {
+        m_window->UpdateView();
+        ShowSoon();
+    }
     void StartRun(const QString &Caption, int Timeout, bool DeletionFirst) override;
     void CloseRun() override { m_window->Terminate(); }
-    void SetLockStatus(int Status) override { m_window->SetLockStatus(Status); }
+    void SetLockStatus(int Status) override
+    {
+        m_window->SetLockStatus(Status);
+        ShowSoon();
+    }
 
     TZeigFortschritt *Window() const { return m_window; }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/FileProgress.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 class TRunDisplay
@@ -16,8 +17,12 @@ public:
     virtual bool Stopped() const { return m_stopped; }
     virtual void SetStopped(bool value) { m_stopped = value; }
     virtual bool Paused() const { return false; }
-    // Keeps the program responsive while the run works on the GUI thread.
+    // Keeps the program responsive while the run works on the GUI thread. The walk calls it
+    // after every file; the events are looked at only every EventIntervalMs (a look costs
+    // system calls, and a walk decides thousands of files a second), or at the next call after
+    // the display was given something to show. Pause and cancel come through these events.
     virtual void ProcessMessages();
+    static constexpr int EventIntervalMs = 25;
     // The window is shown (questions may be asked there).
     virtual bool Visible() const { return false; }
 
@@ -51,6 +56,12 @@ public:
     // 0 normal, 1 a question is open (the window's buttons are ignored).
     virtual void SetLockStatus(int Status) { (void)Status; }
 
+protected:
+    // Something new to show: the next ProcessMessages looks at the events whatever the time.
+    void ShowSoon() { m_showSoon = true; }
+
 private:
     bool m_stopped = false;
+    bool m_showSoon = false;
+    QElapsedTimer m_sinceEvents;
 };

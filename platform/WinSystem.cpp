@@ -58,7 +58,9 @@ QString windowsFolder(const QString &host)
 
 } // namespace
 
-HostVersionFacts hostVersionFacts()
+namespace {
+
+HostVersionFacts readHostVersionFacts()
 {
     HostVersionFacts f;
     QString pretty = osReleaseValue("PRETTY_NAME");
@@ -70,6 +72,15 @@ HostVersionFacts hostVersionFacts()
     const QString kernel = QSysInfo::kernelType() + u' ' + QSysInfo::kernelVersion();
     f.displayVersion = pretty.isEmpty() ? kernel : pretty + QStringLiteral(", ") + kernel;
     return f;
+}
+
+} // namespace
+
+HostVersionFacts hostVersionFacts()
+{
+    // The system does not change while the program runs: read once.
+    static const HostVersionFacts facts = readHostVersionFacts();
+    return facts;
 }
 
 quint16 nativeProcessorArchitecture()

@@ -9,6 +9,7 @@
 #include "transfer/FilePropUtils.h"
 #include "transfer/WriteFileStream.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <sys/stat.h>
@@ -223,9 +224,12 @@ quint32 TCopyThread::CopyDataFast(THandleStream *source, THandleStream *dest, bo
     if (in < 0 || out < 0)
         return CopyData(source, dest, speedLimit, L);
     quint32 code = 0;
+    qint64 step = FBufSize;
+    QElapsedTimer took;
     while (L > 0 && code == 0) {
         WaitForPause();
-        const size_t n = size_t(qMin<qint64>(FBufSize, L));
+        const size_t n = size_t(qMin<qint64>(step, L));
+        took.start();
         const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, n, 0);
         if (got <= 0) {
             if (got < 0 && (errno == ENOSPC || errno == EDQUOT)) {
@@ -238,6 +242,13 @@ quint32 TCopyThread::CopyDataFast(THandleStream *source, THandleStream *dest, bo
             // takes over where this one stopped and reports precisely.
             code = CopyData(source, dest, speedLimit, L);
             return code;
+        }
+        if (FLongSteps && got == ssize_t(n)) {
+            const qint64 ms = took.nsecsElapsed() / 1000000;
+            if (ms < LongStepMs / 2 && step < LongStepMax)
+                step *= 2;
+            else if (ms > 2 * LongStepMs && step > qint64(FBufSize))
+                step = qMax<qint64>(FBufSize, step / 2);
         }
         UTotal += got;
         DoProgress(acCopy, speedLimit, UTotal);

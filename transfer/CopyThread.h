@@ -134,6 +134,13 @@ public:
     QString TempDir() const;
     void SetTempDir(const QString &folder);
     void SetOnProgress(const TFileProgressEvent &handler);
+    // True when the owner limits no transfer rate: the kernel copy of a plain, unverified file
+    // then grows its steps beyond one buffer (up to LongStepMax) while a step takes less than
+    // LongStepMs, so a large file costs a few dozen reports instead of one per buffer; pause,
+    // cancel and the display still see the worker every few dozen milliseconds.
+    void SetLongKernelSteps(bool v) { FLongSteps = v; }
+    static constexpr qint64 LongStepMax = qint64(64) << 20;
+    static constexpr int LongStepMs = 40;
 
     // May be changed while the worker runs; ignored once Done() or when unchanged.
     bool Paused() const { return FPaused; }
@@ -293,6 +300,7 @@ protected:
     bool FCopyAcl = false;
     bool FOverwrite = false;
     bool FVerify = false;
+    bool FLongSteps = false;
     TZCompressionLevel FCompLevel = zcDefault;
     quint32 FCrc = 0;
     qint64 UTotal = 0;
