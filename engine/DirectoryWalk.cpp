@@ -554,12 +554,14 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         } else {
             if (!S.NoAttributes)
                 m_ops.SetAttributesWithLog(curDst, DirAttr & faSettable, false, kB);
-            // A folder that already carries the write time (the only time set without creation
-            // times; an unchanged folder of an earlier run) is left alone: reading costs less
-            // than writing the same time again.
+            // A folder that already carries its write time (and creation time, when those are
+            // copied) is left alone: an unchanged folder of an earlier run, where reading the
+            // times costs less than writing them again. Its access time is not compared: the
+            // walk's own listing of the folder moves it after every setting.
             TFileTimestamps now;
-            const bool same = DirTimes.Valid && !S.CreationTime && XlGetDirTimestamps(curDst, false, now) && now.Valid
-                              && FileTimeToU64(now.LastWriteTime) == FileTimeToU64(DirTimes.LastWriteTime);
+            const bool same = DirTimes.Valid && XlGetDirTimestamps(curDst, false, now) && now.Valid
+                              && now.LastWriteTime == DirTimes.LastWriteTime
+                              && (!S.CreationTime || now.CreationTime == DirTimes.CreationTime);
             if (DirTimes.Valid && !same) {
                 const int e = XlSetDirTimestamps(curDst, DirTimes, false, S.CreationTime);
                 if (e != 0)

@@ -330,3 +330,41 @@ TEST_F(LocalCopyTest, LinkInformationFile)
 }
 
 } // namespace
+
+// Destination folders carry the write time of their source folders; a run with nothing changed
+// writes neither their times nor their attributes again (their status-change time stays), and a
+// source folder with a new time passes it on.
+TEST_F(LocalCopyTest, FolderTimesFollowTheSourceAndUnchangedFoldersAreLeftAlone)
+{
+    drives.write(QStringLiteral("C:\\data\\sub\\b.txt"), "bee");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = 1;
+    const QString srcSub = drives.host(QStringLiteral("C:\\data\\sub"));
+    const QString dstSub = drives.host(QStringLiteral("E:\\backup\\data\\sub"));
+    auto setTime = [](const QString &path, qint64 seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    auto stamps = [](const QString &path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return std::pair<qint64, qint64>(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                                         qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
+    };
+    setTime(srcSub, 1500000000);
+    run();
+    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    const auto first = stamps(dstSub);
+    EXPECT_EQ(first.first, qint64(1500000000) * 1000000000);
+
+    QThread::msleep(20); // a rewrite would move the status-change time
+    run();
+    ASSERT_EQ(host.Exit, 0);
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(stamps(dstSub), first);
+
+    setTime(srcSub, 1600000000);
+    run();
+    ASSERT_EQ(host.Exit, 0);
+    EXPECT_EQ(stamps(dstSub).first, qint64(1600000000) * 1000000000);
+}

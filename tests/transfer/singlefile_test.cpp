@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <memory>
 
 using namespace sft;
@@ -458,4 +459,46 @@ TEST_F(SingleFile, BatchedVerificationFindsACopyChangedAfterItsFlushAndStopsOnCa
             EXPECT_EQ(reports.size(), 4u); // 0-3 started, 4 and 5 cancelled before their turn
         }
     }
+// A plain copy whose owner limits no rate goes through the kernel in steps that grow while they
+// are quick: far fewer reports than buffers, the same bytes, and a cancel still ends it.
+TEST_F(SingleFile, LongKernelStepsReportLessOftenAndCopyTheSameBytes)
+{
+    const QByteArray data = randomBytes(24 << 20, 3);
+    const QString src = source(data);
+    const TCopyOptions plain = CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp) | CopyOptionBit(coOverwrite);
+    for (const bool longSteps : {false, true}) {
+        SCOPED_TRACE(longSteps ? "long steps" : "one buffer per step");
+        const QString dst = dir.file(longSteps ? QStringLiteral("long.bin") : QStringLiteral("short.bin"));
+        TWinCopyThread w(winName(src), winName(dst), nullptr, plain, true, 65536);
+        w.SetLongKernelSteps(longSteps);
+        QList<qint64> counts;
+        w.SetOnProgress([&](TFileAction, qint64 n, bool) {
+            if (n > 0)
+                counts.append(n);
+        });
+        ASSERT_TRUE(run(w));
+        EXPECT_EQ(w.ErrorCode(), 0u);
+        ASSERT_FALSE(counts.isEmpty());
+        EXPECT_EQ(counts.last(), qint64(data.size()));
+        EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+        if (longSteps)
+            EXPECT_LT(counts.size(), 100);
+        else
+            EXPECT_EQ(counts.size(), data.size() / 65536);
+        QFile copy(dst);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(copy.readAll() == data);
+        EXPECT_EQ(mtime(dst), mtime(src));
+    }
+
+    TWinCopyThread w(winName(src), winName(dir.file(QStringLiteral("cut.bin"))), nullptr, plain, true, 65536);
+    w.SetLongKernelSteps(true);
+    int reports = 0;
+    w.SetOnProgress([&](TFileAction, qint64 n, bool) {
+        if (n > 0 && ++reports == 2)
+            w.CancelThread();
+    });
+    ASSERT_TRUE(run(w));
+    EXPECT_EQ(w.ErrorCode(), ceOpCopy | ceUserBreak);
+    EXPECT_EQ(reports, 2);
 }
