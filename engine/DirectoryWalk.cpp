@@ -11,6 +11,7 @@
 #include "foundation/Destinations.h"
 #include "foundation/DriveUtils.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LongPathUtils.h"
 #include "foundation/NumberModes.h"
@@ -537,7 +538,10 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
             }
         }
     }
-    if (!SubPath.isEmpty() && !entryZip && !S.BuFtp && XlDirectoryExists(curDst, false)) {
+    // One look at the destination folder tells whether it exists, its attributes and its times.
+    TWin32FileAttributeData dstNow;
+    if (!SubPath.isEmpty() && !entryZip && !S.BuFtp && GetFileInfo(LongPath(curDst), dstNow, false) == 0
+        && (dstNow.attributes & faDirectory)) {
         if (S.DelEmptyDirs && XlDirectoryIsEmpty(curDst)) {
             if (!S.NoAttributes)
                 XlFileSetAttr(curDst, faArchive, false);
@@ -552,16 +556,16 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
                 XlFileSetAttr(curDst, DirAttr & faSettable, false);
             }
         } else {
-            if (!S.NoAttributes)
+            // A folder keeps its read-only attribute (as the logged setting does).
+            const quint32 wanted = (DirAttr & faSettable) | (dstNow.attributes & faReadOnly);
+            if (!S.NoAttributes && (dstNow.attributes & faSettable) != wanted)
                 m_ops.SetAttributesWithLog(curDst, DirAttr & faSettable, false, kB);
             // A folder that already carries its write time (and creation time, when those are
             // copied) is left alone: an unchanged folder of an earlier run, where reading the
             // times costs less than writing them again. Its access time is not compared: the
             // walk's own listing of the folder moves it after every setting.
-            TFileTimestamps now;
-            const bool same = DirTimes.Valid && XlGetDirTimestamps(curDst, false, now) && now.Valid
-                              && now.LastWriteTime == DirTimes.LastWriteTime
-                              && (!S.CreationTime || now.CreationTime == DirTimes.CreationTime);
+            const bool same = DirTimes.Valid && dstNow.lastWriteTime == FileTimeToU64(DirTimes.LastWriteTime)
+                              && (!S.CreationTime || dstNow.creationTime == FileTimeToU64(DirTimes.CreationTime));
             if (DirTimes.Valid && !same) {
                 const int e = XlSetDirTimestamps(curDst, DirTimes, false, S.CreationTime);
                 if (e != 0)
