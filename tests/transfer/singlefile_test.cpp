@@ -459,6 +459,8 @@ TEST_F(SingleFile, BatchedVerificationFindsACopyChangedAfterItsFlushAndStopsOnCa
             EXPECT_EQ(reports.size(), 4u); // 0-3 started, 4 and 5 cancelled before their turn
         }
     }
+}
+
 // A plain copy whose owner limits no rate goes through the kernel in steps that grow while they
 // are quick: far fewer reports than buffers, the same bytes, and a cancel still ends it.
 TEST_F(SingleFile, LongKernelStepsReportLessOftenAndCopyTheSameBytes)
