@@ -65,6 +65,10 @@ struct TCopyProps
     FILETIME LwTime;
     int CRatio = -1;
     QStringList OtherForms; // other stored forms of the name, deleted once the new copy is in place
+    // Set by the worker through the copy's open handle (plain copies): -1 not done, else 0 or the
+    // Windows error of setting the write time; the copy's attributes at its close (faInvalid: unknown).
+    qint64 TimesResult = -1;
+    quint32 AttrAtClose = 0xFFFFFFFFu;
 };
 
 // A copy started and not yet finished: its file and its worker (null once the worker is gone,
@@ -252,8 +256,11 @@ private:
     void holdQueuedBehindFront();
     int finishFileCopy(TPendingCopy &Copy);
     quint32 waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio);
+    // A short wait for the queued copy a few places behind the first one (see CopyQueue.cpp).
+    void waitForQueuedBatch();
     int reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot, const QString &SubPath);
-    quint32 waitForCopyThread(QString &ErrMsg, int &Ratio);
+    // Props: where the worker's results of a finished copy go (times, attributes at close).
+    quint32 waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props = nullptr);
     void copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit);
     void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
     void readDestListing(const QString &Folder, TDestListing &Listing);

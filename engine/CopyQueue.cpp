@@ -36,6 +36,8 @@ namespace {
 // How long the engine sleeps at most between two looks at the run (display, pause, cancel,
 // time-out) while it waits for a queued worker.
 constexpr int QueueWaitSliceMs = 10;
+// How many queued copies the engine lets end before it takes their results, when it has to wait.
+constexpr size_t QueueWaitBatch = 8;
 
 // The pending copy, other than the one waited for, that the queue's thread is in: verified copies
 // are flushed and read back in batches, so a copy may wait for its check while the thread writes
@@ -98,6 +100,15 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
         m_tempDir = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
     worker->SetTempDir(m_tempDir);
     worker->SetVerifyDelay(quint32(qMax(1, GlobalSettings.OtherSettings.MaxWaitTime)));
+    // The write time goes on the new copy through its handle where the worker can do that; the
+    // finishing of the copy sets it by name otherwise.
+    Props.TimesResult = -1;
+    Props.AttrAtClose = faInvalid;
+    {
+        quint64 c, a, w;
+        FileTimestampsToSet(Props.Timestamps, !UseArchive && S.CompareMode == 0, &c, &a, &w);
+        worker->SetOwnerTimes(c, a, w, S.CreationTime);
+    }
     Copy.Worker = worker;
     if (Copy.Queued) {
         if (!m_queue)
@@ -182,6 +193,8 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         Ratio = worker->Ratio();
         code = worker->ErrorCode();
         ErrMsg = code != 0 ? worker->SysErrorMsg() : QString();
+        Copy.Props.TimesResult = worker->OwnerTimeResult();
+        Copy.Props.AttrAtClose = worker->AttributesAtClose();
         delete worker;
         // The speed shown: bytes of the finished copies over the time since the queue started
         // on them.
@@ -199,6 +212,21 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
     Copy.Worker = nullptr;
     m_display.SetStepProgress(100);
     return code;
+}
+
+void TBackupRun::waitForQueuedBatch()
+{
+    // The queue runs its workers in order: once a later one has returned, so have all before it.
+    // Waiting for the one a few places back costs one wake-up for several files instead of one
+    // for each. Only a short wait: the front's own wait (display, pause, time-out) follows.
+    size_t last = 0;
+    for (size_t i = 1; i < m_pending.size() && i < QueueWaitBatch; ++i) {
+        if (!m_pending[i].Queued || !m_pending[i].Worker)
+            break;
+        last = i;
+    }
+    if (last > 0)
+        m_queue->WaitFor(m_pending[last].Worker, QueueWaitSliceMs);
 }
 
 void TBackupRun::holdQueuedBehindFront()
@@ -231,6 +259,8 @@ int TBackupRun::settlePending(size_t Keep, bool &ArchivePending, const QString &
             startCopy(front);
         if (m_pending.size() <= Keep && !(front.Queued && (front.GaveUp || front.Worker->HasReturned())))
             return 0;
+        if (front.Queued && !front.Worker->HasReturned())
+            waitForQueuedBatch();
         const int code = finishFileCopy(front);
         if (code == 3 && m_pending.size() > 1)
             holdQueuedBehindFront();

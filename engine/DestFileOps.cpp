@@ -101,6 +101,15 @@ int TDestFileOps::RenameWithLog(const QString &BaseDir, const QString &OldName, 
     return result;
 }
 
+int TDestFileOps::TryRenameWithLog(const QString &BaseDir, const QString &OldName, const QString &NewName)
+{
+    const int result = XlRenameFile(OldName, NewName);
+    if (result == 0)
+        m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), MakeRelativePath(BaseDir, OldName),
+                                                      MakeRelativePath(BaseDir, NewName)));
+    return result;
+}
+
 int TDestFileOps::FileRename(const QString &BaseDir, const QString &OldName, const QString &NewName,
                              int &RenameErrors, int &AttrWarnings)
 {
@@ -190,11 +199,12 @@ bool TDestFileOps::CreateDirWithLog(const QString &Folder, const QString &Kind, 
     return false;
 }
 
-int TDestFileOps::SetAttributesWithLog(const QString &Path, quint32 Attributes, bool Force, const QString &Kind)
+int TDestFileOps::SetAttributesWithLog(const QString &Path, quint32 Attributes, bool Force, const QString &Kind,
+                                       quint32 Current)
 {
     quint32 wanted = Attributes & faSettable;
     if (!Force) {
-        const quint32 current = XlFileGetAttr(Path, false);
+        const quint32 current = Current != faInvalid ? Current : XlFileGetAttr(Path, false);
         if (current == faInvalid)
             return int(win::ErrorFileNotFound);
         if ((current & faDirectory) && (current & faReadOnly))

@@ -8,6 +8,7 @@
 #include "foundation/DateTimeUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/BuConsts.h"
+#include "foundation/FileUtils.h"
 
 #include <QString>
 
@@ -35,6 +36,9 @@ public:
     // be set. Attributes -1: none are set. The rename never replaces an existing target.
     int RenameWithLog(const QString &BaseDir, const QString &OldName, const QString &NewName, QString &ErrorText,
                       int Level, qint64 Attributes);
+    // One attempt of RenameWithLog without attributes: 0 renamed, with the same log line; else the
+    // Windows error and nothing logged (the caller goes on as if it had not tried). Never replaces.
+    int TryRenameWithLog(const QString &BaseDir, const QString &OldName, const QString &NewName);
     int FileRename(const QString &BaseDir, const QString &OldName, const QString &NewName, int &RenameErrors,
                    int &AttrWarnings);
     int FileRename(const QString &OldName, const QString &NewName, int &RenameErrors, int &AttrWarnings);
@@ -50,8 +54,10 @@ public:
     // True when the folder exists afterwards.
     bool CreateDirWithLog(const QString &Folder, const QString &Kind, bool SubDir);
     bool CreateBackupDir(const QString &Folder, bool SubDir) { return CreateDirWithLog(Folder, QStringLiteral("B"), SubDir); }
-    // 0 set or nothing to do; 2 missing; else the Windows error.
-    int SetAttributesWithLog(const QString &Path, quint32 Attributes, bool Force, const QString &Kind);
+    // 0 set or nothing to do; 2 missing; else the Windows error. Current: the attributes the file
+    // has now when the caller knows them (read through its handle), else faInvalid: read here.
+    int SetAttributesWithLog(const QString &Path, quint32 Attributes, bool Force, const QString &Kind,
+                             quint32 Current = faInvalid);
     // Deletes the files of the mask in the folder last written before the cut-off (local time).
     void DeleteOldFiles(const QString &Folder, const QString &Mask, TDateTime CutOff);
 

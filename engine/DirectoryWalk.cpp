@@ -191,7 +191,7 @@ void TBackupRun::copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit)
     }
 }
 
-quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio)
+quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props)
 {
     m_sinceProgress.restart();
     const qint64 limit = qint64(S.CopyTimeout) * 1000;
@@ -219,6 +219,10 @@ quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio)
         Ratio = m_worker->Ratio();
         code = m_worker->ErrorCode();
         ErrMsg = code != 0 ? m_worker->SysErrorMsg() : QString();
+        if (Props) {
+            Props->TimesResult = m_worker->OwnerTimeResult();
+            Props->AttrAtClose = m_worker->AttributesAtClose();
+        }
         delete m_worker;
     }
     m_worker = nullptr;
@@ -855,7 +859,7 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
         code = waitForQueued(Copy, Props.ErrMsg, ratio);
     } else {
         m_worker = Copy.Worker;
-        code = waitForCopyThread(Props.ErrMsg, ratio);
+        code = waitForCopyThread(Props.ErrMsg, ratio, &Props);
     }
     Copy.Worker = nullptr;
     Props.CRatio = ratio;
@@ -892,22 +896,33 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
         return result;
     }
 
-    const bool haveNew = XlFileExists(Props.TName, false);
-    if (!haveNew) {
-        if (Props.DExist)
-            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
-        return 0x123;
-    }
     // The times go on the new copy before it takes the stored name, so that a run broken off in
     // between never leaves a stored copy that carries the time of the copying (which the next
     // run would take for a newer file than the source). Times before attributes: a read-only
-    // copy keeps its times too.
-    const int te = XlSetFileTimestamps(Props.TName, Props.Timestamps, !UseArchive && S.CompareMode == 0, false,
-                                       S.CreationTime);
+    // copy keeps its times too. A plain copy had them set through its handle before it closed.
+    const bool timesSet = Props.TimesResult == 0;
+    // A name the destination's listing did not hold is taken in one rename that never replaces:
+    // a file that took the name meanwhile makes it fail, and so does a temporary copy that is gone;
+    // either way the steps below run as if nothing had been tried.
+    bool replaced = false;
+    if (timesSet && !Props.DExist && m_ops.TryRenameWithLog(Props.DDir, Props.TName, Props.EName) == 0) {
+        replaced = true;
+    } else {
+        const bool haveNew = XlFileExists(Props.TName, false);
+        if (!haveNew) {
+            if (Props.DExist)
+                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
+            return 0x123;
+        }
+    }
+    const int te = timesSet ? 0
+                            : XlSetFileTimestamps(Props.TName, Props.Timestamps, !UseArchive && S.CompareMode == 0,
+                                                  false, S.CreationTime);
     // Without security copies the new copy replaces the old one in one rename: a run broken off
     // at any point leaves the old copy or the new one under the stored name, never neither.
-    bool replaced = false;
-    if (Props.DExist) {
+    if (replaced) {
+        // in place already
+    } else if (Props.DExist) {
         m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
         if (S.KeepBak) {
             makeSecurityCopy(Props);
@@ -965,7 +980,10 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
     }
     if (!options.isEmpty())
         m_log.WriteToLog(llVerbose, kSix + rsOptionsLine() + options);
-    if (!S.NoAttributes && m_ops.SetAttributesWithLog(Props.EName, Props.SInfo.Attr & faSettable, false, kB) != 0)
+    // Attributes read through the copy's handle still describe it: only the names changed since.
+    const quint32 current = timesSet && !S.AltStreams && !S.CopyPerms ? Props.AttrAtClose : faInvalid;
+    if (!S.NoAttributes
+        && m_ops.SetAttributesWithLog(Props.EName, Props.SInfo.Attr & faSettable, false, kB, current) != 0)
         result = 0x200;
     return result;
 }

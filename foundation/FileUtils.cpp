@@ -575,8 +575,8 @@ int SetFileWriteTime(const QString &path, const FILETIME &ft, bool clampFuture)
     return setWriteTimeOnly(path, t, true, win::GenericWrite);
 }
 
-int SetFileTimestamps(const QString &path, const TFileTimestamps &ts, bool clampFuture, bool followLink,
-                      bool allTimes)
+void FileTimestampsToSet(const TFileTimestamps &ts, bool clampFuture, quint64 *creation, quint64 *access,
+                         quint64 *write)
 {
     quint64 c, a, w;
     if (!ts.Valid) {
@@ -591,6 +591,16 @@ int SetFileTimestamps(const QString &path, const TFileTimestamps &ts, bool clamp
             w = clampTime(w);
         }
     }
+    *creation = c;
+    *access = a;
+    *write = w;
+}
+
+int SetFileTimestamps(const QString &path, const TFileTimestamps &ts, bool clampFuture, bool followLink,
+                      bool allTimes)
+{
+    quint64 c, a, w;
+    FileTimestampsToSet(ts, clampFuture, &c, &a, &w);
     const QString p = followTarget(path, followLink);
     win::Handle h = openForTimes(p, followLink);
     if (h == win::InvalidHandle)

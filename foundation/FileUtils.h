@@ -110,6 +110,10 @@ int FileSetAttr(const QString &path, quint32 attr, bool followLink);
 int SetFileWriteTime(const QString &path, const FILETIME &ft, bool clampFuture);
 int SetFileTimestamps(const QString &path, const TFileTimestamps &ts, bool clampFuture, bool followLink,
                       bool allTimes);
+// The times SetFileTimestamps sets (UTC FILETIME values): an invalid record gives the current time;
+// with clampFuture a time that does not convert or lies more than a day ahead becomes the current time.
+void FileTimestampsToSet(const TFileTimestamps &ts, bool clampFuture, quint64 *creation, quint64 *access,
+                         quint64 *write);
 int SetFileWriteTimeLocal(const QString &path, const FILETIME &localFt, bool followLink);
 int SetFileDosTime(const QString &path, int dosTime, bool followLink);
 int SetDirectoryTime(const QString &path, const FILETIME &localFt, bool followLink);

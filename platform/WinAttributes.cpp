@@ -273,6 +273,8 @@ bool storeRecord(const QString &host, const HostStat &st, const DosRecord &recor
 
 void dropRecord(const QString &host, const HostStat &st)
 {
+    if (S_ISREG(st.mode))
+        forgetKnownRecords(st);
     if (!S_ISLNK(st.mode) && !host.isEmpty())
         ::removexattr(enc(host).constData(), AttrName);
     const QByteArray key = storeKey(st);
@@ -430,7 +432,8 @@ bool changeTimes(const QString &host, int fd, bool followLinks, const quint64 *a
 
 // Sets the times of a host file; creation goes to the record.
 bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *creation, const quint64 *access,
-                  const quint64 *write, const Resolved *resolved = nullptr)
+                  const quint64 *write, const Resolved *resolved = nullptr, bool knownWithoutRecord = false,
+                  DosRecord *stored = nullptr)
 {
     const auto given = givenTime;
     HostStat st;
@@ -442,7 +445,7 @@ bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *
     if ((given(access) || given(write)) && !changeTimes(host, fd, followLinks, access, write))
         return false;
     DosRecord rec;
-    const bool hasRec = loadRecord(host, st, &rec);
+    const bool hasRec = !knownWithoutRecord && loadRecord(host, st, &rec);
     bool changed = false;
     if (given(creation)) {
         rec.creationTime = *creation;
@@ -459,11 +462,13 @@ bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *
         if (!hasRec) {
             // a new record keeps what the file reads as now
             quint32 tag = 0;
-            rec.attributes = attributesOf(host, st, nullptr, 0, &tag) & 0x31A7;
+            rec.attributes = attributesOf(host, st, nullptr, 0, &tag, nullptr, true) & 0x31A7;
         }
         // new times change nothing the record is keyed or stored by
         if (!storeRecord(host, st, rec))
             return failErrno(errno, host);
+        if (stored)
+            *stored = rec;
     }
     return ok();
 }
@@ -639,6 +644,21 @@ namespace detail {
 bool setTimesOfHost(const QString &host, int fd, bool followLinks, const quint64 *c, const quint64 *a, const quint64 *w)
 {
     return setHostTimes(host, fd, followLinks, c, a, w);
+}
+bool setTimesOfRecordless(int fd, const QString &host, const quint64 *creation, const quint64 *access,
+                          const quint64 *write, DosRecord *stored, bool *didStore)
+{
+    stored->attributes = 0;
+    *didStore = false;
+    DosRecord rec;
+    rec.attributes = ~0u; // marks "not stored"
+    if (!setHostTimes(host, fd, true, creation, access, write, nullptr, true, &rec))
+        return false;
+    if (rec.attributes != ~0u) {
+        *stored = rec;
+        *didStore = true;
+    }
+    return true;
 }
 bool setTimesOfDescriptor(int fd, const QString &host, const quint64 *access, const quint64 *write)
 {

@@ -38,6 +38,10 @@ struct FileObject
     // Created (or emptied) here while the file had no stored attributes, and none stored since by
     // this process: the archive bit is set and nothing needs reading from the file's record.
     std::atomic<bool> recordless = false;
+    // The record stored through this handle (its times), with no record stored or removed by this
+    // process for the file since: the handle reads it from here.
+    std::atomic<bool> recordKnown = false;
+    detail::DosRecord knownRecord;
     bool deleteOnClose = false;
     bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
     QByteArray data;            // stream content
@@ -57,6 +61,7 @@ struct OpenRecord
 
 QMutex g_shareMutex;
 QMultiHash<QByteArray, OpenRecord> g_open;
+quint64 g_recordChanges = 0; // records stored or removed by this process (guarded by g_shareMutex)
 
 constexpr quint32 ReadBits = GenericRead | GenericAll | FileReadData;
 constexpr quint32 WriteBits = GenericWrite | GenericAll | FileWriteData | FileAppendData;
@@ -105,9 +110,39 @@ void forgetRecordless(const HostStat &st)
 {
     const QByteArray key = shareKeyOf(st, QString());
     QMutexLocker lock(&g_shareMutex);
-    for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it)
+    ++g_recordChanges;
+    for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
         it->object->recordless = false;
+        it->object->recordKnown = false;
+    }
 }
+
+void forgetKnownRecords(const HostStat &st)
+{
+    const QByteArray key = shareKeyOf(st, QString());
+    QMutexLocker lock(&g_shareMutex);
+    ++g_recordChanges;
+    for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it)
+        it->object->recordKnown = false;
+}
+
+namespace {
+quint64 recordChanges()
+{
+    QMutexLocker lock(&g_shareMutex);
+    return g_recordChanges;
+}
+
+// The handle stored record; it keeps it when nothing else was stored or removed in between.
+void rememberRecord(FileObject *f, const DosRecord &record, quint64 changesBefore)
+{
+    QMutexLocker lock(&g_shareMutex);
+    if (g_recordChanges != changesBefore + 1)
+        return;
+    f->knownRecord = record;
+    f->recordKnown = true;
+}
+} // namespace
 
 bool openWithoutShareDelete(const HostStat &st)
 {
@@ -492,7 +527,9 @@ bool closeHandle(Handle f)
             good = false;
             err = errorFromErrno(errno);
         }
-        if (f->kind == FileObject::File && f->written && !f->deleteOnClose && !f->recordless)
+        // (a record this handle stored with the archive bit already says what the check would)
+        if (f->kind == FileObject::File && f->written && !f->deleteOnClose && !f->recordless
+            && !(f->recordKnown && (f->knownRecord.attributes & FileAttributeArchive)))
             noteContentChanged(f->host);
         if (f->deleteOnClose) {
             const int rc = f->kind == FileObject::Folder ? ::rmdir(enc(f->host).constData())
@@ -755,7 +792,13 @@ bool basicInformation(Handle f, FileInformation *info, HostStat *out)
     if (!good)
         return fail(errorFromErrno(errno));
     DosRecord rec;
-    const bool hasRec = !(f->kind == FileObject::File && f->recordless) && loadRecord(f->host, st, &rec);
+    bool hasRec;
+    if (f->kind == FileObject::File && f->recordKnown) {
+        rec = f->knownRecord;
+        hasRec = true;
+    } else {
+        hasRec = !(f->kind == FileObject::File && f->recordless) && loadRecord(f->host, st, &rec);
+    }
     HostStat target;
     const HostStat *tp = (S_ISLNK(st.mode) && hostStat(f->host, true, &target)) ? &target : nullptr;
     info->attributes = attributesOf(f->host, st, tp, 0, &info->reparseTag, hasRec ? &rec : nullptr, true);
@@ -813,9 +856,19 @@ bool setFileTime(Handle f, const quint64 *creation, const quint64 *lastAccess, c
         return fail(ErrorAccessDenied);
     if (f->kind == FileObject::Link || f->kind == FileObject::Stream)
         return setTimesOfHost(f->host, -1, f->kind != FileObject::Link, creation, lastAccess, lastWrite);
-    if (f->kind == FileObject::File && f->recordless && !f->pathOnly
-        && !(creation && *creation && *creation != ~quint64(0)))
-        return setTimesOfDescriptor(f->fd, f->host, lastAccess, lastWrite);
+    if (f->kind == FileObject::File && f->recordless && !f->pathOnly) {
+        if (!(creation && *creation && *creation != ~quint64(0)))
+            return setTimesOfDescriptor(f->fd, f->host, lastAccess, lastWrite);
+        // The creation time makes a record: the handle remembers what it stored.
+        const quint64 before = recordChanges();
+        DosRecord stored;
+        bool didStore = false;
+        if (!setTimesOfRecordless(f->fd, f->host, creation, lastAccess, lastWrite, &stored, &didStore))
+            return false;
+        if (didStore)
+            rememberRecord(f, stored, before);
+        return ok();
+    }
     if (f->pathOnly)
         return setTimesOfHost(f->host, -1, true, creation, lastAccess, lastWrite);
     return setTimesOfHost(f->host, f->fd, true, creation, lastAccess, lastWrite);

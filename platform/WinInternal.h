@@ -155,8 +155,11 @@ quint64 creationTimeOf(const HostStat &st, const DosRecord *record);
 // Share modes between the handles of this process.
 bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quint32 share);
 bool openWithoutShareDelete(const HostStat &st);
-// Attributes were stored for a file: its open handles no longer take it for one without.
+// Attributes were stored for a file: its open handles no longer take it for one without, nor
+// trust a record they stored themselves.
 void forgetRecordless(const HostStat &st);
+// The record of a file was removed: its open handles no longer trust a record they stored.
+void forgetKnownRecords(const HostStat &st);
 
 // Volume serial of a drive or share root.
 quint32 volumeSerialOf(const QString &hostRoot, quint64 dev);
@@ -168,5 +171,9 @@ bool setTimesOfHost(const QString &host, int fd, bool followLinks, const quint64
                     const quint64 *write);
 // Access and write time of an open file known to have no stored attributes (nothing to keep in step).
 bool setTimesOfDescriptor(int fd, const QString &host, const quint64 *access, const quint64 *write);
+// All times of an open file known to have no stored attributes (the creation time makes a record,
+// given back in stored with didStore true).
+bool setTimesOfRecordless(int fd, const QString &host, const quint64 *creation, const quint64 *access,
+                          const quint64 *write, DosRecord *stored, bool *didStore);
 bool fillDataOf(const Resolved &r, bool followLinks, FileAttributeData *data, HostStat *st);
 } // namespace win::detail

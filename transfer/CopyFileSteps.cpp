@@ -189,15 +189,17 @@ quint32 setWriteTimeOf(win::Handle handle, const TFileTimestamps &times, bool cl
 
 } // namespace
 
-quint32 TCopyThread::OpenStreams()
+quint32 TCopyThread::OpenStreams(bool sourceData)
 {
-    if (!GetFileData(SourceNameXL, SourceFileData))
+    if ((sourceData || DestName.isEmpty()) && !GetFileData(SourceNameXL, SourceFileData))
         return ceSevError | ceNotFound;
     if (DestName.isEmpty())
         return ceSevError | ceCreate;
     quint32 err = 0;
     THandleStream *src = THandleStream::OpenRead(SourceNameXL, &err);
     if (!src) {
+        if (!sourceData && !GetFileData(SourceNameXL, SourceFileData))
+            return ceSevError | ceNotFound;
         FSysErrMsg = SysErrorText(err);
         return ceSevError | ceOpen;
     }
@@ -262,7 +264,8 @@ quint32 TCopyThread::CopyDataFast(THandleStream *source, THandleStream *dest, bo
 
 quint32 TCopyThread::CopyFile()
 {
-    quint32 code = OpenStreams();
+    // An owner that sets the times and attributes itself needs nothing of the source but its data.
+    quint32 code = OpenStreams(!(FHasOwnerTime && !FCopyTimeStamp && !FCopyAttr && !FCopyStorage && !FCopyAltStreams));
     if (code != 0) {
         ReleaseStreams();
         return code;
@@ -337,6 +340,15 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
             && win::getFileBasicInformation(handleStream->Handle(), &info)) {
             currentAttributes = info.attributes;
             attributesRead = true;
+        }
+        // The owner's time and what the owner needs to know of the copy to finish it.
+        if (FHasOwnerTime && !FCopyTimeStamp && !(FOwnerAllTimes && FVerify)) {
+            const win::Handle h = handleStream->Handle();
+            const bool set = FOwnerAllTimes ? win::setFileTime(h, &FOwnerTimes[0], &FOwnerTimes[1], &FOwnerTimes[2])
+                                            : win::setFileTime(h, nullptr, nullptr, &FOwnerTimes[2]);
+            FOwnerTimeResult = set ? 0 : qint64(win::lastError());
+            if (win::getFileBasicInformation(h, &info))
+                FAttributesAtClose = info.attributes;
         }
     }
     ReleaseStreams();

@@ -8,9 +8,63 @@
 #include <QCoreApplication>
 
 #include <QMetaObject>
+#include <QMutex>
 #include <QObject>
 #include <cmath>
+#include <vector>
 #include <zlib.h>
+
+namespace {
+
+// Buffers of workers that have ended, kept for the next workers. A run starts a worker for every
+// small file; allocating and freeing its buffer each time made the heap hand the memory back to
+// the system and take it again, with its page faults, for every file.
+class TBufferPool
+{
+public:
+    static constexpr quint32 MaxSize = 1u << 20; // larger buffers are not kept
+    static constexpr size_t MaxKept = 8;
+
+    char *Take(quint32 size)
+    {
+        if (size <= MaxSize) {
+            QMutexLocker lock(&FMutex);
+            for (size_t i = FFree.size(); i-- > 0;) {
+                if (FFree[i].first == size) {
+                    char *b = FFree[i].second;
+                    FFree.erase(FFree.begin() + qsizetype(i));
+                    return b;
+                }
+            }
+        }
+        return new char[size];
+    }
+    void Give(char *buffer, quint32 size)
+    {
+        if (!buffer)
+            return;
+        if (size <= MaxSize) {
+            QMutexLocker lock(&FMutex);
+            if (FFree.size() < MaxKept) {
+                FFree.emplace_back(size, buffer);
+                return;
+            }
+        }
+        delete[] buffer;
+    }
+private:
+    QMutex FMutex;
+    std::vector<std::pair<quint32, char *>> FFree;
+};
+
+// Never destroyed: a worker given up on may still end after the program's static objects are gone.
+TBufferPool &bufferPool()
+{
+    static TBufferPool *pool = new TBufferPool;
+    return *pool;
+}
+
+} // namespace
 
 TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, bool ASuspend, quint32 ABufSize,
                          QThread::Priority APriority)
@@ -22,7 +76,7 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
     SourceNameXL = LongPath(SourceName);
     DestNameXL = LongPath(DestName);
     InitFileData(SourceFileData);
-    FBuffer.reset(new char[FBufSize]);
+    FBuffer.reset(bufferPool().Take(FBufSize));
     FCrc = crc32(0L, Z_NULL, 0);
     if (!ASuspend)
         QMetaObject::invokeMethod(FSync.Context(), [this] { Start(); }, Qt::QueuedConnection);
@@ -31,6 +85,7 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
 TCopyThread::~TCopyThread()
 {
     StopAndWait();
+    bufferPool().Give(FBuffer.release(), FBufSize);
 }
 
 void TCopyThread::ReleaseThread()

@@ -142,6 +142,27 @@ public:
     static constexpr qint64 LongStepMax = qint64(64) << 20;
     static constexpr int LongStepMs = 40;
 
+    // The times (UTC FILETIME) that the owner wants on the new copy: the write time, or with
+    // allTimes also the creation and access times. A plain copy with nothing to do after its
+    // data but times and attributes sets them through the copy's handle before the close (after
+    // the flush of a verified copy; all three only when nothing reads the copy afterwards) and
+    // reads the copy's attributes there; other roads leave both to the owner. For an owner that
+    // does not let the worker set times itself (CopyTimeStamp off).
+    void SetOwnerTimes(quint64 creation, quint64 access, quint64 write, bool allTimes)
+    {
+        FOwnerTimes[0] = creation;
+        FOwnerTimes[1] = access;
+        FOwnerTimes[2] = write;
+        FOwnerAllTimes = allTimes;
+        FHasOwnerTime = true;
+    }
+    // After Done(): -1 when the owner's times were not set through the handle, else 0 or the
+    // Windows error of setting them.
+    qint64 OwnerTimeResult() const { return FOwnerTimeResult; }
+    // After Done(): the copy's attributes as its handle reported them just before the close (with
+    // the owner's times set); InvalidFileAttributes when they were not read.
+    quint32 AttributesAtClose() const { return FAttributesAtClose; }
+
     // May be changed while the worker runs; ignored once Done() or when unchanged.
     bool Paused() const { return FPaused; }
     void SetPaused(bool value);
@@ -224,7 +245,10 @@ protected:
     bool UserBreak() const { return FUserBreak.load(std::memory_order_relaxed); }
 
     // ---- shared steps (each returns a copy error code, 0 = success) --------------------------
-    quint32 OpenStreams();
+    // sourceData false: the source's attributes and times are not wanted (only its size, taken
+    // from the open file); its facts are then read only when the open fails, to tell a missing
+    // source from one that cannot be opened.
+    quint32 OpenStreams(bool sourceData = true);
     // Copies L bytes from source to dest (dest null: read only, reported as acPrepare),
     // with progress, pause, cancel and the CRC-32 of the data.
     quint32 CopyData(QIODevice *source, QIODevice *dest, bool speedLimit, qint64 L);
@@ -308,6 +332,11 @@ protected:
     int FRatio = -1;
     TFileAction FAction = acNone;
     qint64 FCount = 0;
+    bool FHasOwnerTime = false;
+    bool FOwnerAllTimes = false;
+    quint64 FOwnerTimes[3] = {0, 0, 0};
+    qint64 FOwnerTimeResult = -1;
+    quint32 FAttributesAtClose = 0xFFFFFFFFu;
     qint64 FPushed = 0;  // PushToDisk: the destination up to here is on its way to the disk
     qint64 FDropped = 0; // and up to here dropped from the cache
 
