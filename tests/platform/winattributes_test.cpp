@@ -142,6 +142,51 @@ TEST(WinAttributes, ArchiveBitComesBackAfterAChange)
     EXPECT_EQ(getFileAttributes(p), quint32(FileAttributeNormal));
 }
 
+// The creation time set through the handle of a new file makes a record; the handle reports what
+// a fresh look at the file reports, also once attributes were stored by path meanwhile, and the
+// close keeps both the times and the archive bit.
+TEST(WinAttributes, CreationTimeThroughTheHandleOfANewFile)
+{
+    orvtest::TempDrives drives;
+    const quint64 c = 132000000000000000ULL, a = 132500000000000000ULL, w = 133000000000000000ULL;
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &)> meanwhile; // while the handle is open, after the times
+        quint32 attributes;                             // what the handle and the file report then
+    };
+    const Case cases[] = {
+        {"nothing else", [](const QString &) {}, FileAttributeArchive},
+        {"hidden stored by path", [](const QString &p) { ASSERT_TRUE(setFileAttributes(p, FileAttributeHidden)); },
+         FileAttributeHidden | FileAttributeArchive},
+        {"read-only stored by path",
+         [](const QString &p) { ASSERT_TRUE(setFileAttributes(p, FileAttributeReadOnly | FileAttributeArchive)); },
+         FileAttributeReadOnly | FileAttributeArchive},
+    };
+    int i = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString p = QStringLiteral("C:\created%1.txt").arg(++i);
+        Handle h = createFile(p, GenericWrite, ShareNone, CreateNew, FileAttributeNormal);
+        ASSERT_NE(h, InvalidHandle) << lastError();
+        qint64 n = 0;
+        ASSERT_TRUE(writeFile(h, "abcd", 4, &n));
+        ASSERT_TRUE(setFileTime(h, &c, &a, &w)) << lastError();
+        k.meanwhile(p);
+        FileAttributeData basic;
+        ASSERT_TRUE(getFileBasicInformation(h, &basic));
+        EXPECT_EQ(basic.attributes, k.attributes);
+        EXPECT_EQ(basic.creationTime, c);
+        EXPECT_EQ(basic.lastWriteTime, w);
+        ASSERT_TRUE(closeHandle(h));
+        EXPECT_EQ(getFileAttributes(p), k.attributes);
+        quint64 cc = 0, ww = 0;
+        ASSERT_TRUE(getFileTimes(p, &cc, nullptr, &ww));
+        EXPECT_EQ(cc, c);
+        EXPECT_EQ(ww, w);
+    }
+}
+
 // A new file without attributes of its own carries no record; "normal" is no stored bit; records
 // written that way before still read right; attributes stored while a handle of a new file is
 // open are what that handle reports.
