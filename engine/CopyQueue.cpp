@@ -259,7 +259,7 @@ int TBackupRun::settlePending(size_t Keep, bool &ArchivePending, const QString &
             startCopy(front);
         if (m_pending.size() <= Keep && !(front.Queued && (front.GaveUp || front.Worker->HasReturned())))
             return 0;
-        if (front.Queued && !front.Worker->HasReturned())
+        if (front.Queued && front.Worker && !S.Verify && !front.Worker->HasReturned())
             waitForQueuedBatch();
         const int code = finishFileCopy(front);
         if (code == 3 && m_pending.size() > 1)
