@@ -7,7 +7,9 @@
 // Settings: ORV_BENCH_FILES (default 100000), ORV_BENCH_BIG_MB (default 2048), ORV_BENCH_DIR
 // (default the system's temporary folder), ORV_BENCH_DROP=1 drops the page cache before every
 // timed run (root only; every timed run starts after a sync either way), ORV_BENCH_ROUNDS (at
-// least 3), ORV_ORVANE (the program; default bin/orvane beside this benchmark's build folder).
+// least 3), ORV_ORVANE (the program; default bin/orvane beside this benchmark's build folder),
+// ORV_BENCH_ONLY (a comma list of parts to run: tree, memory, big, zip; default all),
+// ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side).
 #include "BenchSupport.h"
 
 #include "tasks/TaskFile.h"
@@ -41,6 +43,12 @@ void dropCaches()
 }
 
 QString host(const QString &rel) { return g_root + QLatin1Char('/') + rel; }
+
+bool part(const char *name)
+{
+    const QString only = qEnvironmentVariable("ORV_BENCH_ONLY");
+    return only.isEmpty() || only.split(QLatin1Char(',')).contains(QLatin1String(name));
+}
 
 void makeTree(int files)
 {
@@ -147,6 +155,8 @@ int main(int argc, char **argv)
     if (!base.isValid())
         bench::ProjectFailed(QStringLiteral("no work folder"));
     g_root = base.path();
+    if (qEnvironmentVariableIntValue("ORV_BENCH_KEEP") == 1)
+        base.setAutoRemove(false);
     qputenv("ORVANE_DRIVES", ("C:=" + g_root).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
@@ -167,6 +177,7 @@ int main(int argc, char **argv)
     QDir().mkpath(host(QStringLiteral("cfg")));
 
     // First backup of the tree (mode 1: the full original structure below the destination).
+    if (part("tree")) {
     const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), 1);
     const double first = bench::MedianOf(
         [&](int) {
@@ -212,9 +223,11 @@ int main(int argc, char **argv)
         QStringLiteral("rsync -a, nothing changed"), true);
     bench::PrintRatio("run with nothing changed", second, rsync2, "rsync -a");
     removeTree(QStringLiteral("out-rsync"));
+    }
 
     // Peak memory of the first backup of the tree.
-    {
+    if (part("memory")) {
+        const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), 1);
         removeTree(QStringLiteral("out-orv"));
         QProcess p;
         p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), g_orvane} + orvaneArgs(treeTask));
@@ -234,7 +247,7 @@ int main(int argc, char **argv)
     }
 
     // One large file.
-    if (bigMiB > 0) {
+    if (bigMiB > 0 && part("big")) {
         makeBig(bigMiB);
         const QString bigTask = saveTask(QStringLiteral("big"), QStringLiteral("C:\\big"), QStringLiteral("C:\\out-big"), 1);
         const double orv = bench::MedianOf(
@@ -260,6 +273,8 @@ int main(int argc, char **argv)
     }
 
     // The tree into one zip archive (mode 4).
+    if (!part("zip"))
+        return 0;
     const QString zipTask = saveTask(QStringLiteral("zip"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-zip"), 4);
     const double zipOrv = bench::MedianOf(
         [&](int) {

@@ -167,7 +167,9 @@ void TWorkerThread::Start()
         Returned();
         return;
     }
-    if (FQueue)
+    if (FRunner)
+        FRunner->Submit(this);
+    else if (FQueue)
         FQueue->Submit(this);
     else
         Pool().Submit(this);

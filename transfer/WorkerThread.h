@@ -17,6 +17,16 @@
 
 class QObject;
 class TWorkerQueue;
+class TWorkerThread;
+
+// Threads of an owner's own that run its workers (the zip writer's deflate threads): Start()
+// hands a worker that joined them to Submit, whose thread calls RunInThisThread.
+class TWorkerRunner
+{
+public:
+    virtual ~TWorkerRunner() = default;
+    virtual void Submit(TWorkerThread *worker) = 0;
+};
 
 class TWorkerThread
 {
@@ -38,7 +48,10 @@ public:
     // Start() hands the work to the queue's thread instead of a thread of the pool (set it
     // before Start(); the queue must outlive the work).
     void SetQueue(TWorkerQueue *queue) { FQueue = queue; }
-    bool InQueue() const { return FQueue != nullptr; }
+    // The same for the threads of a runner (set it before Start(); it must outlive the work).
+    // Such a worker counts as queued: its owner waits on the runner.
+    void SetRunner(TWorkerRunner *runner) { FRunner = runner; }
+    bool InQueue() const { return FQueue != nullptr || FRunner != nullptr; }
     // True: ThreadProc() has returned (the owner may delete the object). Never waits.
     bool HasReturned() const { return FReturnedFlag.load(std::memory_order_acquire); }
     // True while the work runs in the thread that started it.
@@ -101,5 +114,6 @@ private:
     QObject *FReaper = nullptr;   // set by FreeWhenFinished while the work runs
     bool FInline = false;
     TWorkerQueue *FQueue = nullptr;
+    TWorkerRunner *FRunner = nullptr;
     std::atomic<bool> FInlineRunning{false};
 };

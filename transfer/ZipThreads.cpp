@@ -5,6 +5,60 @@
 #include "transfer/FileErrors.h"
 #include "transfer/WriteFileStream.h"
 
+#include <QBuffer>
+#include <zlib.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+// What a thread keeps from one entry to the next: the deflate state (allocating and clearing
+// its 256 KiB afresh for every small entry cost more than compressing it) and a read buffer.
+// deflateReset gives the same output as a new state with the same parameters.
+struct TThreadDeflater
+{
+    static constexpr int ReadSize = 256 * 1024;
+
+    z_stream Z{};
+    int Level = INT_MIN; // the level Z was made for; INT_MIN: no state
+    std::unique_ptr<char[]> Input;
+
+    ~TThreadDeflater()
+    {
+        if (Level != INT_MIN)
+            deflateEnd(&Z);
+    }
+    // A state at its start for the level: raw deflate, as TZCompressionStream makes it.
+    bool Begin(int level)
+    {
+        if (!Input)
+            Input.reset(new char[ReadSize]);
+        if (Level == level)
+            return deflateReset(&Z) == Z_OK;
+        if (Level != INT_MIN)
+            deflateEnd(&Z);
+        Level = INT_MIN;
+        Z = z_stream{};
+        if (deflateInit2(&Z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        Level = level;
+        return true;
+    }
+};
+
+thread_local TThreadDeflater t_deflater;
+
+// Windows code of a stream's last failure, 0 when it has none.
+quint32 winErrorOf(QIODevice *s)
+{
+    if (auto *h = dynamic_cast<TOsHandleDevice *>(s))
+        return h->LastWinError();
+    return 0;
+}
+
+} // namespace
+
 TZipThread::TZipThread(const QString &ASourceName, TEncryption *AEncryption, bool ASpeedLimit, quint32 ABufSize,
                        QThread::Priority APriority)
     : TGZipThread(ASourceName, QString(), AEncryption, true, ABufSize, APriority),
@@ -54,6 +108,12 @@ void TZipWriteThread::Execute()
             DoProgress(acPrepare, false, -(src->size() - src->pos()));
             code = ReadForCrc(src, acPrepare, ceSevError | ceRead, &count, &FCrc);
             UTotal = CTotal = count;
+        } else if (FOut && FCompressData && !FCrypting && src->size() - src->pos() > 0) {
+            code = DeflateIntoMemory(src);
+        } else if (FOut) {
+            QBuffer out(FOut);
+            out.open(QIODevice::WriteOnly); // from the start
+            code = DeflateData(src, &out, FCompressData);
         } else {
             code = DeflateData(src, FArchive, FCompressData);
         }
@@ -61,6 +121,73 @@ void TZipWriteThread::Execute()
     }
     ReleaseStreams();
     FinishCopy(code);
+}
+
+quint32 TZipWriteThread::DeflateIntoMemory(QIODevice *src)
+{
+    // The same steps and the same bytes as DeflateData into a stream: the output of deflate does
+    // not depend on how its input and output are cut into pieces.
+    const qint64 size = src->size() - src->pos();
+    DoProgress(acCompress, false, -size);
+    TThreadDeflater &d = t_deflater;
+    if (!d.Begin(ZLevel(FCompLevel))) {
+        FSysErrMsg = QStringLiteral("zlib: deflateInit2 failed");
+        return ceSevError | ceWrite;
+    }
+    z_stream &z = d.Z;
+    char *in = d.Input.get();
+    FOut->resize(qMax<qint64>(qint64(deflateBound(&z, uLong(qMin<qint64>(size, LONG_MAX)))), 64));
+    qint64 used = 0;
+    quint32 code = 0;
+    for (;;) {
+        WaitForPause();
+        const qint64 got = src->read(in, TThreadDeflater::ReadSize);
+        if (got < 0) {
+            code = ceSevError | ceRead;
+            FSysError = winErrorOf(src);
+            if (FSysError == 0)
+                FSysErrMsg = src->errorString();
+            break;
+        }
+        UTotal += got;
+        DoProgress(acCompress, true, UTotal);
+        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(in), size_t(got));
+        const bool last = got < TThreadDeflater::ReadSize;
+        z.next_in = reinterpret_cast<Bytef *>(in);
+        z.avail_in = uInt(got);
+        int r = Z_OK;
+        for (;;) {
+            if (used == FOut->size())
+                FOut->resize(FOut->size() * 2);
+            z.next_out = reinterpret_cast<Bytef *>(FOut->data() + used);
+            z.avail_out = uInt(qMin<qint64>(FOut->size() - used, UINT_MAX / 2));
+            const uInt room = z.avail_out;
+            r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            used += room - z.avail_out;
+            if (r == Z_STREAM_END || (r < 0 && r != Z_BUF_ERROR))
+                break;
+            if (!last && z.avail_in == 0 && z.avail_out > 0)
+                break;
+        }
+        if (r < 0 && r != Z_BUF_ERROR) {
+            FSysErrMsg = QString::fromLatin1(z.msg ? z.msg : "zlib error");
+            code = ceSevError | ceWrite;
+            break;
+        }
+        if (UserBreak()) {
+            code = ceUserBreak;
+            break;
+        }
+        if (last)
+            break;
+    }
+    FOut->resize(used);
+    CTotal = used;
+    if (code == 0 && size != UTotal) {
+        SetSysError(winErrorOf(src));
+        code = ceSevError | ceRead;
+    }
+    return code;
 }
 
 // ---- checking one written entry ---------------------------------------------------------------

@@ -53,11 +53,19 @@ public:
 
     qint64 CompressedSize() const { return CTotal; }
     qint64 UncompressedSize() const { return UTotal; }
+    // The entry's data goes into AOut (from its start; its storage is used again, so a buffer
+    // handed from one worker to the next keeps its capacity) instead of AArchive, which is
+    // null then. The buffer must outlive the work (Hold).
+    void SetMemoryOutput(QByteArray *AOut) { FOut = AOut; }
 
 protected:
     void Execute() override;
 
 private:
+    // Deflates a file into FOut with the deflate state kept by the calling thread.
+    quint32 DeflateIntoMemory(QIODevice *src);
+
+    QByteArray *FOut = nullptr;
     QIODevice *FSource;
     QIODevice *FArchive;
     bool FCompressData;

@@ -15,8 +15,12 @@
 #include "transfer/WriteFileStream.h"
 #include "transfer/ZipThreads.h"
 #include "transfer/ZipUtils.h"
+#include "transfer/ZipWorkers.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <cmath>
@@ -59,9 +63,8 @@ struct TZipWrite::TQueuedFile
     TWin32FindData FileData;
     quint32 FindCode = 0; // the source could not be found
     QString FindMsg;
-    std::shared_ptr<QBuffer> Data;           // the entry's data, made by Worker
+    std::shared_ptr<QByteArray> Data;        // the entry's data, made by Worker
     std::unique_ptr<TZipWriteThread> Worker; // null: added the AddFile way
-    bool Started = false;
 };
 
 TZipWrite::TZipWrite(const QString &ZipName, const QString &BasicDirectory, qint64 AMaxSize,
@@ -759,19 +762,33 @@ void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bo
         q->FindCode = FindSource(LongPath(SourceName), q->FileData, q->FindMsg);
         const qint64 size = qint64(q->FileData.size);
         if (q->FindCode == 0 && size <= QueuedSizeLimit) {
-            q->Data = std::make_shared<QBuffer>();
-            q->Data->open(QIODevice::ReadWrite);
-            const quint32 buffer = quint32(qMin<qint64>(size + 1, FBufferSize));
+            if (!FWorkers || (FQueue.empty() && FWorkers->Threads() != FMaxWorkers))
+                FWorkers = std::make_unique<TZipWorkers>(FMaxWorkers, FPriority);
+            if (FFreeData.empty()) {
+                q->Data = std::make_shared<QByteArray>();
+            } else {
+                q->Data = std::move(FFreeData.back());
+                FFreeData.pop_back();
+            }
+            // Deflated entries are read through the thread's own buffer.
+            const bool intoMemory = ACompress && !FEncrypt;
+            const quint32 buffer = intoMemory ? 4096 : quint32(qMin<qint64>(size + 1, FBufferSize));
             // Each worker encrypts with an object of its own (same password and key mode).
             std::shared_ptr<TEncryption> enc;
             if (FEncrypt) {
                 enc = FEncryption->Clone();
                 enc->SetKeyMode(PkExtraCrypt.Mode);
             }
-            q->Worker = std::make_unique<TZipWriteThread>(SourceName, nullptr, q->Data.get(), enc.get(),
-                                                          FEncrypt || ACompress, false, !FIsTemp, buffer, FPriority);
+            // The threads of FWorkers carry the priority.
+            q->Worker = std::make_unique<TZipWriteThread>(SourceName, nullptr, nullptr, enc.get(), FEncrypt || ACompress,
+                                                          false, !FIsTemp, buffer, QThread::NormalPriority);
+            q->Worker->SetMemoryOutput(q->Data.get());
             q->Worker->Hold.Keep(q->Data);
             q->Worker->Hold.Keep(enc);
+            q->Worker->SetRunner(FWorkers.get());
+            if (FCanceled)
+                q->Worker->CancelThread();
+            q->Worker->Start();
         }
     }
     FQueue.push_back(std::move(q));
@@ -783,24 +800,25 @@ void TZipWrite::FlushQueue()
     PumpQueue(true);
 }
 
-void TZipWrite::StartQueued()
+bool TZipWrite::WaitForWorker(TZipWriteThread &w)
 {
-    int running = 0;
-    for (const auto &q : FQueue) {
-        if (!q->Worker)
-            continue;
-        if (q->Started) {
-            if (!q->Worker->Done())
-                ++running;
-            continue;
+    const bool haveLoop = QCoreApplication::instance() && QAbstractEventDispatcher::instance();
+    QElapsedTimer asked;
+    asked.start();
+    for (;;) {
+        // Woken when a worker returns; every 10 ms the calling thread's events run and
+        // OnTimeout is asked.
+        if (FWorkers->WaitFor([&w] { return w.HasReturned(); }, 10))
+            return true;
+        if (asked.elapsed() >= 10) {
+            asked.restart();
+            if (haveLoop)
+                QCoreApplication::processEvents();
+            if (w.HasReturned())
+                return true;
+            if (FOnTimeout && FOnTimeout())
+                return false;
         }
-        if (running >= FMaxWorkers)
-            break;
-        if (FCanceled)
-            q->Worker->CancelThread();
-        q->Worker->Start();
-        q->Started = true;
-        ++running;
     }
 }
 
@@ -814,28 +832,36 @@ void TZipWrite::PumpQueue(bool all)
         bool &flag;
         ~Reset() { flag = false; }
     } reset{FPumping};
-    // Enough files ahead to keep every worker busy while the front one is written.
+    // Enough files ahead to keep every worker busy while the front one is written. Once the
+    // caller had to wait, it writes until only half of them are left: it then sleeps once for
+    // several entries instead of once for each.
     const size_t full = size_t(2 * FMaxWorkers);
+    const size_t half = size_t(FMaxWorkers);
+    bool waited = false;
     while (!FQueue.empty()) {
-        StartQueued();
         TQueuedFile &front = *FQueue.front();
-        if (front.Worker && !front.Worker->Done()) {
-            if (!all && FQueue.size() < full)
+        if (front.Worker && !front.Worker->HasReturned()) {
+            if (!all && FQueue.size() < (waited ? half + 1 : full))
                 return;
+            waited = true;
             FRunning = front.Worker.get();
-            const bool finished = WaitUntil([this, &front] {
-                StartQueued();
-                return front.Worker->Done();
-            });
+            const bool finished = WaitForWorker(*front.Worker);
             FRunning = nullptr;
             if (!finished) {
-                // Given up: every worker of the queue is abandoned (none of them holds the archive).
+                // Given up: every worker of the queue is abandoned (none of them holds the
+                // archive); those no thread has taken end here at once.
                 for (const auto &q : FQueue) {
                     if (!q->Worker)
                         continue;
-                    const quint32 code = q->Worker->Abandon();
-                    q->Worker.release()->FreeWhenFinished();
-                    q->FindCode = code;
+                    if (FWorkers->TakeBack(q->Worker.get())) {
+                        q->Worker->CancelThread();
+                        q->Worker->RunInThisThread();
+                        q->Worker.reset();
+                    } else {
+                        q->Worker->Abandon();
+                        q->Worker.release()->FreeWhenFinished();
+                    }
+                    q->FindCode = ceSevError | ceTimeout;
                     q->FindMsg = SysErrorText(1460); // the time-out expired
                 }
             }
@@ -907,9 +933,12 @@ void TZipWrite::WriteQueued(TQueuedFile &q)
     h->Offset = FStream->pos();
     h->Segment = FCurSeg;
     QString msg;
-    quint32 code = WriteBytes(local, msg);
-    if (code == 0)
-        code = WriteBytes(q.Data->data(), msg);
+    // Header and data in one write: the data goes behind the header in the buffer of the
+    // calling thread (its storage stays for the next entry).
+    FWriteBuffer.resize(0);
+    FWriteBuffer.append(local);
+    FWriteBuffer.append(*q.Data);
+    const quint32 code = WriteBytes(FWriteBuffer, msg);
     if (code) {
         fail(code, msg, h->Offset);
         return;
@@ -919,16 +948,30 @@ void TZipWrite::WriteQueued(TQueuedFile &q)
     const int ratio = ratioOf(h->CSize, h->USize, h->CompMethod != ZipMethodStored);
     FileList.Add(std::move(h));
     q.Worker.reset();
-    q.Data.reset();
+    RecycleData(std::move(q.Data));
     report(ratio, nullptr);
+}
+
+void TZipWrite::RecycleData(std::shared_ptr<QByteArray> data)
+{
+    // Kept for the next entries unless it is large or a worker given up still holds it.
+    constexpr qsizetype KeepCapacity = 1 << 20;
+    if (!data || data.use_count() != 1 || data->capacity() > KeepCapacity
+        || FFreeData.size() >= size_t(2 * FMaxWorkers + 2))
+        return;
+    data->resize(0);
+    FFreeData.push_back(std::move(data));
 }
 
 void TZipWrite::DropQueue()
 {
     for (const auto &q : FQueue)
-        if (q->Worker && q->Started && !q->Worker->Done()) {
+        if (q->Worker && !q->Worker->HasReturned()) {
             q->Worker->SetPaused(false);
             q->Worker->CancelThread();
+            // One that no thread has taken ends here at once, without touching its file.
+            if (FWorkers && FWorkers->TakeBack(q->Worker.get()))
+                q->Worker->RunInThisThread();
         }
     FQueue.clear(); // each worker's destructor waits for its thread
 }

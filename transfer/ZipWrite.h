@@ -14,8 +14,12 @@
 
 #include <QStringList>
 #include <deque>
+#include <memory>
+#include <vector>
 
 class QIODevice;
+class TZipWorkers;
+class TZipWriteThread;
 
 using TConfirmEvent = std::function<bool()>;
 
@@ -110,12 +114,15 @@ private:
     quint32 FindSource(const QString &source, TWin32FindData &FileData, QString &msg);
     // Header of a file entry before its data is known; compress becomes true when encrypting.
     std::unique_ptr<TPkHeader> NewFileHeader(const QString &FileName, const TWin32FindData &FileData, bool &compress);
-    // Starts queued workers while fewer than MaxWorkers run.
-    void StartQueued();
     // Writes the finished files at the front of the queue; all: until the queue is empty, else
     // waiting only while the queue is full.
     void PumpQueue(bool all);
+    // Waits for a queued worker while the calling thread's events run; false when OnTimeout
+    // gave up.
+    bool WaitForWorker(TZipWriteThread &w);
     void WriteQueued(TQueuedFile &q);
+    // Keeps the data buffer of a written entry for a later one.
+    void RecycleData(std::shared_ptr<QByteArray> data);
     // Cancels and drops the queued files that are not written yet (their results are not delivered).
     void DropQueue();
     QString RelativeName(const QString &path) const;
@@ -135,4 +142,7 @@ private:
     std::deque<std::unique_ptr<TQueuedFile>> FQueue;
     int FMaxWorkers;
     bool FPumping = false;
+    std::unique_ptr<TZipWorkers> FWorkers;           // the deflate threads of the queue
+    std::vector<std::shared_ptr<QByteArray>> FFreeData; // data buffers of written entries
+    QByteArray FWriteBuffer;                         // header and data of the entry being written
 };

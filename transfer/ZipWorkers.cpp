@@ -1,0 +1,129 @@
+#include "transfer/ZipWorkers.h"
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QWaitCondition>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+// Shared by the owner and the threads: a thread blocked in a worker that was given up may
+// outlive the owner.
+struct TZipWorkers::TState
+{
+    QMutex Mutex;
+    QWaitCondition WorkCond; // threads wait for work
+    QWaitCondition DoneCond; // the owner waits for a return
+    std::deque<TWorkerThread *> Jobs;
+    int Running = 0;  // threads started (guarded by Mutex)
+    int Sleepers = 0; // threads asleep on WorkCond (guarded by Mutex)
+    int Waking = 0;   // of them, woken for a job but not yet running (guarded by Mutex)
+    bool Stop = false;
+    std::atomic<bool> OwnerWaiting{false};
+    QThread::Priority Priority = QThread::NormalPriority;
+
+    static void LowerPriority(QThread::Priority priority)
+    {
+        if (priority == QThread::IdlePriority) {
+            sched_param p{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &p);
+        } else if (priority == QThread::LowestPriority || priority == QThread::LowPriority) {
+            const pid_t tid = pid_t(::syscall(SYS_gettid));
+            errno = 0;
+            const int nice = getpriority(PRIO_PROCESS, tid);
+            if (errno == 0)
+                setpriority(PRIO_PROCESS, tid, nice + (priority == QThread::LowestPriority ? 10 : 5));
+        }
+    }
+
+    static void Loop(std::shared_ptr<TState> state)
+    {
+        TState &s = *state;
+        LowerPriority(s.Priority);
+        for (;;) {
+            TWorkerThread *job = nullptr;
+            {
+                QMutexLocker lock(&s.Mutex);
+                while (!s.Stop && s.Jobs.empty()) {
+                    ++s.Sleepers;
+                    s.WorkCond.wait(&s.Mutex);
+                    --s.Sleepers;
+                    if (s.Waking > 0)
+                        --s.Waking;
+                }
+                if (s.Jobs.empty()) { // stopped, nothing left
+                    --s.Running;
+                    return;
+                }
+                job = s.Jobs.front();
+                s.Jobs.pop_front();
+            }
+            job->RunInThisThread(); // the owner may delete the job once this returns
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (s.OwnerWaiting.load(std::memory_order_seq_cst)) {
+                QMutexLocker lock(&s.Mutex);
+                s.DoneCond.wakeAll();
+            }
+        }
+    }
+};
+
+TZipWorkers::TZipWorkers(int AThreads, QThread::Priority APriority)
+    : FThreads(std::max(1, AThreads)),
+      FState(std::make_shared<TState>())
+{
+    FState->Priority = APriority;
+}
+
+TZipWorkers::~TZipWorkers()
+{
+    QMutexLocker lock(&FState->Mutex);
+    FState->Stop = true;
+    FState->WorkCond.wakeAll();
+}
+
+void TZipWorkers::Submit(TWorkerThread *worker)
+{
+    TState &s = *FState;
+    QMutexLocker lock(&s.Mutex);
+    s.Jobs.push_back(worker);
+    if (s.Sleepers > s.Waking) {
+        ++s.Waking;
+        s.WorkCond.wakeOne();
+    } else if (s.Running < FThreads) {
+        ++s.Running;
+        std::thread(&TState::Loop, FState).detach();
+    }
+}
+
+bool TZipWorkers::TakeBack(TWorkerThread *worker)
+{
+    QMutexLocker lock(&FState->Mutex);
+    auto &jobs = FState->Jobs;
+    const auto it = std::find(jobs.begin(), jobs.end(), worker);
+    if (it == jobs.end())
+        return false;
+    jobs.erase(it);
+    return true;
+}
+
+bool TZipWorkers::WaitFor(const std::function<bool()> &ready, int ms)
+{
+    if (ready())
+        return true;
+    TState &s = *FState;
+    QMutexLocker lock(&s.Mutex);
+    s.OwnerWaiting.store(true, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!ready())
+        s.DoneCond.wait(&s.Mutex, QDeadlineTimer(ms));
+    s.OwnerWaiting.store(false, std::memory_order_relaxed);
+    return ready();
+}
