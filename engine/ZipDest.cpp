@@ -534,14 +534,17 @@ bool TZipDest::AddFolder(const QString &CurSrc, bool Root)
         return false;
     if (Root && S.DelEmptyDirs)
         return true;
-    try {
-        m_archive->AddDir(CurSrc);
-    } catch (const EZipError &e) {
-        r.m_log.WriteErrorToLog(llShort, kB, rsErrorWritingZip(), e.SysErrorMsg);
+    // In queue order: the files queued before it go on compressing meanwhile. A failure known
+    // at once skips the folder's files; one found when its turn comes is logged and counted.
+    auto failed = std::make_shared<bool>(false);
+    m_archive->QueueDir(CurSrc, [this, failed](const QString &, int, const EZipError *e) {
+        if (!e)
+            return;
+        r.m_log.WriteErrorToLog(llShort, kB, rsErrorWritingZip(), e->SysErrorMsg);
         ++r.ErrorCount;
-        return false;
-    }
-    return !m_abortWalk;
+        *failed = true;
+    });
+    return !*failed && !m_abortWalk;
 }
 
 bool TZipDest::FilesStart(const QString &CurSrc, const QString &CurDst, const QString &SubPath, bool FilesOk)

@@ -4,6 +4,8 @@
 #include "foundation/LongPathUtils.h"
 #include "transfer/FileErrors.h"
 #include "transfer/WriteFileStream.h"
+#include "platform/WinError.h"
+#include "platform/WinFind.h"
 
 #include <QBuffer>
 #include <zlib.h>
@@ -59,6 +61,22 @@ quint32 winErrorOf(QIODevice *s)
 
 } // namespace
 
+quint32 FindZipSource(const QString &source, TWin32FindData &FileData, QString &msg)
+{
+    win::FindHandle fh = win::findFirstFile(source, &FileData);
+    if (fh == win::InvalidFindHandle) {
+        const quint32 err = win::lastError();
+        msg = SysErrorText(err);
+        return ceSevError | ((err == 2 || err == 3) ? ceNotFound : ceRead);
+    }
+    win::findClose(fh);
+    if (FileData.attributes & faDirectory) {
+        msg = SysErrorText(2);
+        return ceSevError | ceNotFound;
+    }
+    return 0;
+}
+
 TZipThread::TZipThread(const QString &ASourceName, TEncryption *AEncryption, bool ASpeedLimit, quint32 ABufSize,
                        QThread::Priority APriority)
     : TGZipThread(ASourceName, QString(), AEncryption, true, ABufSize, APriority),
@@ -88,6 +106,14 @@ TZipWriteThread::TZipWriteThread(const QString &ASourceName, QIODevice *ASource,
 
 void TZipWriteThread::Execute()
 {
+    if (FFind) {
+        FFindCode = FindZipSource(SourceNameXL, FFileData, FFindMsg);
+        FTooLarge = FFindCode == 0 && qint64(FFileData.size) > FFindLimit;
+        if (FFindCode || FTooLarge) {
+            FinishCopy(0);
+            return;
+        }
+    }
     quint32 code = 0;
     QIODevice *src = FSource;
     if (!src) {

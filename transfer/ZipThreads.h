@@ -11,6 +11,7 @@
 // keeps them alive until its thread has returned, so nothing is freed under a blocked call.
 #pragma once
 
+#include "foundation/FileUtils.h"
 #include "transfer/GZipThread.h"
 #include "transfer/UnZipThread.h"
 #include "transfer/ZipFormat.h"
@@ -27,6 +28,10 @@ public:
 private:
     std::vector<std::shared_ptr<void>> FItems;
 };
+
+// The directory entry of a file to be added to an archive: 0, or a copy error code (not found,
+// a folder, unreadable) with the system text in msg.
+quint32 FindZipSource(const QString &source, TWin32FindData &FileData, QString &msg);
 
 class TZipThread : public TGZipThread
 {
@@ -57,6 +62,18 @@ public:
     // handed from one worker to the next keeps its capacity) instead of AArchive, which is
     // null then. The buffer must outlive the work (Hold).
     void SetMemoryOutput(QByteArray *AOut) { FOut = AOut; }
+    // The worker first looks up the source's directory entry (FindZipSource): when that fails
+    // (FindCode) or the file is larger than ASizeLimit (TooLarge) it ends without reading it.
+    void SetFindSource(qint64 ASizeLimit)
+    {
+        FFind = true;
+        FFindLimit = ASizeLimit;
+    }
+    bool FindsSource() const { return FFind; }
+    quint32 FindCode() const { return FFindCode; }
+    QString FindMsg() const { return FFindMsg; }
+    const TWin32FindData &FileData() const { return FFileData; }
+    bool TooLarge() const { return FTooLarge; }
 
 protected:
     void Execute() override;
@@ -66,6 +83,12 @@ private:
     quint32 DeflateIntoMemory(QIODevice *src);
 
     QByteArray *FOut = nullptr;
+    bool FFind = false;
+    qint64 FFindLimit = 0;
+    quint32 FFindCode = 0;
+    QString FFindMsg;
+    TWin32FindData FFileData;
+    bool FTooLarge = false;
     QIODevice *FSource;
     QIODevice *FArchive;
     bool FCompressData;

@@ -43,21 +43,53 @@ struct TZipWorkers::TState
         }
     }
 
+    // A sleeping thread is woken (or a new one started) once this many workers wait for one
+    // that is on its way: a thread that is woken takes the waiting workers one after the other,
+    // so an owner that queues faster than one thread compresses gets more of them, and one that
+    // queues slowly does not pay a wake-up for every entry.
+    static constexpr int WakeBatch = 4;
+
+    // Called with Mutex held: wakes or starts a thread when enough workers wait (all: when any
+    // waits, for an owner about to wait for them).
+    void Rouse(int threads, bool all, const std::shared_ptr<TState> &self)
+    {
+        while (!Jobs.empty() && (all || Jobs.size() >= size_t(WakeBatch * (Waking + 1)))) {
+            if (Sleepers > Waking) {
+                ++Waking;
+                WorkCond.wakeOne();
+            } else if (Running < threads) {
+                ++Running;
+                ++Waking;
+                std::thread(&TState::Loop, self).detach();
+            } else {
+                return;
+            }
+            if (all && Waking >= int(Jobs.size()))
+                return;
+        }
+    }
+
     static void Loop(std::shared_ptr<TState> state)
     {
         TState &s = *state;
         LowerPriority(s.Priority);
+        bool woken = true; // started for waiting workers
         for (;;) {
             TWorkerThread *job = nullptr;
             {
                 QMutexLocker lock(&s.Mutex);
                 while (!s.Stop && s.Jobs.empty()) {
+                    if (woken && s.Waking > 0)
+                        --s.Waking;
+                    woken = false;
                     ++s.Sleepers;
                     s.WorkCond.wait(&s.Mutex);
                     --s.Sleepers;
-                    if (s.Waking > 0)
-                        --s.Waking;
+                    woken = true;
                 }
+                if (woken && s.Waking > 0)
+                    --s.Waking;
+                woken = false;
                 if (s.Jobs.empty()) { // stopped, nothing left
                     --s.Running;
                     return;
@@ -91,16 +123,9 @@ TZipWorkers::~TZipWorkers()
 
 void TZipWorkers::Submit(TWorkerThread *worker)
 {
-    TState &s = *FState;
-    QMutexLocker lock(&s.Mutex);
-    s.Jobs.push_back(worker);
-    if (s.Sleepers > s.Waking) {
-        ++s.Waking;
-        s.WorkCond.wakeOne();
-    } else if (s.Running < FThreads) {
-        ++s.Running;
-        std::thread(&TState::Loop, FState).detach();
-    }
+    QMutexLocker lock(&FState->Mutex);
+    FState->Jobs.push_back(worker);
+    FState->Rouse(FThreads, false, FState);
 }
 
 bool TZipWorkers::TakeBack(TWorkerThread *worker)
@@ -120,6 +145,7 @@ bool TZipWorkers::WaitFor(const std::function<bool()> &ready, int ms)
         return true;
     TState &s = *FState;
     QMutexLocker lock(&s.Mutex);
+    s.Rouse(FThreads, true, FState);
     s.OwnerWaiting.store(true, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!ready())

@@ -65,6 +65,7 @@ struct TZipWrite::TQueuedFile
     QString FindMsg;
     std::shared_ptr<QByteArray> Data;        // the entry's data, made by Worker
     std::unique_ptr<TZipWriteThread> Worker; // null: added the AddFile way
+    bool IsDir = false;                      // a folder entry (QueueDir)
 };
 
 TZipWrite::TZipWrite(const QString &ZipName, const QString &BasicDirectory, qint64 AMaxSize,
@@ -221,18 +222,7 @@ void TZipWrite::AddFileFrom(const QString &SourceName, const QString &FilePath, 
 
 quint32 TZipWrite::FindSource(const QString &source, TWin32FindData &FileData, QString &msg)
 {
-    win::FindHandle fh = win::findFirstFile(source, &FileData);
-    if (fh == win::InvalidFindHandle) {
-        const quint32 err = win::lastError();
-        msg = SysErrorText(err);
-        return ceSevError | ((err == 2 || err == 3) ? ceNotFound : ceRead);
-    }
-    win::findClose(fh);
-    if (FileData.attributes & faDirectory) {
-        msg = SysErrorText(2);
-        return ceSevError | ceNotFound;
-    }
-    return 0;
+    return FindZipSource(source, FileData, msg);
 }
 
 std::unique_ptr<TPkHeader> TZipWrite::NewFileHeader(const QString &FileName, const TWin32FindData &FileData,
@@ -401,6 +391,34 @@ void TZipWrite::AddFileNow(const QString &SourceName, const QString &FileName, T
 void TZipWrite::AddDir(const QString &DirName)
 {
     FlushQueue();
+    AddDirNow(DirName);
+}
+
+void TZipWrite::QueueDir(const QString &DirName, const TZipAddDone &Done)
+{
+    if (FQueue.empty() || fMaxSize > 0) {
+        // Nothing to wait for (split archives add their files at once too).
+        try {
+            AddDirNow(DirName);
+        } catch (const EZipError &e) {
+            if (Done)
+                Done(DirName, -1, &e);
+            return;
+        }
+        if (Done)
+            Done(DirName, -1, nullptr);
+        return;
+    }
+    auto q = std::make_unique<TQueuedFile>();
+    q->SourceName = DirName;
+    q->Done = Done;
+    q->IsDir = true;
+    FQueue.push_back(std::move(q));
+    PumpQueue(false);
+}
+
+void TZipWrite::AddDirNow(const QString &DirName)
+{
     const QString errText = SafeFormatError(FileConsts::rsErrorAddingDir(), {ZName});
     TWin32FindData fd;
     const QString dir = RemovePathDelimiter(DirName);
@@ -759,8 +777,14 @@ void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bo
     q->Compress = ACompress;
     q->Done = Done;
     if (fMaxSize <= 0) {
-        q->FindCode = FindSource(LongPath(SourceName), q->FileData, q->FindMsg);
-        const qint64 size = qint64(q->FileData.size);
+        // Deflated entries are read through the thread's own buffer; their worker also looks up
+        // the source, so that the calling thread does not wait for the file system.
+        const bool intoMemory = ACompress && !FEncrypt;
+        qint64 size = 0;
+        if (!intoMemory) {
+            q->FindCode = FindSource(LongPath(SourceName), q->FileData, q->FindMsg);
+            size = qint64(q->FileData.size);
+        }
         if (q->FindCode == 0 && size <= QueuedSizeLimit) {
             if (!FWorkers || (FQueue.empty() && FWorkers->Threads() != FMaxWorkers))
                 FWorkers = std::make_unique<TZipWorkers>(FMaxWorkers, FPriority);
@@ -770,8 +794,6 @@ void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bo
                 q->Data = std::move(FFreeData.back());
                 FFreeData.pop_back();
             }
-            // Deflated entries are read through the thread's own buffer.
-            const bool intoMemory = ACompress && !FEncrypt;
             const quint32 buffer = intoMemory ? 4096 : quint32(qMin<qint64>(size + 1, FBufferSize));
             // Each worker encrypts with an object of its own (same password and key mode).
             std::shared_ptr<TEncryption> enc;
@@ -783,6 +805,8 @@ void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bo
             q->Worker = std::make_unique<TZipWriteThread>(SourceName, nullptr, nullptr, enc.get(), FEncrypt || ACompress,
                                                           false, !FIsTemp, buffer, QThread::NormalPriority);
             q->Worker->SetMemoryOutput(q->Data.get());
+            if (intoMemory)
+                q->Worker->SetFindSource(QueuedSizeLimit);
             q->Worker->Hold.Keep(q->Data);
             q->Worker->Hold.Keep(enc);
             q->Worker->SetRunner(FWorkers.get());
@@ -888,6 +912,25 @@ void TZipWrite::WriteQueued(TQueuedFile &q)
         const EZipError e(errText, code & 0xFFF, msg);
         report(-1, &e);
     };
+    if (q.IsDir) {
+        try {
+            AddDirNow(q.SourceName);
+        } catch (const EZipError &e) {
+            report(-1, &e);
+            return;
+        }
+        report(-1, nullptr);
+        return;
+    }
+    if (q.Worker && q.Worker->FindsSource()) {
+        q.FindCode = q.Worker->FindCode();
+        q.FindMsg = q.Worker->FindMsg();
+        q.FileData = q.Worker->FileData();
+        if (q.FindCode == 0 && q.Worker->TooLarge()) { // added straight into the archive
+            q.Worker.reset();
+            RecycleData(std::move(q.Data));
+        }
+    }
     if (q.FindCode) {
         fail(q.FindCode, q.FindMsg, -1);
         return;

@@ -72,6 +72,10 @@ public:
     // archives and large files take the AddFile road when their turn comes. Returns at once unless the queue is full; Done gets every file's result.
     // Every other operation of the writer finishes the queue first.
     void QueueFile(const QString &SourceName, const QString &FileName, bool ACompress, const TZipAddDone &Done);
+    // A folder entry as AddDir makes it, in queue order, without waiting for the files queued
+    // before it. Done gets the result (ratio -1; the error AddDir would raise); a folder that is
+    // not there, or not a folder, gives no entry and no error, as with AddDir.
+    void QueueDir(const QString &DirName, const TZipAddDone &Done);
     // Waits until every queued file is in the archive or has failed.
     void FlushQueue();
     // Files compressed at once by QueueFile (default: the processor count, at most 8).
@@ -107,6 +111,8 @@ private:
 
     void AddFileCore(const QString &SourceName, const QString &FileName, TWin32FindData &FileData, int &ARatio,
                      bool ACompress);
+    // AddDir without finishing the queue first.
+    void AddDirNow(const QString &DirName);
     // AddFileCore without finishing the queue first.
     void AddFileNow(const QString &SourceName, const QString &FileName, TWin32FindData &FileData, int &ARatio,
                     bool ACompress);
