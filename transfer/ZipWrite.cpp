@@ -713,6 +713,7 @@ void TZipWrite::Cancel()
 
 void TZipWrite::Suspend()
 {
+    FSuspended = true;
     for (const auto &q : FQueue)
         if (q->Worker && !q->Worker->Done())
             q->Worker->SetPaused(true);
@@ -722,6 +723,7 @@ void TZipWrite::Suspend()
 
 void TZipWrite::Resume()
 {
+    FSuspended = false;
     for (const auto &q : FQueue)
         if (q->Worker && !q->Worker->Done())
             q->Worker->SetPaused(false);
@@ -812,6 +814,8 @@ void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bo
             q->Worker->SetRunner(FWorkers.get());
             if (FCanceled)
                 q->Worker->CancelThread();
+            else if (FSuspended)
+                q->Worker->SetPaused(true);
             q->Worker->Start();
         }
     }
@@ -878,6 +882,7 @@ void TZipWrite::PumpQueue(bool all)
                     if (!q->Worker)
                         continue;
                     if (FWorkers->TakeBack(q->Worker.get())) {
+                        q->Worker->SetPaused(false);
                         q->Worker->CancelThread();
                         q->Worker->RunInThisThread();
                         q->Worker.reset();

@@ -144,6 +144,7 @@ private:
     TFileProgressEvent FOnVerifyProgress;
     TConfirmEvent FOnFullDisk;
     bool FCanceled = false;
+    bool FSuspended = false; // files queued meanwhile wait too
     qint64 fMaxSize = 0;
     std::deque<std::unique_ptr<TQueuedFile>> FQueue;
     int FMaxWorkers;

@@ -420,6 +420,17 @@ TEST(Zip, QueuedFilesGiveTheArchiveOfAddFile)
             zip.AddDir(t.src(QStringLiteral("sub")));
             for (const SourceFile &s : t.files()) {
                 const bool compress = s.name != QLatin1String("stored.bin");
+                if (s.name == QStringLiteral("sub\\deeper\\日本.txt")) {
+                    // a folder entry between the files, in its place
+                    if (queued)
+                        zip.QueueDir(t.src(QStringLiteral("sub\\deeper")), [&](const QString &source, int, const EZipError *e) {
+                            order << source;
+                            if (e)
+                                errors << e->Message();
+                        });
+                    else
+                        zip.AddDir(t.src(QStringLiteral("sub\\deeper")));
+                }
                 if (!queued) {
                     zip.AddFile(t.src(s.name), s.name, compress);
                     continue;
@@ -441,8 +452,9 @@ TEST(Zip, QueuedFilesGiveTheArchiveOfAddFile)
             zip.WriteDirectory();
             if (queued) {
                 EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-                EXPECT_EQ(order.size(), t.files().size() + 1);
+                EXPECT_EQ(order.size(), t.files().size() + 2);
                 EXPECT_EQ(order.value(4), t.src(QStringLiteral("missing.txt")));
+                EXPECT_EQ(order.value(8), t.src(QStringLiteral("sub\\deeper")));
             }
             return t.drives().read(name);
         };
@@ -451,11 +463,10 @@ TEST(Zip, QueuedFilesGiveTheArchiveOfAddFile)
             build(t.out(QStringLiteral("q4.zip")), true, 4);
             TZipRead r(t.out(QStringLiteral("q4.zip")), QString::fromUtf8(f.password), 0, 0);
             r.ReadDirectory();
-            ASSERT_EQ(r.Directory().Count(), t.files().size() + 2);
-            for (int i = 0; i < t.files().size(); ++i) {
-                EXPECT_EQ(r.Filename(i + 1), t.files().at(i).name);
-                EXPECT_EQ(extract(r, t.files().at(i).name), t.files().at(i).data) << i;
-            }
+            ASSERT_EQ(r.Directory().Count(), t.files().size() + 3);
+            for (const SourceFile &s : t.files())
+                EXPECT_EQ(extract(r, s.name), s.data) << s.name.toStdString();
+            EXPECT_EQ(r.Filename(8), QStringLiteral("sub\\deeper\\"));
             continue;
         }
         const QByteArray reference = build(t.out(QStringLiteral("one.zip")), false, 1);
@@ -470,6 +481,67 @@ TEST(Zip, QueuedFilesGiveTheArchiveOfAddFile)
             EXPECT_EQ(t.drives().read(t.out(QStringLiteral("one.z01"))), firstSeg);
         }
     }
+}
+
+// A file above the size that the queue compresses in memory goes straight into the archive when
+// its turn comes, between queued ones, as AddFile writes it.
+TEST(Zip, QueuedFileAboveTheMemoryLimitGoesStraightIn)
+{
+    Tree t({{QStringLiteral("a.txt"), textBytes(5000)},
+            {QStringLiteral("large.txt"), textBytes((8 << 20) + 1)},
+            {QStringLiteral("b.bin"), randomBytes(3000, 8)}});
+    auto build = [&](const QString &name, bool queued) {
+        TZipWrite zip(name, t.src(), QString(), 0, 65536);
+        zip.SetMaxWorkers(2);
+        int done = 0;
+        for (const SourceFile &s : t.files()) {
+            if (queued)
+                zip.QueueFile(t.src(s.name), s.name, true, [&](const QString &, int, const EZipError *e) {
+                    EXPECT_EQ(e, nullptr);
+                    ++done;
+                });
+            else
+                zip.AddFile(t.src(s.name), s.name, true);
+        }
+        zip.WriteDirectory();
+        if (queued)
+            EXPECT_EQ(done, 3);
+        return t.drives().read(name);
+    };
+    const QByteArray reference = build(t.out(QStringLiteral("one.zip")), false);
+    ASSERT_FALSE(reference.isEmpty());
+    EXPECT_EQ(build(t.out(QStringLiteral("q.zip")), true), reference);
+}
+
+// A queue that OnTimeout gives up on (its workers paused) reports every queued file as timed out,
+// those no thread had taken as well, and the archive goes on without them.
+TEST(Zip, QueueGivenUpByTheTimeOut)
+{
+    Tree t;
+    TZipWrite zip(t.out(QStringLiteral("t.zip")), t.src(), QString(), 0, 65536);
+    zip.SetMaxWorkers(1);
+    int asked = 0;
+    zip.SetOnTimeout([&] { return ++asked >= 2; });
+    zip.Suspend(); // files queued while suspended wait as well
+    QStringList failed;
+    for (const QString &name : {QStringLiteral("text.txt"), QStringLiteral("random.bin"), QStringLiteral("sub\\Grüße.txt")})
+        zip.QueueFile(t.src(name), name, true, [&](const QString &source, int ratio, const EZipError *e) {
+            EXPECT_EQ(ratio, -1);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->ZipError & 0xFF, ceTimeout);
+            failed << source;
+        });
+    zip.FlushQueue();
+    EXPECT_EQ(failed.size(), 3);
+    EXPECT_GE(asked, 2);
+    zip.Resume();
+    zip.SetOnTimeout(nullptr);
+    zip.AddFile(t.src(QStringLiteral("twenty.bin")), QStringLiteral("twenty.bin"), true);
+    zip.WriteDirectory();
+    TZipRead r(t.out(QStringLiteral("t.zip")), QString(), 0, 0);
+    r.ReadDirectory();
+    ASSERT_EQ(r.Directory().Count(), 1);
+    EXPECT_EQ(extract(r, QStringLiteral("twenty.bin")), t.files().at(2).data);
 }
 
 TEST(Zip, CancelEndsTheQueuedFiles)
