@@ -178,51 +178,51 @@ int main(int argc, char **argv)
 
     // First backup of the tree (mode 1: the full original structure below the destination).
     if (part("tree")) {
-    const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), 1);
-    const double first = bench::MedianOf(
-        [&](int) {
-            removeTree(QStringLiteral("out-orv"));
-            dropCaches();
-            return runOrvane(treeTask);
-        },
-        QStringLiteral("orvane, first backup of the tree"), false);
-    same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
-    const double cp = bench::MedianOf(
-        [&](int) {
-            removeTree(QStringLiteral("out-cp"));
-            dropCaches();
-            return bench::RunPeer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("tree")),
-                                                         host(QStringLiteral("out-cp"))});
-        },
-        QStringLiteral("cp -a"), true);
-    const double rsync = bench::MedianOf(
-        [&](int) {
-            removeTree(QStringLiteral("out-rsync"));
-            dropCaches();
-            return bench::RunPeer(QStringLiteral("rsync"), {QStringLiteral("-a"), host(QStringLiteral("tree/")),
-                                                            host(QStringLiteral("out-rsync/"))});
-        },
-        QStringLiteral("rsync -a"), true);
-    bench::PrintRatio("first backup of the tree", first, cp, "cp -a");
-    bench::PrintRatio("first backup of the tree", first, rsync, "rsync -a");
-    removeTree(QStringLiteral("out-cp"));
+        const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), 1);
+        const double first = bench::MedianOf(
+            [&](int) {
+                removeTree(QStringLiteral("out-orv"));
+                dropCaches();
+                return runOrvane(treeTask);
+            },
+            QStringLiteral("orvane, first backup of the tree"), false);
+        same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
+        const double cp = bench::MedianOf(
+            [&](int) {
+                removeTree(QStringLiteral("out-cp"));
+                dropCaches();
+                return bench::RunPeer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("tree")),
+                                                             host(QStringLiteral("out-cp"))});
+            },
+            QStringLiteral("cp -a"), true);
+        const double rsync = bench::MedianOf(
+            [&](int) {
+                removeTree(QStringLiteral("out-rsync"));
+                dropCaches();
+                return bench::RunPeer(QStringLiteral("rsync"), {QStringLiteral("-a"), host(QStringLiteral("tree/")),
+                                                                host(QStringLiteral("out-rsync/"))});
+            },
+            QStringLiteral("rsync -a"), true);
+        bench::PrintRatio("first backup of the tree", first, cp, "cp -a");
+        bench::PrintRatio("first backup of the tree", first, rsync, "rsync -a");
+        removeTree(QStringLiteral("out-cp"));
 
-    // A second run with nothing changed.
-    const double second = bench::MedianOf(
-        [&](int) {
-            dropCaches();
-            return runOrvane(treeTask);
-        },
-        QStringLiteral("orvane, run with nothing changed"), false);
-    const double rsync2 = bench::MedianOf(
-        [&](int) {
-            dropCaches();
-            return bench::RunPeer(QStringLiteral("rsync"), {QStringLiteral("-a"), host(QStringLiteral("tree/")),
-                                                            host(QStringLiteral("out-rsync/"))});
-        },
-        QStringLiteral("rsync -a, nothing changed"), true);
-    bench::PrintRatio("run with nothing changed", second, rsync2, "rsync -a");
-    removeTree(QStringLiteral("out-rsync"));
+        // A second run with nothing changed.
+        const double second = bench::MedianOf(
+            [&](int) {
+                dropCaches();
+                return runOrvane(treeTask);
+            },
+            QStringLiteral("orvane, run with nothing changed"), false);
+        const double rsync2 = bench::MedianOf(
+            [&](int) {
+                dropCaches();
+                return bench::RunPeer(QStringLiteral("rsync"), {QStringLiteral("-a"), host(QStringLiteral("tree/")),
+                                                                host(QStringLiteral("out-rsync/"))});
+            },
+            QStringLiteral("rsync -a, nothing changed"), true);
+        bench::PrintRatio("run with nothing changed", second, rsync2, "rsync -a");
+        removeTree(QStringLiteral("out-rsync"));
     }
 
     // Peak memory of the first backup of the tree.
