@@ -2,7 +2,9 @@
 
 #include "foundation/AesLib.h"
 #include "foundation/LongPathUtils.h"
+#include "foundation/GetText.h"
 #include "transfer/FileErrors.h"
+#include "transfer/SystemText.h"
 #include "transfer/WriteFileStream.h"
 #include "platform/WinError.h"
 #include "platform/WinFind.h"
@@ -16,15 +18,17 @@
 namespace {
 
 // What a thread keeps from one entry to the next: the deflate state (allocating and clearing
-// its 256 KiB afresh for every small entry cost more than compressing it) and a read buffer.
+// its 256 KiB afresh for every small entry cost more than compressing it), a read buffer and an
+// output buffer.
 // deflateReset gives the same output as a new state with the same parameters.
 struct TThreadDeflater
 {
-    static constexpr int ReadSize = 256 * 1024;
+    static constexpr int BufferSize = 256 * 1024;
 
     z_stream Z{};
     int Level = INT_MIN; // the level Z was made for; INT_MIN: no state
     std::unique_ptr<char[]> Input;
+    std::unique_ptr<char[]> Output; // for output into a stream
 
     ~TThreadDeflater()
     {
@@ -34,8 +38,10 @@ struct TThreadDeflater
     // A state at its start for the level: raw deflate, as TZCompressionStream makes it.
     bool Begin(int level)
     {
-        if (!Input)
-            Input.reset(new char[ReadSize]);
+        if (!Input) {
+            Input.reset(new char[BufferSize]);
+            Output.reset(new char[BufferSize]);
+        }
         if (Level == level)
             return deflateReset(&Z) == Z_OK;
         if (Level != INT_MIN)
@@ -134,8 +140,8 @@ void TZipWriteThread::Execute()
             DoProgress(acPrepare, false, -(src->size() - src->pos()));
             code = ReadForCrc(src, acPrepare, ceSevError | ceRead, &count, &FCrc);
             UTotal = CTotal = count;
-        } else if (FOut && FCompressData && !FCrypting && src->size() - src->pos() > 0) {
-            code = DeflateIntoMemory(src);
+        } else if (FCompressData && !FCrypting && src->size() - src->pos() > 0) {
+            code = DeflateWithThreadState(src, FOut ? nullptr : FArchive);
         } else if (FOut) {
             QBuffer out(FOut);
             out.open(QIODevice::WriteOnly); // from the start
@@ -149,11 +155,14 @@ void TZipWriteThread::Execute()
     FinishCopy(code);
 }
 
-quint32 TZipWriteThread::DeflateIntoMemory(QIODevice *src)
+quint32 TZipWriteThread::DeflateWithThreadState(QIODevice *src, QIODevice *dest)
 {
-    // The same steps and the same bytes as DeflateData into a stream: the output of deflate does
-    // not depend on how its input and output are cut into pieces.
+    // The same steps, results and bytes as DeflateData without encryption: the output of
+    // deflate does not depend on how its input and output are cut into pieces. Into memory
+    // (dest null) the output goes straight into FOut; into a stream it is written in pieces of
+    // the thread's output buffer, failing as TZCompressionStream fails.
     const qint64 size = src->size() - src->pos();
+    const qint64 startPos = dest ? dest->pos() : 0;
     DoProgress(acCompress, false, -size);
     TThreadDeflater &d = t_deflater;
     if (!d.Begin(ZLevel(FCompLevel))) {
@@ -162,12 +171,43 @@ quint32 TZipWriteThread::DeflateIntoMemory(QIODevice *src)
     }
     z_stream &z = d.Z;
     char *in = d.Input.get();
-    FOut->resize(qMax<qint64>(qint64(deflateBound(&z, uLong(qMin<qint64>(size, LONG_MAX)))), 64));
-    qint64 used = 0;
+    char *outBase = nullptr;
+    qint64 room = 0; // size of the output area
+    if (dest) {
+        outBase = d.Output.get();
+        room = TThreadDeflater::BufferSize;
+    } else {
+        FOut->resize(qMax<qint64>(qint64(deflateBound(&z, uLong(qMin<qint64>(size, LONG_MAX)))), 64));
+        outBase = FOut->data();
+        room = FOut->size();
+    }
+    qint64 used = 0;   // output in the output area
+    qint64 total = 0;  // output written to dest
     quint32 code = 0;
+    // Empties the output area into dest; false with code set when the write fails.
+    auto flush = [&]() -> bool {
+        if (!dest || used == 0)
+            return true;
+        const qint64 written = dest->write(outBase, used);
+        if (written != used) {
+            const quint32 err = winErrorOf(dest);
+            if (err != 0) {
+                FSysErrMsg = SafeFormatError(QStringLiteral("%s (0x%.8x)"),
+                                             {TVarRec(SystemMessageText(err)), TVarRec(err)});
+                code = ceSevError | (err == 112 ? ceDiskFull : ceWrite);
+            } else {
+                FSysErrMsg = dest->errorString().isEmpty() ? gtx("Stream write error") : dest->errorString();
+                code = ceSevError | ceWrite;
+            }
+            return false;
+        }
+        total += used;
+        used = 0;
+        return true;
+    };
     for (;;) {
         WaitForPause();
-        const qint64 got = src->read(in, TThreadDeflater::ReadSize);
+        const qint64 got = src->read(in, TThreadDeflater::BufferSize);
         if (got < 0) {
             code = ceSevError | ceRead;
             FSysError = winErrorOf(src);
@@ -178,28 +218,39 @@ quint32 TZipWriteThread::DeflateIntoMemory(QIODevice *src)
         UTotal += got;
         DoProgress(acCompress, true, UTotal);
         FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(in), size_t(got));
-        const bool last = got < TThreadDeflater::ReadSize;
+        const bool last = got < TThreadDeflater::BufferSize;
         z.next_in = reinterpret_cast<Bytef *>(in);
         z.avail_in = uInt(got);
         int r = Z_OK;
         for (;;) {
-            if (used == FOut->size())
-                FOut->resize(FOut->size() * 2);
-            z.next_out = reinterpret_cast<Bytef *>(FOut->data() + used);
-            z.avail_out = uInt(qMin<qint64>(FOut->size() - used, UINT_MAX / 2));
-            const uInt room = z.avail_out;
+            if (used == room) {
+                if (dest) {
+                    if (!flush())
+                        break;
+                } else {
+                    FOut->resize(FOut->size() * 2);
+                    outBase = FOut->data();
+                    room = FOut->size();
+                }
+            }
+            z.next_out = reinterpret_cast<Bytef *>(outBase + used);
+            z.avail_out = uInt(qMin<qint64>(room - used, UINT_MAX / 2));
+            const uInt before = z.avail_out;
             r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            used += room - z.avail_out;
+            used += before - z.avail_out;
             if (r == Z_STREAM_END || (r < 0 && r != Z_BUF_ERROR))
                 break;
             if (!last && z.avail_in == 0 && z.avail_out > 0)
                 break;
         }
+        if (code)
+            break;
         if (r < 0 && r != Z_BUF_ERROR) {
             FSysErrMsg = QString::fromLatin1(z.msg ? z.msg : "zlib error");
             code = ceSevError | ceWrite;
             break;
         }
+        PushToDisk(dest);
         if (UserBreak()) {
             code = ceUserBreak;
             break;
@@ -207,8 +258,18 @@ quint32 TZipWriteThread::DeflateIntoMemory(QIODevice *src)
         if (last)
             break;
     }
-    FOut->resize(used);
-    CTotal = used;
+    if (dest) {
+        if (code == 0)
+            flush();
+        else
+            used = 0;
+        CTotal = total;
+        if (code == 0 && UTotal > 0 && dest->pos() <= startPos)
+            code = ceSevError | ceDiskFull;
+    } else {
+        FOut->resize(used);
+        CTotal = used;
+    }
     if (code == 0 && size != UTotal) {
         SetSysError(winErrorOf(src));
         code = ceSevError | ceRead;

@@ -79,8 +79,9 @@ protected:
     void Execute() override;
 
 private:
-    // Deflates a file into FOut with the deflate state kept by the calling thread.
-    quint32 DeflateIntoMemory(QIODevice *src);
+    // Deflates the source into dest, or into FOut when dest is null, with the deflate state
+    // kept by the calling thread.
+    quint32 DeflateWithThreadState(QIODevice *src, QIODevice *dest);
 
     QByteArray *FOut = nullptr;
     bool FFind = false;

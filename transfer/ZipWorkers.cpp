@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QWaitCondition>
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <cerrno>
 #include <deque>
@@ -119,6 +120,46 @@ TZipWorkers::~TZipWorkers()
     QMutexLocker lock(&FState->Mutex);
     FState->Stop = true;
     FState->WorkCond.wakeAll();
+}
+
+namespace {
+
+QMutex g_spareMutex;
+TZipWorkers *g_spare = nullptr; // never deleted: its threads may sleep until the program ends
+
+} // namespace
+
+std::unique_ptr<TZipWorkers> TZipWorkers::Get(int AThreads, QThread::Priority APriority)
+{
+    {
+        QMutexLocker lock(&g_spareMutex);
+        if (g_spare && g_spare->Threads() == std::max(1, AThreads) && g_spare->Priority() == APriority)
+            return std::unique_ptr<TZipWorkers>(std::exchange(g_spare, nullptr));
+    }
+    return std::make_unique<TZipWorkers>(AThreads, APriority);
+}
+
+void TZipWorkers::Put(std::unique_ptr<TZipWorkers> workers)
+{
+    if (!workers)
+        return;
+    {
+        // Idle: nothing waiting and every thread asleep (none blocked in a worker given up).
+        QMutexLocker lock(&workers->FState->Mutex);
+        if (!workers->FState->Jobs.empty() || workers->FState->Sleepers != workers->FState->Running)
+            return;
+    }
+    TZipWorkers *old = nullptr;
+    {
+        QMutexLocker lock(&g_spareMutex);
+        old = std::exchange(g_spare, workers.release());
+    }
+    delete old;
+}
+
+QThread::Priority TZipWorkers::Priority() const
+{
+    return FState->Priority;
 }
 
 void TZipWorkers::Submit(TWorkerThread *worker)

@@ -30,7 +30,15 @@ public:
     TZipWorkers(const TZipWorkers &) = delete;
     TZipWorkers &operator=(const TZipWorkers &) = delete;
 
+    // Threads of an earlier writer that are idle, when their count and priority fit, else new
+    // ones. A run that makes an archive per folder would otherwise start its threads anew for
+    // every folder.
+    static std::unique_ptr<TZipWorkers> Get(int AThreads, QThread::Priority APriority);
+    // Keeps idle threads for the next writer (one set is kept); others go.
+    static void Put(std::unique_ptr<TZipWorkers> workers);
+
     int Threads() const { return FThreads; }
+    QThread::Priority Priority() const;
     // Called by TWorkerThread::Start of a worker that joined (SetRunner).
     void Submit(TWorkerThread *worker) override;
     // Removes a worker that no thread has taken yet; true when it was still waiting. The owner

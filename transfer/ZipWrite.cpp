@@ -93,6 +93,7 @@ TZipWrite::TZipWrite(const QString &ZipName, const QString &BasicDirectory, cons
 TZipWrite::~TZipWrite()
 {
     DropQueue();
+    TZipWorkers::Put(std::move(FWorkers));
 }
 
 // ---- helpers ----------------------------------------------------------------------------------
@@ -788,8 +789,10 @@ void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bo
             size = qint64(q->FileData.size);
         }
         if (q->FindCode == 0 && size <= QueuedSizeLimit) {
-            if (!FWorkers || (FQueue.empty() && FWorkers->Threads() != FMaxWorkers))
-                FWorkers = std::make_unique<TZipWorkers>(FMaxWorkers, FPriority);
+            if (!FWorkers || (FQueue.empty() && FWorkers->Threads() != FMaxWorkers)) {
+                TZipWorkers::Put(std::move(FWorkers));
+                FWorkers = TZipWorkers::Get(FMaxWorkers, FPriority);
+            }
             if (FFreeData.empty()) {
                 q->Data = std::make_shared<QByteArray>();
             } else {

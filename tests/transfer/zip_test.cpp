@@ -504,8 +504,9 @@ TEST(Zip, QueuedFileAboveTheMemoryLimitGoesStraightIn)
                 zip.AddFile(t.src(s.name), s.name, true);
         }
         zip.WriteDirectory();
-        if (queued)
+        if (queued) {
             EXPECT_EQ(done, 3);
+        }
         return t.drives().read(name);
     };
     const QByteArray reference = build(t.out(QStringLiteral("one.zip")), false);
