@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <functional>
 #include <memory>
@@ -163,6 +164,19 @@ protected:
 
     QString logText() { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\run.log"))); }
     void clearLog() { QFile::remove(drives.host(QStringLiteral("C:\\logs\\run.log"))); }
+
+    // Files below the destination drive whose names hold ".tmp" (temporary copies left behind).
+    QStringList temporaries()
+    {
+        QStringList found;
+        QDirIterator it(drives.host(QStringLiteral("E:\\")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (f.contains(QStringLiteral(".tmp"), Qt::CaseInsensitive))
+                found << f;
+        }
+        return found;
+    }
 
     TempDrives drives;
     TOrvSettings saved;

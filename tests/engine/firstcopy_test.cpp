@@ -49,18 +49,6 @@ private:
 
 class FirstCopyTest : public EngineTest
 {
-protected:
-    QStringList temporaries()
-    {
-        QStringList found;
-        QDirIterator it(drives.host(QStringLiteral("E:\\")), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            if (f.contains(QStringLiteral(".tmp"), Qt::CaseInsensitive))
-                found << f;
-        }
-        return found;
-    }
 };
 
 quint64 timeOf(int daysBack, int second) { return 133000000000000000ULL - quint64(daysBack) * 864000000000ULL + quint64(second) * 10000000ULL; }

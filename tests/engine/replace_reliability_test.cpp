@@ -69,19 +69,6 @@ protected:
                          false);
     }
 
-    // Files below the destination whose names hold ".tmp".
-    QStringList temporaries()
-    {
-        QStringList found;
-        QDirIterator it(drives.host(QStringLiteral("E:\\")), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            if (f.contains(QStringLiteral(".tmp"), Qt::CaseInsensitive))
-                found << f;
-        }
-        return found;
-    }
-
     int bumps = 0;
 };
 

@@ -117,19 +117,6 @@ protected:
         return runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), joined(archive), pattern}).Out;
     }
 
-    // Files below the destination whose names hold ".tmp".
-    QStringList temporaries()
-    {
-        QStringList found;
-        QDirIterator it(drives.host(QStringLiteral("E:\\")), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString f = it.next();
-            if (f.contains(QStringLiteral(".tmp"), Qt::CaseInsensitive))
-                found << f;
-        }
-        return found;
-    }
-
     TempDir dir;
     int joins = 0;
 };
