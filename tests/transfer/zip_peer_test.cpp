@@ -103,6 +103,9 @@ TEST(ZipPeer, ToolsReadWhatTheWriterMakes)
                     continue;
                 EXPECT_EQ(got.value(sf.name), sf.data) << sf.name.toStdString();
             }
+            // 7z writes the OEM name's bytes as they are; names that are not UTF-8 cannot be
+            // removed through Qt, so the temporary drive would stay behind in the temp folder
+            tool(QStringLiteral("rm"), {QStringLiteral("-rf"), x});
         }
         if (f.maxSize > 0) {
             const QString joined = t.host(QStringLiteral("C:\\out\\joined.zip"));
