@@ -13,12 +13,6 @@
 #include <QSessionManager>
 #include <QTimer>
 
-#include <cstdio>
-
-// Runs the routines registered with qAddPostRoutine (Qt runs them when the application object is
-// destroyed).
-Q_CORE_EXPORT void qt_call_post_routines();
-
 namespace {
 
 // A run without a display, or one asked to stay hidden, uses the offscreen platform, so the
@@ -37,14 +31,13 @@ void chooseOffscreenPlatform(int argc, char *argv[])
 }
 
 // The program's work: the start actions of the command line, then, for a program that stays,
-// its event loop. Ended is true when the start actions ended the program.
-int runProgram(QApplication &app, bool &ended)
+// its event loop.
+int runProgram(QApplication &app)
 {
     TProgram program;
     TEngineRunService runService(program.Control);
     program.Control.SetRunService(&runService);
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
-    ended = program.Ends;
     if (program.Ends)
         return code;
     // Staying for scheduled backups: the schedule timer looks at the entries every 10 s.
@@ -92,7 +85,7 @@ int runProgram(QApplication &app, bool &ended)
 int main(int argc, char *argv[])
 {
     chooseOffscreenPlatform(argc, argv);
-    auto *app = new QApplication(argc, argv);
+    QApplication app(argc, argv);
     // The language, before any window: the configuration file in the settings folder (or the
     // one the registry names), the text domains of the libraries.
     InitTranslation(GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
@@ -101,20 +94,5 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
 
-    bool ended = false;
-    const int code = runProgram(*app, ended);
-    if (ended && QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        // A run without a screen that has done its work leaves without taking the GUI layer
-        // down: nothing was ever shown, and its teardown would first read the whole font
-        // configuration of the system only to free it. What the program itself left to the
-        // end still happens: objects whose deletion was posted, and the routines registered for
-        // the program's end (the network connection it made is cancelled there).
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        qt_call_post_routines();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        return code;
-    }
-    delete app;
-    return code;
+    return runProgram(app);
 }

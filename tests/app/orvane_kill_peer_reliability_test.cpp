@@ -146,10 +146,16 @@ protected:
             .workDir(dir.path());
     }
 
+    // Runs the task to its end; on any other ending than exit 0 prints what the program wrote and
+    // the end of its logs, so that a rare failure can be read from the test's output.
     int runToEnd()
     {
         orvtest::ProgramRun p;
-        return setUpRun(p).timeout(180000).run().exitCode;
+        const orvtest::ProgramResult r = setUpRun(p).timeout(180000).run();
+        if (r.exitCode != 0)
+            std::printf("run to the end: exit %d%s\n--- output\n%s\n--- errors\n%s\n%s\n", r.exitCode,
+                        r.crashed ? " (crashed)" : "", r.out.constData(), r.err.constData(), diagnostics().c_str());
+        return r.exitCode;
     }
 
     // Kills the run after delayMs; false when it ended on its own before.
