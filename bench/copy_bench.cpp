@@ -135,15 +135,22 @@ QString win(const QString &rel)
     return QStringLiteral("B:\\") + r;
 }
 
+// The options of a backup copy: attributes and times, verified on request.
+TCopyOptions backupCopyOptions(bool verify)
+{
+    TCopyOptions options = CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp) | CopyOptionBit(coCheckTime);
+    if (verify)
+        options |= CopyOptionBit(coVerify);
+    return options;
+}
+
 enum class Owner { Polls, Sleeps, Inline };
 
 // Copies the tree from B:\<src> to B:\<dest> with one worker per file; seconds, -1 on a failure.
 double workerCopy(const Tree &t, const QString &src, const QString &dest, bool verify, Owner owner)
 {
     const quint32 bufSize = 4 * 1024 * 1024; // the engine's default buffer
-    TCopyOptions options = CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp) | CopyOptionBit(coCheckTime);
-    if (verify)
-        options |= CopyOptionBit(coVerify);
+    const TCopyOptions options = backupCopyOptions(verify);
     ::sync();
     QElapsedTimer timer;
     timer.start();
@@ -182,9 +189,7 @@ double workerCopy(const Tree &t, const QString &src, const QString &dest, bool v
 double queuedCopy(const Tree &t, const QString &src, const QString &dest, bool verify)
 {
     constexpr size_t maxAhead = 32;
-    TCopyOptions options = CopyOptionBit(coAttributes) | CopyOptionBit(coTimeStamp) | CopyOptionBit(coCheckTime);
-    if (verify)
-        options |= CopyOptionBit(coVerify);
+    const TCopyOptions options = backupCopyOptions(verify);
     ::sync();
     QElapsedTimer timer;
     timer.start();
