@@ -314,7 +314,13 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
         }
     }
     quint32 code = 0;
-    if (FVerify) {
+    if (FVerify && FFlushedWith) {
+        // flushed while its batch was prepared
+        if (*FFlushedWith != 0) {
+            SetSysError(*FFlushedWith);
+            code = ceSevError | ceWrite;
+        }
+    } else if (FVerify) {
         // The data and what reading it back needs (size, block map) go to the disk; the times,
         // set below, need not be there for the read-back.
         auto *dst = dynamic_cast<THandleStream *>(sDest.get());
@@ -381,9 +387,12 @@ quint32 TCopyThread::FinishHeldDestination()
         return ceUserBreak;
     }
     FTimesThroughHandle = held.timesThroughHandle;
+    if (held.flushed)
+        FFlushedWith = held.flushError;
     const quint32 code = FinishDestination(held.copyStorage, held.copyAltStreams, held.attributes, held.times,
                                            held.copyPermissions);
     FTimesThroughHandle = false;
+    FFlushedWith.reset();
     return code;
 }
 
@@ -396,8 +405,11 @@ quint32 TCopyThread::OpenForVerify(const QString &name)
         THandleStream *s = THandleStream::OpenRead(name, &err);
         if (s) {
             // Read the copy back from the disk, not from the cache that wrote it, keeping the
-            // disk busy ahead of the reads.
-            s->DropCache();
+            // disk busy ahead of the reads. A copy prepared in its batch was dropped after its
+            // flush and has been coming back from the disk since.
+            if (!FReadBackAsked)
+                s->DropCache();
+            FReadBackAsked = false;
             s->SetReadAhead(VerifyReadAhead);
             SetDestStream(s);
             return 0;

@@ -241,6 +241,8 @@ void TCopyThread::ExecuteGuarded(bool secondPart)
 void TCopyThread::EndOfWork()
 {
     FHeld.reset();
+    FFlushedWith.reset();
+    FReadBackAsked = false;
     if (!FDone.load(std::memory_order_acquire)) // a descendant that did not finish: still let the owner go on
         FDone.store(true, std::memory_order_release);
     ReleaseStreams();
@@ -268,6 +270,25 @@ void TCopyThread::ThreadProcSecondPart()
     if (FHeld)
         ExecuteGuarded(true);
     EndOfWork();
+}
+
+void TCopyThread::ThreadProcPrepare()
+{
+    if (!FHeld || FHeld->flushed || UserBreak())
+        return;
+    auto *dst = dynamic_cast<THandleStream *>(sDest.get());
+    if (!dst || dst->HostDescriptor() < 0)
+        return;
+    FHeld->flushed = true;
+    if (!dst->FlushData()) {
+        FHeld->flushError = dst->LastWinError();
+        return;
+    }
+    // Nothing writes the copy's data any more: its pages go, and the disk reads it back into
+    // the cache while the copies before it are checked.
+    dst->DropCache();
+    dst->AskAhead(0, VerifyReadAhead);
+    FReadBackAsked = true;
 }
 
 void TCopyThread::ExecuteSecondPart()

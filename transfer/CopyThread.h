@@ -213,6 +213,9 @@ protected:
     // A copy that fails or that has nothing to hold ends in the first part.
     bool ThreadProcFirstPart() final;
     void ThreadProcSecondPart() final;
+    // Before the second parts of a batch: the held copy is flushed and dropped from the cache
+    // and the disk is asked to read it back ahead, while the copies before it are checked.
+    void ThreadProcPrepare() final;
     void ReleaseThread() override;
     // The work of the thread; must end with FinishCopy(code). Plain copy: CopyThroughShell when
     // scmCopy is set, else CopyFile.
@@ -355,9 +358,13 @@ private:
         TFileTimestamps times;
         bool copyPermissions;
         bool timesThroughHandle;
+        bool flushed = false;   // flushed by ThreadProcPrepare, with this result
+        quint32 flushError = 0;
     };
     bool FHoldFinish = false;          // the first part runs: FinishDestination holds the copy
     std::optional<THeldFinish> FHeld;  // held between the parts
+    std::optional<quint32> FFlushedWith; // the held copy was flushed already (FinishDestination)
+    bool FReadBackAsked = false; // flushed, dropped and asked from the disk (OpenForVerify)
     std::atomic<bool> FDone{false};
     mutable std::atomic<bool> FDoneSeen{false}; // the owner has seen Done() true
     TOwnerSync FSync;             // progress reports to the owner thread

@@ -18,6 +18,7 @@ struct TWorkerQueue::TState
     QWaitCondition DoneCond;  // the owner waits for a worker's return
     std::deque<TWorkerThread *> Jobs;
     std::deque<TWorkerThread *> Trailing; // first part run, second part to come, in order
+    size_t Prepared = 0;                  // the first so many of Trailing have been prepared
     TWorkerThread *Running = nullptr;     // the worker the queue's thread is in
     static constexpr size_t MaxTrailing = TWorkerQueue::MaxTrailing;
     int Sleepers = 0; // threads asleep on WorkCond (guarded by Mutex)
@@ -71,8 +72,27 @@ struct TWorkerQueue::TState
                 // before a worker that does not run in parts (the order of the work stays).
                 if (!s.Trailing.empty()
                     && (s.Jobs.empty() || s.Trailing.size() >= MaxTrailing || !s.Jobs.front()->RunsInParts())) {
+                    // A new batch of second parts: each waiting worker first starts what its
+                    // second part will wait for, so that the disk has the whole batch at once.
+                    while (!s.Stop && s.Prepared < s.Trailing.size()) {
+                        TWorkerThread *next = s.Trailing[s.Prepared];
+                        s.Running = next;
+                        lock.unlock();
+                        next->PrepareSecondPart();
+                        lock.relock();
+                        if (s.Generation != generation) {
+                            // Given up meanwhile (it stalled): AbandonRunning left it to this
+                            // thread, which ends it and leaves.
+                            lock.unlock();
+                            next->RunSecondPart();
+                            return;
+                        }
+                        ++s.Prepared;
+                    }
                     job = s.Trailing.front();
                     s.Trailing.pop_front();
+                    if (s.Prepared > 0)
+                        --s.Prepared;
                     secondPart = true;
                 } else {
                     job = s.Jobs.front();
@@ -161,6 +181,10 @@ void TWorkerQueue::AbandonRunning()
     QMutexLocker lock(&FState->Mutex);
     if (FState->Stop)
         return;
+    // A worker given up while it prepared its second part is ended by the old thread.
+    std::deque<TWorkerThread *> &trailing = FState->Trailing;
+    if (FState->Running && FState->Prepared < trailing.size() && trailing[FState->Prepared] == FState->Running)
+        trailing.erase(trailing.begin() + std::ptrdiff_t(FState->Prepared));
     FState->Running = nullptr;
     FState->StartThread(); // the old thread leaves once its worker returns
     FState->WorkCond.wakeAll();

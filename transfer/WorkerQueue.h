@@ -11,7 +11,10 @@
 // second parts run in the workers' order when that many wait, when no worker waits for its
 // first part, and before a worker that does not run in parts. So a verified copy is flushed and
 // read back after the next few files were written, and one commit of the disk's journal covers
-// several files. A worker has returned only after its second part.
+// several files. Before the second parts of a batch run, each waiting worker is prepared in
+// order (TWorkerThread::PrepareSecondPart: the copies are flushed and their read-back is asked
+// from the disk), so that the disk reads the batch back while the first ones are checked. A
+// worker has returned only after its second part.
 //
 // A thread with nothing to do sleeps until a few workers have gathered or the owner waits for
 // one. The owner waits for a worker with WaitFor(), which sleeps until that worker has returned
@@ -41,7 +44,8 @@ public:
     // The running worker was given up and may block its thread for long: the workers behind it
     // go on in a new thread (with the second parts that wait).
     void AbandonRunning();
-    // The worker the queue's thread is running now (a part of it or the whole), null when none.
+    // The worker the queue's thread is running now (a part of it, its preparation or the whole),
+    // null when none.
     // For comparison only: the worker may return and be deleted at any moment. Owner thread.
     const TWorkerThread *Busy() const;
 

@@ -243,6 +243,12 @@ void TWorkerThread::RunSecondPart()
     Returned();
 }
 
+void TWorkerThread::PrepareSecondPart()
+{
+    TPriorityScope priority(FPriority);
+    ThreadProcPrepare();
+}
+
 void TWorkerThread::Returned()
 {
     // From here on the owner may delete the object: touch nothing after the unlock.

@@ -83,6 +83,11 @@ public:
     bool RunFirstPart();
     // Runs the rest of the work after RunFirstPart returned true; the work has returned then.
     void RunSecondPart();
+    // Between the parts, before the second parts of a batch run one by one: the queue lets each
+    // waiting worker start what its second part will wait for (a verified copy flushes itself
+    // and has the disk read it back ahead), so that the disk works on the whole batch at once.
+    // Optional: the second part works the same without it.
+    void PrepareSecondPart();
 
 protected:
     // The work of the thread.
@@ -95,6 +100,7 @@ protected:
         return false;
     }
     virtual void ThreadProcSecondPart() {}
+    virtual void ThreadProcPrepare() {}
     // Called by a derived destructor first, so that the work never runs into a half-destroyed
     // object: makes it end (ReleaseThread) and waits for it.
     void StopAndWait();

@@ -127,6 +127,13 @@ void THandleStream::SetReadAhead(qint64 distance)
     FAskedUpTo = 0;
 }
 
+void THandleStream::AskAhead(qint64 offset, qint64 length)
+{
+    const int fd = FDetached ? -1 : HostDescriptor();
+    if (fd >= 0 && length > 0)
+        ::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);
+}
+
 void THandleStream::Detach()
 {
     if (FDetached.exchange(true))

@@ -53,6 +53,8 @@ public:
     // the caller works on what it read (0: leave it to the system's own read-ahead, which gives
     // up easily when memory is short). Best effort, like DropCache.
     void SetReadAhead(qint64 distance);
+    // Asks the system to read a range of the file into the cache now, without waiting for it.
+    void AskAhead(qint64 offset, qint64 length);
     // Thread-safe: points the handle at nothing, so that a call blocked in it returns and later
     // calls neither read nor write the file; the file itself is closed when that call returns.
     void Detach() override;

@@ -96,7 +96,8 @@ TEST(WorkerQueueTest, AGivenUpWorkerLeavesTheOthersToAnotherThread)
 }
 
 // A worker in two parts (as a verified copy): records "<index>a" for its first part and
-// "<index>b" for its second; without parts it records "<index>" once.
+// "<index>b" for its second; without parts it records "<index>" once. With Prepares it records
+// "<index>p" when the queue prepares its second part, after PrepareGate opened.
 class PartsWorker : public TWorkerThread
 {
 public:
@@ -104,6 +105,8 @@ public:
         : index(Index), parts(Parts), log(Log), mutex(Mutex), gate(Gate)
     {
     }
+    bool prepares = false;
+    std::atomic<bool> *prepareGate = nullptr;
     ~PartsWorker() override { StopAndWait(); }
     bool RunsInParts() const override { return parts; }
 
@@ -117,6 +120,13 @@ protected:
         return true;
     }
     void ThreadProcSecondPart() override { note(QString::number(index) + QLatin1Char('b')); }
+    void ThreadProcPrepare() override
+    {
+        while (prepareGate && !prepareGate->load())
+            QThread::msleep(2);
+        if (prepares)
+            note(QString::number(index) + QLatin1Char('p'));
+    }
 
 private:
     void note(const QString &what)
@@ -211,6 +221,53 @@ TEST(WorkerQueueTest, AWorkerGivenUpInItsFirstPartLeavesTheTrailingOnesToAnother
     QMutexLocker lock(&mutex);
     // the new thread writes what is left before it flushes
     EXPECT_EQ(log, expand({"0a", "1a", "2a", "4a", "5a", "0b", "1b", "2b", "4b", "5b", "3a", "3b"}));
+}
+
+// Before a batch of second parts runs, every waiting worker is prepared, in order; one that
+// stalls in its preparation is named by Busy() and, given up, leaves the others to a new thread
+// and ends in its old one.
+TEST(WorkerQueueTest, ABatchIsPreparedInOrderBeforeItsSecondParts)
+{
+    TWorkerQueue queue;
+    std::vector<QString> log;
+    QMutex mutex;
+    std::atomic<bool> start{false}, release{false};
+    std::vector<std::unique_ptr<PartsWorker>> workers;
+    for (int i = 0; i < 8; ++i) {
+        workers.push_back(std::make_unique<PartsWorker>(i, i != 5, log, mutex, i == 0 ? &start : nullptr));
+        workers.back()->prepares = true;
+        workers.back()->SetQueue(&queue);
+        workers.back()->Start();
+    }
+    start = true;
+    for (auto &w : workers)
+        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "0p", "1p", "2p", "3p", "4p", "0b", "1b", "2b", "3b", "4b",
+                           "5", "6a", "7a", "6p", "7p", "6b", "7b"}));
+
+    log.clear();
+    workers.clear();
+    start = false;
+    for (int i = 0; i < 6; ++i) {
+        workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
+        workers.back()->prepares = true;
+        if (i == 3)
+            workers.back()->prepareGate = &release;
+        workers.back()->SetQueue(&queue);
+        workers.back()->Start();
+    }
+    start = true;
+    EXPECT_FALSE(queue.WaitFor(workers[0].get(), 100));
+    EXPECT_EQ(queue.Busy(), workers[3].get());
+    queue.AbandonRunning();
+    for (int i : {0, 1, 2, 4, 5})
+        EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
+    EXPECT_FALSE(workers[3]->HasReturned());
+    release = true;
+    EXPECT_TRUE(queue.WaitFor(workers[3].get(), 5000)); // its second part in the old thread
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "5a", "0p", "1p", "2p", "4p", "5p", "0b", "1b", "2b", "4b",
+                           "5b", "3p", "3b"}));
 }
 
 } // namespace
