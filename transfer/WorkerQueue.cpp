@@ -74,7 +74,10 @@ struct TWorkerQueue::TState
                     && (s.Jobs.empty() || s.Trailing.size() >= MaxTrailing || !s.Jobs.front()->RunsInParts())) {
                     // A new batch of second parts: each waiting worker first starts what its
                     // second part will wait for, so that the disk has the whole batch at once.
-                    while (!s.Stop && s.Prepared < s.Trailing.size()) {
+                    // Workers that join meanwhile wait for the next batch: prepared at once,
+                    // each would wait for its own writes.
+                    const bool newBatch = s.Prepared == 0;
+                    while (newBatch && !s.Stop && s.Prepared < s.Trailing.size()) {
                         TWorkerThread *next = s.Trailing[s.Prepared];
                         s.Running = next;
                         lock.unlock();
@@ -85,6 +88,7 @@ struct TWorkerQueue::TState
                             // thread, which ends it and leaves.
                             lock.unlock();
                             next->RunSecondPart();
+                            announceReturn(s);
                             return;
                         }
                         ++s.Prepared;
@@ -118,11 +122,17 @@ struct TWorkerQueue::TState
                 lock.unlock();
                 job->RunSecondPart();
             }
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            if (s.OwnerWaiting.load(std::memory_order_seq_cst)) {
-                QMutexLocker lock(&s.Mutex);
-                s.DoneCond.wakeAll();
-            }
+            announceReturn(s);
+        }
+    }
+
+    // A worker has returned: an owner waiting for one is woken.
+    static void announceReturn(TState &s)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (s.OwnerWaiting.load(std::memory_order_seq_cst)) {
+            QMutexLocker lock(&s.Mutex);
+            s.DoneCond.wakeAll();
         }
     }
 

@@ -264,9 +264,13 @@ TEST(WorkerQueueTest, ABatchIsPreparedInOrderBeforeItsSecondParts)
         EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
     EXPECT_FALSE(workers[3]->HasReturned());
     release = true;
+    QElapsedTimer waited;
+    waited.start();
     EXPECT_TRUE(queue.WaitFor(workers[3].get(), 5000)); // its second part in the old thread
+    EXPECT_LT(waited.elapsed(), 2500);                   // and the owner is told at once
     QMutexLocker lock(&mutex);
-    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "5a", "0p", "1p", "2p", "4p", "5p", "0b", "1b", "2b", "4b",
+    // the new thread checks the three prepared ones before it prepares the next batch
+    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "5a", "0p", "1p", "2p", "0b", "1b", "2b", "4p", "5p", "4b",
                            "5b", "3p", "3b"}));
 }
 
