@@ -34,6 +34,8 @@
 //   copy_bench [small-file-count] [large-file-MiB] [verified-small-file-count]
 // A count of 0 leaves that part out.
 #include "BenchSupport.h"
+#include "foundation/FileUtils.h"
+#include "platform/WinAttributes.h"
 #include "platform/WinDrives.h"
 #include "platform/WinFile.h"
 #include "transfer/WinCopyThread.h"
@@ -186,25 +188,45 @@ double workerCopy(const Tree &t, const QString &src, const QString &dest, bool v
 // size, results taken in order, and all copies of a folder settled before the next folder (as
 // the engine does before it sets a folder's times). Verified copies are flushed and read back in
 // batches there. Seconds, -1 on a failure.
-double queuedCopy(const Tree &t, const QString &src, const QString &dest, bool verify)
+//
+// With asRun the work is split as in a backup run: the source's attributes and times come from
+// the walk's look at it (in this thread), the worker gets the times to set through its handle
+// and reports the copy's attributes from there, and the attributes (or times) are set by name
+// afterwards only where they differ (or could not be set). Without it the worker reads the
+// source's facts and sets times and attributes itself.
+double queuedCopy(const Tree &t, const QString &src, const QString &dest, bool verify, bool asRun = false)
 {
     constexpr size_t maxAhead = 32;
-    const TCopyOptions options = backupCopyOptions(verify);
+    const TCopyOptions options = asRun ? (verify ? CopyOptionBit(coVerify) : TCopyOptions(0)) : backupCopyOptions(verify);
     ::sync();
     QElapsedTimer timer;
     timer.start();
     TWorkerQueue queue;
-    std::deque<std::unique_ptr<TWinCopyThread>> pending;
+    struct Pending
+    {
+        std::unique_ptr<TWinCopyThread> worker;
+        win::FileAttributeData source;
+    };
+    std::deque<Pending> pending;
     bool failed = false;
     auto settle = [&](size_t keep) {
-        while (!pending.empty() && (pending.size() > keep || pending.front()->HasReturned())) {
-            TWinCopyThread *w = pending.front().get();
+        while (!pending.empty() && (pending.size() > keep || pending.front().worker->HasReturned())) {
+            TWinCopyThread *w = pending.front().worker.get();
             while (!queue.WaitFor(w, 10)) {
             }
             if (w->ErrorCode() != 0 && !failed) {
                 std::fprintf(stderr, "worker failed on %s: %08x %s\n", qPrintable(w->SourceName), w->ErrorCode(),
                              qPrintable(w->SysErrorMsg()));
                 failed = true;
+            }
+            if (asRun && w->ErrorCode() == 0) {
+                const win::FileAttributeData &a = pending.front().source;
+                if (w->OwnerTimeResult() != 0
+                    && !win::setFileTimes(w->DestName, &a.creationTime, &a.lastAccessTime, &a.lastWriteTime))
+                    failed = true;
+                const quint32 wanted = a.attributes & faSettable;
+                if (wanted != w->AttributesAtClose() && !win::setFileAttributes(w->DestName, wanted))
+                    failed = true;
             }
             pending.pop_front();
         }
@@ -219,13 +241,22 @@ double queuedCopy(const Tree &t, const QString &src, const QString &dest, bool v
             settle(0);
         folder = here;
         settle(maxAhead - 1);
-        const qint64 size = QFileInfo(t.root + QLatin1Char('/') + name).size();
-        const quint32 bufSize = qMax<quint32>(65536, qNextPowerOfTwo(quint32(size)));
-        pending.push_back(std::make_unique<TWinCopyThread>(win(src + QLatin1Char('/') + name),
-                                                           win(dest + QLatin1Char('/') + name), nullptr, options,
-                                                           true, bufSize));
-        pending.back()->SetQueue(&queue);
-        pending.back()->Start();
+        Pending p;
+        if (asRun) {
+            if (!win::getFileAttributesEx(win(src + QLatin1Char('/') + name), &p.source))
+                return -1;
+        } else {
+            p.source.size = QFileInfo(t.root + QLatin1Char('/') + name).size();
+        }
+        const quint32 bufSize = qMax<quint32>(65536, qNextPowerOfTwo(quint32(p.source.size)));
+        p.worker = std::make_unique<TWinCopyThread>(win(src + QLatin1Char('/') + name),
+                                                    win(dest + QLatin1Char('/') + name), nullptr, options, true,
+                                                    bufSize);
+        if (asRun)
+            p.worker->SetOwnerTimes(p.source.creationTime, p.source.lastAccessTime, p.source.lastWriteTime, true);
+        p.worker->SetQueue(&queue);
+        p.worker->Start();
+        pending.push_back(std::move(p));
     }
     settle(0);
     return failed ? -1 : timer.nsecsElapsed() / 1e9;
@@ -332,7 +363,7 @@ struct Figures
 {
     double worker = 0, verified = 0, cp = 0, sleeping = 0, inlined = 0;
     double floorPlain = 0, floorData = 0, floorFull = 0, verifiedInline = 0;
-    double queued = 0, queuedVerified = 0;
+    double queued = 0, queuedVerified = 0, queuedRun = 0;
 };
 
 enum Sides {
@@ -347,6 +378,7 @@ enum Sides {
     VerifiedInline = 256,
     Queued = 512,
     QueuedVerified = 1024,
+    QueuedRun = 2048,
     Floors = FloorPlain | FloorData | FloorFull
 };
 
@@ -383,9 +415,14 @@ Figures measure(const QString &base, const QString &src, const Tree &t, int side
         {Queued, false, QStringLiteral("q"), [&](const QString &d) { return queuedCopy(t, src, d, false); }, &f.queued, {}},
         {QueuedVerified, false, QStringLiteral("qv"), [&](const QString &d) { return queuedCopy(t, src, d, true); },
          &f.queuedVerified, {}},
+        {QueuedRun, false, QStringLiteral("r"), [&](const QString &d) { return queuedCopy(t, src, d, false, true); },
+         &f.queuedRun, {}},
         {Sleeping, false, QStringLiteral("s"), [&](const QString &d) { return workerCopy(t, src, d, false, Owner::Sleeps); },
          &f.sleeping, {}},
     };
+    // For profiling one side alone: ORV_BENCH_SIDES holds the bits of the sides to run.
+    if (qEnvironmentVariableIsSet("ORV_BENCH_SIDES"))
+        sides &= qEnvironmentVariableIntValue("ORV_BENCH_SIDES");
     int n = 0;
     for (int round = 0; round < bench::Rounds(); ++round) {
         for (Side &side : all) {
@@ -439,12 +476,15 @@ int main(int argc, char **argv)
     if (smallCount > 0) {
         const Tree small = makeSmallTree(base.path() + QStringLiteral("/small"), smallCount);
         warm(base.path() + QStringLiteral("/small"), small);
-        const Figures s = measure(base.path(), QStringLiteral("small"), small, Cp | Plain | Sleeping | Inlined);
+        const Figures s =
+            measure(base.path(), QStringLiteral("small"), small, Cp | Plain | Sleeping | Inlined | Queued | QueuedRun);
         std::printf("small files: worker %.0f files/s, cp -a %.0f files/s\n", small.files.size() / s.worker,
                     small.files.size() / s.cp);
         bench::PrintRatio("small files, plain copy", s.worker, s.cp, "cp -a");
         bench::PrintRatio("small files, owner sleeping", s.sleeping, s.cp, "cp -a");
         bench::PrintRatio("small files, calling thread", s.inlined, s.cp, "cp -a");
+        bench::PrintRatio("small files, queued", s.queued, s.cp, "cp -a");
+        bench::PrintRatio("small files, queued as a backup run", s.queuedRun, s.cp, "cp -a");
     }
     if (verifiedCount > 0) {
         const Tree few = makeSmallTree(base.path() + QStringLiteral("/few"), verifiedCount);
