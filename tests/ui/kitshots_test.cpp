@@ -41,15 +41,17 @@ void useStyle(const QString &tag)
 
 QString shotPath(const QString &name)
 {
-    static QTemporaryDir *dir = [] {
-        auto *d = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvshots-XXXXXX"));
-        const bool keep = qEnvironmentVariableIsSet("ORV_KEEP_SCREENSHOTS");
-        d->setAutoRemove(!keep);
-        if (keep)
-            std::cout << "screenshots in " << d->path().toStdString() << std::endl;
-        return d;
+    // Removed when the test program ends, unless ORV_KEEP_SCREENSHOTS asks to keep it.
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orvshots-XXXXXX"));
+    static const bool keep = [] {
+        const bool k = qEnvironmentVariableIsSet("ORV_KEEP_SCREENSHOTS");
+        dir.setAutoRemove(!k);
+        if (k)
+            std::cout << "screenshots in " << dir.path().toStdString() << std::endl;
+        return k;
     }();
-    return dir->path() + QLatin1Char('/') + name;
+    (void)keep;
+    return dir.path() + QLatin1Char('/') + name;
 }
 
 void shoot(QWidget *w, const QString &name)
