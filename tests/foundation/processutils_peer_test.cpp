@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -177,8 +179,17 @@ TEST(ProcessUtils, StartAndWait)
     win::ProcessHandle p = StartProcess("/bin/sh -c \"exit 4\"", "");
     EXPECT_EQ(WaitForProcess(p, 0, false), ExitCodeFlag | 4u);
 
-    p = StartProcess("/bin/sh -c \"pwd > out.txt\"", QDir::tempPath());
-    EXPECT_EQ(WaitForProcess(p, 10000, false), 0u);
+    // The program runs in the folder it is given.
+    {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        p = StartProcess("/bin/sh -c \"pwd > out.txt\"", dir.path());
+        EXPECT_EQ(WaitForProcess(p, 10000, false), 0u);
+        QFile out(dir.filePath(QStringLiteral("out.txt")));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(out.readAll().trimmed())).canonicalFilePath(),
+                  QFileInfo(dir.path()).canonicalFilePath());
+    }
 
     p = StartProcess("sleep 30", "");
     EXPECT_EQ(WaitForProcess(p, 100, false), 258u);
