@@ -149,6 +149,35 @@ std::vector<QString> expand(std::initializer_list<const char *> items)
     return r;
 }
 
+void queueAll(TWorkerQueue &queue, std::vector<std::unique_ptr<PartsWorker>> &workers)
+{
+    for (auto &w : workers) {
+        w->SetQueue(&queue);
+        w->Start();
+    }
+}
+
+// Workers 0-5 are queued; 3 stalls the queue's thread (until release) while 0-2 wait for their
+// second parts. It is named busy and given up; the others end in a new thread, and 3 ends in its
+// old one once released. Returns how long the wait for 3 took after its release, in ms.
+qint64 giveUpTheFourth(TWorkerQueue &queue, std::vector<std::unique_ptr<PartsWorker>> &workers,
+                       std::atomic<bool> &start, std::atomic<bool> &release)
+{
+    queueAll(queue, workers);
+    start = true;
+    EXPECT_FALSE(queue.WaitFor(workers[0].get(), 100));
+    EXPECT_EQ(queue.Busy(), workers[3].get());
+    queue.AbandonRunning();
+    for (int i : {0, 1, 2, 4, 5})
+        EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
+    EXPECT_FALSE(workers[3]->HasReturned());
+    release = true;
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(queue.WaitFor(workers[3].get(), 5000));
+    return waited.elapsed();
+}
+
 TEST(WorkerQueueTest, SecondPartsTrailInOrderAndComeBeforeWholeWorkers)
 {
     // 0-4 in parts, 5 whole, 6-7 in parts: all queued while 0 holds the thread.
@@ -157,11 +186,9 @@ TEST(WorkerQueueTest, SecondPartsTrailInOrderAndComeBeforeWholeWorkers)
     QMutex mutex;
     std::atomic<bool> start{false};
     std::vector<std::unique_ptr<PartsWorker>> workers;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
         workers.push_back(std::make_unique<PartsWorker>(i, i != 5, log, mutex, i == 0 ? &start : nullptr));
-        workers.back()->SetQueue(&queue);
-        workers.back()->Start();
-    }
+    queueAll(queue, workers);
     start = true;
     for (auto &w : workers)
         ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
@@ -172,11 +199,9 @@ TEST(WorkerQueueTest, SecondPartsTrailInOrderAndComeBeforeWholeWorkers)
     workers.clear();
     start = false;
     const int n = int(TWorkerQueue::MaxTrailing) * 3;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i)
         workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
-        workers.back()->SetQueue(&queue);
-        workers.back()->Start();
-    }
+    queueAll(queue, workers);
     start = true;
     for (auto &w : workers)
         ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
@@ -202,22 +227,10 @@ TEST(WorkerQueueTest, AWorkerGivenUpInItsFirstPartLeavesTheTrailingOnesToAnother
     QMutex mutex;
     std::atomic<bool> start{false}, release{false};
     std::vector<std::unique_ptr<PartsWorker>> workers;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i) // 3 blocks in its first part
         workers.push_back(
             std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : i == 3 ? &release : nullptr));
-        workers.back()->SetQueue(&queue);
-        workers.back()->Start();
-    }
-    start = true;
-    // 0-2 wait for their second parts while 3 blocks in its first.
-    EXPECT_FALSE(queue.WaitFor(workers[0].get(), 100));
-    EXPECT_EQ(queue.Busy(), workers[3].get());
-    queue.AbandonRunning();
-    for (int i : {0, 1, 2, 4, 5})
-        EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
-    EXPECT_FALSE(workers[3]->HasReturned());
-    release = true;
-    EXPECT_TRUE(queue.WaitFor(workers[3].get(), 5000)); // both of its parts in the old thread
+    giveUpTheFourth(queue, workers, start, release); // both of its parts in the old thread
     QMutexLocker lock(&mutex);
     // the new thread writes what is left before it flushes
     EXPECT_EQ(log, expand({"0a", "1a", "2a", "4a", "5a", "0b", "1b", "2b", "4b", "5b", "3a", "3b"}));
@@ -236,9 +249,8 @@ TEST(WorkerQueueTest, ABatchIsPreparedInOrderBeforeItsSecondParts)
     for (int i = 0; i < 8; ++i) {
         workers.push_back(std::make_unique<PartsWorker>(i, i != 5, log, mutex, i == 0 ? &start : nullptr));
         workers.back()->prepares = true;
-        workers.back()->SetQueue(&queue);
-        workers.back()->Start();
     }
+    queueAll(queue, workers);
     start = true;
     for (auto &w : workers)
         ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
@@ -248,26 +260,14 @@ TEST(WorkerQueueTest, ABatchIsPreparedInOrderBeforeItsSecondParts)
     log.clear();
     workers.clear();
     start = false;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i) { // 3 blocks in its preparation
         workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
         workers.back()->prepares = true;
         if (i == 3)
             workers.back()->prepareGate = &release;
-        workers.back()->SetQueue(&queue);
-        workers.back()->Start();
     }
-    start = true;
-    EXPECT_FALSE(queue.WaitFor(workers[0].get(), 100));
-    EXPECT_EQ(queue.Busy(), workers[3].get());
-    queue.AbandonRunning();
-    for (int i : {0, 1, 2, 4, 5})
-        EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
-    EXPECT_FALSE(workers[3]->HasReturned());
-    release = true;
-    QElapsedTimer waited;
-    waited.start();
-    EXPECT_TRUE(queue.WaitFor(workers[3].get(), 5000)); // its second part in the old thread
-    EXPECT_LT(waited.elapsed(), 2500);                   // and the owner is told at once
+    // its second part in the old thread, and the owner is told at once
+    EXPECT_LT(giveUpTheFourth(queue, workers, start, release), 2500);
     QMutexLocker lock(&mutex);
     // the new thread checks the three prepared ones before it prepares the next batch
     EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "5a", "0p", "1p", "2p", "0b", "1b", "2b", "4p", "5p", "4b",
