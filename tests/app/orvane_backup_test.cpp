@@ -4,11 +4,17 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
+#include "tasks/TaskFile.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,4 +72,61 @@ TEST_F(OrvaneBackup, BatchEndsWithTheCodeOfItsLastRun)
     // the source folder gone: code 3
     QDir(drives.host(QStringLiteral("C:\\tmp\\orvane-example\\data"))).removeRecursively();
     EXPECT_EQ(orvane({task}), 3);
+}
+
+// A verified backup: the copies of one block go through the run's queue, where they are written,
+// flushed, dropped from the cache and read back in batches; a larger file has a worker of its
+// own. Folders of more files than a batch holds, and of one file, all end up stored whole under
+// their names, with no temporary copy left, and the next run replaces nothing.
+TEST_F(OrvaneBackup, VerifiedBackupStoresEveryFileWhole)
+{
+    const QString src = QStringLiteral("C:\\data\\"), dst = QStringLiteral("C:\\backup\\data\\");
+    const QString taskFile = QStringLiteral("C:\\Tasks\\verified.buj");
+    QRandomGenerator g(23);
+    QStringList names;
+    auto add = [&](const QString &rel, qsizetype size) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            data[i] = char(g.bounded(256));
+        drives.write(src + rel, data);
+        names << rel;
+    };
+    for (int i = 0; i < 70; ++i)
+        add(QStringLiteral("many\\f%1.bin").arg(i), 1 + g.bounded(20000));
+    add(QStringLiteral("one\\only.bin"), 3000);
+    add(QStringLiteral("big\\large.bin"), 5 << 20); // above the task's buffer
+    for (int i = 0; i < 5; ++i)
+        add(QStringLiteral("f%1.txt").arg(i), 100 * i);
+
+    TTaskFile task;
+    task.Settings.Destination = QStringLiteral("C:\\backup");
+    task.Settings.DestMode = 1;
+    task.Settings.Verify = true;
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    e->SPath = e->VPath = QStringLiteral("C:\\data");
+    task.Sources.Add(std::move(e));
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    ASSERT_TRUE(task.SaveTaskFile(taskFile));
+
+    ASSERT_EQ(orvane({taskFile}), 0);
+    for (const QString &rel : std::as_const(names))
+        EXPECT_EQ(drives.read(dst + rel), drives.read(src + rel)) << rel.toStdString();
+    QStringList stored;
+    QDirIterator it(drives.host(QStringLiteral("C:\\backup")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        stored << it.next();
+    EXPECT_EQ(stored.size(), names.size()) << stored.join(QLatin1Char('\n')).toStdString();
+
+    // the second run replaces no stored copy
+    auto inodes = [&] {
+        std::vector<ino_t> r;
+        for (const QString &rel : std::as_const(names)) {
+            struct stat st{};
+            r.push_back(::stat(QFile::encodeName(drives.host(dst + rel)).constData(), &st) == 0 ? st.st_ino : 0);
+        }
+        return r;
+    };
+    const std::vector<ino_t> before = inodes();
+    ASSERT_EQ(orvane({taskFile}), 0);
+    EXPECT_EQ(inodes(), before);
 }
