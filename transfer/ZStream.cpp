@@ -251,33 +251,42 @@ qint64 TZDecompressionStream::readData(char *data, qint64 maxlen)
     RestorePosition();
     qint64 produced = 0;
     while (produced < maxlen && !FStreamEnd) {
+        // Without new input inflate still runs: once the input is used up, zlib can hold output
+        // that did not fit into the caller's buffer, up to the end of the stream.
+        bool inputLeft = true;
         if (FZStream.avail_in == 0) {
             const qint64 n = qMin<qint64>(BufferSize, FSLength);
-            if (n <= 0)
-                break;
-            const qint64 got = FStream->read(FBuffer.get(), n);
-            if (got < 0) {
-                SetError(zeRead, FStream->errorString());
-                return -1;
+            qint64 got = 0;
+            if (n > 0) {
+                got = FStream->read(FBuffer.get(), n);
+                if (got < 0) {
+                    SetError(zeRead, FStream->errorString());
+                    return -1;
+                }
             }
-            if (got == 0)
-                break;
-            FSLength -= got;
-            FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer.get());
-            FZStream.avail_in = uInt(got);
-            NoteProgress();
+            if (got > 0) {
+                FSLength -= got;
+                FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer.get());
+                FZStream.avail_in = uInt(got);
+                NoteProgress();
+            } else {
+                inputLeft = false;
+            }
         }
         const uInt room = uInt(qMin<qint64>(maxlen - produced, std::numeric_limits<uInt>::max() / 2));
         FZStream.next_out = reinterpret_cast<Bytef *>(data + produced);
         FZStream.avail_out = room;
         const int r = inflate(&FZStream, Z_NO_FLUSH);
-        produced += room - FZStream.avail_out;
+        const uInt made = room - FZStream.avail_out;
+        produced += made;
         if (r == Z_STREAM_END) {
             FStreamEnd = true;
             GiveBackUnused();
         } else if (r == Z_NEED_DICT || (r < 0 && r != Z_BUF_ERROR)) {
             SetError(zeZLib, zlibMessage(FZStream, r == Z_NEED_DICT ? Z_DATA_ERROR : r));
             return -1;
+        } else if (!inputLeft && made == 0) {
+            break; // nothing held back and no more input: the data ends early
         }
     }
     return produced;

@@ -98,6 +98,41 @@ TEST(ZStream, LimitedInputStopsAtTheTrailerAndGivesBackWhatItDidNotUse)
     EXPECT_EQ(part.left(got), data.left(got));
 }
 
+// Readers take the data in blocks of their buffer size and stop at the first short block. Once
+// the compressed input is used up, zlib may still hold the output of the last block: every
+// size around a block boundary must come back whole, with the source left at the trailer.
+TEST(ZStream, BlockReadsAroundEveryBufferBoundaryReturnAllData)
+{
+    const QByteArray trailer("TRAILER!");
+    for (int block : {65536, 1 << 20, 4 << 20}) {
+        for (int delta : {-1, 0, 1, 4}) {
+            const int size = block + delta;
+            for (bool zeros : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "block " << block << " size " << size << (zeros ? " zeros" : " text"));
+                const QByteArray data = zeros ? QByteArray(size, '\0') : sample(size);
+                const QByteArray packed = deflateRaw(data);
+                QBuffer in;
+                in.setData(packed + trailer);
+                in.open(QIODevice::ReadOnly);
+                TZDecompressionStream z(&in, -15, packed.size());
+                QByteArray back;
+                QByteArray buf(block, '\0');
+                for (;;) {
+                    const qint64 got = z.read(buf.data(), block);
+                    ASSERT_GE(got, 0) << z.ErrorMessage().toStdString();
+                    back.append(buf.constData(), got);
+                    if (got < block)
+                        break;
+                }
+                EXPECT_EQ(back.size(), data.size());
+                EXPECT_TRUE(back == data);
+                EXPECT_TRUE(z.AtStreamEnd());
+                EXPECT_EQ(in.pos(), packed.size());
+            }
+        }
+    }
+}
+
 TEST(ZStream, SeekRestartsSkipsAndReadsToTheEnd)
 {
     const QByteArray data = sample(50000);
