@@ -335,10 +335,18 @@ QString OemToAnsiName(const QByteArray &oem)
     return s;
 }
 
+QString ZipEntryPath(const QString &name)
+{
+    QString s = name;
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return s;
+}
+
 QByteArray EncodeZipName(const QString &name, bool &utf8)
 {
-    utf8 = !IsOemName(name);
-    return utf8 ? name.toUtf8() : AnsiToOemName(name);
+    const QString path = ZipEntryPath(name);
+    utf8 = !IsOemName(path);
+    return utf8 ? path.toUtf8() : AnsiToOemName(path);
 }
 
 QString DecodeZipName(const QByteArray &raw, quint16 flag)

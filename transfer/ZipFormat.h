@@ -118,7 +118,10 @@ QByteArray BuildZipEndRecords(const TZipEndInfo &info, bool singleCopy = false);
 bool IsOemName(const QString &name);
 QByteArray AnsiToOemName(const QString &name);
 QString OemToAnsiName(const QByteArray &oem);
-// Encodes an entry name: OEM when possible, else UTF-8 (utf8 set: flag bit 11).
+// The stored form of an entry path: folders separated by "/", as the zip format has it ("\" of
+// the program's paths turned into "/"). Readers accept both.
+QString ZipEntryPath(const QString &name);
+// Encodes an entry name with "/" separators: OEM when possible, else UTF-8 (utf8 set: flag bit 11).
 QByteArray EncodeZipName(const QString &name, bool &utf8);
 // Decodes a stored name by flag bit 11, with "/" turned into "\" and a leading drive removed.
 QString DecodeZipName(const QByteArray &raw, quint16 flag);

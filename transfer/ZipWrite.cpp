@@ -480,7 +480,7 @@ void TZipWrite::AddStream(QIODevice *ASource, const QString &AName, bool ACompre
     const bool empty = ASource->isSequential() ? false : ASource->size() - ASource->pos() <= 0;
     auto h = std::make_unique<TPkHeader>();
     h->Name = AName;
-    h->FName = AnsiToOemName(AName);
+    h->FName = AnsiToOemName(ZipEntryPath(AName));
     h->PkVersion = 20;
     if (ACompress && !empty) {
         h->CompMethod = ZipMethodDeflated;

@@ -87,8 +87,16 @@ TEST_F(OrvaneZip, SplitArchiveOfAFolderIsReadByZipAndUnzip)
                   0)
             << output.toStdString();
         EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), joined}), 0) << output.toStdString();
-        // entry names are written with backslashes, which unzip's patterns take quoted
-        ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), joined, QStringLiteral("tmp\\\\orvane-example\\\\data\\\\docs\\\\note.txt")}), 0);
+        // entry paths are written with "/", as the zip format has it: the tools make folders
+        ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-p"), joined, QStringLiteral("tmp/orvane-example/data/docs/note.txt")}), 0);
         EXPECT_EQ(output, "note " + QByteArray::number(pass));
+        const QString py = dir.file(QStringLiteral("py%1").arg(pass));
+        ASSERT_EQ(run(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"), QStringLiteral("import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])"),
+                       joined, py}),
+                  0)
+            << output.toStdString();
+        EXPECT_EQ(orvtest::readFile(py + QStringLiteral("/tmp/orvane-example/data/docs/note.txt")),
+                  "note " + QByteArray::number(pass));
     }
 }

@@ -222,3 +222,69 @@ TEST(ZipPeer, SixtyFiveThousandFiveHundredThirtyFiveEntries)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(GetZipEntryCount(&f), n);
 }
+
+// Entry paths are stored with "/": 7z, unzip and Python's zipfile make a folder "Src" holding
+// "a.txt". Archives of older versions, whose names hold "\", still list and extract the same.
+TEST(ZipPeer, EntryPathsUseSlashesAndOldBackslashNamesStillRead)
+{
+    Tree t({{QStringLiteral("Src\\a.txt"), "alpha text"}, {QStringLiteral("Src\\Deep\\b.txt"), "beta text"}});
+    const QString name = t.out(QStringLiteral("names.zip"));
+    {
+        TZipWrite zip(name, t.src(), 0, QString(), 0, 0);
+        zip.AddDir(t.src(QStringLiteral("Src")));
+        zip.AddFile(t.src(QStringLiteral("Src\\a.txt")), true);
+        zip.AddFile(t.src(QStringLiteral("Src\\Deep\\b.txt")), false);
+        QBuffer stream;
+        stream.setData("streamed");
+        stream.open(QIODevice::ReadOnly);
+        zip.AddStream(&stream, QStringLiteral("Tasks\\c.txt"), true);
+        zip.WriteDirectory();
+    }
+    const QString host = t.host(name);
+    const QByteArray raw = orvtest::readFile(host);
+    EXPECT_FALSE(raw.contains("Src\\")) << "a name with a backslash";
+    EXPECT_TRUE(raw.contains("Src/Deep/b.txt"));
+
+    const QByteArray py =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "print('|'.join(z.namelist()))\n"
+        "z.extractall(sys.argv[2])\n";
+    const QString pyOut = t.host(QStringLiteral("C:\\py"));
+    const Result p = tool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(py), host, pyOut});
+    ASSERT_EQ(p.exitCode, 0) << p.output.toStdString();
+    EXPECT_EQ(p.output.trimmed(), QStringLiteral("Src/|Src/a.txt|Src/Deep/b.txt|Tasks/c.txt"));
+    const QString unzipOut = t.host(QStringLiteral("C:\\uz"));
+    const Result u = tool(QStringLiteral("unzip"), {QStringLiteral("-q"), host, QStringLiteral("-d"), unzipOut});
+    EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+    const QString sevenOut = t.host(QStringLiteral("C:\\x7"));
+    const Result s = tool(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-o") + sevenOut, host});
+    EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+    for (const QString &out : {pyOut, unzipOut, sevenOut}) {
+        SCOPED_TRACE(out.toStdString());
+        EXPECT_EQ(orvtest::readFile(out + QStringLiteral("/Src/a.txt")), QByteArray("alpha text"));
+        EXPECT_EQ(orvtest::readFile(out + QStringLiteral("/Src/Deep/b.txt")), QByteArray("beta text"));
+        EXPECT_EQ(orvtest::readFile(out + QStringLiteral("/Tasks/c.txt")), QByteArray("streamed"));
+    }
+
+    // The program's reader gives "\" paths for both forms.
+    QByteArray old = raw;
+    old.replace("Src/", "Src\\").replace("Tasks/", "Tasks\\");
+    const QString oldName = t.out(QStringLiteral("old.zip"));
+    t.drives().write(oldName, old);
+    for (const QString &archive : {name, oldName}) {
+        SCOPED_TRACE(archive.toStdString());
+        TZipRead zip(archive, QString(), 0, 0);
+        zip.ReadDirectory();
+        QStringList names;
+        for (int i = 0; i < 4; ++i)
+            names << zip.Filename(i);
+        EXPECT_EQ(names, QStringList({QStringLiteral("Src\\"), QStringLiteral("Src\\a.txt"), QStringLiteral("Src\\Deep\\b.txt"),
+                                      QStringLiteral("Tasks\\c.txt")}));
+        EXPECT_EQ(extract(zip, QStringLiteral("Src\\a.txt")), QByteArray("alpha text"));
+        EXPECT_EQ(extract(zip, QStringLiteral("Src\\Deep\\b.txt")), QByteArray("beta text"));
+        const QString dest = t.out(QStringLiteral("restored.txt"));
+        zip.ExtractToFile(1, dest, false);
+        EXPECT_EQ(t.drives().read(dest), QByteArray("alpha text"));
+    }
+}
