@@ -1,6 +1,7 @@
 #include "GzFormat.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace {
@@ -55,6 +56,18 @@ QByteArray readZ(QIODevice *d)
 }
 
 } // namespace
+
+QString DecodeGzName(const QByteArray &raw, quint8 os)
+{
+    // The program marks its own names: OS 0 is ISO 8859-1, 11 UTF-8. Other programs store the
+    // bytes of their file system with any OS value; a name that is not valid UTF-8 is ISO 8859-1,
+    // as the gzip format defines it.
+    if (os == 0)
+        return QString::fromLatin1(raw);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString name = utf8(raw);
+    return utf8.hasError() ? QString::fromLatin1(raw) : name;
+}
 
 bool IsLatin1Name(const QString &name)
 {
@@ -159,8 +172,7 @@ int ReadGzHeader(QIODevice *stream, QString &Name, quint32 &Time, int &AesMode, 
         if (flg & GzFlagHeaderCrc)
             skip(stream, 2);
         AesMode = (flg & GzFlagEncrypted) ? int(modeWord) : -1;
-        // The name is read by its marker: OS 0 is ISO 8859-1, any other value UTF-8.
-        Name = os == 0 ? QString::fromLatin1(rawName) : QString::fromUtf8(rawName);
+        Name = DecodeGzName(rawName, os);
         if (CSize < 0 || USize < 0)
             return 8;
         if (!stream->isSequential()) {

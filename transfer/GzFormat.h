@@ -33,6 +33,9 @@ constexpr int GzTrailerSize = 8;
 
 // True when every character's code is below 256 (also for an empty name).
 bool IsLatin1Name(const QString &name);
+// The name of a gzip header: ISO 8859-1 for OS 0 (the program's own marker); for any other OS
+// byte UTF-8 when the bytes are valid UTF-8, else ISO 8859-1.
+QString DecodeGzName(const QByteArray &raw, quint8 os);
 
 // The header as the program writes it, with both sizes 0 (patched after the data).
 // aesMode: key mode 1..3, or -1 when the data is not encrypted.

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -75,4 +77,30 @@ TEST_F(OrvaneTools, RestoreVerifyAndCleanFromTheCommandLine)
     r.Source = QStringLiteral("E:\\Gone");
     ASSERT_TRUE(SaveRestoreTask(task(QStringLiteral("r.rsj")), r));
     EXPECT_EQ(orvane(QStringLiteral("restore"), task(QStringLiteral("r.rsj"))), 3);
+}
+
+// A gzip file from GNU gzip whose stored name is Latin-1 (OS byte 3) restores under that name.
+TEST_F(OrvaneTools, RestoreTakesTheLatin1NameOfAGnuGzipFile)
+{
+    const QByteArray data("notes of a r\xc3\xa9sum\xc3\xa9\n");
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/R\xe9sum\xe9.txt"; // Latin-1 bytes
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+    ::close(fd);
+    const orvtest::ProgramResult gz = orvtest::ProgramRun(QStringLiteral("gzip")).args({QStringLiteral("-c"), QFile::decodeName(raw)}).run();
+    ::unlink(raw.constData());
+    ASSERT_EQ(gz.exitCode, 0);
+    ASSERT_EQ(quint8(gz.out.at(9)), 3);
+    const QString resume = QStringLiteral("R\u00e9sum\u00e9.txt");
+    drives.write(QStringLiteral("E:\\Bak\\") + resume + QStringLiteral(".gz"), gz.out);
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.Source = QStringLiteral("E:\\Bak");
+    r.DestDir = QStringLiteral("C:\\Out");
+    ASSERT_TRUE(SaveRestoreTask(task(QStringLiteral("r.rsj")), r));
+    EXPECT_EQ(orvane(QStringLiteral("restore"), task(QStringLiteral("r.rsj"))), 0);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\") + resume), data);
+    EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\Out"))).entryList(QDir::Files), QStringList{resume});
 }
