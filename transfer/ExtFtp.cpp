@@ -47,18 +47,28 @@ TExtFtp::TExtFtp(QObject *, const QString &Path, const QString &Root, const QStr
                  const QByteArray &Pwd)
 {
     init();
-    if (!Root.isEmpty() && !Cert.isEmpty() && !Key.isEmpty() && TTlsContext::LibraryAvailable()) {
+    if (TTlsContext::LibraryAvailable()) {
+        // TLS does not depend on the client's own files: the server certificate is judged after
+        // the handshake (fingerprint or confirmation). The client certificate is presented only
+        // when both the certificate and its key file are there.
         QString dir = Path;
         if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
             dir += dir.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
-        const QString r = LocalFileName(dir + Root), c = LocalFileName(dir + Cert), k = LocalFileName(dir + Key);
-        if (QFileInfo::exists(r) && QFileInfo::exists(c) && QFileInfo::exists(k)) {
-            fTLS = true;
-            fRoot = r;
-            fCert = c;
-            fKey = k;
-            fTlsContext.SetFiles(r, c, k);
+        auto present = [&dir](const QString &name) {
+            if (name.isEmpty())
+                return QString();
+            const QString file = LocalFileName(dir + name);
+            return QFileInfo::exists(file) ? file : QString();
+        };
+        fTLS = true;
+        fRoot = present(Root);
+        fCert = present(Cert);
+        fKey = present(Key);
+        if (fCert.isEmpty() || fKey.isEmpty()) {
+            fCert.clear();
+            fKey.clear();
         }
+        fTlsContext.SetFiles(fRoot, fCert, fKey);
     }
     fCertPwd = Pwd;
 }

@@ -24,8 +24,9 @@ using TConfirmPeerCert = std::function<bool(const TCerticateInfo &ACertInfo)>;
 class TExtFtp : public TFtpClient
 {
 public:
-    // Client with TLS when the certificate files Path + Root, Path + Cert and Path + Key exist
-    // and the TLS library can be used; Pwd is the pass phrase of the key.
+    // Client with TLS when the TLS library can be used. The files Path + Root (root certificates)
+    // and Path + Cert with Path + Key (client certificate, Pwd the pass phrase of the key) are
+    // used where they exist; without the certificate or its key no client certificate is shown.
     TExtFtp(QObject *AOwner, const QString &Path, const QString &Root, const QString &Cert, const QString &Key,
             const QByteArray &Pwd);
     // Client without certificate files: no TLS.
@@ -88,6 +89,8 @@ public:
 
     // ---- properties ----
     bool CanUseTls() const { return fTLS; }
+    // True when a client certificate (with its key) is presented in the TLS handshake.
+    bool UsesClientCertificate() const { return fTLS && !fKey.isEmpty(); }
     TTextChange CaseMode() const { return CMode; }
     void SetCaseMode(TTextChange v) { CMode = v; }
     QString CapabilitiesString() const { return Capabilities().join(QStringLiteral(", ")); }

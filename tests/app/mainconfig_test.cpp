@@ -8,6 +8,8 @@
 #include "foundation/InitProg.h"
 #include "foundation/UnicodeIniFile.h"
 #include "support/TempDrives.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/TaskFileCoding.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -252,3 +254,30 @@ TEST_F(MainConfigFile, SingleValueWritersAndAFailedSave)
 }
 
 } // namespace
+
+// The pass phrase of the TLS clients' key file is a setting: enciphered in the file, its
+// built-in default when the key is missing, never written in clear and not written while it is
+// the default.
+TEST_F(MainConfigFile, KeyFilePassPhraseIsAnEncipheredSetting)
+{
+    const QString phrase = QStringLiteral("my own key phrase");
+    seed({{QStringLiteral("Config"), QStringLiteral("CertKeyPassword"), StoredPasswordText(phrase)}});
+    ASSERT_TRUE(config.LoadFromIni(iniName, rc));
+    EXPECT_EQ(CertKeyPassphrase(), phrase);
+    TCertInfos certs;
+    InitCertInfos(certs);
+    EXPECT_EQ(certs.Password, phrase.toUtf8());
+    QString error;
+    ASSERT_TRUE(config.SaveToIni(rc, error)) << qPrintable(error);
+    const QString stored = read(QStringLiteral("Config"), QStringLiteral("CertKeyPassword"));
+    EXPECT_FALSE(stored.contains(phrase));
+    EXPECT_EQ(PasswordFromStored(stored), phrase);
+    EXPECT_FALSE(drives.read(iniName).contains(phrase.toUtf8()));
+
+    // without the key: the default, which is not written out
+    seed({{QStringLiteral("Config"), QStringLiteral("Width"), QStringLiteral("900")}});
+    ASSERT_TRUE(config.LoadFromIni(iniName, rc));
+    EXPECT_EQ(CertKeyPassphrase(), DefaultCertKeyPassphrase());
+    ASSERT_TRUE(config.SaveToIni(rc, error)) << qPrintable(error);
+    EXPECT_EQ(read(QStringLiteral("Config"), QStringLiteral("CertKeyPassword")), QStringLiteral("<missing>"));
+}

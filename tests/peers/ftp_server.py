@@ -7,6 +7,7 @@ Options:
   --user NAME --password PW
   --mode plain|explicit|implicit|required   (required: TLS on the control channel before login)
   --cert FILE --key FILE                    server certificate and key (TLS modes)
+  --client-ca FILE          TLS modes: the client must present a certificate that FILE trusts
   --drop-upload-after N     the first upload that has received N bytes drops both connections
   --drop-download-after N   the first download that has sent N bytes drops both connections
   --die-download-after N    the first download that has sent N bytes ends the server (no reconnect possible)
@@ -90,6 +91,7 @@ def main():
     ap.add_argument("--mode", default="plain")
     ap.add_argument("--cert")
     ap.add_argument("--key")
+    ap.add_argument("--client-ca")
     ap.add_argument("--drop-upload-after", type=int, default=0)
     ap.add_argument("--drop-download-after", type=int, default=0)
     ap.add_argument("--die-download-after", type=int, default=0)
@@ -120,6 +122,14 @@ def main():
             certfile = args.cert
             keyfile = args.key
             dtp_handler = TlsDTP
+
+        if args.client_ca:
+            from OpenSSL import SSL
+
+            ctx = Handler.get_ssl_context()
+            ctx.load_verify_locations(args.client_ca)
+            ctx.set_verify(SSL.VERIFY_PEER | SSL.VERIFY_FAIL_IF_NO_PEER_CERT,
+                           lambda conn, cert, errno, depth, ok: bool(ok))
 
         if args.mode == "required":
             Handler.tls_control_required = True

@@ -111,3 +111,40 @@ TEST_F(OpenFtp, ServerCertificateIsCheckedAsTheTaskSays)
     ASSERT_TRUE(OpenFtpConnection(p, ftp, hooks));
     EXPECT_EQ(confirmed, 1);
 }
+
+// The client key is opened with the pass phrase of the settings, never with a built-in text: a
+// server that demands a client certificate takes the right phrase and refuses a wrong one.
+// Without the key file the client still speaks TLS, only without a certificate of its own.
+TEST_F(OpenFtp, ClientCertificateUsesThePassPhraseOfTheSettings)
+{
+    ASSERT_TRUE(peer.Start(FtpPeer::Required, root.path(), &tls, {QStringLiteral("--client-ca"), tls.clientCert}))
+        << peer.Errors().toStdString();
+    TFtpParams p = params(FtpPeer::Required);
+    p.Password = peer.Password();
+    p.WriteLog = true;
+    std::unique_ptr<TExtFtp> ftp;
+    ASSERT_TRUE(OpenFtpConnection(p, ftp, hooks));
+    EXPECT_TRUE(ftp->UsesClientCertificate());
+    EXPECT_TRUE(ftp->ServerName().startsWith(QLatin1String("ftps://")));
+    ftp.reset();
+
+    SetCertKeyPassphrase(QStringLiteral("not the phrase"));
+    EXPECT_FALSE(OpenFtpConnection(p, ftp, hooks));
+    SetCertKeyPassphrase(QString::fromLatin1(tls.clientKeyPass));
+
+    ASSERT_TRUE(QFile::remove(progDir.path() + QStringLiteral("/orvane.key")));
+    ASSERT_FALSE(OpenFtpConnection(p, ftp, hooks)); // this server wants a certificate
+    FtpPeer open;
+    ASSERT_TRUE(open.Start(FtpPeer::Required, root.path(), &tls)) << open.Errors().toStdString();
+    p.Port = open.Port();
+    ASSERT_TRUE(OpenFtpConnection(p, ftp, hooks));
+    EXPECT_TRUE(ftp->CanUseTls());
+    EXPECT_FALSE(ftp->UsesClientCertificate());
+    EXPECT_TRUE(ftp->ServerName().startsWith(QLatin1String("ftps://")));
+    ftp.reset();
+
+    const QByteArray log = orvtest::readFile(hooks.LogName);
+    EXPECT_FALSE(log.isEmpty());
+    EXPECT_FALSE(log.contains(tls.clientKeyPass));
+    EXPECT_FALSE(log.contains("not the phrase"));
+}

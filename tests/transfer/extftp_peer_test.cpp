@@ -258,14 +258,16 @@ TEST(ExtFtpPeer, RequiredTlsIsNeverSkipped)
     EXPECT_TRUE(s.ftp->DoConnect(1, false)) << s.ftp->IndyError().toStdString();
     EXPECT_TRUE(s.ftp->ServerName().startsWith(QLatin1String("ftps://")));
 
-    // Client certificate files missing: no TLS; a required TLS mode makes no connection at all.
+    // Client certificate files missing: TLS without a client certificate, and required TLS
+    // still makes no clear-text login with a server that offers none.
     TExtFtp plain(nullptr, s.tmp.path(), QStringLiteral("root.pem"), QStringLiteral("client.crt"), QStringLiteral("missing.key"), "x");
-    EXPECT_FALSE(plain.CanUseTls());
+    EXPECT_TRUE(plain.CanUseTls());
+    EXPECT_FALSE(plain.UsesClientCertificate());
     s.params.SecureMode = 2;
     plain.SetParams(s.params);
     plain.SetLogname(s.tmp.file(QStringLiteral("plain.log")));
     plain.Password = QString::fromLatin1(s.peer.Password());
-    EXPECT_TRUE(plain.ServerName().startsWith(QLatin1String("ftp://")));
+    EXPECT_TRUE(plain.ServerName().startsWith(QLatin1String("ftps://")));
     EXPECT_FALSE(plain.DoConnect(1, false));
     EXPECT_FALSE(orvtest::readFile(plain.Logname()).contains("USER "));
 }

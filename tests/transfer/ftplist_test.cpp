@@ -207,13 +207,19 @@ TEST(ExtFtpTls, CertificateFilesByWindowsPath)
         QFile(prog + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
     TExtFtp missingKey(nullptr, QStringLiteral("C:\\prog"), QStringLiteral("root.pem"), QStringLiteral("client.crt"),
                        QStringLiteral("client.key"), "pw");
-    EXPECT_FALSE(missingKey.CanUseTls());
+    // without the key: TLS all the same, only without a client certificate
+    EXPECT_TRUE(missingKey.CanUseTls());
+    EXPECT_FALSE(missingKey.UsesClientCertificate());
     QFile(prog + QStringLiteral("/client.key")).open(QIODevice::WriteOnly);
     TExtFtp all(nullptr, QStringLiteral("C:\\prog\\"), QStringLiteral("root.pem"), QStringLiteral("client.crt"),
                 QStringLiteral("client.key"), "pw");
     EXPECT_TRUE(all.CanUseTls());
+    EXPECT_TRUE(all.UsesClientCertificate());
     all.SetSecureTransfer(3);
     EXPECT_TRUE(all.ServerName().startsWith(QLatin1String("ftps://")));
     TExtFtp none(nullptr, QStringLiteral("C:\\prog"), QString(), QStringLiteral("client.crt"), QStringLiteral("client.key"), "pw");
-    EXPECT_FALSE(none.CanUseTls());
+    EXPECT_TRUE(none.CanUseTls());
+    EXPECT_TRUE(none.UsesClientCertificate());
+    TExtFtp noFiles;
+    EXPECT_FALSE(noFiles.CanUseTls());
 }

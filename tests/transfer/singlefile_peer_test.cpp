@@ -3,6 +3,7 @@
 #include "SingleFileSupport.h"
 
 #include "foundation/AesLib.h"
+#include "transfer/BackupFileInfo.h"
 #include "transfer/CompareThread.h"
 #include "transfer/GUnZipThread.h"
 #include "transfer/UnZipThread.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace sft;
 
@@ -188,5 +191,131 @@ TEST_F(Peer, ProgramReadsZipMadeByZipAnd7z)
         TCompareThread c(winName(zipPath), winName(src), enc.get(), false, true, true, 65536);
         ASSERT_TRUE(run(c));
         EXPECT_EQ(c.ErrorCode(), 0u);
+    }
+}
+
+// Sizes around the workers' buffer size (the block in which data is inflated): gzip, unzip and 7z
+// accept the copies, and the program's own verification, restore and comparison read every byte
+// back with that buffer size.
+TEST_F(Peer, CopiesAroundEveryBufferBoundaryReadBackWhole)
+{
+    auto gunzipToBytes = [](const QString &gz) {
+        QProcess p;
+        p.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), gz});
+        if (!p.waitForStarted(10000))
+            return QByteArray("(no gzip)");
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray("(gzip failed)");
+    };
+    for (int block : {65536, 1 << 20, 4 << 20}) {
+        for (int delta : {-1, 0, 1, 4}) {
+            for (bool zeros : {true, false}) {
+                const int size = block + delta;
+                SCOPED_TRACE(testing::Message() << "buffer " << block << " size " << size << (zeros ? " zeros" : " text"));
+                const QByteArray data = zeros ? QByteArray(size, '\0') : textBytes(size);
+                const QString src = dir.write(QStringLiteral("b/data.txt"), data);
+                for (bool zip : {false, true}) {
+                    const QString copy = dir.file(zip ? QStringLiteral("b.zip") : QStringLiteral("b.gz"));
+                    QFile::remove(copy);
+                    TCopyOptions options = CopyOptionBit(coCompress) | CopyOptionBit(coVerify) | kTimes;
+                    if (zip)
+                        options |= CopyOptionBit(coZipCompress);
+                    TWinCopyThread w(winName(src), winName(copy), nullptr, options, true, quint32(block));
+                    ASSERT_TRUE(run(w));
+                    ASSERT_EQ(w.ErrorCode(), 0u) << w.SysErrorMsg().toStdString();
+                    if (zip) {
+                        const Result u = tool(QStringLiteral("unzip"), {QStringLiteral("-t"), copy});
+                        EXPECT_EQ(u.exitCode, 0) << u.output.toStdString();
+                        const Result s = tool(QStringLiteral("7z"), {QStringLiteral("t"), copy});
+                        EXPECT_EQ(s.exitCode, 0) << s.output.toStdString();
+                    } else {
+                        const Result t = tool(QStringLiteral("gzip"), {QStringLiteral("-t"), copy});
+                        EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
+                        EXPECT_TRUE(gunzipToBytes(copy) == data);
+                    }
+                    const QString out = dir.file(QStringLiteral("b/restored.txt"));
+                    QFile::remove(out);
+                    std::unique_ptr<TCopyThread> restore;
+                    if (zip)
+                        restore = std::make_unique<TUnZipThread>(winName(copy), winName(out), nullptr, true, quint32(block));
+                    else
+                        restore = std::make_unique<TGUnZipThread>(winName(copy), winName(out), nullptr, true, quint32(block));
+                    ASSERT_TRUE(run(*restore));
+                    EXPECT_EQ(restore->ErrorCode(), 0u) << restore->SysErrorMsg().toStdString();
+                    const QByteArray back = orvtest::readFile(out);
+                    EXPECT_EQ(back.size(), data.size());
+                    EXPECT_TRUE(back == data);
+                    TCompareThread c(winName(copy), winName(src), nullptr, true, zip, true, quint32(block));
+                    ASSERT_TRUE(run(c));
+                    EXPECT_EQ(c.ErrorCode(), 0u) << c.SysErrorMsg().toStdString();
+                }
+            }
+        }
+    }
+}
+
+// gzip files of other programs carry names in the bytes of their system, whatever the OS byte
+// says: GNU gzip with OS 3 and Python's gzip with OS 255 store Latin-1. A name that is not valid
+// UTF-8 reads as Latin-1; a valid UTF-8 name stays UTF-8.
+TEST_F(Peer, GzipNamesOfOtherProgramsInLatin1ReadAsLatin1)
+{
+    const QByteArray data = textBytes(5000);
+    auto gnuGzip = [&](const QByteArray &rawName) {
+        // the source file under the raw bytes of its name, as another system would have it
+        const QByteArray path = QFile::encodeName(dir.path()) + "/" + rawName;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+        ::close(fd);
+        QProcess p;
+        p.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QFile::decodeName(path)});
+        p.waitForFinished(60000);
+        ::unlink(path.constData());
+        return p.readAllStandardOutput();
+    };
+    auto pythonGzip = [&](const QString &name) {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import gzip, io, sys\n"
+                                "b = io.BytesIO()\n"
+                                "with gzip.GzipFile(filename=sys.argv[1], mode='wb', fileobj=b, mtime=1) as z:\n"
+                                "    z.write(sys.stdin.buffer.read())\n"
+                                "sys.stdout.buffer.write(b.getvalue())\n"),
+                 name});
+        p.waitForStarted(10000);
+        p.write(data);
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        return p.readAllStandardOutput();
+    };
+    struct Case
+    {
+        const char *label;
+        QByteArray gz;
+        quint8 os;
+        QString name;
+    };
+    const QString resume = QStringLiteral("R\u00e9sum\u00e9.txt");
+    const Case cases[] = {
+        {"GNU gzip, Latin-1", gnuGzip("R\xe9sum\xe9.txt"), 3, resume},
+        {"GNU gzip, UTF-8", gnuGzip("R\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5.txt"), 3, QStringLiteral("R\u00e9sum\u00e9 \u65e5.txt")},
+        {"Python gzip, OS 255", pythonGzip(resume), 255, resume},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_GT(c.gz.size(), 10);
+        EXPECT_EQ(quint8(c.gz[9]), c.os);
+        const QString gz = dir.write(QStringLiteral("names/copy.gz"), c.gz);
+        TGzFileInfo info;
+        ASSERT_TRUE(GetGzFileInfo(winName(gz), info));
+        EXPECT_EQ(info.Filename, c.name);
+        const QString out = dir.file(QStringLiteral("names/out.txt"));
+        QFile::remove(out);
+        TGUnZipThread u(winName(gz), winName(out), nullptr, true, 65536);
+        ASSERT_TRUE(run(u));
+        EXPECT_EQ(u.ErrorCode(), 0u) << u.SysErrorMsg().toStdString();
+        EXPECT_EQ(orvtest::readFile(out), data);
     }
 }
