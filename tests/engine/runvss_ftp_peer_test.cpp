@@ -99,7 +99,7 @@ TEST_F(RunVssFtpTest, OneArchiveOfTheRunHoldsTheDocument)
     const QString names = QString::fromUtf8(list.out);
     EXPECT_TRUE(names.contains(QStringLiteral(" VssBackupDoc.xml\n"))) << names.toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("new.txt"))) << names.toStdString();
-    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("src\\\\a.txt")}).out,
+    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("src/a.txt")}).out,
               QByteArray("frozen a"));
     EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("VssBackupDoc.xml")}).out,
               QByteArray("<\0D\0o\0c\0 \0\xe4\0/\0>\0", 16));

@@ -57,7 +57,7 @@ TEST_F(RunVssZipTest, ArchivesHoldTheSnapshotAndTheRunArchiveTheDocument)
         QString entry;       // unzip's pattern for the entry of a.txt
     };
     const Case cases[] = {
-        {dmOneZip, QStringLiteral("E:\\backup\\Nightly.zip"), true, QStringLiteral("src\\\\a.txt")},
+        {dmOneZip, QStringLiteral("E:\\backup\\Nightly.zip"), true, QStringLiteral("src/a.txt")},
         {dmZipRoot, QStringLiteral("E:\\backup\\src.zip"), false, QStringLiteral("a.txt")},
     };
     for (const Case &c : cases) {
@@ -107,7 +107,7 @@ TEST_F(RunVssZipTest, DocumentThatCannotBeAddedLeavesTheArchiveWithoutIt)
     EXPECT_EQ(test.exitCode, 0) << test.out.toStdString();
     const QString names = QString::fromUtf8(unzip({QStringLiteral("-l"), archive}).out);
     EXPECT_FALSE(names.contains(QStringLiteral("VssBackupDoc.xml"))) << names.toStdString();
-    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("src\\\\a.txt")}).out, QByteArray("frozen a"));
+    EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("src/a.txt")}).out, QByteArray("frozen a"));
 }
 
 } // namespace

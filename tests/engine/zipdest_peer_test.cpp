@@ -109,12 +109,10 @@ protected:
             .replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
 
-    // The writer names entries with backslashes, which unzip's patterns take quoted.
+    // The writer names entries with "/", as unzip's patterns do.
     QByteArray entryData(const QString &archive, const QString &entry)
     {
-        QString pattern = entry;
-        pattern.replace(QLatin1Char('/'), QStringLiteral("\\\\"));
-        return runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), joined(archive), pattern}).Out;
+        return runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), joined(archive), entry}).Out;
     }
 
     TempDir dir;
