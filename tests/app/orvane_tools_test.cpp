@@ -83,12 +83,17 @@ TEST_F(OrvaneTools, RestoreVerifyAndCleanFromTheCommandLine)
 TEST_F(OrvaneTools, RestoreTakesTheLatin1NameOfAGnuGzipFile)
 {
     const QByteArray data("notes of a r\xc3\xa9sum\xc3\xa9\n");
-    const QByteArray raw = QFile::encodeName(dir.path()) + "/R\xe9sum\xe9.txt"; // Latin-1 bytes
+    const QString folder = dir.file(QStringLiteral("gnu"));
+    QDir().mkpath(folder);
+    const QByteArray raw = QFile::encodeName(folder) + "/R\xe9sum\xe9.txt"; // Latin-1 bytes
     const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
     ::close(fd);
-    const orvtest::ProgramResult gz = orvtest::ProgramRun(QStringLiteral("gzip")).args({QStringLiteral("-c"), QFile::decodeName(raw)}).run();
+    const orvtest::ProgramResult gz = orvtest::ProgramRun(QStringLiteral("/bin/sh"))
+                                          .args({QStringLiteral("-c"), QStringLiteral("gzip -c *")})
+                                          .workDir(folder)
+                                          .run();
     ::unlink(raw.constData());
     ASSERT_EQ(gz.exitCode, 0);
     ASSERT_EQ(quint8(gz.out.at(9)), 3);

@@ -262,14 +262,18 @@ TEST_F(Peer, GzipNamesOfOtherProgramsInLatin1ReadAsLatin1)
 {
     const QByteArray data = textBytes(5000);
     auto gnuGzip = [&](const QByteArray &rawName) {
-        // the source file under the raw bytes of its name, as another system would have it
-        const QByteArray path = QFile::encodeName(dir.path()) + "/" + rawName;
+        // the source file under the raw bytes of its name, as another system would have it,
+        // alone in its folder so that the shell names it by its bytes
+        const QString folder = dir.file(QStringLiteral("gnu"));
+        QDir().mkpath(folder);
+        const QByteArray path = QFile::encodeName(folder) + "/" + rawName;
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         EXPECT_GE(fd, 0);
         EXPECT_EQ(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
         ::close(fd);
         QProcess p;
-        p.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QFile::decodeName(path)});
+        p.setWorkingDirectory(folder);
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("gzip -c *")});
         p.waitForFinished(60000);
         ::unlink(path.constData());
         return p.readAllStandardOutput();
