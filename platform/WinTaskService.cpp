@@ -4,6 +4,7 @@
 #include "WinError.h"
 #include "WinPath.h"
 #include "WinProcess.h"
+#include "WinSaveFile.h"
 #include "WinSystem.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -927,13 +927,11 @@ private:
     int m_fd = -1;
 };
 
-bool writeAtomically(const QString &file, const QByteArray &data)
+// Every step of the save is checked (write, flush, sync, close, rename): on a failure the old
+// file stays whole and the result is the HRESULT of the failure.
+quint32 writeAtomically(const QString &file, const QByteArray &data)
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return out.write(data) == data.size() && out.commit();
+    return hresultFromWin32(saveHostFile(file, data, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
 QString decodeXmlBytes(const QByteArray &bytes)
@@ -1007,7 +1005,7 @@ bool writeState(const QString &file, const RunState &s)
         arr.append(io);
     }
     o.insert(QStringLiteral("instances"), arr);
-    return writeAtomically(file, QJsonDocument(o).toJson());
+    return writeAtomically(file, QJsonDocument(o).toJson()) == SOk;
 }
 
 // The start time of a live process (not a zombie) from /proc; empty when it is gone.
@@ -1360,8 +1358,8 @@ quint32 registerTask(const QString &folderPath, const QString &name, const TaskD
         return HrFileNotFound;
     const QString fileName = existing.isEmpty() ? name : existing;
     stored.URI = folderPathText(folderPath) + fileName;
-    if (!writeAtomically(dir + QLatin1Char('/') + fileName + XmlExt, encodeXml(taskDefinitionToXml(stored))))
-        return HrAccessDenied;
+    if (const quint32 e = writeAtomically(dir + QLatin1Char('/') + fileName + XmlExt, encodeXml(taskDefinitionToXml(stored))))
+        return e;
     const QString stateFile = dir + QLatin1Char('/') + fileName + StateExt;
     if (!QFileInfo::exists(stateFile))
         writeState(stateFile, RunState());
@@ -1398,7 +1396,7 @@ quint32 setTaskEnabled(const QString &folderPath, const QString &name, bool enab
         return e;
     f.close();
     def.Settings.Enabled = enabled;
-    return writeAtomically(file, encodeXml(taskDefinitionToXml(def))) ? SOk : HrAccessDenied;
+    return writeAtomically(file, encodeXml(taskDefinitionToXml(def)));
 }
 
 quint32 runTask(const QString &folderPath, const QString &name, const QStringList &parameters)

@@ -1,11 +1,13 @@
 // Whole-file saves on a full disk: the old file stays whole and the failure is reported, for
-// the shared save step and for the registry hives and shell links that save through it; a
+// the shared save step and for the registry hives, shell links and scheduled tasks that save
+// through it; a
 // successful save keeps the old file's attribute record.
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinRegistry.h"
 #include "platform/WinSaveFile.h"
 #include "platform/WinShellLink.h"
+#include "platform/WinTaskService.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -162,4 +164,44 @@ TEST(SaveHostFile, ShellLinkKeepsTheOldLinkOnAFullDisk)
         EXPECT_NE(saveShellLink(link, data), 0u);
     }
     EXPECT_EQ(drives.read(link), before);
+}
+
+TEST(SaveHostFile, ScheduledTaskKeepsTheOldDefinitionOnAFullDisk)
+{
+    orvtest::TempDir dir;
+    setTaskStoreFolder(dir.path() + "/tasks");
+    TaskDefinition def;
+    def.Description = "first";
+    TaskAction run;
+    run.Path = "/bin/true";
+    def.Actions.append(run);
+    ASSERT_EQ(registerTask("\\", "Backup", def, TaskCreateOrUpdate, QString(), QString(), TaskLogonInteractiveToken), SOk);
+    // a definition larger than any write buffer, and one that fits in the first buffer
+    for (int size : {20000, 3000}) {
+        SCOPED_TRACE(size);
+        def.Description = QString(size, u'd');
+        quint32 hr;
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.ok());
+            hr = registerTask("\\", "Backup", def, TaskCreateOrUpdate, QString(), QString(), TaskLogonInteractiveToken);
+        }
+        EXPECT_TRUE(hr == hresultFromWin32(ErrorDiskFull) || hr == hresultFromWin32(223)) << std::hex << hr;
+        RegisteredTaskInfo back;
+        ASSERT_EQ(getRegisteredTask("\\", "Backup", back), SOk);
+        EXPECT_EQ(back.Definition.Description, "first");
+        ASSERT_EQ(back.Definition.Actions.size(), 1);
+        EXPECT_EQ(back.Definition.Actions[0].Path, "/bin/true");
+    }
+    // the same for switching it off
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_NE(setTaskEnabled("\\", "Backup", false), SOk);
+    }
+    RegisteredTaskInfo back;
+    ASSERT_EQ(getRegisteredTask("\\", "Backup", back), SOk);
+    EXPECT_TRUE(back.Definition.Settings.Enabled);
+    EXPECT_EQ(back.Definition.Description, "first");
+    setTaskStoreFolder(QString());
 }
