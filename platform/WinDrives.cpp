@@ -1,5 +1,7 @@
 #include "WinDrives.h"
 
+#include "WinMounts.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +12,8 @@
 #include <QStandardPaths>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace win {
 
@@ -332,6 +336,22 @@ bool findShare(const QString &server, const QString &share, Share *result, bool 
     return false;
 }
 
+bool driveVolumePresent(const Drive &drive)
+{
+    if (!drive.mediumPresent)
+        return false;
+    const bool mounted = drive.type == DriveRemovable || drive.type == DriveRemote || drive.type == DriveCdRom;
+    return !(mounted && drive.checkMount) || isMountPoint(drive.root);
+}
+
+bool shareVolumePresent(const Share &share)
+{
+    if (share.checkMount)
+        return isMountPoint(share.root);
+    struct stat st;
+    return ::stat(QFile::encodeName(share.root).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void setDriveTable(const QList<Drive> &drives, const QList<Share> &shares)
 {
     Tables t;
@@ -407,6 +427,8 @@ bool parseDriveTable(const QString &text, QList<Drive> *drives, QList<Share> *sh
                     s.user = value;
                 else if (name == QLatin1String("password"))
                     s.passwordDigest = value.startsWith(QLatin1String("sha256:")) ? value : sharePasswordDigest(value);
+                else if (name == QLatin1String("mountcheck"))
+                    s.checkMount = parseBool(value);
                 else
                     ok = false;
             }
@@ -440,7 +462,8 @@ bool parseDriveTable(const QString &text, QList<Drive> *drives, QList<Share> *sh
                 d.mediumPresent = parseBool(value);
             } else if (name == QLatin1String("guid")) {
                 d.guid = value;
-
+            } else if (name == QLatin1String("mountcheck")) {
+                d.checkMount = parseBool(value);
             } else {
                 ok = false;
             }
@@ -470,7 +493,8 @@ QString driveTableText(const QList<Drive> &drives, const QList<Share> &shares)
             e += QStringLiteral(",present=0");
         if (!d.guid.isEmpty())
             e += QStringLiteral(",guid=") + d.guid;
-
+        if (!d.checkMount)
+            e += QStringLiteral(",mountcheck=0");
         out.append(e);
     }
     for (const Share &s : shares) {
@@ -479,6 +503,8 @@ QString driveTableText(const QList<Drive> &drives, const QList<Share> &shares)
             e += QStringLiteral(",user=") + s.user;
         if (!s.passwordDigest.isEmpty())
             e += QStringLiteral(",password=") + s.passwordDigest;
+        if (!s.checkMount)
+            e += QStringLiteral(",mountcheck=0");
         out.append(e);
     }
     return out.join(QLatin1Char(';'));

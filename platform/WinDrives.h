@@ -12,8 +12,15 @@
 //   auto                                       also take the default table (letters given win)
 // Drive options: label= (empty: no volume name), type=fixed|removable|remote|cdrom|ramdisk,
 // serial=XXXX-XXXX, fs= (file-system name; default: that of the host folder), usb=0|1,
-// present=0|1 (medium present), guid= (the GUID of the volume GUID path).
-// Share options: user=, password= (only its salted SHA-256 digest is kept, never the password).
+// present=0|1 (medium present), guid= (the GUID of the volume GUID path), mountcheck=0|1 (below).
+// Share options: user=, password= (only its salted SHA-256 digest is kept, never the password),
+// mountcheck=0|1.
+//
+// A removable, network or CD drive and a share stand for a volume mounted on their host folder.
+// When nothing is mounted there (any more), the folder below shows through, empty or holding
+// stray files: the drive then reads as not ready (21) and the share as unreachable (53), never
+// as an empty volume. "mountcheck=0" takes the folder as it is (a folder inside a mounted
+// volume). A fixed drive is always taken as it is.
 //
 // Tests install a table of their own with setDriveTable() (see tests/support/TempDrives.h).
 // All functions are thread-safe.
@@ -46,6 +53,7 @@ struct Drive
     bool usb = false;
     bool mediumPresent = true;
     QString guid;               // empty = derived; form "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx"
+    bool checkMount = true;     // removable, network, CD: the host folder must be a mount point
 };
 
 struct Share
@@ -55,6 +63,7 @@ struct Share
     QString root;               // host folder of the mounted network file system
     QString user;               // account stored for the share; empty = anyone
     QString passwordDigest;     // "sha256:<salt hex>:<digest hex>"; empty = no password
+    bool checkMount = true;     // the host folder must be a mount point
 };
 
 // The current tables (default, settings file, environment or test override).
@@ -66,6 +75,12 @@ bool findDrive(QChar letter, Drive *drive);
 // The share of a server and share name (case-insensitive); false when unknown.
 // knownServer (optional) tells whether any share of that server exists.
 bool findShare(const QString &server, const QString &share, Share *result, bool *knownServer = nullptr);
+
+// True when the volume of a drive is there: medium present and, where the mount is checked,
+// something mounted on its host folder. A share: its host folder is a folder and, where checked,
+// a mount point.
+bool driveVolumePresent(const Drive &drive);
+bool shareVolumePresent(const Share &share);
 
 // Replaces the tables for this process until clearDriveTable() (tests, command-line options).
 void setDriveTable(const QList<Drive> &drives, const QList<Share> &shares = {});

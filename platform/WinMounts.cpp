@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace win {
 
 namespace {
@@ -87,6 +90,23 @@ QStringList mountedFolders()
         folders.append(QDir::cleanPath(unescapeField(fields[4])));
     }
     return folders;
+}
+
+bool isMountPoint(const QString &hostFolder)
+{
+    if (hostFolder.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(hostFolder);
+    struct statx x;
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_TYPE | STATX_INO, &x) != 0 || !S_ISDIR(x.stx_mode))
+        return false;
+    if (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        return (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    // older kernels: another device than the folder above, or the root itself
+    struct statx up;
+    if (::statx(AT_FDCWD, (path + "/..").constData(), 0, STATX_INO, &up) != 0)
+        return false;
+    return up.stx_dev_major != x.stx_dev_major || up.stx_dev_minor != x.stx_dev_minor || up.stx_ino == x.stx_ino;
 }
 
 QString unmountedMountPointOf(const QString &path)

@@ -17,6 +17,8 @@ namespace win {
 QStringList configuredMountPoints();
 // The host folders that have something mounted on them now.
 QStringList mountedFolders();
+// True when something is mounted on the host folder itself (links followed).
+bool isMountPoint(const QString &hostFolder);
 // The configured mount point (host folder) at or above the path (a Windows path) that has
 // nothing mounted on it now; empty when there is none.
 QString unmountedMountPointOf(const QString &path);

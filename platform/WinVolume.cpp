@@ -135,8 +135,8 @@ quint32 getDriveType(const QString &root)
     if (!parseRoot(root, &r))
         return DriveNoRootDir;
     if (r.isShare)
-        return isFolder(r.share.root) ? DriveRemote : DriveNoRootDir;
-    if (r.drive.mediumPresent && !isFolder(r.drive.root))
+        return shareVolumePresent(r.share) ? DriveRemote : DriveNoRootDir;
+    if (r.drive.mediumPresent && (!isFolder(r.drive.root) || !driveVolumePresent(r.drive)))
         return DriveNoRootDir;
     return r.drive.type;
 }
@@ -147,8 +147,10 @@ bool getVolumeInformation(const QString &root, VolumeInformation *info)
     Root r;
     if (!parseRoot(root, &r))
         return false;
-    if (!r.isShare && !r.drive.mediumPresent)
+    if (!r.isShare && !driveVolumePresent(r.drive))
         return fail(ErrorNotReady);
+    if (r.isShare && !shareVolumePresent(r.share))
+        return fail(ErrorBadNetPath);
     const QString host = hostRootOf(r);
     struct statfs sf;
     if (::statfs(enc(host).constData(), &sf) != 0)
@@ -199,7 +201,7 @@ bool isMediumPresent(const QString &root)
     Root r;
     if (!parseRoot(root, &r))
         return false;
-    return r.isShare ? isFolder(r.share.root) : (r.drive.mediumPresent && isFolder(r.drive.root));
+    return r.isShare ? shareVolumePresent(r.share) : (driveVolumePresent(r.drive) && isFolder(r.drive.root));
 }
 
 QString volumeGuidPath(const QString &root)
@@ -251,6 +253,20 @@ QString fileSystemDisplayName(const QString &hostType)
 bool isNtfsClass(const QString &fileSystem)
 {
     static const char *const names[] = {"NTFS", "ReFS", "ext2", "ext3", "ext4", "xfs", "btrfs", "tmpfs", "zfs", "f2fs", "overlay"};
+    for (const char *n : names) {
+        if (fileSystem.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace win
+
+namespace win {
+
+bool isFatClass(const QString &fileSystem)
+{
+    static const char *const names[] = {"FAT", "FAT12", "FAT16", "FAT32", "vfat", "msdos", "exFAT"};
     for (const char *n : names) {
         if (fileSystem.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
             return true;

@@ -56,5 +56,8 @@ QString fileSystemDisplayName(const QString &hostType);
 // True for file systems with what backups use of NTFS (named streams, links, ACLs, large files):
 // NTFS, ReFS, ext2/3/4, xfs, btrfs, tmpfs, zfs, f2fs. FAT and exFAT are not.
 bool isNtfsClass(const QString &fileSystem);
+// True for the FAT family (FAT, FAT12, FAT16, FAT32, vfat, msdos, exFAT): no permissions, no
+// named streams, files below 4 GiB (exFAT aside), times in 2-second steps.
+bool isFatClass(const QString &fileSystem);
 
 } // namespace win

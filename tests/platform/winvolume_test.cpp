@@ -2,6 +2,7 @@
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
+#include "platform/WinFind.h"
 #include "platform/WinPath.h"
 #include "platform/WinVolume.h"
 #include "support/TempDrives.h"
@@ -185,4 +186,102 @@ TEST(WinVolume, FreeSpaceOfMissingFolders)
     EXPECT_EQ(lastError(), ErrorPathNotFound);
     EXPECT_FALSE(getDiskFreeSpace(QStringLiteral("Q:\\"), &f, &t));
     EXPECT_EQ(lastError(), ErrorPathNotFound);
+}
+
+// A removable, network or CD drive and a share stand for a mounted volume: a plain folder in
+// their place reads as a drive without its volume, never as an empty one. A fixed drive, and an
+// entry whose mount is not checked, take their folder as it is.
+TEST(WinVolume, UnmountedVolumesAreNotReady)
+{
+    orvtest::TempDrives drives({"C", "E"});
+    drives.write(QStringLiteral("E:\\stray.txt"), "left on the folder below the mount");
+    drives.addShare(QStringLiteral("nas"), QStringLiteral("data"));
+    struct Case
+    {
+        quint32 type;
+        bool checked;
+        bool available;
+    } cases[] = {
+        {DriveFixed, true, true},       {DriveRamDisk, true, true},     {DriveRemovable, true, false},
+        {DriveRemote, true, false},     {DriveCdRom, true, false},      {DriveRemovable, false, true},
+        {DriveRemote, false, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << k.type << " checked " << k.checked);
+        drives.setType('E', k.type);
+        drives.setMountChecked('E', k.checked);
+        EXPECT_EQ(getDriveType(QStringLiteral("E:\\")), k.available ? k.type : quint32(DriveNoRootDir));
+        VolumeInformation v;
+        EXPECT_EQ(getVolumeInformation(QStringLiteral("E:\\"), &v), k.available);
+        EXPECT_EQ(isMediumPresent(QStringLiteral("E:\\")), k.available);
+        const QString host = toHostPath(QStringLiteral("E:\\stray.txt"));
+        EXPECT_EQ(host.isEmpty(), !k.available);
+        if (!k.available) {
+            EXPECT_EQ(lastError(), ErrorNotReady);
+            EXPECT_EQ(getFileAttributes(QStringLiteral("E:\\stray.txt")), InvalidFileAttributes);
+            EXPECT_EQ(createFile(QStringLiteral("E:\\new.txt"), GenericWrite, ShareNone, CreateNew), InvalidHandle);
+            EXPECT_EQ(lastError(), ErrorNotReady);
+            FindData d;
+            EXPECT_EQ(findFirstFile(QStringLiteral("E:\\*"), &d), InvalidFindHandle);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("E:\\new.txt"))));
+
+    // the share: reachable as it is, out of reach when its folder is no mount point
+    const QString share = QStringLiteral("\\\\nas\\data\\");
+    EXPECT_EQ(getDriveType(share), quint32(DriveRemote));
+    EXPECT_FALSE(toHostPath(share + QStringLiteral("x.txt")).isEmpty());
+    drives.setShareMountChecked(QStringLiteral("nas"), QStringLiteral("data"), true);
+    EXPECT_EQ(getDriveType(share), quint32(DriveNoRootDir));
+    EXPECT_TRUE(toHostPath(share + QStringLiteral("x.txt")).isEmpty());
+    EXPECT_EQ(lastError(), ErrorBadNetPath);
+    VolumeInformation v;
+    EXPECT_FALSE(getVolumeInformation(share, &v));
+
+    // a real mount point is a mounted volume
+    drives.addDrive('R', QStringLiteral("/"));
+    drives.setType('R', DriveRemovable);
+    drives.setMountChecked('R', true);
+    EXPECT_EQ(getDriveType(QStringLiteral("R:\\")), quint32(DriveRemovable));
+}
+
+TEST(WinVolume, MountCheckPassesThroughTheTableText)
+{
+    QList<Drive> d;
+    QList<Share> s;
+    ASSERT_TRUE(parseDriveTable(QStringLiteral("E:=/media/usb,type=removable;F:=/srv/f,type=removable,mountcheck=0;"
+                                               "\\\\nas\\data=/mnt/nas/data,mountcheck=0;\\\\nas\\home=/mnt/home"),
+                                &d, &s));
+    ASSERT_EQ(d.size(), 2);
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_TRUE(d[0].checkMount);
+    EXPECT_FALSE(d[1].checkMount);
+    EXPECT_FALSE(s[0].checkMount);
+    EXPECT_TRUE(s[1].checkMount);
+    QList<Drive> d2;
+    QList<Share> s2;
+    ASSERT_TRUE(parseDriveTable(driveTableText(d, s), &d2, &s2));
+    EXPECT_EQ(d2[0].checkMount, true);
+    EXPECT_EQ(d2[1].checkMount, false);
+    EXPECT_EQ(s2[0].checkMount, false);
+    EXPECT_EQ(s2[1].checkMount, true);
+}
+
+TEST_F(SmallMount, RemovableDriveGoneWhenItsVolumeIsUnmounted)
+{
+    orvtest::TempDrives drives;
+    drives.addDrive('E', m_dir.path());
+    drives.setType('E', DriveRemovable);
+    drives.setMountChecked('E', true);
+    ASSERT_EQ(getDriveType(QStringLiteral("E:\\")), quint32(DriveRemovable));
+    Handle h = createFile(QStringLiteral("E:\\backup.txt"), GenericWrite, ShareNone, CreateNew);
+    ASSERT_NE(h, InvalidHandle);
+    closeHandle(h);
+    ASSERT_EQ(::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH), 0);
+    m_mounted = false;
+    EXPECT_EQ(getDriveType(QStringLiteral("E:\\")), quint32(DriveNoRootDir));
+    EXPECT_EQ(getFileAttributes(QStringLiteral("E:\\")), InvalidFileAttributes);
+    EXPECT_EQ(lastError(), ErrorNotReady);
+    EXPECT_EQ(createFile(QStringLiteral("E:\\backup.txt"), GenericWrite, ShareNone, CreateNew), InvalidHandle);
+    EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
 }

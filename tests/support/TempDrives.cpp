@@ -26,6 +26,7 @@ TempDrives::TempDrives(const QStringList &letters)
         d.letter = l.at(0).toUpper();
         d.root = newFolder();
         d.serial = 0x1000u + quint32(m_drives.size()) * 0x01010101u;
+        d.checkMount = false;
         m_drives.append(d);
     }
     apply();
@@ -92,6 +93,7 @@ void TempDrives::addDrive(QChar letter, const QString &hostFolder)
     d.letter = letter.toUpper();
     d.root = hostFolder.isEmpty() ? newFolder() : QDir::cleanPath(QDir(hostFolder).absolutePath());
     d.serial = 0x2000u + quint32(d.letter.unicode()) * 0x00010001u;
+    d.checkMount = false;
     m_drives.append(d);
     apply();
 }
@@ -103,6 +105,7 @@ void TempDrives::addShare(const QString &server, const QString &share, const QSt
     s.share = share;
     s.root = newFolder();
     s.user = user;
+    s.checkMount = false;
     if (!password.isEmpty())
         s.passwordDigest = win::sharePasswordDigest(password);
     m_shares.append(s);
@@ -163,6 +166,22 @@ void TempDrives::setMediumPresent(QChar letter, bool present)
 {
     if (win::Drive *d = find(letter))
         d->mediumPresent = present;
+    apply();
+}
+
+void TempDrives::setMountChecked(QChar letter, bool checked)
+{
+    if (win::Drive *d = find(letter))
+        d->checkMount = checked;
+    apply();
+}
+
+void TempDrives::setShareMountChecked(const QString &server, const QString &share, bool checked)
+{
+    for (win::Share &s : m_shares) {
+        if (s.server.compare(server, Qt::CaseInsensitive) == 0 && s.share.compare(share, Qt::CaseInsensitive) == 0)
+            s.checkMount = checked;
+    }
     apply();
 }
 

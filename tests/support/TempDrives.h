@@ -47,6 +47,11 @@ public:
     void setFileSystem(QChar letter, const QString &name);
     void setUsb(QChar letter, bool usb);
     void setMediumPresent(QChar letter, bool present);
+    // The drives and shares made here stand for mounted volumes (their folders are no mount
+    // points, so the mount check is off). Turned on, a removable or network drive or a share
+    // reads as unmounted: its folder is no mount point.
+    void setMountChecked(QChar letter, bool checked);
+    void setShareMountChecked(const QString &server, const QString &share, bool checked);
     // Moves a drive letter to another host folder (a small mount, say).
     void setRoot(QChar letter, const QString &hostFolder);
 
