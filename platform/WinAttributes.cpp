@@ -118,9 +118,12 @@ QByteArray encodeRecord(const DosRecord &r)
     QByteArray out = "0x" + QByteArray::number(r.attributes, 16);
     out += '\0';
     out += "orv1";
-    if (r.stamped)
+    if (r.stamped) {
         out += ";ino=" + QByteArray::number(r.ino) + ";size=" + QByteArray::number(r.size) + ";mtime="
                + QByteArray::number(r.mtimeSec) + '.' + QByteArray::number(r.mtimeNsec);
+        if (r.hasCtimeLimit)
+            out += ";ctime=" + QByteArray::number(r.ctimeLimitSec) + '.' + QByteArray::number(r.ctimeLimitNsec);
+    }
     if (r.writeBits)
         out += ";w=" + QByteArray::number(r.writeBits, 8);
     if (r.creationTime)
@@ -158,6 +161,11 @@ bool decodeRecord(const QByteArray &raw, DosRecord *r)
             const qsizetype dot = v.indexOf('.');
             r->mtimeSec = v.left(dot).toLongLong();
             r->mtimeNsec = dot < 0 ? 0 : v.mid(dot + 1).toLongLong();
+        } else if (k == "ctime") {
+            const qsizetype dot = v.indexOf('.');
+            r->ctimeLimitSec = v.left(dot).toLongLong();
+            r->ctimeLimitNsec = dot < 0 ? 0 : v.mid(dot + 1).toLongLong();
+            r->hasCtimeLimit = true;
         } else if (k == "w") {
             r->writeBits = v.toUInt(nullptr, 8) & 0222;
         } else if (k == "btime") {
@@ -233,7 +241,68 @@ bool loadRecord(const QString &host, const HostStat &st, DosRecord *record)
     return decodeRecord(QByteArray::fromBase64(stored), record);
 }
 
-bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record)
+bool stampHolds(const DosRecord &r, const HostStat &st)
+{
+    if (!r.stamped || r.ino != st.ino || r.size != st.size || r.mtimeSec != st.mtimeSec || r.mtimeNsec != st.mtimeNsec)
+        return false;
+    return !r.hasCtimeLimit || st.ctimeSec < r.ctimeLimitSec
+           || (st.ctimeSec == r.ctimeLimitSec && st.ctimeNsec <= r.ctimeLimitNsec);
+}
+
+namespace {
+
+bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record);
+
+// A stamp is stored with a change-time limit a little ahead of the clock: the record's own write
+// moves the file's change time, which the limit must cover; anything later lies past it.
+void setCtimeLimit(DosRecord *r, qint64 marginNsec)
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 t = qint64(now.tv_nsec) + marginNsec;
+    r->hasCtimeLimit = true;
+    r->ctimeLimitSec = qint64(now.tv_sec) + t / 1000000000;
+    r->ctimeLimitNsec = t % 1000000000;
+}
+
+} // namespace
+
+bool storeRecord(const QString &host, const HostStat &st, const DosRecord &given)
+{
+    if (!given.stamped || (given.attributes & FileAttributeArchive) || !S_ISREG(st.mode))
+        return writeRecord(host, st, given);
+    DosRecord record = given;
+    if (record.hasCtimeLimit && !stampHolds(record, st)) {
+        // a stamp carried over from before no longer describes the file: it changed since
+        record.attributes |= FileAttributeArchive;
+        record.stamped = false;
+        record.hasCtimeLimit = false;
+        return writeRecord(host, st, record);
+    }
+    // A few milliseconds cover the write; a change of the file after them is seen.
+    qint64 margin = 2 * 1000000LL;
+    for (int attempt = 0;; ++attempt) {
+        setCtimeLimit(&record, margin);
+        if (!writeRecord(host, st, record))
+            return false;
+        HostStat now;
+        if (attempt == 6 || !hostStat(host, false, &now) || now.ino != st.ino)
+            return true;
+        DosRecord check = record;
+        check.size = now.size;
+        check.mtimeSec = now.mtimeSec;
+        check.mtimeNsec = now.mtimeNsec;
+        if (stampHolds(check, now))
+            return true;
+        // the write took longer than the margin, or the volume keeps another clock
+        const qint64 behind = (now.ctimeSec - record.ctimeLimitSec) * 1000000000LL + now.ctimeNsec - record.ctimeLimitNsec;
+        margin = 2 * margin + 2 * behind;
+    }
+}
+
+namespace {
+
+bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record)
 {
     const QByteArray value = encodeRecord(record);
     const QByteArray key = storeKey(st);
@@ -270,6 +339,8 @@ bool storeRecord(const QString &host, const HostStat &st, const DosRecord &recor
     errno = e ? e : EIO;
     return false;
 }
+
+} // namespace
 
 void dropRecord(const QString &host, const HostStat &st)
 {
@@ -346,9 +417,7 @@ quint32 attributesOf(const QString &host, const HostStat &st, const HostStat *ta
             a = FileAttributeArchive;
         } else {
             a = stored & ~FileAttributeReadOnly;
-            if (!(a & FileAttributeArchive)
-                && (!rec->stamped || rec->ino != st.ino || rec->size != st.size || rec->mtimeSec != st.mtimeSec
-                    || rec->mtimeNsec != st.mtimeNsec))
+            if (!(a & FileAttributeArchive) && !stampHolds(*rec, st))
                 a |= FileAttributeArchive;
         }
         if (!(st.mode & S_IWUSR))
@@ -453,9 +522,9 @@ bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *
         changed = true;
     }
     // keep a cleared archive bit cleared: setting times is no change of content
-    if (hasRec && rec.stamped && !(rec.attributes & FileAttributeArchive) && given(write)
-        && rec.ino == st.ino && rec.size == st.size && rec.mtimeSec == st.mtimeSec && rec.mtimeNsec == st.mtimeNsec) {
+    if (hasRec && !(rec.attributes & FileAttributeArchive) && given(write) && stampHolds(rec, st)) {
         timespecFromFileTime(*write, &rec.mtimeSec, &rec.mtimeNsec);
+        rec.hasCtimeLimit = false;    // the stamp held: renewed when stored
         changed = true;
     }
     if (changed) {
@@ -524,6 +593,7 @@ bool setFileAttributes(const QString &path, quint32 attributes)
         next.size = st.size;
         next.mtimeSec = st.mtimeSec;
         next.mtimeNsec = st.mtimeNsec;
+        next.hasCtimeLimit = false;   // a fresh stamp
     }
     if (!S_ISDIR(st.mode) && (next.attributes & ~FileAttributeArchive) == 0 && (next.attributes & FileAttributeArchive)
         && !next.writeBits && !next.creationTime) {

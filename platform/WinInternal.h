@@ -128,11 +128,18 @@ struct DosRecord
     quint64 ino = 0;
     qint64 size = 0;
     qint64 mtimeSec = 0, mtimeNsec = 0;
+    // Latest inode change time the stamp allows: a change of content whose size and write time
+    // were put back still moves it past this. Storing the record moves the change time as well,
+    // so the limit is set when the record is stored (storeRecord).
+    bool hasCtimeLimit = false;
+    qint64 ctimeLimitSec = 0, ctimeLimitNsec = 0;
     quint32 writeBits = 0;      // write permission bits taken away by read-only
     quint64 creationTime = 0;   // creation time that was set; 0 = none
     quint64 creationIno = 0;    // inode it was set on
     static constexpr quint32 FileAttributeArchiveBit = 0x20;
 };
+// True when the file is still what the stamp of a cleared archive bit describes.
+bool stampHolds(const DosRecord &record, const HostStat &st);
 // false when the file has no record (defaults apply).
 bool loadRecord(const QString &host, const HostStat &st, DosRecord *record);
 // false with errno set when neither the extended attribute nor the store could take it.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <functional>
 
@@ -117,6 +118,27 @@ TEST(WinAttributes, ArchiveBitComesBackAfterAChange)
              closeHandle(h);
          }},
         {"size changed on the host", [&] { ::truncate(QFile::encodeName(host).constData(), 2); }},
+        {"rewritten on the host, same size, write time put back", [&] {
+             // what a tool that keeps times does; only the inode change time tells
+             struct stat before;
+             ASSERT_EQ(::stat(QFile::encodeName(host).constData(), &before), 0);
+             QThread::msleep(20);
+             QFile f(host);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray data = f.readAll();
+             ASSERT_FALSE(data.isEmpty());
+             for (char &c : data)
+                 c ^= 1;
+             f.seek(0);
+             ASSERT_EQ(f.write(data), data.size());
+             f.close();
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(host).constData(), times, 0), 0);
+             struct stat after;
+             ASSERT_EQ(::stat(QFile::encodeName(host).constData(), &after), 0);
+             ASSERT_EQ(after.st_size, before.st_size);
+             ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+         }},
         {"replaced by another file", [&] {
              const QString other = host + QStringLiteral(".new");
              QFile::copy(host, other);
