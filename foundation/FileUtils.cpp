@@ -340,6 +340,9 @@ bool ForceDirectories(const QString &path)
         return false;
     if (DirectoryExists(p, true) || IsDriveRoot(p))
         return DirectoryExists(p, true);
+    // a path too long for the system: its parents are of no use
+    if (win::lastError() == win::ErrorFilenameExcedRange)
+        return false;
     const int i = p.lastIndexOf(QLatin1Char('\\'));
     if (i > 0) {
         const QString parent = p.left(i);

@@ -3,6 +3,7 @@
 #include "WinAttributes.h"
 #include "WinInternal.h"
 #include "WinPath.h"
+#include "WinSystem.h"
 
 #include <QHash>
 #include <QMutex>
@@ -483,7 +484,8 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
         oflags |= O_APPEND;
     if (flags & FlagWriteThrough)
         oflags |= O_DSYNC;
-    const int fd = noIntr([&] { return ::open(h.constData(), oflags, 0666); });
+    const mode_t createMode = (flags & FlagOwnerOnly) ? 0600 : 0666;
+    const int fd = noIntr([&] { return ::open(h.constData(), oflags, createMode); });
     if (fd < 0) {
         const int e = errno;
         delete f;

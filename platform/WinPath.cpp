@@ -1,6 +1,8 @@
 #include "WinPath.h"
 
 #include "WinInternal.h"
+#include "WinMounts.h"
+#include "WinSystem.h"
 
 #include <QDir>
 #include <QHash>
@@ -9,6 +11,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -26,6 +29,11 @@ bool isSep(QChar c, bool extended)
 {
     return c == QLatin1Char('\\') || (!extended && c == QLatin1Char('/'));
 }
+
+constexpr qsizetype MaxWindowsPath = 32767;
+
+// The volume GUID of the private temporary folder when no drive holds it.
+const QString TempVolumeGuid = QStringLiteral("5e1f0a7d-3c2b-4d6e-8f90-7a6b5c4d3e2f");
 
 bool isAsciiLetter(QChar c)
 {
@@ -191,6 +199,9 @@ bool resolve(const QString &path, Resolved *out, int flags)
     *out = Resolved();
     if (path.isEmpty() || path.contains(QChar(0)))
         return fail(path.isEmpty() ? ErrorPathNotFound : ErrorInvalidName);
+    // Windows takes no path beyond 32,767 characters, "\\?\" or not
+    if (path.size() > MaxWindowsPath)
+        return fail(ErrorFilenameExcedRange);
     bool extended = false;
     enum { KDrive, KUnc, KVolume } kind;
     QString rest;
@@ -270,7 +281,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
         Drive d;
         if (!findDrive(letter, &d))
             return fail(ErrorPathNotFound);
-        if (!d.mediumPresent)
+        if (!driveVolumePresent(d))
             return fail(ErrorNotReady);
         hostRoot = d.root;
         out->volume = QString(letter) + QLatin1Char(':');
@@ -282,6 +293,9 @@ bool resolve(const QString &path, Resolved *out, int flags)
         bool knownServer = false;
         if (!findShare(names[0], names[1], &s, &knownServer))
             return fail(knownServer ? ErrorBadNetName : ErrorBadNetPath);
+        // nothing mounted on the share's folder: the server is out of reach
+        if (s.checkMount && !isMountPoint(s.root))
+            return fail(ErrorBadNetPath);
         hostRoot = s.root;
         out->volume = QStringLiteral("\\\\") + names[0].toUpper() + QLatin1Char('\\') + names[1].toUpper();
         out->windowsRoot = QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1] + QLatin1Char('\\');
@@ -291,9 +305,19 @@ bool resolve(const QString &path, Resolved *out, int flags)
             return fail(ErrorInvalidName);
         const QString guid = names[0].mid(7, names[0].size() - 8);
         bool found = false;
+        if (guid.compare(TempVolumeGuid, Qt::CaseInsensitive) == 0) {
+            hostRoot = hostTempFolder();
+            if (hostRoot.isEmpty())
+                return fail(ErrorPathNotFound);
+            out->volume = QStringLiteral("VOLUME{") + TempVolumeGuid.toUpper() + QLatin1Char('}');
+            out->windowsRoot = QStringLiteral("\\\\?\\") + names[0] + QLatin1Char('\\');
+            found = true;
+        }
         for (const Drive &d : drives()) {
+            if (found)
+                break;
             if (driveGuid(d).compare(guid, Qt::CaseInsensitive) == 0) {
-                if (!d.mediumPresent)
+                if (!driveVolumePresent(d))
                     return fail(ErrorNotReady);
                 hostRoot = d.root;
                 out->volume = QString(d.letter) + QLatin1Char(':');
@@ -353,6 +377,9 @@ bool resolve(const QString &path, Resolved *out, int flags)
     out->host = join(n);
     if (n == 0)
         return ok();
+    // A host path the host cannot take: no name along it is looked up, one by one or at all.
+    if (enc(out->host).size() >= PATH_MAX)
+        return fail(ErrorFilenameExcedRange);
 
     // match existing names without regard to case
     const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;
@@ -456,6 +483,15 @@ QString fromHostPath(const QString &hostPath)
         }
     }
     if (best < 0) {
+        // the private temporary folder needs no drive
+        const QString temp = hostTempFolder();
+        if (!temp.isEmpty() && (h == temp || h.startsWith(temp + QLatin1Char('/')))) {
+            best = temp.size() + 1;
+            prefix = tempVolumeRoot();
+            root = temp;
+        }
+    }
+    if (best < 0) {
         setLastError(ErrorPathNotFound);
         return {};
     }
@@ -465,6 +501,11 @@ QString fromHostPath(const QString &hostPath)
         parts.append(hostNameToWindows(p));
     setLastError(ErrorSuccess);
     return prefix + parts.join(QLatin1Char('\\'));
+}
+
+QString tempVolumeRoot()
+{
+    return QStringLiteral("\\\\?\\Volume{") + TempVolumeGuid + QStringLiteral("}\\");
 }
 
 QString hostNameToWindows(const QString &hostName)

@@ -73,7 +73,14 @@ QString expandEnvironmentStrings(const QString &text);
 // "orvane-<uid>-<random>" is made (once per process). Never the shared folder itself; empty
 // when no private folder can be made.
 QString hostTempFolder();
-// The same as a Windows path with a trailing "\".
+// The same as a Windows path with a trailing "\": through the drive that holds it, and when no
+// drive does, as a volume of its own (tempVolumeRoot()): temporary files never need a drive
+// letter, and never fall back to the current folder.
 QString tempPath();
+// "\\?\Volume{...}\": the volume that stands for the private temporary folder (WinPath.h).
+QString tempVolumeRoot();
+// Flag of createFile (WinFile.h) for scratch files: a new file only its owner may read or write
+// (mode 0600), whatever the umask allows.
+enum : quint32 { FlagOwnerOnly = 0x00100000 };
 
 } // namespace win

@@ -5,6 +5,7 @@
 #include "platform/WinError.h"
 #include "platform/WinFind.h"
 #include "platform/WinPath.h"
+#include "platform/WinSystem.h"
 #include "transfer/FileErrors.h"
 #include "transfer/FilePropUtils.h"
 #include "transfer/WriteFileStream.h"
@@ -27,31 +28,10 @@ QString IncludeTrailingBackslash(const QString &path)
 
 } // namespace
 
-// Host folder of the user's private temporary files (mode 0700, owned by the user).
-static QString PrivateTempHost()
-{
-    static const QString dir = [] {
-        QByteArray base = qgetenv("TMPDIR");
-        if (base.isEmpty() || base.at(0) != '/')
-            base = "/tmp";
-        const QByteArray host = base + "/orvane-" + QByteArray::number(uint(::getuid()));
-        if (::mkdir(host.constData(), 0700) != 0 && errno != EEXIST)
-            return QString();
-        struct stat st;
-        // A folder of ours that no one else can enter; a stranger's folder or a link is refused.
-        if (::lstat(host.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-            return QString();
-        if ((st.st_mode & 0077) != 0 && ::chmod(host.constData(), 0700) != 0)
-            return QString();
-        return QString::fromLocal8Bit(host);
-    }();
-    return dir;
-}
-
+// The user's private temporary folder, reachable with or without a drive that holds it.
 QString TCopyThread::DefaultTempDir()
 {
-    const QString host = PrivateTempHost();
-    const QString windows = host.isEmpty() ? QString() : win::fromHostPath(host);
+    const QString windows = win::tempPath();
     return windows.isEmpty() ? QString() : IncludeTrailingBackslash(windows);
 }
 

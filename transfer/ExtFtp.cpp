@@ -3,6 +3,7 @@
 #include "transfer/FtpConsts.h"
 #include "transfer/LocalFile.h"
 #include "transfer/WriteFileStream.h"
+#include "platform/WinSystem.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -96,7 +97,7 @@ void TExtFtp::init()
     KeepAliveIdleTime = 30000;
     KeepAliveInterval = 10000;
     FList = std::make_unique<TFileList>();
-    SetTempDir(QDir::tempPath());
+    SetTempDir(win::hostTempFolder());   // the private folder, never the shared one
     fCertInfo = TCerticateInfo();
     fCertInfo.ValidUntil = Now();
 }

@@ -1,8 +1,10 @@
 #include "TempStore.h"
 
 #include "foundation/LongPathUtils.h"
-#include "platform/WinFile.h"
+#include "foundation/PathUtils.h"
 #include "platform/WinError.h"
+#include "platform/WinFile.h"
+#include "platform/WinSystem.h"
 #include "transfer/FileErrors.h"
 #include "transfer/WriteFileStream.h"
 
@@ -17,9 +19,15 @@ quint32 TTempStore::Create(const QString &fileName, QString &message)
         FDevice.reset(b);
         return 0;
     }
+    // Never a file of the current folder: without a temporary folder there is no store.
+    if (!IsAbsolutePath(fileName)) {
+        message = SysErrorText(win::ErrorPathNotFound);
+        return ceSevError | ceCreate;
+    }
     const QString path = LongPath(fileName);
+    // scratch copies may hold decrypted data: only the user may read them
     const win::Handle h = win::createFile(path, win::GenericRead | win::GenericWrite, win::ShareNone, win::CreateNew,
-                                          win::FlagSequentialScan | 0x80);
+                                          win::FlagSequentialScan | win::FlagOwnerOnly | 0x80);
     if (h == win::InvalidHandle) {
         message = SysErrorText(win::lastError());
         return ceSevError | ceCreate;

@@ -1,6 +1,10 @@
-// The private temporary folder: ours, closed to others, and never the shared folder when the
-// usual name is taken.
+// The private temporary folder: ours, closed to others, never the shared folder when the usual
+// name is taken, and reachable with or without a drive that holds it.
+#include "platform/WinError.h"
+#include "platform/WinFile.h"
+#include "platform/WinPath.h"
 #include "platform/WinSystem.h"
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -89,4 +93,40 @@ TEST(TempFolder, TakenNameGivesAnotherPrivateFolderNeverTheSharedOne)
         EXPECT_TRUE(win::tempPath().endsWith(u'\\'));
         EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     }
+}
+
+TEST(TempFolder, ReachableWithoutADriveScratchFilesOnlyForTheOwner)
+{
+    TempBase t;
+    orvtest::TempDrives drives;      // "C:" is a folder of its own: no drive holds the temporary folder
+    const QString host = win::hostTempFolder();
+    ASSERT_FALSE(host.isEmpty());
+    const QString temp = win::tempPath();
+    EXPECT_EQ(temp, win::tempVolumeRoot());
+    EXPECT_EQ(win::fromHostPath(host + QStringLiteral("/sub/x.tmp")), temp + QStringLiteral("sub\\x.tmp"));
+    EXPECT_EQ(win::toHostPath(temp + QStringLiteral("x.tmp")), host + QStringLiteral("/x.tmp"));
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    const struct
+    {
+        quint32 flags;
+        unsigned mode;
+    } rows[] = {{win::FlagOwnerOnly, 0600}, {0, 0666 & ~unsigned(umask)}};
+    int n = 0;
+    for (const auto &row : rows) {
+        const QString name = temp + QStringLiteral("scratch-%1.tmp").arg(++n);
+        win::Handle h = win::createFile(name, win::GenericRead | win::GenericWrite, win::ShareNone, win::CreateNew,
+                                        row.flags | 0x80);
+        ASSERT_NE(h, win::InvalidHandle) << win::lastError();
+        qint64 written = 0;
+        EXPECT_TRUE(win::writeFile(h, "secret", 6, &written));
+        EXPECT_TRUE(win::closeHandle(h));
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(host + QStringLiteral("/scratch-%1.tmp").arg(n)).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, row.mode);
+        EXPECT_TRUE(win::deleteFile(name));
+    }
+    // with a drive that holds it, through that drive
+    drives.addDrive('T', t.dir.path());
+    EXPECT_EQ(win::tempPath(), QStringLiteral("T:\\") + QFileInfo(host).fileName() + QStringLiteral("\\"));
 }
