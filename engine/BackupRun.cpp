@@ -960,12 +960,11 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             logDestination(shown);
             m_display.ProcessMessages();
         } else {
-            if (S.AltStreams && SourceType != fsNtfs)
+            if (S.AltStreams && !IsNtfsClassKind(SourceType))
                 m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoStreams(), rsSourceWord()));
-            if (S.CopySummary && SourceType != fsNtfs)
+            if (S.CopySummary && !IsNtfsClassKind(SourceType))
                 m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoSummaries(), rsSourceWord()));
-            if (S.CopyPerms && SourceType != fsNtfs && SourceType != fsLtfs && SourceType != fsRemote && SourceType != fsReFS
-                && SourceType != fsBTRFS)
+            if (S.CopyPerms && !CopiesPermissionsOfKind(SourceType))
                 m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
             TreeRoot = BaseDir;
             destFolder = entryDestination(drive, rel);
@@ -1125,8 +1124,7 @@ void TBackupRun::finishLocalFolder(const QString &SourcePath, const QString &Des
             dst = GetParentDir(dst);
         }
     }
-    if (S.CopyPerms && (SourceType == fsNtfs || SourceType == fsLtfs || SourceType == fsRemote || SourceType == fsReFS
-                        || SourceType == fsBTRFS)) {
+    if (S.CopyPerms && CopiesPermissionsOfKind(SourceType)) {
         const int e = XlCopyFileSecurity(SourcePath, DestFolder);
         if (e != 0)
             m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, DestFolder), quint32(e));

@@ -575,8 +575,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
                 if (e != 0)
                     m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, curDst), quint32(e));
             }
-            if (S.CopyPerms && (SourceType == fsNtfs || SourceType == fsLtfs || SourceType == fsRemote
-                                || SourceType == fsReFS || SourceType == fsBTRFS)) {
+            if (S.CopyPerms && CopiesPermissionsOfKind(SourceType)) {
                 const int e = XlCopyFileSecurity(curSrc.chopped(1), curDst);
                 if (e != 0)
                     m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, curDst),
@@ -968,8 +967,7 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
             options = rsCopyAltStreams();
         }
     }
-    if (S.CopyPerms && (SourceType == fsNtfs || SourceType == fsLtfs || SourceType == fsRemote || SourceType == fsReFS
-                        || SourceType == fsBTRFS)) {
+    if (S.CopyPerms && CopiesPermissionsOfKind(SourceType)) {
         const int e = XlCopyFileSecurity(Props.RName, Props.EName);
         if (e != 0) {
             result = 0x200;

@@ -1,5 +1,7 @@
 #include "Destinations.h"
 
+#include "BuConsts.h"
+
 #include "DriveUtils.h"
 #include "ExtSysUtils.h"
 #include "NetShareUtils.h"
@@ -7,6 +9,7 @@
 #include "OrvUtils.h"
 #include "PathUtils.h"
 #include "UserPrompter.h"
+#include "platform/WinVolume.h"
 
 
 namespace {
@@ -258,7 +261,20 @@ int GetFileSystemKind(const QString &path)
     for (const auto &e : table)
         if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
             return e.kind;
+    // the platform's one answer on what a file system can do
+    if (win::isNtfsClass(name))
+        return fsExt4;
     return 9;
+}
+
+bool IsNtfsClassKind(int kind)
+{
+    return kind == fsNtfs || kind == fsReFS || kind == fsBTRFS || kind == fsExt4;
+}
+
+bool CopiesPermissionsOfKind(int kind)
+{
+    return IsNtfsClassKind(kind) || kind == fsLtfs || kind == fsRemote;
 }
 
 QString FileSystemKindName(int kind)

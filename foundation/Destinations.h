@@ -48,8 +48,15 @@ bool CheckDestinationAvailable(const QString &caption, QString &path, bool silen
 void DestinationStatusText(const QString &destination, int &state, QString &text);
 void DestinationStatus(const QString &destination, QString &text);
 
-// TFileSystem ordinal of a destination's file system.
+// TFileSystem ordinal of a destination's file system. The named kinds are taken by name; any
+// other file system the platform counts as NTFS-class (xfs, tmpfs, ext2/3, ...) is fsExt4, the
+// kind of the host's own file systems with what NTFS gives backups.
 int GetFileSystemKind(const QString &path);
+// Kinds with named streams, permissions and large files: NTFS, ReFS, BTRFS and the host's
+// NTFS-class file systems (fsExt4).
+bool IsNtfsClassKind(int kind);
+// Kinds whose permissions a backup copies: the NTFS-class ones, LTFS and network shares.
+bool CopiesPermissionsOfKind(int kind);
 QString FileSystemKindName(int kind);
 QString GetPathRoot(const QString &path);
 

@@ -9,12 +9,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -129,4 +132,60 @@ TEST_F(OrvaneBackup, VerifiedBackupStoresEveryFileWhole)
     const std::vector<ino_t> before = inodes();
     ASSERT_EQ(orvane({taskFile}), 0);
     EXPECT_EQ(inodes(), before);
+}
+
+// Permissions are copied from every file system the platform counts as NTFS-class: a private
+// folder stays private, and a private file keeps its mode and its access list.
+TEST_F(OrvaneBackup, CopiedPermissionsKeepModesAndAccessLists)
+{
+    for (const char *fs : {"ext4", "tmpfs", "xfs"}) {
+        SCOPED_TRACE(fs);
+        orvtest::TempDrives table({QStringLiteral("C"), QStringLiteral("E")});
+        table.setFileSystem('C', QString::fromLatin1(fs));
+        table.setFileSystem('E', QString::fromLatin1(fs));
+        const QString file = table.write(QStringLiteral("C:\\data\\private\\secret.txt"), "secret");
+        const QString folder = QFileInfo(file).path();
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        if (QProcess::execute(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:65534:r"), file}) != 0)
+            GTEST_SKIP() << "no access lists here";
+        struct stat fileBefore{};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &fileBefore), 0);
+        char acl[512];
+        const ssize_t aclSize = ::getxattr(QFile::encodeName(file).constData(), "system.posix_acl_access", acl, sizeof acl);
+        ASSERT_GT(aclSize, 0);
+
+        TTaskFile task;
+        task.ResetTask();
+        task.Settings.Destination = QStringLiteral("E:\\backup");
+        task.Settings.DriveId = QStringLiteral("Drive_?");
+        task.Settings.DestMode = 2;
+        task.Settings.CopyPerms = true;
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\data");
+        e->Selected = true;
+        task.Sources.Add(std::move(e));
+        QDir().mkpath(table.host(QStringLiteral("C:\\Tasks")));
+        ASSERT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\perms.buj")));
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        ASSERT_EQ(orvtest::ProgramRun()
+                      .args(QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini)
+                            + QStringList{QStringLiteral("C:\\Tasks\\perms.buj")})
+                      .drives(table)
+                      .workDir(dir.path())
+                      .run()
+                      .exitCode,
+                  0);
+        const QString copy = table.host(QStringLiteral("E:\\backup\\private\\secret.txt"));
+        ASSERT_EQ(table.read(QStringLiteral("E:\\backup\\private\\secret.txt")), QByteArray("secret"));
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(copy).path()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, fileBefore.st_mode & 07777);
+        char copied[512];
+        const ssize_t copiedSize = ::getxattr(QFile::encodeName(copy).constData(), "system.posix_acl_access", copied, sizeof copied);
+        ASSERT_EQ(copiedSize, aclSize);
+        EXPECT_EQ(QByteArray(copied, int(copiedSize)), QByteArray(acl, int(aclSize)));
+    }
 }

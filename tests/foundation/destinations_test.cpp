@@ -3,6 +3,8 @@
 #include "foundation/Destinations.h"
 #include "foundation/UserPrompter.h"
 #include "platform/WinDrives.h"
+#include "foundation/BuConsts.h"
+#include "platform/WinVolume.h"
 #include "support/TempDrives.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +183,40 @@ TEST(Destinations, FileSystemKinds)
     EXPECT_EQ(FileSystemKindName(0), QStringLiteral("n/a"));
     EXPECT_EQ(FileSystemKindName(7), QStringLiteral("CryptomatorFS"));
     EXPECT_EQ(FileSystemKindName(9), QStringLiteral("FAT/FAT32"));
+}
+
+// One answer on what a file system can do, the platform's: its NTFS-class file systems keep
+// streams, permissions and large files, the FAT family none of them.
+TEST(Destinations, FileSystemKindsFollowThePlatformsCapability)
+{
+    orvtest::TempDrives drives({QStringLiteral("C"), QStringLiteral("E")});
+    const struct
+    {
+        const char *name;
+        int kind;
+        bool ntfsClass;
+    } rows[] = {
+        {"ext4", fsExt4, true},   {"xfs", fsExt4, true},     {"tmpfs", fsExt4, true},  {"btrfs", fsBTRFS, true},
+        {"ext3", fsExt4, true},   {"NTFS", fsNtfs, true},    {"ReFS", fsReFS, true},   {"FAT32", fsFat, false},
+        {"FAT", fsFat, false},    {"exFAT", fsExtFat, false}, {"iso9660", fsFat, false},
+    };
+    for (const auto &row : rows) {
+        drives.setFileSystem('E', QString::fromLatin1(row.name));
+        const int kind = GetFileSystemKind(QStringLiteral("E:\\x"));
+        EXPECT_EQ(kind, row.kind) << row.name;
+        EXPECT_EQ(IsNtfsClassKind(kind), row.ntfsClass) << row.name;
+        EXPECT_EQ(CopiesPermissionsOfKind(kind), row.ntfsClass) << row.name;
+        EXPECT_EQ(win::isNtfsClass(QString::fromLatin1(row.name)), row.ntfsClass) << row.name;
+        if (!row.ntfsClass && row.kind != fsFat)
+            EXPECT_TRUE(win::isFatClass(QString::fromLatin1(row.name))) << row.name;
+    }
+    EXPECT_TRUE(CopiesPermissionsOfKind(fsRemote));
+    EXPECT_TRUE(CopiesPermissionsOfKind(fsLtfs));
+    // the file system of the host folder itself when the table names none
+    drives.setFileSystem('E', QString());
+    win::VolumeInformation v;
+    ASSERT_TRUE(win::getVolumeInformation(QStringLiteral("E:\\"), &v));
+    EXPECT_EQ(IsNtfsClassKind(GetFileSystemKind(QStringLiteral("E:\\x"))), win::isNtfsClass(v.fileSystem)) << v.fileSystem.toStdString();
 }
 
 } // namespace
