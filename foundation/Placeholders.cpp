@@ -1,6 +1,7 @@
 #include "Placeholders.h"
 
 #include "FormatSettings.h"
+#include "platform/WinPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,6 +58,12 @@ static QString withoutTrailingDelimiter(QString path)
     return path;
 }
 
+// A host folder as a Windows path without trailing "\\".
+static QString windowsFolder(const QString &host)
+{
+    return host.isEmpty() ? QString() : withoutTrailingDelimiter(win::fromHostPath(host));
+}
+
 TPlaceholderSources TPlaceholderSources::System()
 {
     TPlaceholderSources s;
@@ -72,8 +79,10 @@ TPlaceholderSources TPlaceholderSources::System()
     };
     s.ComputerName = [] { return QSysInfo::machineHostName(); };
     s.Folder = [](TPlaceholderFolder f) -> QString {
+        // The user's folders are host folders: they take part in paths as the Windows paths the
+        // drive table gives them (empty when no drive holds one).
         auto loc = [](QStandardPaths::StandardLocation l) {
-            return withoutTrailingDelimiter(QStandardPaths::writableLocation(l));
+            return windowsFolder(QStandardPaths::writableLocation(l));
         };
         switch (f) {
         case pfDocuments: return loc(QStandardPaths::DocumentsLocation);
@@ -83,9 +92,7 @@ TPlaceholderSources TPlaceholderSources::System()
         case pfDesktop: return loc(QStandardPaths::DesktopLocation);
         case pfFavorites: return {};
         case pfProgramPath:
-            return QCoreApplication::instance()
-                       ? withoutTrailingDelimiter(QCoreApplication::applicationDirPath())
-                       : QString();
+            return QCoreApplication::instance() ? windowsFolder(QCoreApplication::applicationDirPath()) : QString();
         case pfAllUsersProfile: return withoutTrailingDelimiter(systemEnvVar("ALLUSERSPROFILE"));
         case pfPublic: return withoutTrailingDelimiter(systemEnvVar("PUBLIC"));
         }

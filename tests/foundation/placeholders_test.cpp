@@ -1,8 +1,12 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/Placeholders.h"
+#include "support/TempDrives.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 
 namespace {
@@ -230,6 +234,28 @@ TEST(Placeholders, NamesFollowTheFormatSettings)
     s.Now = [] { return at(2025, 9, 8); };
     TPlaceholderSourcesScope monday(s);
     EXPECT_EQ(ReplaceDatePlaceholders("%dow%", 0), "Mo");
+}
+
+// The user's folders and the program's folder take part in paths as Windows paths, through the
+// drive table; a folder no drive holds gives nothing, never a host path.
+TEST(Placeholders, SystemFoldersAreWindowsPaths)
+{
+    orvtest::TempDrives drives({QStringLiteral("C")});
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString home = drives.host(QStringLiteral("C:\\Users\\me"));
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    qputenv("HOME", QFile::encodeName(home));
+    TPlaceholderSourcesScope scope(TPlaceholderSources::System());
+    EXPECT_EQ(ReplacePathPlaceholders(QStringLiteral("%profile%\\x")), QStringLiteral("C:\\Users\\me\\x"));
+    EXPECT_EQ(ReplacePathPlaceholders(QStringLiteral("%userprofile%")), QStringLiteral("C:\\Users\\me"));
+    EXPECT_EQ(ReplacePathPlaceholders(QStringLiteral("%orvapath%\\Backups")),
+              QStringLiteral("C:\\Users\\me\\Documents\\Backups"));
+    // the program's folder: through the drive that holds it
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    EXPECT_EQ(ReplacePathPlaceholders(QStringLiteral("%progpath%\\logs")), QStringLiteral("\\logs"));
+    drives.addDrive('P', QCoreApplication::applicationDirPath());
+    EXPECT_EQ(ReplacePathPlaceholders(QStringLiteral("%progpath%\\logs")), QStringLiteral("P:\\logs"));
+    qputenv("HOME", oldHome);
 }
 
 TEST(Placeholders, SystemSourcesGiveValues)
