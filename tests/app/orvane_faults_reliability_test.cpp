@@ -1,6 +1,7 @@
 // Faults met by whole runs of the real program: a destination volume that fills up during a
-// backup, and restore and verify runs given the wrong password. Neither may damage what is
-// already there, and neither may end as a success.
+// backup, a removable volume that is not mounted, restore and verify runs given the wrong
+// password, and a temporary folder that no drive holds. None may damage what is already there,
+// and none may end as a success.
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -40,12 +41,15 @@ protected:
         return orvtest::ProgramRun().args(orvtest::headlessOptions(ini) + args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
-    QString saveBackupTask(const QString &name, int destMode, bool compress, const QString &password)
+    QString saveBackupTask(const QString &name, int destMode, bool compress, const QString &password,
+                           const QString &source = QStringLiteral("C:\\data"),
+                           const QString &destination = QStringLiteral("E:\\backup"), int syncMode = 0)
     {
         TTaskFile task;
         task.ResetTask();
         TTaskSettings &s = task.Settings;
-        s.Destination = QStringLiteral("E:\\backup");
+        s.Destination = destination;
+        s.SyncMode = syncMode;
         s.DriveId = QStringLiteral("Drive_?");
         s.TaskBufferSize = 4194304; // what a new task gets from the program's defaults
         s.DestMode = destMode;
@@ -58,7 +62,7 @@ protected:
         s.TaskProtMode = 2;
         s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
-        e->SPath = e->VPath = QStringLiteral("C:\\data");
+        e->SPath = e->VPath = source;
         e->Selected = true;
         task.Sources.Add(std::move(e));
         QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
@@ -186,4 +190,117 @@ TEST_F(RunFaults, AWrongPasswordLeavesRestoreAndVerifyTargetsUntouched)
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\out\\a.txt")), QByteArray("alpha, the backed-up version"));
+}
+
+// A removable drive whose volume is not mounted (its folder is no mount point) is missing, never
+// an empty folder: as a source the backup ends with 3 and its synchronisation keeps the backup;
+// as a destination the run ends with 2 and writes nothing; the restore and clean-up runs that
+// read it delete nothing. A fixed drive on a plain folder is used as it is.
+TEST_F(RunFaults, UnmountedRemovableDriveIsMissingNeverEmpty)
+{
+    drives.addDrive('F');
+    drives.setType('F', win::DriveRemovable);
+    drives.write(QStringLiteral("F:\\data\\a.txt"), "alpha");
+    drives.write(QStringLiteral("F:\\data\\sub\\b.txt"), "beta");
+    drives.write(QStringLiteral("C:\\data\\c.txt"), "gamma");
+    const QString fromF = saveBackupTask(QStringLiteral("fromf"), 2, false, {}, QStringLiteral("F:\\data"),
+                                         QStringLiteral("E:\\backup"), 1);
+    const QString toF = saveBackupTask(QStringLiteral("tof"), 2, false, {}, QStringLiteral("C:\\data"),
+                                       QStringLiteral("F:\\backup"), 1);
+    // mounted (the mount is not checked): whole backups both ways
+    ASSERT_EQ(orvane({QStringLiteral("/force"), fromF}), 0) << logOf(QStringLiteral("fromf.log")).toStdString();
+    ASSERT_EQ(orvane({QStringLiteral("/force"), toF}), 0) << logOf(QStringLiteral("tof.log")).toStdString();
+    const auto backupE = snapshot(drives.host(QStringLiteral("E:\\backup")));
+    ASSERT_EQ(backupE.size(), 2);
+    ASSERT_TRUE(QFile::exists(drives.host(QStringLiteral("F:\\backup\\c.txt"))));
+
+    // the volume goes; its folder stays, empty but for what was written there before
+    drives.setMountChecked('F', true);
+    const auto folderF = snapshot(drives.root('F'));
+    EXPECT_EQ(orvane({QStringLiteral("/force"), fromF}), 3) << logOf(QStringLiteral("fromf.log")).toStdString();
+    EXPECT_EQ(snapshot(drives.host(QStringLiteral("E:\\backup"))), backupE);
+    drives.write(QStringLiteral("C:\\data\\d.txt"), "delta");
+    EXPECT_EQ(orvane({QStringLiteral("/force"), toF}), 2) << logOf(QStringLiteral("tof.log")).toStdString();
+    EXPECT_EQ(snapshot(drives.root('F')), folderF);
+
+    // restore from it into a folder it would synchronise
+    drives.write(QStringLiteral("C:\\out\\mine.txt"), "the user's own");
+    const auto out = snapshot(drives.host(QStringLiteral("C:\\out")));
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.Source = QStringLiteral("F:\\backup");
+    r.DestDir = QStringLiteral("C:\\out");
+    r.Overwrite = 0;
+    r.SyncMode = true;
+    r.LogMode = 2;
+    r.LogName = QStringLiteral("C:\\logs\\restore.log");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    EXPECT_NE(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0)
+        << logOf(QStringLiteral("restore.log")).toStdString();
+    EXPECT_EQ(snapshot(drives.host(QStringLiteral("C:\\out"))), out);
+
+    // a clean-up that synchronises the backup with the missing source
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.Directory = QStringLiteral("E:\\backup");
+    c.AgeMode = 0;
+    c.SyncMode = 2;
+    c.SyncDir = QStringLiteral("F:\\data");
+    c.LogMode = 2;
+    c.LogName = QStringLiteral("C:\\logs\\cleanup.log");
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    EXPECT_NE(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 0)
+        << logOf(QStringLiteral("cleanup.log")).toStdString();
+    EXPECT_EQ(snapshot(drives.host(QStringLiteral("E:\\backup"))), backupE);
+
+    // a fixed drive on a plain folder is used as it is
+    drives.setType('F', win::DriveFixed);
+    EXPECT_EQ(orvane({QStringLiteral("/force"), fromF}), 0) << logOf(QStringLiteral("fromf.log")).toStdString();
+    EXPECT_EQ(snapshot(drives.host(QStringLiteral("E:\\backup"))), backupE);
+}
+
+// The private temporary folder lies outside every drive: large files compressed and encrypted
+// are backed up and restored through it, and nothing is left in it or in the working folder.
+TEST_F(RunFaults, LargeEncryptedCopiesWithATemporaryFolderNoDriveHolds)
+{
+    QByteArray big;
+    big.reserve(51 * 1024 * 1024);
+    for (int i = 0; big.size() < 51 * 1024 * 1024; ++i)
+        big += QByteArray::number(i) + " some text that compresses well\n";
+    drives.write(QStringLiteral("C:\\data\\big.txt"), big);
+    const QString tmp = dir.file(QStringLiteral("hosttmp"));
+    QDir().mkpath(tmp);
+    const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+    auto run = [&](const QStringList &args) {
+        return orvtest::ProgramRun()
+            .args(orvtest::headlessOptions(ini) + args)
+            .drives(drives)
+            .env(QStringLiteral("TMPDIR"), tmp)
+            .workDir(dir.path())
+            .run()
+            .exitCode;
+    };
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    const QString task = saveBackupTask(QStringLiteral("bigcrypt"), 2, true, QStringLiteral("pass word"));
+    ASSERT_EQ(run({QStringLiteral("/force"), task}), 0) << logOf(QStringLiteral("bigcrypt.log")).toStdString();
+    ASSERT_TRUE(QFile::exists(drives.host(QStringLiteral("E:\\backup\\big.txt.gze"))));
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.Source = QStringLiteral("E:\\backup");
+    r.DestDir = QStringLiteral("C:\\out");
+    r.Password = QStringLiteral("pass word");
+    r.LogMode = 2;
+    r.LogName = QStringLiteral("C:\\logs\\restore.log");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    EXPECT_EQ(run({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0)
+        << logOf(QStringLiteral("restore.log")).toStdString();
+    EXPECT_TRUE(drives.read(QStringLiteral("C:\\out\\big.txt")) == big);
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
+    QDirIterator left(tmp, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList leftovers;
+    while (left.hasNext())
+        leftovers.append(left.next());
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
 }
