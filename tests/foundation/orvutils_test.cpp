@@ -3,6 +3,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/OrvUtils.h"
+#include "platform/WinSystem.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
@@ -232,11 +233,16 @@ TEST(ProgramFolders, ProgramTempFolderLiesBelowTheSystemTemporaryFolder)
     EXPECT_TRUE(temp.endsWith(QStringLiteral("\\Orv\\"))) << temp.toStdString();
     EXPECT_TRUE(QDir(drives.host(temp)).exists());
 
-    // A temporary folder outside every drive gives no folder at all, never a relative "Orv\".
+    // A temporary folder outside every drive is still the private one, reached without a drive
+    // letter, never a relative "Orv\" in the current folder.
     const QString cwd = QDir::currentPath();
     qputenv("TMPDIR", QFile::encodeName(outside.path()));
     QDir::setCurrent(outside.path());
-    EXPECT_TRUE(GetProgramTempFolder().isEmpty());
+    const QString undriven = GetProgramTempFolder();
+    EXPECT_TRUE(undriven.startsWith(win::tempVolumeRoot())) << undriven.toStdString();
+    EXPECT_TRUE(undriven.endsWith(QStringLiteral("\\Orv\\"))) << undriven.toStdString();
+    EXPECT_TRUE(QDir(win::hostTempFolder() + QStringLiteral("/Orv")).exists());
+    EXPECT_TRUE(win::hostTempFolder().startsWith(outside.path() + QStringLiteral("/orvane-")));
     EXPECT_FALSE(QDir(outside.path() + QStringLiteral("/Orv")).exists());
     QDir::setCurrent(cwd);
     if (oldTmp.isEmpty())
