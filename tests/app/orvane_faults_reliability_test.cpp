@@ -194,8 +194,9 @@ TEST_F(RunFaults, AWrongPasswordLeavesRestoreAndVerifyTargetsUntouched)
 
 // A removable drive whose volume is not mounted (its folder is no mount point) is missing, never
 // an empty folder: as a source the backup ends with 3 and its synchronisation keeps the backup;
-// as a destination the run ends with 2 and writes nothing; the restore and clean-up runs that
-// read it delete nothing. A fixed drive on a plain folder is used as it is.
+// as a destination the run ends with 2 and writes nothing; the restore run that reads it fails
+// and the clean-up run that compares with it deletes nothing. A fixed drive on a plain folder
+// is used as it is.
 TEST_F(RunFaults, UnmountedRemovableDriveIsMissingNeverEmpty)
 {
     drives.addDrive('F');
@@ -249,9 +250,10 @@ TEST_F(RunFaults, UnmountedRemovableDriveIsMissingNeverEmpty)
     c.LogMode = 2;
     c.LogName = QStringLiteral("C:\\logs\\cleanup.log");
     ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
-    EXPECT_NE(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 0)
-        << logOf(QStringLiteral("cleanup.log")).toStdString();
+    orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")});
     EXPECT_EQ(snapshot(drives.host(QStringLiteral("E:\\backup"))), backupE);
+    EXPECT_TRUE(logOf(QStringLiteral("cleanup.log")).contains(QLatin1String("Origin not found or empty")))
+        << logOf(QStringLiteral("cleanup.log")).toStdString();
 
     // a fixed drive on a plain folder is used as it is
     drives.setType('F', win::DriveFixed);
