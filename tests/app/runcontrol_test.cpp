@@ -4,6 +4,8 @@
 #include "app/ProgramStart.h"
 #include "app/RunControl.h"
 #include "foundation/BuConsts.h"
+#include "foundation/UnicodeIniFile.h"
+#include "platform/WinPath.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -277,6 +279,30 @@ TEST_F(StartActions, ToolTasksGoToTheirRunner)
     program.RunStartActions();
     EXPECT_EQ(runs.toolCalls, (QStringList{QStringLiteral("verify x.vfj 2 1")}));
     EXPECT_TRUE(runs.calls.isEmpty());
+}
+
+// "wait" replaces the wait time of the settings for the runs of this start; the configuration
+// keeps its own value.
+TEST(ProgramStart, WaitTimeHoldsForThisStartOnly)
+{
+    orvtest::TempDir dir;
+    const QString ini = dir.file(QStringLiteral("orvane.ini"));
+    TProgram program;
+    FakeRuns runs;
+    runs.control = &program.Control;
+    program.Control.SetRunService(&runs);
+    program.Run({QStringLiteral("/ini:") + ini, QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
+                 QStringLiteral("/wait:17"), QStringLiteral("/force"), QStringLiteral("a")},
+                TCmdLineContext());
+    EXPECT_EQ(runs.calls.size(), 1);
+    EXPECT_EQ(GlobalSettings.ViewSettings.AutoWaitTime, 17);
+    QString error;
+    ASSERT_TRUE(program.Config.SaveToIni(program.Control, error)) << qPrintable(error);
+    auto file = TUnicodeIniFile::CreateForRead(win::fromHostPath(ini));
+    EXPECT_EQ(file->ReadInteger(QStringLiteral("Config"), QStringLiteral("WaitTime"), -1), 5);
+    GlobalSettings.ViewSettings.AutoWaitTime = 5;
+    RunResultCode = 0;
+    TaskFolder.clear();
 }
 
 } // namespace
