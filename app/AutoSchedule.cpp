@@ -85,7 +85,7 @@ TBuResult TAutoScheduler::runJob(int number, TInteraction interaction, const QSt
         return brError;
     }
     TAutoTask *e = number > 0 && used(number - 1) ? &entry(number - 1) : nullptr;
-    TBackupJob job{number, interaction, file, priority, e ? &e->SchedProps : nullptr};
+    TBackupJob job{number, interaction, file, priority, e ? &e->SchedProps : nullptr, e};
     TBuResult r;
     do {
         const TDateTime start = now();

@@ -11,6 +11,7 @@
 #include "platform/WinPath.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -51,11 +52,17 @@ bool fileExistsOnHost(const QString &windowsPath)
 bool readOptionFileItems(const QString &name, const TCmdLineContext &context, QStringList &items, int depth,
                          QString &missing)
 {
-    QString file = CmdPathValue(name);
-    if (!fileExistsOnHost(file) && !IsAbsolutePath(file) && !context.ProgramFolder.isEmpty())
-        file = AddPath(context.ProgramFolder, file);
-    QFile f(win::toHostPath(file));
-    if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    const QString file = CmdPathValue(name);
+    QString host = file.isEmpty() ? QString() : win::toHostPath(file);
+    if (!fileExistsOnHost(file) && !file.isEmpty() && !IsAbsolutePath(file)) {
+        // The program's own folder is a host folder: found whether or not a drive maps it.
+        if (!context.ProgramHostFolder.isEmpty())
+            host = QDir(context.ProgramHostFolder).filePath(QString(file).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        else if (!context.ProgramFolder.isEmpty())
+            host = win::toHostPath(AddPath(context.ProgramFolder, file));
+    }
+    QFile f(host);
+    if (host.isEmpty() || !f.open(QIODevice::ReadOnly)) {
         missing = name;
         return false;
     }
@@ -117,6 +124,8 @@ TCmdLineContext TCmdLineContext::System()
     TCmdLineContext c;
     InitProgPaths();
     c.ProgramFolder = ProgPath;
+    if (!ProgHostFileName().isEmpty())
+        c.ProgramHostFolder = QFileInfo(ProgHostFileName()).absolutePath();
     if (!ProgName.isEmpty())
         c.ProgramName = ProgName;
     c.Today = ::Today();

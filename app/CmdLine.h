@@ -35,6 +35,9 @@ struct TCmdLineContext
     // Folder of the program (Windows path with trailing "\"), where relative option files are
     // looked for when they are not found as given.
     QString ProgramFolder;
+    // The same folder as a host path (empty: only ProgramFolder is tried). The program's own
+    // files are found through it, whether or not a drive maps the folder.
+    QString ProgramHostFolder;
     // Program name without extension ("orvane").
     QString ProgramName = QStringLiteral("orvane");
     // Today's date (whole days) for the time periods.

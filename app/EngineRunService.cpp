@@ -11,12 +11,20 @@ namespace {
 class TControlledHost : public TBackupHost
 {
 public:
-    explicit TControlledHost(TRunControl &Control) : m_control(Control) {}
+    TControlledHost(TRunControl &Control, const TBackupJob &Job) : m_control(Control), m_job(Job) {}
     void SetExitCode(int Code, int AutoIndex) override { m_control.SetExitCode(Code, AutoIndex); }
     int ExitCode() const override { return m_control.ResultCode(); }
+    // The automatic backup of the job: its alternating schedule settles the run's mode.
+    TAutoTask *AutoTask(int AutoIndex) override
+    {
+        return AutoIndex > 0 && AutoIndex == m_job.Index ? m_job.Entry : nullptr;
+    }
+    int CallerKind() const override { return m_startAppKind; }
+    int m_startAppKind = 0;
 
 private:
     TRunControl &m_control;
+    const TBackupJob &m_job;
 };
 
 } // namespace
@@ -27,16 +35,25 @@ TBuResult TEngineRunService::DoBackupJob(const TBackupJob &Job)
 {
     TTaskFile task;
     TRunDisplay display;
-    TControlledHost host(m_control);
+    TControlledHost host(m_control, Job);
     host.BuAction = m_pendingAction;
+    host.m_startAppKind = m_options.StartAppKind;
     TLogService &log = ProgramLog();
     if (m_options.CmdProtMode >= 0)
         log.CmdProtMode = m_options.CmdProtMode;
+    // The values of the command line that the task takes over: a source folder in place of the
+    // task's, the account of the destination.
+    task.ReplSourceDir = m_options.ReplSourceDir;
+    task.CmdAltUser = m_options.AltUser;
+    task.CmdAltPwd = m_options.AltPassword;
     TBackupContext context{task, log, display, host, {}};
     context.Options.CmdZip = m_options.CmdZip;
     context.Options.BuDir = m_options.BuDir;
     context.Options.SpecMode = m_options.SpecMode;
     context.Options.DelTemp = m_options.DeleteTemp;
+    context.Options.CmdTmPeriod = m_options.CmdTmPeriod;
+    context.Options.ReplSourceDrv = m_options.ReplSourceDrv;
+    context.Options.CopyPriority = Job.Priority;
     // The engine leaves the code alone when a task file exists but cannot be loaded; such a run
     // must not end the program with the success code of the run before it.
     m_control.SetExitCode(0, 0);

@@ -202,6 +202,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     vs.ShowToolTips = ini.ReadBool(Config, QStringLiteral("ShowHints"), true);
     vs.ShowNotifications = ini.ReadBool(Config, QStringLiteral("ShowNotifications"), true);
     vs.AutoWaitTime = ini.ReadInteger(Config, QStringLiteral("WaitTime"), 5);
+    StoredWaitTime = vs.AutoWaitTime;
     vs.ComBgCol = ini.ReadInteger(Config, QStringLiteral("CommentBgColor"), 10551295);
     vs.ComFgCol = ini.ReadInteger(Config, QStringLiteral("CommentFgColor"), 255);
     vs.CustomCols = ini.ReadString(Config, QStringLiteral("CustomColors"), QString());
@@ -422,7 +423,8 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
     ini.WriteBool(Config, QStringLiteral("PlaySound"), vs.PlaySound);
     ini.WriteBool(Config, QStringLiteral("ShowHints"), vs.ShowToolTips);
     ini.WriteBool(Config, QStringLiteral("ShowNotifications"), vs.ShowNotifications);
-    ini.WriteInteger(Config, QStringLiteral("WaitTime"), vs.AutoWaitTime);
+    // a wait time of the command line holds for this start only
+    ini.WriteInteger(Config, QStringLiteral("WaitTime"), rc.Wt >= 0 ? StoredWaitTime : vs.AutoWaitTime);
     ini.WriteInteger(Config, QStringLiteral("CommentBgColor"), vs.ComBgCol);
     ini.WriteInteger(Config, QStringLiteral("CommentFgColor"), vs.ComFgCol);
     ini.WriteString(Config, QStringLiteral("CustomColors"), vs.CustomCols);

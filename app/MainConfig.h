@@ -54,6 +54,7 @@ public:
     std::vector<std::unique_ptr<TAutoTask>> AutoTasks; // always MaxAutoTasks entries
     TTaskWindowSettings TaskWindow;
     bool ResetTaskWindow = false;
+    int StoredWaitTime = 5; // the settings' wait time as read (the command line may replace it)
 
     // Reads the file (or the template beside the program, see below); true when the file read
     // exists. Missing keys give the defaults. IniName, ProgramIniName and the folder globals are set.

@@ -145,8 +145,10 @@ void TProgram::ProcessArguments(const QStringList &arguments, const TCmdLineCont
         return;
     TCmdLineContext c = context;
     c.ShowError = [this](const QString &text) { report(text); };
-    if (!ProcessCommandLine(Control, arguments, c))
+    if (!ProcessCommandLine(Control, arguments, c)) {
         CmdLineAllowed = false;
+        OptionFileMissing = true;
+    }
 }
 
 void TProgram::ResolveIniName()
@@ -187,6 +189,9 @@ void TProgram::InitProgram()
             rc.CmdLogDir = ExtractFilePath(rc.IniName);
     }
     Config.LoadFromIni(rc.IniName, rc);
+    // "wait" replaces the time after which unattended status windows and messages close
+    if (rc.Wt >= 0)
+        GlobalSettings.ViewSettings.AutoWaitTime = rc.Wt;
     rc.SetExitCode(0, 0);
     if (!rc.NoSplash)
         rc.NoSplash = GlobalSettings.StartSettings.NoSplashScreen;
@@ -372,7 +377,7 @@ bool TProgram::runPlainStart()
         case brHibernate: rc.SuspendMode = smHibernate; break;
         default: break;
         }
-        if (rc.SuspendMode != smNone)
+        if (rc.SuspendMode != smNone && rc.EndActionAllowed())
             SuspendSystem();
         return true;
     }
@@ -466,7 +471,10 @@ void TProgram::ResumeTimerFired()
 void TProgram::runParallel()
 {
     TRunControl &rc = Control;
-    QString program = ProgFileName();
+    // The children are this program, started by its host path: its folder needs no drive.
+    QString program = ProgHostFileName();
+    if (program.isEmpty())
+        program = ProgFileName();
     if (program.contains(QLatin1Char(' ')))
         program = QLatin1Char('"') + program + QLatin1Char('"');
     QString cmd = program + QStringLiteral(" /force /noaction") + SwitchWithValue(QStringLiteral("ini"), rc.IniName)
@@ -474,7 +482,11 @@ void TProgram::runParallel()
     if (!rc.CmdLogDir.isEmpty())
         cmd += SwitchWithValue(QStringLiteral("logdir"), rc.CmdLogDir);
     TRunTasks runs(cmd);
-    runs.ShowError = [this](const QString &text) { report(text); };
+    bool startFailed = false;
+    runs.ShowError = [this, &startFailed](const QString &text) {
+        startFailed = true;
+        report(text);
+    };
     runs.SetPaused(true);
     for (const QString &item : SplitTaskList(rc.CmdTasks)) {
         const QString file = ExpandTaskFilePath(item, QStringLiteral("buj"));
@@ -483,12 +495,17 @@ void TProgram::runParallel()
     }
     runs.SetPaused(false);
     runs.WaitForAll();
-    // The children's codes are not collected: this process ends with 0 and performs the end
-    // action of its command line whatever they returned.
-    if (rc.SuspendMode != smNone)
-        SuspendSystem();
-    else
+    // The children's codes are not collected: this process performs the end action of its
+    // command line whatever they returned. A child that could not be started at all is this
+    // process's failure: its backup never ran.
+    if (startFailed)
+        rc.SetExitCode(5, 0);
+    if (rc.SuspendMode != smNone) {
+        if (rc.EndActionAllowed())
+            SuspendSystem();
+    } else {
         rc.DownTask = rc.LogOffMode != dmNone;
+    }
 }
 
 void TProgram::ReportBatchStart()
@@ -532,6 +549,11 @@ bool TProgram::SuspendSystem()
 void TProgram::FinishProgram()
 {
     if (!Control.DownTask)
+        return;
+    // The error mask of "erractions" holds for every end action, also for those left to the end
+    // of the program ("noaction", restart, hybrid shutdown); a held-back end of the session
+    // that the backups were waited for is not the program's own action.
+    if (!Control.CanEndSession && !Control.EndActionAllowed())
         return;
     if (Control.LogOffMode == dmIdleOff && CountInteractiveSessions() > 1)
         return;
@@ -706,6 +728,12 @@ int TProgram::Run(const QStringList &arguments, const TCmdLineContext &context)
 {
     InitFolders(context);
     ProcessArguments(arguments, context);
+    if (OptionFileMissing) {
+        // the options the start was given are unknown: nothing runs, the start has failed
+        Control.SetExitCode(1, 0);
+        Ends = true;
+        return ExitCode();
+    }
     ResolveIniName();
     InitProgram();
     Ends = RunStartActions();

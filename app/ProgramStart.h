@@ -33,6 +33,8 @@ public:
     QString DocsDir;   // the user's documents folder
     QString ProgramName = QStringLiteral("orvane");
     bool CmdLineAllowed = true;
+    // An option file named on the command line was not found (the start ends with code 1).
+    bool OptionFileMissing = false;
     quint8 InstanceFlags = 0;
 
     // Messages of the start (a missing option file, a configuration that cannot be written).

@@ -27,6 +27,11 @@ TRunControl::TRunControl()
 
 TRunControl::~TRunControl() = default;
 
+int ListResultCode(int listCode, int runCode)
+{
+    return listCode != 0 ? listCode : runCode;
+}
+
 int TRunControl::ResultCode() const { return RunResultCode; }
 
 void TRunControl::SetExitCode(int code, int task)
@@ -134,17 +139,25 @@ TBuResult TRunControl::RunTaskList(const QString &tasks, TThreadPriority priorit
     }
     const int index = AllowAction ? -1 : 0;
     const TInteraction ia = interaction == iaNone ? iaDelay : interaction;
+    // Each run sets its own code (and its entry in the error log); the list ends with the code
+    // of its first failed run, which a later success does not hide.
+    int listCode = 0, listTask = 0;
     for (const QString &item : SplitTaskList(tasks)) {
         const QString file = ExpandTaskFilePath(item, QStringLiteral("buj"));
         TBuResult r;
         do {
             r = m_service->DoBackupJob({index, ia, file, priority, nullptr});
         } while (r == brRepeat);
+        listCode = ListResultCode(listCode, ResultCode());
+        if (listCode != 0 && listTask == 0)
+            listTask = FailedTask;
         if (m_service->RunStatus() != bsOK)
             break;
         if (overall == brOK)
             overall = r;
     }
+    if (listCode != 0)
+        SetExitCode(listCode, listTask);
     return overall;
 }
 

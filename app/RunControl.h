@@ -48,6 +48,7 @@ struct TBackupJob
     QString TaskFile;
     TThreadPriority Priority = tpNormal;
     const TSchedule *Schedule = nullptr; // only for Index > 0
+    TAutoTask *Entry = nullptr;          // the automatic backup Index (its schedule and last run)
 };
 
 // The services that carry out runs. The controller calls them; the backup engine and the
@@ -177,12 +178,16 @@ public:
     // Runs backup task files one after another: Tasks is a comma list (items may be quoted).
     // Each item is expanded with the extension "buj" against the task folder and run
     // unattended; a run status other than bsOK ends the list. The overall result is the first
-    // result other than brOK.
+    // result other than brOK; the result code is that of the first failed run.
     TBuResult RunTaskList(const QString &tasks, TThreadPriority priority, TInteraction interaction);
 
 private:
     TRunService *m_service = nullptr;
 };
+
+// The result code of a list of runs after one more run: the code of the first failed run
+// stays, a later success never hides it.
+int ListResultCode(int listCode, int runCode);
 
 // Option text handed to child processes: "prompt", "speed" and "startapp" as switches.
 QString BuildRunOptions(TThreadPriority priority, TInteraction interaction, int startAppKind);

@@ -1,4 +1,5 @@
 #include "app/ToolTaskRuns.h"
+#include "app/RunControl.h"
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
@@ -20,6 +21,8 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingActio
                                                   : QStringLiteral("cuj");
     QString list = Tasks;
     TBuResult result = brOK;
+    // The code of the first failed run stays the list's code; each run keeps its own log.
+    int listCode = 0;
     while (!list.trimmed().isEmpty() && result != brError) {
         const QString item = CutNextQuotedItem(list, QLatin1Char(','));
         if (item.trimmed().isEmpty())
@@ -38,6 +41,7 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingActio
                 WriteEventLog(QStringLiteral("Orvane"), 1, 1, {file}, event);
             }
             RunResultCode = 1;
+            listCode = ListResultCode(listCode, RunResultCode);
             continue;
         }
         TToolRunOptions o;
@@ -58,11 +62,14 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingActio
             break;
         }
         RunResultCode = r.ExitCode;
+        listCode = ListResultCode(listCode, RunResultCode);
         result = r.Result;
         // Nobody can change the action offered at the end of an unattended run: the pending
         // action comes back, as the progress window's countdown would have left it.
         if (result == brOK && PendingAction >= 1 && PendingAction <= 4)
             result = TBuResult(PendingAction);
     }
+    if (listCode != 0)
+        RunResultCode = listCode;
     return result;
 }

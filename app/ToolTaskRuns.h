@@ -12,6 +12,7 @@ enum class TToolKind { Restore, Verify, Cleanup };
 // task folder with the tool's extension) one after the other until one returns brError. Each run
 // sets the program result code; a missing file sets 1 and is reported: with the error message
 // when the user started the program (StartAppKind 0) in a mode that is not quiet, else as an
-// error event. Returns the last run's result (brOK when nothing ran).
+// error event. The program result code of the list is that of its first failed run (a later
+// success does not hide it). Returns the last run's result (brOK when nothing ran).
 TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingAction, TInteraction Interaction,
                           int StartAppKind = 0);

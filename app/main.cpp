@@ -93,6 +93,10 @@ int main(int argc, char *argv[])
                      QLatin1String(UnitsTextDomain)});
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+    // The program's version facts: those compiled into it, the same whether or not a drive maps
+    // the program's folder (logs, mails and the about texts show them).
+    QString title, buildDate;
+    InitVersionInfo(QStringLiteral("Orvane"), BuildVersion(), NoticeText(), 3, title, buildDate);
 
     return runProgram(app);
 }

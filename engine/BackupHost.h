@@ -10,6 +10,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
 #include "tasks/ExternalProg.h"
+#include "tasks/TimePeriod.h"
 #include "ui/ProgressModel.h"
 
 #include <QString>
@@ -50,6 +51,9 @@ public:
         return false;
     }
     virtual bool AskRetry(const QString &Text) { (void)Text; return false; }
+    // The time slot of a run whose command line asks for it (the time-slot dialog); false when
+    // cancelled.
+    virtual bool SelectTimeSlot(TTimePeriod &Period) { (void)Period; return false; }
     // 0 Skip, 1 Retry, -1 closed.
     virtual int AskVolume(const QString &Title, const QString &Text) { (void)Title, (void)Text; return -1; }
     virtual bool AskNetworkPassword(const QString &Text, QString &Password) { (void)Text, (void)Password; return false; }

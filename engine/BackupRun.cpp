@@ -451,6 +451,8 @@ TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteracti
     StartTime = Now();
     BuStatus = bsOK;
     TimeOutCount = S.TimeOutMax;
+    ReplSourceDrv = m_ctx.Options.ReplSourceDrv;
+    m_selTimes.CmdTmPeriod = m_ctx.Options.CmdTmPeriod;
     m_display.SetStopped(false);
     if (!hasDest) {
         m_log.BeginLog(title, StartTime);
@@ -500,7 +502,15 @@ TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteracti
     writeHeader(AutoIndex, TaskFile);
 
     bool abort = false;
-    if (m_ctx.Options.InvalidTimeSlot) {
+    if (m_selTimes.CmdTmPeriod.Mode == tmPrompt) {
+        TTimePeriod chosen = m_selTimes.CmdTmPeriod;
+        if (m_host.SelectTimeSlot(chosen)) {
+            m_selTimes.CmdTmPeriod = chosen;
+        } else {
+            m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledByUser());
+            abort = true;
+        }
+    } else if (m_ctx.Options.InvalidTimeSlot || m_selTimes.CmdTmPeriod.Mode == tmError) {
         m_log.WriteToLog(QStringLiteral("  *** ") + rsInvalidTimeSlot());
         abort = true;
     }
@@ -1398,8 +1408,11 @@ TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Inter
                       interactive);
     TBackupRun run(Context);
     const TBuResult r = run.Execute(AutoIndex, TaskFile, Interaction);
-    if (r != brError && task.ReplSourceDir.isEmpty())
+    if (r != brError && task.ReplSourceDir.isEmpty()) {
+        // "LastBackup" is the start of this run
+        task.StartTime = run.StartTime;
         task.UpdateTaskFile(TaskFile);
+    }
     host.StopIconAnimate(true);
     log.CloseLogFile(true);
     return r;

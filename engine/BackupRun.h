@@ -92,6 +92,10 @@ struct TRunOptions
     QString BuDir;         // "backupdir"
     int SpecMode = 0;      // "mode": 1 full, 2 differential, 3 incremental
     bool InvalidTimeSlot = false; // "timeslot" could not be read
+    // "timeslot" / "gap": the period that selects the files of every entry (Mode tmOff: none).
+    TTimePeriod CmdTmPeriod{tmOff, trModify, 1, 0, 0, 0};
+    QString ReplSourceDrv; // "repldrive": a source drive read through another one ("C=D:")
+    TThreadPriority CopyPriority = tpNormal; // priority of the run's copy workers ("speed")
     bool DelTemp = true;   // temporary files of failed copies are removed ("retain" clears it)
 };
 

@@ -776,6 +776,7 @@ bool TBackupRun::RunLocalSync(TExtensionList &Entry, const QString &SourcePath, 
     ctx.StartTime = StartTime;
     ctx.Times.Heute = Today();
     ctx.Times.LastBackupTime = S.LastBackupTime;
+    ctx.Times.CmdTmPeriod = m_selTimes.CmdTmPeriod;
     TLocalSync sync(ctx);
     if (Entry.SyncCount == 0) {
         m_display.UpdatePrompt(rsIsBeingSynchronized(), rsFound() + rsNoFiles(), 0);

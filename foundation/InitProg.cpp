@@ -24,6 +24,12 @@ QString &progFile()
     return name;
 }
 
+QString &progHostFile()
+{
+    static QString name;
+    return name;
+}
+
 void initAtStart() { InitProgPaths(); }
 
 } // namespace
@@ -37,6 +43,7 @@ void InitProgPaths()
     if (exe.isEmpty())
         return;
     const QFileInfo fi(exe);
+    progHostFile() = fi.absoluteFilePath();
     QString folder = win::fromHostPath(fi.absolutePath());
     if (folder.isEmpty())
         folder = fi.absolutePath();
@@ -79,7 +86,21 @@ QString VersionText(const QString &version, int parts)
     return gtx("Version") + QLatin1Char(' ') + v;
 }
 
+QString BuildVersion()
+{
+#ifdef ORV_VERSION
+    QStringList parts = QStringLiteral(ORV_VERSION).split(u'.');
+#else
+    QStringList parts;
+#endif
+    while (parts.size() < 4)
+        parts.append(QStringLiteral("0"));
+    return parts.mid(0, 4).join(u'.');
+}
+
 QString ProgFileName() { return progFile(); }
+
+QString ProgHostFileName() { return progHostFile(); }
 
 QString GetProgVersion(int parts, const QString &def)
 {

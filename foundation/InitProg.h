@@ -39,5 +39,10 @@ QString GetProgVersion(int parts, const QString &def);
 // (name + " (" + version text + ")") and the executable's date in the short date format.
 void InitVersionInfo(const QString &defName, const QString &defVersion, const QString &defNotice, int parts,
                      QString &title, QString &buildDate);
+// The version number of this build (the project version of the build) with four parts.
+QString BuildVersion();
 // The running executable as a Windows path.
 QString ProgFileName();
+// The program file as a host path: the program finds and starts its own files through it,
+// whether or not a drive maps its folder.
+QString ProgHostFileName();

@@ -108,6 +108,7 @@ bool TStarterRun::StartBackupAsUser(const QString &user, const QString &pwd, win
     } catch (const EProcessError &e) {
         process.reset();
         msg = SafeFormat(rsOrvaneStartError(), e.Message());
+        StartFailed = true;
         return false;
     }
 }
@@ -267,7 +268,8 @@ QString FindTaskLog(const QString &taskFile, const QString &orvPath, const QStri
     const QString global = QStringLiteral("Global");
     QString name = ini->ReadString(global, QStringLiteral("LogName"), QString());
     if (name.isEmpty()) {
-        name = NewExt(ExtractFileName(orvPath), QStringLiteral(".log"));
+        // the program may be named by a host path (a program folder outside the drive table)
+        name = NewExt(ExtractFileName(orvPath).section(QLatin1Char('/'), -1), QStringLiteral(".log"));
     } else {
         name.replace(QStringLiteral("%taskname%"), DelExt(ExtractFileName(taskFile)), Qt::CaseInsensitive);
         const QString dest = ini->ReadString(global, QStringLiteral("Destination"), QString());
@@ -291,9 +293,22 @@ QString FindTaskLog(const QString &taskFile, const QString &orvPath, const QStri
 bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &settings)
 {
     if (OrvPath.isEmpty()) {
+        const QString text = SafeFormat(rsNotFound(), QStringLiteral("orvane.exe"));
+        StartFailed = true;
         if (ShowError)
-            ShowError(SafeFormat(rsNotFound(), QStringLiteral("orvane.exe")));
-        return options.Force;
+            ShowError(text);
+        if (!options.Force)
+            return false;
+        // an unattended run says in its log why nothing ran
+        LogList.clear();
+        LogList.append(ProgramVersionText(4));
+        LogList.append(RunLogLine(rsStart() + NowText()));
+        LogList.append(ErrorMark + text);
+        ErrCount = 1;
+        LogList.append(RunLogLine(rsEnd() + QStringLiteral(": ") + NowText()));
+        if (options.WriteLog)
+            WriteRunLog();
+        return true;
     }
     if (!options.Force)
         return false;

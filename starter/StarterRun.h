@@ -43,6 +43,7 @@ public:
     QString LogName;            // the run log
     QStringList LogList;        // lines of the current run log
     int ErrCount = 0;
+    bool StartFailed = false;   // orvane was not found or could not be started
     TStartFunc StartFunc;       // default: the start with logon of the process layer
     TPasswordFunc AskPassword;
     TMessageFunc ShowError;
@@ -63,7 +64,8 @@ public:
     void EditTaskAsUser(const TTaskProperties &group, int index);
 
     // The unattended run of the groups named on the command line; true when the program ends
-    // afterwards (the option "force"), false when the window is to be shown.
+    // afterwards (the option "force"), false when the window is to be shown. A backup program
+    // that cannot be found or started is logged and leaves StartFailed set.
     bool CheckForce(TStarterOptions &options, const TStarterSettings &settings);
     // Appends the run log to LogName (one retry after 2 s); false when it cannot be written.
     bool WriteRunLog();

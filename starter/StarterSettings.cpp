@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -99,7 +100,7 @@ TStarterOptions ParseStarterCommandLine(const QStringList &arguments)
     return o;
 }
 
-QString FindBackupProgram(const QString &ownFolder)
+QString FindBackupProgram(const QString &ownFolder, const QString &ownHostFolder)
 {
     // Beside the starter ("orvane.exe" as the programs are named on Windows, or the program
     // file of this system), else where the machine's settings say.
@@ -107,6 +108,13 @@ QString FindBackupProgram(const QString &ownFolder)
         const QString candidate = AddPathDelimiter(ownFolder) + name;
         if (!ownFolder.isEmpty() && FileExists(candidate))
             return candidate;
+    }
+    // The program's own folder is a host folder: it needs no drive letter, and the process
+    // layer starts a program named by its host path.
+    if (!ownHostFolder.isEmpty()) {
+        const QFileInfo own(QDir(ownHostFolder).filePath(QStringLiteral("orvane")));
+        if (own.isFile() && own.isExecutable())
+            return own.absoluteFilePath();
     }
     const QString path = ReadRegistryProgram();
     return !path.isEmpty() && IsAbsolutePath(path) && FileExists(path) ? path : QString();
@@ -125,12 +133,12 @@ bool CopyMissingSettingsFile(const QString &appPath, const QString &fileName)
     return false;
 }
 
-TStarterPaths SetupStarterPaths(const TStarterOptions &options, const QString &ownFolder)
+TStarterPaths SetupStarterPaths(const TStarterOptions &options, const QString &ownFolder, const QString &ownHostFolder)
 {
     TStarterPaths p;
     GetConfigFolders(p.AppPath, p.UserPath, p.ProgPath);
     p.JobDir = p.UserPath + QStringLiteral("orvane\\");
-    p.OrvPath = FindBackupProgram(ownFolder);
+    p.OrvPath = FindBackupProgram(ownFolder, ownHostFolder);
 
     p.SettingsFolder = AddPathDelimiter(ForceDirectoryOrDefault(GetIniPathOverride(p.AppPath), p.AppPath));
 

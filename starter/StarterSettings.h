@@ -51,13 +51,16 @@ struct TStarterPaths
 
 // The backup program beside the starter's own folder (its settings' folder), else the one the
 // machine's registry names; never one of the current folder. Empty when none exists.
-QString FindBackupProgram(const QString &ownFolder);
+// ownHostFolder: the same folder as a host path, for a program folder that no drive maps (the
+// result is then the program's host path).
+QString FindBackupProgram(const QString &ownFolder, const QString &ownHostFolder = QString());
 // Copies a missing settings file from the per-user data folder when it lies there.
 bool CopyMissingSettingsFile(const QString &appPath, const QString &fileName);
 // The folders and files for the options: the settings folder (the registry's override or the
 // data folder, created when missing), the settings file, the run log. ownFolder: the starter's
-// own folder (Windows path).
-TStarterPaths SetupStarterPaths(const TStarterOptions &options, const QString &ownFolder);
+// own folder (Windows path; empty when no drive maps it) and ownHostFolder the same as a host path.
+TStarterPaths SetupStarterPaths(const TStarterOptions &options, const QString &ownFolder,
+                                const QString &ownHostFolder = QString());
 
 // The starter's error-mail settings.
 struct TStarterMailData

@@ -3,6 +3,7 @@
 #include "StarterRun.h"
 #include "StarterSettings.h"
 
+#include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/OrvUtils.h"
 #include "ui/PasswordDlg.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QLabel>
+
+#include <cstdio>
 
 namespace {
 
@@ -35,9 +38,14 @@ int main(int argc, char *argv[])
                      QLatin1String(UnitsTextDomain)});
     QApplication::setApplicationName(QStringLiteral("OrvStarter"));
     QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+    // The program's version facts: those compiled into it, the same whether or not a drive maps
+    // the program's folder (logs, mails and the about texts show them).
+    QString title, buildDate;
+    InitVersionInfo(QStringLiteral("OrvStarter"), BuildVersion(), NoticeText(), 3, title, buildDate);
 
     TStarterOptions options = ParseStarterCommandLine(QApplication::arguments().mid(1));
-    const TStarterPaths paths = SetupStarterPaths(options, win::fromHostPath(QApplication::applicationDirPath()));
+    const TStarterPaths paths = SetupStarterPaths(options, win::fromHostPath(QApplication::applicationDirPath()),
+                                                  QApplication::applicationDirPath());
     TStarterSettings settings;
     ReadStarterSettings(paths.IniName, options.LastTask, settings);
 
@@ -49,6 +57,8 @@ int main(int argc, char *argv[])
     run.ShowError = [](const QString &text) {
         if (HasScreen())
             ErrorDialog(text);
+        else
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     };
     run.AskPassword = [](const QString &prompt, QString &password) {
         return HasScreen()
@@ -69,7 +79,7 @@ int main(int argc, char *argv[])
         return r & 0xFF;
     };
     if (run.CheckForce(options, settings))
-        return 0;
+        return run.StartFailed ? 1 : 0;
 
     QLabel window(QStringLiteral("OrvStarter"));
     window.setWindowTitle(QStringLiteral("OrvStarter"));

@@ -118,16 +118,39 @@ TEST_F(OrvaneBatch, FailedRunsAndTheErrorMask)
         {{QStringLiteral("/end:logoff")}, {a, missing}, 1, {QStringLiteral("logoff force")}},
         // a task file that cannot be loaded is an invalid configuration (bit 8), never success
         {{QStringLiteral("/end:shutdown"), QStringLiteral("/erractions:8")}, {a, damaged}, 6, {}},
-        // the code is the last run's; the first failed run (no action of its own) decides the end
-        {{QStringLiteral("/end:shutdown")}, {damaged, a}, 0, {}},
-        // restart and hybrid shutdown are left to the program end, whatever the runs gave
-        {{QStringLiteral("/end:restart"), QStringLiteral("/erractions:4")}, {a, b}, 3, {QStringLiteral("reboot force")}},
+        // the code is the first failed run's: a later success never hides it; that failed run
+        // (no action of its own) decides the end
+        {{QStringLiteral("/end:shutdown")}, {damaged, a}, 6, {}},
+        {{QStringLiteral("/end:logoff")}, {missing, a}, 1, {}},
+        {{}, {b, a, missing}, 3, {}},
+        // restart, hybrid shutdown and "noaction" leave the end action to the program end: the
+        // mask holds there too
+        {{QStringLiteral("/end:restart"), QStringLiteral("/erractions:4")}, {a, b}, 3, {}},
+        {{QStringLiteral("/end:h"), QStringLiteral("/erractions:4")}, {a, b}, 3, {}},
+        {{QStringLiteral("/end:shutdown"), QStringLiteral("/noaction"), QStringLiteral("/erractions:4")}, {a, b}, 3, {}},
+        {{QStringLiteral("/end:restart")}, {a, b}, 3, {QStringLiteral("reboot force")}},
+        {{QStringLiteral("/end:shutdown"), QStringLiteral("/noaction")}, {a, b}, 3, {QStringLiteral("shutdown force")}},
+        {{QStringLiteral("/end:restart"), QStringLiteral("/erractions:4")}, {a}, 0, {QStringLiteral("reboot force")}},
     };
     for (const Case &c : cases) {
         const Outcome o = orvane(c.options, c.tasks);
         EXPECT_EQ(o.exitCode, c.code) << qPrintable(c.options.join(u' ')) << qPrintable(o.stdErr);
         EXPECT_EQ(o.power, c.power) << qPrintable(c.options.join(u' '));
     }
+    EXPECT_EQ(copied(QStringLiteral("a")), QByteArray("a"));
+}
+
+TEST_F(OrvaneBatch, TheErrorLogKeepsEveryFailedRunOfAList)
+{
+    const QString a = task(QStringLiteral("a")), b = task(QStringLiteral("b"));
+    removeSource(QStringLiteral("b"));
+    const QString missing = QStringLiteral("C:\\Tasks\\missing.buj");
+    const Outcome o = orvane({QStringLiteral("/logdir:C:\\logs")}, {b, missing, a});
+    EXPECT_EQ(o.exitCode, 3) << qPrintable(o.stdErr);
+    const QString errors = QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\OrvErrors.log")));
+    EXPECT_EQ(errors.count(QStringLiteral("  *** ")), 2) << qPrintable(errors);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Source directory not found!"))) << qPrintable(errors);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Task not found!"))) << qPrintable(errors);
     EXPECT_EQ(copied(QStringLiteral("a")), QByteArray("a"));
 }
 
@@ -149,13 +172,19 @@ TEST_F(OrvaneBatch, ToolTaskListsWithMissingFilesAndEndActions)
     ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
     const QString gone = QStringLiteral("C:\\Tasks\\gone");
 
-    // a missing first file, an existing second one (extension added): the second runs
+    // a missing first file, an existing second one (extension added): the second runs, and the
+    // list still ends with the code of the missing one; without a mask the end action follows
     action = QStringLiteral("/restore");
     Outcome o = orvane({QStringLiteral("/end:shutdown")}, {gone + QStringLiteral(".rsj"), QStringLiteral("C:\\Tasks\\r")});
-    EXPECT_EQ(o.exitCode, 0) << qPrintable(o.stdErr);
+    EXPECT_EQ(o.exitCode, 1) << qPrintable(o.stdErr);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("alpha"));
     EXPECT_EQ(o.power, QStringList{QStringLiteral("shutdown force")});
     EXPECT_FALSE(o.stdErr.contains(QStringLiteral("not found"))) << "a quiet run shows no message";
+    // the other order gives the same code; bit 1 keeps the computer running
+    o = orvane({QStringLiteral("/end:shutdown"), QStringLiteral("/erractions:1")},
+               {QStringLiteral("C:\\Tasks\\r"), gone + QStringLiteral(".rsj")});
+    EXPECT_EQ(o.exitCode, 1) << qPrintable(o.stdErr);
+    EXPECT_EQ(o.power, QStringList{});
 
     // only missing files: code 1, the message in a mode that shows one, no end action with bit 1
     action = QStringLiteral("/clean");

@@ -1,7 +1,11 @@
 // The real orvane with end actions and parallel runs, on the recording power backend.
 #include "support/ProgramRun.h"
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "tasks/TaskFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -41,6 +45,68 @@ TEST(OrvaneEnd, ParallelChildrenAndTheParentEndsWithZero)
     // The children fail (no engine run can succeed on these files), the parent still ends
     // with 0 and performs its end action; the children never act on the power.
     EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+    EXPECT_EQ(orvtest::readFile(log), QByteArray("poweroff force\n"));
+}
+
+// Parallel children from a copy of the program in a folder that no drive of the table maps: the
+// program starts itself by its host path.
+class OrvaneParallelCopy : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(dir.file("prog"));
+        program = dir.file("prog/orvane");
+        ASSERT_TRUE(QFile::copy(orvtest::builtProgram("orvane"), program));
+        QFile::setPermissions(program, QFile::permissions(orvtest::builtProgram("orvane")));
+        for (const char *name : {"a", "b"}) {
+            TTaskFile task;
+            task.ResetTask();
+            task.Settings.Destination = QStringLiteral("C:\\backup\\") + QLatin1String(name);
+            task.Settings.DestMode = dmOneDir;
+            auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+            e->SPath = e->VPath = QStringLiteral("C:\\data");
+            e->Selected = true;
+            task.Sources.Add(std::move(e));
+            QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+            ASSERT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\") + QLatin1String(name) + QStringLiteral(".buj")));
+        }
+        drives.write(QStringLiteral("C:\\data\\f.txt"), "data");
+    }
+    QStringList args(const QStringList &more) const
+    {
+        return QStringList{"/ini:C:\\cfg\\orvane.ini", "/hide", "/prompt:quiet", "/force", "/parallel"} + more
+               + QStringList{"C:\\Tasks\\a.buj", "C:\\Tasks\\b.buj"};
+    }
+
+    orvtest::TempDir dir;
+    orvtest::TempDrives drives;
+    QString program;
+};
+
+TEST_F(OrvaneParallelCopy, ChildrenStartFromAFolderOutsideTheDriveTable)
+{
+    const auto r = orvtest::ProgramRun(program).args(args({})).drives(drives).workDir(dir.path()).run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\backup\\a\\f.txt")), QByteArray("data")) << qPrintable(r.errText());
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\backup\\b\\f.txt")), QByteArray("data")) << qPrintable(r.errText());
+}
+
+TEST_F(OrvaneParallelCopy, ChildrenThatCannotStartMakeTheParentFail)
+{
+    const QString log = dir.file("power.log");
+    orvtest::ProgramRun run(program);
+    run.args(args({"/delay:3", "/end:poweroff"})).drives(drives).powerLog(log).workDir(dir.path());
+    ASSERT_TRUE(run.start());
+    // the program file cannot be started any more once the start delay is over
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const orvtest::ProgramResult r = run.finish();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 5) << qPrintable(r.errText());
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("Error on starting Orvane"))) << qPrintable(r.errText());
+    EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("C:\\backup\\a\\f.txt"))));
+    // code 5 never holds back the end action of the command line
     EXPECT_EQ(orvtest::readFile(log), QByteArray("poweroff force\n"));
 }
 

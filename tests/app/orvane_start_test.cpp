@@ -1,9 +1,11 @@
 // The real orvane program started headless: it reads its options (also from an option file),
 // ends by itself, and its exit code is the program's result code.
 #include "support/ProgramRun.h"
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -38,16 +40,34 @@ TEST(OrvaneStart, OptionFileOnTheCommandLineIsRead)
     EXPECT_TRUE(QFileInfo(dir.file("fromfile")).isDir());
 }
 
-TEST(OrvaneStart, MissingOptionFileIsReportedAndTheCommandLineIgnored)
+TEST(OrvaneStart, MissingOptionFileIsReportedAndTheStartFails)
 {
     orvtest::TempDir dir;
     const auto r = runOrvane({"/hide", "/ini:" + dir.file("ignored/orvane.ini"), "@" + dir.file("nothere.opt")},
                                   dir.path());
     ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.errText().contains(QStringLiteral("not found!"))) << qPrintable(r.errText());
     EXPECT_TRUE(r.errText().contains(QStringLiteral("nothere.opt"))) << qPrintable(r.errText());
     EXPECT_FALSE(QFileInfo(dir.file("ignored")).exists()); // the "ini" option was not applied
+}
+
+// A copy of the program in a folder that no drive of the table maps: it finds an option file of
+// its own folder all the same.
+TEST(OrvaneStart, OptionFileInAProgramFolderOutsideTheDriveTable)
+{
+    orvtest::TempDir dir;
+    orvtest::TempDrives drives;
+    const QString program = dir.file("prog/orvane");
+    QDir().mkpath(dir.file("prog"));
+    ASSERT_TRUE(QFile::copy(orvtest::builtProgram("orvane"), program));
+    QFile::setPermissions(program, QFile::permissions(orvtest::builtProgram("orvane")));
+    dir.write("prog/start.opt", "/hide\n/prompt:quiet\n/ini:C:\\cfg\\orvane.ini\n");
+    const auto r = orvtest::ProgramRun(program).args({"@start.opt"}).drives(drives).workDir(drives.root(u'C')).run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+    EXPECT_FALSE(r.errText().contains(QStringLiteral("not found!"))) << qPrintable(r.errText());
+    EXPECT_TRUE(QFileInfo(drives.host("C:\\cfg")).isDir());
 }
 
 } // namespace

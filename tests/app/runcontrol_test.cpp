@@ -4,6 +4,8 @@
 #include "app/ProgramStart.h"
 #include "app/RunControl.h"
 #include "foundation/BuConsts.h"
+#include "foundation/UnicodeIniFile.h"
+#include "platform/WinPath.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +189,7 @@ protected:
     int waited = 0;
 };
 
-TEST_F(StartActions, ForceRunsTheTasksAndKeepsTheLastCode)
+TEST_F(StartActions, ForceRunsTheTasksAndKeepsTheFirstFailure)
 {
     parse({"/force", "/delay:3", "a.buj", "b"});
     runs.codes = {4, 0};
@@ -196,8 +198,36 @@ TEST_F(StartActions, ForceRunsTheTasksAndKeepsTheLastCode)
     EXPECT_EQ(runs.calls[1].file, QStringLiteral("D:\\Tasks\\b.buj"));
     EXPECT_EQ(runs.calls[0].interaction, iaDelay);
     EXPECT_EQ(waited, 3);
-    EXPECT_EQ(program.ExitCode(), 0); // the last code set
+    EXPECT_EQ(program.ExitCode(), 4); // the later success does not hide the failure
+    EXPECT_EQ(program.Control.FailedTask, 1);
     EXPECT_FALSE(program.Control.BackupIsRunning);
+}
+
+TEST(RunControl, TaskListEndsWithTheCodeOfItsFirstFailedRun)
+{
+    struct Case
+    {
+        QList<int> codes;
+        int code;
+        int failedTask;
+    } cases[] = {
+        {{0, 0, 0}, 0, 0}, {{4, 0}, 4, 1}, {{0, 3}, 3, 2}, {{1, 6, 0}, 1, 1}, {{0, 2, 4}, 2, 2}, {{0, 0, 6}, 6, 3},
+    };
+    TaskFolder = QStringLiteral("D:\\Tasks\\");
+    for (const Case &c : cases) {
+        TRunControl rc;
+        FakeRuns runs;
+        runs.control = &rc;
+        runs.codes = c.codes;
+        rc.SetRunService(&runs);
+        rc.RunTaskList(QStringLiteral("a,b,c").left(int(c.codes.size()) * 2 - 1), tpNormal, iaQuiet);
+        EXPECT_EQ(runs.calls.size(), c.codes.size());
+        EXPECT_EQ(rc.ResultCode(), c.code) << c.codes.size();
+        if (c.code != 0)
+            EXPECT_EQ(rc.FailedTask, c.failedTask) << c.codes.size();
+    }
+    RunResultCode = 0;
+    TaskFolder.clear();
 }
 
 TEST_F(StartActions, EndWithoutTaskOnlyKeepsTheEndAction)
@@ -249,6 +279,30 @@ TEST_F(StartActions, ToolTasksGoToTheirRunner)
     program.RunStartActions();
     EXPECT_EQ(runs.toolCalls, (QStringList{QStringLiteral("verify x.vfj 2 1")}));
     EXPECT_TRUE(runs.calls.isEmpty());
+}
+
+// "wait" replaces the wait time of the settings for the runs of this start; the configuration
+// keeps its own value.
+TEST(ProgramStart, WaitTimeHoldsForThisStartOnly)
+{
+    orvtest::TempDir dir;
+    const QString ini = dir.file(QStringLiteral("orvane.ini"));
+    TProgram program;
+    FakeRuns runs;
+    runs.control = &program.Control;
+    program.Control.SetRunService(&runs);
+    program.Run({QStringLiteral("/ini:") + ini, QStringLiteral("/hide"), QStringLiteral("/prompt:quiet"),
+                 QStringLiteral("/wait:17"), QStringLiteral("/force"), QStringLiteral("a")},
+                TCmdLineContext());
+    EXPECT_EQ(runs.calls.size(), 1);
+    EXPECT_EQ(GlobalSettings.ViewSettings.AutoWaitTime, 17);
+    QString error;
+    ASSERT_TRUE(program.Config.SaveToIni(program.Control, error)) << qPrintable(error);
+    auto file = TUnicodeIniFile::CreateForRead(win::fromHostPath(ini));
+    EXPECT_EQ(file->ReadInteger(QStringLiteral("Config"), QStringLiteral("WaitTime"), -1), 5);
+    GlobalSettings.ViewSettings.AutoWaitTime = 5;
+    RunResultCode = 0;
+    TaskFolder.clear();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/WinPath.h"
 
 #include "support/ProgramRun.h"
+#include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -153,7 +154,8 @@ public:
 TEST_F(StarterProgram, UnknownGroupsAndAccountsInTheRunLog)
 {
     Group(QStringLiteral("Ghost"), QStringLiteral("no-such-user-xyz"), QStringLiteral("pw"))->AddTask(Task(QStringLiteral("a.buj")), true);
-    EXPECT_EQ(RunStarter({QStringLiteral("Ghost"), QStringLiteral("Unknown")}), 0);
+    // orvane could not be started: the starter fails
+    EXPECT_EQ(RunStarter({QStringLiteral("Ghost"), QStringLiteral("Unknown")}), 1);
     const QStringList log = RunLog();
     ASSERT_GE(log.size(), 7);
     EXPECT_TRUE(log[1].startsWith(QStringLiteral("  ==> Start: ")));
@@ -190,7 +192,8 @@ TEST_F(StarterProgram, GroupsRunUnderTheirAccount)
         par->AddTask(p[i], i != 1);
     Group(QStringLiteral("Wrong"), account.name, QStringLiteral("not-the-password"))->AddTask(a, true);
 
-    EXPECT_EQ(RunStarter({QStringLiteral("Seq"), QStringLiteral("Par"), QStringLiteral("Wrong")}), 0);
+    // the group with the wrong password could not start orvane: the starter fails
+    EXPECT_EQ(RunStarter({QStringLiteral("Seq"), QStringLiteral("Par"), QStringLiteral("Wrong")}), 1);
 
     const QList<QStringList> rec = Records();
     ASSERT_EQ(rec.size(), 4);
@@ -216,3 +219,42 @@ TEST_F(StarterProgram, GroupsRunUnderTheirAccount)
     EXPECT_TRUE(errors[2].startsWith(QStringLiteral("  *** Error on starting Orvane: The user name or password is incorrect.")))
         << errors[2].toStdString();
 }
+
+TEST_F(StarterProgram, NoBackupProgramIsLoggedAndFails)
+{
+    ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("bin/orvane"))));
+    Group(QStringLiteral("Night"), QStringLiteral("no-such-user-xyz"), QStringLiteral("pw"))->AddTask(Task(QStringLiteral("a.buj")), true);
+    EXPECT_EQ(RunStarter({QStringLiteral("Night")}), 1);
+    const QStringList log = RunLog();
+    ASSERT_GE(log.size(), 4) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("  ==> Start: ")));
+    EXPECT_EQ(log[2], QStringLiteral("  *** \"orvane.exe\" not found on this system!"));
+    EXPECT_TRUE(log[3].startsWith(QStringLiteral("  ==> End: ")));
+    EXPECT_TRUE(Records().isEmpty());
+}
+
+TEST_F(StarterProgram, BackupProgramBesideAStarterOutsideTheDriveTable)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starts under another account need root";
+    TestAccount account;
+    if (!account.ok)
+        GTEST_SKIP() << "no test account could be made";
+    // The drive table holds only the settings; the starter and orvane lie outside it.
+    orvtest::TempDrives drives;
+    QDir().mkpath(drives.host(QStringLiteral("C:\\cfg")));
+    cfg = QStringLiteral("C:\\cfg\\");
+    drives.write(QStringLiteral("C:\\t.buj"), "[Global]\r\n");
+    Group(QStringLiteral("Out"), account.name, account.password)->AddTask(QStringLiteral("C:\\t.buj"), true);
+    SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+    orvtest::ProgramRun program(starter);
+    program.args({QStringLiteral("/force"), QStringLiteral("/logmode:1"), QStringLiteral("/ini:") + cfg, QStringLiteral("Out")});
+    program.env(QStringLiteral("ORV_FAKE_RECORD"), dir.file(QStringLiteral("records")));
+    const orvtest::ProgramResult r = program.drives(drives).workDir(dir.file(QStringLiteral("records"))).run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+    const QList<QStringList> rec = Records();
+    ASSERT_EQ(rec.size(), 1) << orvtest::readFile(drives.host(QStringLiteral("C:\\cfg\\OrvStarter.log"))).toStdString();
+    EXPECT_EQ(rec[0].last(), QStringLiteral("C:\\t.buj"));
+}
+
