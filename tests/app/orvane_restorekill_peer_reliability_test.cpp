@@ -248,8 +248,10 @@ TEST_P(KilledRestore, EveryTargetIsTheOldOrTheRestoredVersion)
                 GetParam().name, killed, kRounds, partial, restoreMs);
     // the delays lie within an uncut restore: nearly every kill meets a running program, and a
     // good part of them meet it while it restores
-    EXPECT_GE(killed, kRounds * 3 / 4);
-    EXPECT_GE(partial, kRounds / 4);
+    if (!HasFailure()) {
+        EXPECT_GE(killed, kRounds * 3 / 4);
+        EXPECT_GE(partial, kRounds / 4);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, KilledRestore,
