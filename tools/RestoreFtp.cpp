@@ -131,11 +131,19 @@ void TRestoreTool::scanFtpDir(const QString &RelDir, const QString &FtpSubDir, S
             continue;
         }
         const QString dest = destFolder + restored;
-        if (!takenByOverwriteRule(dest, time, s))
+        if (!takenByOverwriteRule(link ? DelExt(dest) : dest, time, s))
             continue;
+        const QString key = (link ? DelExt(dest) : dest).toCaseFolded();
+        if (const auto it = m_destIndex.constFind(key); it != m_destIndex.constEnd()) {
+            // two files of the backup for one target: the first one stays, the second is an error
+            const QString first = m_list->GetFileTransferInfo(it.value())->FDest;
+            addScanError(FormatCopyError(ceOpCopy | ceSevError | ceExists, first) + QStringLiteral(": ")
+                         + gtx("Restoring") + u' ' + name + gtx(" to ") + first);
+            continue;
+        }
         ++s.Found;
-        m_list->AddItem(restored, kind, name, dest, toolftp::ListLocalTime(*f), 0, 0, f->FSize, f->FSize, compressed,
-                        zip, encrypted, true);
+        m_destIndex.insert(key, m_list->AddItem(restored, kind, name, dest, toolftp::ListLocalTime(*f), 0, 0, f->FSize,
+                                                f->FSize, compressed, zip, encrypted, true));
     }
     Ui().ProcessEvents();
     Ui().SetScanStatus(RelDir, gtx("Found: ") + CountPhrase("No files", "1 file", "%u files", s.Found));
@@ -153,7 +161,7 @@ void TRestoreTool::scanFtpDir(const QString &RelDir, const QString &FtpSubDir, S
     }
 }
 
-bool TRestoreTool::restoreFtpLink(const QString &Source, const QString &LinkPath)
+bool TRestoreTool::readFtpLink(const QString &Source, const QString &LinkPath, QString &Target, int &Kind)
 {
     QByteArray data;
     QBuffer buffer(&data);
@@ -171,26 +179,11 @@ bool TRestoreTool::restoreFtpLink(const QString &Source, const QString &LinkPath
     if (rest.isEmpty())
         return false;
     const QStringList lines = rest.split(u'\n');
-    const QString target = lines.at(0).trimmed();
+    Target = lines.at(0).trimmed();
     bool ok = false;
-    int kind = lines.size() > 1 ? lines.at(1).trimmed().toInt(&ok) : 2;
+    Kind = lines.size() > 1 ? lines.at(1).trimmed().toInt(&ok) : 2;
     if (!ok)
-        kind = 2;
-    ForceDirectories(ExtractFilePath(LinkPath));
-    if (kind == 1) {
-        const int err = CreateJunction(LinkPath, target);
-        if (err != 0) {
-            Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error creating junction: \"%s\" (%s)"),
-                                                      SystemErrorText(quint32(err)), LinkPath));
-            return false;
-        }
-        return true;
-    }
-    if (!win::createSymbolicLink(LinkPath, target, 1)) {
-        Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error creating symbolic link: \"%s\" (%s)"),
-                                                  SystemErrorText(win::lastError()), LinkPath));
-        return false;
-    }
+        Kind = 2;
     return true;
 }
 
@@ -223,6 +216,16 @@ void TRestoreTool::restoreFtpFiles(int &Count, int &Errors)
     Log().WriteToLog(3, QStringLiteral("   => ") + SafeFormat(gtx("FTP root directory: \"%s\""), root));
     QString base = root;
     bool wrongPwd = false;
+    // Links are made after every file and folder (their information is read where it lies), so
+    // that nothing is written through a link made by this run; a path that crosses a link
+    // already in the target is refused.
+    struct PendingLink
+    {
+        QString Root, Source, Path, Target;
+        int Kind;
+    };
+    QList<PendingLink> links;
+    QString destRoot;
     // Files are read by name in the folder they were listed in: when that folder cannot be
     // entered, nothing is read in another one.
     bool dirOk = true;
@@ -240,6 +243,9 @@ void TRestoreTool::restoreFtpFiles(int &Count, int &Errors)
     for (int i = 0; i < m_list->Count() && !Ui().Stopped(); ++i) {
         TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
         switch (e->FType) {
+        case ftRoot:
+            destRoot = e->FDest;
+            continue;
         case ftTarget:
             base = root + (e->FSource.isEmpty() ? QString() : IncludeTrailingSlash(e->FSource));
             enter(base, 3);
@@ -248,15 +254,20 @@ void TRestoreTool::restoreFtpFiles(int &Count, int &Errors)
         case ftEmpty:
             // every folder is entered, also one the user deselected, so that the files after it
             // are read where they were listed
-            if (e->IsSelected && (e->FType == ftDir || Settings.EmptyDirs) && !DirectoryExists(e->FDest))
-                ForceDirectories(e->FDest);
+            if (e->IsSelected && (e->FType == ftDir || Settings.EmptyDirs) && !XlDirectoryExists(e->FDest, false)
+                && !refusedByLink(destRoot, e->FDest, true, e->FSource, Count, Errors))
+                XlForceDirectories(e->FDest);
             enter(e->FSource.isEmpty() ? base : base + e->FSource, 3);
             continue;
         case ftLink:
             if (e->IsSelected) {
-                ++Count;
-                if (!dirOk || !restoreFtpLink(e->FSource, DelExt(e->FDest)))
+                PendingLink l{destRoot, e->FSource, DelExt(e->FDest), QString(), 2};
+                if (dirOk && readFtpLink(e->FSource, l.Path, l.Target, l.Kind))
+                    links.append(l);
+                else {
+                    ++Count;
                     ++Errors;
+                }
             }
             continue;
         case ftFile:
@@ -266,8 +277,12 @@ void TRestoreTool::restoreFtpFiles(int &Count, int &Errors)
         default:
             continue;
         }
+        if (refusedByLink(destRoot, e->FDest, false, e->FSource, Count, Errors))
+            continue;
         const QString dir = Ftp->CurrentDir();
         const QString dest = e->FDest;
+        if (!XlDirectoryExists(ExtractFilePath(dest), false))
+            XlForceDirectories(ExtractFilePath(dest));
         QString prompt = gtx("To restore encrypted file:\r\n%s\r\nrequires a password!");
         quint32 code = 0;
         QString errText;
@@ -384,6 +399,16 @@ void TRestoreTool::restoreFtpFiles(int &Count, int &Errors)
             break;
         }
     }
+    for (const PendingLink &l : std::as_const(links)) {
+        if (Ui().Stopped())
+            break;
+        if (refusedByLink(l.Root, l.Path, false, l.Source, Count, Errors))
+            continue;
+        ++Count;
+        XlForceDirectories(ExtractFilePath(l.Path));
+        if (!makeLink(l.Path, l.Target, l.Kind))
+            ++Errors;
+    }
 }
 
 TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime)
@@ -403,6 +428,7 @@ TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime
     S.Filter.ApplyTo(m_rFilter);
     m_list = std::make_unique<TFileTransferList>();
     m_scanErrors.clear();
+    m_destIndex.clear();
     m_ftpLost = false;
     Ui().ResetStop();
     const bool usedTls = Ftp->TlsActive();

@@ -233,7 +233,7 @@ void TRestoreTool::addScanError(const QString &Message)
 bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s)
 {
     win::FileAttributeData d;
-    const bool exists = win::getFileAttributesEx(Dest, &d, false);
+    const bool exists = win::getFileAttributesEx(LongPath(Dest), &d, false);
     bool taken = true;
     switch (s.Overwrite) {
     case 1:
@@ -271,7 +271,7 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
     if (IsLinkedFolder(folder))
         return;
     win::FileAttributeData fa;
-    win::getFileAttributesEx(RemovePathDelimiter(folder), &fa, false);
+    win::getFileAttributesEx(LongPath(RemovePathDelimiter(folder)), &fa, false);
     if (Rel.isEmpty()) {
         m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, destFolder, 0, 0);
         m_list->AddItem(QStringLiteral(".\\"), ftDir, folder, destFolder, LocalOf(fa.lastWriteTime), int(fa.attributes),
@@ -284,7 +284,13 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
     }
     const int dirEntry = m_list->Count() - 1;
     Ui().SetScanStatus(folder, QString());
-    const QList<DirEntry> entries = ListFolder(folder);
+    quint32 listError = 0;
+    const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &listError);
+    if (listError != 0) {
+        // a folder that cannot be read is an error of the run, never an empty folder
+        addScanError(ListingErrorText(folder, listError));
+        return;
+    }
     for (const DirEntry &e : entries) {
         if (e.isDir())
             continue;
@@ -301,39 +307,59 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
         int attr = int(e.attr);
         qint64 fsize = e.size, usize = e.size;
         bool comp = false, zipComp = false, enc = false;
+        bool version = destRel != Rel; // a security folder's file is an older version
         QString name = stored;
         const QString src = folder + stored;
         const QString lower = stored.toLower();
-        if (!isLink && (Settings.UnCompress & 1) && (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))) {
-            TGzFileInfo info;
-            if (GetGzFileInfo(src, info)) {
-                if (!IsPlainName(info.Filename)) {
-                    addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), info.Filename, src));
-                    continue;
-                }
-                name = info.Filename;
-                time = info.UnixTime;
-                usize = info.USize;
-                enc = info.Encrypted;
-                if (info.Attr != 0xFFFF)
-                    attr = info.Attr;
-                comp = true;
+        StoredFile sf;
+        if (!isLink && (Settings.UnCompress & 3)) {
+            QStringList secNames;
+            if (Settings.SecurityCopies) {
+                const QString base = DelExt(stored);
+                if (Settings.BakSec.Selection.contains(ssFiles))
+                    secNames << RemoveSecCopySuffix(base, Settings.BakSec.FileSuffix);
+                if (Settings.SyncSec.Selection.contains(ssFiles))
+                    secNames << RemoveSecCopySuffix(base, Settings.SyncSec.FileSuffix);
             }
-        } else if (!isLink && (Settings.UnCompress & 2) && lower.endsWith(QLatin1String(".zip"))) {
-            TGzFileInfo info;
-            if (GetZipFileInfo(src, info) == 0) {
-                QString n = info.Filename;
-                n.replace(u'/', u'\\');
-                if (!IsPlainName(n)) {
-                    addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), info.Filename, src));
-                    continue;
-                }
-                name = n;
-                time = info.UnixTime;
-                usize = info.USize;
-                enc = info.Encrypted;
-                comp = zipComp = true;
+            sf = RecogniseStoredFile(src, Settings.UnCompress & 1, Settings.UnCompress & 2, secNames);
+        }
+        if (sf.Form == StoredForm::Damaged) {
+            addScanError(FormatCopyError(sf.Error, src) + QStringLiteral(": ") + gtx("Restoring") + u' ' + src);
+            continue;
+        }
+        if (sf.Form == StoredForm::Plain && (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))
+            && !sf.Info.Filename.isEmpty() && !IsPlainName(sf.Info.Filename)) {
+            // a header naming a path outside its folder is refused, not taken for an ordinary file
+            addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), sf.Info.Filename, src));
+            continue;
+        }
+        if (sf.Form == StoredForm::Gzip) {
+            const TGzFileInfo &info = sf.Info;
+            if (!IsPlainName(info.Filename)) {
+                addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), info.Filename, src));
+                continue;
             }
+            version = version || info.Filename.compare(DelExt(stored), Qt::CaseInsensitive) != 0;
+            name = info.Filename;
+            time = info.UnixTime;
+            usize = info.USize;
+            enc = info.Encrypted;
+            if (info.Attr != 0xFFFF)
+                attr = info.Attr;
+            comp = true;
+        } else if (sf.Form == StoredForm::ZipCopy) {
+            const TGzFileInfo &info = sf.Info;
+            QString n = info.Filename;
+            n.replace(u'/', u'\\');
+            if (!IsPlainName(n)) {
+                addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), info.Filename, src));
+                continue;
+            }
+            name = n;
+            time = info.UnixTime;
+            usize = info.USize;
+            enc = info.Encrypted;
+            comp = zipComp = true;
         } else if (!isLink && lower.endsWith(QLatin1String(".enc"))) {
             enc = true;
             TGzFileInfo info;
@@ -349,6 +375,7 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
                 name = RemoveSecCopySuffix(name, Settings.BakSec.FileSuffix);
             if (Settings.SyncSec.Selection.contains(ssFiles))
                 name = RemoveSecCopySuffix(name, Settings.SyncSec.FileSuffix);
+            version = version || name != stored;
         }
         if (!m_rFilter.MatchesFilter(isLink ? DelExt(name) : name))
             continue;
@@ -360,9 +387,16 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
         if (!takenByOverwriteRule(isLink ? DelExt(dest) : dest, time, s))
             continue;
         const TDateTime stamp = LocalOfUnix(time);
-        const auto it = m_destIndex.constFind(folded(dest));
+        const QString key = folded(isLink ? DelExt(dest) : dest);
+        const auto it = m_destIndex.constFind(key);
         if (it != m_destIndex.constEnd()) {
             TFileTransferInfo *old = m_list->GetFileTransferInfo(it.value());
+            if (!Settings.SecurityCopies || (!version && !m_versions.contains(it.value()))) {
+                // two files of the backup for one target: the first one stays, the second is an error
+                addScanError(FormatCopyError(ceOpCopy | ceSevError | ceExists, old->FDest) + QStringLiteral(": ")
+                             + gtx("Restoring") + u' ' + src + gtx(" to ") + old->FDest);
+                continue;
+            }
             if (ageOk && (old->FType == ftNone || (old->FType == ftFile && old->FTimeStamp < stamp))) {
                 if (old->FType == ftNone)
                     ++s.Found;
@@ -377,11 +411,15 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
                 old->ZipCompressed = zipComp;
                 old->Encrypted = enc;
             }
+            if (version)
+                m_versions.insert(it.value());
             continue;
         }
         const int i = m_list->AddItem(name, ageOk ? kind : ftNone, src, dest, stamp, attr, 0, usize, fsize, comp,
                                       zipComp, enc, true);
-        m_destIndex.insert(folded(dest), i);
+        m_destIndex.insert(key, i);
+        if (version)
+            m_versions.insert(i);
         if (ageOk)
             ++s.Found;
         Ui().ProcessEvents();
@@ -436,7 +474,7 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
     if (IsLinkedFolder(folder))
         return;
     win::FileAttributeData fa;
-    win::getFileAttributesEx(RemovePathDelimiter(folder), &fa, false);
+    win::getFileAttributesEx(LongPath(RemovePathDelimiter(folder)), &fa, false);
     if (Rel.isEmpty()) {
         m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, destFolder, 0, 0);
         m_list->AddItem(QStringLiteral(".\\"), ftDir, folder, destFolder, LocalOf(fa.lastWriteTime), int(fa.attributes),
@@ -449,7 +487,15 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
     }
     Ui().SetScanStatus(gtx("Directory: ") + ShortenPath(folder, 75), QString());
     const QString mask = NewExt(ZipName, QStringLiteral(".zip"));
-    for (const DirEntry &a : ListFolder(folder, mask)) {
+    quint32 listError = 0;
+    const QList<DirEntry> archives = ListFolder(folder, mask, &listError);
+    const QList<DirEntry> subfolders = listError == 0 ? ListFolder(folder, QStringLiteral("*"), &listError)
+                                                      : QList<DirEntry>();
+    if (listError != 0) {
+        addScanError(ListingErrorText(folder, listError));
+        return;
+    }
+    for (const DirEntry &a : archives) {
         if (a.isDir() || IsTimeStampFile(a.name))
             continue;
         const QString archive = folder + a.name;
@@ -500,7 +546,7 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
         }
     }
     Ui().SetScanStatus(folder, gtx("Found: ") + CountPhrase("No files", "1 file", "%u files", s.Found));
-    for (const DirEntry &e : ListFolder(folder)) {
+    for (const DirEntry &e : subfolders) {
         if (e.isDir())
             scanFolderZips(Base, ZipName, Rel + e.name + u'\\', s);
     }
@@ -571,12 +617,22 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
     QString lastFolder;
     bool haveFolder = false;
     const TZipDirectory &dir = zip->Directory();
+    int folderEntry = -1;
     for (int i = 0; i < dir.Count(); ++i) {
         const TPkHeader &h = dir.Header(i);
-        if (h.IsDir())
-            continue;
         if (!IsSafeEntryName(h.Name)) {
             addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), h.Name, archive));
+            continue;
+        }
+        if (h.IsDir()) {
+            // a folder entry of its own: an empty folder unless files of it follow
+            QString part = h.Name;
+            part.replace(u'/', u'\\');
+            part = AddPathDelimiter(part);
+            lastFolder = part;
+            haveFolder = true;
+            folderEntry = m_list->AddItem(QStringLiteral(".\\") + RemovePathDelimiter(part), ftEmpty, part,
+                                          destBase + part, 0, 0, 0, 0, 0, false, false, false, true);
             continue;
         }
         const QString name = ExtractFileName(h.Name);
@@ -584,9 +640,13 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
         if (!haveFolder || part.compare(lastFolder, Qt::CaseInsensitive) != 0) {
             lastFolder = part;
             haveFolder = true;
+            folderEntry = -1;
             if (!part.isEmpty())
                 m_list->AddItem(QStringLiteral(".\\") + RemovePathDelimiter(part), ftDir, part, destBase + part, 0, 0,
                                 0, 0, 0, false, false, false, true);
+        } else if (folderEntry >= 0) {
+            m_list->SetFileType(folderEntry, ftDir); // the folder holds files after all
+            folderEntry = -1;
         }
         const qint64 time = qint64(DosTimeToUnixTime(int(h.TimeStamp)));
         if (!m_rFilter.MatchesFilter(name) || !FileAgeMatches(s.Age.Mode, time, s.Age.Limit))
@@ -640,10 +700,19 @@ void TRestoreTool::scanForSync(const QString &DestBase, const QString &BackupBas
         m_list->AddAndSelectItem(RemovePathDelimiter(folder), ftDir, folder, QString(), 0, 0);
     } else
         m_list->AddAndSelectItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, QString(), 0, 0);
-    const QList<DirEntry> entries = ListFolder(folder);
+    quint32 destError = 0, backupError = 0;
+    const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &destError);
+    const QList<DirEntry> backupEntries = ListFolder(backup, QStringLiteral("*"), &backupError);
+    if (destError != 0 || backupError != 0) {
+        // without both listings nothing here can be told to be missing from the backup
+        ++m_syncErrors;
+        Log().WriteErrorToLog(1, u'R', destError != 0 ? ListingErrorText(folder, destError)
+                                                      : ListingErrorText(backup, backupError));
+        return;
+    }
     QSet<QString> held;
     QSet<QString> heldDirs;
-    for (const DirEntry &b : ListFolder(backup)) {
+    for (const DirEntry &b : backupEntries) {
         if (b.isDir())
             heldDirs.insert(b.name.toCaseFolded());
         else
@@ -718,8 +787,13 @@ bool TRestoreTool::restoreLink(const QString &LinkFile, const QString &LinkPath)
                                                   SystemErrorText(13), LinkPath));
         return false;
     }
-    if (kind == 1) {
-        const int err = CreateJunction(LinkPath, target);
+    return makeLink(LinkPath, target, kind);
+}
+
+bool TRestoreTool::makeLink(const QString &LinkPath, const QString &Target, int Kind)
+{
+    if (Kind == 1) {
+        const int err = XlCreateJunction(LinkPath, Target);
         if (err != 0) {
             Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error creating junction: \"%s\" (%s)"),
                                                       SystemErrorText(quint32(err)), LinkPath));
@@ -727,7 +801,7 @@ bool TRestoreTool::restoreLink(const QString &LinkFile, const QString &LinkPath)
         }
         return true;
     }
-    if (!win::createSymbolicLink(LinkPath, target, 1)) {
+    if (!win::createSymbolicLink(LongPath(LinkPath), Target, 1)) {
         Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error creating symbolic link: \"%s\" (%s)"),
                                                   SystemErrorText(win::lastError()), LinkPath));
         return false;
@@ -748,6 +822,20 @@ void TRestoreTool::updateStatus(int Count, int Errors, int Warnings, int Total)
     Ui().SetProgress(100, Total > 0 ? Count * 100 / Total : 100);
 }
 
+bool TRestoreTool::refusedByLink(const QString &Root, const QString &Path, bool WithPath, const QString &Source,
+                                 int &Count, int &Errors)
+{
+    if (Root.isEmpty() || !CrossesLink(Root, Path, WithPath))
+        return false;
+    ++Count;
+    ++Errors;
+    Log().WriteErrorToLog(1, u'R',
+                          FormatCopyError(ceOpCopy | ceSevError | ceCreate, Path) + QStringLiteral(": ") + gtx("Restoring")
+                              + u' ' + Source + gtx(" to ") + Path,
+                          gtx("The path leads through a junction or symbolic link"));
+    return true;
+}
+
 void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
 {
     m_zip.reset();
@@ -755,6 +843,10 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
     for (int i = 0; i < m_list->Count(); ++i)
         if (m_list->GetFileType(i) == ftFile && m_list->GetSelected(i))
             ++total;
+    // Links are made after every file and folder, so that nothing is written through a link
+    // made by this run; a path that crosses a link already in the target is refused.
+    QList<QPair<int, QString>> links; // entry, root of its scan
+    QString root;
     for (int i = 0; i < m_list->Count() && !Ui().Stopped(); ++i) {
         TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
         switch (e->FType) {
@@ -768,27 +860,31 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
             }
             continue;
         case ftRoot:
+            root = e->FDest;
+            Ui().SetPrompt(e->FDest);
+            continue;
         case ftSubRoot:
             Ui().SetPrompt(e->FDest);
             continue;
         case ftDir:
         case ftEmpty:
-            if (e->IsSelected && (e->FType == ftDir || Settings.EmptyDirs) && !DirectoryExists(e->FDest))
-                ForceDirectories(e->FDest);
+            if (e->IsSelected && (e->FType == ftDir || Settings.EmptyDirs) && !XlDirectoryExists(e->FDest, false)
+                && !refusedByLink(root, e->FDest, true, e->FSource, Count, Errors))
+                XlForceDirectories(e->FDest);
             continue;
         case ftLink:
-            if (e->IsSelected) {
-                ++Count;
-                ForceDirectories(dirOf(e->FDest));
-                if (!restoreLink(e->FSource, DelExt(e->FDest)))
-                    ++Errors;
-            }
+            if (e->IsSelected)
+                links.append({i, root});
             continue;
         case ftFile:
             if (e->IsSelected)
                 break;
             continue;
         default:
+            continue;
+        }
+        if (refusedByLink(root, e->FDest, false, e->FSource, Count, Errors)) {
+            updateStatus(Count, Errors, Warnings, total);
             continue;
         }
         // a file
@@ -798,8 +894,8 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
         QString prompt = gtx("To restore encrypted file:\r\n%s\r\nrequires a password!");
         quint32 code = 0;
         QString sysText;
-        if (!e->FromZip && !DirectoryExists(dirOf(dest)))
-            ForceDirectories(dirOf(dest));
+        if (!e->FromZip && !XlDirectoryExists(dirOf(dest), false))
+            XlForceDirectories(dirOf(dest));
         for (;;) {
             if (Settings.NoDecrypt && e->FSource.endsWith(QStringLiteral(".enc"), Qt::CaseInsensitive)) {
                 encrypted = false;
@@ -905,25 +1001,43 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
         }
         updateStatus(Count, Errors, Warnings, total);
     }
+    for (const auto &[index, linkRoot] : std::as_const(links)) {
+        if (Ui().Stopped())
+            break;
+        const TFileTransferInfo *e = m_list->GetFileTransferInfo(index);
+        const QString linkPath = DelExt(e->FDest);
+        if (refusedByLink(linkRoot, linkPath, false, e->FSource, Count, Errors))
+            continue;
+        ++Count;
+        XlForceDirectories(dirOf(e->FDest));
+        if (!restoreLink(e->FSource, linkPath))
+            ++Errors;
+    }
     if (!Ui().Stopped()) {
+        root.clear();
         for (int i = 0; i < m_list->Count(); ++i) {
             const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
-            if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty) || !DirectoryExists(e->FDest))
+            if (e->FType == ftRoot)
+                root = e->FDest;
+            if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty) || !XlDirectoryExists(e->FDest, false)
+                || (!root.isEmpty() && CrossesLink(root, e->FDest, true)))
                 continue;
             const QString dest = RemovePathDelimiter(e->FDest);
+            const QString destXL = LongPath(dest);
+            const QString sourceXL = LongPath(RemovePathDelimiter(e->FSource));
             if (m_restMode == 0 && Settings.CopyPermissions) {
-                const int err = CopyFileSecurity(RemovePathDelimiter(e->FSource), dest);
+                const int err = CopyFileSecurity(sourceXL, destXL);
                 if (err != 0)
                     Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting permissions of \"%s\""), dest),
                                           SystemErrorText(quint32(err)));
             }
-            if (e->FAttr != 0 && !win::setFileAttributes(dest, quint32(e->FAttr) & ~win::FileAttributeDirectory))
+            if (e->FAttr != 0 && !win::setFileAttributes(destXL, quint32(e->FAttr) & ~win::FileAttributeDirectory))
                 Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting attributes of \"%s\""), dest)
                                                    + QStringLiteral(" (") + AttributeLetters(quint32(e->FAttr)) + u')');
             if (m_restMode == 0) {
                 quint64 cr = 0, ac = 0, wr = 0;
-                if (win::getFileTimes(RemovePathDelimiter(e->FSource), &cr, &ac, &wr, false)) {
-                    if (!win::setFileTimes(dest, Settings.CreationTime ? &cr : nullptr, nullptr, &wr, false))
+                if (win::getFileTimes(sourceXL, &cr, &ac, &wr, false)) {
+                    if (!win::setFileTimes(destXL, Settings.CreationTime ? &cr : nullptr, nullptr, &wr, false))
                         Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting timestamps of \"%s\""), dest));
                 }
             }
@@ -935,10 +1049,14 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
 bool TRestoreTool::deleteEmptyDirs(const QString &Base, const QString &Rel)
 {
     const QString folder = Rel.isEmpty() ? Base : Base + Rel;
-    if (!DirectoryExists(folder, false) || IsLinkedFolder(folder))
+    if (!XlDirectoryExists(folder, false) || IsLinkedFolder(folder))
         return true;
+    quint32 listError = 0;
+    const QList<DirEntry> entries = ListFolder(AddPathDelimiter(folder), QStringLiteral("*"), &listError);
+    if (listError != 0)
+        return false; // what cannot be read is kept
     int n = 0;
-    for (const DirEntry &e : ListFolder(AddPathDelimiter(folder))) {
+    for (const DirEntry &e : entries) {
         if (e.isDir() && !e.isLink()) {
             if (!deleteEmptyDirs(Base, AddPathDelimiter(Rel + e.name)))
                 ++n;
@@ -993,6 +1111,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
     prepareFilters();
     m_list = std::make_unique<TFileTransferList>();
     m_destIndex.clear();
+    m_versions.clear();
     m_scanErrors.clear();
     Ui().ResetStop();
 
@@ -1180,7 +1299,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
         }
         statusCode = 1;
     } else {
-        if (!S.Origin && !DirectoryExists(S.DestDir) && !ForceDirectories(S.DestDir)) {
+        if (!S.Origin && !XlDirectoryExists(S.DestDir, true) && !XlForceDirectories(S.DestDir)) {
             const QString line = QStringLiteral("  *** ")
                 + SafeFormat(gtx("Could not create directory: \"%s\""), S.DestDir);
             if (Interactive)
@@ -1219,7 +1338,9 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                         m_list->Clear();
                         Ui().SetPrompt(gtx("Scanning directories for synchronizing"));
                         int found = 0;
+                        m_syncErrors = 0;
                         scanForSync(AddPathDelimiter(S.DestDir), backupDir, QString(), found);
+                        errors += m_syncErrors;
                         bool go = found > 0;
                         if (go && Interactive) {
                             TConfirmRequest req;

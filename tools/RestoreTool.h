@@ -10,6 +10,7 @@
 #include "transfer/ExtFtp.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -86,17 +87,25 @@ private:
     void scanForSync(const QString &DestBase, const QString &BackupBase, const QString &Rel, int &Count);
     void restoreSelectedFiles(int &Count, int &Errors, int &Warnings);
     bool restoreLink(const QString &LinkFile, const QString &LinkPath);
+    // Refuses (logs and counts as an error) a path below Root that would pass through a link.
+    bool refusedByLink(const QString &Root, const QString &Path, bool WithPath, const QString &Source, int &Count,
+                       int &Errors);
     quint32 runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Compressed, QString &ErrorText);
     bool deleteEmptyDirs(const QString &Base, const QString &Rel);
     void updateStatus(int Count, int Errors, int Warnings, int Total);
     void scanFtpDir(const QString &RelDir, const QString &FtpSubDir, Scan &s);
     void restoreFtpFiles(int &Count, int &Errors);
-    bool restoreFtpLink(const QString &Source, const QString &LinkPath);
+    // Reads the link information file Source of the current FTP folder: target and kind.
+    bool readFtpLink(const QString &Source, const QString &LinkPath, QString &Target, int &Kind);
+    // Creates a junction (kind 1) or a folder symbolic link; failures are logged.
+    bool makeLink(const QString &LinkPath, const QString &Target, int Kind);
     quint32 runFtpThread(TReadFtpThread &W, QString &ErrorText, quint32 &ModTime);
     bool ftpAlive(const QString &Dir);
 
     std::unique_ptr<TFileTransferList> m_list;
     QHash<QString, int> m_destIndex; // folded destination path -> list index
+    int m_syncErrors = 0;            // folders the synchronisation could not read
+    QSet<int> m_versions;            // entries taken from a security copy (an older version)
     QStringList m_scanErrors;
     TTextFilter m_rFilter{true, true};
     TTextFilter m_fFilter{false, true};

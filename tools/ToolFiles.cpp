@@ -2,11 +2,17 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/GetText.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "platform/WinAttributes.h"
+#include "platform/WinError.h"
 #include "platform/WinFind.h"
+#include "transfer/BackupFileInfo.h"
+#include "transfer/FileErrors.h"
 #include "transfer/ZipFormat.h"
+#include "transfer/ZipUtils.h"
 
 namespace toolfiles {
 
@@ -20,13 +26,19 @@ bool DirEntry::isLink() const
     return attr & win::FileAttributeReparsePoint;
 }
 
-QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask)
+QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *Error)
 {
     QList<DirEntry> result;
+    if (Error)
+        *Error = 0;
     win::FindData fd;
-    win::FindHandle h = win::findFirstFile(Folder + Mask, &fd);
-    if (h == win::InvalidFindHandle)
+    win::FindHandle h = win::findFirstFile(LongPath(Folder + Mask), &fd);
+    if (h == win::InvalidFindHandle) {
+        const quint32 e = win::lastError();
+        if (Error && e != win::ErrorFileNotFound)
+            *Error = e != 0 ? e : quint32(win::ErrorPathNotFound);
         return result;
+    }
     do {
         if (fd.name == QLatin1String(".") || fd.name == QLatin1String("..") || fd.error != 0)
             continue;
@@ -36,10 +48,39 @@ QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask)
     return result;
 }
 
+QString ListingErrorText(const QString &Folder, quint32 Error)
+{
+    return SafeFormat(gtx("Error accessing directory: \"%s\""), RemovePathDelimiter(Folder)) + QStringLiteral(" (")
+        + SystemErrorText(Error) + u')';
+}
+
 bool IsLinkedFolder(const QString &Path)
 {
-    const quint32 a = win::getFileAttributes(RemovePathDelimiter(Path));
+    const quint32 a = win::getFileAttributes(LongPath(RemovePathDelimiter(Path)));
     return a != win::InvalidFileAttributes && (a & win::FileAttributeReparsePoint);
+}
+
+bool CrossesLink(const QString &Root, const QString &Path, bool WithPath)
+{
+    const QString root = AddPathDelimiter(Root);
+    QString rel = RemovePathDelimiter(Path);
+    if (!rel.startsWith(root, Qt::CaseInsensitive))
+        return false;
+    rel = rel.mid(root.size());
+    QStringList parts = rel.split(u'\\', Qt::SkipEmptyParts);
+    if (!WithPath && !parts.isEmpty())
+        parts.removeLast();
+    QString cur = root;
+    for (const QString &p : std::as_const(parts)) {
+        cur += p;
+        const quint32 a = win::getFileAttributes(LongPath(cur));
+        if (a == win::InvalidFileAttributes)
+            return false;
+        if (a & win::FileAttributeReparsePoint)
+            return true;
+        cur += u'\\';
+    }
+    return false;
 }
 
 qint64 UnixOf(quint64 FileTime)
@@ -65,6 +106,35 @@ bool IsTimeStampFile(const QString &Name)
 bool IsPlainName(const QString &Name)
 {
     return !Name.isEmpty() && !Name.contains(u'\\') && !Name.contains(u'/') && IsSafeEntryName(Name);
+}
+
+StoredFile RecogniseStoredFile(const QString &Path, bool Gzip, bool Zip, const QStringList &SecNames)
+{
+    StoredFile r;
+    const QString name = ExtractFileName(Path);
+    const QString lower = name.toLower();
+    if (Gzip && (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))) {
+        quint32 openError = 0;
+        if (GetGzFileInfo(Path, r.Info, &openError)) {
+            const QString &h = r.Info.Filename;
+            if (h.compare(DelExt(name), Qt::CaseInsensitive) == 0
+                || (!h.isEmpty() && SecNames.contains(h, Qt::CaseInsensitive)))
+                r.Form = StoredForm::Gzip;
+        } else if (openError == 0) {
+            r.Form = StoredForm::Damaged;
+            r.Error = ceOpGunzip | ceSevError | ceHeader;
+        }
+        // a file that cannot be opened at all fails where it is read
+    } else if (Zip && lower.endsWith(QLatin1String(".zip"))) {
+        const int z = GetZipFileInfo(Path, r.Info);
+        if (z == 0)
+            r.Form = StoredForm::ZipCopy;
+        else if (z == 3) {
+            r.Form = StoredForm::Damaged;
+            r.Error = ceOpUnzip | ceSevError | ceZipFormat;
+        }
+    }
+    return r;
 }
 
 QString CountPhrase(const char *Zero, const char *One, const char *Many, qint64 N)

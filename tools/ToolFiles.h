@@ -2,8 +2,10 @@
 #pragma once
 
 #include "foundation/FormatSettings.h"
+#include "transfer/GzFormat.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 namespace toolfiles {
@@ -19,9 +21,19 @@ struct DirEntry
 };
 
 // The entries of a folder (with trailing "\") matching a mask, without "." and "..". Entries
-// whose name clashes by case with an earlier one are left out (they cannot be used).
-QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask = QStringLiteral("*"));
+// whose name clashes by case with an earlier one are left out (they cannot be used). Paths of
+// any length are read (long-path form). A listing that cannot be read sets *Error to the
+// Windows error (a mask that matches nothing is no error, and leaves it 0); without Error such
+// a failure reads as an empty folder, which only callers that look at nothing inside may accept.
+QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask = QStringLiteral("*"),
+                           quint32 *Error = nullptr);
+// The text of a listing that failed, for the error log of a tool.
+QString ListingErrorText(const QString &Folder, quint32 Error);
 bool IsLinkedFolder(const QString &Path);
+// True when a folder on the way from Root down to Path (Root itself not included, Path itself
+// only when WithPath) is a junction or symbolic link: nothing a restore writes may pass through
+// one. Missing folders end the search (nothing below them exists).
+bool CrossesLink(const QString &Root, const QString &Path, bool WithPath);
 qint64 UnixOf(quint64 FileTime);
 TDateTime LocalOf(quint64 FileTime);
 TDateTime LocalOfUnix(qint64 Unix);
@@ -29,6 +41,24 @@ TDateTime LocalOfUnix(qint64 Unix);
 bool IsTimeStampFile(const QString &Name);
 // A name taken from inside a backup (gzip header, zip entry) that names one file in its folder.
 bool IsPlainName(const QString &Name);
+// How a file of a backup of separately stored files is read back (restore and verify share it).
+// A ".gz"/".gze" file is a gzip copy of the program only when its header names the file that its
+// own name gives without the suffix; another gzip file (the user's own) is a plain file. A
+// ".zip" file is a copy when it holds exactly one entry with the copy flag. A file that carries
+// the stored suffix and cannot be read as the copy it is (a gzip header that cannot be read, a
+// one-entry copy whose directory is cut) is damaged: an error, never a plain file.
+enum class StoredForm { Plain, Gzip, ZipCopy, Damaged };
+struct StoredFile
+{
+    StoredForm Form = StoredForm::Plain;
+    TGzFileInfo Info;   // header facts of a gzip or zip file (also of one that is no copy)
+    quint32 Error = 0;  // copy error code of a damaged copy
+};
+// Path: the stored file; Gzip / Zip: the forms that are unpacked at all; SecNames: names besides
+// the own name without the suffix that a gzip header may give (the name of a security copy
+// without its copy suffix), given by a caller that takes security copies into account.
+StoredFile RecogniseStoredFile(const QString &Path, bool Gzip, bool Zip, const QStringList &SecNames = {});
+
 QString CountPhrase(const char *Zero, const char *One, const char *Many, qint64 N);
 
 } // namespace toolfiles

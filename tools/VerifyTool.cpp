@@ -6,6 +6,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
+#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinAttributes.h"
@@ -272,7 +273,15 @@ void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, c
     const QString bf = AddPathDelimiter(SubPath.isEmpty() ? Backup : AddPathDelimiter(Backup) + SubPath);
     if (IsLinkedFolder(bf))
         return;
-    const QList<DirEntry> entries = ListFolder(bf);
+    quint32 listError = 0;
+    const QList<DirEntry> entries = ListFolder(bf, QStringLiteral("*"), &listError);
+    if (listError != 0) {
+        // a folder that cannot be read is a failed verification, never an empty folder
+        ++m_different;
+        Log().WriteErrorToLog(1, u'V', ListingErrorText(bf, listError));
+        progress();
+        return;
+    }
     for (const DirEntry &f : entries) {
         if (Ui().Stopped())
             return;
@@ -285,15 +294,23 @@ void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, c
         bool packed = false, zip = false, encrypted = false;
         const QString lower = s.toLower();
         if (Settings.UnCompress) {
-            TGzFileInfo info;
-            if ((lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))
-                && GetGzFileInfo(path, info) && IsPlainName(info.Filename)) {
+            const StoredFile sf = RecogniseStoredFile(path, true, true);
+            const TGzFileInfo &info = sf.Info;
+            if (sf.Form == StoredForm::Damaged) {
+                // the program's copy by its suffix, but not readable as one
+                if (m_fFilter.MatchesFilter(s)) {
+                    ++m_examined;
+                    report(oDifferent, sf.Error, MakeRelativePath(AddPathDelimiter(Backup), path), rf + DelExt(s),
+                           f.size, sf.Error & 0xF000, QString(), false, 6);
+                }
+                continue;
+            }
+            if (sf.Form == StoredForm::Gzip && IsPlainName(info.Filename)) {
                 n = info.Filename;
                 time = info.UnixTime;
                 encrypted = info.Encrypted;
                 packed = true;
-            } else if (lower.endsWith(QLatin1String(".zip")) && GetZipFileInfo(path, info) == 0
-                       && IsPlainName(info.Filename)) {
+            } else if (sf.Form == StoredForm::ZipCopy && IsPlainName(info.Filename)) {
                 n = info.Filename;
                 time = info.UnixTime;
                 encrypted = info.Encrypted;
@@ -312,7 +329,7 @@ void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, c
         ++m_examined;
         const QString rel = MakeRelativePath(AddPathDelimiter(Backup), path);
         QString refFile = rf + n;
-        if (!FileExists(refFile) && FileExists(rf + s)) {
+        if (!XlFileExists(refFile, true) && XlFileExists(rf + s, true)) {
             refFile = rf + s;
             packed = zip = false;
         }
@@ -321,7 +338,7 @@ void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, c
         quint32 code = 0;
         QString sysText;
         for (;;) {
-            if (!FileExists(refFile)) {
+            if (!XlFileExists(refFile, true)) {
                 ++m_notFound;
                 outcome = oNotFound;
                 break;
@@ -468,7 +485,18 @@ void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName
     if (IsLinkedFolder(bf))
         return;
     Ui().SetPrompt(rf);
-    for (const DirEntry &a : ListFolder(bf, NewExt(ZipName, QStringLiteral(".zip")))) {
+    quint32 listError = 0;
+    const QList<DirEntry> archives = ListFolder(bf, NewExt(ZipName, QStringLiteral(".zip")), &listError);
+    const QList<DirEntry> subfolders = listError == 0 ? ListFolder(bf, QStringLiteral("*"), &listError)
+                                                      : QList<DirEntry>();
+    if (listError != 0) {
+        // a folder that cannot be read is a failed verification, never an empty folder
+        ++m_different;
+        Log().WriteErrorToLog(1, u'V', ListingErrorText(bf, listError));
+        progress();
+        return;
+    }
+    for (const DirEntry &a : archives) {
         if (Ui().Stopped())
             return;
         if (a.isDir() || IsTimeStampFile(a.name))
@@ -490,7 +518,7 @@ void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName
             Outcome outcome = oVerified;
             quint32 code = 0;
             for (;;) {
-                if (!FileExists(refFile)) {
+                if (!XlFileExists(refFile, true)) {
                     ++m_notFound;
                     outcome = oNotFound;
                     break;
@@ -521,7 +549,7 @@ void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName
             report(outcome, code, h.Name, refFile, h.USize, 0, QString(), true, 6);
         }
     }
-    for (const DirEntry &d : ListFolder(bf)) {
+    for (const DirEntry &d : subfolders) {
         if (Ui().Stopped())
             return;
         if (d.isDir() && !m_masks.IsSecDir(d.name))
@@ -558,7 +586,7 @@ void TVerifyTool::verifyZipArchive(const QString &Folder, const QString &ZipName
         Outcome outcome = oVerified;
         quint32 code = 0;
         for (;;) {
-            if (refFile.isEmpty() || !FileExists(refFile)) {
+            if (refFile.isEmpty() || !XlFileExists(refFile, true)) {
                 ++m_notFound;
                 outcome = oNotFound;
                 break;

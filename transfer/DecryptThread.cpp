@@ -15,7 +15,7 @@ TDecryptThread::TDecryptThread(const QString &ASourceName, const QString &ADestN
 void TDecryptThread::Execute()
 {
     if (!FCrypting) {
-        FinishCopy(CopyFile());
+        FinishCopy(RestorePlainCopy());
         return;
     }
     AttachCrypting();

@@ -7,7 +7,8 @@
 class TDecryptThread : public TUnpackThread
 {
 public:
-    // Without an encryption object the worker makes a plain copy.
+    // Without an encryption object the worker makes a plain copy. Either way the target is
+    // replaced only by the complete file (through a temporary file beside it).
     TDecryptThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption, bool ASuspend,
                    quint32 ABufSize, QThread::Priority APriority = QThread::NormalPriority);
 

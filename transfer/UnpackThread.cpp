@@ -21,7 +21,23 @@ quint32 winErrorOf(QIODevice *s)
         return h->LastWinError();
     return 0;
 }
+
+constexpr int MaxNameBytes = 255;
 } // namespace
+
+QString RestoreTempName(const QString &Target)
+{
+    const int cut = int(qMax(Target.lastIndexOf(QLatin1Char('\\')), Target.lastIndexOf(QLatin1Char(':'))));
+    const QString folder = Target.left(cut + 1);
+    QString name = Target.mid(cut + 1);
+    const QString suffix = QStringLiteral(".~") + QString::number(QRandomGenerator::system()->generate64(), 36)
+        + QStringLiteral(".tmp");
+    const int room = MaxNameBytes - int(suffix.toUtf8().size());
+    // whole characters only (a surrogate pair stays together)
+    while (!name.isEmpty() && name.toUtf8().size() > room)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return LongPath(folder + name + suffix);
+}
 
 TUnpackThread::TUnpackThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption,
                              bool ASuspend, quint32 ABufSize, QThread::Priority APriority)
@@ -86,9 +102,7 @@ quint32 TUnpackThread::OpenRestoreTarget()
     }
     // A name of our own beside the target, so that the final rename stays on its drive.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString temp = LongPath(DestName + QStringLiteral(".~")
-                                      + QString::number(QRandomGenerator::system()->generate64(), 36)
-                                      + QStringLiteral(".tmp"));
+        const QString temp = RestoreTempName(DestName);
         try {
             SetDestStream(new TWriteFileStream(temp, false, FWriteMode, win::ShareNone));
             FTempXL = temp;
@@ -126,6 +140,31 @@ quint32 TUnpackThread::CommitRestore()
     }
     FTempXL.clear();
     return 0;
+}
+
+quint32 TUnpackThread::RestorePlainCopy()
+{
+    quint32 code = OpenRestoreStreams();
+    if (code) {
+        DiscardRestore();
+        return code;
+    }
+    DoProgress(acCopy, false, -SourceFileData.FileSize);
+    auto *src = dynamic_cast<THandleStream *>(sSource.get());
+    auto *dst = dynamic_cast<THandleStream *>(sDest.get());
+    code = src && dst ? CopyDataFast(src, dst, true, SourceFileData.FileSize)
+                      : CopyData(sSource.get(), sDest.get(), true, SourceFileData.FileSize);
+    if (code == 0 && UserBreak())
+        code = ceUserBreak;
+    if (code) {
+        DiscardRestore();
+        return code;
+    }
+    code = CommitRestore();
+    if (code)
+        return code;
+    return FinishDestination(FCopyStorage, FCopyAltStreams, SourceFileData.FileAttr, SourceFileData.TimeStamps,
+                             FCopyAcl);
 }
 
 void TUnpackThread::DiscardRestore()

@@ -13,6 +13,12 @@ struct TZipFileInfo;
 // Encrypted input above this size is decrypted into a temporary file before it is inflated.
 constexpr qint64 DecryptInMemoryLimit = 1048576; // 1 MiB
 
+// A name for the temporary stand-in of a file being restored, in the target's own folder (so that
+// the final rename stays on its drive): the target's name, cut where needed so that the whole
+// name stays within 255 bytes, followed by ".~<random>.tmp". The caller creates it exclusively
+// (CreateNew) and asks again when it exists. Long-path form.
+QString RestoreTempName(const QString &Target);
+
 class TUnpackThread : public TCopyThread
 {
 public:
@@ -34,6 +40,9 @@ protected:
     // Replaces the target by the written temporary file: 0 or 0x123 (could not rename).
     // Afterwards DestNameXL names the target again.
     quint32 CommitRestore();
+    // The plain copy of a restore: the source's data through the temporary file, then its
+    // attributes, times and the chosen extras on the target.
+    quint32 RestorePlainCopy();
     // Closes the streams and deletes the temporary file; the target stays untouched.
     void DiscardRestore();
 

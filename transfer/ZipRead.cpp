@@ -312,8 +312,7 @@ void TZipRead::ExtractToFile(const TPkHeader &pkHeader, const QString &DestFilen
     std::shared_ptr<TWriteFileStream> out;
     QString temp;
     for (int attempt = 0; attempt < 8 && !out; ++attempt) {
-        temp = LongPath(DestFilename + QStringLiteral(".~")
-                        + QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral(".tmp"));
+        temp = RestoreTempName(DestFilename);
         try {
             out = std::make_shared<TWriteFileStream>(temp, false, FileFlagSequentialScan, win::ShareNone);
         } catch (const EWriteFileStreamError &e) {

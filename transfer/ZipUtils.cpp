@@ -100,7 +100,9 @@ int GetZipFileInfo(const QString &FileName, TGzFileInfo &info)
     const quint32 a = win::getFileAttributes(LongPath(FileName));
     if (a != win::InvalidFileAttributes)
         info.Attr = quint16(a & 0xFFFF);
-    return (count == 1 && (z.Flag & ZipFlagSingleCopy)) ? 0 : 1;
+    if (z.Flag & ZipFlagSingleCopy)
+        return count == 1 ? 0 : 3; // the program's copy, but its directory is cut or damaged
+    return 1;
 }
 
 bool TestZipArchive(const QString &Name)

@@ -17,7 +17,8 @@ class QIODevice;
 qint64 GetZipEntryCount(QIODevice *stream);
 // 2 = missing or not readable; else the first local header's name, time, encryption, sizes and
 // key mode, the entry count and the file's attributes; 0 = a one-entry zip copy (exactly one
-// entry with flag bit 7), 1 = any other archive.
+// entry with flag bit 7), 1 = any other archive, 3 = a one-entry zip copy by its flag whose end
+// record is missing, cut or damaged (a damaged copy, never an archive of the user's).
 int GetZipFileInfo(const QString &FileName, TGzFileInfo &info);
 // GetZipFileInfo of Name + ".zip" returns 0.
 bool TestZipArchive(const QString &Name);

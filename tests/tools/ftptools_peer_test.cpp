@@ -288,3 +288,49 @@ TEST_F(FtpSafeForms, RemoteNamesNeverLeaveTheDestination)
         EXPECT_FALSE(it.value() == "evil" || it.value() == "x") << it.key().toStdString();
     EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("Invalid file name"))) << joined(log).toStdString();
 }
+
+TEST_F(FtpSafeForms, RestoreWritesThroughNoLinkAndGivesOneTargetOneFile)
+{
+    startServer(false);
+    write(QStringLiteral("C:\\Other\\f.txt"), "mine");
+    write(QStringLiteral("C:\\Data\\a.txt"), "packed");
+    struct Case
+    {
+        const char *name;
+        bool linkInBackup; // else a link already in the destination
+    };
+    for (const Case c : {Case{"link restored by the same run", true}, Case{"link present in the destination", false}}) {
+        SCOPED_TRACE(c.name);
+        QDir(host(QStringLiteral("F:\\bak"))).removeRecursively();
+        QDir(host(QStringLiteral("C:\\Out"))).removeRecursively();
+        drives.write(QStringLiteral("F:\\bak\\Data\\sub\\f.txt"), "from the backup");
+        drives.write(QStringLiteral("F:\\bak\\Data\\a.txt"), "plain");
+        backup(Form::Gz, QStringLiteral("C:\\Data\\a.txt"), QStringLiteral("\\bak\\Data\\a.txt"));
+        if (c.linkInBackup)
+            drives.write(QStringLiteral("F:\\bak\\Data\\sub.orvlink"), "# Junction\r\nC:\\Other\r\n2\r\n");
+        else {
+            makeDir(QStringLiteral("C:\\Out"));
+            ASSERT_TRUE(QFile::link(host(QStringLiteral("C:\\Other")), host(QStringLiteral("C:\\Out\\sub"))));
+        }
+        TRestoreSettings s;
+        InitRestoreSettings(s);
+        s.LogMode = 3;
+        s.FtpBackup = true;
+        s.FtpParams = params(QStringLiteral("/bak/Data"));
+        s.Source = QStringLiteral("C:\\Last"); // the window keeps its last local location
+        s.DestDir = QStringLiteral("C:\\Out");
+        s.Overwrite = 0;
+        s.UnCompress = 3;
+        s.AllowJunctions = true;
+        const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
+        ASSERT_TRUE(SaveRestoreTask(task, s));
+        KeptLog log;
+        EXPECT_EQ(RunRestoreTaskFile(task, options(&log)).ExitCode, 4) << joined(log).toStdString();
+        EXPECT_EQ(drives.read(QStringLiteral("C:\\Other\\f.txt")), QByteArray("mine"));
+        EXPECT_EQ(QDir(host(QStringLiteral("C:\\Other"))).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
+        // "a.txt" and "a.txt.gz" both restore to a.txt: one of them does, the other is an error
+        const QByteArray a = drives.read(QStringLiteral("C:\\Out\\a.txt"));
+        EXPECT_TRUE(a == "plain" || a == "packed") << a.toStdString();
+        EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("a.txt"))) << joined(log).toStdString();
+    }
+}

@@ -504,3 +504,34 @@ TEST_F(SingleFile, LongKernelStepsReportLessOftenAndCopyTheSameBytes)
     EXPECT_EQ(w.ErrorCode(), ceOpCopy | ceUserBreak);
     EXPECT_EQ(reports, 2);
 }
+
+TEST(RestoreTempName, FitsIn255BytesBesideTheTarget)
+{
+    struct Case
+    {
+        const char *what;
+        QString name;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("a.txt")},
+        {"250 ASCII bytes", QString(246, u'n') + QStringLiteral(".txt")},
+        {"two-byte letters", QString(125, QChar(0x00E9)) + QStringLiteral(".txt")},
+        {"surrogate pairs", QString::fromUtf8("\xF0\x9F\x98\x80").repeated(62) + QStringLiteral(".txt")},
+    };
+    const QString folder = QStringLiteral("C:\\Out\\sub\\");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString temp = RestoreTempName(folder + c.name);
+        if (temp.startsWith(QStringLiteral("\\\\?\\")))
+            temp = temp.mid(4); // the long-path form of a long name
+        ASSERT_TRUE(temp.startsWith(folder)) << temp.toStdString();
+        const QString name = temp.mid(folder.size());
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".tmp")));
+        EXPECT_FALSE(name.contains(QChar(0xFFFD)));
+        EXPECT_FALSE(name.at(0).isLowSurrogate());
+        // as much of the target's name as fits, and a new name each time
+        EXPECT_TRUE(c.name.startsWith(name.left(name.indexOf(QStringLiteral(".~")))));
+        EXPECT_NE(RestoreTempName(folder + c.name), temp);
+    }
+}
