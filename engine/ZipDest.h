@@ -5,8 +5,8 @@
 // Every archive is written under a temporary name and takes its final name only when it is
 // complete (written, and verified when the task asks); only then is the previous archive
 // deleted or turned into an older version, always together with its segment files. A failed
-// archive is deleted and the previous one stays. What a file's backup does to its source
-// (clearing the archive bit, deleting it) waits until the archive that holds it is in place.
+// archive is deleted and the previous one stays. A file counts as copied, gets its log line and
+// has its source cleared or deleted only once the archive that holds it is in place.
 // GUI thread only.
 #pragma once
 
