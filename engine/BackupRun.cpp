@@ -1046,8 +1046,13 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             e.ICount = FilesProcessed - snapProcessed;
             e.IBytes = BytesProcessed - snapBytes;
         }
+        // The entry's archive results are all in before its status line (mode 5 puts its
+        // archive in place here); the run's one archive counts the entry's files it took.
+        if (m_zip)
+            m_zip->EndEntry();
+        const int entryCopied = S.DestMode == dmOneZip && m_zip ? m_zip->EntryAdded() : FilesCopied - snapCopied;
         QString status = QStringLiteral("    => ") + rsStatus()
-                         + countPhrase(FilesCopied - snapCopied, rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied());
+                         + countPhrase(entryCopied, rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied());
         if (S.Verify)
             status += rsAndVerified();
         mail(status);
@@ -1067,8 +1072,6 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         snapProcessed = FilesProcessed;
         snapCopied = FilesCopied;
         snapBytes = BytesProcessed;
-        if (m_zip)
-            m_zip->EndEntry();
 
         if (!S.BuFtp)
             finishLocalFolder(source, destFolder, times, timesRead, attr);

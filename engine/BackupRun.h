@@ -270,7 +270,8 @@ private:
     void readDestListing(const QString &Folder, TDestListing &Listing);
     bool makeSecurityCopy(TCopyProps &Props);
     void showTotalProgress();
-    QString statusLine() const;
+    // Status line 1 of the progress window; Pending: files in an archive not yet in place.
+    QString statusLine(int Pending = 0) const;
 
     // Steps of the run.
     bool prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeout);

@@ -231,9 +231,9 @@ quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *P
     return code;
 }
 
-QString TBackupRun::statusLine() const
+QString TBackupRun::statusLine(int Pending) const
 {
-    QString s = CountText(rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied(), FilesCopied, true);
+    QString s = CountText(rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied(), FilesCopied + Pending, true);
     if (ErrorCount > 0)
         s += QStringLiteral(" - ") + CountText(QString(), rsOneError(), rsErrors(), ErrorCount, true);
     else if (WarningCount > 0)

@@ -15,6 +15,8 @@
 #include "transfer/ZipUtils.h"
 #include "transfer/ZipWrite.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <utility>
 
@@ -44,13 +46,6 @@ QString lastName(const QString &Rel)
 {
     const int p = Rel.lastIndexOf(QLatin1Char('\\'));
     return p >= 0 ? Rel.mid(p + 1) : Rel;
-}
-
-QString withoutExtension(const QString &Name)
-{
-    const int slash = Name.lastIndexOf(QLatin1Char('\\'));
-    const int dot = Name.lastIndexOf(QLatin1Char('.'));
-    return dot > slash ? Name.left(dot) : Name;
 }
 
 int keyModeOf(TEncKeyMode Mode)
@@ -95,6 +90,137 @@ int DeleteArchiveWithSegments(const QString &ArchiveName)
     return 0;
 }
 
+namespace {
+
+// The number of further parts of an archive (0 for one file or an unreadable end record).
+int partsOf(const QString &ArchiveName)
+{
+    try {
+        return GetLastSegmentNumber(ArchiveName);
+    } catch (const EZipError &) {
+        return 0;
+    }
+}
+
+// A refused rename is tried again for up to Timeout seconds (25 pauses in all).
+int renameRetrying(const QString &From, const QString &To, int Timeout, bool Replace)
+{
+    for (int attempt = 0;; ++attempt) {
+        const int e = Replace ? XlReplaceFile(From, To) : XlRenameFile(From, To);
+        if (e == 0 || Timeout <= 0 || attempt >= 25)
+            return e;
+        QThread::msleep(quint32(Timeout) * 1000 / 25);
+    }
+}
+
+// Deletes the segment files of ArchiveName from number From on (left by a longer archive).
+void deleteSegmentsFrom(const QString &ArchiveName, int From, int Known)
+{
+    for (int i = From; i < 100; ++i) {
+        const QString seg = GetSegmentName(ArchiveName, i);
+        if (!XlFileExists(seg, false)) {
+            if (i >= Known)
+                break;
+            continue;
+        }
+        XlDeleteFile(seg, false);
+    }
+}
+
+} // namespace
+
+QString ArchiveAsideName(const QString &ArchiveName)
+{
+    return InsertNameSuffix(ArchiveName, QStringLiteral(".old.tmp"));
+}
+
+void RecoverArchive(const QString &ArchiveName)
+{
+    const QString aside = ArchiveAsideName(ArchiveName);
+    if (!XlFileExists(aside, false))
+        return;
+    if (XlFileExists(ArchiveName, false)) {
+        // The new archive took the name: what waits aside is a leftover.
+        DeleteArchiveWithSegments(aside);
+        return;
+    }
+    const int k = partsOf(aside);
+    // The previous segments move aside in order, and the new ones come only after the last of
+    // them: a segment still missing aside is under its own name.
+    for (int i = 0; i < k; ++i) {
+        const QString from = GetSegmentName(ArchiveName, i), to = GetSegmentName(aside, i);
+        if (!XlFileExists(to, false) && XlFileExists(from, false))
+            XlRenameFile(from, to);
+    }
+    // The rest under the final segment names belongs to no archive (new segments of the run
+    // that broke off); then the previous archive goes back, its main file last.
+    deleteSegmentsFrom(ArchiveName, 0, 0);
+    RenameZipSegments(aside, ArchiveName, 0);
+}
+
+int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const TArchiveStep &Step)
+{
+    auto go = [&Step] { return !Step || Step(); };
+    RecoverArchive(Final);
+    const QString aside = ArchiveAsideName(Final);
+    const int m = partsOf(Temp);
+    const bool hadOld = XlFileExists(Final, false);
+    const int k = hadOld ? partsOf(Final) : 0;
+    bool movedAside = false;
+    int placed = 0; // new segments under final names
+    // Gives the new archive up: its segments go back to their temporary names and the previous
+    // archive, when it stepped aside, comes back.
+    auto giveUp = [&](int e) {
+        for (int i = 0; i < placed; ++i)
+            XlRenameFile(GetSegmentName(Final, i), GetSegmentName(Temp, i));
+        if (movedAside)
+            RecoverArchive(Final);
+        return e;
+    };
+    if (hadOld && k > 0 && m > 0) {
+        // Both split: the new segments need the old ones' names. The old main file steps aside
+        // first, so that no main file meets segments of another archive, then its segments.
+        if (!go())
+            return -1;
+        if (const int e = renameRetrying(Final, aside, Timeout, false); e != 0)
+            return e;
+        movedAside = true;
+        for (int i = 0; i < k; ++i) {
+            const QString seg = GetSegmentName(Final, i);
+            if (!XlFileExists(seg, false))
+                continue;
+            if (!go())
+                return -1;
+            if (const int e = renameRetrying(seg, GetSegmentName(aside, i), Timeout, false); e != 0)
+                return giveUp(e);
+        }
+    }
+    // The new segments: what lies under their names now belongs to no archive in place (an
+    // unsplit previous archive does not read them).
+    for (; placed < m; ++placed) {
+        const QString seg = GetSegmentName(Temp, placed);
+        if (!XlFileExists(seg, false))
+            continue;
+        if (!go())
+            return -1;
+        if (const int e = renameRetrying(seg, GetSegmentName(Final, placed), Timeout, true); e != 0)
+            return giveUp(e);
+    }
+    // The switch: the new main file takes the final name, over a previous one still there in
+    // one step.
+    if (!go())
+        return -1;
+    if (const int e = renameRetrying(Temp, Final, Timeout, true); e != 0)
+        return giveUp(e);
+    // Leftovers last: the previous archive aside, segments beyond the new ones.
+    if (!go())
+        return -1;
+    if (movedAside)
+        DeleteArchiveWithSegments(aside);
+    deleteSegmentsFrom(Final, m, k);
+    return 0;
+}
+
 // ---- the destination ---------------------------------------------------------------------------
 
 TZipDest::TZipDest(TBackupRun &Run) : r(Run), S(Run.S)
@@ -125,6 +251,9 @@ QString TZipDest::ftpTempName() const
 
 bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
 {
+    // A run killed while it wrote leaves its temporary archive: segments of it that the new one
+    // does not reach would never go.
+    DeleteArchiveWithSegments(TempName);
     m_archive = std::make_unique<TZipWrite>(TempName, BaseDir, S.MaxZipSize, r.Encrypt ? r.ActPwd : QString(),
                                             keyModeOf(S.EncKeyMode), qMax(4096, S.TaskBufferSize));
     m_temp = TempName;
@@ -193,6 +322,7 @@ void TZipDest::Cancel()
 bool TZipDest::BeginEntry(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest)
 {
     m_abortWalk = false;
+    m_entryAdded = 0;
     if (S.DestMode == dmZipRoot || !m_archive) {
         QString name, base;
         if (S.DestMode == dmZipRoot) {
@@ -214,6 +344,7 @@ bool TZipDest::BeginEntry(const QString &SourcePath, const QString &Drive, const
             m_final = AddPathDelimiter(r.BaseDir) + name;
             temp = InsertNameSuffix(m_final, QStringLiteral(".tmp"));
             r.m_ops.CreateBackupDir(r.BaseDir, false);
+            RecoverArchive(m_final); // a run killed while it replaced the archive
         } else {
             m_final = name;
             temp = ftpTempName();
@@ -254,48 +385,14 @@ quint32 TZipDest::closeArchive(const QString &VerifyName, int &NumSeg)
     return code;
 }
 
-namespace {
-
-// The number of further parts of an archive (0 for one file or an unreadable end record).
-int partsOf(const QString &ArchiveName)
-{
-    try {
-        return GetLastSegmentNumber(ArchiveName);
-    } catch (const EZipError &) {
-        return 0;
-    }
-}
-
-} // namespace
-
 int TZipDest::putInPlace(const QString &Temp, const QString &Final)
 {
-    // An archive of one file takes the place of a previous one of one file in one replacing
-    // rename: a run broken off at any moment leaves the old archive or the new one under the
-    // name, never neither. Split archives are several files, which no rename replaces at once:
-    // the old one goes first, as before.
-    if (XlFileExists(Final, false) && partsOf(Temp) == 0 && partsOf(Final) == 0
-        && !XlFileExists(GetSegmentName(Final, 0), false)) {
-        const int e = XlReplaceFile(Temp, Final);
-        if (e == 0)
-            return 0;
-        if (XlFileExists(Final, false)) {
-            // The previous archive stays; the new one goes.
-            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Final), quint32(e));
-            DeleteArchiveWithSegments(Temp);
-            return e;
-        }
-    }
-    int e = DeleteArchiveWithSegments(Final);
+    const int e = ReplaceArchive(Temp, Final, r.m_ops.MaxWaitTime);
     if (e != 0) {
         // The previous archive stays; the new one goes.
-        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Final), quint32(e));
-        DeleteArchiveWithSegments(Temp);
-        return e;
-    }
-    e = RenameZipSegments(Temp, Final, r.m_ops.MaxWaitTime);
-    if (e != 0)
         r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), Temp, Final), quint32(e));
+        DeleteArchiveWithSegments(Temp);
+    }
     return e;
 }
 
@@ -375,7 +472,8 @@ void TZipDest::FinishRun()
     }
     if (S.DestMode != dmOneZip)
         return;
-    const QString tempShown = withoutExtension(m_temp);
+    // The temporary archive by its full name, as it lies on the disk.
+    const QString tempShown = m_temp;
     if (r.BuStatus != bsOK) {
         if (m_archive) {
             discard();
@@ -562,6 +660,8 @@ bool TZipDest::FilesStart(const QString &CurSrc, const QString &CurDst, const QS
     r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + rsWriteToZip() + m_shown);
     m_final = localDest() ? AddPath(CurDst, ZipName) : ZipName;
     const QString temp = localDest() ? InsertNameSuffix(m_final, QStringLiteral(".tmp")) : ftpTempName();
+    if (localDest())
+        RecoverArchive(m_final); // a run killed while it replaced the archive
     m_sources.clear();
     try {
         createArchive(temp, CurSrc);
@@ -635,17 +735,10 @@ int TZipDest::onFileResult(int Code, TCopyProps &Props)
         return 1;
     }
     if (Code == 2) {
-        r.BytesCopied += Props.SInfo.Size;
-        ++r.FilesCopied;
-        QString note;
-        if (Props.CRatio >= 0 && (Props.Compress || S.ZipCompress))
-            note = QLatin1Char('(') + QString::number(Props.CRatio / 10.0, 'f', 1) + QStringLiteral("%)");
-        // Clearing the archive bit and deleting the source wait for the archive to be in place.
-        if (r.ResetArchive || S.SourceDelete)
-            m_sources.append({Props.SName, r.m_entryRoot});
-        r.m_display.WriteStatus(1, r.statusLine());
-        r.m_log.WriteToLog(llLong, LogIndentText(r.m_log.CurrentLogMode())
-                                       + SafeFormat(rsCopied(), MakeRelativePath(r.m_entryRoot, Props.SName), note));
+        // Counted, listed and cleared or deleted at the source once the archive is in place.
+        m_sources.append({Props.SName, r.m_entryRoot, Props.SInfo.Size, Props.CRatio, Props.Compress});
+        ++m_entryAdded;
+        r.m_display.WriteStatus(1, r.statusLine(int(m_sources.size())));
         return 0;
     }
     bool unused = false;
@@ -760,9 +853,12 @@ void TZipDest::LeaveFolder()
 
 void TZipDest::commitSources()
 {
-    const QList<TSourceAction> actions = std::exchange(m_sources, {});
+    const QList<TPendingFile> files = std::exchange(m_sources, {});
     QList<std::pair<QString, QString>> emptied; // folder, root of its entry
-    for (const TSourceAction &a : actions) {
+    for (const TPendingFile &a : files) {
+        r.BytesCopied += a.Size;
+        ++r.FilesCopied;
+        QString note;
         if (r.ResetArchive) {
             const quint32 attr = XlFileGetAttr(a.Name, false);
             int e = attr == faInvalid ? int(win::lastError()) : 0;
@@ -774,11 +870,19 @@ void TZipDest::commitSources()
                                             + AttributeLetters(attr) + QLatin1Char(')'),
                                         quint32(e));
                 ++r.ErrorCount;
+            } else if (attr & faArchive) {
+                note = QStringLiteral("(A");
             }
         }
+        if (a.Ratio >= 0 && (a.Compress || S.ZipCompress))
+            note += (note.isEmpty() ? QStringLiteral("(") : QStringLiteral(" - ")) + QString::number(a.Ratio / 10.0, 'f', 1)
+                    + QStringLiteral("%)");
+        else if (!note.isEmpty())
+            note += QLatin1Char(')');
         if (S.SourceDelete) {
             const HRESULT hr = ShellDeleteFile(0, a.Name, true, true);
             if (hr == 0) {
+                note += rsSourceDeleted();
                 r.m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsMovedToRecycleBin(), a.Name));
                 emptied.append({ExtractFilePath(a.Name), a.Root});
             } else {
@@ -786,7 +890,11 @@ void TZipDest::commitSources()
                 ++r.ErrorCount;
             }
         }
+        r.m_log.WriteToLog(llLong, LogIndentText(r.m_log.CurrentLogMode())
+                                       + SafeFormat(rsCopied(), MakeRelativePath(a.Root, a.Name), note));
     }
+    if (!files.isEmpty())
+        r.m_display.WriteStatus(1, r.statusLine());
     // Modes 4 and 5 delete the sources only after the walk: the folders they emptied go now.
     if (perFolder() || !(S.DelSourceDelDir & 1) || emptied.isEmpty())
         return;
@@ -825,14 +933,12 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
     const QString base = AddPath(folder, ExtractFileName(ArchiveName));
     auto version = [&](int k) { return ZipVersionName(base, sec.FileSuffix, k); };
     int renameErrors = 0, attrWarnings = 0;
-    // Segments first, then the main file (which carries the count of its segments).
+    // The main file first, then its segments: the old name then never holds a main file whose
+    // segments have gone (a run broken off between the two leaves at most loose segments there).
     auto moveArchive = [&](const QString &from, const QString &to) {
-        int n = 0;
-        try {
-            n = GetLastSegmentNumber(from);
-        } catch (const EZipError &) {
-            n = 0;
-        }
+        const int n = partsOf(from);
+        if (r.m_ops.FileRename(from, to, renameErrors, attrWarnings) > 0)
+            return false;
         for (int i = 0; i < n; ++i) {
             const QString seg = GetSegmentName(from, i);
             if (!XlFileExists(seg, false))
@@ -845,7 +951,7 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
                 return false;
             }
         }
-        return r.m_ops.FileRename(from, to, renameErrors, attrWarnings) <= 0;
+        return true;
     };
     auto deleteArchive = [&](const QString &name) {
         const int e = DeleteArchiveWithSegments(name);

@@ -5,8 +5,8 @@
 // Every archive is written under a temporary name and takes its final name only when it is
 // complete (written, and verified when the task asks); only then is the previous archive
 // deleted or turned into an older version, always together with its segment files. A failed
-// archive is deleted and the previous one stays. What a file's backup does to its source
-// (clearing the archive bit, deleting it) waits until the archive that holds it is in place.
+// archive is deleted and the previous one stays. A file counts as copied, gets its log line and
+// has its source cleared or deleted only once the archive that holds it is in place.
 // GUI thread only.
 #pragma once
 
@@ -29,6 +29,23 @@ QString ZipVersionName(const QString &ArchiveName, const QString &FileSuffix, in
 // Deletes an archive with all its segment files, also segment files left without their main
 // file. 0 or the Windows error of the first file that could not be deleted.
 int DeleteArchiveWithSegments(const QString &ArchiveName);
+
+// A split archive is several files, which no rename replaces at once. While a new one takes the
+// place of a previous split one, the previous one waits under this name (with its segments):
+// the final name never holds a main file together with segments of another archive.
+QString ArchiveAsideName(const QString &ArchiveName);
+// Ends what a replacement broken off in the middle (a killed run) left: the previous archive
+// goes back under its own name, or, when the new one is already in place, is deleted.
+void RecoverArchive(const QString &ArchiveName);
+// Called before each step of ReplaceArchive; false ends it there, as a kill at that point would.
+using TArchiveStep = std::function<bool()>;
+// Puts the finished archive Temp with its segments in the place of Final and its segments. At
+// every moment the final name holds the previous archive whole, the new one whole, or (while
+// two split archives change places) no main file, the previous archive then lying whole under
+// its aside name until the new main file takes the final name. Old leftovers go last.
+// Timeout: seconds a refused rename is retried. 0, -1 when Step ended it, or the Windows error
+// (the previous archive is back in place then; Temp is left to the caller).
+int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const TArchiveStep &Step = {});
 
 // Uploads a finished archive (and its segments) from the local temporary folder into an FTP
 // folder under ZipName; NumSeg gets the number of parts, Size their total size; DeleteLocal
@@ -59,8 +76,12 @@ public:
     // entry's in mode 4. Dest gets the text of the entry's destination line. False when the
     // archive could not be created: the entry loop ends.
     bool BeginEntry(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest);
-    // Mode 5: writes, verifies and puts the entry's archive in place, or discards it.
+    // End of an entry's walk, before its status line: every result of its files is in; mode 5
+    // writes, verifies and puts the entry's archive in place (or discards it).
     void EndEntry();
+    // Files of the current entry that went into the archive (mode 4: its status line counts
+    // them, since the run's archive is put in place only at the end of the run).
+    int EntryAdded() const { return m_entryAdded; }
     // Mode 4 at the end of the run: finishes the run's archive; a problem sets FailureText.
     void FinishRun();
 
@@ -87,10 +108,15 @@ public:
     void RotateZipVersions(const QString &ArchiveName);
 
 private:
-    struct TSourceAction
+    // A file in the archive being built: it counts as copied, is listed and has its source
+    // cleared or deleted only once that archive is in place.
+    struct TPendingFile
     {
         QString Name;
         QString Root; // source root of its entry
+        qint64 Size = 0;
+        int Ratio = -1;
+        bool Compress = false;
     };
 
     bool localDest() const;
@@ -105,8 +131,9 @@ private:
     // The run's archive did not reach the FTP server: kept in a folder the user picks (a run that
     // may ask), else deleted.
     void keepFailedUpload(int NumSeg);
-    // Applies the waiting source actions of the archive now in place, or forgets them.
+    // The files of the archive now in place: counted, listed, their sources cleared or deleted.
     void commitSources();
+    // The archive did not stay: its files are not reported as copied.
     void dropSources() { m_sources.clear(); }
     int onFileResult(int Code, TCopyProps &Props);
     bool onTimeout();
@@ -124,5 +151,6 @@ private:
     bool m_abortWalk = false;
     std::shared_ptr<int> m_folderAdded;
     std::shared_ptr<bool> m_folderPending;
-    QList<TSourceAction> m_sources;
+    QList<TPendingFile> m_sources;
+    int m_entryAdded = 0; // files of the current entry added to the archive
 };

@@ -1,11 +1,16 @@
 // A backup run killed at a random moment never leaves a damaged file under a final name: every
 // destination file is afterwards either the copy of the previous run or the complete new copy,
-// and the next run brings the destination back in line with the source. In the zip mode the
-// archive under its final name is the previous one or a complete new one (7z tests and unpacks it).
+// and the next run brings the destination back in line with the source. In the zip modes every
+// archive under its final name (with its segments) is the previous one or a complete new one (7z
+// tests and unpacks it).
 //
-// The real program runs a task of a few thousand small files; each round changes some files,
-// adds a few, starts the run and kills it (SIGKILL) after a seeded random delay, checks the
-// destination, then lets a run finish and checks the destination against the source.
+// The real program runs a task of a few hundred small files and one large one (above the copy
+// buffer, so it takes the streaming road); each round changes some files, adds a few (and, with
+// synchronisation, deletes a few), starts the run and kills it (SIGKILL) after a seeded random
+// delay within the time a run takes, checks the destination, then lets a run finish and checks
+// the destination against the source. Most kills must hit a running program, or the test proves
+// nothing: it fails when too few did.
+#include "support/FtpPeer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -31,9 +36,12 @@
 
 namespace {
 
-constexpr int kFiles = 1500;
-constexpr int kKillPoints = 20;
+constexpr int kFiles = 300;
+constexpr int kKillPoints = 6;
+constexpr int kBuffer = 262144;              // the task's copy buffer
+constexpr int kLargeSize = 5 * kBuffer / 2;  // a file above one buffer
 const char *const kPassword = "kill-test pass";
+const char *const kLarge = "big\\large.dat";
 
 struct ModeCase
 {
@@ -42,6 +50,9 @@ struct ModeCase
     bool compress;
     bool encrypt;
     const char *suffix; // of the stored copies
+    qint64 split = 0;   // zip segment size
+    bool sync = false;
+    bool ftp = false;
     bool zip() const { return destMode >= 4; }
 };
 
@@ -49,7 +60,8 @@ class KilledRun : public ::testing::TestWithParam<ModeCase>
 {
 protected:
     orvtest::TempDrives drives{{QStringLiteral("C")}};
-    orvtest::TempDir dir;
+    orvtest::TempDir dir, server;
+    orvtest::FtpPeer peer;
     QHash<QString, QByteArray> current;  // source path below C:\src -> content
     QHash<QString, QByteArray> previous; // what the last complete run stored
     QString destPrefix;                  // host folder that mirrors C:\src at the destination
@@ -66,10 +78,23 @@ protected:
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("C:\\dest");
         s.DriveId = QStringLiteral("Drive_?");
-        s.TaskBufferSize = 4194304; // what a new task gets from the program's defaults
+        s.TaskBufferSize = kBuffer;
         s.DestMode = m.destMode;
         s.Compress = m.compress;
         s.Encrypt = m.encrypt;
+        s.MaxZipSize = m.split;
+        s.SyncMode = m.sync ? 1 : 0;
+        if (m.ftp) {
+            s.BuFtp = true;
+            s.FtpPar.Host = QStringLiteral("127.0.0.1");
+            s.FtpPar.Port = peer.Port();
+            s.FtpPar.Username = peer.User();
+            s.FtpPar.Password = peer.Password();
+            s.FtpPar.Directory = QStringLiteral("/nightly");
+            s.FtpPar.CaseMode = tcNone;
+            s.FtpPar.ConnTimeout = 5000;
+            s.FtpPar.ResponseTimeOut = 10000;
+        }
         s.ZipName = s.UserZipName = QStringLiteral("kill");
         if (m.encrypt) {
             s.FixPwd = true;
@@ -103,24 +128,47 @@ protected:
         current.insert(rel, data);
     }
 
+    // Host folder that receives the backup: the test drive's, or the FTP server's.
+    QString destRoot() const
+    {
+        return GetParam().ftp ? server.file(QStringLiteral("nightly")) : drives.host(QStringLiteral("C:\\dest"));
+    }
+
     void makeTree()
     {
         writeSource(QStringLiteral("marker.dat"), "marker", 1600000000);
+        writeSource(QLatin1String(kLarge), content(kLargeSize), 1600000000);
+        // 35 folders; 6 with an archive each (7z checks every archive that changed)
+        const bool perFolder = GetParam().destMode == 7;
         for (int i = 0; i < kFiles; ++i) {
-            const QString rel = QStringLiteral("d%1\\e%2\\f%3.dat").arg(i % 7).arg(i % 5).arg(i, 4, 10, QLatin1Char('0'));
+            const QString rel = QStringLiteral("d%1\\e%2\\f%3.dat")
+                                    .arg(i % (perFolder ? 3 : 7))
+                                    .arg(i % (perFolder ? 2 : 5))
+                                    .arg(i, 4, 10, QLatin1Char('0'));
             writeSource(rel, content(1024 + int(rng.bounded(15 * 1024))), 1600000000);
         }
     }
 
-    // Changes about a tenth of the files (a later time each round) and adds a few.
+    // Changes about a fifth of the files and the large one (a later time each round), adds a few
+    // and, with synchronisation, deletes a few.
     void changeTree(int round)
     {
-        const QStringList keys = current.keys();
-        for (const QString &rel : keys)
-            if (rel != QLatin1String("marker.dat") && rng.bounded(10) == 0)
-                writeSource(rel, content(1024 + int(rng.bounded(15 * 1024))), 1600000000 + 5000LL * (round + 1));
+        const qint64 when = 1600000000 + 5000LL * (round + 1);
+        QStringList keys = current.keys();
+        keys.sort();
+        for (const QString &rel : std::as_const(keys)) {
+            if (rel == QLatin1String("marker.dat") || rel == QLatin1String(kLarge))
+                continue;
+            if (GetParam().sync && rng.bounded(60) == 0) {
+                QFile::remove(drives.host(QStringLiteral("C:\\src\\") + rel));
+                current.remove(rel);
+            } else if (rng.bounded(5) == 0) {
+                writeSource(rel, content(1024 + int(rng.bounded(15 * 1024))), when);
+            }
+        }
+        writeSource(QLatin1String(kLarge), content(kLargeSize), when);
         for (int k = 0; k < 5; ++k)
-            writeSource(QStringLiteral("new\\r%1-%2.dat").arg(round).arg(k), content(2048), 1600000000 + 5000LL * (round + 1));
+            writeSource(QStringLiteral("new\\r%1-%2.dat").arg(round).arg(k), content(2048), when);
     }
 
     // The task file and the run's logs, for a failure message.
@@ -141,7 +189,9 @@ protected:
     orvtest::ProgramRun &setUpRun(orvtest::ProgramRun &p)
     {
         const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
-        return p.args(QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + QStringList{taskPath()})
+        // The work folder (archives for the server are built there) lies on the test drive.
+        return p.args(QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini)
+                      + QStringList{QStringLiteral("/tempdir:C:\\Work"), taskPath()})
             .drives(drives)
             .workDir(dir.path());
     }
@@ -185,8 +235,11 @@ protected:
             return decoded.value(key);
         const QString out = drives.host(QStringLiteral("C:\\decoded.bin"));
         QFile::remove(out);
-        TEncryption enc(kPassword, 1, 65536);
-        TGUnZipThread w(windowsPath(host), windowsPath(out), m.encrypt ? &enc : nullptr, true, 65536);
+        TEncryption enc(kPassword, 1, kBuffer);
+        TGUnZipThread w(windowsPath(host), windowsPath(out), m.encrypt ? &enc : nullptr, true, kBuffer);
+        // a large file is decrypted through a temporary file, in a folder of the test drive
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Work")));
+        w.SetTempDir(QStringLiteral("C:\\Work"));
         w.Start();
         QElapsedTimer t;
         t.start();
@@ -219,7 +272,7 @@ protected:
         if (GetParam().zip())
             return;
         const QString marker = QStringLiteral("marker.dat") + QString::fromLatin1(GetParam().suffix);
-        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), {marker}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(destRoot(), {marker}, QDir::Files, QDirIterator::Subdirectories);
         ASSERT_TRUE(it.hasNext()) << "no copy of marker.dat at the destination";
         destPrefix = QFileInfo(it.next()).path() + QLatin1Char('/');
     }
@@ -231,26 +284,59 @@ protected:
         return rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
     }
 
-    QByteArray previousArchive; // the archive the last complete run left
+    QHash<QString, QByteArray> previousArchives; // archive -> digest of all its parts, as the last complete run left them
+    QHash<QByteArray, QHash<QString, QByteArray>> unpacked; // digest -> what 7z unpacked from such an archive
 
     // The archives under their final names.
     QStringList finalArchives() const
     {
         QStringList found;
-        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), {QStringLiteral("*.zip")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(destRoot(), {QStringLiteral("*.zip")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString p = it.next();
             if (!it.fileName().contains(QLatin1String(".tmp")))
                 found << p;
         }
+        found.sort();
         return found;
     }
 
-    // Tests and unpacks an archive with 7z; every entry must be the current source file. Returns
-    // the number of entries, -1 when 7z finds the archive damaged.
-    int checkArchive(const QString &archive, const QString &trace)
+    // The segment files of an archive ("name.z01" and on), in order.
+    static QStringList segmentsOf(const QString &archive)
     {
+        QStringList parts;
+        const QString stem = archive.left(archive.size() - 4);
+        for (int i = 1; QFile::exists(stem + QStringLiteral(".z%1").arg(i, 2, 10, QLatin1Char('0'))); ++i)
+            parts << stem + QStringLiteral(".z%1").arg(i, 2, 10, QLatin1Char('0'));
+        return parts;
+    }
+
+    // Digest of an archive with all its parts.
+    static QByteArray digestOf(const QString &archive)
+    {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        for (const QString &part : segmentsOf(archive) + QStringList{archive}) {
+            QFile f(part);
+            if (f.open(QIODevice::ReadOnly))
+                h.addData(f.readAll());
+            h.addData(QByteArray("|"));
+        }
+        return h.result();
+    }
+
+    // Tests and unpacks an archive with 7z (which reads the segments of a split one); every entry must be
+    // the current source file. The relative source paths of its entries; empty after a failure.
+    QStringList checkArchive(const QString &archive, const QString &trace)
+    {
+        // An archive of the same bytes as one unpacked before holds the same entries.
+        const QByteArray digest = digestOf(archive);
+        if (unpacked.contains(digest)) {
+            const QHash<QString, QByteArray> &known = unpacked[digest];
+            for (auto i = known.cbegin(); i != known.cend(); ++i)
+                EXPECT_EQ(i.value(), current.value(i.key())) << trace.toStdString() << ": " << i.key().toStdString() << " in "
+                                                               << archive.toStdString();
+            return known.keys();
+        }
         const QString out = dir.file(QStringLiteral("unpacked"));
         QDir(out).removeRecursively();
         const orvtest::ProgramResult z =
@@ -261,36 +347,43 @@ protected:
                 .run();
         if (z.exitCode != 0) {
             ADD_FAILURE() << trace.toStdString() << ": 7z rejects " << archive.toStdString() << "\n" << z.out.toStdString();
-            return -1;
+            return {};
         }
-        int entries = 0;
+        // Entry names are relative to the folder the archive stands for: the archive's own place
+        // below the destination, then the entry name, below "src".
+        QString place = QFileInfo(archive).path().mid(destRoot().size());
+        place.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        QHash<QString, QByteArray> entries;
         QDirIterator it(out, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString p = it.next();
-            QString rel = p.mid(out.size() + 1);
-            // entry names hold "\" (the archive's own separator), which 7z here keeps in the name
+            // entry names may hold "\" (which 7z here keeps in the name) or "/"
+            QString rel = place + QLatin1Char('\\') + p.mid(out.size() + 1);
             rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            rel = rel.mid(rel.indexOf(QLatin1String("src\\"), 0, Qt::CaseInsensitive) + 4); // below "src"
+            rel = rel.mid(rel.indexOf(QLatin1String("\\src\\"), 0, Qt::CaseInsensitive) + 5);
             QFile f(p);
             EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), current.value(rel)) << trace.toStdString() << ": " << rel.toStdString() << " in the archive";
-            ++entries;
+            const QByteArray data = f.readAll();
+            EXPECT_EQ(data, current.value(rel)) << trace.toStdString() << ": " << rel.toStdString() << " in "
+                                                << archive.toStdString();
+            entries.insert(rel, data);
         }
-        return entries;
+        unpacked.insert(digest, entries);
+        return entries.keys();
     }
 
+    // Every archive under a final name is the previous one, whole, or a new one, whole.
     int checkZipAfterKill(const QString &trace)
     {
         const QStringList archives = finalArchives();
-        EXPECT_LE(archives.size(), 1) << trace.toStdString();
-        for (const QString &a : archives) {
-            QFile f(a);
-            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-            if (f.readAll() != previousArchive)
-                checkArchive(a, trace);
+        if (GetParam().destMode == 4) {
+            EXPECT_LE(archives.size(), 1) << trace.toStdString();
         }
+        for (const QString &a : archives)
+            if (digestOf(a) != previousArchives.value(a))
+                checkArchive(a, trace);
         int temporary = 0;
-        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(destRoot(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
             temporary += it.fileName().contains(QLatin1String(".tmp")) ? 1 : 0;
@@ -298,19 +391,28 @@ protected:
         return temporary;
     }
 
+    // Every source file in exactly one archive, as it is now; no temporary archive left.
     void checkZipComplete(const QString &trace)
     {
         const QStringList archives = finalArchives();
-        ASSERT_EQ(archives.size(), 1) << trace.toStdString();
-        EXPECT_GT(checkArchive(archives.first(), trace), 0) << trace.toStdString();
-        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files, QDirIterator::Subdirectories);
+        if (GetParam().destMode == 4) {
+            ASSERT_EQ(archives.size(), 1) << trace.toStdString();
+        }
+        QStringList all;
+        previousArchives.clear();
+        for (const QString &a : archives) {
+            all += checkArchive(a, trace);
+            previousArchives.insert(a, digestOf(a));
+        }
+        all.sort();
+        QStringList expected = current.keys();
+        expected.sort();
+        EXPECT_EQ(all, expected) << trace.toStdString();
+        QDirIterator it(destRoot(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString p = it.next();
             EXPECT_FALSE(it.fileName().contains(QLatin1String(".tmp"))) << trace.toStdString() << ": temporary archive left: " << p.toStdString();
         }
-        QFile f(archives.first());
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        previousArchive = f.readAll();
         previous = current;
     }
 
@@ -320,7 +422,7 @@ protected:
         if (GetParam().zip())
             return checkZipAfterKill(trace);
         int temporary = 0;
-        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(destRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString host = it.next();
             const QString name = it.fileName();
@@ -331,7 +433,7 @@ protected:
             if (!host.startsWith(destPrefix) || name.startsWith(QLatin1Char('$')) || name.startsWith(QLatin1Char('.')))
                 continue;
             const QString rel = relOf(host);
-            if (!current.contains(rel)) {
+            if (!current.contains(rel) && !previous.contains(rel)) {
                 ADD_FAILURE() << trace.toStdString() << ": unexpected file " << host.toStdString();
                 continue;
             }
@@ -351,7 +453,7 @@ protected:
             return;
         }
         int files = 0;
-        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(destRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString host = it.next();
             EXPECT_FALSE(isTemporary(it.fileName())) << trace.toStdString() << ": temporary file left: " << host.toStdString();
@@ -378,6 +480,10 @@ TEST_P(KilledRun, EveryFileIsOldOrNewAndTheNextRunCompletes)
     std::printf("kill test %s: seed %u (ORV_KILL_SEED repeats it)\n", GetParam().name, seed);
     rng.seed(seed);
 
+    if (GetParam().ftp) {
+        QDir().mkpath(server.file(QStringLiteral("nightly")));
+        ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    }
     writeTask(GetParam());
     makeTree();
     ASSERT_EQ(runToEnd(), 0) << diagnostics();
@@ -395,7 +501,8 @@ TEST_P(KilledRun, EveryFileIsOldOrNewAndTheNextRunCompletes)
     int killed = 0;
     for (int round = 1; round <= kKillPoints; ++round) {
         changeTree(round);
-        const int delay = int(rng.bounded(roundMs + roundMs / 5));
+        // somewhere between the program's start and the end of its copying
+        const int delay = roundMs / 20 + int(rng.bounded(roundMs * 7 / 10));
         const QString trace = QStringLiteral("round %1, killed after %2 ms").arg(round).arg(delay);
         if (runAndKill(delay))
             ++killed;
@@ -408,10 +515,18 @@ TEST_P(KilledRun, EveryFileIsOldOrNewAndTheNextRunCompletes)
     }
     std::printf("%s: %d of %d runs killed before their end (a round takes about %d ms)\n", GetParam().name, killed,
                 kKillPoints, roundMs);
+    // A kill after the run's end checks nothing.
+    if (!HasFailure()) {
+        EXPECT_GE(killed, kKillPoints / 2) << "too few kills hit a running program (a round takes about " << roundMs << " ms)";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KilledRun,
-                         ::testing::Values(ModeCase{"plain_drives", 0, false, false, ""},
-                                           ModeCase{"gzip_aes_one_folder", 2, true, true, ".gze"},
-                                           ModeCase{"zip_aes_one_archive", 4, true, true, ".zip"}),
-                         [](const ::testing::TestParamInfo<ModeCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, KilledRun,
+    ::testing::Values(ModeCase{"plain_drives", 0, false, false, ""}, ModeCase{"gzip_origin", 1, true, false, ".gz"},
+                      ModeCase{"gzip_aes_one_folder", 2, true, true, ".gze"},
+                      ModeCase{"sync_origin", 1, false, false, "", 0, true},
+                      ModeCase{"ftp_origin", 1, false, false, "", 0, false, true},
+                      ModeCase{"zip_aes_one_archive", 4, true, true, ".zip", 524288},
+                      ModeCase{"zip_split_per_folder", 7, true, false, ".zip", 65536}),
+    [](const ::testing::TestParamInfo<ModeCase> &i) { return std::string(i.param.name); });

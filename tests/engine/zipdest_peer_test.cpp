@@ -9,6 +9,7 @@
 #include "foundation/OrvUtils.h"
 #include "support/TestSupport.h"
 #include "transfer/ZipUtils.h"
+#include "transfer/ZipWrite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -324,11 +325,12 @@ TEST_F(ZipDestTest, FullVolumeKeepsSourcesAndThePreviousArchive)
     addSource(QStringLiteral("C:\\data"));
     task.Settings.SourceDelete = true;
     task.Settings.Compress = false;
-    for (const int mode : {dmZipRoot, dmZipOrg}) {
+    for (const int mode : {dmOneZip, dmZipRoot, dmZipOrg}) {
         SCOPED_TRACE(mode);
         task.Settings.DestMode = mode;
-        const QString archive = mode == dmZipRoot ? QStringLiteral("E:\\backup\\data-Zip.zip")
-                                                  : QStringLiteral("E:\\backup\\data\\sub\\Test-Zip.zip");
+        const QString archive = mode == dmOneZip    ? QStringLiteral("E:\\backup\\Test-Zip.zip")
+                                : mode == dmZipRoot ? QStringLiteral("E:\\backup\\data-Zip.zip")
+                                                    : QStringLiteral("E:\\backup\\data\\sub\\Test-Zip.zip");
         QDir(mountDir + QStringLiteral("/backup")).removeRecursively();
         drives.write(QStringLiteral("C:\\data\\sub\\big.bin"), QByteArray());
         task.Settings.SourceDelete = false;
@@ -341,9 +343,22 @@ TEST_F(ZipDestTest, FullVolumeKeepsSourcesAndThePreviousArchive)
         drives.write(QStringLiteral("C:\\data\\sub\\big.bin"), randomBytes(400000, 11));
         task.Settings.SourceDelete = true;
         host.Exit = 0;
+        clearLog();
         run();
         EXPECT_EQ(host.Exit, 5) << logText().toStdString();
-        EXPECT_TRUE(logText().contains(QStringLiteral("Canceled because of full destination volume")));
+        const QString log = logText();
+        EXPECT_TRUE(log.contains(QStringLiteral("Canceled because of full destination volume")));
+        // No file of a discarded archive is listed as copied; the one archive of the run is
+        // named as the temporary file it was.
+        for (const char *f : {"Copied: \"sub\\big.bin\"", "Copied: \"sub\\b.bin\"", "Copied: \"a.txt\""})
+            EXPECT_FALSE(log.contains(QLatin1String(f))) << f << "\n" << log.toStdString();
+        if (mode != dmZipOrg) { // the deep folder's files went into the same archive
+            EXPECT_FALSE(log.contains(QStringLiteral("Copied: \"sub\\deep\\c.txt\""))) << log.toStdString();
+        }
+        if (mode == dmOneZip) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Zip archive \"E:\\backup\\Test-Zip.tmp.zip\" was not created!")))
+                << log.toStdString();
+        }
         EXPECT_EQ(drives.read(archive), before);
         EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\data\\a.txt"), false));
         EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\data\\sub\\big.bin"), false));
@@ -362,6 +377,162 @@ TEST_F(ZipDestTest, ArchiveThatCannotBeCreatedFailsTheRun)
     EXPECT_EQ(host.Exit, 4);
     EXPECT_TRUE(logText().contains(QStringLiteral("Status: Error writing to zip archive"))) << logText().toStdString();
     EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\data-Zip.zip"), false));
+}
+
+struct EntryLogCase
+{
+    int mode;
+    bool resetArchive;
+};
+
+// Two entries of 3 and 2 files whose sources are moved to the archive: each entry's status line
+// counts its own files, each file is listed once, as moved, and only from an archive in place.
+TEST_F(ZipDestTest, StatusLinesCountTheirEntryAndMovedSourcesSayTheyWereDeleted)
+{
+    for (const EntryLogCase &c : {EntryLogCase{dmOneZip, false}, EntryLogCase{dmZipRoot, true}}) {
+        SCOPED_TRACE(c.mode);
+        task.Sources.Clear();
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("C:\\one"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("C:\\two"))).removeRecursively();
+        const QStringList one = {QStringLiteral("a1.txt"), QStringLiteral("a2.txt"), QStringLiteral("a3.txt")};
+        const QStringList two = {QStringLiteral("b1.txt"), QStringLiteral("b2.txt")};
+        for (const QString &f : one)
+            drives.write(QStringLiteral("C:\\one\\") + f, QByteArray(2000, 'o'));
+        for (const QString &f : two)
+            drives.write(QStringLiteral("C:\\two\\") + f, QByteArray(2000, 't'));
+        addSource(QStringLiteral("C:\\one"));
+        addSource(QStringLiteral("C:\\two"));
+        task.Settings.DestMode = c.mode;
+        task.Settings.SourceDelete = true;
+        task.Settings.ResetArchive = c.resetArchive;
+        host.Exit = 0;
+        clearLog();
+        run();
+        const QString log = logText();
+        ASSERT_EQ(host.Exit, 0) << log.toStdString();
+        EXPECT_EQ(copied, 5);
+        const int first = log.indexOf(QStringLiteral("Status: 3 files copied"));
+        const int second = log.indexOf(QStringLiteral("Status: 2 files copied"));
+        EXPECT_GE(first, 0) << log.toStdString();
+        EXPECT_GT(second, first) << log.toStdString();
+        for (const QString &f : one + two) {
+            const QString line = QStringLiteral("Copied: \"") + f + QStringLiteral("\" ");
+            EXPECT_EQ(log.count(line), 1) << f.toStdString() << "\n" << log.toStdString();
+            const int at = log.indexOf(line);
+            const QString rest = log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at);
+            EXPECT_TRUE(rest.trimmed().endsWith(QStringLiteral(" - Source deleted"))) << rest.toStdString();
+            if (c.resetArchive) {
+                EXPECT_TRUE(rest.contains(QStringLiteral("(A - "))) << rest.toStdString();
+            }
+            EXPECT_FALSE(XlFileExists((one.contains(f) ? QStringLiteral("C:\\one\\") : QStringLiteral("C:\\two\\")) + f, false));
+        }
+        if (c.mode == dmZipRoot) { // an entry's files are listed before its status line
+            EXPECT_LT(log.indexOf(QStringLiteral("Copied: \"a3.txt\"")), first) << log.toStdString();
+        }
+    }
+}
+
+// ---- replacing a split archive, broken off at every step ---------------------------------------
+
+class ArchiveSwitchTest : public ZipDestTest
+{
+protected:
+    // An archive of a stored entry "v.txt" (the marker) and padding that makes it a main file
+    // with that many segments of 64 KiB (0: one file, not split). The padding comes in pieces
+    // that span at most two parts, as zip joins no other.
+    void makeArchive(const QString &name, int segments, const QByteArray &marker)
+    {
+        const QString v = QStringLiteral("C:\\mk\\v.txt");
+        drives.write(v, marker);
+        TZipWrite z(name, QStringLiteral("C:\\mk"), segments > 0 ? 65536 : 0, QString(), 0, 65536);
+        z.AddFile(v, QStringLiteral("v.txt"), false);
+        const int pieces = segments > 0 ? (segments * 65536 + 10000 + 39999) / 40000 : 1;
+        for (int i = 0; i < pieces; ++i) {
+            const QString pad = QStringLiteral("C:\\mk\\pad%1.bin").arg(i);
+            drives.write(pad, randomBytes(segments > 0 ? 40000 : 1000, quint32(i * 31 + marker.size())));
+            z.AddFile(pad, QStringLiteral("pad%1.bin").arg(i), false);
+        }
+        z.WriteDirectory();
+    }
+
+    // The marker of the archive under this name when it is whole, else an empty text.
+    QByteArray wholeMarker(const QString &name)
+    {
+        if (!XlFileExists(name, false))
+            return QByteArray();
+        const QString file = joined(name);
+        const ToolResult t = runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), file});
+        if (t.Code != 0)
+            return QByteArray();
+        return runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("v.txt")}).Out;
+    }
+
+    QStringList archFiles() { return QDir(drives.host(QStringLiteral("E:\\arch"))).entryList(QDir::Files, QDir::Name); }
+
+    static QStringList partNames(int segments)
+    {
+        QStringList names = {QStringLiteral("A.zip")};
+        for (int i = 0; i < segments; ++i)
+            names << QStringLiteral("A.z%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        names.sort();
+        return names;
+    }
+};
+
+struct SwitchCase
+{
+    int oldSegments; // -1: no previous archive, 0: one file
+    int newSegments;
+};
+
+// The replacement is cut at each of its steps in turn (as a kill there would): a main file under
+// the final name is always a whole archive, the old or the new one; the next run's recovery then
+// has one of them whole under the final name, and its own replacement leaves no leftovers.
+TEST_F(ArchiveSwitchTest, BrokenOffAtAnyStepTheOldOrTheNewArchiveStaysWhole)
+{
+    const QString final = QStringLiteral("E:\\arch\\A.zip"), temp = QStringLiteral("E:\\arch\\A.tmp.zip");
+    const QList<SwitchCase> cases = {{2, 2}, {2, 1}, {1, 3}, {2, 0}, {0, 2}, {0, 0}, {-1, 2}};
+    for (const SwitchCase &c : cases) {
+        for (int stopAt = 1; stopAt < 20; ++stopAt) {
+            SCOPED_TRACE("old " + std::to_string(c.oldSegments) + " segments, new " + std::to_string(c.newSegments)
+                         + " segments, cut before step " + std::to_string(stopAt));
+            QDir(drives.host(QStringLiteral("E:\\arch"))).removeRecursively();
+            QDir().mkpath(drives.host(QStringLiteral("E:\\arch")));
+            if (c.oldSegments >= 0) {
+                makeArchive(final, c.oldSegments, "old");
+                ASSERT_EQ(wholeMarker(final), QByteArray("old"));
+            }
+            makeArchive(temp, c.newSegments, "new");
+            ASSERT_EQ(archFiles().size(), (c.oldSegments >= 0 ? 1 + c.oldSegments : 0) + 1 + c.newSegments);
+            int steps = 0;
+            const int e = ReplaceArchive(temp, final, 0, [&] { return ++steps < stopAt; });
+            if (e == 0) {
+                EXPECT_EQ(wholeMarker(final), QByteArray("new"));
+                EXPECT_EQ(archFiles(), partNames(c.newSegments));
+                break;
+            }
+            ASSERT_EQ(e, -1);
+            const QByteArray now = wholeMarker(final);
+            if (now.isEmpty())
+                EXPECT_FALSE(XlFileExists(final, false)) << "a main file that is not a whole archive";
+            else
+                EXPECT_TRUE(now == "old" || now == "new") << now.toStdString();
+
+            RecoverArchive(final);
+            const QByteArray after = wholeMarker(final);
+            if (c.oldSegments >= 0 || !now.isEmpty()) {
+                EXPECT_TRUE(after == "old" || after == "new") << "after recovery: " << after.toStdString();
+            }
+            EXPECT_FALSE(XlFileExists(ArchiveAsideName(final), false));
+
+            DeleteArchiveWithSegments(temp);
+            makeArchive(temp, 1, "next");
+            ASSERT_EQ(ReplaceArchive(temp, final, 0), 0);
+            EXPECT_EQ(wholeMarker(final), QByteArray("next"));
+            EXPECT_EQ(archFiles(), partNames(1));
+        }
+    }
 }
 
 TEST(ZipDestRules, SizeNotesAndVersionNames)
