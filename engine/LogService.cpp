@@ -406,7 +406,7 @@ void TLogService::CloseTempLog()
     TempProt = false;
 }
 
-void TLogService::CloseLogFile(bool ErrorLog)
+void TLogService::CloseLogFile(bool ErrorLog, const QString &Status)
 {
     const int result = Hooks.ResultCode ? Hooks.ResultCode() : RunResultCode;
     const bool portable = Hooks.IsPortable ? Hooks.IsPortable() : false;
@@ -433,7 +433,7 @@ void TLogService::CloseLogFile(bool ErrorLog)
             if (w.isOpen()) {
                 w.append(LogHeader);
                 w.append(LogBegin);
-                w.append(QStringLiteral("  *** ") + BackupResultText(result));
+                w.append(QStringLiteral("  *** ") + (Status.isEmpty() ? BackupResultText(result) : Status));
                 w.append(QString());
                 w.close();
             }

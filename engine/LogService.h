@@ -81,7 +81,8 @@ public:
     void ReleaseLogFile(int Level);
     void ReopenLogFile(int Level);
     int CurrentLogMode() const { return ActMode & 3; }
-    void CloseLogFile(bool ErrorLog);
+    // Status: the text of the run's end for the error log; empty gives the text of the result code.
+    void CloseLogFile(bool ErrorLog, const QString &Status = QString());
     // Closes the temporary copy so that the mail report can attach it (TempProt becomes false;
     // the file is deleted by CloseLogFile).
     void CloseTempLog();

@@ -430,8 +430,12 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
             SetResultCode(4);
         } else {
             Log().WriteToLog(1, QStringLiteral("  ==> ") + message);
-            message = gtx("OK");
-            errorFlag = false;
+            if (origins == 0)
+                SetResultCode(3); // no origin to synchronise with: nothing was done of what was asked
+            else {
+                message = gtx("OK");
+                errorFlag = false;
+            }
         }
         statusCode = 0;
     } else {

@@ -87,7 +87,9 @@ bool FileMissingAtOrigin(const QString &OriginDir, const QString &SubDir, const 
         p = AddPathDelimiter(OriginDir);
     if (!SubDir.isEmpty())
         p += AddPathDelimiter(SubDir);
-    return !XlFileExists(p + Name, true);
+    // Only a name that positively does not exist is missing; one that cannot be checked (no
+    // access, a broken path, an unready drive) counts as existing, never as a reason to delete.
+    return XlFileIsMissing(p + Name);
 }
 
 TCleanupTool::TCleanupTool() : TToolEngine(u'C'), m_list(std::make_unique<TFileTransferList>())
@@ -497,7 +499,19 @@ void TCleanupTool::deleteSelectedDirs(const QString &BaseDir, int &DirsDeleted, 
         int files = 0;
         bool ok;
         QString text;
-        if (Settings.UseRecycler) {
+        if (e->FAttr & win::FileAttributeReparsePoint) {
+            // a link is removed as a link (into the Recycle Bin or not); what it points to is
+            // neither deleted nor counted
+            if (Settings.UseRecycler) {
+                ok = ShellDeleteFile(0, e->FSource, true, true) == 0;
+                text = gtx("Directory was moved to Recycle Bin: \"%s\"");
+            } else {
+                ok = XlRemoveDir(e->FSource) == 0 || XlDeleteFile(e->FSource, true) == 0;
+                text = gtx("Directory was deleted: \"%s\"");
+            }
+            if (!ok)
+                ++Errors;
+        } else if (Settings.UseRecycler) {
             files = CountDirectoryFiles(e->FSource, true, QString());
             FilesDeleted += files;
             ok = ShellDeleteDir(0, AddPathDelimiter(e->FSource), true, true) == 0;
@@ -742,8 +756,12 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
     if (!confirmed) {
         Log().AddToMail(QStringLiteral("  ==> ") + message);
         Log().WriteToLog(1, QStringLiteral("  ==> ") + message);
-        message = gtx("OK");
-        errorFlag = false;
+        if (origins == 0)
+            SetResultCode(3); // no origin to synchronise with: nothing was done of what was asked
+        else {
+            message = gtx("OK");
+            errorFlag = false;
+        }
         statusCode = 0;
     } else {
         const int wait = StatusWait(Interactive, Quiet, WaitTime);

@@ -300,6 +300,12 @@ void TRestoreTool::restoreFtpFiles(int &Count, int &Errors)
                             pwd = Settings.Password;
                         else
                             answer = Ui().GetPassword(SafeFormat(prompt, ShortenPath(dest, 50)), WindowTitle(), true, pwd);
+                        if (answer == TToolUi::PwdNoAnswer) {
+                            // nobody can give it: the file is not restored, and that is an error
+                            code = ceSevError | ceDecrypt;
+                            errText = MissingPasswordText();
+                            break;
+                        }
                         if (answer == 2)
                             Ui().Stop();
                         if (answer != 1) {
@@ -568,6 +574,10 @@ TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime
             if (scanErrors > 0) {
                 SetResultCode(4);
                 status = SafeFormat(gtx("%u error(s) during restore"), scanErrors);
+            } else if (roots == 0) {
+                // no drive folder telling where the files go: nothing was restored of what was
+                // asked, which is no success
+                SetResultCode(4);
             } else {
                 status = gtx("OK");
                 errorFlag = false;

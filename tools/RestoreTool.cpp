@@ -180,7 +180,7 @@ TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
     if (Settings.FtpBackup) {
         if (!Settings.Origin && Settings.DestDir.isEmpty()) {
             SetResultCode(3);
-            Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir + QStringLiteral(" (D)"));
+            Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir) + QStringLiteral(" (D)");
             return brError;
         }
         TBuResult r = brError;
@@ -207,9 +207,8 @@ TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
             Message = gtx("Canceled by user");
         else {
             SetResultCode(3);
-            Message = SafeFormat(gtx("Could not find directory: \"%s\""),
-                                 res == 1 ? Settings.Source + QStringLiteral(" (S)")
-                                          : Settings.DestDir + QStringLiteral(" (D)"));
+            Message = res == 1 ? SafeFormat(gtx("Could not find directory: \"%s\""), Settings.Source) + QStringLiteral(" (S)")
+                               : SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir) + QStringLiteral(" (D)");
         }
     }
     return r;
@@ -583,6 +582,11 @@ int TRestoreTool::checkZipPassword(const QString &Folder, const QString &ZipName
         WindowTitle(), false, pwd);
     if (answer == 1)
         m_cryptPwd = pwd;
+    else if (answer == TToolUi::PwdNoAnswer) {
+        addScanError(FormatCopyError(ceSevError | ceDecrypt, AddPathDelimiter(Folder) + ZipName) + QStringLiteral(" (")
+                     + MissingPasswordText() + u')');
+        return 2; // 3 means an archive that is not there
+    }
     return answer;
 }
 
@@ -909,6 +913,12 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
                     pwd = Settings.Password;
                 else
                     answer = Ui().GetPassword(SafeFormat(prompt, ShortenPath(e->FSource, 50)), WindowTitle(), true, pwd);
+                if (answer == TToolUi::PwdNoAnswer) {
+                    // nobody can give it: the file is not restored, and that is an error
+                    code = ceSevError | ceDecrypt;
+                    sysText = MissingPasswordText();
+                    break;
+                }
                 if (answer == 2) {
                     Ui().Stop();
                     code = 0x80;
@@ -1291,11 +1301,13 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
         if (scanErrors > 0) {
             SetResultCode(4);
             status = SafeFormat(gtx("%u error(s) during restore"), scanErrors);
+        } else if (roots <= 0) {
+            // no archive, or no drive folder telling where the files go: nothing was restored
+            // of what was asked, which is no success
+            SetResultCode(4);
         } else {
-            if (roots < 0)
-                SetResultCode(4);
-            status = roots < 0 ? status : gtx("OK");
-            errorFlag = roots < 0;
+            status = gtx("OK");
+            errorFlag = false;
         }
         statusCode = 1;
     } else {
@@ -1312,14 +1324,23 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             Ui().ShowProgress(title, gtx("Destination"), S.Origin ? gtx("to source directory") : S.DestDir, wait);
             try {
                 if (S.ClearDest) {
-                    // Only a selected destination is cleared, and never one that holds the backup.
-                    const QString dest = AddPathDelimiter(S.DestDir);
-                    const bool holdsBackup = IsInPath(dest, backupDir) || SamePath(dest, backupDir);
-                    const QString text = SafeFormat(gtx("Contents of directory was deleted: \"%s\""), S.DestDir);
-                    if (!S.Origin && !holdsBackup && RemoveDirectoryTree(RemovePathDelimiter(S.DestDir), false))
-                        Log().WriteToLog(2, QStringLiteral("      ") + text);
+                    // Only a selected destination is cleared, and never one that holds the backup
+                    // or lies inside it: that is refused before anything is deleted.
+                    const QString dest = S.Origin ? QString() : AddPathDelimiter(S.DestDir);
+                    if (dest.isEmpty() || FoldersOverlap(dest, backupDir)) {
+                        Log().WriteErrorToLog(1, u'R',
+                                              SafeFormat(gtx("Contents of directory was not deleted: \"%s\""),
+                                                         S.Origin ? gtx("to source directory") : S.DestDir),
+                                              S.Origin ? gtx("Only a selected destination directory can be cleared!")
+                                                       : gtx("The directory overlaps the backup location!"));
+                        errors = -1;
+                    } else if (RemoveDirectoryTree(RemovePathDelimiter(S.DestDir), false))
+                        Log().WriteToLog(2, QStringLiteral("      ")
+                                                + SafeFormat(gtx("Contents of directory was deleted: \"%s\""), S.DestDir));
                     else {
-                        Log().WriteErrorToLog(1, u'R', text);
+                        Log().WriteErrorToLog(1, u'R',
+                                              SafeFormat(gtx("Error deleting contents of directory: \"%s\""), S.DestDir),
+                                              SystemErrorText(win::lastError()));
                         errors = -1;
                     }
                 }
@@ -1329,9 +1350,11 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                 }
                 QString deletedText;
                 if (m_restMode == 0 && S.SyncMode && errors == 0 && !Ui().Stopped()) {
-                    if (count == 0 || S.Origin) {
-                        // nothing restored (or no single destination): nothing is deleted either
+                    if (count == 0) {
+                        // nothing restored: nothing is deleted either
                         Log().WriteToLog(1, QStringLiteral("  ->  ") + gtx("No matching files for Restore found!"));
+                    } else if (S.Origin) {
+                        // no single destination: the drives restored to are never synchronised
                     } else {
                         Log().WriteToLog(1, QStringLiteral("  ->  ") + gtx("Synchronize") + QStringLiteral(": ")
                                                 + S.DestDir);

@@ -11,8 +11,11 @@
 #include "platform/WinFind.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/FileErrors.h"
+#include "platform/WinPath.h"
 #include "transfer/ZipFormat.h"
 #include "transfer/ZipUtils.h"
+
+#include <QFileInfo>
 
 namespace toolfiles {
 
@@ -81,6 +84,23 @@ bool CrossesLink(const QString &Root, const QString &Path, bool WithPath)
         cur += u'\\';
     }
     return false;
+}
+
+bool FoldersOverlap(const QString &A, const QString &B)
+{
+    if (A.isEmpty() || B.isEmpty())
+        return false;
+    if (IsInPath(A, B) || IsInPath(B, A))
+        return true;
+    // the same folders reached by other names: compare where they lie on the disk
+    const QString a = QFileInfo(win::toHostPath(RemovePathDelimiter(A))).canonicalFilePath();
+    const QString b = QFileInfo(win::toHostPath(RemovePathDelimiter(B))).canonicalFilePath();
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    auto inside = [](const QString &dir, const QString &path) {
+        return path == dir || path.startsWith(dir.endsWith(u'/') ? dir : dir + u'/');
+    };
+    return inside(a, b) || inside(b, a);
 }
 
 qint64 UnixOf(quint64 FileTime)

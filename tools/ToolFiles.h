@@ -30,6 +30,9 @@ QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask = QStringL
 // The text of a listing that failed, for the error log of a tool.
 QString ListingErrorText(const QString &Folder, quint32 Error);
 bool IsLinkedFolder(const QString &Path);
+// One of the two folders lies in the other or both are the same, by name or on the disk (a
+// drive letter or link leading into the other folder).
+bool FoldersOverlap(const QString &A, const QString &B);
 // True when a folder on the way from Root down to Path (Root itself not included, Path itself
 // only when WithPath) is a junction or symbolic link: nothing a restore writes may pass through
 // one. Missing folders end the search (nothing below them exists).

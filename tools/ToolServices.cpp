@@ -195,6 +195,15 @@ void TToolServiceLog::BeginLog(const QString &Title, TDateTime StartTime)
 void TToolServiceLog::WriteToLog(int Level, const QString &Text)
 {
     m_service.WriteToLog(Level, Text);
+    // The last line that tells how the run ended: its status, a failure to start, or what
+    // ended it before anything was done.
+    const QString status = QStringLiteral("  ") + gtx("Status: ");
+    if (Text.startsWith(status))
+        m_status = Text.mid(status.size());
+    else if (Text.startsWith(QLatin1String("  *** ")))
+        m_status = Text.mid(6);
+    else if (Text.startsWith(QLatin1String("  ==> ")) && !Text.startsWith(QStringLiteral("  ==> ") + gtx("End") + u':'))
+        m_status = Text.mid(6);
 }
 
 void TToolServiceLog::WriteErrorToLog(int Level, QChar Kind, const QString &Message, const QString &Detail1,
@@ -218,7 +227,8 @@ void TToolServiceLog::CloseLogFile(int ResultCode)
     // the error log and the count of failed runs go by the tool's result code
     const auto previous = m_service.Hooks.ResultCode;
     m_service.Hooks.ResultCode = [ResultCode] { return ResultCode; };
-    m_service.CloseLogFile(true);
+    m_service.CloseLogFile(true, m_status);
+    m_status.clear();
     m_service.Hooks.ResultCode = previous;
     m_service.LogErrorList.reset();
 }
@@ -226,6 +236,11 @@ void TToolServiceLog::CloseLogFile(int ResultCode)
 void TToolUi::ProcessEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QString MissingPasswordText()
+{
+    return gtx("Password is missing!");
 }
 
 TBuResult ToolResultOf(int StatusCode)

@@ -107,6 +107,7 @@ public:
 
 private:
     TLogService &m_service;
+    QString m_status; // how the run ended, for the error log
 };
 
 // ---- Windows ---------------------------------------------------------------------------------
@@ -150,12 +151,14 @@ public:
     virtual bool Stopped() { return m_stopped; }
     virtual void Stop() { m_stopped = true; }
     virtual void ResetStop() { m_stopped = false; }
-    // 0 skip, 1 OK (Password set), 2 cancel.
+    // 0 skip, 1 OK (Password set), 2 cancel, PwdNoAnswer: nobody is there to answer (an
+    // unattended run), so the password is missing; that is an error, not a cancel by the user.
     virtual int GetPassword(const QString &Text, const QString &Caption, bool AllowSkip, QString &Password)
     {
         (void)Text, (void)Caption, (void)AllowSkip, (void)Password;
-        return 2;
+        return PwdNoAnswer;
     }
+    static constexpr int PwdNoAnswer = 3;
     // Final status; the progress window's result code (bit 0x100: show the log).
     virtual int ShowStatus(TToolStatusKind Kind, const QString &Title, const QString &Line1, const QString &Line2,
                            quint32 Colour, int Wait)
@@ -182,6 +185,9 @@ public:
 private:
     bool m_stopped = false;
 };
+
+// The error text of an encrypted file or archive that nobody could give the password for.
+QString MissingPasswordText();
 
 // The progress window's result codes to the end of a run.
 TBuResult ToolResultOf(int StatusCode);

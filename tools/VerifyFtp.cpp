@@ -47,6 +47,28 @@ bool TVerifyTool::ftpAlive(const QString &Dir)
     return false;
 }
 
+bool TVerifyTool::ftpHoldsFiles()
+{
+    TFileList files;
+    if (Ftp->GetFileList(files))
+        for (int i = 0; i < files.Count(); ++i)
+            if (!IsTimeStampFile(files.Objects(i)->FFileName))
+                return true;
+    TDirectoryList dirs;
+    if (!Ftp->GetDirList(dirs))
+        return false;
+    const QString here = Ftp->CurrentDir();
+    for (int i = 0; i < dirs.Count() && !Ui().Stopped(); ++i) {
+        if (!Ftp->ChangeToDir(IncludeTrailingSlash(here) + dirs.Strings(i)))
+            continue;
+        const bool held = ftpHoldsFiles();
+        Ftp->ChangeToDir(here);
+        if (held)
+            return true;
+    }
+    return false;
+}
+
 int TVerifyTool::countFtpFiles()
 {
     int n = 0;
@@ -108,6 +130,11 @@ void TVerifyTool::reportFtp(Outcome O, quint32 Code, const QString &Name, const 
         ++m_notFound;
         Ui().SetPrompt(gtx("was skipped"));
         Log().WriteToLog(2, QStringLiteral("      ") + gtx("Skipped: ") + Name);
+        break;
+    case oNoPassword:
+        ++m_different;
+        Ui().SetPrompt(gtx("verification failed"));
+        Log().WriteErrorToLog(1, u'V', FormatCopyError(ceSevError | ceDecrypt, Name), MissingPasswordText());
         break;
     case oCanceled:
         break;
@@ -175,6 +202,10 @@ void TVerifyTool::verifyFtpFiles(const QString &Reference, const QString &LocalS
             }
             if (encrypted || m_zipEnc) {
                 const int step = passwordStep(d, true, nullptr, prompt);
+                if (step == 3) {
+                    outcome = oNoPassword;
+                    break;
+                }
                 if (step == 2) {
                     outcome = oCanceled;
                     break;
@@ -252,6 +283,7 @@ TBuResult TVerifyTool::RunFtpVerification(bool Interactive, bool Quiet, int Wait
     const QString sd = IncludeLeadingSlash(S.FtpParams.Directory);
     m_examined = m_notFound = m_different = 0;
     m_totalFiles = 0;
+    m_sawFiles = false;
     m_ftpLost = false;
     const TDateTime startTime = Now();
     const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile)
@@ -274,6 +306,8 @@ TBuResult TVerifyTool::RunFtpVerification(bool Interactive, bool Quiet, int Wait
     auto walk = [&](const QString &what, const QString &reference) {
         logCompareHeader(what, reference, false);
         m_totalFiles = countFtpFiles();
+        if (m_totalFiles > 0 || ftpHoldsFiles())
+            m_sawFiles = true;
         if (m_totalFiles > 0)
             verifyFtpFiles(reference, QString(), QString());
     };
@@ -326,6 +360,12 @@ TBuResult TVerifyTool::RunFtpVerification(bool Interactive, bool Quiet, int Wait
         Ui().CloseProgress();
         status = gtx("Canceled by user");
         SetResultCode(5);
+    } else if (emptyLocation(found)) {
+        // a server directory without any file verifies nothing: no success
+        statusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), gtx("No files found"), QString(),
+                                     0x0000FF, wait);
+        status = gtx("Verification failed") + QStringLiteral(" - ") + gtx("No files found");
+        SetResultCode(3);
     } else if (found) {
         statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"),
                                      m_examined > 0 ? examinedText : gtx("No files found"),

@@ -124,10 +124,10 @@ TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &
         SetResultCode(3);
         if (start == 1)
             Message = Settings.VerifyMode == 0
-                ? SafeFormat(gtx("Could not find directory: \"%s\""), Settings.Source + QStringLiteral(" (S)"))
+                ? SafeFormat(gtx("Could not find directory: \"%s\""), Settings.Source) + QStringLiteral(" (S)")
                 : SafeFormat(gtx("File\r\n\"%s\"\r\nnot found!"), Settings.Source);
         else
-            Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir + QStringLiteral(" (D)"));
+            Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir) + QStringLiteral(" (D)");
     }
     return r;
 }
@@ -180,6 +180,8 @@ int TVerifyTool::passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip
         else {
             QString pwd;
             const int answer = Ui().GetPassword(SafeFormat(Prompt, ShortenPath(Path, 50)), WindowTitle(), true, pwd);
+            if (answer == TToolUi::PwdNoAnswer)
+                return 3;
             if (answer == 2) {
                 Ui().Stop();
                 return 2;
@@ -231,10 +233,25 @@ void TVerifyTool::report(Outcome O, quint32 Code, const QString &Name, const QSt
         Ui().SetPrompt(gtx("was skipped"));
         Log().WriteToLog(2, QStringLiteral("      ") + gtx("Skipped: ") + Name);
         break;
+    case oNoPassword:
+        // an unattended run that cannot decrypt has not verified the file
+        ++m_different;
+        Ui().SetPrompt(gtx("verification failed"));
+        Log().WriteErrorToLog(1, u'V', FormatCopyError(ceSevError | ceDecrypt, Name), MissingPasswordText());
+        break;
     case oCanceled:
         break;
     }
     progress();
+}
+
+bool TVerifyTool::holdsFiles(const QString &Folder)
+{
+    for (const DirEntry &e : ListFolder(Folder)) {
+        if (!e.isDir() ? !IsTimeStampFile(e.name) : !e.isLink() && holdsFiles(Folder + e.name + u'\\'))
+            return true;
+    }
+    return false;
 }
 
 int TVerifyTool::countFiles(const QString &Folder)
@@ -344,6 +361,10 @@ void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, c
                 break;
             }
             const int step = passwordStep(path, encrypted, nullptr, prompt);
+            if (step == 3) {
+                outcome = oNoPassword;
+                break;
+            }
             if (step == 2) {
                 outcome = oCanceled;
                 break;
@@ -407,6 +428,12 @@ int TVerifyTool::queryZipPassword(const QString &Folder, const QString &ZipName)
             WindowTitle(), false, pwd);
         if (answer == 1)
             m_cryptPwd = pwd;
+        else if (answer == TToolUi::PwdNoAnswer) {
+            Log().WriteErrorToLog(1, u'V', FormatCopyError(ceSevError | ceDecrypt, AddPathDelimiter(Folder) + ZipName),
+                                  MissingPasswordText());
+            ++m_different;
+            return 2; // 3 means an archive that is not there
+        }
         return answer;
     }
     return 1;
@@ -525,7 +552,7 @@ void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName
                 }
                 const int step = passwordStep(bf + a.name, h.IsEncrypted(), zip.get(), prompt);
                 if (step != 0) {
-                    outcome = step == 2 ? oCanceled : oSkipped;
+                    outcome = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
                     if (step == 1)
                         ++m_notFound;
                     break;
@@ -593,7 +620,7 @@ void TVerifyTool::verifyZipArchive(const QString &Folder, const QString &ZipName
             }
             const int step = passwordStep(AddPathDelimiter(Folder) + ZipName, h.IsEncrypted(), zip.get(), prompt);
             if (step != 0) {
-                outcome = step == 2 ? oCanceled : oSkipped;
+                outcome = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
                 if (step == 1)
                     ++m_notFound;
                 break;
@@ -657,6 +684,7 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
     SetExclusionFilter(m_fFilter, m_masks.FileMask);
     m_examined = m_notFound = m_different = 0;
     m_totalFiles = 0;
+    m_sawFiles = Mode != 0; // an archive is there (checked above)
     const TDateTime startTime = Now();
     const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile)
                                        : gtx("Verifying");
@@ -670,6 +698,8 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
     auto walkFiles = [&](const QString &backup, const QString &reference) {
         logCompareHeader(backup, reference, false);
         m_totalFiles = countFiles(backup);
+        if (m_totalFiles > 0 || holdsFiles(backup))
+            m_sawFiles = true;
         if (m_totalFiles > 0 && checkReferenceDir(reference))
             verifyFiles(backup, reference, QString());
     };
@@ -739,6 +769,12 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
         Ui().CloseProgress();
         status = gtx("Canceled by user");
         SetResultCode(5);
+    } else if (emptyLocation(found)) {
+        // a location without any file (an empty or unmounted folder) verifies nothing: no success
+        statusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), gtx("No files found"), QString(),
+                                     0x0000FF, wait);
+        status = gtx("Verification failed") + QStringLiteral(" - ") + gtx("No files found");
+        SetResultCode(3);
     } else if (found) {
         statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"),
                                      m_examined > 0 ? examinedText : gtx("No files found"),

@@ -49,7 +49,7 @@ protected:
     TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
 
 private:
-    enum Outcome { oVerified, oDifferent, oNotFound, oSkipped, oCanceled };
+    enum Outcome { oVerified, oDifferent, oNotFound, oSkipped, oCanceled, oNoPassword };
 
     void verifyFiles(const QString &Backup, const QString &Reference, const QString &SubPath);
     int countFiles(const QString &Folder);
@@ -59,7 +59,7 @@ private:
     void verifyZipArchive(const QString &Folder, const QString &ZipName, const QString &Reference);
     int countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath);
     bool openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive, const QString &ZipName);
-    // The password step: 0 go on, 1 skipped, 2 cancelled.
+    // The password step: 0 go on, 1 skipped, 2 cancelled, 3 nobody could give the password.
     int passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip, const QString &Prompt);
     void report(Outcome O, quint32 Code, const QString &Name, const QString &RefFile, qint64 Size, quint32 OpBits,
                 const QString &SysText, bool ZipWalk, int ErrorLevel);
@@ -87,6 +87,11 @@ private:
     int m_totalFiles = 0;
     bool m_loadedTask = false;
     bool m_zipEnc = false;
+    bool m_sawFiles = false; // the backup location held any file at all
+    bool holdsFiles(const QString &Folder);
+    bool ftpHoldsFiles();
+    // The end of a run that compared nothing because the location holds no file.
+    bool emptyLocation(bool Found) const { return Found && m_examined == 0 && !m_sawFiles; }
     bool m_ftpLost = false;
 };
 

@@ -103,31 +103,7 @@ quint32 TCompareThread::CompareGz(QIODevice *R, QIODevice *B)
     code = plain.Create(big ? TempFileName(QStringLiteral("gzip.tmp")) : QString(), FSysErrMsg);
     if (code)
         return code;
-    if (mode >= 0) {
-        // An encrypted gzip copy: decrypt the compressed data first.
-        if (!FCrypting)
-            return ceSevError | ceDecrypt;
-        DoProgress(acDecrypt, false, -B->size());
-        FCrypting->SetKeyMode(mode);
-        TTempStore packed;
-        code = packed.Create(big ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(), FSysErrMsg);
-        if (code)
-            return code;
-        const qint64 L = B->size() - B->pos() - GzTrailerSize;
-        QIODevice *p = packed.Device();
-        switch (FCrypting->DecryptStreamEx(B, p, L, true, GetUserBreak())) {
-        case orOk:
-            DoProgress(acUnCompress, false, -L);
-            p->seek(0);
-            code = InflateStream(p, plain.Device(), false, p->size());
-            break;
-        case orUserBreak: return ceUserBreak;
-        default: return ceSevError | ceDecrypt;
-        }
-    } else {
-        DoProgress(acUnCompress, false, -us);
-        code = InflateGzData(B, plain.Device(), true);
-    }
+    code = UnpackGzData(B, plain.Device(), mode, us, big);
     if (code)
         return code;
     DoProgress(acVerify, false, -plain.Device()->size());

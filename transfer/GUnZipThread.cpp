@@ -41,6 +41,40 @@ quint32 TGUnZipThread::CheckGzTrailer(QIODevice *stream, qint64 USize)
     return 0;
 }
 
+quint32 TGUnZipThread::UnpackGzData(QIODevice *src, QIODevice *dst, int mode, qint64 USize, bool InFile)
+{
+    if (mode < 0) {
+        DoProgress(acUnCompress, false, -USize);
+        const qint64 start = src->pos();
+        quint32 code = InflateGzData(src, dst, true);
+        if (code == 0) {
+            CTotal = src->pos() - start;
+            code = CheckGzTrailer(src, USize);
+        }
+        return code;
+    }
+    if (!FCrypting)
+        return ceSevError | ceDecrypt;
+    DoProgress(acDecrypt, false, -src->size());
+    FCrypting->SetKeyMode(mode);
+    TTempStore store;
+    quint32 code = store.Create(InFile ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(), FSysErrMsg);
+    if (code)
+        return code;
+    const qint64 L = src->size() - src->pos() - GzTrailerSize;
+    QIODevice *t = store.Device();
+    switch (FCrypting->DecryptStreamEx(src, t, L, true, GetUserBreak())) {
+    case orOk:
+        DoProgress(acUnCompress, false, -L);
+        t->seek(0);
+        return InflateStream(t, dst, false, t->size());
+    case orUserBreak:
+        return ceUserBreak;
+    default:
+        return ceSevError | ceDecrypt;
+    }
+}
+
 quint32 TGUnZipThread::GUnZipFile()
 {
     quint32 code = OpenRestoreStreams();
@@ -55,41 +89,8 @@ quint32 TGUnZipThread::GUnZipFile()
     int mode = -1;
     qint64 cs = 0, us = 0;
     code = ReadGzHeader(src, name, time, mode, cs, us);
-    if (code == 0 && mode >= 0 && !FCrypting)
-        code = ceSevError | ceDecrypt;
-    if (code == 0 && mode >= 0) {
-        DoProgress(acDecrypt, false, -SourceFileData.FileSize);
-        FCrypting->SetKeyMode(mode);
-        TTempStore store;
-        code = store.Create(SourceFileData.FileSize > DecryptInMemoryLimit ? TempFileName(QStringLiteral("encrypt.tmp"))
-                                                                           : QString(),
-                            FSysErrMsg);
-        const qint64 L = src->size() - src->pos() - GzTrailerSize;
-        if (code == 0) {
-            QIODevice *t = store.Device();
-            switch (FCrypting->DecryptStreamEx(src, t, L, true, GetUserBreak())) {
-            case orOk:
-                DoProgress(acUnCompress, false, -L);
-                t->seek(0);
-                code = InflateStream(t, dst, false, t->size());
-                break;
-            case orUserBreak:
-                code = ceUserBreak;
-                break;
-            default:
-                code = ceSevError | ceDecrypt;
-                break;
-            }
-        }
-    } else if (code == 0) {
-        DoProgress(acUnCompress, false, -us);
-        const qint64 start = src->pos();
-        code = InflateGzData(src, dst, true);
-        if (code == 0) {
-            CTotal = src->pos() - start;
-            code = CheckGzTrailer(src, us);
-        }
-    }
+    if (code == 0)
+        code = UnpackGzData(src, dst, mode, us, SourceFileData.FileSize > DecryptInMemoryLimit);
     if (code) {
         DiscardRestore();
         return code;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -134,4 +135,51 @@ TEST_F(OrvaneFtpTools, BackupToFtpIsRestoredVerifiedAndCleanedUp)
     EXPECT_EQ(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 0);
     EXPECT_FALSE(QFile::exists(old));
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/docs/note.txt.gze"))));
+}
+
+TEST_F(OrvaneFtpTools, RunsThatCanDoNothingFailAndWhatCannotBeCheckedIsKept)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    QDir().mkpath(server.file(QStringLiteral("empty/sub")));
+
+    // verify of a server folder that holds no file at all is no success
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.FtpBackup = true;
+    v.FtpParams = ftpParams(QStringLiteral("/empty"));
+    v.Origin = false;
+    v.DestDir = QStringLiteral("C:\\data");
+    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 3);
+
+    // clean-up against an origin: a gone origin deletes nothing and fails; an origin item that
+    // cannot be checked (below a link that leads to itself) keeps its backup
+    QDir().mkpath(server.file(QStringLiteral("bak/Drive_C/data/loop")));
+    QDir().mkpath(server.file(QStringLiteral("bak/Drive_G")));
+    for (const char *f : {"bak/Drive_C/data/a.txt", "bak/Drive_C/data/gone.txt", "bak/Drive_C/data/loop/x.txt",
+                          "bak/Drive_G/g.txt"}) {
+        QFile file(server.file(QLatin1String(f)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("backed up");
+    }
+    ASSERT_EQ(::symlink("loop", QFile::encodeName(drives.host(QStringLiteral("C:\\data\\loop"))).constData()), 0);
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.FtpBackup = true;
+    c.AgeMode = 0;
+    c.SyncMode = 1;
+    c.DriveId = QStringLiteral("Drive_?");
+    c.FtpParams = ftpParams(QStringLiteral("/bak/Drive_G"));
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    EXPECT_EQ(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 3);
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_G/g.txt"))));
+
+    c.FtpParams = ftpParams(QStringLiteral("/bak/Drive_C/data"));
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    EXPECT_EQ(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 0);
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/gone.txt"))));
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/a.txt"))));
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/loop/x.txt"))));
 }

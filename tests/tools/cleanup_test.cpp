@@ -216,11 +216,11 @@ TEST_F(Cleanup, OriginGuardAndMissingAtTheOrigin)
     EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
     EXPECT_EQ(left(QStringLiteral("E:\\B")), QStringList({"DrvC/Data/still.txt"}));
 
-    // the origin is gone: nothing is deleted
+    // the origin is gone: nothing is deleted, and a run that could do nothing is no success
     write(QStringLiteral("E:\\B\\DrvC\\Other\\a.txt"), "a");
     s = settings(QStringLiteral("E:\\B\\DrvC\\Other"));
     s.SyncMode = 1;
-    EXPECT_EQ(run(s).ExitCode, 0);
+    EXPECT_EQ(run(s).ExitCode, 3);
     EXPECT_TRUE(hasLine(log(), QStringLiteral("No info found for synchronizing with origin!")));
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("E:\\B\\DrvC\\Other\\a.txt"))));
 
@@ -230,7 +230,7 @@ TEST_F(Cleanup, OriginGuardAndMissingAtTheOrigin)
         s = settings(QStringLiteral("E:\\B\\DrvC\\Other"));
         s.SyncMode = 2;
         s.SyncDir = QLatin1String(origin);
-        EXPECT_EQ(run(s).ExitCode, 0) << origin;
+        EXPECT_EQ(run(s).ExitCode, 3) << origin;
         EXPECT_TRUE(QFile::exists(host(QStringLiteral("E:\\B\\DrvC\\Other\\a.txt")))) << origin;
     }
 }

@@ -213,12 +213,15 @@ TEST_F(Restore, ExitCodesAndLogLines)
     TToolRunResult r = run(s);
     EXPECT_EQ(r.ExitCode, 3);
     EXPECT_EQ(r.Result, brError);
-    EXPECT_TRUE(hasLine(log(), QStringLiteral("  *** Could not find directory: \"E:\\Missing (S)\"")))
+    // the marker of the location stands after the quoted path
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("  *** Could not find directory: \"E:\\Missing\" (S)")))
         << log().join(u'\n').toStdString();
-    // the run's lines in the error log
+    // the run's lines in the error log: the restore's own end, not a backup's result
     const QStringList errors = logLines(drives, QStringLiteral("C:\\Logs\\OrvErrors.log"));
     EXPECT_TRUE(hasLine(errors, QStringLiteral("Restore task: r.rsj")));
-    EXPECT_TRUE(hasLine(errors, BackupResultText(3)));
+    EXPECT_TRUE(hasLine(errors, QStringLiteral("  *** Could not find directory: \"E:\\Missing\" (S)")))
+        << errors.join(u'\n').toStdString();
+    EXPECT_FALSE(hasLine(errors, BackupResultText(3)));
 
     // a destination below a file cannot be made
     write(QStringLiteral("E:\\Bak\\a.txt"), "a");

@@ -171,12 +171,12 @@ TEST_F(Verify, StartFailuresAndCancel)
     EXPECT_EQ(run(s).ExitCode, 3); // nothing to verify is no success
     s = settings(QStringLiteral("E:\\Missing"), QStringLiteral("C:\\"));
     EXPECT_EQ(run(s).ExitCode, 3);
-    EXPECT_TRUE(hasLine(log(), QStringLiteral("  *** Could not find directory: \"E:\\Missing (S)\"")))
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("  *** Could not find directory: \"E:\\Missing\" (S)")))
         << log().join(u'\n').toStdString();
     makeDir(QStringLiteral("E:\\Bak"));
     s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\NoRef"));
     EXPECT_EQ(run(s).ExitCode, 3);
-    EXPECT_TRUE(hasLine(log(), QStringLiteral("C:\\NoRef (D)")));
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("\"C:\\NoRef\" (D)")));
 
     // an encrypted copy without a fixed password: the question's Cancel ends the run
     write(QStringLiteral("C:\\Data\\x.txt"), "x");
