@@ -250,7 +250,9 @@ TEST_F(RunFaults, UnmountedRemovableDriveIsMissingNeverEmpty)
     c.LogMode = 2;
     c.LogName = QStringLiteral("C:\\logs\\cleanup.log");
     ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
-    orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")});
+    // no origin to compare with: nothing done of what was asked, which is no success
+    EXPECT_EQ(orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")}), 3)
+        << logOf(QStringLiteral("cleanup.log")).toStdString();
     EXPECT_EQ(snapshot(drives.host(QStringLiteral("E:\\backup"))), backupE);
     EXPECT_TRUE(logOf(QStringLiteral("cleanup.log")).contains(QLatin1String("Origin not found or empty")))
         << logOf(QStringLiteral("cleanup.log")).toStdString();
