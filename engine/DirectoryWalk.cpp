@@ -949,7 +949,8 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
     if (!replaced && XlFileExists(Props.EName, false)) {
         // The old copy could not be moved away: the new one goes beside it, and the stored copy
         // stays old, which is an error of the run.
-        keptOld = int(ceSevError | ceDelete);
+        if (Props.DExist)
+            keptOld = int(ceSevError | ceDelete);
         const QString last = QLatin1Char('.') + GetExt(Props.EName);
         const QString stem = Props.EName.left(Props.EName.size() - (GetExt(Props.EName).isEmpty() ? 0 : last.size()));
         const QString dup = GetExt(Props.EName).isEmpty() ? Props.EName + QStringLiteral("-dup")
