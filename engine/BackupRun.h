@@ -34,6 +34,7 @@
 #include <deque>
 #include <memory>
 
+class TStoredNames;
 class TExtensionList;
 class TBackupDestination;
 class TEncryption;
@@ -249,7 +250,7 @@ private:
                     quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
     // 0 go on, 1 abort the folder, 2 retry.
     int processFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                    const QSet<QString> &SourceNames, TDestListing &Listing, bool &DestListed,
+                    const TStoredNames &Names, TDestListing &Listing, bool &DestListed,
                     bool &ArchivePending, TExtensionList &Entry);
     // True: a file of this size is copied by a worker of the run's queue.
     bool queuesCopy(qint64 Size) const;

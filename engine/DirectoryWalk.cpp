@@ -5,6 +5,7 @@
 
 #include "EngineConsts.h"
 #include "SecurityCopies.h"
+#include "StoredNames.h"
 #include "ZipDest.h"
 
 #include "foundation/AesLib.h"
@@ -413,7 +414,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
     };
     QList<TSub> subs;
     QList<std::pair<TFileInfo, TFileTimestamps>> files;
-    QSet<QString> sourceNames;
+    TStoredNames storedNames(S, Encryption != nullptr);
     quint32 listError = 0;
     QString lastName;
     {
@@ -430,6 +431,8 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
                 lastName = fd.name;
                 if (fd.error != 0) {
                     // A second name that differs only by case: reported, never copied over the first.
+                    if (!(fd.attributes & faDirectory))
+                        storedNames.Add(fd.name);
                     if (selected) {
                         m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
                         ++ErrorCount;
@@ -447,7 +450,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
                     SearchRecToFileInfo(fd, f.first);
                     TimestampsFromFindData(fd, f.second);
                     files.append(f);
-                    sourceNames.insert(key(ChangeCase(fd.name, S.FnMode)));
+                    storedNames.Add(fd.name);
                 }
             } while (win::findNextFile(h, &fd));
             if (win::lastError() != win::ErrorNoMoreFiles)
@@ -455,6 +458,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
             win::findClose(h);
         }
     }
+    storedNames.Resolve();
 
     // 5. Subfolders first.
     if ((selected || (Entry.IncludeDirs && !isLink)) && !m_display.Stopped()) {
@@ -509,7 +513,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
             if (m_display.Stopped())
                 break;
             m_fileTimes = file.second;
-            const int answer = processFile(curSrc, curDst, SubPath, file.first, sourceNames, listing, destListed,
+            const int answer = processFile(curSrc, curDst, SubPath, file.first, storedNames, listing, destListed,
                                            archivePending, Entry);
             if (answer == 1)
                 return;
@@ -611,14 +615,11 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
 // ---- one file ------------------------------------------------------------------------------------
 
 int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                            const QSet<QString> &SourceNames, TDestListing &Listing, bool &DestListed,
+                            const TStoredNames &Names, TDestListing &Listing, bool &DestListed,
                             bool &ArchivePending, TExtensionList &Entry)
 {
     const bool verbose = m_log.CurrentLogMode() >= 3;
     const QString rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
-    QString base = ChangeCase(Info.Name, S.FnMode);
-    if (S.ReplMode == cpSimple)
-        base = ReplaceInvalidChars(base, QChar(S.ReplChar));
 
     QString ext;
     if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, m_selTimes)
@@ -636,16 +637,15 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
         return 0;
     }
-    const bool compress = S.Compress && !S.AktNoComp.contains(ext, Qt::CaseInsensitive);
     if (m_zip) // zip archives take every selected file, without comparison
-        return m_zip->AddFile(CurSrc, CurDst, SubPath, Info, compress);
+        return m_zip->AddFile(CurSrc, CurDst, SubPath, Info, S.Compress && !S.AktNoComp.contains(ext, Qt::CaseInsensitive));
+    // The stored name, settled with those of the folder's other files.
+    const TStoredForm form = Names.FormOf(Info.Name);
+    const QString base = form.Base;
+    const bool compress = form.Compress;
     const bool asZip = S.ZipCompress;
     const bool enc = Encryption != nullptr;
-    const QString suffix = asZip ? QStringLiteral(".zip")
-                           : compress && enc ? QStringLiteral(".gze")
-                           : compress       ? QStringLiteral(".gz")
-                           : enc            ? QStringLiteral(".enc")
-                                            : QString();
+    const QString suffix = form.Suffix;
     const QString dName = AddPath(CurDst, base);
     const QString eName = dName + suffix;
     if (!DestListed) {
@@ -654,7 +654,16 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
     }
     const auto found = Listing.constFind(key(base + suffix));
     const TFileInfo *dest = found != Listing.constEnd() ? &found.value() : nullptr;
-    const TDecision d = DecideLocal(Info, dest, eName, compress, asZip, enc);
+    // A name that another source file gave way to may still hold that file's copy from a run
+    // before the two met: only a copy of this file is compared with it.
+    bool destOfOther = false;
+    if (dest && form.Contested && compress) {
+        TGzFileInfo gi;
+        QString stored = GetGzFileInfo(eName, gi) ? gi.Filename : QString();
+        stored.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        destOfOther = ExtractFileName(stored).compare(Info.Name, Qt::CaseInsensitive) != 0;
+    }
+    const TDecision d = DecideLocal(Info, destOfOther ? nullptr : dest, eName, compress, asZip, enc);
 
     auto countProcessed = [&] {
         ++FilesProcessed;
@@ -752,13 +761,9 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
     Props.Compress = compress;
 
     // The new data always goes to a temporary name first and takes the stored name only when it
-    // is complete. A name taken by a stored copy of another source file is passed over; a
-    // leftover of an earlier run is reused.
-    const QString tmpName = nameOf(eName) + QStringLiteral(".tmp");
-    if (Listing.contains(key(tmpName)) && SourceNames.contains(key(tmpName)))
-        Props.TName = eName + QStringLiteral(".~tmp");
-    else
-        Props.TName = eName + QStringLiteral(".tmp");
+    // is complete. The temporary name is never the stored name of a file of the folder, so what
+    // lies under it is a leftover of an earlier run, which goes.
+    Props.TName = AddPath(CurDst, Names.TemporaryName(nameOf(eName)));
     if (Listing.contains(key(nameOf(Props.TName))))
         XlDeleteFileIfExists(Props.TName, true);
 
@@ -792,6 +797,11 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
                                         + TimestampText(Info.DateTime) + QStringLiteral(" -> ") + why);
     }
     m_display.UpdatePrompt(QString(), rel, Info.Size);
+    if (form.Moved) {
+        // Both files are kept; the one that gave way is named in the log.
+        m_log.WriteErrorToLog(llWarning, kB, SafeFormat(rsStoredUnderOtherName(), rel, nameOf(eName), form.NaturalName));
+        ++WarningCount;
+    }
 
     // Other stored forms of the name go, unless one is the stored copy of another source file;
     // they stay until the new copy is in place, so that a broken-off run never leaves none.
@@ -801,7 +811,7 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
         const QString other = base + suf;
         if (!Listing.contains(key(other)))
             continue;
-        if (!suf.isEmpty() && SourceNames.contains(key(other)))
+        if (Names.IsStoredName(other))
             continue;
         Props.OtherForms << AddPath(CurDst, other);
         Listing.remove(key(other));
@@ -917,6 +927,7 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
     const int te = timesSet ? 0
                             : XlSetFileTimestamps(Props.TName, Props.Timestamps, !UseArchive && S.CompareMode == 0,
                                                   false, S.CreationTime);
+    int keptOld = 0; // the error when the stored copy stays the old one
     // Without security copies the new copy replaces the old one in one rename: a run broken off
     // at any point leaves the old copy or the new one under the stored name, never neither.
     if (replaced) {
@@ -931,12 +942,15 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
             if (!replaced && XlFileExists(Props.EName, false)) {
                 m_log.WriteErrorToLog(llLong, kB, SafeFormat(rsErrorDeletingFile(), MakeRelativePath(Props.DDir, Props.EName)),
                                       quint32(e));
-                result = 0x126;
+                keptOld = int(ceSevError | ceDelete);
             }
         }
     }
     if (!replaced && XlFileExists(Props.EName, false)) {
-        // The old copy could not be moved away: the new one goes beside it.
+        // The old copy could not be moved away: the new one goes beside it, and the stored copy
+        // stays old, which is an error of the run.
+        if (Props.DExist)
+            keptOld = int(ceSevError | ceDelete);
         const QString last = QLatin1Char('.') + GetExt(Props.EName);
         const QString stem = Props.EName.left(Props.EName.size() - (GetExt(Props.EName).isEmpty() ? 0 : last.size()));
         const QString dup = GetExt(Props.EName).isEmpty() ? Props.EName + QStringLiteral("-dup")
@@ -983,7 +997,7 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
     if (!S.NoAttributes
         && m_ops.SetAttributesWithLog(Props.EName, Props.SInfo.Attr & faSettable, false, kB, current) != 0)
         result = 0x200;
-    return result;
+    return keptOld != 0 ? keptOld : result;
 }
 
 int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot,

@@ -187,6 +187,10 @@ inline QString rsArchiveBitSet() { return gtx("Archive bit is set"); }
 inline QString rsNotEnoughSpace() { return gtx("Not enough free space on \"%s\" to copy file \"%s\""); }
 inline QString rsTempCopied() { return gtx("Temporary file was copied successfully: \"%s\""); }
 inline QString rsReplacementFile() { return gtx("Copying to replacement file"); }
+inline QString rsStoredUnderOtherName()
+{
+    return gtx("File \"%s\" is stored as \"%s\" because \"%s\" is the stored name of another file");
+}
 inline QString rsRemainingOnDrive() { return gtx("%s remaining on drive %s"); }
 inline QString rsCopiedVerified() { return gtx("Copied and verified: \"%s\" %s"); }
 inline QString rsCopied() { return gtx("Copied: \"%s\" %s"); }

@@ -4,6 +4,7 @@
 #include "EngineConsts.h"
 #include "FtpDestConsts.h"
 #include "SecurityCopies.h"
+#include "StoredNames.h"
 #include "ZipDest.h"
 
 #include "foundation/AesLib.h"
@@ -45,8 +46,6 @@ const QString kSix = QStringLiteral("      ");
 const QString kTen = QStringLiteral("          ");
 const QStringList kStoredSuffixes = {QString(), QStringLiteral(".zip"), QStringLiteral(".gz"), QStringLiteral(".gze"),
                                      QStringLiteral(".enc")};
-
-QString key(const QString &name) { return name.toLower(); }
 
 QString lastPart(const QString &Rel)
 {
@@ -539,7 +538,7 @@ void TFtpDest::walkFolder(const QString &SourceDir, const QString &FtpDir, const
     };
     QList<TSub> subs;
     QList<std::pair<TFileInfo, TFileTimestamps>> files;
-    QSet<QString> sourceNames;
+    TStoredNames storedNames(S, R.Encryption != nullptr);
     quint32 listError = 0;
     QString lastName;
     {
@@ -555,6 +554,8 @@ void TFtpDest::walkFolder(const QString &SourceDir, const QString &FtpDir, const
                     continue;
                 lastName = fd.name;
                 if (fd.error != 0) {
+                    if (!(fd.attributes & faDirectory))
+                        storedNames.Add(fd.name);
                     if (selected) {
                         log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
                         ++R.ErrorCount;
@@ -568,7 +569,7 @@ void TFtpDest::walkFolder(const QString &SourceDir, const QString &FtpDir, const
                     SearchRecToFileInfo(fd, f.first);
                     TimestampsFromFindData(fd, f.second);
                     files.append(f);
-                    sourceNames.insert(key(ChangeCase(fd.name, S.FnMode)));
+                    storedNames.Add(fd.name);
                 }
             } while (win::findNextFile(h, &fd));
             if (win::lastError() != win::ErrorNoMoreFiles)
@@ -576,6 +577,7 @@ void TFtpDest::walkFolder(const QString &SourceDir, const QString &FtpDir, const
             win::findClose(h);
         }
     }
+    storedNames.Resolve();
 
     auto goBack = [&]() {
         if (SubPath.isEmpty() || levels == 0 || display.Stopped())
@@ -645,7 +647,7 @@ void TFtpDest::walkFolder(const QString &SourceDir, const QString &FtpDir, const
             }
             if (display.Stopped())
                 break;
-            if (processFile(curSrc, SubPath, remoteDir, file.first, file.second, sourceNames, archivePending, Entry) == 1)
+            if (processFile(curSrc, SubPath, remoteDir, file.first, file.second, storedNames, archivePending, Entry) == 1)
                 return;
             display.ProcessMessages();
             if (display.Stopped())
@@ -698,16 +700,13 @@ void TFtpDest::walkFolder(const QString &SourceDir, const QString &FtpDir, const
 // ---- one file ------------------------------------------------------------------------------------
 
 int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const QString &RemoteDir,
-                          const TFileInfo &Info, const TFileTimestamps &Times, const QSet<QString> &SourceNames,
+                          const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
                           bool &ArchivePending, TExtensionList &Entry)
 {
     TTaskSettings &S = R.S;
     TLogService &log = R.m_log;
     const bool verbose = log.CurrentLogMode() >= 3;
     const QString rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
-    QString base = ChangeCase(Info.Name, S.FnMode);
-    if (S.ReplMode == cpSimple)
-        base = ReplaceInvalidChars(base, QChar(S.ReplChar));
 
     QString ext;
     if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, R.m_selTimes)
@@ -729,15 +728,14 @@ int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const Q
             log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
         return 0;
     }
-    const bool compress = S.Compress && !S.AktNoComp.contains(ext, Qt::CaseInsensitive);
+    // The stored name, settled with those of the folder's other files.
+    const TStoredForm form = Names.FormOf(Info.Name);
+    const QString base = form.Base;
+    const bool compress = form.Compress;
     const bool asZip = S.ZipCompress;
     const bool enc = R.Encryption != nullptr;
     const bool plain = !compress && !asZip && !enc;
-    const QString suffix = asZip ? QStringLiteral(".zip")
-                           : compress && enc ? QStringLiteral(".gze")
-                           : compress       ? QStringLiteral(".gz")
-                           : enc            ? QStringLiteral(".enc")
-                                            : QString();
+    const QString suffix = form.Suffix;
     const QString eName = base + suffix;
     const bool exists = listed(eName);
     if (verbose)
@@ -747,7 +745,11 @@ int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const Q
     bool copy = false;
     int reason = 0;
     TDateTime remoteTime = 0;
-    if (R.UseArchive) {
+    if (exists && form.Contested) {
+        // Another source file gave way to this name; what lies under it may be that file's copy
+        // from a run before the two met, so this file is stored again.
+        copy = true;
+    } else if (R.UseArchive) {
         reason = exists ? 4 : 0;
         copy = archBit || (!exists && !S.ArchiveOnly && !R.ClearDest);
     } else if (!exists) {
@@ -808,10 +810,9 @@ int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const Q
     props.SInfo = Info;
     props.DExist = exists;
     props.Compress = compress;
-    // The new data always goes to a temporary name first; a name that is a source file of its
-    // own is passed over.
-    props.TName = eName + (SourceNames.contains(key(eName + QStringLiteral(".tmp"))) ? QStringLiteral(".~tmp")
-                                                                                     : QStringLiteral(".tmp"));
+    // The new data always goes to a temporary name first. It is never the stored name of a file
+    // of the folder, so what lies under it is a leftover of an earlier run, which goes.
+    props.TName = Names.TemporaryName(eName);
     if (verbose) {
         QString letters = compress ? QStringLiteral("C") : QStringLiteral("N");
         if (enc)
@@ -832,6 +833,11 @@ int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const Q
                                       + QLatin1Char(' ') + TimestampText(Info.DateTime) + QStringLiteral(" -> ") + why);
     }
     R.m_display.UpdatePrompt(QString(), rel, Info.Size);
+    if (form.Moved) {
+        // Both files are kept; the one that gave way is named in the log.
+        log.WriteErrorToLog(llWarning, kB, SafeFormat(rsStoredUnderOtherName(), rel, eName, form.NaturalName));
+        ++R.WarningCount;
+    }
 
     // Other stored forms of the name go, unless one is the stored copy of another source file;
     // they stay until the new copy is in place, so that a broken-off run never leaves none.
@@ -839,7 +845,7 @@ int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const Q
         if (suf == suffix)
             continue;
         const QString other = base + suf;
-        if (!listed(other) || (!suf.isEmpty() && SourceNames.contains(key(other))))
+        if (!listed(other) || Names.IsStoredName(other))
             continue;
         props.OtherForms << other;
     }
@@ -964,7 +970,9 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
                 log.WriteToLog(llVerbose, kSix + SafeFormat(rsCreatingSubdir(), secName));
             prefix = secName + QLatin1Char('/');
         } else {
+            // The copy is made in place instead; the task's layout was not kept, an error of the run.
             log.WriteErrorToLog(llShort, kB, SafeFormat(rsCouldNotCreateDir(), secName), m_ftp->GetIndyError());
+            ++R.ErrorCount;
         }
     }
     // Names of the copy: the suffix before the name's own extension, the storage suffix after it.
@@ -1002,6 +1010,9 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
         copyName = nameOf(1, HistoryDigits(sec.MaxHist));
     } else {
         copyName = suffix.isEmpty() ? EName : SecurityCopyName(plainName, suffix, storage);
+        // Outside its folder a copy without a suffix would be the stored copy itself: that stays.
+        if (prefix.isEmpty() && copyName.compare(EName, Qt::CaseInsensitive) == 0)
+            return false;
         m_ftp->DeleteExistingFile(copyName);
     }
     copyName = prefix + copyName;

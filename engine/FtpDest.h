@@ -16,6 +16,7 @@
 
 #include <memory>
 
+class TStoredNames;
 class TBackupRun;
 class TExtensionList;
 struct TCopyProps;
@@ -64,7 +65,7 @@ private:
                     quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
     // 0 go on, 1 abort the folder.
     int processFile(const QString &CurSrc, const QString &SubPath, const QString &RemoteDir, const TFileInfo &Info,
-                    const TFileTimestamps &Times, const QSet<QString> &SourceNames, bool &ArchivePending,
+                    const TFileTimestamps &Times, const TStoredNames &Names, bool &ArchivePending,
                     TExtensionList &Entry);
     int uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists);
     quint32 runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,

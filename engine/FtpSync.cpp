@@ -38,6 +38,22 @@ QString lastPart(const QString &SubPath)
     return p >= 0 ? SubPath.mid(p + 1) : SubPath;
 }
 
+// Whether a source item is there. Only "not found" answers count as missing: an item that cannot
+// be checked (access denied, a busy volume) is taken as existing, so its backup never looks like
+// an orphan.
+bool sourceFolderThere(const QString &Folder)
+{
+    const quint32 a = XlFileGetAttr(Folder, true);
+    return a == faInvalid ? !XlFileIsMissing(Folder) : (a & faDirectory) != 0;
+}
+
+bool sourceFileThere(const QString &File)
+{
+    if (XlFileExists(File, false))
+        return true;
+    return XlFileGetAttr(File, false) == faInvalid && !XlFileIsMissing(File);
+}
+
 QString deletedText(qint64 n)
 {
     return CountText(rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted(), n, true);
@@ -130,7 +146,7 @@ bool TFtpDest::SyncFtpDirectory(const QString &SrcDir, const QString &FtpRoot, c
             break;
         }
         const QString srcFolder = curSrc + sub + QLatin1Char('\\');
-        const bool exists = XlDirectoryExists(srcFolder.chopped(1), true);
+        const bool exists = sourceFolderThere(srcFolder.chopped(1));
         const bool isListed = Entry.SubDirList.IndexOf(srcFolder) >= 0 || Entry.SubDirList.IndexOf(srcFolder.chopped(1)) >= 0;
         const QString subPath = root ? sub : SubPath + QLatin1Char('\\') + sub;
         auto recurse = [&](bool sel) {
@@ -227,12 +243,12 @@ bool TFtpDest::SyncFtpDirectory(const QString &SrcDir, const QString &FtpRoot, c
                     if (S.KeepBak && ContainsBakSuffix(base, S.BakSec.FileSuffix, true))
                         srcName = RemoveBakSuffix(base, S.BakSec.FileSuffix);
                     const QString srcPath = curSrc + srcName;
-                    const bool srcExists = XlFileExists(srcPath, false);
+                    const bool srcExists = sourceFileThere(srcPath);
                     if (zip) {
                         orphan = !srcExists;
                     } else if (gz) {
                         orphan = !srcExists
-                                 && (!S.AktNoComp.contains(GetExt(f), Qt::CaseInsensitive) || !XlFileExists(curSrc + f, false));
+                                 && (!S.AktNoComp.contains(GetExt(f), Qt::CaseInsensitive) || !sourceFileThere(curSrc + f));
                     } else if (S.Compress && !S.AktNoComp.contains(GetExt(srcName), Qt::CaseInsensitive)) {
                         orphan = true;
                     } else if (R.Encrypt && !enc) {
@@ -245,7 +261,8 @@ bool TFtpDest::SyncFtpDirectory(const QString &SrcDir, const QString &FtpRoot, c
                         bool selected = false;
                         if (srcExists && MatchesExtension(srcName, Entry, ext)) {
                             TFileInfo info;
-                            selected = XlGetFileInfoRec(srcPath, info) && IsFileSelected(info, Entry, R.m_selTimes);
+                            // A source file whose facts cannot be read keeps its selection.
+                            selected = !XlGetFileInfoRec(srcPath, info) || IsFileSelected(info, Entry, R.m_selTimes);
                         }
                         orphan = mode == 2 ? orphan && selected : orphan || !selected;
                     }

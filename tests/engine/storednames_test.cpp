@@ -1,0 +1,111 @@
+// Stored names of a source folder's files at a file destination and the temporary names of their
+// copies: two files never meet on one stored name, a temporary name is never a stored name, and
+// every temporary name fits the host's limit for one name.
+#include "engine/StoredNames.h"
+
+#include "tasks/TaskSettings.h"
+#include "transfer/TempNames.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FormCase
+{
+    const char *what;
+    bool compress, zip, encrypt;
+    QStringList noComp;
+    QStringList sources;
+    // source name -> expected stored name, and whether it gave way
+    QList<std::tuple<QString, QString, bool>> expected;
+};
+
+} // namespace
+
+TEST(StoredNames, TwoFilesNeverMeetOnOneStoredName)
+{
+    const QString x = QStringLiteral("x"), xgz = QStringLiteral("x.gz"), xgzgz = QStringLiteral("x.gz.gz");
+    const FormCase cases[] = {
+        {"compression, gz stored as it is: x.gz gives way and is compressed", true, false, false, {QStringLiteral("gz")},
+         {xgz, x},
+         {{x, QStringLiteral("x.gz"), false}, {xgz, QStringLiteral("x.gz.gz"), true}}},
+        {"the same, and a source x.gz.gz takes that name: numbered instead", true, false, false, {QStringLiteral("gz")},
+         {x, xgz, xgzgz},
+         {{x, QStringLiteral("x.gz"), false}, {xgz, QStringLiteral("x~2.gz"), true}, {xgzgz, QStringLiteral("x.gz.gz"), false}}},
+        {"compression of every type: nothing meets", true, false, false, {},
+         {x, xgz},
+         {{x, QStringLiteral("x.gz"), false}, {xgz, QStringLiteral("x.gz.gz"), false}}},
+        {"no compression: plain names", false, false, false, {QStringLiteral("gz")},
+         {x, xgz},
+         {{x, QStringLiteral("x"), false}, {xgz, QStringLiteral("x.gz"), false}}},
+        {"compression and encryption", true, false, true, {QStringLiteral("gz")},
+         {x, xgz},
+         {{x, QStringLiteral("x.gze"), false}, {xgz, QStringLiteral("x.gz.enc"), false}}},
+        {"one-file zips", false, true, false, {},
+         {x, QStringLiteral("x.zip")},
+         {{x, QStringLiteral("x.zip"), false}, {QStringLiteral("x.zip"), QStringLiteral("x.zip.zip"), false}}},
+    };
+    for (const FormCase &c : cases) {
+        TTaskSettings s;
+        s.Compress = c.compress;
+        s.ZipCompress = c.zip;
+        s.AktNoComp = c.noComp;
+        TStoredNames names(s, c.encrypt);
+        for (const QString &src : c.sources)
+            names.Add(src);
+        names.Resolve();
+        QSet<QString> seen;
+        for (const auto &[src, stored, moved] : c.expected) {
+            const TStoredForm f = names.FormOf(src);
+            EXPECT_EQ(f.Name(), stored) << c.what << ": " << src.toStdString();
+            EXPECT_EQ(f.Moved, moved) << c.what << ": " << src.toStdString();
+            EXPECT_TRUE(names.IsStoredName(stored.toUpper())) << c.what;
+            EXPECT_FALSE(seen.contains(stored.toLower())) << c.what;
+            seen.insert(stored.toLower());
+        }
+    }
+}
+
+TEST(StoredNames, TemporaryNamesPassStoredNamesOverAndFitTheHost)
+{
+    TTaskSettings s;
+    TStoredNames names(s, false);
+    for (const char *n : {"a.txt", "a.txt.tmp", "a.txt.~tmp"})
+        names.Add(QLatin1String(n));
+    names.Resolve();
+    EXPECT_EQ(names.TemporaryName(QStringLiteral("a.txt")), QStringLiteral("a.txt.~tmp2"));
+    EXPECT_EQ(names.TemporaryName(QStringLiteral("a.txt.tmp")), QStringLiteral("a.txt.tmp.tmp"));
+    EXPECT_EQ(names.TemporaryName(QStringLiteral("b.txt")), QStringLiteral("b.txt.tmp"));
+
+    // Names up to the limit, in one-byte, two-byte and four-byte characters and in characters
+    // the host stores as one byte each: the temporary name fits, is the same on every call, and
+    // two names that share their start get two temporary names.
+    const QString two = QString(QChar(0xE9));
+    const QString four = QString::fromUcs4(U"\U0001F600");
+    const QString mapped = QString(QChar(0xF03F)); // "?" on the host
+    struct LongCase
+    {
+        QString unit;
+        int count;
+    };
+    for (const LongCase &c : {LongCase{QStringLiteral("a"), 251}, LongCase{QStringLiteral("a"), 255},
+                              LongCase{two, 127}, LongCase{four, 63}, LongCase{mapped, 250}}) {
+        const QString stored = c.unit.repeated(c.count);
+        ASSERT_LE(HostNameBytes(stored), MaxHostNameBytes);
+        const QString t1 = TemporaryNameFor(stored, {});
+        const QString t2 = TemporaryNameFor(stored.left(stored.size() - c.unit.size()) + QLatin1Char('b'), {});
+        EXPECT_LE(HostNameBytes(t1), MaxHostNameBytes) << c.count;
+        EXPECT_TRUE(t1.endsWith(QLatin1String(".tmp"))) << c.count;
+        EXPECT_NE(t1, stored);
+        EXPECT_NE(t1, t2) << c.count;
+        EXPECT_EQ(t1, TemporaryNameFor(stored, {}));
+        EXPECT_FALSE(t1.contains(QChar(0xFFFD)));
+        // a taken one is passed over for the next, which fits too
+        const QString t3 = TemporaryNameFor(stored, [&](const QString &n) { return n == t1; });
+        EXPECT_NE(t3, t1);
+        EXPECT_LE(HostNameBytes(t3), MaxHostNameBytes);
+    }
+    EXPECT_EQ(HostNameBytes(mapped), 1);
+}
