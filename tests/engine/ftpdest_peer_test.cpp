@@ -291,10 +291,10 @@ TEST_F(FtpDestTest, ConnectionFailuresEndWithExitTwoAndNeverSendThePasswordInCle
         EXPECT_EQ(commandIndex(QStringLiteral("USER")), -1);
         EXPECT_FALSE(logText().contains(QStringLiteral("orv-secret-9")));
         EXPECT_FALSE(QFileInfo::exists(server.file(QStringLiteral("backup"))));
-        if (!withCerts) {
-            EXPECT_TRUE(logText().contains(
-                QStringLiteral("Requested secure connection is not available on connection with \"127.0.0.1\"!")));
-        }
+        // without certificate files TLS is still asked for, with no client certificate
+        EXPECT_TRUE(logText().contains(QStringLiteral("  *** Connection to FTP server failed (Reported error: "
+                                                      "The server does not support TLS")))
+            << logText().toStdString();
         peer.Stop();
     }
 }
