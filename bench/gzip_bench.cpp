@@ -202,9 +202,14 @@ bool runQueued(int count, const std::function<TCopyThread *(int)> &make)
     bool ok = true;
     auto finishFront = [&] {
         TCopyThread *w = running.front().get();
-        queue.WaitFor(w, 600000);
-        if (!w->HasReturned() || w->ErrorCode() != 0)
+        while (!w->HasReturned())
+            queue.WaitFor(w, 1000);
+        if (!w->HasReturned() || w->ErrorCode() != 0) {
+            if (ok)
+                std::fprintf(stderr, "%s: %08x %s\n", qPrintable(w->SourceName), w->ErrorCode(),
+                             qPrintable(w->SysErrorMsg()));
             ok = false;
+        }
         running.pop_front();
     };
     for (int i = 0; i < count; ++i) {
