@@ -1,11 +1,26 @@
-// gzip copies at level 6 against `gzip -6` on the same file, and the unpacking worker against
-// `gzip -d`. Both read and write files in the same temporary folder from a warm cache; every side
-// runs ORV_BENCH_ROUNDS times (at least 3); medians; ratio = project time / peer time. The
-// outputs are checked (gzip -t, cmp) outside the timing; a failing peer exits with code 2.
+// gzip copies at level 6 against `gzip -6` and `pigz -6` on the same large file (also with
+// AES, and as one large zip entry), the unpacking worker against `gzip -d`, and gzip copies of
+// many small files and their restores against `gzip -6 -r -k` and `gzip -d -r`. Both sides read
+// and write files in the same temporary folder from a warm cache and run on the same cores: the
+// benchmark pins itself (and so its peers) to the first ORV_BENCH_CORES cores it may use
+// (default 4). The sides alternate within each round; ORV_BENCH_ROUNDS rounds (at least 3);
+// medians; ratio = project time / peer time, printed beside its goal. ORV_BENCH_GZIP_MB sets the
+// size of the large file (default 1024), ORV_BENCH_SMALL_FILES the number of small files
+// (default 20000). The outputs are checked (gzip -t, unzip -t, cmp) outside the timing; a
+// failing peer exits with code 2, a failing project side with 1.
 #include "BenchSupport.h"
+#include "foundation/AesLib.h"
 #include "platform/WinPath.h"
 #include "transfer/GUnZipThread.h"
 #include "transfer/WinCopyThread.h"
+#include "transfer/WorkerQueue.h"
+#include "transfer/ZipWrite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <deque>
+#include <memory>
+#include <sched.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -100,59 +115,216 @@ double zlibInflateSeconds(const QByteArray &data)
     return t.nsecsElapsed() / 1e9;
 }
 
+// Pins this process (and every peer it starts) to the first n cores it may run on; returns
+// the number of cores pinned.
+int pinToCores(int n)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int count = 0;
+    for (int c = 0; c < CPU_SETSIZE && count < n; ++c) {
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &set);
+            ++count;
+        }
+    }
+    return sched_setaffinity(0, sizeof set, &set) == 0 ? count : 0;
+}
+
+// Medians of both sides, alternating which goes first from round to round.
+struct Pair
+{
+    double project = 0;
+    double peer = 0;
+};
+
+Pair alternate(const std::function<double()> &project, const QString &projectWhat,
+               const std::function<double()> &peer, const QString &peerWhat)
+{
+    std::vector<double> a, b;
+    for (int r = 0; r < bench::Rounds(); ++r) {
+        for (int side = 0; side < 2; ++side) {
+            const bool ours = (side == 0) == (r % 2 == 0);
+            const double t = ours ? project() : peer();
+            if (t < 0)
+                ours ? bench::ProjectFailed(projectWhat) : bench::PeerFailed(peerWhat);
+            (ours ? a : b).push_back(t);
+        }
+    }
+    return {bench::Median(a), bench::Median(b)};
+}
+
+void printGoal(const char *label, double project, double peer, const char *peerName, double goal)
+{
+    bench::PrintRatio(label, project, peer, peerName);
+    const double ratio = peer > 0 ? project / peer : 0;
+    std::printf("%-34s goal <= %.2f: %s\n", "", goal, ratio <= goal ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+double peerShell(const QString &command)
+{
+    return bench::RunPeer(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+}
+
+// The small files: text of 1 to 12 KB each, in folders of 500.
+QStringList writeSmallTree(const QString &root, int count)
+{
+    QStringList files;
+    quint32 x = 88172645u;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = root + QStringLiteral("/d%1").arg(i / 500);
+        if (i % 500 == 0)
+            QDir().mkpath(folder);
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const QByteArray d = sample(1000 + x % 11000 + i % 7);
+        const QString name = folder + QStringLiteral("/f%1.txt").arg(i);
+        QFile f(name);
+        f.open(QIODevice::WriteOnly);
+        f.write(d);
+        files << name;
+    }
+    return files;
+}
+
+// Runs one worker per file through a worker queue, as the backup engine runs small copies:
+// up to 32 ahead, each freed once it is done. True when all succeeded.
+bool runQueued(int count, const std::function<TCopyThread *(int)> &make)
+{
+    TWorkerQueue queue;
+    std::deque<std::unique_ptr<TCopyThread>> running;
+    bool ok = true;
+    auto finishFront = [&] {
+        TCopyThread *w = running.front().get();
+        while (!w->HasReturned())
+            queue.WaitFor(w, 1000);
+        if (!w->HasReturned() || w->ErrorCode() != 0) {
+            if (ok)
+                std::fprintf(stderr, "%s: %08x %s\n", qPrintable(w->SourceName), w->ErrorCode(),
+                             qPrintable(w->SysErrorMsg()));
+            ok = false;
+        }
+        running.pop_front();
+    };
+    for (int i = 0; i < count; ++i) {
+        if (running.size() >= 32)
+            finishFront();
+        running.emplace_back(make(i));
+        running.back()->SetQueue(&queue);
+        running.back()->Start();
+    }
+    while (!running.empty())
+        finishFront();
+    return ok;
+}
+
+quint32 copyBufferFor(qint64 size)
+{
+    // as the engine sizes the buffer of a file of one block
+    const quint32 task = 4194304;
+    return size < qint64(task) ? qMin(task, qMax<quint32>(65536, qNextPowerOfTwo(quint32(size)))) : task;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const int wantCores = qEnvironmentVariableIsSet("ORV_BENCH_CORES") ? qEnvironmentVariableIntValue("ORV_BENCH_CORES") : 4;
+    const int cores = pinToCores(qMax(1, wantCores));
+    const int mbs = qEnvironmentVariableIsSet("ORV_BENCH_GZIP_MB") ? qEnvironmentVariableIntValue("ORV_BENCH_GZIP_MB") : 1024;
+    const int smallCount = qEnvironmentVariableIsSet("ORV_BENCH_SMALL_FILES")
+        ? qEnvironmentVariableIntValue("ORV_BENCH_SMALL_FILES") : 20000;
     QTemporaryDir dir;
-    const qint64 size = 256LL << 20;
+    const qint64 size = qint64(qMax(1, mbs)) << 20;
     const QString src = dir.filePath(QStringLiteral("sample.dat"));
-    const QByteArray data = sample(size);
     {
+        const QByteArray data = sample(size);
         QFile f(src);
         f.open(QIODevice::WriteOnly);
         f.write(data);
     }
     const double mb = size / 1e6;
+    const QString pc = QString::number(qMax(1, cores));
 
     // Warm the page cache once.
     bench::RunPeer(QStringLiteral("cat"), {src});
-    std::printf("gzip: %.0f MB of text-like data; medians of %d rounds; ratio = project time / peer time\n", mb,
-                bench::Rounds());
+    std::printf("gzip: %.0f MB of text-like data on %d cores; medians of %d rounds, sides alternating; "
+                "ratio = project time / peer time\n",
+                mb, cores, bench::Rounds());
 
     const QString ours = dir.filePath(QStringLiteral("ours.gz"));
     const QString ref = dir.filePath(QStringLiteral("ref.gz"));
-    const double oursS = bench::MedianOf(
-        [&](int) {
-            QFile::remove(ours);
+    const QString pref = dir.filePath(QStringLiteral("pref.gz"));
+    TEncryption enc(QByteArray("benchmark password"), 3, 1 << 20);
+    auto gzipCopy = [&](const QString &to, TEncryption *e) {
+        QFile::remove(to);
+        QElapsedTimer t;
+        t.start();
+        TWinCopyThread w(win::fromHostPath(src), win::fromHostPath(to), e, CopyOptionBit(coCompress), true, 1 << 20);
+        if (!runWorker(w)) {
+            std::fprintf(stderr, "gzip copy failed: %08x %s\n", w.ErrorCode(), qPrintable(w.SysErrorMsg()));
+            return -1.0;
+        }
+        return t.nsecsElapsed() / 1e9;
+    };
+    const Pair vsGzip = alternate([&] { return gzipCopy(ours, nullptr); }, QStringLiteral("gzip copy"),
+                                  [&] { return peerShell(QStringLiteral("gzip -6 -c '%1' > '%2'").arg(src, ref)); },
+                                  QStringLiteral("gzip -6"));
+    const Pair vsPigz = alternate(
+        [&] { return gzipCopy(ours, nullptr); }, QStringLiteral("gzip copy"),
+        [&] { return peerShell(QStringLiteral("pigz -6 -p %3 -c '%1' > '%2'").arg(src, pref, pc)); },
+        QStringLiteral("pigz -6"));
+    if (!bench::Check(QStringLiteral("gzip"), {QStringLiteral("-t"), ours}))
+        bench::ProjectFailed(QStringLiteral("gzip -t on our copy"));
+    const double zS = zlibSeconds(sample(qMin<qint64>(size, 256 << 20)));
+    std::printf("zlib level 6 in memory, one core: %.1f MB/s; ours %.1f MB/s, gzip -6 %.1f MB/s, pigz -6 %.1f MB/s\n",
+                qMin<qint64>(size, 256 << 20) / 1e6 / zS, mb / vsGzip.project, mb / vsGzip.peer, mb / vsPigz.peer);
+    const qint64 oursSize = QFile(ours).size(), gzSize = QFile(ref).size();
+    std::printf("%-34s ours %lld  gzip -6 %lld  pigz -6 %lld  ratio %.4f  goal <= 1.01: %s\n", "size of the copy",
+                oursSize, gzSize, QFile(pref).size(), double(oursSize) / double(gzSize),
+                oursSize <= gzSize + gzSize / 100 ? "met" : "MISSED");
+    printGoal("gzip copy, level 6", vsGzip.project, vsGzip.peer, "gzip -6", 0.35);
+    printGoal("gzip copy, level 6", vsPigz.project, vsPigz.peer, "pigz -6 -p N", 1.2);
+
+    const QString oursE = dir.filePath(QStringLiteral("ours.gze"));
+    const Pair aes = alternate([&] { return gzipCopy(oursE, &enc); }, QStringLiteral("gzip + AES copy"),
+                               [&] { return gzipCopy(ours, nullptr); }, QStringLiteral("gzip copy"));
+    printGoal("gzip + AES-256 copy", aes.project, aes.peer, "our gzip copy", 1.3);
+
+    const QString zipName = dir.filePath(QStringLiteral("ours.zip"));
+    const Pair zip = alternate(
+        [&] {
+            QFile::remove(zipName);
             QElapsedTimer t;
             t.start();
-            TWinCopyThread w(win::fromHostPath(src), win::fromHostPath(ours), nullptr, CopyOptionBit(coCompress), true,
-                             1 << 20);
-            if (!runWorker(w)) {
-                std::fprintf(stderr, "gzip copy failed: %08x\n", w.ErrorCode());
+            try {
+                TZipWrite z(win::fromHostPath(zipName), win::fromHostPath(dir.path()), QString(), 0, 1 << 20);
+                z.AddFile(win::fromHostPath(src), true);
+                z.WriteDirectory();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "zip failed: %s\n", e.what());
                 return -1.0;
             }
             return t.nsecsElapsed() / 1e9;
         },
-        QStringLiteral("gzip copy"), false);
-    const double gzS = bench::MedianOf(
-        [&](int) {
-            return bench::RunPeer(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -6 -c '%1' > '%2'").arg(src, ref)});
-        },
-        QStringLiteral("gzip -6"), true);
-    if (!bench::Check(QStringLiteral("gzip"), {QStringLiteral("-t"), ours}))
-        bench::ProjectFailed(QStringLiteral("gzip -t on our copy"));
-    const double zS = zlibSeconds(data);
-    std::printf("zlib level 6 in memory: %.1f MB/s (the worker's ceiling); ours %.1f MB/s, gzip -6 %.1f MB/s; sizes %lld / %lld\n",
-                mb / zS, mb / oursS, mb / gzS, QFile(ours).size(), QFile(ref).size());
-    bench::PrintRatio("gzip copy, level 6", oursS, gzS, "gzip -6");
+        QStringLiteral("zip entry"),
+        [&] { return peerShell(QStringLiteral("pigz -6 -p %3 -c '%1' > '%2'").arg(src, pref, pc)); },
+        QStringLiteral("pigz -6"));
+    if (!bench::Check(QStringLiteral("unzip"), {QStringLiteral("-tq"), zipName}))
+        bench::ProjectFailed(QStringLiteral("unzip -t on our archive"));
+    printGoal("one zip entry, level 6", zip.project, zip.peer, "pigz -6 -p N", 1.2);
 
     const QString back = dir.filePath(QStringLiteral("back.dat"));
     const QString refBack = dir.filePath(QStringLiteral("ref.dat"));
-    const double unS = bench::MedianOf(
-        [&](int) {
+    const Pair un = alternate(
+        [&] {
             QFile::remove(back);
             QElapsedTimer t;
             t.start();
@@ -163,16 +335,83 @@ int main(int argc, char **argv)
             }
             return t.nsecsElapsed() / 1e9;
         },
-        QStringLiteral("gunzip"), false);
-    const double gunS = bench::MedianOf(
-        [&](int) {
-            return bench::RunPeer(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("gzip -d -c '%1' > '%2'").arg(ref, refBack)});
-        },
-        QStringLiteral("gzip -d"), true);
+        QStringLiteral("gunzip"),
+        [&] { return peerShell(QStringLiteral("gzip -d -c '%1' > '%2'").arg(ref, refBack)); }, QStringLiteral("gzip -d"));
     if (!bench::Check(QStringLiteral("cmp"), {src, back}))
         bench::ProjectFailed(QStringLiteral("the unpacked copy differs"));
-    std::printf("zlib inflate + CRC in memory: %.1f MB/s (the worker's ceiling); ours %.1f MB/s, gzip -d %.1f MB/s\n",
-                mb / zlibInflateSeconds(data), mb / unS, mb / gunS);
-    bench::PrintRatio("gunzip", unS, gunS, "gzip -d");
+    bench::PrintRatio("gunzip", un.project, un.peer, "gzip -d");
+    for (const QString &f : {ours, oursE, ref, pref, zipName, back, refBack})
+        QFile::remove(f);
+    QFile::remove(src);
+
+    // Many small files: one gzip copy each, and their restores.
+    const QString tree = dir.filePath(QStringLiteral("small"));
+    const QStringList files = writeSmallTree(tree, smallCount);
+    const QString gzTree = dir.filePath(QStringLiteral("small-gz"));
+    const QString peerTree = dir.filePath(QStringLiteral("small-peer"));
+    const QString restored = dir.filePath(QStringLiteral("small-back"));
+    bench::RunPeer(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat -- $(find '%1' -type f) > /dev/null").arg(tree)});
+    QStringList gzNames, backNames;
+    std::vector<qint64> sizes;
+    for (const QString &f : files) {
+        sizes.push_back(QFileInfo(f).size());
+        const QString rel = f.mid(tree.size());
+        gzNames << gzTree + rel + QStringLiteral(".gz");
+        backNames << restored + rel;
+    }
+    auto makeFolders = [&](const QString &root) {
+        for (int i = 0; i < (smallCount + 499) / 500; ++i)
+            QDir().mkpath(root + QStringLiteral("/d%1").arg(i));
+    };
+    std::printf("gzip, small files: %d text files of 1 to 12 KB\n", smallCount);
+    const Pair small = alternate(
+        [&] {
+            QDir(gzTree).removeRecursively();
+            makeFolders(gzTree);
+            QElapsedTimer t;
+            t.start();
+            const bool ok = runQueued(int(files.size()), [&](int i) {
+                return new TWinCopyThread(win::fromHostPath(files[i]), win::fromHostPath(gzNames[i]), nullptr,
+                                          CopyOptionBit(coCompress) | CopyOptionBit(coTimeStamp)
+                                              | CopyOptionBit(coAttributes),
+                                          true, copyBufferFor(sizes[size_t(i)]));
+            });
+            return ok ? t.nsecsElapsed() / 1e9 : -1.0;
+        },
+        QStringLiteral("gzip copies of small files"),
+        [&] {
+            bench::RunPeer(QStringLiteral("rm"), {QStringLiteral("-rf"), peerTree});
+            bench::RunPeer(QStringLiteral("cp"), {QStringLiteral("-a"), tree, peerTree});
+            return bench::RunPeer(QStringLiteral("gzip"), {QStringLiteral("-6"), QStringLiteral("-r"), QStringLiteral("-k"), peerTree});
+        },
+        QStringLiteral("gzip -6 -r -k"));
+    if (!bench::Check(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find '%1' -name '*.gz' | head -200 | xargs gzip -t").arg(gzTree)}))
+        bench::ProjectFailed(QStringLiteral("gzip -t on our small copies"));
+    printGoal("gzip copies, small files", small.project, small.peer, "gzip -6 -r -k", 1.2);
+
+    const QString peerGz = dir.filePath(QStringLiteral("small-peer-gz"));
+    const Pair smallBack = alternate(
+        [&] {
+            QDir(restored).removeRecursively();
+            makeFolders(restored);
+            QElapsedTimer t;
+            t.start();
+            const bool ok = runQueued(int(files.size()), [&](int i) {
+                return new TGUnZipThread(win::fromHostPath(gzNames[i]), win::fromHostPath(backNames[i]), nullptr, true,
+                                         copyBufferFor(sizes[size_t(i)]));
+            });
+            return ok ? t.nsecsElapsed() / 1e9 : -1.0;
+        },
+        QStringLiteral("restores of small gzip copies"),
+        [&] {
+            // gzip -d replaces the .gz files: a fresh set of them for every round
+            bench::RunPeer(QStringLiteral("rm"), {QStringLiteral("-rf"), peerGz});
+            bench::RunPeer(QStringLiteral("cp"), {QStringLiteral("-a"), gzTree, peerGz});
+            return bench::RunPeer(QStringLiteral("gzip"), {QStringLiteral("-d"), QStringLiteral("-r"), peerGz});
+        },
+        QStringLiteral("gzip -d -r"));
+    if (!bench::Check(QStringLiteral("diff"), {QStringLiteral("-r"), tree, restored}))
+        bench::ProjectFailed(QStringLiteral("the restored small files differ"));
+    printGoal("restores, small files", smallBack.project, smallBack.peer, "gzip -d -r", 1.2);
     return 0;
 }

@@ -398,13 +398,69 @@ quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimi
     return code;
 }
 
+int TCopyThread::DeflateThreads() const
+{
+    return FDeflateThreads > 0 ? FDeflateThreads : TBlockDeflate::ThreadsFor(Priority());
+}
+
+quint32 TCopyThread::DeflateInBlocks(QIODevice *S, QIODevice *D, bool speedLimit)
+{
+    const qint64 startPos = D->isSequential() ? 0 : D->pos();
+    TBlockDeflate z(ZLevel(FCompLevel), DeflateThreads());
+    quint32 code = 0;
+    const TBlockDeflate::TResult r = z.Run(
+        [&](char *buf, qint64 max) -> qint64 {
+            const qint64 got = S->read(buf, max);
+            if (got < 0) {
+                code = ceSevError | ceRead;
+                FSysError = streamWinError(S);
+                if (FSysError == 0)
+                    FSysErrMsg = S->errorString();
+            }
+            return got;
+        },
+        [&](char *data, qint64 count) -> bool {
+            code = WriteBlock(D, data, count);
+            if (code == 0)
+                PushToDisk(D);
+            return code == 0;
+        },
+        [&](qint64 count) -> bool {
+            UTotal = FBlockBase + count;
+            DoProgress(acCompress, speedLimit, UTotal);
+            WaitForPause();
+            return !UserBreak();
+        });
+    CTotal = z.TotalOut();
+    FCrc = quint32(crc32_combine(FCrc, z.Crc(), z_off_t(z.TotalIn())));
+    switch (r) {
+    case TBlockDeflate::brOk:
+        break;
+    case TBlockDeflate::brStopped:
+        return ceUserBreak;
+    case TBlockDeflate::brZlibFailed:
+        FSysErrMsg = z.ZlibMessage();
+        return ceSevError | ceWrite;
+    default:
+        return code != 0 ? code : quint32(ceSevError | ceWrite);
+    }
+    const qint64 endPos = D->isSequential() ? CTotal : D->pos();
+    if (z.TotalIn() > 0 && endPos <= startPos)
+        return ceSevError | ceDiskFull;
+    return 0;
+}
+
 quint32 TCopyThread::DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit)
 {
+    if (!S->isSequential() && S->size() - S->pos() >= FBlockDeflateFrom) {
+        FBlockBase = UTotal;
+        return DeflateInBlocks(S, D, speedLimit);
+    }
     quint32 code = 0;
     const qint64 startPos = D->isSequential() ? 0 : D->pos();
     std::unique_ptr<TZCompressionStream> z;
     try {
-        z = std::make_unique<TZCompressionStream>(D, -15, FCompLevel);
+        z = std::make_unique<TZCompressionStream>(D, -15, FCompLevel, true);
     } catch (const EZLibError &e) {
         FSysErrMsg = e.Message();
         return ceSevError | ceWrite;
@@ -451,7 +507,7 @@ quint32 TCopyThread::InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, 
     quint32 code = 0;
     std::unique_ptr<TZDecompressionStream> z;
     try {
-        z = std::make_unique<TZDecompressionStream>(S, -15, L > 0 ? L : 0);
+        z = std::make_unique<TZDecompressionStream>(S, -15, L > 0 ? L : 0, true);
     } catch (const EZLibError &e) {
         FSysErrMsg = e.Message();
         return ceSevError | ceRead;

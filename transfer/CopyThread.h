@@ -44,6 +44,7 @@
 #pragma once
 
 #include "foundation/FileProgress.h"
+#include "transfer/BlockDeflate.h"
 #include "transfer/OwnerSync.h"
 #include "transfer/WorkerThread.h"
 #include "transfer/FileData.h"
@@ -163,6 +164,13 @@ public:
     // the owner's times set); InvalidFileAttributes when they were not read.
     quint32 AttributesAtClose() const { return FAttributesAtClose; }
 
+    // Deflate of a source of at least this many bytes runs in blocks on several threads
+    // (TBlockDeflate); default TBlockDeflate::DefaultFrom. The blocks give other bytes than one
+    // deflate over the whole source, so the choice depends on the size alone.
+    void SetBlockDeflateFrom(qint64 size) { FBlockDeflateFrom = size; }
+    // Threads of the block deflate; 0 (default): as many as the priority and the cores allow.
+    void SetDeflateThreads(int n) { FDeflateThreads = n; }
+
     // May be changed while the worker runs; ignored once Done() or when unchanged.
     bool Paused() const { return FPaused; }
     void SetPaused(bool value);
@@ -273,7 +281,11 @@ protected:
     quint32 VerifyCopy();
     quint32 CopyFile();
     quint32 CopyThroughShell();
+    // Deflates the rest of S into D (raw deflate), with progress, pause, cancel and the CRC-32;
+    // a source of BlockDeflateFrom bytes or more in blocks on several threads (DeflateInBlocks).
     quint32 DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit);
+    quint32 DeflateInBlocks(QIODevice *S, QIODevice *D, bool speedLimit);
+    int DeflateThreads() const;
     quint32 InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, qint64 L);
     // InflateStream with the length set to the rest of S minus the 8-byte gzip trailer.
     quint32 InflateGzData(QIODevice *S, QIODevice *D, bool speedLimit);
@@ -329,6 +341,9 @@ protected:
     bool FVerify = false;
     bool FLongSteps = false;
     TZCompressionLevel FCompLevel = zcDefault;
+    qint64 FBlockDeflateFrom = TBlockDeflate::DefaultFrom;
+    int FDeflateThreads = 0;
+    qint64 FBlockBase = 0; // UTotal when DeflateInBlocks started
     quint32 FCrc = 0;
     qint64 UTotal = 0;
     qint64 CTotal = 0;

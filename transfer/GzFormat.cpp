@@ -1,5 +1,6 @@
 #include "GzFormat.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -124,6 +125,57 @@ QByteArray BuildGzSizes(qint64 cSize, qint64 uSize)
     return QByteArray(b, 16);
 }
 
+namespace {
+
+// The fields of a gzip header read from stream up to the end of the header; 0, 8 for an illegal
+// header, or the ShortRead exception.
+int parseGzHeader(QIODevice *stream, QByteArray &rawName, quint8 &os, quint32 &Time, int &AesMode, qint64 &CSize,
+                  qint64 &USize)
+{
+    const QByteArray h = readN(stream, 10);
+    if (quint8(h[0]) != 0x1F || quint8(h[1]) != 0x8B)
+        return 8;
+    const quint8 flg = quint8(h[3]);
+    os = quint8(h[9]);
+    Time = qFromLittleEndian<quint32>(h.constData() + 4);
+    CSize = USize = 0;
+    quint16 modeWord = 0;
+    if (flg & GzFlagExtra) {
+        int remaining = read16(stream);
+        while (remaining > 2) {
+            const QByteArray id = readN(stream, 2);
+            remaining -= 2;
+            if (id[0] == 1 && id[1] == 0) {
+                read16(stream); // length, 16 assumed
+                const QByteArray sizes = readN(stream, 16);
+                CSize = qint64(qFromLittleEndian<quint64>(sizes.constData()));
+                USize = qint64(qFromLittleEndian<quint64>(sizes.constData() + 8));
+                remaining -= 18;
+            } else if (id == "KX") {
+                read16(stream);
+                modeWord = read16(stream);
+                remaining -= 4;
+            } else {
+                const int len = read16(stream);
+                skip(stream, len);
+                remaining -= len + 2;
+            }
+        }
+        if (remaining > 0)
+            skip(stream, remaining);
+    }
+    if (flg & GzFlagName)
+        rawName = readZ(stream);
+    if (flg & GzFlagComment)
+        readZ(stream);
+    if (flg & GzFlagHeaderCrc)
+        skip(stream, 2);
+    AesMode = (flg & GzFlagEncrypted) ? int(modeWord) : -1;
+    return 0;
+}
+
+} // namespace
+
 int ReadGzHeader(QIODevice *stream, QString &Name, quint32 &Time, int &AesMode, qint64 &CSize, qint64 &USize)
 {
     Name.clear();
@@ -132,46 +184,35 @@ int ReadGzHeader(QIODevice *stream, QString &Name, quint32 &Time, int &AesMode, 
     if (!stream)
         return 4;
     try {
-        const QByteArray h = readN(stream, 10);
-        if (quint8(h[0]) != 0x1F || quint8(h[1]) != 0x8B)
-            return 8;
-        const quint8 flg = quint8(h[3]);
-        const quint8 os = quint8(h[9]);
-        Time = qFromLittleEndian<quint32>(h.constData() + 4);
-        CSize = USize = 0;
-        quint16 modeWord = 0;
-        if (flg & GzFlagExtra) {
-            int remaining = read16(stream);
-            while (remaining > 2) {
-                const QByteArray id = readN(stream, 2);
-                remaining -= 2;
-                if (id[0] == 1 && id[1] == 0) {
-                    read16(stream); // length, 16 assumed
-                    const QByteArray sizes = readN(stream, 16);
-                    CSize = qint64(qFromLittleEndian<quint64>(sizes.constData()));
-                    USize = qint64(qFromLittleEndian<quint64>(sizes.constData() + 8));
-                    remaining -= 18;
-                } else if (id == "KX") {
-                    read16(stream);
-                    modeWord = read16(stream);
-                    remaining -= 4;
-                } else {
-                    const int len = read16(stream);
-                    skip(stream, len);
-                    remaining -= len + 2;
+        QByteArray rawName;
+        quint8 os = 0;
+        int code = -1;
+        if (!stream->isSequential()) {
+            // One read for the header of a file instead of one for each field and name byte;
+            // a header longer than that is read again field by field.
+            const qint64 start = stream->pos();
+            QByteArray ahead(4096, Qt::Uninitialized);
+            const qint64 got = stream->read(ahead.data(), ahead.size());
+            if (got > 0) {
+                ahead.resize(got);
+                QBuffer b(&ahead);
+                b.open(QIODevice::ReadOnly);
+                try {
+                    code = parseGzHeader(&b, rawName, os, Time, AesMode, CSize, USize);
+                    if (code != 0 || !stream->seek(start + b.pos()))
+                        return code != 0 ? code : 4;
+                } catch (const ShortRead &) {
+                    code = -1;
+                    rawName.clear();
                 }
             }
-            if (remaining > 0)
-                skip(stream, remaining);
+            if (code < 0 && !stream->seek(start))
+                return 4;
         }
-        QByteArray rawName;
-        if (flg & GzFlagName)
-            rawName = readZ(stream);
-        if (flg & GzFlagComment)
-            readZ(stream);
-        if (flg & GzFlagHeaderCrc)
-            skip(stream, 2);
-        AesMode = (flg & GzFlagEncrypted) ? int(modeWord) : -1;
+        if (code < 0)
+            code = parseGzHeader(stream, rawName, os, Time, AesMode, CSize, USize);
+        if (code != 0)
+            return code;
         Name = DecodeGzName(rawName, os);
         if (CSize < 0 || USize < 0)
             return 8;

@@ -41,9 +41,48 @@ EWriteFileStreamError::EWriteFileStreamError(quint32 ECode)
 
 // ---------------------------------------------------------------------------------------------
 
-TCustomZStream::TCustomZStream(QIODevice *stream)
+TZThreadState::~TZThreadState()
+{
+    if (DeflateBits != 0)
+        deflateEnd(&Deflate);
+    if (InflateBits != 0)
+        inflateEnd(&Inflate);
+}
+
+TZThreadState &TZThreadState::Current()
+{
+    thread_local TZThreadState state;
+    return state;
+}
+
+namespace {
+
+// The calling thread's state for one more stream of the kind, or null when wanted is false or
+// another stream holds it.
+TZThreadState *leaseState(bool wanted, bool deflating)
+{
+    if (!wanted)
+        return nullptr;
+    TZThreadState &s = TZThreadState::Current();
+    bool &busy = deflating ? s.DeflateBusy : s.InflateBusy;
+    if (busy)
+        return nullptr;
+    busy = true;
+    std::unique_ptr<char[]> &buffer = deflating ? s.DeflateBuffer : s.InflateBuffer;
+    if (!buffer)
+        buffer.reset(new char[TCustomZStream::BufferSize]);
+    return &s;
+}
+
+} // namespace
+
+TCustomZStream::TCustomZStream(QIODevice *stream, TZThreadState *threadState, bool deflating)
     : FStream(stream)
-    , FBuffer(new char[BufferSize])
+    , FOwnBuffer(threadState ? nullptr : new char[BufferSize])
+    , FThreadState(threadState)
+    , FZStream(!threadState ? FOwnZStream : deflating ? threadState->Deflate : threadState->Inflate)
+    , FBuffer(!threadState ? FOwnBuffer.get()
+                           : deflating ? threadState->DeflateBuffer.get() : threadState->InflateBuffer.get())
 {
     if (FStream && !FStream->isSequential())
         FStreamStartPos = FStreamPos = FStream->pos();
@@ -95,13 +134,32 @@ void TCustomZStream::NoteProgress()
 
 // ---------------------------------------------------------------------------------------------
 
-TZCompressionStream::TZCompressionStream(QIODevice *Dest, int WindowBits, TZCompressionLevel Level)
-    : TCustomZStream(Dest)
+TZCompressionStream::TZCompressionStream(QIODevice *Dest, int WindowBits, TZCompressionLevel Level, bool ThreadState)
+    : TCustomZStream(Dest, leaseState(ThreadState, true), true)
 {
-    const int r = deflateInit2(&FZStream, ZLevel(Level), Z_DEFLATED, WindowBits, 8, Z_DEFAULT_STRATEGY);
-    if (r != Z_OK)
-        throw EZCompressionError(zlibMessage(FZStream, r));
-    FZStream.next_out = reinterpret_cast<Bytef *>(FBuffer.get());
+    const int level = ZLevel(Level);
+    int r = Z_OK;
+    if (FThreadState && FThreadState->DeflateBits == WindowBits && FThreadState->DeflateLevel == level) {
+        r = deflateReset(&FZStream);
+    } else {
+        if (FThreadState && FThreadState->DeflateBits != 0) {
+            deflateEnd(&FZStream);
+            FThreadState->DeflateBits = 0;
+        }
+        FZStream = z_stream{};
+        r = deflateInit2(&FZStream, level, Z_DEFLATED, WindowBits, 8, Z_DEFAULT_STRATEGY);
+        if (r == Z_OK && FThreadState) {
+            FThreadState->DeflateBits = WindowBits;
+            FThreadState->DeflateLevel = level;
+        }
+    }
+    if (r != Z_OK) {
+        const QString message = zlibMessage(FZStream, r);
+        ReleaseState(false);
+        FFinished = true;
+        throw EZCompressionError(message);
+    }
+    FZStream.next_out = reinterpret_cast<Bytef *>(FBuffer);
     FZStream.avail_out = BufferSize;
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -116,7 +174,7 @@ bool TZCompressionStream::FlushBuffer(qint64 count)
 {
     if (count > 0) {
         RestorePosition();
-        const qint64 written = FStream->write(FBuffer.get(), count);
+        const qint64 written = FStream->write(FBuffer, count);
         if (written != count) {
             auto *os = dynamic_cast<TOsHandleDevice *>(FStream);
             const quint32 code = os ? os->LastWinError() : 0;
@@ -131,7 +189,7 @@ bool TZCompressionStream::FlushBuffer(qint64 count)
         }
         NoteProgress();
     }
-    FZStream.next_out = reinterpret_cast<Bytef *>(FBuffer.get());
+    FZStream.next_out = reinterpret_cast<Bytef *>(FBuffer);
     FZStream.avail_out = BufferSize;
     return true;
 }
@@ -197,30 +255,71 @@ bool TZCompressionStream::Finish()
             }
         }
     }
-    deflateEnd(&FZStream);
+    ReleaseState(ok);
     setOpenMode(QIODevice::NotOpen);
     return ok;
 }
 
+void TZCompressionStream::ReleaseState(bool ok)
+{
+    if (!FThreadState) {
+        deflateEnd(&FZStream);
+        return;
+    }
+    // A state that failed is not kept.
+    if (!ok && FThreadState->DeflateBits != 0) {
+        deflateEnd(&FZStream);
+        FThreadState->DeflateBits = 0;
+    }
+    FThreadState->DeflateBusy = false;
+    FThreadState = nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 
-TZDecompressionStream::TZDecompressionStream(QIODevice *Source, int WindowBits, qint64 ALength)
-    : TCustomZStream(Source)
+TZDecompressionStream::TZDecompressionStream(QIODevice *Source, int WindowBits, qint64 ALength, bool ThreadState)
+    : TCustomZStream(Source, leaseState(ThreadState, false), false)
     , FWindowBits(WindowBits)
     , FInitialLength(ALength > 0 ? ALength : std::numeric_limits<qint64>::max())
     , FSLength(FInitialLength)
 {
-    const int r = inflateInit2(&FZStream, WindowBits);
-    if (r != Z_OK)
-        throw EZDecompressionError(zlibMessage(FZStream, r));
-    FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer.get());
+    int r = Z_OK;
+    if (FThreadState && FThreadState->InflateBits != 0) {
+        r = inflateReset2(&FZStream, WindowBits);
+        if (r == Z_OK)
+            FThreadState->InflateBits = WindowBits;
+    } else {
+        FZStream = z_stream{};
+        r = inflateInit2(&FZStream, WindowBits);
+        if (r == Z_OK && FThreadState)
+            FThreadState->InflateBits = WindowBits;
+    }
+    if (r != Z_OK) {
+        const QString message = zlibMessage(FZStream, r);
+        ReleaseState();
+        throw EZDecompressionError(message);
+    }
+    FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer);
     FZStream.avail_in = 0;
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 TZDecompressionStream::~TZDecompressionStream()
 {
-    inflateEnd(&FZStream);
+    ReleaseState();
+}
+
+void TZDecompressionStream::ReleaseState()
+{
+    if (!FThreadState) {
+        if (!FReleased)
+            inflateEnd(&FZStream);
+        FReleased = true;
+        return;
+    }
+    FThreadState->InflateBusy = false;
+    FThreadState = nullptr;
+    FReleased = true;
 }
 
 qint64 TZDecompressionStream::writeData(const char *, qint64)
@@ -258,7 +357,7 @@ qint64 TZDecompressionStream::readData(char *data, qint64 maxlen)
             const qint64 n = qMin<qint64>(BufferSize, FSLength);
             qint64 got = 0;
             if (n > 0) {
-                got = FStream->read(FBuffer.get(), n);
+                got = FStream->read(FBuffer, n);
                 if (got < 0) {
                     SetError(zeRead, FStream->errorString());
                     return -1;
@@ -266,7 +365,7 @@ qint64 TZDecompressionStream::readData(char *data, qint64 maxlen)
             }
             if (got > 0) {
                 FSLength -= got;
-                FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer.get());
+                FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer);
                 FZStream.avail_in = uInt(got);
                 NoteProgress();
             } else {
@@ -308,7 +407,7 @@ qint64 TZDecompressionStream::Seek(qint64 Offset, int Origin)
     };
     if (Offset == 0 && Origin == 0) {
         inflateReset(&FZStream);
-        FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer.get());
+        FZStream.next_in = reinterpret_cast<Bytef *>(FBuffer);
         FZStream.avail_in = 0;
         FSLength = FInitialLength;
         FStreamEnd = false;

@@ -33,6 +33,8 @@ public:
 
 enum TZCompressionLevel { zcNone, zcFastest, zcDefault, zcMax };
 
+struct TZThreadState;
+
 // zlib level of a TZCompressionLevel: 0, 1, -1 (zlib's default), 9.
 int ZLevel(TZCompressionLevel level);
 
@@ -71,6 +73,31 @@ private:
 // Message of an unsupported operation.
 QString InvalidZStreamOperation(); // "Invalid ZStream operation!"
 
+// The deflate and inflate states of a thread with their buffers, kept from one stream to the
+// next and reset for each (deflateReset and inflateReset give the same results as new states).
+// Making and clearing a deflate state of 256 KiB for every small file costs more than
+// compressing the file, and the memory given back and taken again costs page faults on top.
+// One stream of each kind holds the state at a time; a second one at the same time makes its own.
+struct TZThreadState
+{
+    z_stream Deflate{};
+    int DeflateLevel = 0;
+    int DeflateBits = 0; // 0: no deflate state
+    bool DeflateBusy = false;
+    z_stream Inflate{};
+    int InflateBits = 0; // 0: no inflate state
+    bool InflateBusy = false;
+    std::unique_ptr<char[]> DeflateBuffer;
+    std::unique_ptr<char[]> InflateBuffer;
+
+    TZThreadState() = default;
+    TZThreadState(const TZThreadState &) = delete;
+    TZThreadState &operator=(const TZThreadState &) = delete;
+    ~TZThreadState();
+    // The state of the calling thread.
+    static TZThreadState &Current();
+};
+
 class TCustomZStream : public QIODevice
 {
 public:
@@ -100,7 +127,8 @@ public:
     void RaiseError() const;
 
 protected:
-    explicit TCustomZStream(QIODevice *stream);
+    // threadState: the thread's state, held by this stream (its deflate or inflate part), or null.
+    TCustomZStream(QIODevice *stream, TZThreadState *threadState, bool deflating);
     void SetError(TZError error, const QString &message, quint32 winError = 0);
     // Puts the underlying stream back where this stream left it (another user may have moved it).
     void RestorePosition();
@@ -110,8 +138,13 @@ protected:
     qint64 FStreamStartPos = 0;
     qint64 FStreamPos = 0;
     std::function<void()> FOnProgress;
-    z_stream FZStream{};
-    std::unique_ptr<char[]> FBuffer;
+    // The zlib state and the buffer: the stream's own, or those of its thread (TZThreadState)
+    // while it holds them.
+    z_stream FOwnZStream{};
+    std::unique_ptr<char[]> FOwnBuffer;
+    TZThreadState *FThreadState = nullptr;
+    z_stream &FZStream;
+    char *FBuffer;
     TZError FError = zeNone;
     QString FErrorMessage;
     quint32 FWinError = 0;
@@ -122,7 +155,8 @@ class TZCompressionStream : public TCustomZStream
 public:
     // Deflate with method 8, memory level 8, default strategy. Throws EZCompressionError when
     // zlib cannot be initialised.
-    TZCompressionStream(QIODevice *Dest, int WindowBits, TZCompressionLevel Level);
+    // ThreadState: compress with the deflate state of the calling thread (see TZThreadState).
+    TZCompressionStream(QIODevice *Dest, int WindowBits, TZCompressionLevel Level, bool ThreadState = false);
     explicit TZCompressionStream(QIODevice *Dest) : TZCompressionStream(Dest, 15, zcDefault) {}
     TZCompressionStream(TZCompressionLevel Level, QIODevice *Dest) : TZCompressionStream(Dest, 15, Level) {}
     // Finishes the stream when Finish() was not called (errors are then lost).
@@ -143,6 +177,8 @@ protected:
 
 private:
     bool FlushBuffer(qint64 count);
+    // Ends the deflate state, or leaves the thread's state for the next stream.
+    void ReleaseState(bool ok);
     bool FFinished = false;
 };
 
@@ -151,8 +187,8 @@ class TZDecompressionStream : public TCustomZStream
 public:
     // Inflate with the given window bits; at most ALength compressed bytes are read from Source
     // (ALength <= 0: the rest of Source). Throws EZDecompressionError when zlib cannot be
-    // initialised.
-    TZDecompressionStream(QIODevice *Source, int WindowBits, qint64 ALength);
+    // initialised. ThreadState: inflate with the state of the calling thread (see TZThreadState).
+    TZDecompressionStream(QIODevice *Source, int WindowBits, qint64 ALength, bool ThreadState = false);
     explicit TZDecompressionStream(QIODevice *Source) : TZDecompressionStream(Source, 15, 0) {}
     ~TZDecompressionStream() override;
 
@@ -174,6 +210,9 @@ protected:
 
 private:
     void GiveBackUnused();
+    // Ends the inflate state, or leaves the thread's state for the next stream.
+    void ReleaseState();
+    bool FReleased = false;
     int FWindowBits;
     qint64 FInitialLength;
     qint64 FSLength;

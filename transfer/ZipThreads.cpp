@@ -164,6 +164,16 @@ quint32 TZipWriteThread::DeflateWithThreadState(QIODevice *src, QIODevice *dest)
     const qint64 size = src->size() - src->pos();
     const qint64 startPos = dest ? dest->pos() : 0;
     DoProgress(acCompress, false, -size);
+    if (dest && size >= FBlockDeflateFrom) {
+        // A large entry: in blocks on several threads.
+        FBlockBase = UTotal;
+        quint32 code = DeflateInBlocks(src, dest, true);
+        if (code == 0 && size != UTotal) {
+            SetSysError(winErrorOf(src));
+            code = ceSevError | ceRead;
+        }
+        return code;
+    }
     TThreadDeflater &d = t_deflater;
     if (!d.Begin(ZLevel(FCompLevel))) {
         FSysErrMsg = QStringLiteral("zlib: deflateInit2 failed");

@@ -95,6 +95,17 @@ TEST(GzFormat, ForeignHeaders)
         ASSERT_EQ(ReadGzHeader(&named.buf, n, t, mode, cs, us), 0);
         EXPECT_EQ(n, row.name) << int(row.os);
     }
+    // headers that end around or beyond the first read of a file's header: names of these lengths
+    for (int length : {4084, 4085, 4086, 5000, 20000}) {
+        QByteArray g("\x1f\x8b\x08\x18\x00\x00\x00\x00\x00\x00", 10);
+        const QByteArray raw(length, 'n');
+        g += raw + '\0' + QByteArray("remark\0", 7);
+        Mem named(g + data + BuildGzTrailer(0, 1));
+        ASSERT_EQ(ReadGzHeader(&named.buf, n, t, mode, cs, us), 0) << length;
+        EXPECT_EQ(n, QString::fromLatin1(raw)) << length;
+        EXPECT_EQ(named.buf.pos(), g.size()) << length;
+        EXPECT_EQ(cs, data.size()) << length;
+    }
     Mem notGz(QByteArray("PK\x03\x04xxxxxxxxxxxxxx"));
     EXPECT_EQ(ReadGzHeader(&notGz.buf, n, t, mode, cs, us), 8);
     Mem truncated(h.left(25));

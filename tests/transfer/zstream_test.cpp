@@ -203,3 +203,92 @@ TEST(ZStream, UnsupportedOperationsFail)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray deflateWithThreadState(const QByteArray &data, TZCompressionLevel level, int windowBits = -15)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TZCompressionStream z(&out, windowBits, level, true);
+    EXPECT_EQ(z.write(data), data.size());
+    EXPECT_TRUE(z.Finish());
+    return out.data();
+}
+
+} // namespace
+
+// The thread's kept state gives the bytes of a new state whatever came before it: other levels
+// and window bits, a stream given up on a write failure, a second stream while one holds it,
+// corrupt input to inflate.
+TEST(ZStream, TheThreadsKeptStatesGiveTheResultsOfNewOnes)
+{
+    const QByteArray a = sample(300000);
+    const QByteArray b = sample(1000).repeated(3);
+    struct Step
+    {
+        const QByteArray *data;
+        TZCompressionLevel level;
+        int windowBits;
+    } steps[] = {
+        {&a, zcDefault, -15}, {&b, zcDefault, -15}, {&a, zcMax, -15},  {&b, zcFastest, 15},
+        {&a, zcDefault, -15}, {&b, zcNone, -15},    {&a, zcDefault, -15},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(int(s.level));
+        QBuffer fresh;
+        fresh.open(QIODevice::WriteOnly);
+        {
+            TZCompressionStream z(&fresh, s.windowBits, s.level);
+            z.write(*s.data);
+            z.Finish();
+        }
+        EXPECT_TRUE(deflateWithThreadState(*s.data, s.level, s.windowBits) == fresh.data());
+        // a stream that failed in the middle leaves nothing behind for the next one
+        FailingDevice broken(112);
+        TZCompressionStream bad(&broken, -15, zcDefault, true);
+        bad.write(a);
+        EXPECT_FALSE(bad.Finish());
+    }
+    // two at once: the second makes its own state
+    QBuffer first, second;
+    first.open(QIODevice::WriteOnly);
+    second.open(QIODevice::WriteOnly);
+    {
+        TZCompressionStream z1(&first, -15, zcDefault, true);
+        TZCompressionStream z2(&second, -15, zcDefault, true);
+        z1.write(a.left(100000));
+        z2.write(b);
+        z1.write(a.mid(100000));
+        EXPECT_TRUE(z1.Finish());
+        EXPECT_TRUE(z2.Finish());
+    }
+    EXPECT_TRUE(first.data() == deflateRaw(a));
+    EXPECT_TRUE(second.data() == deflateRaw(b));
+
+    // inflate: corrupt data, then a good stream, with the thread's state
+    QByteArray corrupt = deflateRaw(a);
+    corrupt[corrupt.size() / 2] = char(corrupt[corrupt.size() / 2] ^ 0x5A);
+    corrupt[10] = char(0xFF);
+    QByteArray good = first.data();
+    for (const QByteArray *packed : {&corrupt, &good}) {
+        QByteArray copy = *packed;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        TZDecompressionStream z(&in, -15, 0, true);
+        QByteArray got(a.size() + 10, 0);
+        qint64 total = 0;
+        for (;;) {
+            const qint64 n = z.read(got.data() + total, got.size() - total);
+            if (n <= 0)
+                break;
+            total += n;
+        }
+        if (packed == &corrupt) {
+            EXPECT_EQ(z.Error(), TCustomZStream::zeZLib);
+        } else {
+            EXPECT_EQ(total, a.size());
+            EXPECT_TRUE(got.left(int(total)) == a);
+        }
+    }
+}
