@@ -4,6 +4,8 @@
 #include "engine/LogService.h"
 #include "tasks/TaskFile.h"
 
+#include <cstdio>
+
 namespace {
 
 // The engine's questions and results go to the controller; everything else keeps the
@@ -21,6 +23,15 @@ public:
     }
     int CallerKind() const override { return m_startAppKind; }
     int m_startAppKind = 0;
+    // No window shows a box here: the message goes to the error output.
+    void ErrorBox(const QString &Text, int TimeoutSeconds) override
+    {
+        Q_UNUSED(TimeoutSeconds);
+        QString line = Text;
+        line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
 
 private:
     TRunControl &m_control;

@@ -25,6 +25,7 @@
 #include "platform/WinPath.h"
 #include "platform/WinExecState.h"
 #include "tasks/SelectionText.h"
+#include "tasks/TaskChecks.h"
 #include "transfer/FileErrors.h"
 #include "transfer/WinCopyThread.h"
 #include "transfer/WorkerQueue.h"
@@ -457,6 +458,15 @@ TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteracti
     if (!hasDest) {
         m_log.BeginLog(title, StartTime);
         m_log.WriteToLog(QStringLiteral("  *** ") + rsInvalidTask() + QStringLiteral(": ") + TaskFile);
+        m_host.SetExitCode(6, AutoIndex);
+        return brError;
+    }
+    // A name holding half a UTF-16 character cannot be stored as given: no folder is made under
+    // a name the file system would turn into another.
+    if (!S.BuFtp && !S.Destination.isValidUtf16()) {
+        m_log.BeginLog(title, StartTime);
+        m_log.WriteToLog(QStringLiteral("  *** ") + TaskCheckConsts::rsIllegalDestChar() + QStringLiteral(" ")
+                         + S.Destination);
         m_host.SetExitCode(6, AutoIndex);
         return brError;
     }
@@ -1358,6 +1368,36 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
 
 // ---- entry point of unattended runs --------------------------------------------------------------
 
+namespace {
+
+// The task file's own lines (an update that failed) go into the run's log; everything else is
+// left to the host the task had.
+class TRunTaskFileHost : public ITaskFileHost
+{
+public:
+    TRunTaskFileHost(ITaskFileHost &Inner, TLogService &Log) : m_inner(Inner), m_log(Log) {}
+    int CheckVolume(const QString &Path, const QString &Volume, QString &Resolved, bool Prompt) override
+    {
+        return m_inner.CheckVolume(Path, Volume, Resolved, Prompt);
+    }
+    void WriteToLog(const QString &Text) override
+    {
+        m_log.WriteToLog(Text);
+        m_inner.WriteToLog(Text);
+    }
+    void ShowError(const QString &Text) override { m_inner.ShowError(Text); }
+    void ShowStatus(const QString &Caption, const QString &Text) override { m_inner.ShowStatus(Caption, Text); }
+    void HideStatus() override { m_inner.HideStatus(); }
+    void ApplyDirMasks(TExtensionList &Entry) override { m_inner.ApplyDirMasks(Entry); }
+    ITaskFileHost &Inner() const { return m_inner; }
+
+private:
+    ITaskFileHost &m_inner;
+    TLogService &m_log;
+};
+
+} // namespace
+
 TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Interaction, const QString &TaskFile)
 {
     TTaskFile &task = Context.Task;
@@ -1365,8 +1405,10 @@ TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Inter
     TBackupHost &host = Context.Host;
     task.Sources.Clear();
     const bool interactive = Interaction == iaPrompt || Interaction == iaErrorPrompt;
-    if (!XlFileExists(TaskFile, true)) {
-        host.SetExitCode(1, AutoIndex);
+    // A task file the run cannot take: the code, a line in the default log (and so an entry in
+    // the error log), and the message box or, unattended, the event log.
+    auto refuse = [&](int Code, const QString &Line, const QString &Box, quint32 EventId, const QString &EventText) {
+        host.SetExitCode(Code, AutoIndex);
         log.CheckLogError(log.OpenLogFile(1, QString(), false), interactive);
         log.InitLog(rsDataBackup());
         QString title;
@@ -1376,26 +1418,43 @@ TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Inter
         else
             title = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (a ? a->TaskName : QString());
         log.BeginLog(title, Now());
-        log.WriteToLog(QStringLiteral("  *** ") + DateTimeToStr(Now()) + QStringLiteral(" - ") + rsFileNotFound()
-                       + QStringLiteral(": ") + TaskFile);
+        log.WriteToLog(QStringLiteral("  *** ") + DateTimeToStr(Now()) + QStringLiteral(" - ") + Line);
         if (Interaction == iaQuiet) {
             if (UseEventLog)
-                WriteEventLog(QStringLiteral("Orvane"), 1, 1, QStringList{TaskFile}, 0xC000000E);
+                WriteEventLog(QStringLiteral("Orvane"), 1, 1, QStringList{EventText}, EventId);
         } else {
-            QString text = SafeFormat(rsFileNotFoundBox(), TaskFile);
+            QString text = Box;
             if (AutoIndex > 0)
                 text = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + text;
             host.ErrorBox(text, interactive ? 0 : GlobalSettings.ViewSettings.AutoWaitTime);
         }
         log.CloseLogFile(true);
         return brError;
-    }
+    };
+    if (!XlFileExists(TaskFile, true))
+        return refuse(1, rsFileNotFound() + QStringLiteral(": ") + TaskFile, SafeFormat(rsFileNotFoundBox(), TaskFile),
+                      0xC000000E, TaskFile);
     if (IsQuietMode(Interaction))
         host.StartIconAnimate(QStringLiteral("B"));
-    if (!task.LoadTaskFile(TaskFile, true, Interaction)) {
-        log.CloseLogFile(true);
+    TRunTaskFileHost taskHost(task.Host(), log);
+    task.SetHost(&taskHost);
+    struct TRestoreHost
+    {
+        TTaskFile &Task;
+        ITaskFileHost &Inner;
+        ~TRestoreHost() { Task.SetHost(&Inner); }
+    } restoreHost{task, taskHost.Inner()};
+    const bool loaded = task.LoadTaskFile(TaskFile, true, Interaction);
+    if (!loaded || task.Damaged) {
         host.StopIconAnimate(true);
-        return brError;
+        if (task.LoadAborted) {
+            log.CloseLogFile(true);
+            return brError;
+        }
+        // a file that is no task, cannot be read or was cut short is an invalid configuration
+        const QString why = task.LoadError.isEmpty() ? rsInvalidTask() + QStringLiteral(": ") + TaskFile : task.LoadError;
+        task.Sources.Clear();
+        return refuse(6, why, why, 0xC0000011, why);
     }
     task.ActTaskName = TaskFile;
     const TTaskSettings &s = task.Settings;

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -47,11 +49,14 @@ void TMemIniFile::load()
 void TMemIniFile::LoadFromData(const QByteArray &data)
 {
     QString text;
+    bool halfUnit = false;
     if (data.startsWith("\xFF\xFE")) {
         m_encoding = ieUtf16LE;
+        halfUnit = data.size() % 2 != 0;
         text = QStringDecoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless)(data.mid(2));
     } else if (data.startsWith("\xFE\xFF")) {
         m_encoding = ieUtf16BE;
+        halfUnit = data.size() % 2 != 0;
         text = QStringDecoder(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless)(data.mid(2));
     } else if (data.startsWith("\xEF\xBB\xBF")) {
         m_encoding = ieUtf8;
@@ -61,6 +66,7 @@ void TMemIniFile::LoadFromData(const QByteArray &data)
         text = QString::fromUtf8(data);
     }
     parse(text);
+    m_endsInsideLine = halfUnit || (!text.isEmpty() && text.back() != u'\r' && text.back() != u'\n');
 }
 
 void TMemIniFile::parse(const QString &text)
@@ -389,13 +395,16 @@ void TMemIniFile::UpdateFile()
         throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, error));
 }
 
-int BoundedEntryCount(int count, const QStringList &names, const QString &prefix)
+QList<int> PresentEntryNumbers(int count, const QStringList &names, const QString &prefix)
 {
-    int top = -1;
+    QList<int> numbers;
     for (const QString &name : names) {
-        if (name.size() <= prefix.size() || !name.startsWith(prefix, Qt::CaseInsensitive))
+        if (name.size() < prefix.size() + 3 || !name.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         const QStringView digits = QStringView(name).mid(prefix.size());
+        // the form a writer makes: three digits, more only without a leading zero
+        if (digits.size() > 3 && digits.front() == u'0')
+            continue;
         bool allDigits = true;
         for (QChar c : digits)
             allDigits = allDigits && c >= u'0' && c <= u'9';
@@ -403,8 +412,10 @@ int BoundedEntryCount(int count, const QStringList &names, const QString &prefix
             continue;
         bool ok = false;
         const int number = digits.toInt(&ok);
-        if (ok && number > top)
-            top = number;
+        if (ok && number < count)
+            numbers.append(number);
     }
-    return qMax(0, qMin(count, top + 1));
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }

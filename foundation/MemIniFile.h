@@ -75,6 +75,9 @@ public:
 
     // Replaces the content by the bytes of a file (encoding by its byte order mark).
     void LoadFromData(const QByteArray &data);
+    // The bytes last read ended inside a line (no line end after the last line, or half a
+    // UTF-16 character): the file was cut short. Every writer of this class ends its lines.
+    bool EndsInsideLine() const { return m_endsInsideLine; }
     // The bytes the file is saved as.
     QByteArray SaveToData() const { return encodedText(); }
 
@@ -112,10 +115,11 @@ protected:
     TIniEncoding m_encoding = ieAnsi;
     QList<Section> m_sections;
     QHash<QString, qsizetype> m_index; // lower-cased section name -> position
+    bool m_endsInsideLine = false;
 };
 
-// How many numbered entries (names made of prefix and a number, such as "Dir000" or "Mask12")
-// to read when a file stores their count: count, but never beyond the highest number that one
-// of names carries (prefix compared without regard to case), so that a damaged count costs
-// nothing.
-int BoundedEntryCount(int count, const QStringList &names, const QString &prefix);
+// The numbered entries present among names (sections or keys made of prefix and a number in at
+// least three digits, such as "Dir000" or "Mask012"; prefix compared without regard to case)
+// whose number is below count, in ascending order. A reader goes through what is there, never
+// up to a count taken from the file.
+QList<int> PresentEntryNumbers(int count, const QStringList &names, const QString &prefix);

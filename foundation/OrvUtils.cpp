@@ -443,8 +443,7 @@ QString TaskSummaryText(const TMemIniFile &taskFile)
     QString s;
     qint64 files = 0;
     quint64 bytes = 0;
-    const int sections = BoundedEntryCount(count, taskFile.ReadSections(), QStringLiteral("Dir"));
-    for (int i = 0; i < sections; ++i) {
+    for (int i : PresentEntryNumbers(count, taskFile.ReadSections(), QStringLiteral("Dir"))) {
         const QString sect = QStringLiteral("Dir%1").arg(i, 3, 10, QLatin1Char('0'));
         if (!taskFile.ReadBool(sect, QStringLiteral("Enabled"), false))
             continue;

@@ -197,7 +197,8 @@ QString driveGuid(const Drive &drive)
 bool resolve(const QString &path, Resolved *out, int flags)
 {
     *out = Resolved();
-    if (path.isEmpty() || path.contains(QChar(0)))
+    // NUL, and half a UTF-16 character (which no host name can hold as given), make a bad name
+    if (path.isEmpty() || path.contains(QChar(0)) || !path.isValidUtf16())
         return fail(path.isEmpty() ? ErrorPathNotFound : ErrorInvalidName);
     // Windows takes no path beyond 32,767 characters, "\\?\" or not
     if (path.size() > MaxWindowsPath)

@@ -149,6 +149,10 @@ QString BuildSecSuffix(const QString &FileSuffix, int MaxHist, int MinHist, int 
         s += QString::number(MaxHist);
     if (AgeInWeeks > 0)
         s += u'/' + QString::number(AgeInWeeks) + u'/' + QString::number(MinHist);
+    else if (!s.isEmpty() && s.back().unicode() <= 32 && s.front().unicode() > 32)
+        // a settings file drops blanks and control characters at the end of a value: the age
+        // part "no age limit" behind them keeps them
+        s += QStringLiteral("/0/") + QString::number(MinHist);
     return s;
 }
 

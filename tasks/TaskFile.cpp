@@ -37,6 +37,12 @@ class TUnattendedHost : public ITaskFileHost
 QMutex versionMutex;
 std::function<QString()> versionSource;
 
+// Windows names: the same file whatever the case of its letters.
+bool sameFile(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 QString baseNameOf(const QString &fileName)
 {
     return DelExt(ExtractFileName(fileName));
@@ -131,6 +137,14 @@ void WriteProgramHeader(TUnicodeIniFile &Ini)
 {
     Ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
     Ini.WriteProgramInfo(QStringLiteral("Version"), TaskFileVersionText());
+}
+
+bool IsDamagedTaskIni(const TMemIniFile &Ini)
+{
+    if (Ini.EndsInsideLine())
+        return true;
+    const int declared = Ini.ReadInteger(kGlobal, QStringLiteral("DirCount"), 0);
+    return declared > 0 && PresentEntryNumbers(declared, Ini.ReadSections(), kDir).size() < declared;
 }
 
 // ---- TTaskFile ---------------------------------------------------------------------------------
@@ -327,12 +341,9 @@ void TTaskFile::readUser(const TMemIniFile &Ini)
 void TTaskFile::readDirFilter(const TMemIniFile &Ini)
 {
     Settings.MaskExprs.clear();
-    const int count = BoundedEntryCount(Ini.ReadInteger(kDirFilter, QStringLiteral("Count"), 0),
-                                        Ini.ReadSection(kDirFilter), QStringLiteral("Mask"));
-    for (int i = 0; i < count; ++i) {
+    const int count = Ini.ReadInteger(kDirFilter, QStringLiteral("Count"), 0);
+    for (int i : PresentEntryNumbers(count, Ini.ReadSection(kDirFilter), QStringLiteral("Mask"))) {
         const QString key = Numbered3(QStringLiteral("Mask"), i);
-        if (!Ini.ValueExists(kDirFilter, key))
-            continue;
         QString mask = DequotedStr(Ini.ReadString(kDirFilter, key, QString()));
         const qsizetype bar = mask.indexOf(QLatin1Char('|'));
         if (bar >= 0)
@@ -434,9 +445,8 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
 
     const int storedSubCount = Ini.ReadInteger(Section, QStringLiteral("SubCount"), 0);
     if (storedSubCount > 0) {
-        const int subCount = BoundedEntryCount(storedSubCount, Ini.ReadSection(Section), QStringLiteral("SubDir"));
         e.SubDirList.Clear();
-        for (int i = 0; i < subCount; ++i) {
+        for (int i : PresentEntryNumbers(storedSubCount, Ini.ReadSection(Section), QStringLiteral("SubDir"))) {
             QString value = DequotedStr(Ini.ReadString(Section, Numbered3(QStringLiteral("SubDir"), i), QString()));
             value.replace(QStringLiteral(":\\\\"), QStringLiteral(":\\"));
             if (!IsAbsolutePath(value))
@@ -451,6 +461,7 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
 bool TTaskFile::LoadTaskFile(const QString &FileName, bool FullLoad, TInteraction Interaction)
 {
     LoadAborted = false;
+    LoadError.clear();
     if (FileName.isEmpty() || !FileExists(FileName))
         return false;
     if (FullLoad)
@@ -459,10 +470,12 @@ bool TTaskFile::LoadTaskFile(const QString &FileName, bool FullLoad, TInteractio
     try {
         ini = TUnicodeIniFile::CreateForRead(FileName);
     } catch (const Exception &e) {
-        Host().ShowError(e.Message());
+        LoadError = e.Message();
+        Host().ShowError(LoadError);
         return false;
     } catch (const std::exception &e) {
-        Host().ShowError(QString::fromLocal8Bit(e.what()));
+        LoadError = QString::fromLocal8Bit(e.what());
+        Host().ShowError(LoadError);
         return false;
     }
     return LoadTaskIni(*ini, FileName, FullLoad, Interaction);
@@ -473,13 +486,21 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
 {
     const TUnicodeIniFile *ini = &Ini;
     LoadAborted = false;
+    LoadError.clear();
     // Every task file holds [Global] with "DirCount" (the short form too): anything else is
     // a damaged file or none of ours, and it is left alone rather than loaded as an empty task.
     if (!ini->ValueExists(kGlobal, QStringLiteral("DirCount"))) {
-        Host().ShowError(SafeFormat(TaskFileConsts::rsNoTaskFile(), FileName));
+        LoadError = SafeFormat(TaskFileConsts::rsNoTaskFile(), FileName);
+        Host().ShowError(LoadError);
         return false;
     }
     LoadedTaskName = FileName;
+    // A file cut short still loads (what is left can be looked at and saved elsewhere), but it
+    // is marked: no run takes it, and nothing saves over it without being told.
+    Damaged = IsDamagedTaskIni(*ini);
+    m_damagedFile = Damaged ? FileName : QString();
+    if (Damaged)
+        LoadError = SafeFormat(TaskFileConsts::rsDamagedTaskFile(), FileName);
     if (FullLoad) {
         ResetTask();
         readGlobal(*ini);
@@ -505,8 +526,7 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
         Settings.ClearDest = false;
     if (!ReplSourceDir.isEmpty())
         n = 1;
-    n = BoundedEntryCount(n, ini->ReadSections(), kDir);
-    for (int i = 0; i < n; ++i) {
+    for (int i : PresentEntryNumbers(n, ini->ReadSections(), kDir)) {
         bool added = false;
         if (!readEntry(*ini, Numbered3(kDir, i), Interaction, added)) {
             LoadAborted = true;
@@ -659,8 +679,11 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     Ini.WriteString(kGlobal, QStringLiteral("LastBackup"), s.LastBuTime);
     int masks = 0;
     for (const QString &mask : s.MaskExprs) {
+        // The reader takes a mask holding "|" for the older form "name|mask": such a mask gets an
+        // empty name in front, so that it reads back whole.
         if (!mask.isEmpty())
-            Ini.WriteString(kDirFilter, Numbered3(QStringLiteral("Mask"), masks++), QuotedStr(mask));
+            Ini.WriteString(kDirFilter, Numbered3(QStringLiteral("Mask"), masks++),
+                            QuotedStr(mask.contains(QLatin1Char('|')) ? QLatin1Char('|') + mask : mask));
     }
     Ini.WriteInteger(kDirFilter, QStringLiteral("Count"), masks);
     Ini.WriteInteger(kGlobal, QStringLiteral("DirCount"), DirCount);
@@ -731,8 +754,14 @@ void TTaskFile::WriteTaskIni(TUnicodeIniFile &Ini, const QList<int> *Order)
         writeEntry(Ini, Numbered3(kDir, k), Sources[order[k]]);
 }
 
-bool TTaskFile::SaveTaskFile(const QString &FileName, const QList<int> *Order)
+bool TTaskFile::SaveTaskFile(const QString &FileName, const QList<int> *Order, bool OverDamaged)
 {
+    if (!OverDamaged && !m_damagedFile.isEmpty() && sameFile(FileName, m_damagedFile)) {
+        // what the damaged file still holds beyond what was loaded would be lost
+        Host().ShowError(SafeFormat(TaskFileConsts::rsDamagedTaskFile(), FileName) + QStringLiteral("\r\n")
+                         + SafeFormat(TaskFileConsts::rsSaveTaskError(), FileName));
+        return false;
+    }
     LoadedTaskName = FileName;
     try {
         // The file is written whole to a temporary file and renamed over the old one.
@@ -743,6 +772,10 @@ bool TTaskFile::SaveTaskFile(const QString &FileName, const QList<int> *Order)
     } catch (const std::exception &) {
         Host().ShowError(SafeFormat(TaskFileConsts::rsSaveTaskError(), FileName));
         return false;
+    }
+    if (sameFile(FileName, m_damagedFile)) {
+        Damaged = false;
+        m_damagedFile.clear();
     }
     return true;
 }
@@ -763,6 +796,15 @@ void TTaskFile::UpdateTaskFile(const QString &FileName)
     std::unique_ptr<TUnicodeIniFile> ini;
     try {
         ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        if (IsDamagedTaskIni(*ini)) {
+            // rewritten, a file cut short would look whole: it stays as it is
+            Host().WriteToLog(updateError);
+            ini->Discard();
+            ini.reset();
+            if (restore)
+                FileSetAttr(FileName, attributes, true);
+            return;
+        }
         WriteProgramHeader(*ini);
         ini->DeleteKey(kGlobal, QStringLiteral("Program"));
         ini->DeleteKey(kGlobal, QStringLiteral("Version"));

@@ -47,6 +47,9 @@ QString TaskFileVersionText();
 // Writes "Program" and "Version" into the section "Unicode".
 void WriteProgramHeader(TUnicodeIniFile &Ini);
 
+// A task file cut short: it ends inside a line, or before the entries its "DirCount" declares.
+bool IsDamagedTaskIni(const TMemIniFile &Ini);
+
 class TTaskFile
 {
 public:
@@ -61,17 +64,20 @@ public:
     void ResetTask();
 
     // Reads the file. FullLoad: every setting (after a reset) and the sources; else only the
-    // sources, appended to the list. True when the file was read completely.
+    // sources, appended to the list. False when it is no task file or cannot be read (LoadError
+    // says why). A damaged file (IsDamagedTaskIni) loads what is left and sets Damaged.
     bool LoadTaskFile(const QString &FileName, bool FullLoad, TInteraction Interaction);
     // The same from a settings file already read (FileName names the task for the log file).
     bool LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName, bool FullLoad, TInteraction Interaction);
     // Writes the whole task as a new file. Order: the positions of the entries to write (all
-    // in list order when null). A failure is shown as "Error saving task ..." and false.
-    bool SaveTaskFile(const QString &FileName, const QList<int> *Order = nullptr);
+    // in list order when null). A failure is shown as "Error saving task ..." and false. A task
+    // loaded from a damaged file is saved over that file only with OverDamaged (the user's word).
+    bool SaveTaskFile(const QString &FileName, const QList<int> *Order = nullptr, bool OverDamaged = false);
     // Writes the task into a settings file object (what SaveTaskFile saves).
     void WriteTaskIni(TUnicodeIniFile &Ini, const QList<int> *Order = nullptr);
     // After a run: the counters, the run count, the last backup time and "ChangedEnc"; every
-    // other key of the file stays. A read-only file is updated and stays read-only.
+    // other key of the file stays. A read-only file is updated and stays read-only. A failure,
+    // and a file that is damaged by now, leave the file as it was and give a log line.
     void UpdateTaskFile(const QString &FileName);
     // Before a run / after a run that did not take place.
     void SaveCounters() { Sources.SaveCounters(); }
@@ -92,6 +98,8 @@ public:
     QString LastLogFile;       // the log file offered by the viewer after loading
     TDateTime StartTime = 0;   // start of the run (written as "LastBackup" after it)
     bool LoadAborted = false;  // the last load was stopped at a volume prompt
+    bool Damaged = false;      // the last load read a damaged file (a run refuses it)
+    QString LoadError;         // why the last load failed or found the file damaged
 
 private:
     void readGlobal(const TUnicodeIniFile &Ini);
@@ -104,4 +112,5 @@ private:
     void writeEntry(TMemIniFile &Ini, const QString &Section, const TExtensionList &Entry) const;
 
     ITaskFileHost *m_host = nullptr;
+    QString m_damagedFile; // the damaged file loaded last, not to be saved over untold
 };

@@ -7,6 +7,7 @@ namespace TaskFileConsts {
 QString rsSaveTaskError() { return gtx("Error saving task \"%s\"!"); }
 QString rsUpdateTaskError() { return gtx("Could not update task file: \"%s\""); }
 QString rsNoTaskFile() { return gtx("\"%s\" is not a valid task file!"); }
+QString rsDamagedTaskFile() { return gtx("Task file \"%s\" is incomplete or damaged!"); }
 QString rsRootDirectory() { return gtx("<root directory>"); }
 QString rsBackupTask() { return gtx("Backup task"); }
 QString rsApplyDirFilters() { return gtx("Applying directory filters"); }

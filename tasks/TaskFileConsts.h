@@ -8,6 +8,7 @@ namespace TaskFileConsts {
 QString rsSaveTaskError();      // "Error saving task "%s"!"
 QString rsUpdateTaskError();    // "Could not update task file: "%s""
 QString rsNoTaskFile();         // ""%s" is not a valid task file!"
+QString rsDamagedTaskFile();    // "Task file "%s" is incomplete or damaged!"
 QString rsRootDirectory();      // "<root directory>"
 QString rsBackupTask();         // "Backup task"
 QString rsApplyDirFilters();    // "Applying directory filters"

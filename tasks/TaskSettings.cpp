@@ -75,6 +75,8 @@ bool IsValidDestinationPath(const QString &Path)
 {
     if (Path.isEmpty())
         return true;
+    if (!Path.isValidUtf16())
+        return false; // half a character: no file system stores the name as given
     QString s = Path;
     if (s.startsWith(QLatin1String("\\\\?\\")))
         s.remove(0, 4);

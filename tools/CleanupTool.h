@@ -48,6 +48,7 @@ protected:
     QString TaskTitle() const override;
     QString SubjectPrefix() const override;
     TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
+    bool TaskDamaged() const override { return Settings.Damaged; }
 
 private:
     void setupMasks();

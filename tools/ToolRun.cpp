@@ -8,6 +8,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "engine/LogService.h"
+#include "tasks/TaskFileConsts.h"
 #include "platform/WinExecState.h"
 
 TKeepAwake::TKeepAwake()
@@ -71,7 +72,13 @@ TToolRunResult TToolEngine::RunTaskFile(const QString &TaskFile, const TToolRunO
 
     QString message;
     try {
-        result.Result = Run(interactive, quiet, Options.WaitTime, message);
+        if (TaskDamaged()) {
+            m_resultCode = 6;
+            message = SafeFormat(TaskFileConsts::rsDamagedTaskFile(), TaskFile);
+            result.Result = brError;
+        } else {
+            result.Result = Run(interactive, quiet, Options.WaitTime, message);
+        }
     } catch (const std::exception &e) {
         m_ui->CloseProgress();
         m_log->WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")

@@ -57,6 +57,8 @@ protected:
     // The run. A run that could not start returns brError with its message (and sets the result
     // code); Interactive: a user answers; Quiet: nothing is shown.
     virtual TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) = 0;
+    // The loaded task file was cut short: the run refuses it (code 6).
+    virtual bool TaskDamaged() const { return false; }
 
     void SetResultCode(int Code) { m_resultCode = Code; }
     // Wait time of final status windows: -WaitTime when quiet, 0 when interactive, else WaitTime.

@@ -3,6 +3,7 @@
 #include "foundation/DateTimeUtils.h"
 #include "foundation/Destinations.h"
 #include "foundation/Exceptions.h"
+#include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HistoryLists.h"
 #include "foundation/PathUtils.h"
@@ -12,6 +13,7 @@
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskFileCoding.h"
+#include "tasks/TaskFileConsts.h"
 #include "tools/ToolSecNames.h"
 
 #include <QDate>
@@ -91,6 +93,18 @@ bool finish(TUnicodeIniFile &Ini, QString *Error)
             *Error = QString::fromLocal8Bit(e.what());
     }
     return false;
+}
+
+// A task file cut short is not saved over untold: its other sections, kept by the save, may be
+// cut as well.
+bool refuseDamaged(TUnicodeIniFile &Ini, bool OverDamaged, QString *Error)
+{
+    if (OverDamaged || !Ini.EndsInsideLine())
+        return false;
+    Ini.Discard();
+    if (Error)
+        *Error = SafeFormat(TaskFileConsts::rsDamagedTaskFile(), Ini.FileName());
+    return true;
 }
 
 QString driveOf(const QString &path)
@@ -243,6 +257,7 @@ bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S)
 {
     const bool exists = FileExists(FileName);
     auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    S.Damaged = ini->EndsInsideLine();
     const QString r = kRestore;
     S.Source = ini->ReadString(r, QStringLiteral("Source"), QString());
     if (S.Source.isEmpty())
@@ -288,10 +303,12 @@ bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S)
     return exists;
 }
 
-bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error)
+bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error, bool OverDamaged)
 {
     try {
         auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        if (refuseDamaged(*ini, OverDamaged, Error))
+            return false;
         ini->EraseSection(kGlobal);
         writeHeader(*ini);
         const QString r = kRestore;
@@ -514,6 +531,7 @@ bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
 {
     const bool exists = FileExists(FileName);
     auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    S.Damaged = ini->EndsInsideLine();
     const QString v = kVerify;
     S.Source = ini->ReadString(v, QStringLiteral("Source"), QString());
     S.ZipBase = ini->ReadString(v, QStringLiteral("Directory"), QString());
@@ -547,10 +565,12 @@ bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
     return exists;
 }
 
-bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error)
+bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error, bool OverDamaged)
 {
     try {
         auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        if (refuseDamaged(*ini, OverDamaged, Error))
+            return false;
         ini->EraseSection(kGlobal);
         const QString v = kVerify;
         ini->EraseSection(v);
@@ -802,6 +822,7 @@ bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S)
 {
     const bool exists = FileExists(FileName);
     auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    S.Damaged = ini->EndsInsideLine();
     const QString c = kCleanup;
     S.FtpBackup = false;
     S.Directory = ini->ReadString(c, QStringLiteral("Directory"), QString());
@@ -842,10 +863,12 @@ bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S)
     return exists;
 }
 
-bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error)
+bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error, bool OverDamaged)
 {
     try {
         auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        if (refuseDamaged(*ini, OverDamaged, Error))
+            return false;
         writeHeader(*ini);
         ini->EraseSection(kGlobal);
         const QString c = kCleanup;

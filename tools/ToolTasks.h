@@ -64,6 +64,7 @@ struct TRestoreSettings
     int TimeCount = 1;
     TDateTime Date = 0;
     bool DateError = false;
+    bool Damaged = false; // the task file was cut short: no run takes it
     int RestoreMode = 0;   // 0 separated files, 1 zip per folder, 2 single zip
     int LogMode = 0;
     QString LogName;
@@ -98,8 +99,9 @@ void InitRestoreSettings(TRestoreSettings &S);
 // mode's default is S's log mode masked with 7, the drive identifier's S's. False when the file
 // does not exist (S then holds the defaults).
 bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S);
-// Writes the task file; false with the error text when it could not be written.
-bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error = nullptr);
+// Writes the task file; false with the error text when it could not be written, or when the
+// file there was cut short and OverDamaged (the user's word) is not given.
+bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error = nullptr, bool OverDamaged = false);
 // Section "Restore" of the main configuration file with the histories "RSource" and
 // "RDestination". Reading starts with overwrite rule 1, age mode 0 and the program's drive
 // identifier, and leaves the eight restore options off.
@@ -123,6 +125,7 @@ struct TVerifySettings
     int TimeCount = 1;
     TDateTime Date = 0;
     bool DateError = false;
+    bool Damaged = false; // the task file was cut short: no run takes it
     int VerifyMode = 0;  // 0 separated files, 1 zip per folder, 2 single zip
     int LogMode = 0;
     QString LogName;
@@ -141,7 +144,7 @@ struct TVerifySettings
 
 void InitVerifySettings(TVerifySettings &S);
 bool LoadVerifyTask(const QString &FileName, TVerifySettings &S);
-bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error = nullptr);
+bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error = nullptr, bool OverDamaged = false);
 void ReadVerifyConfig(const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
                       QStringList &DestHistory);
 void WriteVerifyConfig(TMemIniFile &Ini, const TVerifySettings &S, const QStringList &SourceHistory,
@@ -164,6 +167,7 @@ struct TCleanupSettings
     int TimeCount = 4;
     TDateTime Date = 0;
     bool DateError = false;
+    bool Damaged = false; // the task file was cut short: no run takes it
     int TypesMode = 0;     // 0 all, 1 only these, 2 all except
     QString TypeList;
     bool Compressed = true;  // examine compressed single files
@@ -189,7 +193,7 @@ struct TCleanupSettings
 
 void InitCleanupSettings(TCleanupSettings &S);
 bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S);
-bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error = nullptr);
+bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error = nullptr, bool OverDamaged = false);
 void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,
                        QStringList &SyncHistory);
 void WriteCleanupConfig(TMemIniFile &Ini, const TCleanupSettings &S, const QStringList &DirHistory,

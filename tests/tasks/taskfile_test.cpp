@@ -880,6 +880,70 @@ TEST_F(TaskFileTest, DamagedFilesAreRefusedAndLeftAlone)
     EXPECT_TRUE(TTaskFile(&host).LoadTaskFile(path(QStringLiteral("none.buj")), true, iaNone));
 }
 
+// A task file cut short still loads what is left, but it is marked: it is not saved over
+// untold, and an update after a run leaves it as it is (rewritten, it would look whole).
+TEST_F(TaskFileTest, FilesCutShortAreMarkedAndNotSavedOver)
+{
+    TTaskFile good(&host);
+    fillTask(good);
+    const QString whole = path(QStringLiteral("whole.buj"));
+    ASSERT_TRUE(good.SaveTaskFile(whole));
+    const QByteArray full = bytes(whole);
+    auto utf16 = [](const char *text) {
+        const QString t = QString::fromLatin1(text);
+        return QByteArray(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+    };
+    const qsizetype secondEntry = full.indexOf(utf16("[Dir001]"));
+    ASSERT_GT(secondEntry, 0);
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        int entries;
+    } rows[] = {
+        {"first half", full.left(full.indexOf(utf16("[Dir000]"))), 0},
+        {"before the second entry", full.left(secondEntry), 1},
+        {"inside the last line", full.left(full.size() - 10), 2},
+        {"half a character", full.left(full.size() - 1), 2},
+        {"ANSI file cut in a line", QByteArray("[Global]\r\nDirCount=1\r\n[Dir000]\r\nSource=C:\\Da"), 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = path(QStringLiteral("cut.buj"));
+        drives.write(file, row.data);
+        host.errors.clear();
+        host.log.clear();
+        TTaskFile t(&host);
+        ASSERT_TRUE(t.LoadTaskFile(file, true, iaNone));
+        EXPECT_TRUE(t.Damaged);
+        EXPECT_EQ(t.LoadError, QStringLiteral("Task file \"C:\\Tasks\\cut.buj\" is incomplete or damaged!"));
+        EXPECT_EQ(t.Sources.Count(), row.entries);
+        // no save over it without the user's word, and no update
+        EXPECT_FALSE(t.SaveTaskFile(file));
+        EXPECT_EQ(host.errors.size(), 1);
+        t.UpdateTaskFile(file);
+        EXPECT_EQ(host.log, QStringList{QStringLiteral("  *** Could not update task file: \"C:\\Tasks\\cut.buj\"")});
+        EXPECT_EQ(bytes(file), row.data);
+        // saved elsewhere, or over it when told, it is a whole task file again
+        ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("rescued.buj"))));
+        EXPECT_TRUE(t.Damaged);
+        ASSERT_TRUE(t.SaveTaskFile(file, nullptr, true));
+        EXPECT_FALSE(t.Damaged);
+        EXPECT_EQ(bytes(file), bytes(path(QStringLiteral("rescued.buj"))));
+        TTaskFile back(&host);
+        ASSERT_TRUE(back.LoadTaskFile(file, true, iaNone));
+        EXPECT_FALSE(back.Damaged);
+        EXPECT_EQ(back.Sources.Count(), row.entries);
+    }
+    // the whole file and hand-written files ending in a line end are not damaged
+    TTaskFile t(&host);
+    ASSERT_TRUE(t.LoadTaskFile(whole, true, iaNone));
+    EXPECT_FALSE(t.Damaged);
+    ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("hand.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource),
+                               true, iaNone));
+    EXPECT_FALSE(t.Damaged);
+}
+
 TEST_F(TaskFileTest, HostileValuesAndCountsLoadQuickly)
 {
     const struct
@@ -896,6 +960,10 @@ TEST_F(TaskFileTest, HostileValuesAndCountsLoadQuickly)
                                          "SubDir000=\"Docs\"\n")},
         {"huge mask count", QStringLiteral("[Global]\nDirCount=1\n[DirFilter]\nCount=2147483647\nMask000=\"tmp\"\n"
                                            "[Dir000]\nSource=C:\\Data\n")},
+        // one entry, key or mask numbered near the top of the range, in a file of a few hundred bytes
+        {"top numbers", QStringLiteral("[Global]\nDirCount=2147483647\n[DirFilter]\nCount=2147483647\nMask000=\"tmp\"\n"
+                                       "Mask2147483646=\"far\"\n[Dir000]\nSource=C:\\Data\nSubCount=2147483647\n"
+                                       "SubDir000=\"Docs\"\nSubDir2147483646=\"Photos\"\n[Dir2147483646]\nEnabled=1\n")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -916,6 +984,10 @@ TEST_F(TaskFileTest, HostileValuesAndCountsLoadQuickly)
         }
         if (name == QLatin1String("huge mask count")) {
             EXPECT_EQ(t.Settings.MaskExprs, QStringList{QStringLiteral("tmp")});
+        }
+        if (name == QLatin1String("top numbers")) {
+            EXPECT_EQ(e.SubDirList.Paths(), (QStringList{QStringLiteral("C:\\Data\\Docs"), QStringLiteral("C:\\Data\\Photos")}));
+            EXPECT_EQ(t.Settings.MaskExprs, (QStringList{QStringLiteral("tmp"), QStringLiteral("far")}));
         }
     }
 }

@@ -177,7 +177,11 @@ TEST_F(Cleanup, FreeSpaceTakesTheOldestUntilTheSizeIsReached)
     s.SpaceValid = false;
     const QString path = QStringLiteral("C:\\Tasks\\c.cuj");
     EXPECT_TRUE(SaveCleanupTask(path, s));
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(drives.read(path).constData() + 2));
+    QString text = [&] {
+        // the text of the file, not beyond its end
+        const QByteArray b = drives.read(path);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + 2), (b.size() - 2) / 2);
+    }();
     text.replace(QStringLiteral("SpaceSize=104857600"), QStringLiteral("SpaceSize=much"));
     QByteArray b("\xFF\xFE", 2);
     b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);

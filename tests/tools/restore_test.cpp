@@ -232,7 +232,11 @@ TEST_F(Restore, ExitCodesAndLogLines)
     // an unreadable date with an age selection that needs it
     s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
     const QString path = task(s);
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(drives.read(path).constData() + 2));
+    QString text = [&] {
+        // the text of the file, not beyond its end
+        const QByteArray b = drives.read(path);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + 2), (b.size() - 2) / 2);
+    }();
     text.replace(QRegularExpression(QStringLiteral("Date=[^\\r]*")), QStringLiteral("Date=yesterday"));
     text.replace(QStringLiteral("Mode=0"), QStringLiteral("Mode=1"));
     QByteArray b("\xFF\xFE", 2);
@@ -343,7 +347,11 @@ TEST_F(Restore, ClearingAndSynchronisingStayInsideWhatTheBackupCovers)
     c.ClearDest = true;
     const QString path = task(c);
     // "ClearDest" is read from task files only
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(drives.read(path).constData() + 2));
+    QString text = [&] {
+        // the text of the file, not beyond its end
+        const QByteArray b = drives.read(path);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + 2), (b.size() - 2) / 2);
+    }();
     text.replace(QStringLiteral("[Restore]\r\n"), QStringLiteral("[Restore]\r\nClearDest=1\r\n"));
     QByteArray b("\xFF\xFE", 2);
     b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);

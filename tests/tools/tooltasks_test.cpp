@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class MemIni : public TMemIniFile
@@ -537,4 +540,52 @@ TEST_F(ToolTasks, ConfigurationSectionsStartFromTheProgramsDefaults)
     EXPECT_EQ(vb.AgeMode, 0);
     EXPECT_EQ(vb.Source, QStringLiteral("E:\\V"));
     EXPECT_TRUE(vb.Origin);
+}
+
+// ---- Task files cut short -----------------------------------------------------------------
+
+// A tool task file that ends inside a line was cut short: it loads as damaged (no run takes it),
+// and a save that would keep its other, maybe cut, sections asks for the caller's word first.
+TEST_F(ToolTasks, FilesCutShortAreMarkedAndNotSavedOverUntold)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<bool(const QString &, bool &)> load;                  // file -> Damaged
+        std::function<bool(const QString &, QString *, bool)> save;         // file, error, told
+    };
+    const std::vector<Row> rows = {
+        {"restore",
+         [](const QString &f, bool &d) { TRestoreSettings s; InitRestoreSettings(s); const bool ok = LoadRestoreTask(f, s); d = s.Damaged; return ok; },
+         [](const QString &f, QString *e, bool told) { TRestoreSettings s; InitRestoreSettings(s); return SaveRestoreTask(f, s, e, told); }},
+        {"verify",
+         [](const QString &f, bool &d) { TVerifySettings s; InitVerifySettings(s); const bool ok = LoadVerifyTask(f, s); d = s.Damaged; return ok; },
+         [](const QString &f, QString *e, bool told) { TVerifySettings s; InitVerifySettings(s); return SaveVerifyTask(f, s, e, told); }},
+        {"clean-up",
+         [](const QString &f, bool &d) { TCleanupSettings s; InitCleanupSettings(s); const bool ok = LoadCleanupTask(f, s); d = s.Damaged; return ok; },
+         [](const QString &f, QString *e, bool told) { TCleanupSettings s; InitCleanupSettings(s); return SaveCleanupTask(f, s, e, told); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QStringLiteral("C:\\tasks\\t.task");
+        drives.write(path, QByteArray());
+        ASSERT_TRUE(row.save(path, nullptr, false));
+        bool damaged = true;
+        ASSERT_TRUE(row.load(path, damaged));
+        EXPECT_FALSE(damaged);
+
+        const QByteArray whole = drives.read(path);
+        for (const QByteArray &cut : {whole.left(whole.size() / 2 | 1), whole.left((whole.size() / 2) & ~1)}) {
+            drives.write(path, cut);
+            ASSERT_TRUE(row.load(path, damaged));
+            EXPECT_TRUE(damaged);
+            QString error;
+            EXPECT_FALSE(row.save(path, &error, false));
+            EXPECT_EQ(error, QStringLiteral("Task file \"C:\\tasks\\t.task\" is incomplete or damaged!"));
+            EXPECT_EQ(drives.read(path), cut);
+            EXPECT_TRUE(row.save(path, &error, true));
+            ASSERT_TRUE(row.load(path, damaged));
+            EXPECT_FALSE(damaged);
+        }
+    }
 }
