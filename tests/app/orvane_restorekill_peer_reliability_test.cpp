@@ -221,7 +221,7 @@ TEST_P(KilledRestore, EveryTargetIsTheOldOrTheRestoredVersion)
     QElapsedTimer t;
     t.start();
     ASSERT_EQ(runToEnd(), 0);
-    const int restoreMs = int(qMax<qint64>(t.elapsed(), 200));
+    int restoreMs = int(qMax<qint64>(t.elapsed(), 200));
     int temporary = 0;
     EXPECT_EQ(check(QStringLiteral("uncut restore"), true, &temporary), int(fresh.size()));
 
@@ -234,6 +234,9 @@ TEST_P(KilledRestore, EveryTargetIsTheOldOrTheRestoredVersion)
         const QString trace = QStringLiteral("round %1, killed after %2 ms").arg(round).arg(delay);
         const bool wasKilled = runAndKill(delay);
         killed += wasKilled ? 1 : 0;
+        // a restore that ended before its kill took less than the delay: later delays follow it
+        if (!wasKilled)
+            restoreMs = delay;
         temporary = 0;
         const int newer = check(trace, false, &temporary);
         // a kill that met the restore at work: some targets restored and some not, or one in the
@@ -245,7 +248,7 @@ TEST_P(KilledRestore, EveryTargetIsTheOldOrTheRestoredVersion)
         temporary = 0;
         EXPECT_EQ(check(trace + QStringLiteral(", then restored to the end"), true, &temporary), int(fresh.size()));
     }
-    std::printf("%s: %d of %d restores killed while running, %d of them while restoring (an uncut restore takes %d ms)\n",
+    std::printf("%s: %d of %d restores killed while running, %d of them while restoring (delays within %d ms at the end)\n",
                 GetParam().name, killed, kRounds, partial, restoreMs);
     // the delays lie within an uncut restore: most kills meet a running program, and a good part
     // of them meet it while it restores
