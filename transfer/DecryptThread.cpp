@@ -43,12 +43,7 @@ quint32 TDecryptThread::DecryptFile()
     case orUserBreak: code = ceUserBreak; break;
     default: code = ceSevError | ceDecrypt; break;
     }
-    if (code) {
-        DiscardRestore();
-        return code;
-    }
-    code = CommitRestore();
-    if (code)
+    if ((code = EndRestore(code)))
         return code;
     TFileTimestamps times = SourceFileData.TimeStamps;
     if (h.UnixTime != 0)

@@ -408,10 +408,7 @@ void TReadFtpThread::Execute()
             QThread::msleep(1000);
         code = ceUserBreak;
     }
-    if (code == 0)
-        code = CommitRestore();
-    else
-        DiscardRestore();
+    code = EndRestore(code);
     FinishCopy(code);
 }
 

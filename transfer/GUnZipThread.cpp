@@ -91,12 +91,7 @@ quint32 TGUnZipThread::GUnZipFile()
     code = ReadGzHeader(src, name, time, mode, cs, us);
     if (code == 0)
         code = UnpackGzData(src, dst, mode, us, SourceFileData.FileSize > DecryptInMemoryLimit);
-    if (code) {
-        DiscardRestore();
-        return code;
-    }
-    code = CommitRestore();
-    if (code)
+    if ((code = EndRestore(code)))
         return code;
     TFileTimestamps times = SourceFileData.TimeStamps;
     if (time > 0)

@@ -24,12 +24,7 @@ quint32 TUnZipThread::UnZipFile()
         quint32 time = 0;
         code = ExtractZipEntry(sSource.get(), sDest.get(), time);
     }
-    if (code) {
-        DiscardRestore();
-        return code;
-    }
-    code = CommitRestore();
-    if (code)
+    if ((code = EndRestore(code)))
         return code;
     // The copy received the source's attributes and times when it was written.
     return FinishDestination(false, false, SourceFileData.FileAttr, SourceFileData.TimeStamps, FCopyAcl);

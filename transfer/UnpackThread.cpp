@@ -156,15 +156,19 @@ quint32 TUnpackThread::RestorePlainCopy()
                       : CopyData(sSource.get(), sDest.get(), true, SourceFileData.FileSize);
     if (code == 0 && UserBreak())
         code = ceUserBreak;
+    if ((code = EndRestore(code)))
+        return code;
+    return FinishDestination(FCopyStorage, FCopyAltStreams, SourceFileData.FileAttr, SourceFileData.TimeStamps,
+                             FCopyAcl);
+}
+
+quint32 TUnpackThread::EndRestore(quint32 code)
+{
     if (code) {
         DiscardRestore();
         return code;
     }
-    code = CommitRestore();
-    if (code)
-        return code;
-    return FinishDestination(FCopyStorage, FCopyAltStreams, SourceFileData.FileAttr, SourceFileData.TimeStamps,
-                             FCopyAcl);
+    return CommitRestore();
 }
 
 void TUnpackThread::DiscardRestore()

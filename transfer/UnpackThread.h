@@ -45,6 +45,9 @@ protected:
     quint32 RestorePlainCopy();
     // Closes the streams and deletes the temporary file; the target stays untouched.
     void DiscardRestore();
+    // Ends the written data by the result of writing it: a failure (returned as it is) discards
+    // the temporary file, success commits it over the target.
+    quint32 EndRestore(quint32 code);
 
     // Unpacks the one entry of a one-entry zip copy (S at its local header) into D.
     quint32 ExtractZipEntry(QIODevice *S, QIODevice *D, quint32 &unixTime);
