@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include "OrvTestPaths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 namespace {
 

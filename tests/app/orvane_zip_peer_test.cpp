@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 namespace {
 

@@ -97,6 +97,7 @@ TEST(FileVersionInfo, FirstTranslationAcrossABufferBoundary)
 #include <sys/un.h>
 #include <unistd.h>
 #include <utmpx.h>
+#include "OrvTestPaths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#include "OrvTestPaths.h"
 
 void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include "OrvTestPaths.h"
 
 namespace orvtest {
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include "OrvTestPaths.h"
 
 namespace orvtest {
 

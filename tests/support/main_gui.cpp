@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 namespace orvtest {
 const char *&guiScreenConfig()

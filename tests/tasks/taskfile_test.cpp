@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <new>
+#include "OrvTestPaths.h"
 
 namespace {
 

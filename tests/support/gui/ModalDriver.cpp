@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 namespace orvtest {
 
