@@ -4,6 +4,7 @@
 #include "platform/WinPath.h"
 #include "platform/WinVersionResource.h"
 #include "support/TestSupport.h"
+#include "OrvTestPaths.h"
 
 #include <QCoreApplication>
 
@@ -97,7 +98,6 @@ TEST(FileVersionInfo, FirstTranslationAcrossABufferBoundary)
 #include <sys/un.h>
 #include <unistd.h>
 #include <utmpx.h>
-#include "OrvTestPaths.h"
 
 namespace {
 
