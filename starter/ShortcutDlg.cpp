@@ -59,15 +59,15 @@ TShortcutDialog::TShortcutDialog(QWidget *parent) : TForm(parent)
 
     OKBtn = new TButton(this, KitConsts::BtnOK());
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    SetBounds(OKBtn, 354, 350, 75, 25);
+    SetBounds(OKBtn, 354, 364, 75, 25);
     OKBtn->SetModalResult(mrOk);
     OKBtn->SetDefault(true);
     CancelBtn = new TButton(this, KitConsts::BtnCancel());
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    SetBounds(CancelBtn, 435, 350, 75, 25);
+    SetBounds(CancelBtn, 435, 364, 75, 25);
     CancelBtn->SetModalResult(mrCancel);
     CancelBtn->SetCancel(true);
-    SetClientSize(520, 384);
+    SetClientSize(520, 399);
 
     connect(rgAction, &TRadioGroup::Clicked, this, [this] { UpdateTerminate(); });
 }

@@ -90,7 +90,7 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     SetAnchors(cbTasks, akLeftTopRight);
     bbNewGroup = Button(this, QStringLiteral("bbNewGroup"), Gs("&New group..."), rsAddNewGroup(), 360, 27, 120);
     SetAnchors(bbNewGroup, akRightTop);
-    bbEditGroups = Button(this, QStringLiteral("bbEditGroups"), Gs("Edit &list..."), rsEditGroupList(), 490, 27, 120);
+    bbEditGroups = Button(this, QStringLiteral("bbEditGroups"), Gs("Edit l&ist..."), rsEditGroupList(), 490, 27, 120);
     SetAnchors(bbEditGroups, akRightTop);
 
     // --- account and password ----------------------------------------------------------------
@@ -120,7 +120,7 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     SetAnchors(lbTasks, akAll);
     bbAddTask = Button(this, QStringLiteral("bbAddTask"), Gs("&Add..."), Gs("Add backup task to list"), 480, 162, 130);
     bbRemTask = Button(this, QStringLiteral("bbRemTask"), Gs("&Remove"), Gs("Remove backup task from list"), 480, 192, 130);
-    UpBtn = Button(this, QStringLiteral("UpBtn"), Gs("Move &up"), Gs("Move backup task one up"), 480, 222, 130);
+    UpBtn = Button(this, QStringLiteral("UpBtn"), Gs("Mo&ve up"), Gs("Move backup task one up"), 480, 222, 130);
     DownBtn = Button(this, QStringLiteral("DownBtn"), Gs("Move &down"), Gs("Move backup task one down"), 480, 252, 130);
     bbEditTask = Button(this, QStringLiteral("bbEditTask"), Gs("&Edit task"), Gs("Edit backup task"), 480, 286, 130);
     for (QWidget *w : {static_cast<QWidget *>(bbAddTask), static_cast<QWidget *>(bbRemTask),
@@ -144,14 +144,14 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     seDelay->setRange(1, 99);
     seDelay->setValue(2);
     seDelay->setSuffix(QStringLiteral(" s"));
-    Label(pnDelay, QStringLiteral("laDelay"), Gs("Status display &time:"), seDelay, 4, 4, 200);
+    Label(pnDelay, QStringLiteral("laDelay"), Gs("Status displa&y time:"), seDelay, 4, 4, 200);
     SetBounds(seDelay, 210, 1, 70, 23);
 
     cbNoSplash = Check(this, QStringLiteral("cbNoSplash"), Gs("No &splash screen"), 312, 330, 290);
     cbSound = Check(this, QStringLiteral("cbSound"), Gs("Play s&ound"), 312, 354, 290);
-    cbParallel = Check(this, QStringLiteral("cbParallel"), Gs("Parallel &processing of tasks"), 312, 378, 290);
+    cbParallel = Check(this, QStringLiteral("cbParallel"), Gs("Parallel pro&cessing of tasks"), 312, 378, 290);
     cbRunAs = Check(this, QStringLiteral("cbRunAs"), Gs("Run as ad&ministrator"), 312, 402, 290);
-    cbDelay = Check(this, QStringLiteral("cbDelay"), Gs("Dela&y between tasks"), 330, 428, 190);
+    cbDelay = Check(this, QStringLiteral("cbDelay"), Gs("De&lay between tasks"), 330, 428, 190);
     seStartDelay = new QSpinBox(this);
     seStartDelay->setObjectName(QStringLiteral("seStartDelay"));
     seStartDelay->setRange(0, 3600);
@@ -165,28 +165,28 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
 
     leLogDir = new QLineEdit(this);
     leLogDir->setObjectName(QStringLiteral("leLogDir"));
-    SetAnchors(Label(this, QStringLiteral("laLogDir"), Gs("Directory for &log files:"), leLogDir, 10, 492, 300), akLeftBottom);
+    SetAnchors(Label(this, QStringLiteral("laLogDir"), Gs("Direc&tory for log files:"), leLogDir, 10, 492, 300), akLeftBottom);
     SetBounds(leLogDir, 10, 510, 560, 23);
     SetAnchors(leLogDir, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akRight | TAnchorKind::akBottom);
     bbLogDir = Button(this, QStringLiteral("bbLogDir"), QStringLiteral("..."), rsSelectLogDir(), 576, 508, 34);
     SetAnchors(bbLogDir, akRightBottom);
 
-    cbMail = Check(this, QStringLiteral("cbMail"), Gs("Send &mail on errors"), 10, 546, 250);
+    cbMail = Check(this, QStringLiteral("cbMail"), Gs("Send mail on errors"), 10, 546, 250);
     SetAnchors(cbMail, akLeftBottom);
-    bbMail = Button(this, QStringLiteral("bbMail"), Gs("Mail se&ttings..."),
+    bbMail = Button(this, QStringLiteral("bbMail"), Gs("Mail settings..."),
                     Gs("Settings for automatic E-Mail delivery after backup"), 270, 543, 150);
     SetAnchors(bbMail, akLeftBottom);
 
     // --- commands ----------------------------------------------------------------------------
-    bbStart = Button(this, QStringLiteral("bbStart"), Gs("&Start backup"), Gs("Start backup"), 10, 584, 145, 30);
-    bbShowOrvLog = Button(this, QStringLiteral("bbShowOrvLog"), Gs("Backup lo&g"), Gs("Show backup log file"), 161, 584, 145, 30);
+    bbStart = Button(this, QStringLiteral("bbStart"), Gs("Start bac&kup"), Gs("Start backup"), 10, 584, 145, 30);
+    bbShowOrvLog = Button(this, QStringLiteral("bbShowOrvLog"), Gs("Backup log"), Gs("Show backup log file"), 161, 584, 145, 30);
     bbShowLog = Button(this, QStringLiteral("bbShowLog"), Gs("Starter log"), Gs("Show OrvStarter log file"), 312, 584, 145, 30);
-    bbDesktop = Button(this, QStringLiteral("bbDesktop"), Gs("Des&ktop shortcut..."),
+    bbDesktop = Button(this, QStringLiteral("bbDesktop"), Gs("Desktop shortcut..."),
                        Gs("Create Desktop shortcut to start backups"), 463, 584, 147, 30);
     bbNewWinTask = Button(this, QStringLiteral("bbNewWinTask"), Gs("Sc&heduled task..."), rsCreateWinTask(), 10, 620, 145, 30);
-    bbEditWinTask = Button(this, QStringLiteral("bbEditWinTask"), Gs("Edit scheduled tas&k..."),
+    bbEditWinTask = Button(this, QStringLiteral("bbEditWinTask"), Gs("Edit scheduled task..."),
                            Gs("Edit Windows scheduled task"), 161, 620, 145, 30);
-    bbInfo = Button(this, QStringLiteral("bbInfo"), Gs("&Info"), Gs("Info about the program"), 312, 620, 145, 30);
+    bbInfo = Button(this, QStringLiteral("bbInfo"), Gs("Info"), Gs("Info about the program"), 312, 620, 145, 30);
     bbQuit = Button(this, QStringLiteral("bbQuit"), Gs("&Quit"), Gs("Quit program and save settings"), 463, 620, 147, 30);
     bbQuit->SetCancel(true);
     for (TButton *b : {bbStart, bbShowOrvLog, bbShowLog, bbDesktop, bbNewWinTask, bbEditWinTask, bbInfo, bbQuit})

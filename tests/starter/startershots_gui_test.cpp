@@ -34,10 +34,38 @@ QString scaleTag()
     return f.contains(QLatin1Char('.')) ? f : f + QStringLiteral(".0");
 }
 
-// Visible controls lie inside their window, and texts of buttons, check boxes and labels fit.
+// The accelerator letter of a caption ("&x"), 0 for none.
+QChar mnemonic(const QString &text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// Visible controls lie inside their window, texts of buttons, check boxes and labels fit, and no
+// two controls of a window share an accelerator.
 void checkReadable(QWidget *window)
 {
     const QRect inside = window->rect();
+    QMap<QChar, QString> letters;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        QString text;
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            text = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(w))
+            text = l->text();
+        const QChar m = mnemonic(text);
+        if (m.isNull() || !w->isVisibleTo(window))
+            continue;
+        EXPECT_FALSE(letters.contains(m)) << window->objectName().toStdString() << ": \"" << text.toStdString()
+                                          << "\" and \"" << letters.value(m).toStdString() << "\" share an accelerator";
+        letters.insert(m, text);
+    }
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(window) || w->isWindow())
             continue;
