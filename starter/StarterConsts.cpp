@@ -68,5 +68,10 @@ QString rsLogNotFound() { return gtx("Log file not found: "); }
 QString rsEnterFixedPwd() { return gtx("Enter fixed password for user account"); }
 
 QString rsEditWinTask() { return gtx("Edit Windows Scheduled Task"); }
+QString rsAppStartError() { return gtx("Error starting application: %s"); }
+QString rsStartApp() { return gtx("Start an application under different user account"); }
+QString rsNoFileManager() { return gtx("Please specify a file manager!"); }
+QString rsNoApplication() { return gtx("Please specify an application!"); }
+QString rsPwdForUser() { return gtx("Password for user: "); }
 
 } // namespace StarterConsts

@@ -66,5 +66,10 @@ QString rsLogNotFound();         // "Log file not found: "
 QString rsEnterFixedPwd();       // "Enter fixed password for user account"
 
 QString rsEditWinTask();         // "Edit Windows Scheduled Task"
+QString rsAppStartError();       // "Error starting application: %s"
+QString rsStartApp();            // "Start an application under different user account"
+QString rsNoFileManager();       // "Please specify a file manager!"
+QString rsNoApplication();       // "Please specify an application!"
+QString rsPwdForUser();          // "Password for user: "
 
 } // namespace StarterConsts

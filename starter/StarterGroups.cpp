@@ -2,6 +2,8 @@
 
 #include "StarterConsts.h"
 
+#include "foundation/StringUtils.h"
+
 TGroupView ShowGroupView(const TTaskProperties &g)
 {
     TGroupView v;
@@ -91,4 +93,26 @@ int SelectionAfterRemove(int index, int count)
     if (count <= 0)
         return -1;
     return qMin(index, count - 1);
+}
+
+QString ApplicationProgram(const QString &appText)
+{
+    QString rest = appText.trimmed();
+    return DequotedStr(CutNextQuotedItem(rest, QLatin1Char(' ')));
+}
+
+bool ApplicationPasswordNeeded(const QString &groupUser, const QString &groupPwd, const QString &account)
+{
+    return groupPwd.isEmpty() || groupUser.compare(account, Qt::CaseInsensitive) != 0;
+}
+
+void AddApplicationHistory(QStringList &history, const QString &appText)
+{
+    const QString t = appText.trimmed();
+    if (t.isEmpty())
+        return;
+    history.removeAll(t);
+    history.prepend(t);
+    while (history.size() > 50)
+        history.removeLast();
 }

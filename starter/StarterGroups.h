@@ -48,3 +48,12 @@ int DelayAfterCheck(int startDelay, bool checked);
 bool DisplayTimeShown(int status);
 // The entry selected after removing entry index from a list that now has count entries.
 int SelectionAfterRemove(int index, int count);
+
+// "Start an application under different user account": the program of an application text (its
+// first item, blanks separating, double quotes respected), whose file must exist; the whole text
+// is the command line.
+QString ApplicationProgram(const QString &appText);
+// A password is asked when none was handed in or the account was changed (letter case aside).
+bool ApplicationPasswordNeeded(const QString &groupUser, const QString &groupPwd, const QString &account);
+// The history of other applications: the text at the top, once, at most 50 entries.
+void AddApplicationHistory(QStringList &history, const QString &appText);

@@ -1,5 +1,6 @@
 #include "StarterMain.h"
 
+#include "AppDlg.h"
 #include "GroupListDlg.h"
 #include "ShortcutDlg.h"
 #include "StarterConsts.h"
@@ -176,6 +177,8 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     bbMail = Button(this, QStringLiteral("bbMail"), Gs("Mail settings..."),
                     Gs("Settings for automatic E-Mail delivery after backup"), 270, 543, 150);
     SetAnchors(bbMail, akLeftBottom);
+    bbStartApp = Button(this, QStringLiteral("bbStartApp"), Gs("Start application..."), rsStartApp(), 430, 543, 180);
+    SetAnchors(bbStartApp, akLeftBottom);
 
     // --- commands ----------------------------------------------------------------------------
     bbStart = Button(this, QStringLiteral("bbStart"), Gs("Start bac&kup"), Gs("Start backup"), 10, 584, 145, 30);
@@ -201,7 +204,7 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     // Tab order follows the layout.
     QWidget *order[] = {cbTasks, bbNewGroup, bbEditGroups, leUser, rbPwdPrompt, rbPwdFixed, btnUserPwd, lbTasks,
                         bbAddTask, bbRemTask, UpBtn, DownBtn, bbEditTask, rgStatus, seDelay, cbNoSplash, cbSound,
-                        cbParallel, cbRunAs, cbDelay, seStartDelay, leLogDir, bbLogDir, cbMail, bbMail, bbStart,
+                        cbParallel, cbRunAs, cbDelay, seStartDelay, leLogDir, bbLogDir, cbMail, bbMail, bbStartApp, bbStart,
                         bbShowOrvLog, bbShowLog, bbDesktop, bbNewWinTask, bbEditWinTask, bbInfo, bbQuit};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -249,6 +252,7 @@ TMainForm::TMainForm(TStarterSettings &settings, const TStarterPaths &paths, TSt
     connect(bbNewWinTask, &QPushButton::clicked, this, [this] { bbNewWinTaskClick(); });
     connect(bbEditWinTask, &QPushButton::clicked, this, [this] { bbEditWinTaskClick(); });
     connect(bbInfo, &QPushButton::clicked, this, [this] { bbInfoClick(); });
+    connect(bbStartApp, &QPushButton::clicked, this, [this] { bbStartAppClick(); });
     connect(bbQuit, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -304,7 +308,7 @@ void TMainForm::ShowGroup(int index)
     cbTasks->setCurrentIndex(index);
     const TGroupView v = ShowGroupView(g);
     leLogDir->setText(v.AltLogDir);
-    bbShowOrvLog->setEnabled(true);
+    bbShowOrvLog->setEnabled(!v.AltLogDir.isEmpty() && DirectoryExists(v.AltLogDir));
     leUser->setText(v.User);
     UserPwd = v.Pwd;
     rbPwdPrompt->setChecked(v.PwdPrompt);
@@ -663,6 +667,19 @@ void TMainForm::bbEditWinTaskClick()
 void TMainForm::bbInfoClick()
 {
     InfoDialogAt(ControlBottomLeft(bbInfo), ProgramVersionText(4) + QLatin1Char('\n') + NoticeText());
+}
+
+void TMainForm::bbStartAppClick()
+{
+    StoreGroup();
+    const TTaskProperties *g = shown();
+    QString user = g ? g->User : QString(), pwd = g ? g->Pwd : QString(), app;
+    TAppDialog dlg(this);
+    dlg.LoadFromIni(m_paths.IniName, QStringLiteral("Applications"));
+    if (OnAppDialog)
+        OnAppDialog(dlg);
+    if (dlg.Execute(user, pwd, app))
+        m_run.StartAppAsUser(user, pwd, app);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

@@ -40,6 +40,8 @@ public:
     // The Task Scheduler connection (null when it is not available) and its opening result.
     TWinTaskScheduler *TaskScheduler = nullptr;
     quint32 TaskSchedStatus = 0;
+    // Prepares the application dialog before it runs (tests answer its pickers); may be empty.
+    std::function<void(class TAppDialog &)> OnAppDialog;
     // The task-file picker (multi-select); replaceable for tests.
     std::function<QStringList(const QString &title, const QString &filter, const QString &folder)> PickTaskFiles;
 
@@ -70,6 +72,7 @@ public:
     TButton *bbLogDir;
     QCheckBox *cbMail;
     TButton *bbMail;
+    TButton *bbStartApp;
     TButton *bbStart, *bbShowOrvLog, *bbShowLog, *bbDesktop, *bbNewWinTask, *bbEditWinTask, *bbInfo, *bbQuit;
     QLabel *laVersion;
 
@@ -97,6 +100,7 @@ public:
     void bbNewWinTaskClick();
     void bbEditWinTaskClick();
     void bbInfoClick();
+    void bbStartAppClick();
 
 protected:
     void FormShow() override;

@@ -507,3 +507,18 @@ bool TStarterRun::SuspendSystem(TStarterSuspendMode mode)
         ShowError(ErrorMark + SafeFormat(rsSuspendError(), SystemErrorText(win::lastError())));
     return false;
 }
+
+bool TStarterRun::StartAppAsUser(const QString &user, const QString &pwd, const QString &app)
+{
+    QString domain, name;
+    SplitAccount(user, domain, name);
+    try {
+        win::ProcessHandle process = StartFunc(name, domain, pwd, app, QString());
+        win::CloseProcess(process);
+        return true;
+    } catch (const EProcessError &e) {
+        if (ShowError)
+            ShowError(SafeFormat(rsAppStartError(), e.Message()));
+        return false;
+    }
+}

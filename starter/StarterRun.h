@@ -65,6 +65,10 @@ public:
     QString BuildEditCommandLine(const TTaskProperties &group, const QString &taskFile) const;
     void EditTaskAsUser(const TTaskProperties &group, int index);
 
+    // Starts a program (App: its command line) under an account without waiting; a failure is an
+    // error box "Error starting application: ...". False when it could not be started.
+    bool StartAppAsUser(const QString &user, const QString &pwd, const QString &app);
+
     // The unattended run of the groups named on the command line; true when the program ends
     // afterwards (the option "force"), false when the window is to be shown. A backup program
     // that cannot be found or started is logged and leaves StartFailed set.

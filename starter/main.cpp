@@ -105,6 +105,10 @@ int main(int argc, char *argv[])
     window.TaskScheduler = int(schedStatus) >= 0 ? scheduler.get() : nullptr;
     window.TaskSchedStatus = schedStatus;
     window.TaskIndex = settings.IndexOfGroup(settings.LastTask);
+    if (settings.Left >= 0 && settings.Top >= 0)
+        window.move(settings.Left, settings.Top);
+    if (settings.Width > 0 && settings.Height > 0)
+        window.resize(settings.Width, settings.Height);
     window.show();
     return app.exec();
 }

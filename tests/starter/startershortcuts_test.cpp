@@ -154,13 +154,22 @@ TEST_F(GroupStarts, ScheduledTaskStartsTheGroup)
     ASSERT_TRUE(FindGroupScheduledTask(*scheduler, Win(starter), QStringLiteral("night run"), name, cmdLine));
     EXPECT_EQ(name, QStringLiteral("Starter-Night run"));
     EXPECT_EQ(cmdLine, ShortcutCommandLine(options));
+    TShortcutOptions edited = options;
+    edited.Action = saShutdown;
+    ASSERT_EQ(UpdateGroupScheduledTask(*scheduler, name, ShortcutCommandLine(edited), error), 0u) << error.toStdString();
+    ASSERT_EQ(win::getRegisteredTask(QStringLiteral("\\"), name, info), 0u);
+    EXPECT_EQ(info.Definition.Actions[0].Arguments, ShortcutCommandLine(edited));
+    EXPECT_EQ(info.Definition.Triggers.size(), 1);
+    ASSERT_EQ(UpdateGroupScheduledTask(*scheduler, name, ShortcutCommandLine(options), error), 0u);
 
     // The service runs it as it would on its schedule: the environment of this test reaches it.
+    const QByteArray powerLog = qgetenv("ORVANE_POWER_LOG");
     qputenv("ORVANE_POWER_LOG", PowerLogFile().toUtf8());
     ASSERT_EQ(win::runTask(QStringLiteral("\\"), QStringLiteral("Starter-Night run"), {}), 0u);
     EXPECT_TRUE(orvtest::waitUntil([&] {
         return RunLog().contains(QStringLiteral("  ==> The user will be logged off!")) && !PowerLog().isEmpty();
     }));
+    qputenv("ORVANE_POWER_LOG", powerLog);
     ExpectGroupRan();
     win::setTaskStoreFolder(QString());
 }

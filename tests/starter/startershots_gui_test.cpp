@@ -2,6 +2,7 @@
 // the dark style, at the scale this run was started with (CTest runs it at 1.0 and at 1.5), into
 // <build>/screenshots. Each shot also checks what a person needs to read and reach: every
 // control inside its window, no caption cut off.
+#include "starter/AppDlg.h"
 #include "starter/ShortcutDlg.h"
 #include "starter/StarterMailDlg.h"
 #include "starter/StarterMain.h"
@@ -171,6 +172,17 @@ TEST_P(StarterShots, MainWindowAndDialogs)
     });
     form.MailBtnClick();
     EXPECT_TRUE(m.done());
+
+    ModalDriver a;
+    a.step([this](QWidget *w) {
+        auto *dlg = static_cast<TAppDialog *>(w);
+        dlg->edFileManager->setText(QStringLiteral("C:\\Program Files\\Files\\files.exe"));
+        dlg->cbApplication->setEditText(QStringLiteral("\"C:\\Windows\\notepad.exe\" C:\\Logs\\backup.log"));
+        shoot(w, QStringLiteral("starter-app-") + tag());
+        w->close();
+    });
+    form.bbStartAppClick();
+    EXPECT_TRUE(a.done());
     form.close();
 }
 

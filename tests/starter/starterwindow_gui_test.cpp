@@ -2,6 +2,7 @@
 // controls (found by object name) and the dialogs they open (answered by the modal driver), and
 // the settings file it leaves is read back. The group rules themselves are tested without
 // widgets first.
+#include "starter/AppDlg.h"
 #include "starter/ShortcutDlg.h"
 #include "starter/StarterGroups.h"
 #include "starter/StarterMailDlg.h"
@@ -491,4 +492,82 @@ TEST_F(StarterWindow, MailSettingsAndTheMailBox)
     auto ini = TUnicodeIniFile::CreateForRead(paths.OrvSettingsFile);
     EXPECT_EQ(ini->ReadString(QStringLiteral("SmtpServer"), QStringLiteral("History0"), QString()),
               QStringLiteral("mail.example.org"));
+}
+
+TEST(StarterGroups, ApplicationTexts)
+{
+    // A quoted program with arguments: only the quoted path is the program.
+    EXPECT_EQ(ApplicationProgram(QStringLiteral("\"C:\\Program Files\\Tool\\tool.exe\" -a \"b c\"")),
+              QStringLiteral("C:\\Program Files\\Tool\\tool.exe"));
+    EXPECT_EQ(ApplicationProgram(QStringLiteral("C:\\Tools\\x.exe /s")), QStringLiteral("C:\\Tools\\x.exe"));
+    // A changed account always asks, a stored password of the same account does not.
+    EXPECT_TRUE(ApplicationPasswordNeeded(QStringLiteral("PC\\backup"), QStringLiteral("stored"), QStringLiteral("PC\\other")));
+    EXPECT_FALSE(ApplicationPasswordNeeded(QStringLiteral("PC\\backup"), QStringLiteral("stored"), QStringLiteral("pc\\BACKUP")));
+    EXPECT_TRUE(ApplicationPasswordNeeded(QStringLiteral("PC\\backup"), QString(), QStringLiteral("PC\\backup")));
+    QStringList history{QStringLiteral("b"), QStringLiteral("a")};
+    AddApplicationHistory(history, QStringLiteral("a"));
+    EXPECT_EQ(history, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST_F(StarterWindow, ApplicationStartedUnderTheGroupAccount)
+{
+    const QString tool = Win(dir.write(QStringLiteral("bin/my tool.exe"), "#!/bin/sh\n"));
+    auto g = std::make_unique<TTaskProperties>(QStringLiteral("Night"));
+    g->User = QStringLiteral("PC\\backup");
+    g->Pwd = QStringLiteral("stored");
+    g->PwdPrompt = false;
+    settings.Groups.push_back(std::move(g));
+    auto form = Open();
+    QStringList asked;
+    form->OnAppDialog = [&](TAppDialog &dlg) {
+        dlg.AskPassword = [&](const QString &title, QString &pwd) {
+            asked << title;
+            pwd = QStringLiteral("new-pw");
+            return true;
+        };
+    };
+    // A missing program is refused; a quoted one with arguments starts as its whole text under
+    // the stored account and password.
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            auto *dlg = static_cast<TAppDialog *>(w);
+            EXPECT_EQ(dlg->leUser->text(), QStringLiteral("PC\\backup"));
+            dlg->cbApplication->setEditText(QStringLiteral("C:\\no\\such.exe"));
+            dlg->bbStartApp->click();
+        });
+        d.stepNew([](QWidget *box) {
+            EXPECT_EQ(child<QLabel>(box, "stInfo")->text(), QStringLiteral("Please specify an application!"));
+            box->close();
+        });
+        d.step([tool](QWidget *w) {
+            auto *dlg = static_cast<TAppDialog *>(w);
+            dlg->cbApplication->setEditText(QLatin1Char('"') + tool + QStringLiteral("\" -x \"a b\""));
+            dlg->bbStartApp->click();
+        });
+        form->bbStartApp->click();
+        EXPECT_TRUE(d.done());
+    }
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0], (QStringList{QStringLiteral("PC"), QStringLiteral("backup"), QStringLiteral("stored"),
+                                      QLatin1Char('"') + tool + QStringLiteral("\" -x \"a b\"")}));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Error starting application: not started in a test")});
+
+    // Another account asks for its password; the history is kept in the settings file.
+    {
+        ModalDriver d;
+        d.step([tool](QWidget *w) {
+            auto *dlg = static_cast<TAppDialog *>(w);
+            EXPECT_EQ(dlg->cbApplication->itemText(0), QLatin1Char('"') + tool + QStringLiteral("\" -x \"a b\""));
+            dlg->leUser->setText(QStringLiteral("PC\\other"));
+            dlg->bbStartApp->click();
+        });
+        form->bbStartApp->click();
+        EXPECT_TRUE(d.done());
+    }
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[1].mid(0, 3), (QStringList{QStringLiteral("PC"), QStringLiteral("other"), QStringLiteral("new-pw")}));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Password for user: PC\\other")});
+    form->close();
 }
