@@ -682,6 +682,22 @@ void TMainForm::bbStartAppClick()
         m_run.StartAppAsUser(user, pwd, app);
 }
 
+QString TMainForm::HintOf(QWidget *control) const
+{
+    if (!control)
+        return QString();
+    if (qobject_cast<QRadioButton *>(control)) {
+        if (auto *group = qobject_cast<QGroupBox *>(control->parentWidget()))
+            return group->title().remove(QLatin1Char('&'));
+    }
+    if (qobject_cast<QLineEdit *>(control) && Hint(control).isEmpty()) {
+        for (QLabel *l : findChildren<QLabel *>())
+            if (l->buddy() == control)
+                return l->text().remove(QLatin1Char('&'));
+    }
+    return Hint(control);
+}
+
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {

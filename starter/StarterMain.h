@@ -102,6 +102,9 @@ public:
     void bbInfoClick();
     void bbStartAppClick();
 
+    // F11: a radio button shows its group's caption, an edit its hint or else its label.
+    QString HintOf(QWidget *control) const override;
+
 protected:
     void FormShow() override;
     void closeEvent(QCloseEvent *event) override;

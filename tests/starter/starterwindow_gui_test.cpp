@@ -217,6 +217,11 @@ TEST_F(StarterWindow, WithoutGroupsANewGroupIsShown)
     EXPECT_EQ(form->rgStatus->ItemIndex(), 1);
     EXPECT_TRUE(form->pnDelay->isVisible());
     EXPECT_FALSE(form->cbDelay->isEnabled());
+    // F11 texts: a radio button tells its group, an edit without hint its label.
+    EXPECT_EQ(form->HintOf(form->rgStatus->Item(0)), QStringLiteral("Status window"));
+    EXPECT_EQ(form->HintOf(form->rbPwdFixed), QStringLiteral("Password"));
+    EXPECT_EQ(form->HintOf(form->leLogDir), QStringLiteral("Directory for log files:"));
+    EXPECT_EQ(form->HintOf(form->bbStart), QStringLiteral("Start backup"));
     form->close();
     const TStarterSettings s = Saved();
     ASSERT_EQ(s.Groups.size(), 1u);
