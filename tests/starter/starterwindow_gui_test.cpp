@@ -14,6 +14,7 @@
 #include "platform/WinPath.h"
 #include "platform/WinShellLink.h"
 #include "ui/RadioGroup.h"
+#include "ui/ShowMemo.h"
 
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
@@ -574,5 +575,43 @@ TEST_F(StarterWindow, ApplicationStartedUnderTheGroupAccount)
     ASSERT_EQ(starts.size(), 2);
     EXPECT_EQ(starts[1].mid(0, 3), (QStringList{QStringLiteral("PC"), QStringLiteral("other"), QStringLiteral("new-pw")}));
     EXPECT_EQ(asked, QStringList{QStringLiteral("Password for user: PC\\other")});
+    form->close();
+}
+
+TEST_F(StarterWindow, EditTaskAndTheStarterLog)
+{
+    const QString a = Task(QStringLiteral("a.buj")), b = Task(QStringLiteral("b b.buj"));
+    auto g = std::make_unique<TTaskProperties>(QStringLiteral("Night"));
+    g->User = QStringLiteral("backup");
+    g->AddTask(a, true);
+    g->AddTask(b, true);
+    settings.Groups.push_back(std::move(g));
+    auto form = Open();
+    // The selected task file opens in orvane's editor under the group's account; without a
+    // stored password it is asked for that file.
+    form->lbTasks->setCurrentRow(1);
+    form->bbEditTask->click();
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0][3], QStringLiteral("\"C:\\Program Files\\Orvane\\orvane.exe\" /startapp:orvstarter \"")
+                                + b + QStringLiteral("\" /edit"));
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("Enter the password for user \"backup\"\r\nto start the backup task \"b b.buj\"")});
+
+    // The starter's run log: missing, then shown in the viewer.
+    QString message;
+    {
+        ModalDriver d;
+        d.step([&message](QWidget *box) {
+            message = child<QLabel>(box, "stInfo")->text();
+            box->close();
+        });
+        form->bbShowLog->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(message, QStringLiteral("Log file not found: ") + paths.LogName);
+    dir.write(QStringLiteral("cfg/OrvStarter.log"), "OrvStarter\r\n  ==> Start: today\r\n  *** Unknown group: X\r\n");
+    form->bbShowLog->click();
+    ASSERT_NE(ShowTextDialog.data(), nullptr);
+    EXPECT_TRUE(ShowTextDialog->isVisible());
+    ShowTextDialog->close();
     form->close();
 }
