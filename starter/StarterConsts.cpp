@@ -35,5 +35,43 @@ QString rsBackupRestart() { return gtx("Backup + Restart"); }
 QString rsBackupShutdown() { return gtx("Backup + Shutdown"); }
 QString rsTerminateAll() { return gtx("Terminate all running programs before starting backups"); }
 QString rsMailSubject() { return gtx("OrvStarter error report"); }
+QString rsOneError() { return gtx("1 error"); }
+QString rsErrors() { return gtx("%u errors"); }
+QString rsShutdownError() { return gtx("Error on shutting down or logging off!\r\n%s"); }
+QString rsSuspendError() { return gtx("Error on suspending system!\r\n%s"); }
+QString rsTerminateError() { return gtx("Terminating of \"%s\" failed:"); }
+
+QString rsNoName() { return gtx("Please specify a name for this task!"); }
+QString rsInvalidChars() { return gtx("\"%s\" contains invalid characters (%s)!"); }
+QString rsTaskDescription() { return gtx("This task was created by Orvane"); }
+QString rsNoGroupSelected() { return gtx("Please select at least one backup group!"); }
+QString rsNewGroup() { return gtx("New group"); }
+QString rsAddNewGroup() { return gtx("Add new group"); }
+QString rsGroupName() { return gtx("Name:"); }
+QString rsGroupExists() { return gtx("Group \"%s\" already exists - Edit?"); }
+QString rsEditGroupList() { return gtx("Edit group list"); }
+QString rsBackupGroups() { return gtx("Backup groups"); }
+QString rsSelectTask() { return gtx("Select backup task"); }
+QString rsTaskFilter() { return gtx("Backup tasks|*.%s|all|*.*"); }
+QString rsSelectLogDir() { return gtx("Select log directory"); }
+QString rsCreateShortcut() { return gtx("Create Desktop shortcut"); }
+QString rsShortcutName() { return gtx("Name of shortcut:"); }
+QString rsReplaceShortcut() { return gtx("Replace existing desktop shortcut \"%s\"?"); }
+QString rsShortcutError() { return gtx("Error creating desktop shortcut!"); }
+QString rsCreateWinTask() { return gtx("Create Windows Scheduled Task"); }
+QString rsWinTaskName() { return gtx("Name of task:"); }
+QString rsNext() { return gtx("Next"); }
+QString rsNoWinTasks() { return gtx("No scheduled tasks using %s found!\r\nCreate new task?"); }
+QString rsWinTaskError() { return gtx("Could not create or modify scheduled task!"); }
+QString rsLogNotAvailable() { return gtx("Log not available"); }
+QString rsLogNotFound() { return gtx("Log file not found: "); }
+QString rsEnterFixedPwd() { return gtx("Enter fixed password for user account"); }
+
+QString rsEditWinTask() { return gtx("Edit Windows Scheduled Task"); }
+QString rsAppStartError() { return gtx("Error starting application: %s"); }
+QString rsStartApp() { return gtx("Start an application under different user account"); }
+QString rsNoFileManager() { return gtx("Please specify a file manager!"); }
+QString rsNoApplication() { return gtx("Please specify an application!"); }
+QString rsPwdForUser() { return gtx("Password for user: "); }
 
 } // namespace StarterConsts

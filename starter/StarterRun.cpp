@@ -15,7 +15,14 @@
 #include "foundation/ProcessUtils.h"
 #include "foundation/StringUtils.h"
 
+#include "foundation/WinApiUtils.h"
+#include "tasks/FtpSettings.h"
+#include "transfer/zMailer.h"
+
+#include "platform/PowerActions.h"
+#include "platform/WinError.h"
 #include "platform/WinPath.h"
+#include "platform/WinPower.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,6 +339,11 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
     LogList.append(RunLogLine(rsStart() + NowText()));
     ErrCount = 0;
 
+    if (options.TermProgs)
+        TerminatePrograms(false);
+    if (options.LockScreen)
+        win::PerformPowerAction(win::TPowerAction::paLock);
+
     for (const QString &name : options.ConfigList) {
         const int index = settings.IndexOfGroup(name);
         if (index < 0) {
@@ -362,6 +374,12 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
     }
     if (options.WriteLog)
         WriteRunLog();
+    if (MailData.Enabled && ErrCount > 0)
+        SendErrorMail(MailData);
+    if (options.LogOffMode != sdmNone)
+        LogOffOrShutdown(options.LogOffMode);
+    else if (options.SuspendMode != ssmNone)
+        SuspendSystem(options.SuspendMode);
     return true;
 }
 
@@ -382,4 +400,125 @@ bool TStarterRun::WriteRunLog()
         data += line.toUtf8() + "\r\n";
     data += "\r\n";
     return f.write(data) == data.size();
+}
+
+QString TStarterRun::ErrorMailTitle() const
+{
+    const QString count = ErrCount == 1 ? rsOneError() : SafeFormat(rsErrors(), unsigned(ErrCount));
+    return rsMailSubject() + QStringLiteral(" - ") + count + QLatin1Char(':');
+}
+
+bool TStarterRun::SendErrorMail(const TStarterMailData &mail)
+{
+    TCertInfos certs;
+    InitCertInfos(certs);
+    TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile, QString::fromUtf8(certs.Password));
+    mailer.ContentType = ctUtf8;
+    mailer.Subject = mail.Subject.isEmpty() ? rsMailSubject() : mail.Subject;
+    mailer.Recipients.SetEMailAddresses(mail.Recipients);
+    mailer.Host = mail.SMTP;
+    mailer.Port = mail.Port;
+    mailer.UserId = mail.Username;
+    mailer.Password = mail.Password;
+    mailer.SetSecureTransfer(TSecTransfer(qBound(0, mail.SecureMode, 3)));
+    mailer.HeloName = QStringLiteral("Orvane");
+    if (!SettingsFolder.isEmpty())
+        mailer.SetLogname(win::toHostPath(AddPathDelimiter(SettingsFolder) + QStringLiteral("OrvSmtp.log")));
+    mailer.SetWriteLogFile(mail.WriteLog);
+    // A sender without an address is the display name of the reply address.
+    QString fromAddress;
+    if (mail.Sender.contains(QLatin1Char('@'))) {
+        fromAddress = mail.Sender.trimmed();
+        mailer.From = {QStringLiteral("OrvStarter"), fromAddress};
+    } else {
+        fromAddress = mail.ReplyTo.trimmed();
+        mailer.From = {mail.Sender, fromAddress};
+    }
+    mailer.ClearExtraHeaders();
+    mailer.AddExtraHeader(QStringLiteral("User-Agent"), ProgramVersionText(4));
+    if (!fromAddress.isEmpty())
+        mailer.AddExtraHeader(QStringLiteral("Sender"), fromAddress);
+    if (!mail.ReplyTo.trimmed().isEmpty())
+        mailer.AddExtraHeader(QStringLiteral("Reply-To"), mail.ReplyTo.trimmed());
+    mailer.ClearBody();
+    mailer.AddToBody(ErrorMailTitle());
+    mailer.AddToBody(QString());
+    for (const QString &line : LogList)
+        mailer.AddToBody(line);
+    bool sent = false;
+    try {
+        sent = mailer.Send();
+    } catch (...) {
+        sent = false;
+    }
+    mailer.SetWriteLogFile(false);
+    return sent;
+}
+
+void TStarterRun::LogTerminateError(const QString &text, const QString &detail, bool interactive)
+{
+    if (interactive) {
+        if (ShowError)
+            ShowError(text + QLatin1Char('\n') + detail);
+        return;
+    }
+    LogList.append(ErrorMark + text);
+    LogList.append(QStringLiteral("      ") + detail);
+    ++ErrCount;
+}
+
+void TStarterRun::TerminatePrograms(bool interactive)
+{
+    // The windows of other applications; this system lists none it could reach the process of,
+    // so a listed window is reported as not ended.
+    QStringList titles;
+    QList<quintptr> windows;
+    if (!GetAppWindowList(titles, &windows))
+        return;
+    for (const QString &title : titles)
+        LogTerminateError(SafeFormat(rsTerminateError(), title), SystemErrorText(win::ErrorAccessDenied), interactive);
+}
+
+bool TStarterRun::LogOffOrShutdown(TStarterDownMode mode)
+{
+    win::TPowerAction action = win::TPowerAction::paShutdown;
+    switch (mode) {
+    case sdmNone: return true;
+    case sdmLogOff: action = win::TPowerAction::paLogOff; break;
+    case sdmPowerOff: action = win::TPowerAction::paPowerOff; break;
+    case sdmRestart: action = win::TPowerAction::paReboot; break;
+    case sdmShutdown: action = win::TPowerAction::paShutdown; break;
+    }
+    unsigned error = 0;
+    if (win::PerformPowerAction(action, true, &error))
+        return true;
+    if (ShowError)
+        ShowError(ErrorMark + SafeFormat(rsShutdownError(), SystemErrorText(error)));
+    return false;
+}
+
+bool TStarterRun::SuspendSystem(TStarterSuspendMode mode)
+{
+    if (mode == ssmNone)
+        return true;
+    if (win::setSuspendState(mode == ssmHibernate, false, false))
+        return true;
+    if (ShowError)
+        ShowError(ErrorMark + SafeFormat(rsSuspendError(), SystemErrorText(win::lastError())));
+    return false;
+}
+
+bool TStarterRun::StartAppAsUser(const QString &user, const QString &pwd, const QString &app)
+{
+    QString domain, name;
+    SplitAccount(user, domain, name);
+    try {
+        win::ProcessHandle process = StartFunc(name, domain, pwd, app, QString());
+        win::CloseProcess(process);
+        return true;
+    } catch (const EProcessError &e) {
+        if (ShowError)
+            ShowError(SafeFormat(rsAppStartError(), e.Message()));
+        return false;
+    }
 }

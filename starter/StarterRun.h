@@ -41,6 +41,8 @@ public:
     QString OrvPath;            // the backup program
     QString AIniPath;           // settings folder given with "ini", else empty
     QString LogName;            // the run log
+    QString SettingsFolder;     // the program's log folder (the mail's communication log)
+    TStarterMailData MailData;  // error mail after an unattended run
     QStringList LogList;        // lines of the current run log
     int ErrCount = 0;
     bool StartFailed = false;   // orvane was not found or could not be started
@@ -63,12 +65,29 @@ public:
     QString BuildEditCommandLine(const TTaskProperties &group, const QString &taskFile) const;
     void EditTaskAsUser(const TTaskProperties &group, int index);
 
+    // Starts a program (App: its command line) under an account without waiting; a failure is an
+    // error box "Error starting application: ...". False when it could not be started.
+    bool StartAppAsUser(const QString &user, const QString &pwd, const QString &app);
+
     // The unattended run of the groups named on the command line; true when the program ends
     // afterwards (the option "force"), false when the window is to be shown. A backup program
     // that cannot be found or started is logged and leaves StartFailed set.
     bool CheckForce(TStarterOptions &options, const TStarterSettings &settings);
     // Appends the run log to LogName (one retry after 2 s); false when it cannot be written.
     bool WriteRunLog();
+
+    // Mails the run log to the recipients of the mail settings; failures are swallowed (the
+    // communication log is their only trace). False when the mail was not sent.
+    bool SendErrorMail(const TStarterMailData &mail);
+    // The first line of the error mail: the report title with the error count.
+    QString ErrorMailTitle() const;
+    // Ends the programs of other application windows before a run (exit code 5); a failure is
+    // an error box (interactive) or two run-log lines and one more error.
+    void TerminatePrograms(bool interactive);
+    void LogTerminateError(const QString &text, const QString &detail, bool interactive);
+    // The end actions after an unattended run, through the power layer; a failure is an error box.
+    bool LogOffOrShutdown(TStarterDownMode mode);
+    bool SuspendSystem(TStarterSuspendMode mode);
 
 private:
     void ReportResult(const TTaskProperties &group, int result, const QString &msg, bool interactive);

@@ -1,19 +1,22 @@
 // Program body of OrvStarter.
 #include "StarterConsts.h"
+#include "StarterMain.h"
 #include "StarterRun.h"
 #include "StarterSettings.h"
 
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/UnicodeIniFile.h"
+#include "foundation/WinTask.h"
 #include "ui/PasswordDlg.h"
 #include "ui/SelectDlg.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/StyleUtils.h"
 
 #include "platform/WinPath.h"
 
 #include <QApplication>
-#include <QLabel>
 
 #include <cstdio>
 
@@ -53,6 +56,8 @@ int main(int argc, char *argv[])
     run.OrvPath = paths.OrvPath;
     run.AIniPath = paths.AIniPath;
     run.LogName = paths.LogName;
+    run.SettingsFolder = paths.SettingsFolder;
+    run.MailData = settings.Mail;
     run.ProcessMessages = [] { QCoreApplication::processEvents(); };
     run.ShowError = [](const QString &text) {
         if (HasScreen())
@@ -81,9 +86,29 @@ int main(int argc, char *argv[])
     if (run.CheckForce(options, settings))
         return run.StartFailed ? 1 : 0;
 
-    QLabel window(QStringLiteral("OrvStarter"));
-    window.setWindowTitle(QStringLiteral("OrvStarter"));
-    window.resize(480, 200);
+    // The dark style with the option or the backup program's view setting.
+    SetDarkStyleName(DarkStyleName);
+    if (options.UseDarkMode || ReadIniBool(CfgFileName, QStringLiteral("Config"), QStringLiteral("DarkMode"), false))
+        ApplyDarkStyle(true);
+    std::unique_ptr<TWinTaskScheduler> scheduler;
+    quint32 schedStatus = 0;
+    try {
+        schedStatus = OpenTaskScheduler(scheduler);
+    } catch (const Exception &) {
+        schedStatus = 0x80004005u;
+        scheduler.reset();
+    }
+    TMainForm window(settings, paths, run);
+    window.StarterExe = win::fromHostPath(QApplication::applicationFilePath());
+    if (window.StarterExe.isEmpty())
+        window.StarterExe = QApplication::applicationFilePath();
+    window.TaskScheduler = int(schedStatus) >= 0 ? scheduler.get() : nullptr;
+    window.TaskSchedStatus = schedStatus;
+    window.TaskIndex = settings.IndexOfGroup(settings.LastTask);
+    if (settings.Left >= 0 && settings.Top >= 0)
+        window.move(settings.Left, settings.Top);
+    if (settings.Width > 0 && settings.Height > 0)
+        window.resize(settings.Width, settings.Height);
     window.show();
     return app.exec();
 }

@@ -1,156 +1,9 @@
 // The starter program itself, unattended ("/force"): a copy of it with a recording stand-in of
 // the backup program beside it runs groups of a settings file and writes its run log. Runs under
 // another account need root; that test creates its own account and removes it again.
-#include "starter/StarterSettings.h"
+#include "StarterProgram.h"
 
-#include "platform/WinPath.h"
-
-#include "support/ProgramRun.h"
-#include "support/TempDrives.h"
-#include "support/TestSupport.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
-
-#include <gtest/gtest.h>
-
-#include <pwd.h>
-#include <unistd.h>
-#include "OrvTestPaths.h"
-
-void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
-namespace {
-
-QString Win(const QString &host) { return win::fromHostPath(host); }
-
-const char *FakeOrvane = R"(#!/bin/sh
-f="$ORV_FAKE_RECORD/run-$$.txt"
-{ id -u; for a in "$@"; do printf '%s\n' "$a"; done; } > "$f.tmp" && mv "$f.tmp" "$f"
-code=0
-for a in "$@"; do
-  case "$a" in *exit[0-9]*.buj) code=${a##*exit}; code=${code%%.buj};; esac
-done
-exit $code
-)";
-
-const QFileDevice::Permissions Open755 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                         | QFileDevice::ExeOther;
-
-class StarterProgram : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        QFile::setPermissions(dir.path(), Open755);
-        for (const char *sub : {"bin", "tasks", "cfg"}) {
-            QDir().mkpath(dir.file(QLatin1String(sub)));
-            QFile::setPermissions(dir.file(QLatin1String(sub)), Open755);
-        }
-        QDir().mkpath(dir.file(QStringLiteral("records")));
-        QFile::setPermissions(dir.file(QStringLiteral("records")), QFileDevice::Permissions(0x7777));
-        starter = dir.file(QStringLiteral("bin/OrvStarter"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_BINARY_DIR "/bin/OrvStarter"), starter));
-        QFile::setPermissions(starter, Open755);
-        const QString fake = dir.write(QStringLiteral("bin/orvane"), FakeOrvane);
-        QFile::setPermissions(fake, Open755);
-        cfg = Win(dir.file(QStringLiteral("cfg"))) + QLatin1Char('\\');
-    }
-
-    QString Task(const QString &name)
-    {
-        const QString f = dir.write(QStringLiteral("tasks/") + name, "[Global]\r\n");
-        QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-        return Win(f);
-    }
-
-    TTaskProperties *Group(const QString &name, const QString &user, const QString &pwd)
-    {
-        auto g = std::make_unique<TTaskProperties>(name);
-        g->User = user;
-        g->Pwd = pwd;
-        g->PwdPrompt = false;
-        settings.Groups.push_back(std::move(g));
-        return settings.Groups.back().get();
-    }
-
-    // Runs the starter unattended with the groups; its exit code.
-    int RunStarter(const QStringList &groups)
-    {
-        SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
-        orvtest::ProgramRun program(starter);
-        program.args(QStringList{QStringLiteral("/force"), QStringLiteral("/logmode:1"), QStringLiteral("/ini:") + cfg} + groups);
-        program.env(QStringLiteral("ORV_FAKE_RECORD"), dir.file(QStringLiteral("records")));
-        const orvtest::ProgramResult r = program.workDir(dir.file(QStringLiteral("records"))).run();
-        EXPECT_TRUE(r.finished);
-        return r.exitCode;
-    }
-
-    QStringList RunLog()
-    {
-        const QString text = QString::fromUtf8(orvtest::readFile(dir.file(QStringLiteral("cfg/OrvStarter.log"))));
-        return text.split(QStringLiteral("\r\n"));
-    }
-
-    // Recorded runs: user id and arguments, ordered by instance number.
-    QList<QStringList> Records()
-    {
-        QList<QStringList> out;
-        QDir records(dir.file(QStringLiteral("records")));
-        for (const QString &f : records.entryList({QStringLiteral("run-*.txt")}, QDir::Files)) {
-            QStringList lines = QString::fromUtf8(orvtest::readFile(records.filePath(f))).split(QLatin1Char('\n'));
-            lines.removeLast();
-            out << lines;
-        }
-        std::sort(out.begin(), out.end(), [](const QStringList &a, const QStringList &b) {
-            auto key = [](const QStringList &l) {
-                for (const QString &s : l)
-                    if (s.startsWith(QLatin1String("/xinst:")))
-                        return s.mid(7).toInt();
-                return 0;
-            };
-            return key(a) < key(b);
-        });
-        return out;
-    }
-
-    orvtest::TempDir dir;
-    QString starter, cfg;
-    TStarterSettings settings;
-};
-
-// A local account made for one test and removed after it.
-class TestAccount
-{
-public:
-    TestAccount()
-    {
-        name = QStringLiteral("orvst%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
-        password = QStringLiteral("Pw-%1-x").arg(QRandomGenerator::global()->generate());
-        if (QProcess::execute(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-s"),
-                                                          QStringLiteral("/bin/sh"), name}) != 0)
-            return;
-        created = true;
-        orvtest::ProgramRun chpasswd(QStringLiteral("chpasswd"));
-        const bool passwordSet = chpasswd.input((name + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8()).run().exitCode == 0;
-        const passwd *pw = ::getpwnam(name.toUtf8().constData());
-        ok = passwordSet && pw;
-        uid = pw ? pw->pw_uid : 0;
-    }
-    ~TestAccount()
-    {
-        if (created)
-            QProcess::execute(QStringLiteral("userdel"), {name});
-    }
-    QString name, password;
-    uid_t uid = 0;
-    bool created = false, ok = false;
-};
-
-} // namespace
+using namespace starter_test;
 
 TEST_F(StarterProgram, UnknownGroupsAndAccountsInTheRunLog)
 {
@@ -259,3 +112,48 @@ TEST_F(StarterProgram, BackupProgramBesideAStarterOutsideTheDriveTable)
     EXPECT_EQ(rec[0].last(), QStringLiteral("C:\\t.buj"));
 }
 
+
+// The end action of the command line happens after the groups, through the power layer, and the
+// lock option locks the screen before them; a failing group does not hold them back.
+TEST_F(StarterProgram, EndActionsReachThePowerLayer)
+{
+    Group(QStringLiteral("Night"), QStringLiteral("no-such-user-xyz"), QStringLiteral("pw"))->AddTask(Task(QStringLiteral("a.buj")), true);
+    const struct
+    {
+        QStringList options;
+        QStringList power;      // lines of the power log
+        QString logLine;        // the announcement in the run log (empty: none)
+    } cases[] = {
+        {{"/end:shutdown"}, {"shutdown force"}, "  ==> The system will be shut down!"},
+        {{"/end"}, {}, ""},     // without a colon the option is ignored
+        {{"/end:"}, {"shutdown force"}, "  ==> The system will be shut down!"},
+        {{"/end:rest"}, {"reboot force"}, "  ==> The system will be restarted!"},
+        {{"/end:logoff"}, {"logoff force"}, "  ==> The user will be logged off!"},
+        {{"/end:poweroff"}, {"poweroff force"}, ""},
+        {{"/suspend:standby"}, {"suspend"}, "  ==> The system will enter the standby state!"},
+        {{"/suspend:hib"}, {"hibernate"}, "  ==> The system will enter the hibernate state!"},
+        {{"/end:lock"}, {"lock", "shutdown force"}, "  ==> The system will be shut down!"},
+        {{"/lockscreen", "/suspend:standby"}, {"lock", "suspend"}, "  ==> The system will enter the standby state!"},
+        {{}, {}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        QFile::remove(PowerLogFile());
+        QFile::remove(dir.file(QStringLiteral("cfg/OrvStarter.log")));
+        EXPECT_EQ(RunStarter({QStringLiteral("Night")}, c.options), 1);
+        EXPECT_EQ(PowerLog(), c.power);
+        const QStringList log = RunLog();
+        const int end = int(log.indexOf(QRegularExpression(QStringLiteral("^  ==> End: .*"))));
+        ASSERT_GE(end, 0);
+        EXPECT_EQ(log.value(end + 1), c.logLine);
+    }
+}
+
+// "/logmode:0" runs the groups without writing the run log; the end action happens all the same.
+TEST_F(StarterProgram, NoRunLogWithLogModeZero)
+{
+    Group(QStringLiteral("Night"), QStringLiteral("no-such-user-xyz"), QStringLiteral("pw"))->AddTask(Task(QStringLiteral("a.buj")), true);
+    EXPECT_EQ(RunStarter({QStringLiteral("Night")}, {QStringLiteral("/logmode:0"), QStringLiteral("/end:logoff")}), 1);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("cfg/OrvStarter.log"))));
+    EXPECT_EQ(PowerLog(), QStringList{QStringLiteral("logoff force")});
+}
