@@ -85,11 +85,12 @@ TBuResult TAutoScheduler::runJob(int number, TInteraction interaction, const QSt
         return brError;
     }
     TAutoTask *e = number > 0 && used(number - 1) ? &entry(number - 1) : nullptr;
-    TBackupJob job{number, interaction, file, priority, e ? &e->SchedProps : nullptr, e};
+    TRunRequest request = m_rc.NewRunRequest(file, number, priority, interaction);
+    request.AutoEntry = e;
     TBuResult r;
     do {
         const TDateTime start = now();
-        r = service->DoBackupJob(job);
+        r = service->DoBackupJob(request);
         // A run that was carried out marks the entry's last run and step.
         if (e && r != brError) {
             e->LastTime = start;

@@ -5,24 +5,22 @@
 
 #include "RunControl.h"
 
+struct TBackupContext;
+
 class TEngineRunService : public TRunService
 {
 public:
     explicit TEngineRunService(TRunControl &Control);
 
-    void SetCommandOptions(const TCmdTaskOptions &Options) override
-    {
-        TRunService::SetCommandOptions(Options);
-        m_options = Options;
-    }
-    TBuResult DoBackupJob(const TBackupJob &Job) override;
+    TBuResult DoBackupJob(const TRunRequest &Request) override;
     TBuStatus RunStatus() const override { return m_status; }
     void SetRunStatus(TBuStatus Status) override { m_status = Status; }
-    void SetPendingAction(int Action) override { m_pendingAction = Action; }
+
+protected:
+    // The engine's run of the context that the request was turned into.
+    virtual TBuResult RunEngine(TBackupContext &Context);
 
 private:
     TRunControl &m_control;
-    TCmdTaskOptions m_options;
     TBuStatus m_status = bsOK;
-    int m_pendingAction = 0;
 };

@@ -195,8 +195,6 @@ void TProgram::InitProgram()
     rc.SetExitCode(0, 0);
     if (!rc.NoSplash)
         rc.NoSplash = GlobalSettings.StartSettings.NoSplashScreen;
-    if (rc.RunService())
-        rc.RunService()->SetCommandOptions(rc.CommandTaskOptions());
 }
 
 bool TProgram::RunStartActions()
@@ -220,20 +218,15 @@ bool TProgram::RunStartActions()
             rc.InterActiveMode = iaDelay;
         ReportBatchStart();
         TRunService *s = rc.RunService();
-        TBuResult r = brError;
-        const int pending = rc.GetPendingAction();
         const TStartAction kind = rc.StartActionKind();
-        if (s) {
-            r = kind == TStartAction::Clean    ? s->RunCleanupTasks(rc.CmdTasks, pending, rc.InterActiveMode)
-                : kind == TStartAction::Verify ? s->RunVerifyTasks(rc.CmdTasks, pending, rc.InterActiveMode)
-                                               : s->RunRestoreTasks(rc.CmdTasks, pending, rc.InterActiveMode);
-        } else {
-            // without a service of the main window the tools run the files themselves
-            r = RunToolTaskList(kind == TStartAction::Clean    ? TToolKind::Cleanup
-                                : kind == TStartAction::Verify ? TToolKind::Verify
-                                                               : TToolKind::Restore,
-                                rc.CmdTasks, pending, rc.InterActiveMode, rc.StartAppKind);
-        }
+        const TToolKind tool = kind == TStartAction::Clean    ? TToolKind::Cleanup
+                               : kind == TStartAction::Verify ? TToolKind::Verify
+                                                              : TToolKind::Restore;
+        // the runs offer the pending end action, whatever kind of run they are
+        TRunRequest request = rc.NewRunRequest(QString(), 0, rc.BuThPr, rc.InterActiveMode);
+        request.PendingAction = rc.GetPendingAction();
+        // without a service of the main window the tools run the files themselves
+        const TBuResult r = s ? s->RunToolTasks(tool, rc.CmdTasks, request) : RunToolTaskList(tool, rc.CmdTasks, request);
         rc.SetEndAction(int(r));
         break;
     }
@@ -269,8 +262,6 @@ bool TProgram::RunStartActions()
         else if (rc.AllowAction && (rc.LogOffMode == dmRestart || rc.LogOffMode == dmHybrid))
             rc.AllowAction = false;
         if (!rc.CmdTasks.startsWith(QLatin1Char('#'))) {
-            if (TRunService *s = rc.RunService())
-                s->SetPendingAction(rc.GetPendingAction());
             const TBuResult r = Scheduler.RunBackups(rc.CmdTasks, okRequest, rc.BuThPr, rc.InterActiveMode);
             if (rc.AllowAction)
                 rc.SetEndAction(int(r));

@@ -5,19 +5,9 @@
 
 #include "foundation/OrvUtils.h"
 
-TBuResult TRunService::RunRestoreTasks(const QString &tasks, int pendingAction, TInteraction interaction)
+TBuResult TRunService::RunToolTasks(TToolKind kind, const QString &tasks, const TRunRequest &request)
 {
-    return RunToolTaskList(TToolKind::Restore, tasks, pendingAction, interaction, m_startAppKind);
-}
-
-TBuResult TRunService::RunVerifyTasks(const QString &tasks, int pendingAction, TInteraction interaction)
-{
-    return RunToolTaskList(TToolKind::Verify, tasks, pendingAction, interaction, m_startAppKind);
-}
-
-TBuResult TRunService::RunCleanupTasks(const QString &tasks, int pendingAction, TInteraction interaction)
-{
-    return RunToolTaskList(TToolKind::Cleanup, tasks, pendingAction, interaction, m_startAppKind);
+    return RunToolTaskList(kind, tasks, request, ToolUi);
 }
 
 TRunControl::TRunControl()
@@ -104,28 +94,36 @@ TStartAction TRunControl::StartActionKind() const
     return TStartAction::None;
 }
 
-TCmdTaskOptions TRunControl::CommandTaskOptions() const
+TRunRequest TRunControl::NewRunRequest(const QString &taskFile, int autoIndex, TThreadPriority priority,
+                                       TInteraction interaction) const
 {
-    TCmdTaskOptions o;
+    TRunRequest r;
+    r.TaskFile = taskFile;
+    r.AutoIndex = autoIndex;
+    r.Interaction = interaction;
+    r.CopyPriority = priority;
+    // only a plain run of the command line offers the pending end action in its progress
+    r.PendingAction = autoIndex < 0 ? GetPendingAction() : 0;
+    r.StartAppKind = StartAppKind;
+    r.Instance = OrvInstance;
+    r.WaitTime = Wt >= 0 ? Wt : GlobalSettings.ViewSettings.AutoWaitTime;
     QString zip = AltZip;
     if (zip.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
         zip.chop(4);
-    o.CmdZip = zip;
-    o.CmdTmPeriod = tp;
-    o.CmdProtMode = Pm;
-    o.BuDir = SubDir;
+    r.CmdZip = zip;
+    r.CmdTmPeriod = tp;
+    r.LogMode = Pm;
+    r.BuDir = SubDir;
+    // a replacement drive holds only for the runs that "force" starts
     if (ForceTask)
-        o.ReplSourceDrv = ReplSDrv;
-    o.ReplSourceDir = SDir;
-    o.AltUser = User;
-    o.AltPassword = Pwd;
-    o.SpecMode = BuM > 0 ? BuM : 0;
-    o.WaitTime = Wt;
-    o.DeleteTemp = DelTemp;
-    o.SoundOn = SoundOn;
-    o.Instance = OrvInstance;
-    o.StartAppKind = StartAppKind;
-    return o;
+        r.ReplSourceDrv = ReplSDrv;
+    r.ReplSourceDir = SDir;
+    r.AltUser = User;
+    r.AltPassword = Pwd;
+    r.SpecMode = BuM > 0 ? BuM : 0;
+    r.DelTemp = DelTemp;
+    r.SoundOn = SoundOn;
+    return r;
 }
 
 TBuResult TRunControl::RunTaskList(const QString &tasks, TThreadPriority priority, TInteraction interaction)
@@ -146,7 +144,7 @@ TBuResult TRunControl::RunTaskList(const QString &tasks, TThreadPriority priorit
         const QString file = ExpandTaskFilePath(item, QStringLiteral("buj"));
         TBuResult r;
         do {
-            r = m_service->DoBackupJob({index, ia, file, priority, nullptr});
+            r = m_service->DoBackupJob(NewRunRequest(file, index, priority, ia));
         } while (r == brRepeat);
         listCode = ListResultCode(listCode, ResultCode());
         if (listCode != 0 && listTask == 0)

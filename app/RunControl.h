@@ -8,6 +8,8 @@
 #include "foundation/DateTimeUtils.h"
 #include "tasks/TaskSettings.h"
 #include "tasks/TimePeriod.h"
+#include "engine/RunRequest.h"
+#include "ToolTaskRuns.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,68 +19,29 @@
 
 class TAutoTask;
 
-// Values of the command line that the runs of backup tasks take over (the task window's
-// command-line fields).
-struct TCmdTaskOptions
-{
-    QString CmdZip;              // zip name without ".zip"; empty = the task's own
-    TTimePeriod CmdTmPeriod;     // Mode tmOff = none
-    int CmdProtMode = -1;        // log mode, -1 none
-    QString BuDir;               // destination subfolder
-    QString ReplSourceDrv;       // replacement source drive (only with "force")
-    QString ReplSourceDir;       // replacement source folder
-    QString AltUser;             // account for the destination
-    QString AltPassword;
-    int SpecMode = 0;            // 1 full, 2 differential, 3 incremental, 0 the task's own
-    int WaitTime = -1;           // replaces the settings' wait time when >= 0
-    bool DeleteTemp = true;      // delete temporary files after a run
-    bool SoundOn = true;
-    int Instance = 0;            // number of a parallel child, 0 for a normal start
-    int StartAppKind = 0;        // who started the program (1 Task Scheduler .. 5)
-};
-
-// One run of a backup task file as the controller asks for it.
-struct TBackupJob
-{
-    // > 0: automatic backup Index (1-based), whose alternating schedule (Schedule) decides full,
-    // differential or incremental mode; 0: a plain run; < 0: a plain run whose progress offers
-    // the end actions (the pending action set before).
-    int Index = 0;
-    TInteraction Interaction = iaDelay;
-    QString TaskFile;
-    TThreadPriority Priority = tpNormal;
-    const TSchedule *Schedule = nullptr; // only for Index > 0
-    TAutoTask *Entry = nullptr;          // the automatic backup Index (its schedule and last run)
-};
-
-// The services that carry out runs. The controller calls them; the backup engine and the
-// restore, verify and clean-up tools provide them. A service sets the program result code with
-// TRunControl::SetExitCode (or the global RunResultCode) as its run ends.
+// The services that carry out runs. The controller calls them with the request it filled; the
+// backup engine and the restore, verify and clean-up tools provide them. A service sets the
+// program result code with TRunControl::SetExitCode (or the global RunResultCode) as its run
+// ends.
 class TRunService
 {
 public:
     virtual ~TRunService() = default;
 
-    // Called once before any run with the command-line values of the runs (an override calls
-    // this one too: the tool runners take the caller from it).
-    virtual void SetCommandOptions(const TCmdTaskOptions &options) { m_startAppKind = options.StartAppKind; }
-    // One unattended run of a backup task file. Result: brError when the task could not be run,
-    // brRepeat when the run is to be repeated, else brOK or the end action the run ended with
-    // (brShutdown .. brHibernate; a pending action that was not changed comes back as such).
-    virtual TBuResult DoBackupJob(const TBackupJob &job) = 0;
+    // One unattended run of the request's backup task file. Result: brError when the task could
+    // not be run, brRepeat when the run is to be repeated, else brOK or the end action the run
+    // ended with (brShutdown .. brHibernate; a pending action that was not changed comes back as
+    // such).
+    virtual TBuResult DoBackupJob(const TRunRequest &request) = 0;
     // How the last run ended (bsCancelAll: no further run of this batch).
     virtual TBuStatus RunStatus() const { return bsOK; }
     virtual void SetRunStatus(TBuStatus status) { (void)status; }
-    // End action offered by the progress window of the next runs (0 none .. 4 hibernate).
-    virtual void SetPendingAction(int action) { (void)action; }
-    // The tool runners: every task file of the comma list runs unattended; the result is the
-    // end action chosen (brOK when none) or brError.
-    virtual TBuResult RunRestoreTasks(const QString &tasks, int pendingAction, TInteraction interaction);
-    virtual TBuResult RunVerifyTasks(const QString &tasks, int pendingAction, TInteraction interaction);
-    virtual TBuResult RunCleanupTasks(const QString &tasks, int pendingAction, TInteraction interaction);
-
-private:
-    int m_startAppKind = 0;
+    // The tool runners: every task file of the comma list runs unattended with the request (its
+    // TaskFile set to the file); the result is the end action chosen (brOK when none) or
+    // brError.
+    virtual TBuResult RunToolTasks(TToolKind kind, const QString &tasks, const TRunRequest &request);
+    // The windows of the tool runs (null: none, the runs show nothing and ask nothing).
+    TToolUi *ToolUi = nullptr;
 };
 
 // The actions that only the command line selects.
@@ -173,8 +136,11 @@ public:
     // ---- runs ---------------------------------------------------------------------------------
     void SetRunService(TRunService *service) { m_service = service; }
     TRunService *RunService() const { return m_service; }
-    // The command-line values of the runs (handed to the service by InitProgram).
-    TCmdTaskOptions CommandTaskOptions() const;
+    // The request of one run: the task file, the automatic backup (autoIndex > 0) or a plain run
+    // (0; < 0 offers the pending end action), and every value of the command line that a run
+    // takes over. Every run the controller starts is asked with such a request.
+    TRunRequest NewRunRequest(const QString &taskFile, int autoIndex, TThreadPriority priority,
+                              TInteraction interaction) const;
     // Runs backup task files one after another: Tasks is a comma list (items may be quoted).
     // Each item is expanded with the extension "buj" against the task folder and run
     // unattended; a run status other than bsOK ends the list. The overall result is the first

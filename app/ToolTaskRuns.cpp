@@ -13,9 +13,10 @@
 
 #include <cstdio>
 
-TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingAction, TInteraction Interaction,
-                          int StartAppKind)
+TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunRequest &Request, TToolUi *Ui)
 {
+    const int PendingAction = Request.PendingAction;
+    const TInteraction Interaction = Request.Interaction;
     const QString ext = Kind == TToolKind::Restore ? QStringLiteral("rsj")
         : Kind == TToolKind::Verify               ? QStringLiteral("vfj")
                                                   : QStringLiteral("cuj");
@@ -29,7 +30,7 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingActio
             continue;
         const QString file = ExpandTaskFilePath(item.trimmed(), ext);
         if (!FileExists(file)) {
-            if (!IsQuietMode(Interaction) && StartAppKind == 0) {
+            if (!IsQuietMode(Interaction) && Request.StartAppKind == 0) {
                 // no window tells it here: the message goes to the error output
                 QString text = SafeFormat(gtx("File\r\n\"%s\"\r\nnot found!"), file);
                 text.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -44,21 +45,21 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, int PendingActio
             listCode = ListResultCode(listCode, RunResultCode);
             continue;
         }
+        TRunRequest request = Request;
+        request.TaskFile = file;
         TToolRunOptions o;
-        o.Interaction = Interaction;
-        o.WaitTime = GlobalSettings.ViewSettings.AutoWaitTime;
-        o.Action = PendingAction;
+        o.Ui = Ui;
         TToolRunResult r;
         switch (Kind) {
         case TToolKind::Restore:
-            r = RunRestoreTaskFile(file, o);
+            r = RunRestoreTaskFile(request, o);
             break;
         case TToolKind::Verify:
             o.LogMode = LogModeFor(8);
-            r = RunVerifyTaskFile(file, o);
+            r = RunVerifyTaskFile(request, o);
             break;
         case TToolKind::Cleanup:
-            r = RunCleanupTaskFile(file, o);
+            r = RunCleanupTaskFile(request, o);
             break;
         }
         RunResultCode = r.ExitCode;

@@ -13,11 +13,6 @@ int TBackupHost::ExitCode() const
     return RunResultCode;
 }
 
-int TBackupHost::CallerKind() const
-{
-    return StartSource;
-}
-
 int TBackupHost::ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1, const QString &Text2,
                                  int Colour, int Timeout)
 {

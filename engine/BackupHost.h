@@ -1,6 +1,7 @@
-// What a backup run needs of the program around it: the exit code, the automatic backups, the
-// notification icon, questions to the user, the final status window, the mail report and the
-// programs before and after a run. Every default is the unattended form: it never asks (a
+// What a backup run needs of the program around it: the exit code, the notification icon,
+// questions to the user, the final status window, the mail report and the programs before and
+// after a run. What the run is asked to do (the automatic backup, who started the program) comes
+// with its request, not from here. Every default is the unattended form: it never asks (a
 // question counts as Cancel), shows nothing and keeps the program's globals.
 #pragma once
 
@@ -27,13 +28,8 @@ public:
     virtual int ExitCode() const;
     virtual void StartIconAnimate(const QString &Letter) { (void)Letter; }
     virtual void StopIconAnimate(bool Restore) { (void)Restore; }
-    // The automatic backup with this 1-based number; null when there is none.
-    virtual TAutoTask *AutoTask(int AutoIndex) { (void)AutoIndex; return nullptr; }
     // The automatic backup with the highest number among those that start at log-on.
     virtual int LastLogonAutoTask() const { return 0; }
-    // Who started the program (0 none, 1 Task Scheduler, 2 MailSaver, 3 OrvStarter, 4 OrvAgenda,
-    // 5 OrvWatch).
-    virtual int CallerKind() const;
     virtual bool DownTask() const { return false; }
 
     // ---- questions (unattended: Cancel) ----

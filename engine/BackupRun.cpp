@@ -296,12 +296,12 @@ void TBackupRun::writeHeader(int AutoIndex, const QString &TaskFile)
         const QString line = QStringLiteral("      ") + rsFilename() + QLatin1Char(' ') + m_ctx.Task.LoadedTaskName;
         m_log.WriteToLog(llLong, line);
         mail(line);
-        if (TAutoTask *a = m_host.AutoTask(AutoIndex))
+        if (TAutoTask *a = m_ctx.Options.AutoEntry)
             m_log.WriteToLog(llLong, QStringLiteral("      ") + rsTimeSchedule() + QStringLiteral(": ") + a->GetScheduleDesc());
     } else {
         m_log.WriteToLog(llVerbose, QStringLiteral("  ") + rsFilename() + QLatin1Char(' ') + TaskFile);
         QString caller;
-        switch (m_host.CallerKind()) {
+        switch (m_ctx.Options.StartAppKind) {
         case 1: caller = rsCallerScheduler(); break;
         case 2: caller = rsCallerMailSaver(); break;
         case 3: caller = rsCallerStarter(); break;
@@ -401,13 +401,13 @@ struct TRunGuard
     }
 };
 
-int finalTimeoutOf(TInteraction Interaction)
+int finalTimeoutOf(TInteraction Interaction, int WaitTime)
 {
     switch (Interaction) {
     case iaPrompt: return 0;
-    case iaDelay: return GlobalSettings.ViewSettings.AutoWaitTime;
+    case iaDelay: return WaitTime;
     case iaQuiet: return -1;
-    case iaErrorPrompt: return GlobalSettings.ViewSettings.AutoWaitTime + 0x1000;
+    case iaErrorPrompt: return WaitTime + 0x1000;
     case iaQuietError: return -2;
     default: return 0;
     }
@@ -427,8 +427,12 @@ QString firstSourceVolume(const TSourceList &Sources)
 
 } // namespace
 
-TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteraction Interaction)
+TBuResult TBackupRun::Execute()
 {
+    const TRunRequest &request = m_ctx.Options;
+    const int AutoIndex = request.AutoIndex;
+    const QString &TaskFile = request.TaskFile;
+    const TInteraction Interaction = request.Interaction;
     m_autoIndex = AutoIndex;
     m_taskFile = TaskFile;
     m_interaction = Interaction;
@@ -439,7 +443,7 @@ TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteracti
                                  | (S.DisplayOff ? 0u : quint32(win::EsDisplayRequired)));
     TRunGuard guard{*this};
 
-    TAutoTask *autoTask = AutoIndex > 0 ? m_host.AutoTask(AutoIndex) : nullptr;
+    TAutoTask *autoTask = AutoIndex > 0 ? request.AutoEntry : nullptr;
     QString title;
     if (AutoIndex <= 0)
         title = TaskFile.isEmpty() ? rsNewBackupTask()
@@ -497,7 +501,7 @@ TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteracti
         Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), mode, S.TaskBufferSize);
     }
 
-    const int finalTimeout = finalTimeoutOf(Interaction);
+    const int finalTimeout = finalTimeoutOf(Interaction, request.WaitTime);
     m_askFlag = Interaction == iaPrompt || Interaction == iaErrorPrompt;
     const bool mediaAsk = m_askFlag || Interaction == iaQuietError;
     SyncAllowed = IsSyncAllowed(S, task.Sources.Count());
@@ -527,7 +531,7 @@ TBuResult TBackupRun::Execute(int AutoIndex, const QString &TaskFile, TInteracti
     m_firstVolume = firstSourceVolume(task.Sources);
     if (!abort) {
         QString caption = FullTitle;
-        const QString tag = StartSourceTag(m_host.CallerKind());
+        const QString tag = StartSourceTag(m_ctx.Options.StartAppKind);
         if (!tag.isEmpty())
             caption += QStringLiteral(" - ") + tag;
         m_display.StartRun(caption, finalTimeout, S.ClearDest || (SyncAllowed && S.SyncBefore));
@@ -1346,7 +1350,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
     }
     if (!failed) {
         if (AutoIndex > 0) {
-            if (TAutoTask *a = m_host.AutoTask(AutoIndex)) {
+            if (TAutoTask *a = m_ctx.Options.AutoEntry) {
                 a->LastTime = StartTime;
                 if (a->SchedProps.StepMode > 0)
                     a->SchedProps.LastZyk = a->SchedProps.AktZyk;
@@ -1398,11 +1402,22 @@ private:
 
 } // namespace
 
-TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Interaction, const QString &TaskFile)
+TBuResult DoBackupJob(TBackupContext &Context)
 {
+    const TRunRequest &request = Context.Options;
+    const int AutoIndex = request.AutoIndex;
+    const TInteraction Interaction = request.Interaction;
+    const QString &TaskFile = request.TaskFile;
     TTaskFile &task = Context.Task;
     TLogService &log = Context.Log;
     TBackupHost &host = Context.Host;
+    // The values of the request that the task takes over: a source folder in place of the
+    // task's, the account of the destination, the log mode.
+    task.ReplSourceDir = request.ReplSourceDir;
+    task.CmdAltUser = request.AltUser;
+    task.CmdAltPwd = request.AltPassword;
+    if (request.LogMode >= 0)
+        log.CmdProtMode = request.LogMode;
     task.Sources.Clear();
     const bool interactive = Interaction == iaPrompt || Interaction == iaErrorPrompt;
     // A task file the run cannot take: the code, a line in the default log (and so an entry in
@@ -1412,7 +1427,7 @@ TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Inter
         log.CheckLogError(log.OpenLogFile(1, QString(), false), interactive);
         log.InitLog(rsDataBackup());
         QString title;
-        TAutoTask *a = AutoIndex > 0 ? host.AutoTask(AutoIndex) : nullptr;
+        TAutoTask *a = AutoIndex > 0 ? request.AutoEntry : nullptr;
         if (AutoIndex <= 0)
             title = rsBackupTask() + QStringLiteral(": ") + MakeRelativePath(TaskFolder, TaskFile);
         else
@@ -1426,7 +1441,7 @@ TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Inter
             QString text = Box;
             if (AutoIndex > 0)
                 text = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + text;
-            host.ErrorBox(text, interactive ? 0 : GlobalSettings.ViewSettings.AutoWaitTime);
+            host.ErrorBox(text, interactive ? 0 : request.WaitTime);
         }
         log.CloseLogFile(true);
         return brError;
@@ -1469,7 +1484,7 @@ TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Inter
     log.CheckLogError(log.OpenLogFile(s.TaskProtMode, logName, s.MailMode != mmNone && s.MailData.LogMode != mmNone),
                       interactive);
     TBackupRun run(Context);
-    const TBuResult r = run.Execute(AutoIndex, TaskFile, Interaction);
+    const TBuResult r = run.Execute();
     if (r != brError && task.ReplSourceDir.isEmpty()) {
         // "LastBackup" is the start of this run
         task.StartTime = run.StartTime;

@@ -12,6 +12,7 @@
 #include "BackupHost.h"
 #include "DestFileOps.h"
 #include "LogService.h"
+#include "RunRequest.h"
 #include "RunDisplay.h"
 
 #include "foundation/BuConsts.h"
@@ -86,20 +87,6 @@ struct TPendingCopy
 // without regard to case.
 using TDestListing = QHash<QString, TFileInfo>;
 
-// Run options that come from the command line of the program.
-struct TRunOptions
-{
-    QString CmdZip;        // "zipname"
-    QString BuDir;         // "backupdir"
-    int SpecMode = 0;      // "mode": 1 full, 2 differential, 3 incremental
-    bool InvalidTimeSlot = false; // "timeslot" could not be read
-    // "timeslot" / "gap": the period that selects the files of every entry (Mode tmOff: none).
-    TTimePeriod CmdTmPeriod{tmOff, trModify, 1, 0, 0, 0};
-    QString ReplSourceDrv; // "repldrive": a source drive read through another one ("C=D:")
-    TThreadPriority CopyPriority = tpNormal; // priority of the run's copy workers ("speed")
-    bool DelTemp = true;   // temporary files of failed copies are removed ("retain" clears it)
-};
-
 // Everything a run works with.
 struct TBackupContext
 {
@@ -107,7 +94,8 @@ struct TBackupContext
     TLogService &Log;
     TRunDisplay &Display;
     TBackupHost &Host;
-    TRunOptions Options;
+    // What the run is asked to do (task file, interaction, command-line values, schedule).
+    TRunRequest Options;
 };
 
 // The time-stamp file of a destination folder.
@@ -157,9 +145,9 @@ public:
     explicit TBackupRun(TBackupContext &Context);
     ~TBackupRun();
 
-    // Carries out the run of the loaded task. AutoIndex: > 0 automatic backup, 0 command line,
-    // -1 the task window.
-    TBuResult Execute(int AutoIndex, const QString &TaskFile, TInteraction Interaction);
+    // Carries out the run of the loaded task as the context's request asks (its AutoIndex: > 0
+    // automatic backup, 0 command line, -1 the task window).
+    TBuResult Execute();
 
     // ---- run state (read by the tests and by the steps) ----
     TDateTime StartTime = 0;
@@ -348,6 +336,7 @@ private:
     QString m_vssDrive;
 };
 
-// Runs a task file without the user's help (automatic backups, the command line): loads it,
-// opens the log, runs it, writes the counters back and closes the log.
-TBuResult DoBackupJob(TBackupContext &Context, int AutoIndex, TInteraction Interaction, const QString &TaskFile);
+// Runs the task file of the context's request without the user's help (automatic backups, the
+// command line): loads it, takes over the request's source folder, account and log mode, opens
+// the log, runs it, writes the counters back and closes the log.
+TBuResult DoBackupJob(TBackupContext &Context);

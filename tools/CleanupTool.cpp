@@ -814,8 +814,8 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
     return ToolResultOf(statusCode);
 }
 
-TToolRunResult RunCleanupTaskFile(const QString &TaskFile, const TToolRunOptions &Options)
+TToolRunResult RunCleanupTaskFile(const TRunRequest &Request, const TToolRunOptions &Options)
 {
     TCleanupTool tool;
-    return tool.RunTaskFile(TaskFile, Options);
+    return tool.RunTaskFile(Request, Options);
 }

@@ -90,4 +90,4 @@ bool DirNameDateBefore(const QString &Name, qint64 Limit);
 bool FileMissingAtOrigin(const QString &OriginDir, const QString &SubDir, const QString &Name);
 
 // The unattended run of a clean-up task file ("orvane /clean x.cuj").
-TToolRunResult RunCleanupTaskFile(const QString &TaskFile, const TToolRunOptions &Options);
+TToolRunResult RunCleanupTaskFile(const TRunRequest &Request, const TToolRunOptions &Options = {});

@@ -1461,8 +1461,8 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
     return statusCode == 1 ? brOK : ToolResultOf(statusCode);
 }
 
-TToolRunResult RunRestoreTaskFile(const QString &TaskFile, const TToolRunOptions &Options)
+TToolRunResult RunRestoreTaskFile(const TRunRequest &Request, const TToolRunOptions &Options)
 {
     TRestoreTool tool;
-    return tool.RunTaskFile(TaskFile, Options);
+    return tool.RunTaskFile(Request, Options);
 }

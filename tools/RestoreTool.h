@@ -122,4 +122,4 @@ private:
 };
 
 // The unattended run of a restore task file ("orvane /restore x.rsj").
-TToolRunResult RunRestoreTaskFile(const QString &TaskFile, const TToolRunOptions &Options);
+TToolRunResult RunRestoreTaskFile(const TRunRequest &Request, const TToolRunOptions &Options = {});

@@ -32,8 +32,9 @@ int TToolEngine::StatusWait(bool Interactive, bool Quiet, int WaitTime)
     return Interactive ? 0 : WaitTime;
 }
 
-TToolRunResult TToolEngine::RunTaskFile(const QString &TaskFile, const TToolRunOptions &Options)
+TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolRunOptions &Options)
 {
+    const QString &TaskFile = Request.TaskFile;
     m_ownLog.reset();
     m_ownUi.reset();
     if (Options.Log)
@@ -49,16 +50,16 @@ TToolRunResult TToolEngine::RunTaskFile(const QString &TaskFile, const TToolRunO
         m_ui = m_ownUi.get();
     }
     m_taskFile = TaskFile;
-    m_action = Options.Action;
-    m_interaction = Options.Interaction;
+    m_action = Request.PendingAction;
+    m_interaction = Request.Interaction;
     m_resultCode = 0;
     TToolRunResult result;
     if (!FileExists(TaskFile)) {
         result.ExitCode = m_resultCode = 1;
         return result;
     }
-    const bool quiet = IsQuietMode(Options.Interaction);
-    const bool interactive = Options.Interaction == iaPrompt;
+    const bool quiet = IsQuietMode(Request.Interaction);
+    const bool interactive = Request.Interaction == iaPrompt;
     if (quiet)
         m_ui->IconAnimate(m_letter, true);
     TKeepAwake awake;
@@ -77,7 +78,7 @@ TToolRunResult TToolEngine::RunTaskFile(const QString &TaskFile, const TToolRunO
             message = SafeFormat(TaskFileConsts::rsDamagedTaskFile(), TaskFile);
             result.Result = brError;
         } else {
-            result.Result = Run(interactive, quiet, Options.WaitTime, message);
+            result.Result = Run(interactive, quiet, Request.WaitTime, message);
         }
     } catch (const std::exception &e) {
         m_ui->CloseProgress();

@@ -4,18 +4,16 @@
 #pragma once
 
 #include "foundation/BuConsts.h"
+#include "engine/RunRequest.h"
 #include "tools/ToolServices.h"
 
 #include <QString>
 
 #include <memory>
 
-// Options of an unattended run of a tool task file.
+// What an unattended run of a tool task file works with beside its request.
 struct TToolRunOptions
 {
-    TInteraction Interaction = iaQuiet;
-    int WaitTime = 0;    // seconds a final status stays before it closes by itself
-    int Action = 0;      // end action preselected in the progress window
     int LogMode = -1;    // -1: the program's log mode for the tool
     TToolLog *Log = nullptr; // default: a log file of its own
     TToolUi *Ui = nullptr;   // default: no windows
@@ -35,8 +33,9 @@ public:
     explicit TToolEngine(QChar Letter);
     virtual ~TToolEngine();
 
-    // The unattended run of a task file.
-    TToolRunResult RunTaskFile(const QString &TaskFile, const TToolRunOptions &Options);
+    // The unattended run of the request's task file: its interaction, the wait time of its final
+    // status (WaitTime) and the end action preselected in its progress (PendingAction).
+    TToolRunResult RunTaskFile(const TRunRequest &Request, const TToolRunOptions &Options = {});
 
     int ResultCode() const { return m_resultCode; }
     TToolLog &Log() { return *m_log; }

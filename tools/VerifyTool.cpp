@@ -801,8 +801,8 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
     return ToolResultOf(statusCode);
 }
 
-TToolRunResult RunVerifyTaskFile(const QString &TaskFile, const TToolRunOptions &Options)
+TToolRunResult RunVerifyTaskFile(const TRunRequest &Request, const TToolRunOptions &Options)
 {
     TVerifyTool tool;
-    return tool.RunTaskFile(TaskFile, Options);
+    return tool.RunTaskFile(Request, Options);
 }

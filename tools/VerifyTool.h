@@ -97,4 +97,4 @@ private:
 };
 
 // The unattended run of a verify task file ("orvane /verify x.vfj").
-TToolRunResult RunVerifyTaskFile(const QString &TaskFile, const TToolRunOptions &Options);
+TToolRunResult RunVerifyTaskFile(const TRunRequest &Request, const TToolRunOptions &Options = {});

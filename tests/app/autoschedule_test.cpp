@@ -38,9 +38,9 @@ public:
     TBuStatus afterRun = bsOK;
     TRunControl *control = nullptr;
 
-    TBuResult DoBackupJob(const TBackupJob &job) override
+    TBuResult DoBackupJob(const TRunRequest &job) override
     {
-        runs.append({job.Index, job.Interaction, job.Schedule ? job.Schedule->AktZyk : 0});
+        runs.append({job.AutoIndex, job.Interaction, job.AutoEntry ? job.AutoEntry->SchedProps.AktZyk : 0});
         status = afterRun;
         if (control && !codes.isEmpty())
             control->SetExitCode(codes.takeFirst(), 0);

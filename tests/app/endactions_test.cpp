@@ -14,9 +14,9 @@ class FakeRuns : public TRunService
 {
 public:
     QList<int> indexes;
-    TBuResult DoBackupJob(const TBackupJob &job) override
+    TBuResult DoBackupJob(const TRunRequest &job) override
     {
-        indexes << job.Index;
+        indexes << job.AutoIndex;
         return brOK;
     }
 };

@@ -31,24 +31,22 @@ public:
     TRunControl *control = nullptr;
     QStringList toolCalls;
 
-    TBuResult DoBackupJob(const TBackupJob &job) override
+    TBuResult DoBackupJob(const TRunRequest &job) override
     {
-        calls.append({job.Index, job.Interaction, job.TaskFile, job.Priority});
+        calls.append({job.AutoIndex, job.Interaction, job.TaskFile, job.CopyPriority});
+        pending = job.PendingAction;
         if (control && !codes.isEmpty())
             control->SetExitCode(codes.takeFirst(), calls.size());
         return answers.isEmpty() ? brOK : answers.takeFirst();
     }
     TBuStatus RunStatus() const override { return status; }
-    void SetPendingAction(int action) override { pending = action; }
-    TBuResult RunVerifyTasks(const QString &tasks, int pendingAction, TInteraction ia) override
+    TBuResult RunToolTasks(TToolKind kind, const QString &tasks, const TRunRequest &request) override
     {
-        toolCalls << QStringLiteral("verify %1 %2 %3").arg(tasks).arg(pendingAction).arg(int(ia));
-        return answers.isEmpty() ? brOK : answers.takeFirst();
-    }
-    TBuResult RunCleanupTasks(const QString &tasks, int pendingAction, TInteraction ia) override
-    {
-        toolCalls << QStringLiteral("clean %1 %2 %3").arg(tasks).arg(pendingAction).arg(int(ia));
-        return brOK;
+        const QString name = kind == TToolKind::Verify ? QStringLiteral("verify")
+            : kind == TToolKind::Cleanup               ? QStringLiteral("clean")
+                                                       : QStringLiteral("restore");
+        toolCalls << QStringLiteral("%1 %2 %3 %4").arg(name, tasks).arg(request.PendingAction).arg(int(request.Interaction));
+        return kind == TToolKind::Verify && !answers.isEmpty() ? answers.takeFirst() : brOK;
     }
 };
 

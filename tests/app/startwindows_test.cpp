@@ -68,7 +68,7 @@ public:
     QList<TInteraction> interactions;
     TBuResult answer = brOK;
     std::function<void()> during;
-    TBuResult DoBackupJob(const TBackupJob &job) override
+    TBuResult DoBackupJob(const TRunRequest &job) override
     {
         files << job.TaskFile;
         interactions << job.Interaction;
@@ -227,7 +227,7 @@ TEST_F(StartWindows, TaskHandedOverDuringARunOpensAfterIt)
     {
     public:
         std::function<void()> tool;
-        TBuResult RunCleanupTasks(const QString &, int, TInteraction) override
+        TBuResult RunToolTasks(TToolKind, const QString &, const TRunRequest &) override
         {
             tool();
             return brOK;

@@ -55,7 +55,6 @@ public:
         Folder = FolderAnswer;
         return !FolderAnswer.isEmpty();
     }
-    int CallerKind() const override { return CallerKindValue; }
     void SendMail(const TMailRequest &Request, TLogService &Log) override
     {
         MailStatus = Request.Status;
@@ -67,10 +66,8 @@ public:
         Password = ProgramPassword;
         return !ProgramPassword.isEmpty();
     }
-    TAutoTask *AutoTask(int AutoIndex) override { return AutoIndex == 1 && Auto ? Auto.get() : nullptr; }
 
     int Exit = 0;
-    int CallerKindValue = 0;
     QList<int> Codes;
     QStringList Mail;
     QStringList Questions;
@@ -82,7 +79,6 @@ public:
     std::function<void()> OnConfirm; // runs before the answer (a test changes the medium there)
     TResultStatus FinalKind = psOK;
     QString FinalText;
-    std::unique_ptr<TAutoTask> Auto;
 };
 
 // A quiet display whose message processing can run a hook (to look at the run from inside).
@@ -124,6 +120,7 @@ protected:
         task.Settings.CopyTimeout = 60;
         task.Settings.TaskBufferSize = 65536;
         task.Settings.FullSpeed = true;
+        ctx.Options.WaitTime = GlobalSettings.ViewSettings.AutoWaitTime;
     }
     void TearDown() override
     {
@@ -145,21 +142,36 @@ protected:
         return ref;
     }
 
-    // Opens the run's log (verbose by default), runs the loaded task and closes the log.
+    // Opens the run's log (verbose by default), runs the loaded task and closes the log. The
+    // automatic backup 1 is Auto.
     TBuResult run(int autoIndex = 0, TInteraction interaction = iaQuiet)
     {
         log.OpenLogFile(task.Settings.TaskProtMode, QStringLiteral("run.log"), false);
+        ctx.Options.TaskFile = QStringLiteral("C:\\tasks\\t.buj");
+        ctx.Options.AutoIndex = autoIndex;
+        ctx.Options.AutoEntry = autoIndex == 1 ? Auto.get() : nullptr;
+        ctx.Options.Interaction = interaction;
         TBackupRun r(ctx);
         current = &r;
         if (Prepare)
             Prepare(r);
-        const TBuResult result = r.Execute(autoIndex, QStringLiteral("C:\\tasks\\t.buj"), interaction);
+        const TBuResult result = r.Execute();
         copied = r.FilesCopied;
         processed = r.FilesProcessed;
         errors = r.ErrorCount;
         current = nullptr;
         log.CloseLogFile(false);
         return result;
+    }
+
+    // The unattended run of a task file, as the program's run service starts it.
+    TBuResult runJob(const QString &taskFile, int autoIndex = 0, TInteraction interaction = iaQuiet)
+    {
+        ctx.Options.TaskFile = taskFile;
+        ctx.Options.AutoIndex = autoIndex;
+        ctx.Options.AutoEntry = autoIndex == 1 ? Auto.get() : nullptr;
+        ctx.Options.Interaction = interaction;
+        return DoBackupJob(ctx);
     }
 
     QString logText() { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\run.log"))); }
@@ -186,7 +198,8 @@ protected:
     TLogService log;
     HookDisplay display;
     RecordingHost host;
-    TBackupContext ctx{task, log, display, host, TRunOptions()};
+    std::unique_ptr<TAutoTask> Auto;
+    TBackupContext ctx{task, log, display, host, TRunRequest()};
     TBackupRun *current = nullptr;
     std::function<void(TBackupRun &)> Prepare;
     int copied = 0, processed = 0, errors = 0;

@@ -18,7 +18,7 @@ TEST_F(BackupRunTest, MissingTaskFileExitOneWithFailedRunLog)
 {
     QFile::remove(drives.host(QStringLiteral("C:\\logs\\OrvErrors.log")));
     log.Hooks.ResultCode = [this] { return host.Exit; };
-    EXPECT_EQ(DoBackupJob(ctx, 0, iaQuiet, QStringLiteral("C:\\tasks\\nope.buj")), brError);
+    EXPECT_EQ(runJob(QStringLiteral("C:\\tasks\\nope.buj"), 0, iaQuiet), brError);
     EXPECT_EQ(host.Exit, 1);
     const QString t = QString::fromUtf8(drives.read(QStringLiteral("C:\\cfg\\default.log")));
     EXPECT_TRUE(t.contains(QStringLiteral("File not found: C:\\tasks\\nope.buj")));
@@ -97,7 +97,7 @@ TEST_F(BackupRunTest, HeaderLinesModeLetterAndModePlaceholder)
     task.Settings.Destination = QStringLiteral("E:\\bk\\%MODE%");
     task.Settings.Verify = true;
     ctx.Options.SpecMode = 3;
-    host.CallerKindValue = 5;
+    ctx.Options.StartAppKind = 5;
     run();
     const QString t = logText();
     EXPECT_TRUE(t.contains(QStringLiteral(" - Backup task: C:\\tasks\\t.buj (I)\r\n"))) << t.toStdString();
@@ -166,15 +166,15 @@ TEST_F(BackupRunTest, AlternatingRunUsesItsCycleFolder)
 {
     drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
     addSource(QStringLiteral("C:\\src"));
-    host.Auto = std::make_unique<TAutoTask>(QStringLiteral("Auto"));
-    host.Auto->SchedProps.StepMode = 1;
-    host.Auto->SchedProps.NumZyk = 7;
-    host.Auto->SchedProps.AktZyk = 1;
-    host.Auto->SchedProps.SchedMode = smDiff;
+    Auto = std::make_unique<TAutoTask>(QStringLiteral("Auto"));
+    Auto->SchedProps.StepMode = 1;
+    Auto->SchedProps.NumZyk = 7;
+    Auto->SchedProps.AktZyk = 1;
+    Auto->SchedProps.SchedMode = smDiff;
     run(1);
     EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\BD01F\\Drive_C\\src\\a.txt"), false));
     EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\BD01F\\$TimeStamp.orvu"), false));
-    EXPECT_EQ(host.Auto->SchedProps.LastZyk, 1);
+    EXPECT_EQ(Auto->SchedProps.LastZyk, 1);
 }
 
 TEST_F(BackupRunTest, TimestampFileBytes)
@@ -201,7 +201,7 @@ TEST_F(BackupRunTest, ExampleTaskFileOfTheReadme)
     QFile sample(sourceDir() + QStringLiteral("/examples/backup-folder.buj"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     drives.write(QStringLiteral("C:\\tasks\\backup-folder.buj"), sample.readAll());
-    EXPECT_EQ(DoBackupJob(ctx, 0, iaQuiet, QStringLiteral("C:\\tasks\\backup-folder.buj")), brOK);
+    EXPECT_EQ(runJob(QStringLiteral("C:\\tasks\\backup-folder.buj"), 0, iaQuiet), brOK);
     EXPECT_EQ(host.Exit, 0);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\docs\\note.txt")),
               QByteArray("note"));

@@ -599,11 +599,11 @@ TEST_F(FtpDestTest, AlternatingRunUsesItsRemoteCycleFolder)
     drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
     addSource(QStringLiteral("C:\\src"));
     task.Settings.DestMode = dmDrives;
-    host.Auto = std::make_unique<TAutoTask>(QStringLiteral("Auto"));
-    host.Auto->SchedProps.StepMode = 1;
-    host.Auto->SchedProps.NumZyk = 7;
-    host.Auto->SchedProps.AktZyk = 1;
-    host.Auto->SchedProps.SchedMode = smDiff;
+    Auto = std::make_unique<TAutoTask>(QStringLiteral("Auto"));
+    Auto->SchedProps.StepMode = 1;
+    Auto->SchedProps.NumZyk = 7;
+    Auto->SchedProps.AktZyk = 1;
+    Auto->SchedProps.SchedMode = smDiff;
     run(1);
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();
     EXPECT_EQ(remoteData(QStringLiteral("BD01F/Drive_C/src/a.txt")), QByteArray("a"));

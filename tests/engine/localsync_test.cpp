@@ -506,7 +506,7 @@ TEST_F(LocalSyncTest, SyncCountIsStoredBackInTheTaskFile)
     ForceDirectoriesFor(QStringLiteral("C:\\tasks\\t.buj"));
     ASSERT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\tasks\\t.buj")));
     log.Hooks.ResultCode = [this] { return host.Exit; };
-    EXPECT_EQ(int(DoBackupJob(ctx, 0, iaQuiet, QStringLiteral("C:\\tasks\\t.buj"))), int(brOK))
+    EXPECT_EQ(int(runJob(QStringLiteral("C:\\tasks\\t.buj"), 0, iaQuiet)), int(brOK))
         << drives.read(QStringLiteral("C:\\cfg\\default.log")).toStdString();
     EXPECT_FALSE(inDest(QStringLiteral("gone.txt")));
     TTaskFile again;

@@ -42,7 +42,9 @@ protected:
         log.OpenLogFile(task.Settings.TaskProtMode, QStringLiteral("run.log"), true);
         TBackupRun r(ctx);
         current = &r;
-        const TBuResult result = r.Execute(0, task.LoadedTaskName, iaQuiet);
+        ctx.Options.TaskFile = task.LoadedTaskName;
+        ctx.Options.Interaction = iaQuiet;
+        const TBuResult result = r.Execute();
         current = nullptr;
         log.CloseLogFile(false);
         return result;

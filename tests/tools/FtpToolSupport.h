@@ -76,10 +76,9 @@ protected:
         ASSERT_EQ(backupFile(f, src, QStringLiteral("F:") + remote + storageExt(f)), 0u);
     }
 
-    TToolRunOptions options(TToolLog *log, TToolUi *ui = nullptr, TInteraction mode = iaQuiet)
+    TToolRunOptions options(TToolLog *log, TToolUi *ui = nullptr)
     {
         TToolRunOptions o;
-        o.Interaction = mode;
         o.Log = log;
         o.Ui = ui;
         return o;

@@ -10,6 +10,7 @@
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "engine/RunRequest.h"
 #include "tools/FileTransferList.h"
 #include "tools/ToolServices.h"
 #include "transfer/CopyThread.h"
@@ -28,6 +29,15 @@
 #include <gtest/gtest.h>
 
 namespace tt {
+
+// The request of an unattended tool run of a task file.
+inline TRunRequest ToolRequest(const QString &taskFile, TInteraction interaction = iaQuiet)
+{
+    TRunRequest r;
+    r.TaskFile = taskFile;
+    r.Interaction = interaction;
+    return r;
+}
 
 enum class Form { Plain, Gz, Gze, Enc, Zip, ZipAes };
 

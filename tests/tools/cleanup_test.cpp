@@ -42,9 +42,8 @@ protected:
         QFile::remove(host(s.LogName));
         TToolRunOptions o;
         o.Ui = ui;
-        o.Interaction = i;
         o.LogMode = 3;
-        return RunCleanupTaskFile(path, o);
+        return RunCleanupTaskFile(ToolRequest(path, i), o);
     }
 
     QStringList left(const QString &dir) { return treeOf(host(dir)).keys(); }
@@ -188,7 +187,7 @@ TEST_F(Cleanup, FreeSpaceTakesTheOldestUntilTheSizeIsReached)
     drives.write(path, b);
     TToolRunOptions o;
     o.LogMode = 3;
-    EXPECT_EQ(RunCleanupTaskFile(path, o).ExitCode, 6);
+    EXPECT_EQ(RunCleanupTaskFile(ToolRequest(path), o).ExitCode, 6);
     EXPECT_TRUE(hasLine(log(), QStringLiteral("  *** Invalid task configuration")));
     EXPECT_EQ(left(QStringLiteral("E:\\B")), QStringList({"d"}));
 }

@@ -58,7 +58,7 @@ TEST_P(FtpTools, RestoreGivesTheSourceBackByteForByte)
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
     ASSERT_TRUE(SaveRestoreTask(task, s));
     KeptLog log;
-    const TToolRunResult r = RunRestoreTaskFile(task, options(&log));
+    const TToolRunResult r = RunRestoreTaskFile(ToolRequest(task), options(&log));
     EXPECT_EQ(r.ExitCode, 0) << joined(log).toStdString();
     QMap<QString, QByteArray> want = treeOf(host(QStringLiteral("C:\\Data")));
     QMap<QString, QByteArray> got = treeOf(host(QStringLiteral("C:\\Out")));
@@ -87,13 +87,13 @@ TEST_P(FtpTools, VerifyPassesThenFindsAChange)
     ASSERT_TRUE(SaveVerifyTask(task, s));
     {
         KeptLog log;
-        EXPECT_EQ(RunVerifyTaskFile(task, options(&log)).ExitCode, 0) << joined(log).toStdString();
+        EXPECT_EQ(RunVerifyTaskFile(ToolRequest(task), options(&log)).ExitCode, 0) << joined(log).toStdString();
         EXPECT_TRUE(hasLine(log.kept, QStringLiteral("5 files verified"))) << joined(log).toStdString();
     }
     drives.write(QStringLiteral("C:\\Data\\sub\\both.txt"), QByteArray("both\n").repeated(998) + "b0th\n");
     {
         KeptLog log;
-        EXPECT_EQ(RunVerifyTaskFile(task, options(&log)).ExitCode, 4);
+        EXPECT_EQ(RunVerifyTaskFile(ToolRequest(task), options(&log)).ExitCode, 4);
         EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("both.txt"))) << joined(log).toStdString();
     }
 }
@@ -119,7 +119,7 @@ TEST_P(FtpTools, CleanupDeletesOldFilesAndEmptiedFolders)
     const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
     ASSERT_TRUE(SaveCleanupTask(task, s));
     KeptLog log;
-    EXPECT_EQ(RunCleanupTaskFile(task, options(&log)).ExitCode, 0) << joined(log).toStdString();
+    EXPECT_EQ(RunCleanupTaskFile(ToolRequest(task), options(&log)).ExitCode, 0) << joined(log).toStdString();
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\keep.txt"))));
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\c\\new.txt"))));
     EXPECT_FALSE(QFile::exists(host(QStringLiteral("F:\\bak\\old.txt"))));
@@ -147,7 +147,7 @@ TEST_P(FtpTools, CleanupDeletesOldRootDirectoriesWithTheirFiles)
     const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
     ASSERT_TRUE(SaveCleanupTask(task, s));
     KeptLog log;
-    EXPECT_EQ(RunCleanupTaskFile(task, options(&log)).ExitCode, 0) << joined(log).toStdString();
+    EXPECT_EQ(RunCleanupTaskFile(ToolRequest(task), options(&log)).ExitCode, 0) << joined(log).toStdString();
     EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("F:\\bak\\2014"))));
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\2023\\c.txt"))));
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\old.txt"))));
@@ -206,7 +206,7 @@ TEST_F(FtpSafeForms, ReconnectionRefusesAServerWithAnotherCertificate)
     // between the scan and the deletion the address leads to the other server
     ui.onConfirm = [&](TFileTransferList &) { tool.Ftp->Port = impostor.Port(); };
     KeptLog log;
-    EXPECT_EQ(tool.RunTaskFile(task, options(&log, &ui, iaPrompt)).ExitCode, 3) << joined(log).toStdString();
+    EXPECT_EQ(tool.RunTaskFile(ToolRequest(task, iaPrompt), options(&log, &ui)).ExitCode, 3) << joined(log).toStdString();
     EXPECT_EQ(ui.confirmCalls, 1);
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\old.txt"))));
     EXPECT_TRUE(hasLine(log.kept, QStringLiteral("Connection to FTP server failed")));
@@ -231,7 +231,7 @@ TEST_F(FtpSafeForms, CleanupDeletesNothingInAFolderItCannotEnter)
         ASSERT_TRUE(QDir().rename(host(QStringLiteral("F:\\bak\\sub")), host(QStringLiteral("F:\\bak\\moved"))));
     };
     KeptLog log;
-    EXPECT_EQ(tool.RunTaskFile(task, options(&log, &ui, iaPrompt)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(tool.RunTaskFile(ToolRequest(task, iaPrompt), options(&log, &ui)).ExitCode, 4) << joined(log).toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("F:\\bak\\same.txt")), QByteArray("newer, not selected"));
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("F:\\bak\\moved\\same.txt"))));
     EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("Error deleting file")));
@@ -257,7 +257,7 @@ TEST_F(FtpSafeForms, RestoreReadsNothingFromAFolderItCannotEnter)
         ASSERT_TRUE(QDir().rename(host(QStringLiteral("F:\\bak\\sub")), host(QStringLiteral("F:\\bak\\moved"))));
     };
     KeptLog log;
-    EXPECT_EQ(tool.RunTaskFile(task, options(&log, &ui, iaPrompt)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(tool.RunTaskFile(ToolRequest(task, iaPrompt), options(&log, &ui)).ExitCode, 4) << joined(log).toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("top"));
     EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\Out\\sub\\a.txt")))) << "never the top folder's a.txt";
 }
@@ -281,7 +281,7 @@ TEST_F(FtpSafeForms, RemoteNamesNeverLeaveTheDestination)
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
     ASSERT_TRUE(SaveRestoreTask(task, s));
     KeptLog log;
-    EXPECT_EQ(RunRestoreTaskFile(task, options(&log)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(RunRestoreTaskFile(ToolRequest(task), options(&log)).ExitCode, 4) << joined(log).toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Deep\\Out\\good.txt")), QByteArray("good"));
     const QMap<QString, QByteArray> all = treeOf(drives.root(u'C'));
     for (auto it = all.begin(); it != all.end(); ++it)
@@ -325,7 +325,7 @@ TEST_F(FtpSafeForms, RestoreWritesThroughNoLinkAndGivesOneTargetOneFile)
         const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
         ASSERT_TRUE(SaveRestoreTask(task, s));
         KeptLog log;
-        EXPECT_EQ(RunRestoreTaskFile(task, options(&log)).ExitCode, 4) << joined(log).toStdString();
+        EXPECT_EQ(RunRestoreTaskFile(ToolRequest(task), options(&log)).ExitCode, 4) << joined(log).toStdString();
         EXPECT_EQ(drives.read(QStringLiteral("C:\\Other\\f.txt")), QByteArray("mine"));
         EXPECT_EQ(QDir(host(QStringLiteral("C:\\Other"))).entryList(QDir::Files), QStringList{QStringLiteral("f.txt")});
         // "a.txt" and "a.txt.gz" both restore to a.txt: one of them does, the other is an error

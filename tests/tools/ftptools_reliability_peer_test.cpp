@@ -54,7 +54,7 @@ TEST_F(FtpServerGone, RestoreEndsWithTheConnectionLost)
     const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
     ASSERT_TRUE(SaveRestoreTask(task, s));
     KeptLog log;
-    const int code = RunRestoreTaskFile(task, options(&log)).ExitCode;
+    const int code = RunRestoreTaskFile(ToolRequest(task), options(&log)).ExitCode;
     EXPECT_EQ(code, 4) << joined(log).toStdString();
     EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("FTP connection lost!"))) << joined(log).toStdString();
     // nothing half-read stays under a restored name
@@ -80,7 +80,7 @@ TEST_F(FtpServerGone, VerifyEndsWithTheConnectionLost)
     const QString task = QStringLiteral("C:\\Tasks\\v.vfj");
     ASSERT_TRUE(SaveVerifyTask(task, s));
     KeptLog log;
-    EXPECT_EQ(RunVerifyTaskFile(task, options(&log)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(RunVerifyTaskFile(ToolRequest(task), options(&log)).ExitCode, 4) << joined(log).toStdString();
     EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("FTP connection lost!"))) << joined(log).toStdString();
 }
 
@@ -100,6 +100,6 @@ TEST_F(FtpServerGone, CleanupEndsWithTheConnectionLost)
     KillAfterFirstUi ui;
     ui.peer = &peer;
     KeptLog log;
-    EXPECT_EQ(RunCleanupTaskFile(task, options(&log, &ui)).ExitCode, 4) << joined(log).toStdString();
+    EXPECT_EQ(RunCleanupTaskFile(ToolRequest(task), options(&log, &ui)).ExitCode, 4) << joined(log).toStdString();
     EXPECT_TRUE(hasLine(log.Errors(), QStringLiteral("FTP connection lost!"))) << joined(log).toStdString();
 }

@@ -30,7 +30,7 @@ protected:
         makeDir(QStringLiteral("C:\\Tasks"));
         const QString task = QStringLiteral("C:\\Tasks\\p.rsj");
         EXPECT_TRUE(SaveRestoreTask(task, s));
-        return RunRestoreTaskFile(task, TToolRunOptions()).ExitCode;
+        return RunRestoreTaskFile(ToolRequest(task)).ExitCode;
     }
 };
 

@@ -73,10 +73,9 @@ protected:
     TToolRunResult run(const TRestoreSettings &s, TToolUi *ui = nullptr)
     {
         TToolRunOptions o;
-        o.Interaction = iaQuiet;
         o.Ui = ui;
         o.LogMode = 3;
-        return RunRestoreTaskFile(task(s), o);
+        return RunRestoreTaskFile(ToolRequest(task(s)), o);
     }
 
     QStringList log() { return logLines(drives, QStringLiteral("C:\\Logs\\restore.log")); }
@@ -244,7 +243,7 @@ TEST_F(Restore, ExitCodesAndLogLines)
     drives.write(path, b);
     TToolRunOptions o;
     o.LogMode = 3;
-    EXPECT_EQ(RunRestoreTaskFile(path, o).ExitCode, 6);
+    EXPECT_EQ(RunRestoreTaskFile(ToolRequest(path), o).ExitCode, 6);
 
     // an encrypted file and a cancelled password question
     write(QStringLiteral("C:\\Data\\x.txt"), "x");
@@ -358,7 +357,7 @@ TEST_F(Restore, ClearingAndSynchronisingStayInsideWhatTheBackupCovers)
     drives.write(path, b);
     TToolRunOptions o;
     o.LogMode = 3;
-    EXPECT_EQ(RunRestoreTaskFile(path, o).ExitCode, 4);
+    EXPECT_EQ(RunRestoreTaskFile(ToolRequest(path), o).ExitCode, 4);
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("C:\\Out\\Backup\\f.txt"))));
     EXPECT_TRUE(QFile::exists(host(QStringLiteral("C:\\Out\\Unrelated\\mine.txt"))));
 }

@@ -23,7 +23,7 @@ protected:
         makeDir(QStringLiteral("C:\\Tasks"));
         const QString task = QStringLiteral("C:\\Tasks\\p.vfj");
         EXPECT_TRUE(SaveVerifyTask(task, s));
-        return RunVerifyTaskFile(task, TToolRunOptions()).ExitCode;
+        return RunVerifyTaskFile(ToolRequest(task)).ExitCode;
     }
 };
 

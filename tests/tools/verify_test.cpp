@@ -56,7 +56,7 @@ protected:
         TToolRunOptions o;
         o.Ui = ui;
         o.LogMode = 3;
-        return RunVerifyTaskFile(path, o);
+        return RunVerifyTaskFile(ToolRequest(path), o);
     }
 
     QStringList log() { return logLines(drives, QStringLiteral("C:\\Logs\\verify.log")); }
