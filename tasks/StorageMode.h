@@ -16,7 +16,7 @@
 //   7       Origin       ZipArchives    "Separated by subdirectory"
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 // The folders below the destination that receive a source entry.
 enum class TDestLayout : quint8 {
@@ -97,3 +97,30 @@ constexpr TStorageMode StorageModeFromNumber(int Number, TStorageMode Fallback =
 // The kind of destination of the stored flag ("FtpBackup") and back.
 constexpr TDestKind DestKindFromFlag(bool FtpBackup) { return FtpBackup ? TDestKind::Ftp : TDestKind::Local; }
 constexpr bool DestKindFlag(TDestKind Kind) { return Kind == TDestKind::Ftp; }
+
+// ---- Target folders ----------------------------------------------------------------------------
+
+// The folder name of a source drive below the destination: the drive identifier pattern DriveId
+// with "?" standing for the letter of a drive "C:", the server and share of "\\server\share", or a
+// volume name as it is; no delimiter at its end.
+QString DriveFolderFor(const QString &DriveId, const QString &Drive);
+
+// The folder below the destination root that receives a source entry under Layout. Drive is the
+// entry's drive ("C:", "\\server\share", or the volume name of an entry addressed by its label),
+// RelPath the path below it without delimiters at either end (empty for a drive root):
+//   Drives      drive folder, then RelPath
+//   Origin      RelPath
+//   RootFolder  the last folder name of RelPath
+//   OneFolder   nothing (the root itself)
+// The result is "\"-separated and empty for the root itself. The zip methods use the same
+// folders: per drive and subfolder like Drives, per subfolder like Origin; one archive and one
+// archive per root folder are written into the root.
+QString EntryTargetSubPath(TDestLayout Layout, const QString &DriveId, const QString &Drive, const QString &RelPath);
+
+// Root with the entry's sub path appended (Root itself when the sub path is empty).
+QString EntryTargetFolder(TDestLayout Layout, const QString &DriveId, const QString &Root, const QString &Drive,
+                          const QString &RelPath);
+
+// A source folder split into its drive ("C:" or "\\server\share") and the path below it, without
+// delimiters at either end.
+void SplitSourceFolder(const QString &Path, QString &Drive, QString &RelPath);

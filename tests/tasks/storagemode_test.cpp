@@ -57,3 +57,56 @@ TEST(StorageMode, NamedModesAndOutOfRangeNumbers)
 }
 
 } // namespace
+
+namespace {
+
+// The folder of an entry below the destination, for every layout and every form of drive: a drive
+// letter, a share, the volume name of an entry addressed by its label, and a drive root.
+TEST(StorageMode, EntryTargetFolderOfEveryLayout)
+{
+    struct Case {
+        TDestLayout Layout;
+        const char *Drive;
+        const char *Rel;
+        const char *Folder;
+    };
+    const Case cases[] = {
+        {TDestLayout::Drives, "C:", "Data\\Mail", "E:\\Bak\\Drive_C\\Data\\Mail"},
+        {TDestLayout::Drives, "c:", "", "E:\\Bak\\Drive_C"},
+        {TDestLayout::Drives, "\\\\srv\\share", "Docs", "E:\\Bak\\srv\\share\\Docs"},
+        {TDestLayout::Drives, "USBSTICK", "Photos", "E:\\Bak\\USBSTICK\\Photos"},
+        {TDestLayout::Origin, "C:", "Data\\Mail", "E:\\Bak\\Data\\Mail"},
+        {TDestLayout::Origin, "C:", "", "E:\\Bak"},
+        {TDestLayout::OneFolder, "C:", "Data\\Mail", "E:\\Bak"},
+        {TDestLayout::RootFolder, "C:", "Data\\Mail", "E:\\Bak\\Mail"},
+        {TDestLayout::RootFolder, "\\\\srv\\share", "Docs", "E:\\Bak\\Docs"},
+        {TDestLayout::RootFolder, "C:", "", "E:\\Bak"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Drive) + " " + c.Rel);
+        const QString drive = QString::fromUtf8(c.Drive), rel = QString::fromUtf8(c.Rel);
+        EXPECT_EQ(EntryTargetFolder(c.Layout, QStringLiteral("Drive_?"), QStringLiteral("E:\\Bak"), drive, rel),
+                  QString::fromUtf8(c.Folder));
+    }
+    // the sub path alone, as an FTP destination takes it
+    EXPECT_EQ(EntryTargetSubPath(TDestLayout::Drives, QStringLiteral("Drv?"), QStringLiteral("D:"), QStringLiteral("a\\b")),
+              QStringLiteral("DrvD\\a\\b"));
+    EXPECT_EQ(EntryTargetSubPath(TDestLayout::OneFolder, QStringLiteral("Drv?"), QStringLiteral("D:"), QStringLiteral("a")),
+              QString());
+}
+
+TEST(StorageMode, SplitSourceFolder)
+{
+    QString drive, rel;
+    SplitSourceFolder(QStringLiteral("C:\\Data\\Mail\\"), drive, rel);
+    EXPECT_EQ(drive, QStringLiteral("C:"));
+    EXPECT_EQ(rel, QStringLiteral("Data\\Mail"));
+    SplitSourceFolder(QStringLiteral("\\\\srv\\share\\Docs"), drive, rel);
+    EXPECT_EQ(drive, QStringLiteral("\\\\srv\\share"));
+    EXPECT_EQ(rel, QStringLiteral("Docs"));
+    SplitSourceFolder(QStringLiteral("D:\\"), drive, rel);
+    EXPECT_EQ(drive, QStringLiteral("D:"));
+    EXPECT_TRUE(rel.isEmpty());
+}
+
+} // namespace

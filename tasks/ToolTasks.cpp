@@ -1,4 +1,4 @@
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/Destinations.h"
@@ -11,10 +11,11 @@
 #include "foundation/Placeholders.h"
 #include "foundation/UnicodeIniFile.h"
 #include "tasks/FtpSettings.h"
+#include "tasks/StorageMode.h"
 #include "tasks/TaskFile.h"
 #include "tasks/TaskFileCoding.h"
 #include "tasks/TaskFileConsts.h"
-#include "tools/ToolSecNames.h"
+#include "tasks/SecCopyNames.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -110,15 +111,6 @@ bool refuseDamaged(TUnicodeIniFile &Ini, bool OverDamaged, QString *Error)
 QString driveOf(const QString &path)
 {
     return ExtractFileDrive(path);
-}
-
-// The path of a folder below its drive, with a trailing "\" (empty for the drive root).
-QString belowDrive(const QString &path)
-{
-    QString rel = path.mid(driveOf(path).size());
-    while (rel.startsWith(u'\\'))
-        rel.remove(0, 1);
-    return rel.isEmpty() ? QString() : AddPathDelimiter(rel);
 }
 
 // The source and destination folders of a tool's section and their histories ("<prefix>Source",
@@ -410,50 +402,127 @@ void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStri
 
 namespace {
 
-// Location and destination of a backup of the folder Source under the layout DestMode.
-void backupLayout(int DestMode, const QString &Dest, const QString &Source, const QString &DriveId,
+// Takes the sources of a backup task as they are written: the tools only look at the names.
+class TNamesOnlyHost : public ITaskFileHost
+{
+public:
+    int CheckVolume(const QString &Path, const QString &Volume, QString &Resolved, bool Prompt) override
+    {
+        Q_UNUSED(Volume);
+        Q_UNUSED(Prompt);
+        Resolved = Path;
+        return 0;
+    }
+};
+
+// A backup task file read as the backup reads it; false when there is none that can be read.
+bool loadBackupTask(const QString &FileName, TTaskFile &Task)
+{
+    if (FileName.isEmpty() || !FileExists(FileName))
+        return false;
+    TNamesOnlyHost host;
+    Task.SetHost(&host);
+    const bool ok = Task.LoadTaskFile(FileName, true, iaNone);
+    Task.SetHost(nullptr);
+    return ok;
+}
+
+// The first source folder of a backup task as written (the documents folder when it has none),
+// with its volume name.
+QString firstSource(const TTaskFile &Task, QString *Volume = nullptr)
+{
+    if (Task.Sources.IsEmpty()) {
+        if (Volume)
+            Volume->clear();
+        return documentsFolder();
+    }
+    if (Volume)
+        *Volume = Task.Sources[0].VName;
+    return Task.Sources[0].VPath;
+}
+
+// The drive identifier of a backup task (the program's when the task has none).
+QString taskDriveId(const TTaskSettings &Settings)
+{
+    return Settings.DriveId.isEmpty() ? defaultDriveId() : Settings.DriveId;
+}
+
+// The account of a backup task's destination.
+TToolAccount toolAccountOf(const TTaskSettings &Settings)
+{
+    TToolAccount a;
+    a.UserName = Settings.UserAccount;
+    a.Password = a.UserName.isEmpty() ? QString() : Settings.UserPwd;
+    return a;
+}
+
+// A drive identifier for a tool: always with its "?".
+QString toolDriveId(const QString &DriveId)
+{
+    QString id = DriveId;
+    if (!id.contains(u'?'))
+        id += u'?';
+    return id;
+}
+
+// The folder of the archives that a zip method per folder wrote for the backup of Source into
+// Dest. A destination that is the source's drive itself holds the drive folder alone.
+QString zipFolderOf(TDestLayout Layout, const QString &Dest, const QString &Source, const QString &DriveId)
+{
+    QString drive, rel;
+    SplitSourceFolder(Source, drive, rel);
+    if (Layout == TDestLayout::Drives && RemovePathDelimiter(Dest).compare(drive, Qt::CaseInsensitive) == 0)
+        rel.clear();
+    return AddPathDelimiter(EntryTargetFolder(Layout, DriveId, RemovePathDelimiter(Dest), drive, rel));
+}
+
+// The name an archive per root folder takes from its source folder.
+QString rootZipStem(const QString &Source, const QString &DriveId)
+{
+    QString drive, rel;
+    SplitSourceFolder(Source, drive, rel);
+    const QString stem = EntryTargetSubPath(TDestLayout::RootFolder, DriveId, drive, rel);
+    return stem.isEmpty() ? GetLastDirName(RemovePathDelimiter(Source)) : stem;
+}
+
+// Location and destination of a backup of the folder Source under the storage method Mode.
+void backupLayout(TStorageMode Mode, const QString &Dest, const QString &Source, const QString &DriveId,
                   const QString &ZipName, QString &Location, QString &Target)
 {
     const QString d = RemovePathDelimiter(Dest);
     const QString zip = hasZipExt(ZipName) ? ZipName : ZipName + QStringLiteral(".zip");
-    switch (DestMode) {
-    case 1: {
-        QString path;
-        DestinationPathFor(1, DriveId, Dest, path, Source);
-        Location = path;
-        Target = Source;
-        break;
+    if (!Mode.IsZip()) {
+        Location = Dest;
+        switch (Mode.Layout) {
+        case TDestLayout::Origin: {
+            QString drive, rel;
+            SplitSourceFolder(Source, drive, rel);
+            Location = EntryTargetFolder(TDestLayout::Origin, DriveId, Dest, drive, rel);
+            Target = Source;
+            break;
+        }
+        case TDestLayout::OneFolder: Target = Source; break;
+        case TDestLayout::RootFolder: Target = GetParentDir(RemovePathDelimiter(Source)); break;
+        case TDestLayout::Drives: Target.clear(); break;
+        }
+        return;
     }
-    case 2:
-        Location = Dest;
-        Target = Source;
-        break;
-    case 3:
-        Location = Dest;
-        Target = GetParentDir(RemovePathDelimiter(Source));
-        break;
-    case 4:
+    switch (Mode.Layout) {
+    case TDestLayout::OneFolder:
         Location = d + u'\\' + zip;
         Target = AddPathDelimiter(driveOf(Source));
         break;
-    case 5:
-        Location = d + u'\\' + GetLastDirName(RemovePathDelimiter(Source)) + QStringLiteral(".zip");
+    case TDestLayout::RootFolder:
+        Location = d + u'\\' + rootZipStem(Source, DriveId) + QStringLiteral(".zip");
         Target = Source;
         break;
-    case 6: {
-        const QString drive = driveOf(Source);
-        const QString rel = d.compare(drive, Qt::CaseInsensitive) == 0 ? QString() : belowDrive(Source);
-        Location = d + u'\\' + DriveFolderName(DriveId, drive) + rel + zip;
+    case TDestLayout::Drives:
+        Location = zipFolderOf(TDestLayout::Drives, Dest, Source, DriveId) + zip;
         Target.clear();
         break;
-    }
-    case 7:
-        Location = d + u'\\' + belowDrive(Source) + zip;
+    case TDestLayout::Origin:
+        Location = zipFolderOf(TDestLayout::Origin, Dest, Source, DriveId) + zip;
         Target = Source;
-        break;
-    default:
-        Location = Dest;
-        Target.clear();
         break;
     }
 }
@@ -463,36 +532,29 @@ void backupLayout(int DestMode, const QString &Dest, const QString &Source, cons
 void PrefillRestoreFromBackupTask(const QString &BackupTaskFile, TRestoreSettings &S)
 {
     int compression = 2;
-    int destMode = 0;
+    TStorageMode mode;
     QString location, target;
     S.Account = TToolAccount();
     S.FtpBackup = false;
     InitFtpParams(S.FtpParams);
-    if (FileExists(BackupTaskFile)) {
-        auto ini = TUnicodeIniFile::CreateForRead(BackupTaskFile);
-        S.FtpBackup = ini->ReadBool(kGlobal, QStringLiteral("FtpBackup"), false);
-        QString dest;
+    TTaskFile task;
+    if (loadBackupTask(BackupTaskFile, task)) {
+        const TTaskSettings &b = task.Settings;
+        S.FtpBackup = b.BuFtp();
         if (S.FtpBackup)
-            LoadFtpParams(BackupTaskFile, S.FtpParams);
-        else
-            dest = ini->ReadString(kGlobal, QStringLiteral("Destination"), QString());
-        const QString source = ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("Source"), documentsFolder());
-        compression = !ini->ReadBool(kGlobal, QStringLiteral("Compress"), false)
-            ? 0
-            : (ini->ReadBool(kGlobal, QStringLiteral("CompressAsZip"), false) ? 2 : 1);
-        destMode = ini->ReadInteger(kGlobal, QStringLiteral("DestMode"), 0);
-        S.DriveId = ini->ReadString(kGlobal, QStringLiteral("DriveId"), defaultDriveId());
-        const QString zipName = ini->ReadString(kGlobal, QStringLiteral("ZipName"), QStringLiteral("ORV-Zip"));
-        backupLayout(destMode, dest, source, S.DriveId, zipName, location, target);
-        ReadTaskSecCopySettings(*ini, S.BakSec, S.SyncSec);
-        ReadToolAccount(*ini, S.Account);
+            S.FtpParams = b.FtpPar;
+        const QString dest = S.FtpBackup ? QString() : b.Destination;
+        compression = !b.Compress ? 0 : (b.ZipCompress ? 2 : 1);
+        mode = b.DestMode;
+        S.DriveId = toolDriveId(taskDriveId(b));
+        backupLayout(mode, dest, firstSource(task), S.DriveId, b.ZipName, location, target);
+        TaskSecCopySettingsForTools(b.BakSec, b.SyncSec, S.BakSec, S.SyncSec);
+        S.Account = toolAccountOf(b);
     } else {
         target = documentsFolder();
-        S.DriveId = defaultDriveId();
+        S.DriveId = toolDriveId(defaultDriveId());
     }
     S.UnCompress = compression; // 1 gzip, 2 zip
-    if (!S.DriveId.contains(u'?'))
-        S.DriveId += u'?';
     S.AgeMode = 0;
     S.Password.clear();
     S.LogMode = LogModeFor(16);
@@ -509,7 +571,11 @@ void PrefillRestoreFromBackupTask(const QString &BackupTaskFile, TRestoreSetting
         }
     } else {
         S.Source = PathBeforePlaceholder(location);
-        S.RestoreMode = destMode <= 3 ? 0 : (destMode >= 6 ? 1 : 2);
+        // separate files: from the folders; one archive and one per root folder: a single zip;
+        // archives per folder: zip per folder
+        S.RestoreMode = !mode.IsZip() ? 0
+            : (mode.Layout == TDestLayout::Drives || mode.Layout == TDestLayout::Origin) ? 1
+                                                                                       : 2;
     }
     S.DestDir = target;
     S.Origin = target.isEmpty();
@@ -661,76 +727,69 @@ void PrefillVerifyFromBackupTask(const QString &BackupTaskFile, TVerifySettings 
     QString location, reference;
     int mode = 0;
     S.ZipBase.clear();
-    if (FileExists(BackupTaskFile)) {
-        auto ini = TUnicodeIniFile::CreateForRead(BackupTaskFile);
-        S.FtpBackup = ini->ReadBool(kGlobal, QStringLiteral("FtpBackup"), false);
-        QString dest;
+    TTaskFile task;
+    if (loadBackupTask(BackupTaskFile, task)) {
+        const TTaskSettings &b = task.Settings;
+        S.FtpBackup = b.BuFtp();
         if (S.FtpBackup)
-            LoadFtpParams(BackupTaskFile, S.FtpParams);
-        else
-            dest = ini->ReadString(kGlobal, QStringLiteral("Destination"), QString());
-        const QString source = ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("Source"), documentsFolder());
-        const int destMode = ini->ReadInteger(kGlobal, QStringLiteral("DestMode"), 0);
-        S.DriveId = ini->ReadString(kGlobal, QStringLiteral("DriveId"), defaultDriveId());
-        S.UnCompress = ini->ReadBool(kGlobal, QStringLiteral("Compress"), false);
-        const int count = ini->ReadInteger(kGlobal, QStringLiteral("BackupCount"), 1);
-        const QString volume = ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("Volume"), QString());
-        QString zip = ZipNameToMask(ini->ReadString(kGlobal, QStringLiteral("ZipName"), QStringLiteral("ORV-Zip")));
+            S.FtpParams = b.FtpPar;
+        const QString dest = S.FtpBackup ? QString() : b.Destination;
+        QString volume;
+        const QString source = firstSource(task, &volume);
+        S.DriveId = taskDriveId(b);
+        S.UnCompress = b.Compress;
+        QString zip = ZipNameToMask(b.ZipName);
         if (!hasZipExt(zip))
             zip += QStringLiteral(".zip");
         const QString d = RemovePathDelimiter(dest);
-        switch (destMode) {
-        case 1:
-            DestinationPathFor(1, S.DriveId, dest, location, source);
-            reference = source;
-            break;
-        case 2:
+        const TStorageMode m = b.DestMode;
+        if (!m.IsZip()) {
             location = dest;
-            reference = source;
-            break;
-        case 3:
-            location = dest;
-            reference = GetParentDir(RemovePathDelimiter(source));
-            break;
-        case 4:
-            location = d + u'\\' + zip;
-            reference = AddPathDelimiter(driveOf(source));
-            mode = 2;
-            break;
-        case 5: {
-            const int dash = zip.indexOf(u'-');
-            QString rest = dash >= 0 ? zip.mid(dash) : QString();
-            rest = ExpandNamePlaceholders(rest, volume, count);
-            QString name = GetLastDirName(RemovePathDelimiter(source)) + rest;
-            if (!hasZipExt(name))
-                name += QStringLiteral(".zip");
-            location = d + u'\\' + name;
-            reference = source;
-            mode = 2;
-            break;
+            switch (m.Layout) {
+            case TDestLayout::Origin: {
+                QString drive, rel;
+                SplitSourceFolder(source, drive, rel);
+                location = EntryTargetFolder(TDestLayout::Origin, S.DriveId, dest, drive, rel);
+                reference = source;
+                break;
+            }
+            case TDestLayout::OneFolder: reference = source; break;
+            case TDestLayout::RootFolder: reference = GetParentDir(RemovePathDelimiter(source)); break;
+            case TDestLayout::Drives: break;
+            }
+        } else {
+            switch (m.Layout) {
+            case TDestLayout::OneFolder:
+                location = d + u'\\' + zip;
+                reference = AddPathDelimiter(driveOf(source));
+                mode = 2;
+                break;
+            case TDestLayout::RootFolder: {
+                const int dash = zip.indexOf(u'-');
+                QString rest = dash >= 0 ? zip.mid(dash) : QString();
+                rest = ExpandNamePlaceholders(rest, volume, b.BackupCount);
+                QString name = rootZipStem(source, S.DriveId) + rest;
+                if (!hasZipExt(name))
+                    name += QStringLiteral(".zip");
+                location = d + u'\\' + name;
+                reference = source;
+                mode = 2;
+                break;
+            }
+            case TDestLayout::Drives:
+            case TDestLayout::Origin:
+                location = zipFolderOf(m.Layout, dest, source, S.DriveId) + zip;
+                if (m.Layout == TDestLayout::Origin)
+                    reference = source;
+                mode = 1;
+                S.ZipBase = dest;
+                break;
+            }
         }
-        case 6: {
-            const QString drive = driveOf(source);
-            const QString rel = d.compare(drive, Qt::CaseInsensitive) == 0 ? QString() : belowDrive(source);
-            location = d + u'\\' + DriveFolderName(S.DriveId, drive) + rel + zip;
-            mode = 1;
-            S.ZipBase = dest;
-            break;
-        }
-        case 7:
-            location = d + u'\\' + belowDrive(source) + zip;
-            reference = source;
-            mode = 1;
-            S.ZipBase = dest;
-            break;
-        default:
-            location = dest;
-            break;
-        }
-        ReadTaskSecCopySettings(*ini, S.BakSec, S.SyncSec);
+        TaskSecCopySettingsForTools(b.BakSec, b.SyncSec, S.BakSec, S.SyncSec);
         S.BakSec.Selection = {ssDirs, ssFiles};
         S.SyncSec.Selection = {ssDirs, ssFiles};
-        ReadToolAccount(*ini, S.Account);
+        S.Account = toolAccountOf(b);
     } else {
         reference = documentsFolder();
         S.UnCompress = false;
@@ -971,18 +1030,19 @@ void PrefillCleanupFromBackupTask(const QString &BackupTaskFile, TCleanupSetting
     S.FtpBackup = false;
     InitFtpParams(S.FtpParams);
     S.Account = TToolAccount();
-    if (FileExists(BackupTaskFile)) {
-        auto ini = TUnicodeIniFile::CreateForRead(BackupTaskFile);
-        S.FtpBackup = ini->ReadBool(kGlobal, QStringLiteral("FtpBackup"), false);
+    TTaskFile task;
+    if (loadBackupTask(BackupTaskFile, task)) {
+        const TTaskSettings &b = task.Settings;
+        S.FtpBackup = b.BuFtp();
         if (S.FtpBackup)
-            LoadFtpParams(BackupTaskFile, S.FtpParams);
+            S.FtpParams = b.FtpPar;
         else
-            S.Directory = ini->ReadString(kGlobal, QStringLiteral("Destination"), QString());
-        S.DriveId = ini->ReadString(kGlobal, QStringLiteral("DriveId"), defaultDriveId());
-        ReadTaskSecCopySettings(*ini, S.BakSec, S.SyncSec);
+            S.Directory = b.Destination;
+        S.DriveId = taskDriveId(b);
+        TaskSecCopySettingsForTools(b.BakSec, b.SyncSec, S.BakSec, S.SyncSec);
         S.BakSec.GetBDateSeparator();
         S.SyncSec.GetBDateSeparator();
-        ReadToolAccount(*ini, S.Account);
+        S.Account = toolAccountOf(b);
     } else {
         S.Directory = documentsFolder();
         S.DriveId = defaultDriveId();
