@@ -20,6 +20,9 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 const QString kUnicode = QStringLiteral("Unicode");
@@ -130,6 +133,191 @@ void readLocations(const TMemIniFile &Ini, const QString &Prefix, const QString 
         DestDir = dest;
         AddToHistory(DestHistory, dest, kMaxHistory);
     }
+}
+
+
+// ---- Key tables ------------------------------------------------------------------------------
+//
+// The keys of a tool's section, in the order the file holds them. A table is read key by key
+// (so a key may depend on one read before it) and written in its order; what does not fit a plain
+// key (dates, passwords, the FTP, mail and account sections) is a key of its own with both sides.
+
+template <class R>
+struct TToolKey
+{
+    std::function<void(const TMemIniFile &, const QString &, R &)> Read;
+    std::function<void(TMemIniFile &, const QString &, const R &)> Write;
+};
+template <class R>
+using TToolKeys = std::vector<TToolKey<R>>;
+
+template <class R>
+TToolKey<R> boolKey(const QString &Name, bool R::*Field, bool Default)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) { S.*Field = Ini.ReadBool(Section, Name, Default); },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteBool(Section, Name, S.*Field); }};
+}
+
+// A Boolean stored the other way round ("EmptyDirs" for "retain empty folders").
+template <class R>
+TToolKey<R> negatedKey(const QString &Name, bool R::*Field, bool StoredDefault)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) { S.*Field = !Ini.ReadBool(Section, Name, StoredDefault); },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteBool(Section, Name, !(S.*Field)); }};
+}
+
+// A number; a value outside Min..Max becomes Fallback.
+template <class R>
+TToolKey<R> intKey(const QString &Name, int R::*Field, int Default, int Min, int Max, int Fallback)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+                const int v = Ini.ReadInteger(Section, Name, Default);
+                S.*Field = v < Min || v > Max ? Fallback : v;
+            },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+}
+
+// A number held within Min..Max.
+template <class R>
+TToolKey<R> boundKey(const QString &Name, int R::*Field, int Default, int Min, int Max)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.*Field = qBound(Min, Ini.ReadInteger(Section, Name, Default), Max);
+            },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+}
+
+// A number taken as stored.
+template <class R>
+TToolKey<R> plainIntKey(const QString &Name, int R::*Field, int Default)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) { S.*Field = Ini.ReadInteger(Section, Name, Default); },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+}
+
+// A text; a missing key gives an empty text, or keeps the record's value with KeepWhenMissing.
+template <class R>
+TToolKey<R> textKey(const QString &Name, QString R::*Field, bool KeepWhenMissing = false)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.*Field = Ini.ReadString(Section, Name, KeepWhenMissing ? S.*Field : QString());
+            },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, Name, S.*Field); }};
+}
+
+// A text that only a non-empty stored value replaces.
+template <class R>
+TToolKey<R> nonEmptyTextKey(const QString &Name, QString R::*Field)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+                const QString v = Ini.ReadString(Section, Name, QString());
+                if (!v.isEmpty())
+                    S.*Field = v;
+            },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, Name, S.*Field); }};
+}
+
+// "Date": ISO form written; read as ReadTaskDate, an unreadable text marked in DateError.
+template <class R>
+TToolKey<R> dateKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) { readDate(Ini, Section, S.Date, S.DateError); },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                Ini.WriteString(Section, QStringLiteral("Date"), TaskDateText(S.Date));
+            }};
+}
+
+// "LogFile": a missing key keeps the record's log mode masked with 7.
+template <class R>
+TToolKey<R> logModeKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.LogMode = Ini.ReadInteger(Section, QStringLiteral("LogFile"), S.LogMode & 7);
+            },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                Ini.WriteInteger(Section, QStringLiteral("LogFile"), S.LogMode);
+            }};
+}
+
+// "Password": enciphered, written only when there is one.
+template <class R>
+TToolKey<R> passwordKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.Password = ReadPassword(Ini, Section, QStringLiteral("Password"));
+            },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                if (!S.Password.isEmpty())
+                    WritePassword(Ini, Section, QStringLiteral("Password"), S.Password);
+            }};
+}
+
+template <class R>
+TToolKey<R> filterKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) { ReadToolFilter(Ini, Section, S.Filter); },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) { WriteToolFilter(Ini, Section, S.Filter); }};
+}
+
+// The security-copy names of the tool's section.
+template <class R>
+TToolKey<R> secKey(void (*Read)(const TMemIniFile &, TSecSettings &, TSecSettings &),
+                   void (*Write)(TMemIniFile &, const TSecSettings &, const TSecSettings &))
+{
+    return {[=](const TMemIniFile &Ini, const QString &, R &S) { Read(Ini, S.BakSec, S.SyncSec); },
+            [=](TMemIniFile &Ini, const QString &, const R &S) { Write(Ini, S.BakSec, S.SyncSec); }};
+}
+
+// The destination on an FTP server: "FtpBackup" of the section and the sections "Ftp", "Proxy".
+template <class R>
+TToolKey<R> ftpKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.FtpBackup = Ini.ReadBool(Section, QStringLiteral("FtpBackup"), false);
+                InitFtpParams(S.FtpParams);
+                ReadFtpParams(Ini, kFtp, S.FtpParams);
+            },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                Ini.WriteBool(Section, QStringLiteral("FtpBackup"), S.FtpBackup);
+                WriteFtpParams(Ini, kFtp, S.FtpParams);
+            }};
+}
+
+// The mail report: "SendMail" of the section and the section "Mail"; the mode counts only with a
+// server and recipients.
+template <class R>
+TToolKey<R> mailKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+                InitMailData(S.MailData);
+                ReadMailData(Ini, kMail, S.MailData);
+                S.MailMode = readMailMode(Ini, Section, S.MailData);
+            },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                Ini.WriteInteger(Section, QStringLiteral("SendMail"), int(S.MailMode));
+                WriteMailData(Ini, kMail, S.MailData);
+            }};
+}
+
+template <class R>
+TToolKey<R> accountKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &, R &S) { ReadToolAccount(Ini, S.Account); },
+            [](TMemIniFile &Ini, const QString &, const R &S) { WriteToolAccount(Ini, S.Account); }};
+}
+
+template <class R>
+void readKeys(const TToolKeys<R> &Keys, const TMemIniFile &Ini, const QString &Section, R &S)
+{
+    for (const TToolKey<R> &k : Keys)
+        k.Read(Ini, Section, S);
+}
+
+template <class R>
+void writeKeys(const TToolKeys<R> &Keys, TMemIniFile &Ini, const QString &Section, const R &S)
+{
+    for (const TToolKey<R> &k : Keys)
+        k.Write(Ini, Section, S);
 }
 
 } // namespace
@@ -243,6 +431,68 @@ int readTimespan(const TMemIniFile &Ini, const QString &Section)
     return t < 1 ? 2 : t;
 }
 
+// The keys of section "Restore" in file order.
+const TToolKeys<TRestoreSettings> &restoreKeys()
+{
+    using R = TRestoreSettings;
+    static const TToolKeys<R> keys = {
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             S.Source = Ini.ReadString(Section, QStringLiteral("Source"), QString());
+             if (S.Source.isEmpty()) // the key of older files
+                 S.Source = Ini.ReadString(Section, QStringLiteral("SourceDir"), QString());
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, QStringLiteral("Source"), S.Source); }},
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             if (!S.Source.isEmpty()) // a destination only counts with a source
+                 S.DestDir = Ini.ReadString(Section, QStringLiteral("DestDir"), QString());
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, QStringLiteral("DestDir"), S.DestDir); }},
+        boolKey<R>(QStringLiteral("Origin"), &R::Origin, false),
+        boundKey<R>(QStringLiteral("Overwrite"), &R::Overwrite, 2, 0, 2),
+        intKey<R>(QStringLiteral("Mode"), &R::AgeMode, 0, 0, 11, 0),
+        boundKey<R>(QStringLiteral("TimeCount"), &R::TimeCount, 0, 1, 999),
+        dateKey<R>(),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             // the zip modes need a zip archive as the source
+             const int m = Ini.ReadInteger(Section, QStringLiteral("RestoreMode"), 0);
+             S.RestoreMode = m < 0 || m > 2 || !hasZipExt(S.Source) ? 0 : m;
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteInteger(Section, QStringLiteral("RestoreMode"), S.RestoreMode);
+         }},
+        logModeKey<R>(),
+        textKey<R>(QStringLiteral("LogName"), &R::LogName),
+        boolKey<R>(QStringLiteral("CreationTime"), &R::CreationTime, true),
+        boolKey<R>(QStringLiteral("CopyPermissions"), &R::CopyPermissions, false),
+        boolKey<R>(QStringLiteral("AllowJunctions"), &R::AllowJunctions, false),
+        boolKey<R>(QStringLiteral("CopySummary"), &R::CopySummary, false),
+        boolKey<R>(QStringLiteral("CopyAltStreams"), &R::CopyAltStreams, false),
+        boolKey<R>(QStringLiteral("EmptyDirs"), &R::EmptyDirs, false),
+        boolKey<R>(QStringLiteral("ArchBit"), &R::ArchBit, false),
+        boolKey<R>(QStringLiteral("SyncMode"), &R::SyncMode, false),
+        plainIntKey<R>(QStringLiteral("UnCompress"), &R::UnCompress, 1),
+        boolKey<R>(QStringLiteral("NoDecrypt"), &R::NoDecrypt, false),
+        passwordKey<R>(),
+        boolKey<R>(QStringLiteral("SecurityCopies"), &R::SecurityCopies, false),
+        secKey<R>(ReadRestoreSecSettings, WriteRestoreSecSettings),
+        filterKey<R>(),
+        textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) { S.Timespan = readTimespan(Ini, Section); },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteInteger(Section, QStringLiteral("Timespan"), S.Timespan);
+         }},
+        boolKey<R>(QStringLiteral("IgnoreDst"), &R::IgnoreDst, false),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) { // read from task files, never written
+             S.ClearDest = Ini.ReadBool(Section, QStringLiteral("ClearDest"), false);
+         },
+         [](TMemIniFile &, const QString &, const R &) {}},
+        ftpKey<R>(),
+        mailKey<R>(),
+        accountKey<R>(),
+    };
+    return keys;
+}
+
 } // namespace
 
 bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S)
@@ -250,48 +500,7 @@ bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S)
     const bool exists = FileExists(FileName);
     auto ini = TUnicodeIniFile::CreateForRead(FileName);
     S.Damaged = ini->EndsInsideLine();
-    const QString r = kRestore;
-    S.Source = ini->ReadString(r, QStringLiteral("Source"), QString());
-    if (S.Source.isEmpty())
-        S.Source = ini->ReadString(r, QStringLiteral("SourceDir"), QString());
-    if (!S.Source.isEmpty())
-        S.DestDir = ini->ReadString(r, QStringLiteral("DestDir"), QString());
-    S.Origin = ini->ReadBool(r, QStringLiteral("Origin"), false);
-    S.Overwrite = qBound(0, ini->ReadInteger(r, QStringLiteral("Overwrite"), 2), 2);
-    S.AgeMode = ini->ReadInteger(r, QStringLiteral("Mode"), 0);
-    if (S.AgeMode < 0 || S.AgeMode > 11)
-        S.AgeMode = 0;
-    S.TimeCount = qBound(1, ini->ReadInteger(r, QStringLiteral("TimeCount"), 0), 999);
-    readDate(*ini, r, S.Date, S.DateError);
-    S.RestoreMode = ini->ReadInteger(r, QStringLiteral("RestoreMode"), 0);
-    if (S.RestoreMode < 0 || S.RestoreMode > 2 || !hasZipExt(S.Source))
-        S.RestoreMode = 0;
-    S.LogMode = ini->ReadInteger(r, QStringLiteral("LogFile"), S.LogMode & 7);
-    S.LogName = ini->ReadString(r, QStringLiteral("LogName"), QString());
-    S.CreationTime = ini->ReadBool(r, QStringLiteral("CreationTime"), true);
-    S.CopyPermissions = ini->ReadBool(r, QStringLiteral("CopyPermissions"), false);
-    S.AllowJunctions = ini->ReadBool(r, QStringLiteral("AllowJunctions"), false);
-    S.CopySummary = ini->ReadBool(r, QStringLiteral("CopySummary"), false);
-    S.CopyAltStreams = ini->ReadBool(r, QStringLiteral("CopyAltStreams"), false);
-    S.EmptyDirs = ini->ReadBool(r, QStringLiteral("EmptyDirs"), false);
-    S.ArchBit = ini->ReadBool(r, QStringLiteral("ArchBit"), false);
-    S.SyncMode = ini->ReadBool(r, QStringLiteral("SyncMode"), false);
-    readRestoreCommon(*ini, S);
-    S.Password = ReadPassword(*ini, r, QStringLiteral("Password"));
-    S.SecurityCopies = ini->ReadBool(r, QStringLiteral("SecurityCopies"), false);
-    ReadRestoreSecSettings(*ini, S.BakSec, S.SyncSec);
-    ReadToolFilter(*ini, r, S.Filter);
-    S.DriveId = ini->ReadString(r, QStringLiteral("DriveId"), S.DriveId);
-    S.Timespan = readTimespan(*ini, r);
-    S.IgnoreDst = ini->ReadBool(r, QStringLiteral("IgnoreDst"), false);
-    S.FtpBackup = ini->ReadBool(r, QStringLiteral("FtpBackup"), false);
-    S.ClearDest = ini->ReadBool(r, QStringLiteral("ClearDest"), false);
-    InitFtpParams(S.FtpParams);
-    ReadFtpParams(*ini, kFtp, S.FtpParams);
-    InitMailData(S.MailData);
-    ReadMailData(*ini, kMail, S.MailData);
-    S.MailMode = readMailMode(*ini, r, S.MailData);
-    ReadToolAccount(*ini, S.Account);
+    readKeys(restoreKeys(), *ini, kRestore, S);
     return exists;
 }
 
@@ -303,41 +512,8 @@ bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString
             return false;
         ini->EraseSection(kGlobal);
         writeHeader(*ini);
-        const QString r = kRestore;
-        ini->EraseSection(r);
-        ini->WriteString(r, QStringLiteral("Source"), S.Source);
-        ini->WriteString(r, QStringLiteral("DestDir"), S.DestDir);
-        ini->WriteBool(r, QStringLiteral("Origin"), S.Origin);
-        ini->WriteInteger(r, QStringLiteral("Overwrite"), S.Overwrite);
-        ini->WriteInteger(r, QStringLiteral("Mode"), S.AgeMode);
-        ini->WriteInteger(r, QStringLiteral("TimeCount"), S.TimeCount);
-        ini->WriteString(r, QStringLiteral("Date"), TaskDateText(S.Date));
-        ini->WriteInteger(r, QStringLiteral("RestoreMode"), S.RestoreMode);
-        ini->WriteInteger(r, QStringLiteral("LogFile"), S.LogMode);
-        ini->WriteString(r, QStringLiteral("LogName"), S.LogName);
-        ini->WriteBool(r, QStringLiteral("CreationTime"), S.CreationTime);
-        ini->WriteBool(r, QStringLiteral("CopyPermissions"), S.CopyPermissions);
-        ini->WriteBool(r, QStringLiteral("AllowJunctions"), S.AllowJunctions);
-        ini->WriteBool(r, QStringLiteral("CopySummary"), S.CopySummary);
-        ini->WriteBool(r, QStringLiteral("CopyAltStreams"), S.CopyAltStreams);
-        ini->WriteBool(r, QStringLiteral("EmptyDirs"), S.EmptyDirs);
-        ini->WriteBool(r, QStringLiteral("ArchBit"), S.ArchBit);
-        ini->WriteBool(r, QStringLiteral("SyncMode"), S.SyncMode);
-        ini->WriteInteger(r, QStringLiteral("UnCompress"), S.UnCompress);
-        ini->WriteBool(r, QStringLiteral("NoDecrypt"), S.NoDecrypt);
-        if (!S.Password.isEmpty())
-            WritePassword(*ini, r, QStringLiteral("Password"), S.Password);
-        ini->WriteBool(r, QStringLiteral("SecurityCopies"), S.SecurityCopies);
-        WriteRestoreSecSettings(*ini, S.BakSec, S.SyncSec);
-        WriteToolFilter(*ini, r, S.Filter);
-        ini->WriteString(r, QStringLiteral("DriveId"), S.DriveId);
-        ini->WriteInteger(r, QStringLiteral("Timespan"), S.Timespan);
-        ini->WriteBool(r, QStringLiteral("IgnoreDst"), S.IgnoreDst);
-        ini->WriteBool(r, QStringLiteral("FtpBackup"), S.FtpBackup);
-        WriteFtpParams(*ini, kFtp, S.FtpParams);
-        ini->WriteInteger(r, QStringLiteral("SendMail"), int(S.MailMode));
-        WriteMailData(*ini, kMail, S.MailData);
-        WriteToolAccount(*ini, S.Account);
+        ini->EraseSection(kRestore);
+        writeKeys(restoreKeys(), *ini, kRestore, S);
         return finish(*ini, Error);
     } catch (const Exception &e) {
         if (Error)
@@ -593,41 +769,52 @@ void InitVerifySettings(TVerifySettings &S)
     InitMailData(S.MailData);
 }
 
+namespace {
+
+// The keys of section "Verify" in file order.
+const TToolKeys<TVerifySettings> &verifyKeys()
+{
+    using R = TVerifySettings;
+    static const TToolKeys<R> keys = {
+        plainIntKey<R>(QStringLiteral("VerifyMode"), &R::VerifyMode, 0), // checked against the source after reading
+        textKey<R>(QStringLiteral("Source"), &R::Source),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             S.ZipBase = Ini.ReadString(Section, QStringLiteral("Directory"), QString());
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) { // the zip base of zip archives per folder
+             Ini.WriteString(Section, QStringLiteral("Directory"), S.VerifyMode == 1 ? S.ZipBase : QString());
+         }},
+        nonEmptyTextKey<R>(QStringLiteral("DestDir"), &R::DestDir),
+        boolKey<R>(QStringLiteral("Origin"), &R::Origin, true),
+        intKey<R>(QStringLiteral("Mode"), &R::AgeMode, 0, 0, 11, 0),
+        boundKey<R>(QStringLiteral("TimeCount"), &R::TimeCount, 0, 1, 999),
+        dateKey<R>(),
+        logModeKey<R>(),
+        textKey<R>(QStringLiteral("LogName"), &R::LogName),
+        boolKey<R>(QStringLiteral("UnCompress"), &R::UnCompress, true),
+        boolKey<R>(QStringLiteral("NoDecrypt"), &R::NoDecrypt, false),
+        passwordKey<R>(),
+        secKey<R>(ReadVerifySecSettings, WriteVerifySecSettings),
+        filterKey<R>(),
+        textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true),
+        ftpKey<R>(),
+        mailKey<R>(),
+        accountKey<R>(),
+    };
+    return keys;
+}
+
+} // namespace
+
 bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
 {
     const bool exists = FileExists(FileName);
     auto ini = TUnicodeIniFile::CreateForRead(FileName);
     S.Damaged = ini->EndsInsideLine();
-    const QString v = kVerify;
-    S.Source = ini->ReadString(v, QStringLiteral("Source"), QString());
-    S.ZipBase = ini->ReadString(v, QStringLiteral("Directory"), QString());
-    const QString dest = ini->ReadString(v, QStringLiteral("DestDir"), QString());
-    if (!dest.isEmpty())
-        S.DestDir = dest;
-    S.Origin = ini->ReadBool(v, QStringLiteral("Origin"), true);
-    S.AgeMode = ini->ReadInteger(v, QStringLiteral("Mode"), 0);
-    if (S.AgeMode < 0 || S.AgeMode > 11)
-        S.AgeMode = 0;
-    S.TimeCount = qBound(1, ini->ReadInteger(v, QStringLiteral("TimeCount"), 0), 999);
-    readDate(*ini, v, S.Date, S.DateError);
-    S.VerifyMode = ini->ReadInteger(v, QStringLiteral("VerifyMode"), 0);
-    S.LogMode = ini->ReadInteger(v, QStringLiteral("LogFile"), S.LogMode & 7);
-    S.LogName = ini->ReadString(v, QStringLiteral("LogName"), QString());
+    readKeys(verifyKeys(), *ini, kVerify, S);
+    // the zip modes need a zip archive as the source
     if (S.VerifyMode < 0 || S.VerifyMode > 2 || !hasZipExt(S.Source))
         S.VerifyMode = 0;
-    S.UnCompress = ini->ReadBool(v, QStringLiteral("UnCompress"), true);
-    S.NoDecrypt = ini->ReadBool(v, QStringLiteral("NoDecrypt"), false);
-    S.Password = ReadPassword(*ini, v, QStringLiteral("Password"));
-    ReadVerifySecSettings(*ini, S.BakSec, S.SyncSec);
-    ReadToolFilter(*ini, v, S.Filter);
-    S.DriveId = ini->ReadString(v, QStringLiteral("DriveId"), S.DriveId);
-    S.FtpBackup = ini->ReadBool(v, QStringLiteral("FtpBackup"), false);
-    InitFtpParams(S.FtpParams);
-    ReadFtpParams(*ini, kFtp, S.FtpParams);
-    InitMailData(S.MailData);
-    ReadMailData(*ini, kMail, S.MailData);
-    S.MailMode = readMailMode(*ini, v, S.MailData);
-    ReadToolAccount(*ini, S.Account);
     return exists;
 }
 
@@ -641,28 +828,7 @@ bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *
         const QString v = kVerify;
         ini->EraseSection(v);
         writeHeader(*ini);
-        ini->WriteInteger(v, QStringLiteral("VerifyMode"), S.VerifyMode);
-        ini->WriteString(v, QStringLiteral("Source"), S.Source);
-        ini->WriteString(v, QStringLiteral("Directory"), S.VerifyMode == 1 ? S.ZipBase : QString());
-        ini->WriteString(v, QStringLiteral("DestDir"), S.DestDir);
-        ini->WriteBool(v, QStringLiteral("Origin"), S.Origin);
-        ini->WriteInteger(v, QStringLiteral("Mode"), S.AgeMode);
-        ini->WriteInteger(v, QStringLiteral("TimeCount"), S.TimeCount);
-        ini->WriteString(v, QStringLiteral("Date"), TaskDateText(S.Date));
-        ini->WriteInteger(v, QStringLiteral("LogFile"), S.LogMode);
-        ini->WriteString(v, QStringLiteral("LogName"), S.LogName);
-        ini->WriteBool(v, QStringLiteral("UnCompress"), S.UnCompress);
-        ini->WriteBool(v, QStringLiteral("NoDecrypt"), S.NoDecrypt);
-        if (!S.Password.isEmpty())
-            WritePassword(*ini, v, QStringLiteral("Password"), S.Password);
-        WriteVerifySecSettings(*ini, S.BakSec, S.SyncSec);
-        WriteToolFilter(*ini, v, S.Filter);
-        ini->WriteString(v, QStringLiteral("DriveId"), S.DriveId);
-        ini->WriteBool(v, QStringLiteral("FtpBackup"), S.FtpBackup);
-        WriteFtpParams(*ini, kFtp, S.FtpParams);
-        ini->WriteInteger(v, QStringLiteral("SendMail"), int(S.MailMode));
-        WriteMailData(*ini, kMail, S.MailData);
-        WriteToolAccount(*ini, S.Account);
+        writeKeys(verifyKeys(), *ini, v, S);
         return finish(*ini, Error);
     } catch (const Exception &e) {
         if (Error)
@@ -877,48 +1043,70 @@ void readCleanupAge(const TMemIniFile &Ini, TCleanupSettings &S)
 
 } // namespace
 
+namespace {
+
+// The keys of section "Cleanup" in file order.
+const TToolKeys<TCleanupSettings> &cleanupKeys()
+{
+    using R = TCleanupSettings;
+    static const TToolKeys<R> keys = {
+        textKey<R>(QStringLiteral("Directory"), &R::Directory),
+        {[](const TMemIniFile &Ini, const QString &, R &S) { readCleanupAge(Ini, S); },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteInteger(Section, QStringLiteral("Mode"), S.AgeMode);
+             Ini.WriteInteger(Section, QStringLiteral("TimeCount"), S.TimeCount);
+         }},
+        dateKey<R>(),
+        boundKey<R>(QStringLiteral("Types"), &R::TypesMode, 0, 0, 2),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             const int subject = Ini.ReadInteger(Section, QStringLiteral("Subject"), 0);
+             S.Subject = subject == 1 || subject == 2 ? subject : 0;
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteInteger(Section, QStringLiteral("Subject"), S.Subject);
+         }},
+        boolKey<R>(QStringLiteral("Compressed"), &R::Compressed, true),
+        boolKey<R>(QStringLiteral("IgnoreEnc"), &R::ConsiderEnc, true),
+        boolKey<R>(QStringLiteral("FreeSpace"), &R::FreeSpace, false),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             // a value that is no size is kept as an error, never taken as the default
+             const QString space = Ini.ReadString(Section, QStringLiteral("SpaceSize"), QString()).trimmed();
+             bool ok = true;
+             const qint64 size = space.isEmpty() ? DefaultCleanupSpace : space.toLongLong(&ok);
+             S.SpaceValid = ok && size > 0;
+             S.SpaceSize = S.SpaceValid ? size : DefaultCleanupSpace;
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteString(Section, QStringLiteral("SpaceSize"),
+                             QString::number(S.SpaceValid ? S.SpaceSize : DefaultCleanupSpace));
+         }},
+        textKey<R>(QStringLiteral("TypeList"), &R::TypeList),
+        textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true),
+        boundKey<R>(QStringLiteral("Sync"), &R::SyncMode, 0, 0, 2),
+        nonEmptyTextKey<R>(QStringLiteral("SyncDir"), &R::SyncDir),
+        boolKey<R>(QStringLiteral("UseRecycler"), &R::UseRecycler, false),
+        negatedKey<R>(QStringLiteral("EmptyDirs"), &R::RetainEmptyDirs, true),
+        negatedKey<R>(QStringLiteral("EmptyRoot"), &R::RetainEmptyRoot, true),
+        secKey<R>(ReadCleanupSecSettings, WriteCleanupSecSettings),
+        plainIntKey<R>(QStringLiteral("SecOptions"), &R::SecOptions, 4102),
+        filterKey<R>(),
+        logModeKey<R>(),
+        textKey<R>(QStringLiteral("LogName"), &R::LogName),
+        ftpKey<R>(),
+        mailKey<R>(),
+        accountKey<R>(),
+    };
+    return keys;
+}
+
+} // namespace
+
 bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S)
 {
     const bool exists = FileExists(FileName);
     auto ini = TUnicodeIniFile::CreateForRead(FileName);
     S.Damaged = ini->EndsInsideLine();
-    const QString c = kCleanup;
-    S.FtpBackup = false;
-    S.Directory = ini->ReadString(c, QStringLiteral("Directory"), QString());
-    readCleanupAge(*ini, S);
-    readDate(*ini, c, S.Date, S.DateError);
-    S.DriveId = ini->ReadString(c, QStringLiteral("DriveId"), S.DriveId);
-    S.SyncMode = qBound(0, ini->ReadInteger(c, QStringLiteral("Sync"), 0), 2);
-    const QString syncDir = ini->ReadString(c, QStringLiteral("SyncDir"), QString());
-    if (!syncDir.isEmpty())
-        S.SyncDir = syncDir;
-    const int subject = ini->ReadInteger(c, QStringLiteral("Subject"), 0);
-    S.Subject = subject == 1 || subject == 2 ? subject : 0;
-    ReadCleanupSecSettings(*ini, S.BakSec, S.SyncSec);
-    S.SecOptions = ini->ReadInteger(c, QStringLiteral("SecOptions"), 4102);
-    S.LogMode = ini->ReadInteger(c, QStringLiteral("LogFile"), S.LogMode & 7);
-    S.LogName = ini->ReadString(c, QStringLiteral("LogName"), QString());
-    S.UseRecycler = ini->ReadBool(c, QStringLiteral("UseRecycler"), false);
-    S.RetainEmptyDirs = !ini->ReadBool(c, QStringLiteral("EmptyDirs"), true);
-    S.RetainEmptyRoot = !ini->ReadBool(c, QStringLiteral("EmptyRoot"), true);
-    S.Compressed = ini->ReadBool(c, QStringLiteral("Compressed"), true);
-    S.ConsiderEnc = ini->ReadBool(c, QStringLiteral("IgnoreEnc"), true);
-    S.FreeSpace = ini->ReadBool(c, QStringLiteral("FreeSpace"), false);
-    const QString space = ini->ReadString(c, QStringLiteral("SpaceSize"), QString()).trimmed();
-    bool ok = true;
-    const qint64 size = space.isEmpty() ? DefaultCleanupSpace : space.toLongLong(&ok);
-    S.SpaceValid = ok && size > 0;
-    S.SpaceSize = S.SpaceValid ? size : DefaultCleanupSpace;
-    S.TypesMode = qBound(0, ini->ReadInteger(c, QStringLiteral("Types"), 0), 2);
-    S.TypeList = ini->ReadString(c, QStringLiteral("TypeList"), QString());
-    ReadToolFilter(*ini, c, S.Filter);
-    S.FtpBackup = ini->ReadBool(c, QStringLiteral("FtpBackup"), false);
-    InitFtpParams(S.FtpParams);
-    ReadFtpParams(*ini, kFtp, S.FtpParams);
-    InitMailData(S.MailData);
-    ReadMailData(*ini, kMail, S.MailData);
-    S.MailMode = readMailMode(*ini, c, S.MailData);
-    ReadToolAccount(*ini, S.Account);
+    readKeys(cleanupKeys(), *ini, kCleanup, S);
     return exists;
 }
 
@@ -932,33 +1120,7 @@ bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString
         ini->EraseSection(kGlobal);
         const QString c = kCleanup;
         ini->EraseSection(c);
-        ini->WriteString(c, QStringLiteral("Directory"), S.Directory);
-        ini->WriteInteger(c, QStringLiteral("Mode"), S.AgeMode);
-        ini->WriteInteger(c, QStringLiteral("TimeCount"), S.TimeCount);
-        ini->WriteString(c, QStringLiteral("Date"), TaskDateText(S.Date));
-        ini->WriteInteger(c, QStringLiteral("Types"), S.TypesMode);
-        ini->WriteInteger(c, QStringLiteral("Subject"), S.Subject);
-        ini->WriteBool(c, QStringLiteral("Compressed"), S.Compressed);
-        ini->WriteBool(c, QStringLiteral("IgnoreEnc"), S.ConsiderEnc);
-        ini->WriteBool(c, QStringLiteral("FreeSpace"), S.FreeSpace);
-        ini->WriteInt64(c, QStringLiteral("SpaceSize"), S.SpaceValid ? S.SpaceSize : DefaultCleanupSpace);
-        ini->WriteString(c, QStringLiteral("TypeList"), S.TypeList);
-        ini->WriteString(c, QStringLiteral("DriveId"), S.DriveId);
-        ini->WriteInteger(c, QStringLiteral("Sync"), S.SyncMode);
-        ini->WriteString(c, QStringLiteral("SyncDir"), S.SyncDir);
-        ini->WriteBool(c, QStringLiteral("UseRecycler"), S.UseRecycler);
-        ini->WriteBool(c, QStringLiteral("EmptyDirs"), !S.RetainEmptyDirs);
-        ini->WriteBool(c, QStringLiteral("EmptyRoot"), !S.RetainEmptyRoot);
-        WriteCleanupSecSettings(*ini, S.BakSec, S.SyncSec);
-        ini->WriteInteger(c, QStringLiteral("SecOptions"), S.SecOptions);
-        WriteToolFilter(*ini, c, S.Filter);
-        ini->WriteInteger(c, QStringLiteral("LogFile"), S.LogMode);
-        ini->WriteString(c, QStringLiteral("LogName"), S.LogName);
-        ini->WriteBool(c, QStringLiteral("FtpBackup"), S.FtpBackup);
-        WriteFtpParams(*ini, kFtp, S.FtpParams);
-        ini->WriteInteger(c, QStringLiteral("SendMail"), int(S.MailMode));
-        WriteMailData(*ini, kMail, S.MailData);
-        WriteToolAccount(*ini, S.Account);
+        writeKeys(cleanupKeys(), *ini, c, S);
         return finish(*ini, Error);
     } catch (const Exception &e) {
         if (Error)
