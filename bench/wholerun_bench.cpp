@@ -95,7 +95,7 @@ QString saveTask(const QString &name, const QString &source, const QString &dest
     TTaskSettings &s = task.Settings;
     s.Destination = dest;
     s.DriveId = QStringLiteral("Drive_?");
-    s.DestMode = destMode;
+    s.DestMode = StorageModeFromNumber(destMode);
     s.TaskBufferSize = 4194304;
     s.TaskProtMode = 1;
     s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");

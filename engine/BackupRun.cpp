@@ -152,14 +152,14 @@ bool IsSyncAllowed(const TTaskSettings &S, int SourceCount)
 {
     if (S.SyncMode <= 0)
         return false;
-    return S.DestMode == dmDrives || S.DestMode == dmOrigin || S.DestMode == dmRoot
-           || (S.DestMode == dmOneDir && SourceCount <= 1);
+    return S.DestMode == StorageModes::Drives || S.DestMode == StorageModes::Origin || S.DestMode == StorageModes::Root
+           || (S.DestMode == StorageModes::OneDir && SourceCount <= 1);
 }
 
 TRunMode SettleRunMode(const TTaskSettings &S, const TSchedule *Schedule, int SpecMode, bool SyncAllowed)
 {
     TRunMode m;
-    const int taskIndex = IsZipMethod(S.DestMode) ? 1 : TaskBackupModeIndex(S);
+    const int taskIndex = S.DestMode.IsZip() ? 1 : TaskBackupModeIndex(S);
     m.Index = taskIndex;
     if (Schedule && Schedule->StepMode > 0 && Schedule->SchedMode != smNormal) {
         const int n = Schedule->NumZyk % 7 == 0 ? Schedule->AktZyk - Schedule->FullZyk : Schedule->AktZyk;
@@ -211,52 +211,12 @@ QString CycleText(const TSchedule &Schedule)
     return QStringLiteral(" (") + text + QLatin1Char(')');
 }
 
-namespace {
-
-// Drive part of a path ("C:" or "\\server\share") and the path below it (no leading delimiter).
-void splitDrive(const QString &Path, QString &Drive, QString &Rel)
-{
-    Drive = ExtractFileDrive(Path);
-    Rel = Path.mid(Drive.size());
-    while (Rel.startsWith(QLatin1Char('\\')))
-        Rel.remove(0, 1);
-    while (Rel.endsWith(QLatin1Char('\\')))
-        Rel.chop(1);
-}
-
-QString lastName(const QString &Rel)
-{
-    const int p = Rel.lastIndexOf(QLatin1Char('\\'));
-    return p >= 0 ? Rel.mid(p + 1) : Rel;
-}
-
-} // namespace
-
-QString DriveFolderFor(const QString &DriveId, const QString &Drive)
-{
-    QString name = DriveFolderName(DriveId, Drive.startsWith(QLatin1String("\\\\")) ? Drive : Drive + QLatin1Char('\\'));
-    while (name.endsWith(QLatin1Char('\\')))
-        name.chop(1);
-    return name;
-}
-
-QString DestinationTestFolder(int DestMode, const QString &DriveId, const QString &Dest, const QString &SourcePath)
+QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const QString &Dest, const QString &SourcePath)
 {
     QString drive, rel;
-    splitDrive(SourcePath, drive, rel);
-    switch (DestMode) {
-    case dmOneDir:
-    case dmOneZip:
-    case dmZipRoot:
-        return Dest;
-    case dmRoot:
-        return rel.isEmpty() ? Dest : AddPath(Dest, lastName(rel));
-    case dmOrigin:
-    case dmZipOrg:
-        return rel.isEmpty() ? Dest : AddPath(Dest, rel);
-    default:
-        return AddPath(Dest, DriveFolderFor(DriveId, drive));
-    }
+    SplitSourceFolder(SourcePath, drive, rel);
+    // the drive layouts test the drive folder alone, the others the entry's own folder
+    return EntryTargetFolder(Mode.Layout, DriveId, Dest, drive, Mode.Layout == TDestLayout::Drives ? QString() : rel);
 }
 
 // ---- the run -------------------------------------------------------------------------------------
@@ -315,12 +275,12 @@ void TBackupRun::writeHeader(int AutoIndex, const QString &TaskFile)
     const QString computer = QStringLiteral("  ") + rsComputer() + GetLocalComputerName();
     m_log.WriteToLog(llLong, computer);
     mail(computer);
-    m_log.WriteToLog(llShort, QStringLiteral("  ") + rsMethod() + DirModeText(S.DestMode, S.MaxZipSize));
+    m_log.WriteToLog(llShort, QStringLiteral("  ") + rsMethod() + DirModeText(DestModeNumber(S.DestMode), S.MaxZipSize));
     if (m_log.CurrentLogMode() < 2)
         return;
 
     QStringList settings;
-    if (!IsZipMethod(S.DestMode)) {
+    if (!S.DestMode.IsZip()) {
         if (S.Compress)
             settings << (S.ZipCompress ? rsCompressFiles() + QLatin1Char(' ') + rsAsZip() : rsCompressFiles());
         if (S.AltStreams)
@@ -451,7 +411,7 @@ TBuResult TBackupRun::Execute()
     else
         title = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (autoTask ? autoTask->TaskName : QString());
 
-    const QString destText = S.BuFtp ? S.FtpPar.Host : S.Destination;
+    const QString destText = S.BuFtp() ? S.FtpPar.Host : S.Destination;
     const bool hasDest = !destText.isEmpty() && task.Sources.Count() > 0;
     StartTime = Now();
     BuStatus = bsOK;
@@ -467,7 +427,7 @@ TBuResult TBackupRun::Execute()
     }
     // A name holding half a UTF-16 character cannot be stored as given: no folder is made under
     // a name the file system would turn into another.
-    if (!S.BuFtp && !S.Destination.isValidUtf16()) {
+    if (!S.BuFtp() && !S.Destination.isValidUtf16()) {
         m_log.BeginLog(title, StartTime);
         m_log.WriteToLog(QStringLiteral("  *** ") + TaskCheckConsts::rsIllegalDestChar() + QStringLiteral(" ")
                          + S.Destination);
@@ -496,7 +456,7 @@ TBuResult TBackupRun::Execute()
         }
     }
     Encrypt = S.Encrypt && !ActPwd.isEmpty();
-    if (Encrypt && !IsZipMethod(S.DestMode)) {
+    if (Encrypt && !S.DestMode.IsZip()) {
         const int mode = S.EncKeyMode == ek128 ? 1 : S.EncKeyMode == ek256 ? 3 : AesModeForPassword(ActPwd);
         Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), mode, S.TaskBufferSize);
     }
@@ -599,7 +559,7 @@ TBuResult TBackupRun::Execute()
 bool TBackupRun::prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeout)
 {
     (void)AutoIndex;
-    if (S.BuFtp) {
+    if (S.BuFtp()) {
         m_ftpDest = std::make_unique<TFtpDest>(*this);
         return m_ftpDest->Prepare();
     }
@@ -714,7 +674,7 @@ bool TBackupRun::prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeo
 
 void TBackupRun::applyModeSwitches(int AutoIndex, TSchedule *Schedule)
 {
-    ClearDest = S.ClearDest && !IsZipMethod(S.DestMode);
+    ClearDest = S.ClearDest && !S.DestMode.IsZip();
     UseArchive = S.UseArchive;
     ResetArchive = S.ResetArchive;
     if (AutoIndex > 0 && Schedule && Schedule->StepMode > 0) {
@@ -725,7 +685,7 @@ void TBackupRun::applyModeSwitches(int AutoIndex, TSchedule *Schedule)
                 UseArchive = false;
                 ResetArchive = true;
             } else {
-                ClearDest = S.DestMode < dmOneZip;
+                ClearDest = !S.DestMode.IsZip();
                 UseArchive = true;
                 ResetArchive = !Mode.Differential;
             }
@@ -734,7 +694,7 @@ void TBackupRun::applyModeSwitches(int AutoIndex, TSchedule *Schedule)
         const int sm = m_ctx.Options.SpecMode;
         UseArchive = (sm & 2) != 0;
         ResetArchive = (sm & 1) != 0;
-        if (sm > 1 && S.DestMode < dmOneZip)
+        if (sm > 1 && !S.DestMode.IsZip())
             ClearDest = true;
     }
 }
@@ -755,11 +715,11 @@ bool TBackupRun::applyCycleFolder(TSchedule *Schedule)
 
 void TBackupRun::logModeLines()
 {
-    const int taskIndex = IsZipMethod(S.DestMode) ? 1 : TaskBackupModeIndex(S);
+    const int taskIndex = S.DestMode.IsZip() ? 1 : TaskBackupModeIndex(S);
     const bool fromSchedule = Mode.Alternating || (m_autoIndex <= 0 && m_ctx.Options.SpecMode > 0);
     const int textIndex = fromSchedule && !Mode.Full ? Mode.Index : taskIndex;
     QString line = QStringLiteral("  ") + rsBackupModeLabel() + QStringLiteral(": ");
-    if (S.DestMode < dmOneZip)
+    if (!S.DestMode.IsZip())
         line += BackupModeName(textIndex) + rsTo() + QLatin1Char('"') + BaseDir + QLatin1Char('"');
     else
         line += rsNewZipArchives();
@@ -767,7 +727,7 @@ void TBackupRun::logModeLines()
     mail(line);
     if (ClearDest)
         DestStamp = m_ftpDest ? m_ftpDest->ReadTimestamp() : ReadTimestampFile(BaseDir);
-    if (m_log.CurrentLogMode() == 3 && !ClearDest && (taskIndex == 0 || IsZipMethod(S.DestMode))) {
+    if (m_log.CurrentLogMode() == 3 && !ClearDest && (taskIndex == 0 || S.DestMode.IsZip())) {
         const QString indent = Spaces(rsBackupModeLabel().size() + 4);
         if (UseArchive) {
             QString t = rsArchiveBit() + QLatin1Char(' ') + rsUse();
@@ -776,7 +736,7 @@ void TBackupRun::logModeLines()
             if (S.ArchiveOnly)
                 t += QStringLiteral(" (") + rsOnlyArchive() + QLatin1Char(')');
             m_log.WriteToLog(llVerbose, indent + t);
-        } else if (!IsZipMethod(S.DestMode)) {
+        } else if (!S.DestMode.IsZip()) {
             QString t = rsCompareTimestamps();
             if (ResetArchive)
                 t += QStringLiteral(" (") + rsArchiveBit() + QLatin1Char(' ') + rsReset() + QLatin1Char(')');
@@ -810,14 +770,14 @@ int TBackupRun::checkVolume(const QString &Path, const QString &VolName, bool Pr
         const QString drive = ExtractFileDrive(Path);
         const QString newDrive = ExtractFileDrive(root);
         FullPath = AddPathDelimiter(newDrive + Path.mid(drive.size()));
-        Drive = (S.DestMode == dmDrives || S.DestMode == dmZipDir) ? VolName : newDrive;
+        Drive = (S.DestMode.Layout == TDestLayout::Drives) ? VolName : newDrive;
         QString d, rel;
-        splitDrive(FullPath, d, rel);
+        SplitSourceFolder(FullPath, d, rel);
         RelPath = rel;
         return 0;
     }
     QString d, rel;
-    splitDrive(Path, d, rel);
+    SplitSourceFolder(Path, d, rel);
     Drive = d;
     RelPath = rel;
     switch (GetPathDriveKind(Path)) {
@@ -855,18 +815,7 @@ bool TBackupRun::isOutsideOtherEntries(const QString &Dir, int Index) const
 
 QString TBackupRun::entryDestination(const QString &Drive, const QString &RelPath) const
 {
-    switch (S.DestMode) {
-    case dmDrives:
-    case dmZipDir:
-        return AddPath(AddPath(BaseDir, DriveFolderFor(S.DriveId, Drive)), RelPath);
-    case dmOrigin:
-    case dmZipOrg:
-        return AddPath(BaseDir, RelPath);
-    case dmRoot:
-        return AddPath(BaseDir, lastName(RelPath));
-    default:
-        return BaseDir;
-    }
+    return EntryTargetFolder(S.DestMode.Layout, S.DriveId, BaseDir, Drive, RelPath);
 }
 
 void TBackupRun::logSourceEntry(int N, const QString &Path, const QString &VolumeName)
@@ -883,7 +832,7 @@ void TBackupRun::logSourceEntry(int N, const QString &Path, const QString &Volum
     QString text = Path;
     if (!VolumeName.isEmpty()) {
         QString d, rel;
-        splitDrive(Path, d, rel);
+        SplitSourceFolder(Path, d, rel);
         text = QLatin1Char(':') + VolumeName + QStringLiteral(":\\") + rel + QStringLiteral(" (") + Path + QLatin1Char(')');
     }
     const QString line = QStringLiteral("  ") + rsSource() + text;
@@ -904,7 +853,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
 {
     (void)AskFlag;
     TSourceList &list = m_ctx.Task.Sources;
-    if (IsZipMethod(S.DestMode)) {
+    if (S.DestMode.IsZip()) {
         m_zip = std::make_unique<TZipDest>(*this);
         m_zip->ZipName = MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip, m_firstVolume,
                                      S.BackupCount);
@@ -916,7 +865,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             };
         }
     }
-    const bool entryZip = S.DestMode == dmOneZip || S.DestMode == dmZipRoot;
+    const bool entryZip = S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot;
     int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
     qint64 snapBytes = BytesProcessed;
     QStringList writtenDests;
@@ -992,7 +941,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
                 m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
             TreeRoot = BaseDir;
             destFolder = entryDestination(drive, rel);
-            if (S.DestMode == dmDrives || S.DestMode == dmZipDir)
+            if (S.DestMode.Layout == TDestLayout::Drives)
                 TreeRoot = AddPath(BaseDir, DriveFolderFor(S.DriveId, drive));
             m_display.SetDestination(BaseDir + CycleText);
             m_display.ProcessMessages();
@@ -1042,7 +991,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         }
         if (m_display.Stopped())
             break;
-        if (!S.BuFtp) // an archive for an FTP server is built in the temporary folder
+        if (!S.BuFtp()) // an archive for an FTP server is built in the temporary folder
             m_ops.CreateDirWithLog(destFolder, kB, false);
         if (SyncAllowed && !ClearDest) {
             if (S.SyncBefore && !RunLocalSync(e, source, destFolder))
@@ -1064,7 +1013,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         // archive in place here); the run's one archive counts the entry's files it took.
         if (m_zip)
             m_zip->EndEntry();
-        const int entryCopied = S.DestMode == dmOneZip && m_zip ? m_zip->EntryAdded() : FilesCopied - snapCopied;
+        const int entryCopied = S.DestMode == StorageModes::OneZip && m_zip ? m_zip->EntryAdded() : FilesCopied - snapCopied;
         QString status = QStringLiteral("    => ") + rsStatus()
                          + countPhrase(entryCopied, rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied());
         if (S.Verify)
@@ -1087,7 +1036,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         snapCopied = FilesCopied;
         snapBytes = BytesProcessed;
 
-        if (!S.BuFtp)
+        if (!S.BuFtp())
             finishLocalFolder(source, destFolder, times, timesRead, attr);
         LastEntryDest = destFolder;
         if (BuStatus != bsOK)
@@ -1126,7 +1075,7 @@ void TBackupRun::finishLocalFolder(const QString &SourcePath, const QString &Des
         }
         return;
     }
-    if (!S.NoAttributes && S.DestMode != dmOneDir)
+    if (!S.NoAttributes && S.DestMode != StorageModes::OneDir)
         m_ops.SetAttributesWithLog(DestFolder, Attr & faSettable, false, kB);
     if (!TimesRead)
         return;
@@ -1139,7 +1088,7 @@ void TBackupRun::finishLocalFolder(const QString &SourcePath, const QString &Des
                                             + SafeFormat(rsSetTimestamp(), folder, FileTimeToText(ts.LastWriteTime)));
     };
     setTimes(DestFolder, Times);
-    if (S.DestMode == dmDrives || S.DestMode == dmOrigin) {
+    if (S.DestMode == StorageModes::Drives || S.DestMode == StorageModes::Origin) {
         QString src = GetParentDir(SourcePath), dst = GetParentDir(DestFolder);
         int lastLen = -1;
         while (!IsDriveRoot(src) && src.size() != lastLen && IsInPath(BaseDir, dst) && !SameDir(dst, BaseDir)) {
@@ -1170,7 +1119,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
         mail(line);
         m_log.WriteToLog(line);
         FailureText = SafeFormat(rsCouldNotCreateDirBox(), BaseDir);
-    } else if (DestFailed && S.BuFtp) {
+    } else if (DestFailed && S.BuFtp()) {
         m_host.SetExitCode(2, AutoIndex);
         const QString line = QStringLiteral("  ==> ") + SafeFormat(gtx("FTP server: %s"), BaseDest);
         mail(line);
@@ -1193,7 +1142,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
             copyShadowDocument();
             m_ftpDest->FinishRun(Mode.Alternating || ClearDest || S.WriteTsFile);
         }
-        if (!S.BuFtp && !BaseDir.isEmpty()) {
+        if (!S.BuFtp() && !BaseDir.isEmpty()) {
             if (!Mode.Alternating && IsDestinationEmpty(BaseDir)) {
                 XlDeleteFileIfExists(AddPathDelimiter(BaseDir) + TimeStampFileName, true);
                 if (!SameDir(BaseDir, TaskDestDir) || HasDatePlaceholder(S.Destination))
@@ -1205,7 +1154,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
                         throw EInOutError(QString(), e);
                 }
                 copyShadowDocument();
-                if (!SameDir(LastEntryDest, BaseDir) || S.DestMode == dmOneDir) {
+                if (!SameDir(LastEntryDest, BaseDir) || S.DestMode == StorageModes::OneDir) {
                     if (!IsDriveRoot(BaseDir)) {
                         TFileTimestamps ts;
                         ts.Valid = true;
@@ -1476,7 +1425,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
     QString volume;
     if (!task.Sources.IsEmpty())
         volume = task.Sources[0].VName;
-    const QString destPath = s.BuFtp ? QString() : ExpandNamePlaceholders(s.Destination, volume, s.BackupCount);
+    const QString destPath = s.BuFtp() ? QString() : ExpandNamePlaceholders(s.Destination, volume, s.BackupCount);
     const QString logName = LogFileNameForDest(s.TaskLogName, task.LoadedTaskName, destPath);
     log.TaskProtMode = s.TaskProtMode;
     log.ShowErrors = s.ShowErrors;

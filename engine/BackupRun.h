@@ -133,11 +133,8 @@ QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode);
 QString CycleText(const TSchedule &Schedule);
 // SyncMode > 0 with mode 0, 1 or 3, or mode 2 with at most one source entry.
 bool IsSyncAllowed(const TTaskSettings &S, int SourceCount);
-// The folder name that stands for a source drive ("C:" or "\\\\server\\share"), without a
-// trailing delimiter.
-QString DriveFolderFor(const QString &DriveId, const QString &Drive);
 // The folder the write test of a destination uses for the first source.
-QString DestinationTestFolder(int DestMode, const QString &DriveId, const QString &Dest, const QString &SourcePath);
+QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const QString &Dest, const QString &SourcePath);
 
 class TBackupRun : public TProgressCommands
 {

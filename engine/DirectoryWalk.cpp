@@ -317,7 +317,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
     QString curSrc = AddPathDelimiter(SubPath.isEmpty() ? SourceDir : AddPath(SourceDir, SubPath));
     QString curDst = SubPath.isEmpty() ? DestDir : AddPath(DestDir, SubPath);
     const bool verbose = m_log.CurrentLogMode() >= 3;
-    const bool entryZip = S.DestMode == dmOneZip || S.DestMode == dmZipRoot;
+    const bool entryZip = S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot;
     // A folder archive still open when the walk leaves its folder early is discarded.
     struct TZipGuard
     {
@@ -354,14 +354,14 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
                 }
                 m_log.WriteToLog(llLong, kSix + msg);
                 LinkRoot = target;
-                if (S.FollowJunctions && S.DestMode == dmDrives && !target.startsWith(QLatin1String("\\\\"))) {
+                if (S.FollowJunctions && S.DestMode == StorageModes::Drives && !target.startsWith(QLatin1String("\\\\"))) {
                     writeJunctionInfo(curDst, target, kind);
                     QString d, rel;
                     d = ExtractFileDrive(target);
                     rel = target.mid(d.size());
                     while (rel.startsWith(QLatin1Char('\\')))
                         rel.remove(0, 1);
-                    DestDir = AddPath(AddPath(BaseDir, DriveFolderFor(S.DriveId, d)), rel);
+                    DestDir = EntryTargetFolder(TDestLayout::Drives, S.DriveId, BaseDir, d, rel);
                     SourceDir = target;
                     SubPath.clear();
                     curSrc = AddPathDelimiter(target);
@@ -370,7 +370,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
                     DirAttr = XlFileGetAttr(target, true);
                 }
             } else {
-                if (!S.IgnoreJunctions && !target.isEmpty() && S.DestMode < dmOneZip) {
+                if (!S.IgnoreJunctions && !target.isEmpty() && !S.DestMode.IsZip()) {
                     writeJunctionInfo(curDst, target, kind);
                     m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsWriteInfo());
                 } else {
@@ -396,7 +396,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         if (entryZip) {
             if (!m_zip->AddFolder(curSrc, SubPath.isEmpty()))
                 filesOk = false;
-        } else if (!S.DelEmptyDirs && !S.BuFtp && !m_ops.CreateDirWithLog(curDst, kB, true)) {
+        } else if (!S.DelEmptyDirs && !S.BuFtp() && !m_ops.CreateDirWithLog(curDst, kB, true)) {
             ++ErrorCount;
             filesOk = false;
         }
@@ -548,7 +548,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
     }
     // One look at the destination folder tells whether it exists, its attributes and its times.
     TWin32FileAttributeData dstNow;
-    if (!SubPath.isEmpty() && !entryZip && !S.BuFtp && GetFileInfo(LongPath(curDst), dstNow, false) == 0
+    if (!SubPath.isEmpty() && !entryZip && !S.BuFtp() && GetFileInfo(LongPath(curDst), dstNow, false) == 0
         && (dstNow.attributes & faDirectory)) {
         if (S.DelEmptyDirs && XlDirectoryIsEmpty(curDst)) {
             if (!S.NoAttributes)
@@ -630,7 +630,7 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
         return 0;
     }
     bool archBit = (Info.Attr & faArchive) != 0;
-    if (UseArchive && (S.ArchiveOnly || ClearDest || IsZipMethod(S.DestMode)) && !archBit) {
+    if (UseArchive && (S.ArchiveOnly || ClearDest || S.DestMode.IsZip()) && !archBit) {
         ++FilesProcessed;
         BytesProcessed += Info.Size;
         if (verbose)

@@ -47,12 +47,6 @@ const QString kTen = QStringLiteral("          ");
 const QStringList kStoredSuffixes = {QString(), QStringLiteral(".zip"), QStringLiteral(".gz"), QStringLiteral(".gze"),
                                      QStringLiteral(".enc")};
 
-QString lastPart(const QString &Rel)
-{
-    const int p = Rel.lastIndexOf(QLatin1Char('\\'));
-    return p >= 0 ? Rel.mid(p + 1) : Rel;
-}
-
 // Waits while the GUI thread keeps turning.
 void waitSeconds(TRunDisplay &Display, int Seconds)
 {
@@ -279,22 +273,11 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
 {
     TTaskSettings &S = R.S;
     TLogService &log = R.m_log;
-    QString sub;
-    const bool folderZips = S.DestMode == dmZipDir || S.DestMode == dmZipOrg;
-    switch (S.DestMode) {
-    case dmDrives:
-    case dmZipDir:
-        sub = DriveFolderFor(S.DriveId, Drive);
-        if (!RelPath.isEmpty())
-            sub += QLatin1Char('\\') + RelPath;
+    const bool folderZips = S.DestMode == StorageModes::ZipDir || S.DestMode == StorageModes::ZipOrg;
+    QString sub = EntryTargetSubPath(S.DestMode.Layout, S.DriveId, Drive, RelPath);
+    if (S.DestMode.Layout == TDestLayout::Drives)
         R.TreeRoot = DriveFolderFor(S.DriveId, Drive);
-        break;
-    case dmOrigin:
-    case dmZipOrg: sub = RelPath; break;
-    case dmRoot: sub = lastPart(RelPath); break;
-    default: break;
-    }
-    if (S.DestMode != dmDrives && S.DestMode != dmZipDir)
+    else
         R.TreeRoot.clear();
     sub = DosPathToFtpPath(sub);
     const QString ftpDir = sub.isEmpty() ? RemoteRoot : IncludeTrailingSlash(RemoteRoot) + sub;

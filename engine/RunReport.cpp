@@ -26,7 +26,7 @@ TExtProgContext programContext(TLogService &Log, TBackupHost &Host, const TTaskF
 
 TExtProgResult TBackupRun::runProgram(const TExternalProg &Prog, const QString &Title, int Status)
 {
-    const QString zipName = IsZipMethod(S.DestMode)
+    const QString zipName = S.DestMode.IsZip()
                                 ? MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip,
                                               m_firstVolume, S.BackupCount)
                                 : QString();

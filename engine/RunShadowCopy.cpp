@@ -121,9 +121,9 @@ void TBackupRun::createShadowCopy()
 
 void TBackupRun::copyShadowDocument()
 {
-    if (!S.UseVss || S.DestMode == dmOneZip || VssDocument.isEmpty())
+    if (!S.UseVss || S.DestMode == StorageModes::OneZip || VssDocument.isEmpty())
         return;
-    if (S.BuFtp) {
+    if (S.BuFtp()) {
         TExtFtp *ftp = m_ftpDest ? m_ftpDest->Ftp() : nullptr;
         if (!ftp)
             return;

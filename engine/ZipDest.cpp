@@ -42,12 +42,6 @@ QString rsSaveTempZip() { return gtx("Error copying zip archive to FTP server!\r
 QString rsCopyTempZipTo() { return gtx("Copy temporary zip archive file to"); }
 QString rsTempZipSaved() { return gtx("Temporary zip archive saved as \"%s\""); }
 
-QString lastName(const QString &Rel)
-{
-    const int p = Rel.lastIndexOf(QLatin1Char('\\'));
-    return p >= 0 ? Rel.mid(p + 1) : Rel;
-}
-
 int keyModeOf(TEncKeyMode Mode)
 {
     return Mode == ek128 ? 1 : Mode == ek256 ? 3 : 0;
@@ -235,12 +229,12 @@ TZipDest::~TZipDest()
 
 bool TZipDest::localDest() const
 {
-    return !S.BuFtp;
+    return !S.BuFtp();
 }
 
 bool TZipDest::perFolder() const
 {
-    return S.DestMode == dmZipDir || S.DestMode == dmZipOrg;
+    return S.DestMode == StorageModes::ZipDir || S.DestMode == StorageModes::ZipOrg;
 }
 
 QString TZipDest::ftpTempName() const
@@ -260,7 +254,7 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     m_baseDir = BaseDir.isEmpty() ? QString() : AddPathDelimiter(BaseDir);
     m_failed = false;
     m_archive->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
-    m_archive->SetIsTemp(S.BuFtp);
+    m_archive->SetIsTemp(S.BuFtp());
     m_archive->SetEncryptNames(S.EncNames);
     m_archive->SetOnProgress([this](TFileAction a, qint64 c, bool l) { r.copyProgress(a, c, l); });
     if (localDest())
@@ -323,10 +317,13 @@ bool TZipDest::BeginEntry(const QString &SourcePath, const QString &Drive, const
 {
     m_abortWalk = false;
     m_entryAdded = 0;
-    if (S.DestMode == dmZipRoot || !m_archive) {
+    if (S.DestMode == StorageModes::ZipRoot || !m_archive) {
         QString name, base;
-        if (S.DestMode == dmZipRoot) {
-            const QString stem = RelPath.isEmpty() ? DriveFolderFor(S.DriveId, Drive) : lastName(RelPath);
+        if (S.DestMode == StorageModes::ZipRoot) {
+            // the archive is named after the entry's root folder, a drive root after its drive folder
+            QString stem = EntryTargetSubPath(TDestLayout::RootFolder, S.DriveId, Drive, RelPath);
+            if (stem.isEmpty())
+                stem = DriveFolderFor(S.DriveId, Drive);
             const QString pattern = S.ZipName;
             const int dash = pattern.indexOf(QLatin1Char('-'));
             const QString suffix = dash >= 0 ? ExpandNamePlaceholders(pattern.mid(dash), r.m_firstVolume, S.BackupCount)
@@ -400,14 +397,14 @@ void TZipDest::EndEntry()
 {
     if (!m_archive)
         return;
-    if (S.DestMode == dmOneZip) {
+    if (S.DestMode == StorageModes::OneZip) {
         // The last results of the entry come in while its names are still the walk's (after a
         // stop the archive goes anyway, and the results of the dropped files with it).
         if (r.BuStatus == bsOK)
             m_archive->FlushQueue();
         return;
     }
-    if (S.DestMode != dmZipRoot)
+    if (S.DestMode != StorageModes::ZipRoot)
         return;
     if (r.BuStatus != bsOK) {
         discard();
@@ -470,7 +467,7 @@ void TZipDest::FinishRun()
         r.FailureText = rsErrorWritingZip();
         return;
     }
-    if (S.DestMode != dmOneZip)
+    if (S.DestMode != StorageModes::OneZip)
         return;
     // The temporary archive by its full name, as it lies on the disk.
     const QString tempShown = m_temp;

@@ -4,7 +4,7 @@
 // "*" is kept in the list but gets no mail, one without prefix gets every mail.
 #pragma once
 
-#include "transfer/zMailer.h"
+#include "transfer/SecTransfer.h"
 
 #include <QString>
 

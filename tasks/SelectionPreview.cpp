@@ -96,7 +96,7 @@ void CollectSelectedFiles(const QString &BaseDir, const QString &SubDir, const Q
                           bool Inverse, bool FullPaths, bool ArchiveMode, int &Count, qint64 &Bytes,
                           TPreviewList &List, const TExtensionList &Entry, const TPreviewContext &Ctx)
 {
-    const bool archiveTest = ArchiveMode && Ctx.UseArchive && (Ctx.ArchiveOnly || Ctx.ClearDest || Ctx.DestMode >= 4);
+    const bool archiveTest = ArchiveMode && Ctx.UseArchive && (Ctx.ArchiveOnly || Ctx.ClearDest || Ctx.DestMode.IsZip());
     Walk w{Inverse, FullPaths, archiveTest, Count, Bytes, List, Entry, Ctx};
     quint32 attr = 0;
     if (!SubDir.isEmpty()) {

@@ -12,6 +12,7 @@
 
 #include "tasks/ExtensionList.h"
 #include "tasks/SelectionUtils.h"
+#include "tasks/StorageMode.h"
 
 #include <QList>
 #include <QString>
@@ -34,7 +35,7 @@ struct TPreviewContext
     bool UseArchive = false;  // "Use" archive bit
     bool ArchiveOnly = false; // only files with the archive bit set
     bool ClearDest = false;
-    int DestMode = 0;
+    TStorageMode DestMode;
     // Pending window messages, after every file (may be empty).
     std::function<void()> ProcessMessages;
     // Size text of a file (SizeText when empty).

@@ -134,7 +134,7 @@ bool TTaskChecks::CheckTaskSettings()
         Prompter().ErrorBox(rsNoSourceDir());
         return false;
     }
-    if (m_settings.BuFtp) {
+    if (m_settings.BuFtp()) {
         if (!m_settings.FtpPar.Host.isEmpty() && !m_settings.FtpPar.Username.isEmpty())
             return true;
         if (!Prompter().Confirm(rsNoFtpServer()))
@@ -168,7 +168,7 @@ bool TTaskChecks::CheckTaskSettings()
     const QString d = ResolveLabelPath(m_settings.Destination, false);
     for (int i = 0; i < m_sources.Count(); ++i) {
         const TExtensionList &e = m_sources[i];
-        const bool sourceInDest = m_settings.DestMode != dmDrives && m_settings.DestMode != dmOneZip
+        const bool sourceInDest = m_settings.DestMode != StorageModes::Drives && m_settings.DestMode != StorageModes::OneZip
             && IsInPath(d, e.SPath);
         const bool destInSource = e.SubDirMode != sdmFiles && IsInPath(e.SPath, d);
         if (sourceInDest || destInSource) {
@@ -181,8 +181,8 @@ bool TTaskChecks::CheckTaskSettings()
 
 bool TTaskChecks::HasDuplicateLastDirNames() const
 {
-    const int m = m_settings.DestMode;
-    if (!(m == dmRoot || (m == dmZipRoot && m_sources.Count() >= 2)))
+    const TStorageMode m = m_settings.DestMode;
+    if (m.Layout != TDestLayout::RootFolder || (m.IsZip() && m_sources.Count() < 2))
         return false;
     for (int i = 0; i < m_sources.Count(); ++i) {
         const QString a = lastComponent(m_sources[i].SPath);
@@ -199,8 +199,8 @@ bool TTaskChecks::CheckSourcesForMethod(const QString &NewPath, const QString &N
 {
     if (m_sources.IsEmpty())
         return true;
-    const int m = m_settings.DestMode;
-    if (m == dmRoot || m == dmZipRoot) {
+    const TStorageMode m = m_settings.DestMode;
+    if (m.Layout == TDestLayout::RootFolder) {
         bool ok = true;
         if (!NewPath.isEmpty()) {
             const QString n = lastComponent(NewPath);
@@ -213,10 +213,10 @@ bool TTaskChecks::CheckSourcesForMethod(const QString &NewPath, const QString &N
             ok = !HasDuplicateLastDirNames();
         }
         if (!ok)
-            Prompter().ErrorBox(SafeFormat(rsUniqueLastDir(), OrvConsts::rsDirMode(dmRoot)));
+            Prompter().ErrorBox(SafeFormat(rsUniqueLastDir(), OrvConsts::rsDirMode(DestModeNumber(StorageModes::Root))));
         return ok;
     }
-    if (m == dmDrives || m == dmZipDir)
+    if (m.Layout == TDestLayout::Drives)
         return true;
     QString path = NewPath;
     QString volume = NewVolume;
@@ -235,8 +235,8 @@ bool TTaskChecks::CheckSourcesForMethod(const QString &NewPath, const QString &N
             continue;
         if (!volume.isEmpty() && sameText(e.VName, volume))
             continue;
-        Prompter().ErrorBox(SafeFormat(rsOneSourceDrive(), OrvConsts::rsSeparateFiles(), OrvConsts::rsDirMode(dmDrives),
-                                       OrvConsts::rsZipArchives(), OrvConsts::rsDirMode(dmZipDir)));
+        Prompter().ErrorBox(SafeFormat(rsOneSourceDrive(), OrvConsts::rsSeparateFiles(), OrvConsts::rsDirMode(DestModeNumber(StorageModes::Drives)),
+                                       OrvConsts::rsZipArchives(), OrvConsts::rsDirMode(DestModeNumber(StorageModes::ZipDir))));
         return false;
     }
     return true;
@@ -262,7 +262,7 @@ bool TTaskChecks::SourcesOnOneDrive()
 
 bool TTaskChecks::DestIsSourceDriveRoot() const
 {
-    if (m_settings.BuFtp || m_settings.DestMode == dmDrives || m_settings.DestMode == dmZipDir)
+    if (m_settings.BuFtp() || m_settings.DestMode.Layout == TDestLayout::Drives)
         return false;
     const QString d = RemovePathDelimiter(ResolveLabelPath(m_settings.Destination, false));
     if (d.isEmpty() || !sameText(drivePart(m_settings.Destination), d) || !SourceItemSelected)
@@ -277,7 +277,7 @@ bool TTaskChecks::ConfirmRiskyOptions(const QString &Suffix)
 {
     if (m_settings.SourceDelete && !Prompter().Confirm(rsDeleteSourceWarning() + Suffix))
         return false;
-    if (m_settings.DestMode <= dmRoot && BackupMode != 0 && !Prompter().Confirm(rsBackupModeWarning() + Suffix))
+    if (!m_settings.DestMode.IsZip() && BackupMode != 0 && !Prompter().Confirm(rsBackupModeWarning() + Suffix))
         return false;
     return true;
 }
@@ -297,12 +297,12 @@ int TTaskChecks::FindOverlappingSource(const QString &Path, bool BothWays, int S
 
 bool TTaskChecks::CheckTask(const QString &Suffix)
 {
-    if (!m_settings.BuFtp && !IsValidDestinationPath(m_settings.Destination)) {
+    if (!m_settings.BuFtp() && !IsValidDestinationPath(m_settings.Destination)) {
         Prompter().ErrorBox(rsIllegalDestChar());
         return false;
     }
     if (DestIsSourceDriveRoot()) {
-        Prompter().ErrorBox(SafeFormat(rsDestIsDriveRoot(), OrvConsts::rsDirMode(dmDrives)));
+        Prompter().ErrorBox(SafeFormat(rsDestIsDriveRoot(), OrvConsts::rsDirMode(DestModeNumber(StorageModes::Drives))));
         return false;
     }
     return CheckSourcesForMethod(QString(), QString(), -1) && CheckTaskSettings() && ConfirmRiskyOptions(Suffix);
@@ -329,9 +329,9 @@ bool TTaskChecks::CheckReplacedSource(const QString &Path, const QString &Volume
     return confirmOverlap(Path, FindOverlappingSourceBoth(Path, Index));
 }
 
-int TTaskChecks::CheckChangedMethod()
+TStorageMode TTaskChecks::CheckChangedMethod()
 {
     if (!CheckSourcesForMethod(QString(), QString(), -1))
-        m_settings.DestMode = IsZipMethod(m_settings.DestMode) ? dmZipDir : dmDrives;
+        m_settings.DestMode = m_settings.DestMode.IsZip() ? StorageModes::ZipDir : StorageModes::Drives;
     return m_settings.DestMode;
 }

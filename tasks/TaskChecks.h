@@ -77,7 +77,7 @@ public:
     bool CheckReplacedSource(const QString &Path, const QString &Volume, int Index);
     // After the storage method changed: the method that stays (the fallback of its page when
     // the sources do not fit).
-    int CheckChangedMethod();
+    TStorageMode CheckChangedMethod();
 
 private:
     bool confirmOverlap(const QString &Path, int Found);

@@ -171,7 +171,7 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     const TOrvSettings &g = GlobalSettings;
     TTaskSettings &s = Settings;
 
-    s.BuFtp = Ini.ReadBool(kGlobal, QStringLiteral("FtpBackup"), false);
+    s.DestKind = DestKindFromFlag(Ini.ReadBool(kGlobal, QStringLiteral("FtpBackup"), false));
     s.Destination = Ini.ReadString(kGlobal, QStringLiteral("Destination"), QString());
     s.TargetType = TFileSystem(GetFileSystemKind(s.Destination));
     s.TaskNote = DecodeQuotes(Ini.ReadString(kGlobal, QStringLiteral("Note"), QString()));
@@ -221,7 +221,7 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     const int fnMode = Ini.ReadInteger(kGlobal, QStringLiteral("ChangeNames"), tcNone);
     s.FnMode = TTextChange(fnMode < tcNone || fnMode > tcUpper ? tcNone : fnMode);
     s.TaskBufferSize = Ini.ReadInteger(kGlobal, QStringLiteral("BufferSize"),
-                                       s.BuFtp ? g.CopySettings.FTPBufferSize : g.CopySettings.BufferSize);
+                                       s.BuFtp() ? g.CopySettings.FTPBufferSize : g.CopySettings.BufferSize);
     s.CopyTimeout = Ini.ReadInteger(kGlobal, QStringLiteral("Timeout"), 60);
     s.TimeOutMax = Ini.ReadInteger(kGlobal, QStringLiteral("TimeoutMax"), 5);
     // "Show list of errors during backup" lives in ShowErrors alone; the stored log mode
@@ -257,13 +257,11 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     s.ReplMode = Ini.ReadInteger(kGlobal, QStringLiteral("ReplMode"), cpNot) == cpSimple ? cpSimple : cpNot;
     s.ReplChar = Ini.ReadInteger(kGlobal, QStringLiteral("ReplChar"), '~');
     readUser(Ini);
-    s.DestMode = Ini.ReadInteger(kGlobal, QStringLiteral("DestMode"), dmDrives);
-    if (s.DestMode < dmDrives || s.DestMode > dmZipOrg)
-        s.DestMode = dmDrives;
-    if (s.DestMode < dmOneZip)
+    s.DestMode = StorageModeFromNumber(Ini.ReadInteger(kGlobal, QStringLiteral("DestMode"), 0));
+    if (!s.DestMode.IsZip())
         s.EncNames = false;
     s.UserZipName = Ini.ReadString(kGlobal, QStringLiteral("ZipDefault"), DefaultUserZipName);
-    if (s.DestMode == dmZipRoot) {
+    if (s.DestMode == StorageModes::ZipRoot) {
         s.ZipName = TaskFileConsts::rsRootDirectory() + Ini.ReadString(kGlobal, QStringLiteral("ZipName"), QString());
     } else {
         s.ZipName = Ini.ReadString(kGlobal, QStringLiteral("ZipName"), s.UserZipName);
@@ -307,13 +305,13 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     s.BuPostCmd.Command = CommandFromStored(Ini.ReadString(kGlobal, QStringLiteral("PostCommand"), QString()), encrypted);
     s.BuPostCmd.Wait = Ini.ReadInteger(kGlobal, QStringLiteral("PostWait"), 0);
     s.BuPostCmd.ErrorLevel = Ini.ReadInteger(kGlobal, QStringLiteral("PostConditions"), 1);
-    s.ClearDest = Ini.ReadBool(kGlobal, QStringLiteral("ClearDest"), false) && !IsZipMethod(s.DestMode);
+    s.ClearDest = Ini.ReadBool(kGlobal, QStringLiteral("ClearDest"), false) && !s.DestMode.IsZip();
     s.ResetArchive = Ini.ReadBool(kGlobal, QStringLiteral("ArchBit"), false);
     s.UseArchive = Ini.ReadBool(kGlobal, QStringLiteral("UseArch"), false);
     s.ArchiveOnly = Ini.ReadBool(kGlobal, QStringLiteral("OnlyArch"), false);
     if (!s.ClearDest && !s.UseArchive) {
         s.ArchiveOnly = false;
-        if (!IsZipMethod(s.DestMode))
+        if (!s.DestMode.IsZip())
             s.ResetArchive = false;
     }
     s.BackupCount = Ini.ReadInteger(kGlobal, QStringLiteral("BackupCount"), 1);
@@ -522,7 +520,7 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
     }
 
     int n = ini->ReadInteger(kGlobal, QStringLiteral("DirCount"), 0);
-    if (FullLoad && (IsZipMethod(Settings.DestMode) || (Settings.DestMode == dmOneDir && n > 1)))
+    if (FullLoad && (Settings.DestMode.IsZip() || (Settings.DestMode == StorageModes::OneDir && n > 1)))
         Settings.ClearDest = false;
     if (!ReplSourceDir.isEmpty())
         n = 1;
@@ -567,10 +565,10 @@ void TTaskFile::writeShortGlobal(TMemIniFile &Ini)
     Ini.WriteBool(kGlobal, QStringLiteral("CompressAsZip"), s.ZipCompress && s.Compress);
     Ini.WriteString(kGlobal, QStringLiteral("NoCompTypes"),
                     s.AktNoComp.isEmpty() ? QStringLiteral("#") : CommaTextOf(s.AktNoComp));
-    Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), s.DestMode);
+    Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), DestModeNumber(s.DestMode));
     Ini.WriteString(kGlobal, QStringLiteral("ZipDefault"), s.UserZipName);
     QString zipName = s.ZipName;
-    if (s.DestMode == dmZipRoot) {
+    if (s.DestMode == StorageModes::ZipRoot) {
         const qsizetype dash = zipName.indexOf(QLatin1Char('-'));
         zipName = dash >= 0 ? zipName.mid(dash) : QString();
     }
@@ -586,7 +584,7 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     if (s.ClearDest)
         s.SyncMode = 0;
 
-    Ini.WriteBool(kGlobal, QStringLiteral("FtpBackup"), s.BuFtp);
+    Ini.WriteBool(kGlobal, QStringLiteral("FtpBackup"), DestKindFlag(s.DestKind));
     Ini.WriteString(kGlobal, QStringLiteral("Destination"), s.Destination);
     Ini.WriteString(kGlobal, QStringLiteral("Note"), EncodeQuotes(s.TaskNote));
     WritePassword(Ini, kGlobal, QStringLiteral("TaskPwd"), s.TaskPwd);
@@ -635,10 +633,10 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
         Ini.WriteString(kUser, QStringLiteral("Username"), s.UserAccount);
         WritePassword(Ini, kUser, QStringLiteral("Password"), s.UserPwd);
     }
-    Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), s.DestMode);
+    Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), DestModeNumber(s.DestMode));
     Ini.WriteString(kGlobal, QStringLiteral("ZipDefault"), s.UserZipName);
     QString zipName = s.ZipName;
-    if (s.DestMode == dmZipRoot) {
+    if (s.DestMode == StorageModes::ZipRoot) {
         const qsizetype dash = zipName.indexOf(QLatin1Char('-'));
         zipName = dash >= 0 ? zipName.mid(dash) : QString();
     }

@@ -9,6 +9,7 @@
 #include "foundation/ThreadPriority.h"
 #include "tasks/ExternalProg.h"
 #include "tasks/MailData.h"
+#include "tasks/StorageMode.h"
 #include "transfer/FtpParams.h"
 
 #include <QString>
@@ -18,20 +19,6 @@
 enum TEncKeyMode : quint8 { ekAuto, ek128, ek256 };
 
 
-// Storage methods ("DestMode"): 0 to 3 separate files, 4 to 7 zip archives.
-enum : int {
-    dmDrives = 0,  // separate directories for drives
-    dmOrigin = 1,  // full original directory structure
-    dmOneDir = 2,  // one directory without full path
-    dmRoot = 3,    // separated by root directory
-    dmOneZip = 4,  // all files into one zip archive
-    dmZipRoot = 5, // zip archives separated by root directory
-    dmZipDir = 6,  // separated by drive and subdirectory
-    dmZipOrg = 7,  // separated by subdirectory
-};
-
-constexpr bool IsZipMethod(int DestMode) { return DestMode >= dmOneZip; }
-
 // Log option bit of a task that shows the list of errors during the run.
 constexpr int lmShowErrors = 0x400;
 
@@ -40,13 +27,14 @@ const QString DefaultUserZipName = QStringLiteral("ORV-Zip-%date%");
 
 struct TTaskSettings
 {
-    // Destination
-    bool BuFtp = false;            // the destination is an FTP server
+    // Destination. The kind ("FtpBackup") and the storage method ("DestMode") are typed fields
+    // (tasks/StorageMode.h); BuFtp() asks the kind.
+    TDestKind DestKind = TDestKind::Local;
     QString Destination;           // the local destination as typed (may hold placeholders or a label)
     TFileSystem TargetType = fsNotAvail;
     TFtpParams FtpPar;
     QString DriveId;               // folder name pattern of source drives
-    int DestMode = dmDrives;
+    TStorageMode DestMode;         // layout of the folders and archive mode
     QString UserZipName = DefaultUserZipName; // zip name used when the name box is empty
     QString ZipName = DefaultUserZipName;     // the zip name box as shown
     qint64 MaxZipSize = 0;         // size of zip parts, 0 = one part
@@ -136,6 +124,9 @@ struct TTaskSettings
     QStringList MaskExprs;         // folder masks
     bool IncludeSubDirs = false;
     bool SortDirs = false;
+
+    // The destination is an FTP server.
+    bool BuFtp() const { return DestKind == TDestKind::Ftp; }
 
     // The list of types not to compress: sorted without regard to case, duplicates dropped.
     void SetNoComp(const QStringList &Types);

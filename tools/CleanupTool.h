@@ -6,7 +6,7 @@
 
 #include "tools/FileTransferList.h"
 #include "tools/ToolRun.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 #include "transfer/ExtFtp.h"
 
 #include <QStringList>

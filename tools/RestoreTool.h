@@ -5,8 +5,8 @@
 
 #include "tools/FileTransferList.h"
 #include "tools/ToolRun.h"
-#include "tools/ToolSecNames.h"
-#include "tools/ToolTasks.h"
+#include "tasks/SecCopyNames.h"
+#include "tasks/ToolTasks.h"
 #include "transfer/ExtFtp.h"
 
 #include <QHash>

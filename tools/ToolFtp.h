@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/ToolServices.h"
+#include "tools/FtpConnect.h"
 #include "transfer/ExtFtp.h"
 #include "transfer/FtpFileInfo.h"
 #include "transfer/FtpParams.h"

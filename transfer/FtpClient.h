@@ -7,6 +7,7 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "transfer/FtpListParser.h"
+#include "transfer/FtpParams.h"
 #include "transfer/FtpReply.h"
 #include "transfer/NetConnection.h"
 #include "transfer/ProtocolLog.h"
@@ -21,15 +22,6 @@ typedef struct ssl_ctx_st SSL_CTX;
 
 enum TFtpTlsMode { utNoTLSSupport, utUseExplicitTLS, utUseRequireTLS, utUseImplicitTLS };
 enum TFtpDataPortProtection { ftpdpsClear, ftpdpsPrivate };
-enum TIdFtpProxyType {
-    fpcmNone,
-    fpcmUserSite,
-    fpcmSite,
-    fpcmOpen,
-    fpcmUserPass,
-    fpcmTransparent,
-    fpcmUserHostFireWallID
-};
 enum TWorkMode { wmRead, wmWrite };
 enum class TFtpTextEncoding { Utf8, Ansi, Ascii };
 

@@ -1,13 +1,23 @@
-// The connection settings of one FTP destination and the client certificate records.
+// The connection settings of one FTP destination and the client certificate records: plain
+// records that the task model stores and the FTP client takes, without the client itself.
 #pragma once
 
 #include "foundation/DateTimeUtils.h"
-#include "transfer/FtpClient.h"
-
 #include "foundation/StringUtils.h"
 
 #include <QByteArray>
 #include <QString>
+
+// How the login passes an FTP proxy.
+enum TIdFtpProxyType {
+    fpcmNone,
+    fpcmUserSite,
+    fpcmSite,
+    fpcmOpen,
+    fpcmUserPass,
+    fpcmTransparent,
+    fpcmUserHostFireWallID
+};
 
 struct TFtpProxyParams {
     QString Server;

@@ -6,6 +6,7 @@
 
 #include "transfer/MailMessage.h"
 #include "transfer/ProtocolLog.h"
+#include "transfer/SecTransfer.h"
 
 #include <QList>
 #include <QString>
@@ -15,8 +16,6 @@
 
 class TNetConnection;
 class TTlsContext;
-
-enum TSecTransfer { stNone, stExplicit, stRequired, stImplicit };
 
 enum TSendErrorType { seUnknown, seSmtp, seFailedRecipient, seNoSecure };
 

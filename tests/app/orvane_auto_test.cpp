@@ -77,7 +77,7 @@ TEST(OrvaneAutoCycle, TheAlternatingScheduleDecidesEachRunsMode)
     TTaskFile task;
     task.ResetTask();
     task.Settings.Destination = QStringLiteral("C:\\backup");
-    task.Settings.DestMode = dmOneDir;
+    task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.TaskProtMode = 2;
     task.Settings.TaskLogName = QStringLiteral("C:\\logs\\cycle.log");
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);

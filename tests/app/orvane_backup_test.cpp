@@ -104,7 +104,7 @@ TEST_F(OrvaneBackup, VerifiedBackupStoresEveryFileWhole)
 
     TTaskFile task;
     task.Settings.Destination = QStringLiteral("C:\\backup");
-    task.Settings.DestMode = 1;
+    task.Settings.DestMode = StorageModes::Origin;
     task.Settings.Verify = true;
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
     e->SPath = e->VPath = QStringLiteral("C:\\data");
@@ -160,7 +160,7 @@ TEST_F(OrvaneBackup, CopiedPermissionsKeepModesAndAccessLists)
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("E:\\backup");
         task.Settings.DriveId = QStringLiteral("Drive_?");
-        task.Settings.DestMode = 2;
+        task.Settings.DestMode = StorageModes::OneDir;
         task.Settings.CopyPerms = true;
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");

@@ -39,7 +39,7 @@ protected:
         task.ResetTask();
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("E:\\backup");
-        s.DestMode = dmOneDir;
+        s.DestMode = StorageModes::OneDir;
         s.TaskBufferSize = 4194304;
         s.TaskProtMode = 3;
         s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");

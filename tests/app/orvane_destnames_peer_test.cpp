@@ -63,12 +63,12 @@ protected:
     void prepareTask()
     {
         task.ResetTask();
-        s.DestMode = 2; // one folder: the destination mirrors C:\data
+        s.DestMode = StorageModes::OneDir; // one folder: the destination mirrors C:\data
         s.TaskProtMode = 2;
         s.TaskLogName = QStringLiteral("C:\\logs\\names.log");
         s.DriveId = QStringLiteral("Drive_?");
         if (ftp()) {
-            s.BuFtp = true;
+            s.DestKind = TDestKind::Ftp;
             s.FtpPar.Host = QStringLiteral("127.0.0.1");
             s.FtpPar.Port = peer.Port();
             s.FtpPar.Username = peer.User();

@@ -63,7 +63,7 @@ protected:
             TTaskFile task;
             task.ResetTask();
             task.Settings.Destination = QStringLiteral("C:\\backup\\") + QLatin1String(name);
-            task.Settings.DestMode = dmOneDir;
+            task.Settings.DestMode = StorageModes::OneDir;
             auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
             e->SPath = e->VPath = QStringLiteral("C:\\data");
             e->Selected = true;

@@ -7,7 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "tasks/TaskFile.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -52,7 +52,7 @@ protected:
         s.SyncMode = syncMode;
         s.DriveId = QStringLiteral("Drive_?");
         s.TaskBufferSize = 4194304; // what a new task gets from the program's defaults
-        s.DestMode = destMode;
+        s.DestMode = StorageModeFromNumber(destMode);
         s.Compress = compress;
         s.Encrypt = !password.isEmpty();
         if (s.Encrypt) {

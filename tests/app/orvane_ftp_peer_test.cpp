@@ -33,11 +33,11 @@ protected:
         return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
-    QString ftpTask(const QByteArray &password, int destMode = dmOrigin)
+    QString ftpTask(const QByteArray &password, TStorageMode destMode = StorageModes::Origin)
     {
         TTaskFile task;
         TTaskSettings &s = task.Settings;
-        s.BuFtp = true;
+        s.DestKind = TDestKind::Ftp;
         s.FtpPar.Host = QStringLiteral("127.0.0.1");
         s.FtpPar.Port = peer.Port();
         s.FtpPar.Username = peer.User();
@@ -79,7 +79,7 @@ TEST_F(OrvaneFtp, EveryFolderGetsItsArchiveInItsRemoteFolder)
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
     drives.write(QStringLiteral("C:\\data\\docs\\note.txt"), "note");
-    ASSERT_EQ(orvane(ftpTask(peer.Password(), dmZipOrg)), 0);
+    ASSERT_EQ(orvane(ftpTask(peer.Password(), StorageModes::ZipOrg)), 0);
     for (const auto &[archive, entry, data] :
          {std::tuple{"nightly/data/Arch.zip", "hello.txt", "hello"}, std::tuple{"nightly/data/docs/Arch.zip", "note.txt", "note"}}) {
         const orvtest::ProgramResult r = orvtest::ProgramRun(QStringLiteral("/usr/bin/unzip"))

@@ -8,7 +8,7 @@
 
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFile.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -54,9 +54,9 @@ protected:
     {
         TTaskFile task;
         TTaskSettings &s = task.Settings;
-        s.BuFtp = true;
+        s.DestKind = TDestKind::Ftp;
         s.FtpPar = ftpParams(QStringLiteral("/nightly"));
-        s.DestMode = dmOrigin;
+        s.DestMode = StorageModes::Origin;
         s.DriveId = QStringLiteral("Drive_?");
         s.Compress = true; // per-file gzip copies, encrypted
         s.Encrypt = true;

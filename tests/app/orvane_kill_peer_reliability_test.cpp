@@ -79,13 +79,13 @@ protected:
         s.Destination = QStringLiteral("C:\\dest");
         s.DriveId = QStringLiteral("Drive_?");
         s.TaskBufferSize = kBuffer;
-        s.DestMode = m.destMode;
+        s.DestMode = StorageModeFromNumber(m.destMode);
         s.Compress = m.compress;
         s.Encrypt = m.encrypt;
         s.MaxZipSize = m.split;
         s.SyncMode = m.sync ? 1 : 0;
         if (m.ftp) {
-            s.BuFtp = true;
+            s.DestKind = TDestKind::Ftp;
             s.FtpPar.Host = QStringLiteral("127.0.0.1");
             s.FtpPar.Port = peer.Port();
             s.FtpPar.Username = peer.User();

@@ -55,7 +55,7 @@ protected:
         s.Destination = QStringLiteral("C:\\dest");
         s.DriveId = QStringLiteral("Drive_?");
         s.TaskBufferSize = 4194304;
-        s.DestMode = GetParam().destMode;
+        s.DestMode = StorageModeFromNumber(GetParam().destMode);
         s.Compress = true;
         s.ZipName = s.UserZipName = QStringLiteral("large");
         s.TaskProtMode = 1;

@@ -6,7 +6,7 @@
 #include "support/TestSupport.h"
 
 #include "tasks/TaskFile.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -64,8 +64,8 @@ protected:
         s.TaskBufferSize = 4194304;
         s.TaskProtMode = 2;
         s.TaskLogName = QStringLiteral("C:\\logs\\ftp.log");
-        s.BuFtp = true;
-        s.DestMode = 2; // one folder without path: the server's folder mirrors C:\data
+        s.DestKind = TDestKind::Ftp;
+        s.DestMode = StorageModes::OneDir; // one folder without path: the server's folder mirrors C:\data
         s.FtpPar.Host = QStringLiteral("127.0.0.1");
         s.FtpPar.Port = peer.Port();
         s.FtpPar.Username = peer.User();

@@ -12,7 +12,7 @@
 #include "support/TestSupport.h"
 
 #include "foundation/AesLib.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 #include "transfer/WinCopyThread.h"
 #include "transfer/ZipWrite.h"
 

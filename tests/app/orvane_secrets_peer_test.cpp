@@ -9,7 +9,7 @@
 #include "support/TestSupport.h"
 
 #include "tasks/TaskFile.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -106,7 +106,7 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
     local.ResetTask();
     fillSecrets(local.Settings);
     local.Settings.Destination = QStringLiteral("E:\\backup");
-    local.Settings.DestMode = 2;
+    local.Settings.DestMode = StorageModes::OneDir;
     local.Settings.Compress = true;
     local.Settings.TaskLogName = QStringLiteral("C:\\logs\\local.log");
     const QString localTask = saveTask(QStringLiteral("local.buj"), local);
@@ -116,7 +116,7 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
     zip.ResetTask();
     fillSecrets(zip.Settings);
     zip.Settings.Destination = QStringLiteral("E:\\zips");
-    zip.Settings.DestMode = 4;
+    zip.Settings.DestMode = StorageModes::OneZip;
     zip.Settings.Compress = true;
     zip.Settings.ZipName = zip.Settings.UserZipName = QStringLiteral("secrets");
     zip.Settings.TaskLogName = QStringLiteral("C:\\logs\\zip.log");
@@ -126,8 +126,8 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
     TTaskFile ftp;
     ftp.ResetTask();
     fillSecrets(ftp.Settings);
-    ftp.Settings.BuFtp = true;
-    ftp.Settings.DestMode = 1;
+    ftp.Settings.DestKind = TDestKind::Ftp;
+    ftp.Settings.DestMode = StorageModes::Origin;
     ftp.Settings.FtpPar.Host = QStringLiteral("127.0.0.1");
     ftp.Settings.FtpPar.Port = peer.Port();
     ftp.Settings.FtpPar.Username = peer.User();

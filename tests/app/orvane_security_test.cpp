@@ -38,7 +38,7 @@ protected:
         TTaskFile task;
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("C:\\bk");
-        s.DestMode = 2;
+        s.DestMode = StorageModes::OneDir;
         s.TaskProtMode = 2;
         s.KeepBak = true;
         s.BakSec.DirMode = sdNone;

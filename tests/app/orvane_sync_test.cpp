@@ -31,7 +31,7 @@ protected:
     {
         TTaskFile task;
         task.Settings.Destination = QStringLiteral("E:\\backup");
-        task.Settings.DestMode = 1;
+        task.Settings.DestMode = StorageModes::Origin;
         task.Settings.SyncMode = 1;
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = QStringLiteral("C:\\data");

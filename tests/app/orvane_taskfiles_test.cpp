@@ -7,7 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "tasks/TaskFile.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -51,7 +51,7 @@ protected:
         TTaskFile task;
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("C:\\backup");
-        task.Settings.DestMode = 1;
+        task.Settings.DestMode = StorageModes::Origin;
         for (const char *folder : {"C:\\data", "C:\\more"}) {
             auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
             e->SPath = e->VPath = QString::fromLatin1(folder);
@@ -176,7 +176,7 @@ TEST_F(OrvaneTaskFiles, DestinationWithHalfACharacterIsRefused)
         TTaskFile task;
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("C:\\backup\\x") + half + QStringLiteral("y");
-        task.Settings.DestMode = 1;
+        task.Settings.DestMode = StorageModes::Origin;
         task.Settings.TaskProtMode = 1;
         task.Settings.TaskLogName = QStringLiteral("C:\\logs\\half.log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);

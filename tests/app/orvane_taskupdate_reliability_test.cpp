@@ -47,7 +47,7 @@ TEST_F(TaskUpdate, AFullVolumeKeepsTheTaskFileWholeAndTheLogSaysSo)
     TTaskFile task;
     task.ResetTask();
     task.Settings.Destination = QStringLiteral("C:\\backup");
-    task.Settings.DestMode = 1;
+    task.Settings.DestMode = StorageModes::Origin;
     task.Settings.TaskProtMode = 1;
     task.Settings.TaskLogName = QStringLiteral("C:\\logs\\update.log");
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);

@@ -6,7 +6,7 @@
 #include "tools/ToolTestSupport.h"
 
 #include "foundation/OrvUtils.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include <QRegularExpression>
 

@@ -7,7 +7,7 @@
 #include "foundation/AesLib.h"
 #include "foundation/BuConsts.h"
 #include "platform/WinPath.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 #include "transfer/WinCopyThread.h"
 
 #include <QCoreApplication>

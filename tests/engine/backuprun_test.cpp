@@ -152,13 +152,13 @@ TEST(BackupRunRules, ModeLettersAndCycleFolders)
     EXPECT_TRUE(ExtActive(0x2000, 0));
     EXPECT_TRUE(ExtActive(0, 0x2001));
     EXPECT_FALSE(ExtActive(0x1000, 0x4000));
-    EXPECT_EQ(DestinationTestFolder(0, QStringLiteral("Drive_?"), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
+    EXPECT_EQ(DestinationTestFolder(StorageModes::Drives, QStringLiteral("Drive_?"), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
               QStringLiteral("E:\\Backup\\Drive_C"));
-    EXPECT_EQ(DestinationTestFolder(1, QString(), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
+    EXPECT_EQ(DestinationTestFolder(StorageModes::Origin, QString(), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
               QStringLiteral("E:\\Backup\\Data\\Mail"));
-    EXPECT_EQ(DestinationTestFolder(3, QString(), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
+    EXPECT_EQ(DestinationTestFolder(StorageModes::Root, QString(), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
               QStringLiteral("E:\\Backup\\Mail"));
-    EXPECT_EQ(DestinationTestFolder(2, QString(), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
+    EXPECT_EQ(DestinationTestFolder(StorageModes::OneDir, QString(), QStringLiteral("E:\\Backup"), QStringLiteral("C:\\Data\\Mail")),
               QStringLiteral("E:\\Backup"));
 }
 

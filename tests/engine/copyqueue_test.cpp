@@ -34,7 +34,7 @@ TEST_F(CopyQueueTest, ManyFilesEveryFormCopiedAndReportedInWalkOrder)
     for (int i = 0; i < kFiles; ++i)
         drives.write(QStringLiteral("C:\\data\\d%1\\f%2.txt").arg(i % 3).arg(i, 3, 10, QLatin1Char('0')), content(i));
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = 1;
+    task.Settings.DestMode = StorageModes::Origin;
     struct Form
     {
         const char *label;

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        task.Settings.BuFtp = true;
+        task.Settings.DestKind = TDestKind::Ftp;
         task.Settings.FtpPar.Host = QStringLiteral("127.0.0.1");
         task.Settings.FtpPar.Username = QStringLiteral("orvuser");
         task.Settings.FtpPar.Password = "orv-secret-9";
@@ -37,7 +37,7 @@ protected:
         task.Settings.FtpPar.ConnTimeout = 5000;
         task.Settings.FtpPar.ResponseTimeOut = 10000;
         task.Settings.FtpPar.ConnAttempts = 1;
-        task.Settings.DestMode = dmOrigin;
+        task.Settings.DestMode = StorageModes::Origin;
         commands = work.file(QStringLiteral("commands.log"));
     }
     void TearDown() override
@@ -158,15 +158,15 @@ TEST_F(FtpDestTest, EveryFolderModeMirrorsTheSourceThroughTemporaryNames)
     addSource(QStringLiteral("C:\\data\\docs"));
     struct Case
     {
-        int mode;
+        TStorageMode mode;
         QString prefix;
     };
-    const Case cases[] = {{dmDrives, QStringLiteral("Drive_C/data/docs/")},
-                          {dmOrigin, QStringLiteral("data/docs/")},
-                          {dmOneDir, QString()},
-                          {dmRoot, QStringLiteral("docs/")}};
+    const Case cases[] = {{StorageModes::Drives, QStringLiteral("Drive_C/data/docs/")},
+                          {StorageModes::Origin, QStringLiteral("data/docs/")},
+                          {StorageModes::OneDir, QString()},
+                          {StorageModes::Root, QStringLiteral("docs/")}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(DestModeNumber(c.mode));
         QDir(server.file(QStringLiteral("backup"))).removeRecursively();
         QFile::remove(commands);
         task.Settings.DestMode = c.mode;
@@ -303,7 +303,7 @@ TEST_F(FtpDestTest, ReplacedVersionsBecomeNumberedSecurityCopiesInTheRemoteSubfo
 {
     ASSERT_TRUE(start()) << peer.Errors().toStdString();
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmOneDir;
+    task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.KeepBak = true;
     task.Settings.BakSec.DirMode = sdSubDir;
     task.Settings.BakSec.DirPrefix = QStringLiteral("Sec");
@@ -331,7 +331,7 @@ TEST_F(FtpDestTest, SynchronisationRemovesOrphansInModeOne)
     drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
     drives.write(QStringLiteral("C:\\data\\sub\\keep2.txt"), "k2");
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmRoot;
+    task.Settings.DestMode = StorageModes::Root;
     task.Settings.SyncMode = 1;
     // what an earlier run left behind
     QDir().mkpath(remote(QStringLiteral("data/gone/deeper")));
@@ -365,7 +365,7 @@ TEST_F(FtpDestTest, TaggedFoldersInModeThreeKeepAnUntaggedParentOfATaggedFolder)
     TExtensionList &e = addSource(QStringLiteral("C:\\data"));
     e.IncludeDirs = true;
     e.SubDirList.Add(QStringLiteral("C:\\data\\outer\\inner\\"));
-    task.Settings.DestMode = dmRoot;
+    task.Settings.DestMode = StorageModes::Root;
     task.Settings.SyncMode = 3;
     // an untagged folder backed up earlier, and a stray file in the root
     QDir().mkpath(remote(QStringLiteral("data/other")));
@@ -387,7 +387,7 @@ TEST_F(FtpDestTest, FailedRemoteFolderDeletionIsAnErrorNeverReportedAsDeleted)
         << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmRoot;
+    task.Settings.DestMode = StorageModes::Root;
     task.Settings.SyncMode = 1;
     QDir().mkpath(remote(QStringLiteral("data/locked")));
     QFile(remote(QStringLiteral("data/locked/x.txt"))).open(QIODevice::WriteOnly);
@@ -470,14 +470,14 @@ TEST_F(FtpDestTest, ArchivesOfTheRunAndOfEachEntryAreBuiltLocallyAndUploaded)
     drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
     task.Settings.ZipName = QStringLiteral("Test-Zip");
     task.Settings.MaxZipSize = 65536;
-    for (const int mode : {dmOneZip, dmZipRoot}) {
-        SCOPED_TRACE(mode);
+    for (const TStorageMode mode : {StorageModes::OneZip, StorageModes::ZipRoot}) {
+        SCOPED_TRACE(DestModeNumber(mode));
         task.Settings.DestMode = mode;
         host.Exit = 0;
         run();
         EXPECT_EQ(host.Exit, 0) << logText().toStdString();
         EXPECT_EQ(copied, 3);
-        const QString name = mode == dmOneZip ? QStringLiteral("Test-Zip") : QStringLiteral("data-Zip");
+        const QString name = mode == StorageModes::OneZip ? QStringLiteral("Test-Zip") : QStringLiteral("data-Zip");
         ASSERT_TRUE(QFileInfo::exists(remote(name + QStringLiteral(".zip"))));
         EXPECT_TRUE(QFileInfo::exists(remote(name + QStringLiteral(".z01"))));
         // nothing of the archive stays in the temporary folder
@@ -506,7 +506,7 @@ TEST_F(FtpDestTest, SynchronisationKeepsOrphansAsSecurityCopiesWhenAsked)
     ASSERT_TRUE(start()) << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmOneDir;
+    task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.SyncMode = 1;
     task.Settings.Compress = true;
     task.Settings.KeepSync = true;
@@ -546,7 +546,7 @@ TEST_F(FtpDestTest, ModeTwoKeepsWhatHasNoSourceAndNothingIsDeletedWithoutTheSour
     ASSERT_TRUE(start()) << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmOneDir;
+    task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.SyncMode = 2;
     QDir().mkpath(remote(QString()));
     QFile(remote(QStringLiteral("gone.txt"))).open(QIODevice::WriteOnly);
@@ -573,7 +573,7 @@ TEST_F(FtpDestTest, FullBackupClearsTheRemoteFolderAndWritesTheTimeStampFile)
     ASSERT_TRUE(start()) << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\new.txt"), "n");
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmRoot;
+    task.Settings.DestMode = StorageModes::Root;
     task.Settings.ClearDest = true;
     QDir().mkpath(remote(QStringLiteral("data/old")));
     QFile(remote(QStringLiteral("data/old/x.txt"))).open(QIODevice::WriteOnly);
@@ -598,7 +598,7 @@ TEST_F(FtpDestTest, AlternatingRunUsesItsRemoteCycleFolder)
     ASSERT_TRUE(start()) << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
     addSource(QStringLiteral("C:\\src"));
-    task.Settings.DestMode = dmDrives;
+    task.Settings.DestMode = StorageModes::Drives;
     Auto = std::make_unique<TAutoTask>(QStringLiteral("Auto"));
     Auto->SchedProps.StepMode = 1;
     Auto->SchedProps.NumZyk = 7;
@@ -625,7 +625,7 @@ TEST_F(FtpDestTest, OneSplitArchiveOfTheRunIsUploadedPartByPart)
     drives.write(QStringLiteral("C:\\data\\numbers.txt"), numbers);
     drives.write(QStringLiteral("C:\\data\\sub\\text.txt"), QByteArray(50000, 't'));
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmOneZip;
+    task.Settings.DestMode = StorageModes::OneZip;
     task.Settings.ZipName = QStringLiteral("Nightly");
     task.Settings.MaxZipSize = 65536;
     run();
@@ -681,12 +681,12 @@ TEST_F(FtpDestTest, ArchivesPerFolderGoIntoTheirOwnRemoteFolders)
     task.Settings.ZipName = QStringLiteral("Arch");
     struct Case
     {
-        int mode;
+        TStorageMode mode;
         QString prefix;
     };
-    const Case cases[] = {{dmZipDir, QStringLiteral("Drive_C/data/")}, {dmZipOrg, QStringLiteral("data/")}};
+    const Case cases[] = {{StorageModes::ZipDir, QStringLiteral("Drive_C/data/")}, {StorageModes::ZipOrg, QStringLiteral("data/")}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(DestModeNumber(c.mode));
         QDir(server.file(QStringLiteral("backup"))).removeRecursively();
         QFile::remove(commands);
         clearLog();
@@ -729,7 +729,7 @@ TEST_F(FtpDestTest, FailedFolderUploadKeepsThePreviousArchiveWholeAndItsSources)
     drives.write(QStringLiteral("C:\\data\\sub\\big.bin"), noiseBytes(150000, 7));
     addSource(QStringLiteral("C:\\data"));
     task.Settings.ZipName = QStringLiteral("Arch");
-    task.Settings.DestMode = dmZipOrg;
+    task.Settings.DestMode = StorageModes::ZipOrg;
     task.Settings.MaxZipSize = 65536;
     run();
     ASSERT_EQ(host.Exit, 0) << logText().toStdString();
@@ -770,7 +770,7 @@ TEST_F(FtpDestTest, FailedUploadOfTheRunsArchiveIsKeptOnlyWhenTheUserAsks)
     drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
     drives.write(QStringLiteral("C:\\data\\big.bin"), noiseBytes(150000, 3));
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmOneZip;
+    task.Settings.DestMode = StorageModes::OneZip;
     task.Settings.ZipName = QStringLiteral("Nightly");
     task.Settings.MaxZipSize = 65536;
     const QString question = QStringLiteral("Error copying zip archive to FTP server!\r\nSave temporary zip archive?");

@@ -47,7 +47,7 @@ TEST_F(LocalCopyTest, StoredFormsOfEveryModeAndNothingOnTheSecondRun)
         for (const FormCase &f : kForms) {
             SCOPED_TRACE(std::string(f.label) + " mode " + std::to_string(mode));
             QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
-            task.Settings.DestMode = mode;
+            task.Settings.DestMode = StorageModeFromNumber(mode);
             task.Settings.Compress = f.compress;
             task.Settings.ZipCompress = f.zip;
             task.Settings.Encrypt = f.encrypt;
@@ -338,7 +338,7 @@ TEST_F(LocalCopyTest, FolderTimesFollowTheSourceAndUnchangedFoldersAreLeftAlone)
 {
     drives.write(QStringLiteral("C:\\data\\sub\\b.txt"), "bee");
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = 1;
+    task.Settings.DestMode = StorageModes::Origin;
     const QString srcSub = drives.host(QStringLiteral("C:\\data\\sub"));
     const QString dstSub = drives.host(QStringLiteral("E:\\backup\\data\\sub"));
     auto setTime = [](const QString &path, qint64 seconds) {

@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        task.Settings.DestMode = dmOrigin; // C:\src goes to E:\backup\src
+        task.Settings.DestMode = StorageModes::Origin; // C:\src goes to E:\backup\src
         task.Settings.SyncMode = 1;
         GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("Old");
     }
@@ -362,7 +362,7 @@ TEST_F(LocalSyncTest, EmptyUnmountedMountPointDeletesNothing)
                                           + QFile::encodeName(drives.host(QStringLiteral("C:\\mnt\\usb")))
                                           + " vfat noauto,user 0 0\n/swapfile none swap sw 0 0\n");
     qputenv("ORVANE_FSTAB", QFile::encodeName(table));
-    task.Settings.DestMode = dmRoot; // C:\mnt\usb goes to E:\backup\usb
+    task.Settings.DestMode = StorageModes::Root; // C:\mnt\usb goes to E:\backup\usb
     drives.write(QStringLiteral("E:\\backup\\usb\\photo.jpg"), "precious");
     drives.write(QStringLiteral("E:\\backup\\usb\\albums\\a.jpg"), "precious");
     addSource(QStringLiteral("C:\\mnt\\usb"));
@@ -471,7 +471,7 @@ TEST_F(LocalSyncTest, EntryWithCopyErrorsIsNotSynchronisedAfterTheCopy)
 TEST_F(LocalSyncTest, SharedDestinationOfTwoEntriesKeepsBothBackups)
 {
     // Two folders of the same name go to one destination folder: neither deletes the other's files.
-    task.Settings.DestMode = dmRoot;
+    task.Settings.DestMode = StorageModes::Root;
     drives.write(QStringLiteral("C:\\a\\data\\one.txt"), "1");
     drives.write(QStringLiteral("C:\\b\\data\\two.txt"), "2");
     addSource(QStringLiteral("C:\\a\\data"));
@@ -483,7 +483,7 @@ TEST_F(LocalSyncTest, SharedDestinationOfTwoEntriesKeepsBothBackups)
 
     // Nested entries whose destinations nest the same way are synchronised.
     task.Sources.Clear();
-    task.Settings.DestMode = dmOrigin;
+    task.Settings.DestMode = StorageModes::Origin;
     src(QStringLiteral("sub\\keep.txt"));
     dest(QStringLiteral("sub\\gone.txt"));
     addSource(QStringLiteral("C:\\src"));

@@ -155,12 +155,12 @@ TEST_F(ReplaceTest, PreviousArchiveStaysWhenTheNewOneCannotTakeItsName)
     task.Settings.ZipName = QStringLiteral("Whole");
     task.Settings.Compress = true;
     task.Settings.Verify = true; // the verification of the finished archive lets the hook in
-    for (const int mode : {dmOneZip, dmZipOrg}) {
-        SCOPED_TRACE(mode);
+    for (const TStorageMode mode : {StorageModes::OneZip, StorageModes::ZipOrg}) {
+        SCOPED_TRACE(DestModeNumber(mode));
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         drives.write(QStringLiteral("C:\\data\\a.txt"), QByteArray(3000, 'a'));
         task.Settings.DestMode = mode;
-        const QString archive = mode == dmOneZip ? QStringLiteral("E:\\backup\\Whole.zip")
+        const QString archive = mode == StorageModes::OneZip ? QStringLiteral("E:\\backup\\Whole.zip")
                                                  : QStringLiteral("E:\\backup\\data\\Whole.zip");
         display.Hook = nullptr;
         host.Exit = 0;

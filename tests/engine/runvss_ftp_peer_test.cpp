@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        task.Settings.BuFtp = true;
+        task.Settings.DestKind = TDestKind::Ftp;
         task.Settings.FtpPar.Host = QStringLiteral("127.0.0.1");
         task.Settings.FtpPar.Directory = QStringLiteral("/backup");
         task.Settings.FtpPar.ConnTimeout = 5000;
@@ -68,7 +68,7 @@ protected:
 TEST_F(RunVssFtpTest, UploadsReadTheSnapshot)
 {
     ASSERT_TRUE(start()) << peer.Errors().toStdString();
-    task.Settings.DestMode = dmDrives;
+    task.Settings.DestMode = StorageModes::Drives;
     task.Settings.Verify = true;
     run();
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();
@@ -88,7 +88,7 @@ TEST_F(RunVssFtpTest, UploadsReadTheSnapshot)
 TEST_F(RunVssFtpTest, OneArchiveOfTheRunHoldsTheDocument)
 {
     ASSERT_TRUE(start()) << peer.Errors().toStdString();
-    task.Settings.DestMode = dmOneZip;
+    task.Settings.DestMode = StorageModes::OneZip;
     task.Settings.ZipName = QStringLiteral("Nightly");
     run();
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();

@@ -47,7 +47,7 @@ protected:
         };
         GlobalSettings.OtherSettings.VssLog = true;
         task.Settings.UseVss = true;
-        task.Settings.DestMode = dmDrives;
+        task.Settings.DestMode = StorageModes::Drives;
         drives.write(QStringLiteral("C:\\src\\a.txt"), "live a");
         drives.write(QStringLiteral("C:\\src\\new.txt"), "made after the snapshot");
         drives.write(QStringLiteral("F:\\src\\a.txt"), "frozen a");

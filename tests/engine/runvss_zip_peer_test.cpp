@@ -51,17 +51,17 @@ TEST_F(RunVssZipTest, ArchivesHoldTheSnapshotAndTheRunArchiveTheDocument)
 {
     struct Case
     {
-        int mode;
+        TStorageMode mode;
         QString archive;     // where the run's archive lands
         bool docInside;      // the document is an entry of it
         QString entry;       // unzip's pattern for the entry of a.txt
     };
     const Case cases[] = {
-        {dmOneZip, QStringLiteral("E:\\backup\\Nightly.zip"), true, QStringLiteral("src/a.txt")},
-        {dmZipRoot, QStringLiteral("E:\\backup\\src.zip"), false, QStringLiteral("a.txt")},
+        {StorageModes::OneZip, QStringLiteral("E:\\backup\\Nightly.zip"), true, QStringLiteral("src/a.txt")},
+        {StorageModes::ZipRoot, QStringLiteral("E:\\backup\\src.zip"), false, QStringLiteral("a.txt")},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(DestModeNumber(c.mode));
         task.Settings.DestMode = c.mode;
         clearLog();
         run();
@@ -88,7 +88,7 @@ TEST_F(RunVssZipTest, ArchivesHoldTheSnapshotAndTheRunArchiveTheDocument)
 
 TEST_F(RunVssZipTest, DocumentThatCannotBeAddedLeavesTheArchiveWithoutIt)
 {
-    task.Settings.DestMode = dmOneZip;
+    task.Settings.DestMode = StorageModes::OneZip;
     // the saved document disappears before the archive is finished
     Prepare = [&](TBackupRun &r) {
         display.Hook = [&r] {

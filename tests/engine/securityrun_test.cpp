@@ -52,7 +52,7 @@ TEST_F(SecurityRunTest, EveryFolderLayoutOfAReplacedFile)
         {sdRootDrive, QStringLiteral("E:\\backup\\Drive_C\\~bak\\data\\sub\\b.old.txt")},
     };
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = 0;
+    task.Settings.DestMode = StorageModes::Drives;
     task.Settings.KeepBak = true;
     task.Settings.BakSec.DirPrefix = QStringLiteral("~");
     task.Settings.BakSec.DirSuffix = QStringLiteral("bak");
@@ -90,7 +90,7 @@ TEST_F(SecurityRunTest, EveryFolderLayoutOfAReplacedFile)
 TEST_F(SecurityRunTest, CounterThroughRunsAndTheLog)
 {
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = 2;
+    task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.TaskProtMode = 2; // long log: the moved copy gets its own line
     task.Settings.KeepBak = true;
     task.Settings.BakSec.DirMode = sdSubDir;
@@ -117,7 +117,7 @@ TEST_F(SecurityRunTest, ClearingSparesOverlapsAndUnavailableEntries)
     addSource(QStringLiteral("C:\\src"));
     addSource(QStringLiteral("C:\\src\\inner"));
     addSource(QStringLiteral("C:\\missing"));
-    task.Settings.DestMode = 1;
+    task.Settings.DestMode = StorageModes::Origin;
     task.Settings.ClearDest = true;
     drives.write(QStringLiteral("E:\\backup\\src\\stale.txt"), "old");
     drives.write(QStringLiteral("E:\\backup\\src\\inner\\stale.txt"), "old");
@@ -136,7 +136,7 @@ TEST_F(SecurityRunTest, ClearingSparesOverlapsAndUnavailableEntries)
     task.Sources.Clear();
     addSource(QStringLiteral("C:\\src"));
     addSource(QStringLiteral("C:\\other"));
-    task.Settings.DestMode = 2;
+    task.Settings.DestMode = StorageModes::OneDir;
     wipeDestination();
     drives.write(QStringLiteral("E:\\backup\\stale.txt"), "old");
     clearLog();
@@ -151,7 +151,7 @@ TEST_F(SecurityRunTest, ClearingOnceADayInArchiveBitMode)
 {
     drives.write(QStringLiteral("C:\\src\\a.txt"), "a");
     addSource(QStringLiteral("C:\\src"));
-    task.Settings.DestMode = 1;
+    task.Settings.DestMode = StorageModes::Origin;
     task.Settings.ClearDest = true;
     task.Settings.UseArchive = true;
     drives.write(QStringLiteral("E:\\backup\\src\\stale1.txt"), "old");
@@ -179,7 +179,7 @@ TEST_F(SecurityRunTest, ClearingOnceADayInArchiveBitMode)
 TEST_F(SecurityRunTest, FileDateSuffixAndAFolderThatCannotBeMade)
 {
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = 2;
+    task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.KeepBak = true;
     task.Settings.BakSec.DirMode = sdNone;
     task.Settings.BakSec.FileSuffix = QStringLiteral("%fdate%");
@@ -213,7 +213,7 @@ TEST_F(SecurityRunTest, OldDatedFoldersOfAnEntryInTheDestinationFolderItself)
     // One folder for all entries: a file of a subfolder keeps its dated copies below that
     // subfolder, and those folders age out too.
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = 2;
+    task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.KeepBak = true;
     task.Settings.BakSec.DirMode = sdRootDate;
     task.Settings.BakSec.DirPrefix = QStringLiteral("~");

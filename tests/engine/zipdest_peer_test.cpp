@@ -122,7 +122,7 @@ protected:
 
 struct ModeCase
 {
-    int mode;
+    TStorageMode mode;
     // archives that must exist and (one of them) the entry it holds
     QStringList archives;
     QString firstEntry;
@@ -133,14 +133,14 @@ TEST_F(ZipDestTest, EveryModePlainAndAesWholeAndSplitIsReadByThePeers)
 {
     addSource(QStringLiteral("C:\\data"));
     const QList<ModeCase> cases = {
-        {dmOneZip, {QStringLiteral("E:\\backup\\Test-Zip.zip")}, QStringLiteral("data/sub/b.bin"), {}},
-        {dmZipRoot, {QStringLiteral("E:\\backup\\data-Zip.zip")}, QStringLiteral("sub/deep/c.txt"), {}},
-        {dmZipDir,
+        {StorageModes::OneZip, {QStringLiteral("E:\\backup\\Test-Zip.zip")}, QStringLiteral("data/sub/b.bin"), {}},
+        {StorageModes::ZipRoot, {QStringLiteral("E:\\backup\\data-Zip.zip")}, QStringLiteral("sub/deep/c.txt"), {}},
+        {StorageModes::ZipDir,
          {QStringLiteral("E:\\backup\\Drive_C\\data\\Test-Zip.zip"), QStringLiteral("E:\\backup\\Drive_C\\data\\sub\\Test-Zip.zip"),
           QStringLiteral("E:\\backup\\Drive_C\\data\\sub\\deep\\Test-Zip.zip")},
          QStringLiteral("a.txt"),
          {QStringLiteral("E:\\backup\\Drive_C\\data\\empty\\Test-Zip.zip")}},
-        {dmZipOrg,
+        {StorageModes::ZipOrg,
          {QStringLiteral("E:\\backup\\data\\Test-Zip.zip"), QStringLiteral("E:\\backup\\data\\sub\\Test-Zip.zip"),
           QStringLiteral("E:\\backup\\data\\sub\\deep\\Test-Zip.zip")},
          QStringLiteral("a.txt"),
@@ -149,7 +149,7 @@ TEST_F(ZipDestTest, EveryModePlainAndAesWholeAndSplitIsReadByThePeers)
     for (const ModeCase &c : cases) {
         for (const bool aes : {false, true}) {
             for (const bool split : {false, true}) {
-                SCOPED_TRACE("mode " + std::to_string(c.mode) + (aes ? " aes" : " plain") + (split ? " split" : ""));
+                SCOPED_TRACE("mode " + std::to_string(DestModeNumber(c.mode)) + (aes ? " aes" : " plain") + (split ? " split" : ""));
                 QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
                 task.Settings.DestMode = c.mode;
                 task.Settings.MaxZipSize = split ? 65536 : 0;
@@ -172,12 +172,12 @@ TEST_F(ZipDestTest, EveryModePlainAndAesWholeAndSplitIsReadByThePeers)
                     EXPECT_EQ(temporaries(), QStringList());
                     const QString list = testArchive(c.archives.first(), aes);
                     EXPECT_TRUE(list.contains(c.firstEntry)) << list.toStdString();
-                    if (!aes && c.mode <= dmZipRoot) {
-                        const QString entry = c.mode == dmOneZip ? QStringLiteral("data/sub/deep/c.txt")
+                    if (!aes && (c.mode == StorageModes::OneZip || c.mode == StorageModes::ZipRoot)) {
+                        const QString entry = c.mode == StorageModes::OneZip ? QStringLiteral("data/sub/deep/c.txt")
                                                                  : QStringLiteral("sub/deep/c.txt");
                         EXPECT_EQ(entryData(c.archives.first(), entry), "deep " + QByteArray::number(pass));
                     }
-                    if (split && c.mode <= dmZipRoot) {
+                    if (split && (c.mode == StorageModes::OneZip || c.mode == StorageModes::ZipRoot)) {
                         EXPECT_TRUE(XlFileExists(GetSegmentName(c.archives.first(), 0), false));
                     }
                     for (int i = 1; i < c.archives.size(); ++i)
@@ -191,7 +191,7 @@ TEST_F(ZipDestTest, EveryModePlainAndAesWholeAndSplitIsReadByThePeers)
 TEST_F(ZipDestTest, FoldersWithoutFilesLeaveNoEntryWhenEmptyFoldersAreDropped)
 {
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmOneZip;
+    task.Settings.DestMode = StorageModes::OneZip;
     run();
     EXPECT_TRUE(testArchive(QStringLiteral("E:\\backup\\Test-Zip.zip"), false).contains(QStringLiteral("data/empty/")));
     task.Settings.DelEmptyDirs = true;
@@ -204,7 +204,7 @@ TEST_F(ZipDestTest, FoldersWithoutFilesLeaveNoEntryWhenEmptyFoldersAreDropped)
 TEST_F(ZipDestTest, OlderVersionsRotateWithTheirSegments)
 {
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmOneZip;
+    task.Settings.DestMode = StorageModes::OneZip;
     task.Settings.MaxZipSize = 65536;
     task.Settings.KeepBak = true;
     task.Settings.BakSec.DirMode = sdNone;
@@ -248,7 +248,7 @@ TEST_F(ZipDestTest, OlderVersionsRotateWithTheirSegments)
 TEST_F(ZipDestTest, OneKeptVersionAndAnEmptyRootArchive)
 {
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmOneZip;
+    task.Settings.DestMode = StorageModes::OneZip;
     task.Settings.KeepBak = true;
     task.Settings.BakSec.FileSuffix = QStringLiteral("v#");
     task.Settings.BakSec.MaxHist = 0; // keeps the previous archive as version 1
@@ -261,7 +261,7 @@ TEST_F(ZipDestTest, OneKeptVersionAndAnEmptyRootArchive)
     // one archive per folder: the entry's own folder gets one even without files
     task.Sources.Clear();
     addSource(QStringLiteral("C:\\data\\empty"));
-    task.Settings.DestMode = dmZipOrg;
+    task.Settings.DestMode = StorageModes::ZipOrg;
     run();
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();
     EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\data\\empty\\Test-Zip.zip"), false));
@@ -281,7 +281,7 @@ TEST_F(ZipDestTest, SourcesGoOnlyWithTheArchiveInPlace)
     };
 
     // one archive per folder: the folder whose archive was in place lost its file, the others not
-    task.Settings.DestMode = dmZipOrg;
+    task.Settings.DestMode = StorageModes::ZipOrg;
     cancelAtSecondFile();
     run();
     EXPECT_EQ(host.Exit, 5);
@@ -294,7 +294,7 @@ TEST_F(ZipDestTest, SourcesGoOnlyWithTheArchiveInPlace)
 
     // one archive for the run: nothing goes
     drives.write(QStringLiteral("C:\\data\\sub\\deep\\c.txt"), "deep");
-    task.Settings.DestMode = dmOneZip;
+    task.Settings.DestMode = StorageModes::OneZip;
     host.Exit = 0;
     cancelAtSecondFile();
     run();
@@ -325,11 +325,11 @@ TEST_F(ZipDestTest, FullVolumeKeepsSourcesAndThePreviousArchive)
     addSource(QStringLiteral("C:\\data"));
     task.Settings.SourceDelete = true;
     task.Settings.Compress = false;
-    for (const int mode : {dmOneZip, dmZipRoot, dmZipOrg}) {
-        SCOPED_TRACE(mode);
+    for (const TStorageMode mode : {StorageModes::OneZip, StorageModes::ZipRoot, StorageModes::ZipOrg}) {
+        SCOPED_TRACE(DestModeNumber(mode));
         task.Settings.DestMode = mode;
-        const QString archive = mode == dmOneZip    ? QStringLiteral("E:\\backup\\Test-Zip.zip")
-                                : mode == dmZipRoot ? QStringLiteral("E:\\backup\\data-Zip.zip")
+        const QString archive = mode == StorageModes::OneZip    ? QStringLiteral("E:\\backup\\Test-Zip.zip")
+                                : mode == StorageModes::ZipRoot ? QStringLiteral("E:\\backup\\data-Zip.zip")
                                                     : QStringLiteral("E:\\backup\\data\\sub\\Test-Zip.zip");
         QDir(mountDir + QStringLiteral("/backup")).removeRecursively();
         drives.write(QStringLiteral("C:\\data\\sub\\big.bin"), QByteArray());
@@ -352,10 +352,10 @@ TEST_F(ZipDestTest, FullVolumeKeepsSourcesAndThePreviousArchive)
         // named as the temporary file it was.
         for (const char *f : {"Copied: \"sub\\big.bin\"", "Copied: \"sub\\b.bin\"", "Copied: \"a.txt\""})
             EXPECT_FALSE(log.contains(QLatin1String(f))) << f << "\n" << log.toStdString();
-        if (mode != dmZipOrg) { // the deep folder's files went into the same archive
+        if (mode != StorageModes::ZipOrg) { // the deep folder's files went into the same archive
             EXPECT_FALSE(log.contains(QStringLiteral("Copied: \"sub\\deep\\c.txt\""))) << log.toStdString();
         }
-        if (mode == dmOneZip) {
+        if (mode == StorageModes::OneZip) {
             EXPECT_TRUE(log.contains(QStringLiteral("Zip archive \"E:\\backup\\Test-Zip.tmp.zip\" was not created!")))
                 << log.toStdString();
         }
@@ -370,7 +370,7 @@ TEST_F(ZipDestTest, FullVolumeKeepsSourcesAndThePreviousArchive)
 TEST_F(ZipDestTest, ArchiveThatCannotBeCreatedFailsTheRun)
 {
     addSource(QStringLiteral("C:\\data"));
-    task.Settings.DestMode = dmZipRoot;
+    task.Settings.DestMode = StorageModes::ZipRoot;
     // a folder where the temporary archive would go
     QDir().mkpath(drives.host(QStringLiteral("E:\\backup\\data-Zip.tmp.zip")));
     run();
@@ -381,7 +381,7 @@ TEST_F(ZipDestTest, ArchiveThatCannotBeCreatedFailsTheRun)
 
 struct EntryLogCase
 {
-    int mode;
+    TStorageMode mode;
     bool resetArchive;
 };
 
@@ -389,8 +389,8 @@ struct EntryLogCase
 // counts its own files, each file is listed once, as moved, and only from an archive in place.
 TEST_F(ZipDestTest, StatusLinesCountTheirEntryAndMovedSourcesSayTheyWereDeleted)
 {
-    for (const EntryLogCase &c : {EntryLogCase{dmOneZip, false}, EntryLogCase{dmZipRoot, true}}) {
-        SCOPED_TRACE(c.mode);
+    for (const EntryLogCase &c : {EntryLogCase{StorageModes::OneZip, false}, EntryLogCase{StorageModes::ZipRoot, true}}) {
+        SCOPED_TRACE(DestModeNumber(c.mode));
         task.Sources.Clear();
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         QDir(drives.host(QStringLiteral("C:\\one"))).removeRecursively();
@@ -427,7 +427,7 @@ TEST_F(ZipDestTest, StatusLinesCountTheirEntryAndMovedSourcesSayTheyWereDeleted)
             }
             EXPECT_FALSE(XlFileExists((one.contains(f) ? QStringLiteral("C:\\one\\") : QStringLiteral("C:\\two\\")) + f, false));
         }
-        if (c.mode == dmZipRoot) { // an entry's files are listed before its status line
+        if (c.mode == StorageModes::ZipRoot) { // an entry's files are listed before its status line
             EXPECT_LT(log.indexOf(QStringLiteral("Copied: \"a3.txt\"")), first) << log.toStdString();
         }
     }

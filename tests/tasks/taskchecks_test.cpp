@@ -86,7 +86,7 @@ TEST_F(TaskChecks, FirstFailingMessageOfEachCheck)
 
     // FTP without host: the question, then the dialog
     add(QStringLiteral("C:\\Data"));
-    settings.BuFtp = true;
+    settings.DestKind = TDestKind::Ftp;
     prompter.shown.clear();
     prompter.answer = false;
     EXPECT_FALSE(checks.CheckTaskSettings());
@@ -100,7 +100,7 @@ TEST_F(TaskChecks, FirstFailingMessageOfEachCheck)
     EXPECT_EQ(changed, 1);
 
     // empty local destination: the question, then the folder picker
-    settings.BuFtp = false;
+    settings.DestKind = TDestKind::Local;
     prompter.shown.clear();
     prompter.answer = false;
     EXPECT_FALSE(checks.CheckTaskSettings());
@@ -123,7 +123,7 @@ TEST_F(TaskChecks, FirstFailingMessageOfEachCheck)
 
     // method: unique last folder names
     settings.Destination = QStringLiteral("E:\\B");
-    settings.DestMode = dmRoot;
+    settings.DestMode = StorageModes::Root;
     add(QStringLiteral("D:\\DATA"));
     prompter.shown.clear();
     EXPECT_FALSE(checks.CheckSourcesForMethod(QString(), QString(), -1));
@@ -131,7 +131,7 @@ TEST_F(TaskChecks, FirstFailingMessageOfEachCheck)
                                       "of the last subdirectory of each selected path!"));
 
     // method: one source drive
-    settings.DestMode = dmOrigin;
+    settings.DestMode = StorageModes::Origin;
     prompter.shown.clear();
     EXPECT_FALSE(checks.CheckSourcesForMethod(QString(), QString(), -1));
     EXPECT_EQ(first(), QStringLiteral("E:If a task contains more than one source drive, you must use\r\neither the method "
@@ -139,7 +139,7 @@ TEST_F(TaskChecks, FirstFailingMessageOfEachCheck)
                                       "and \"Separated by drive and subdirectory\"!"));
 
     // risky options
-    settings.DestMode = dmDrives;
+    settings.DestMode = StorageModes::Drives;
     settings.SourceDelete = true;
     prompter.shown.clear();
     prompter.answer = false;
@@ -155,10 +155,10 @@ TEST_F(TaskChecks, FirstFailingMessageOfEachCheck)
                                       "\"Incremental\"!\r\nThis will delete the destination directory before "
                                       "backup!\r\nDo you really want to execute this task?"));
     // zip methods do not empty the destination; Update asks nothing
-    settings.DestMode = dmOneZip;
+    settings.DestMode = StorageModes::OneZip;
     prompter.shown.clear();
     EXPECT_TRUE(checks.ConfirmRiskyOptions(QString()));
-    settings.DestMode = dmDrives;
+    settings.DestMode = StorageModes::Drives;
     checks.BackupMode = 0;
     EXPECT_TRUE(checks.ConfirmRiskyOptions(QString()));
     EXPECT_TRUE(prompter.shown.isEmpty());
@@ -169,7 +169,7 @@ TEST_F(TaskChecks, FirstFailingMessageOfEachCheck)
     EXPECT_FALSE(checks.CheckTask(TaskCheckConsts::rsSaveQuestion()));
     EXPECT_EQ(first(), QStringLiteral("E:Illegal character in destination directory!"));
     settings.Destination = QStringLiteral("D:\\");
-    settings.DestMode = dmRoot;
+    settings.DestMode = StorageModes::Root;
     sources.Delete(1);
     add(QStringLiteral("D:\\Other"));
     prompter.shown.clear();
@@ -184,26 +184,26 @@ TEST_F(TaskChecks, OverlapByMethodAndEntryKind)
     struct Row
     {
         const char *dest;
-        int method;
+        TStorageMode method;
         bool ok;
     } rows[] = {
-        {"C:\\Data\\Src\\Bak", dmDrives, false}, // destination inside a source: every method
-        {"C:\\Data\\Src\\Bak", dmOneZip, false},
-        {"C:\\Data", dmOrigin, false},           // source inside the destination
-        {"C:\\Data", dmDrives, true},
-        {"C:\\Data", dmOneZip, true},
-        {"C:\\DataX", dmOrigin, true},           // a longer name is no parent
+        {"C:\\Data\\Src\\Bak", StorageModes::Drives, false}, // destination inside a source: every method
+        {"C:\\Data\\Src\\Bak", StorageModes::OneZip, false},
+        {"C:\\Data", StorageModes::Origin, false},           // source inside the destination
+        {"C:\\Data", StorageModes::Drives, true},
+        {"C:\\Data", StorageModes::OneZip, true},
+        {"C:\\DataX", StorageModes::Origin, true},           // a longer name is no parent
     };
     for (const Row &r : rows) {
         settings.Destination = QLatin1String(r.dest);
         settings.DestMode = r.method;
-        EXPECT_EQ(checks.CheckTaskSettings(), r.ok) << r.dest << " " << r.method;
+        EXPECT_EQ(checks.CheckTaskSettings(), r.ok) << r.dest << " " << DestModeNumber(r.method);
     }
     // a list of single files whose folder holds the destination passes
     sources.Clear();
     add(QStringLiteral("C:\\Data"), sdmFiles);
     settings.Destination = QStringLiteral("C:\\Data\\Bak");
-    settings.DestMode = dmDrives;
+    settings.DestMode = StorageModes::Drives;
     EXPECT_TRUE(checks.CheckTaskSettings());
 }
 
@@ -211,7 +211,7 @@ TEST_F(TaskChecks, MethodRules)
 {
     add(QStringLiteral("C:\\Work\\Photos"));
     add(QStringLiteral("D:\\Archive\\photos"));
-    settings.DestMode = dmRoot;
+    settings.DestMode = StorageModes::Root;
     EXPECT_TRUE(checks.HasDuplicateLastDirNames());
     EXPECT_FALSE(checks.CheckSourcesForMethod(QString(), QString(), -1));
     // a new folder is compared with the entries (but the skipped one), case ignored
@@ -220,34 +220,34 @@ TEST_F(TaskChecks, MethodRules)
     EXPECT_TRUE(checks.CheckSourcesForMethod(QStringLiteral("D:\\PHOTOS"), QString(), -1) == false);
     sources.Delete(1);
     EXPECT_TRUE(checks.CheckSourcesForMethod(QStringLiteral("D:\\photos"), QString(), 0));
-    settings.DestMode = dmZipRoot;
+    settings.DestMode = StorageModes::ZipRoot;
     EXPECT_FALSE(checks.HasDuplicateLastDirNames()); // a single entry
 
     // one drive, or the same removable medium under another letter
     sources.Clear();
     add(QStringLiteral("C:\\A"), sdmNormal, QStringLiteral("STICK"));
     add(QStringLiteral("E:\\B"), sdmNormal, QStringLiteral("STICK"));
-    settings.DestMode = dmOrigin;
+    settings.DestMode = StorageModes::Origin;
     EXPECT_TRUE(checks.CheckSourcesForMethod(QString(), QString(), -1));
     EXPECT_TRUE(checks.SourcesOnOneDrive());
     sources[1].VName.clear();
     EXPECT_FALSE(checks.SourcesOnOneDrive());
     EXPECT_FALSE(checks.CheckSourcesForMethod(QString(), QString(), -1));
     EXPECT_TRUE(checks.CheckSourcesForMethod(QStringLiteral("C:\\New"), QString(), 1));
-    settings.DestMode = dmZipDir;
+    settings.DestMode = StorageModes::ZipDir;
     EXPECT_TRUE(checks.CheckSourcesForMethod(QString(), QString(), -1));
 
     // a failed method check falls back to the first method of its page
-    settings.DestMode = dmOneDir;
-    EXPECT_EQ(checks.CheckChangedMethod(), int(dmDrives));
-    settings.DestMode = dmZipOrg;
-    EXPECT_EQ(checks.CheckChangedMethod(), int(dmZipDir));
+    settings.DestMode = StorageModes::OneDir;
+    EXPECT_EQ(checks.CheckChangedMethod(), StorageModes::Drives);
+    settings.DestMode = StorageModes::ZipOrg;
+    EXPECT_EQ(checks.CheckChangedMethod(), StorageModes::ZipDir);
 }
 
 TEST_F(TaskChecks, DestinationOnTheSourceDriveRoot)
 {
     add(QStringLiteral("E:\\Data"));
-    settings.DestMode = dmOrigin;
+    settings.DestMode = StorageModes::Origin;
     for (const char *d : {"E:", "E:\\", "e:\\"}) {
         settings.Destination = QLatin1String(d);
         EXPECT_TRUE(checks.DestIsSourceDriveRoot()) << d;
@@ -255,9 +255,9 @@ TEST_F(TaskChecks, DestinationOnTheSourceDriveRoot)
     settings.Destination = QStringLiteral("E:\\Backup");
     EXPECT_FALSE(checks.DestIsSourceDriveRoot());
     settings.Destination = QStringLiteral("E:\\");
-    settings.DestMode = dmZipDir;
+    settings.DestMode = StorageModes::ZipDir;
     EXPECT_FALSE(checks.DestIsSourceDriveRoot());
-    settings.DestMode = dmOrigin;
+    settings.DestMode = StorageModes::Origin;
     checks.SourceItemSelected = false;
     EXPECT_FALSE(checks.DestIsSourceDriveRoot());
 }

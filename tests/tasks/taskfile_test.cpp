@@ -147,7 +147,7 @@ protected:
         s.NoVolCheck = true;
         s.ReplMode = cpSimple;
         s.ReplChar = '_';
-        s.DestMode = dmOneZip;
+        s.DestMode = StorageModes::OneZip;
         s.UserZipName = QStringLiteral("Arch-%date%");
         s.ZipName = QStringLiteral("Weekly");
         s.MaxZipSize = 5368709120LL;
@@ -325,7 +325,7 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("min.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource),
                                true, iaNone));
     const TTaskSettings &s = t.Settings;
-    EXPECT_FALSE(s.BuFtp);
+    EXPECT_FALSE(s.BuFtp());
     EXPECT_EQ(s.DriveId, GlobalSettings.OtherSettings.DefDriveId);
     EXPECT_EQ(s.MaxRate, 0);
     EXPECT_TRUE(s.FullSpeed);
@@ -345,7 +345,7 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     EXPECT_EQ(s.CompareMode, 0);
     EXPECT_TRUE(s.IgnoreJunctions);
     EXPECT_EQ(s.ReplChar, int('~'));
-    EXPECT_EQ(s.DestMode, 0);
+    EXPECT_EQ(s.DestMode, StorageModes::Drives);
     EXPECT_EQ(s.UserZipName, DefaultUserZipName);
     EXPECT_EQ(s.ZipName, DefaultUserZipName);
     EXPECT_EQ(s.BakSec.DirPrefix, GlobalSettings.SecCopySettings.BakPrefix);
@@ -1020,7 +1020,7 @@ TEST_F(TaskFileTest, TaskWithoutEntriesIsWrittenInShortForm)
 {
     TTaskFile t(&host);
     t.Settings.Destination = QStringLiteral("E:\\Backup");
-    t.Settings.DestMode = dmZipRoot;
+    t.Settings.DestMode = StorageModes::ZipRoot;
     t.Settings.ZipName = QStringLiteral("<root directory>");
     t.Settings.SetNoComp({});
     ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("empty.buj"))));
@@ -1069,10 +1069,10 @@ TEST_F(TaskFileTest, RulesAppliedWhenSaving)
         {"clearing switches synchronisation off", [](TTaskSettings &s) { s.ClearDest = true; s.SyncMode = 3; },
          "SyncMode", "0"},
         {"zip name by root directory keeps the part from the dash",
-         [](TTaskSettings &s) { s.DestMode = dmZipRoot; s.ZipName = QStringLiteral("<root directory>-%date%"); },
+         [](TTaskSettings &s) { s.DestMode = StorageModes::ZipRoot; s.ZipName = QStringLiteral("<root directory>-%date%"); },
          "ZipName", "-%date%"},
         {"zip name by root directory without a dash",
-         [](TTaskSettings &s) { s.DestMode = dmZipRoot; s.ZipName = QStringLiteral("<root directory>"); }, "ZipName", ""},
+         [](TTaskSettings &s) { s.DestMode = StorageModes::ZipRoot; s.ZipName = QStringLiteral("<root directory>"); }, "ZipName", ""},
         {"error list sets its log bit", [](TTaskSettings &s) { s.TaskProtMode = 2; s.ShowErrors = true; }, "LogFile",
          "1026"},
         {"zip compression needs compression", [](TTaskSettings &s) { s.Compress = false; s.ZipCompress = true; },

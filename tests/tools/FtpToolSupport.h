@@ -9,7 +9,7 @@
 #include "support/PeerCerts.h"
 #include "tasks/FtpSettings.h"
 #include "tools/ToolRun.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDir>
 #include <QFile>

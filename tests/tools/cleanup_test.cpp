@@ -7,7 +7,7 @@
 #include "foundation/PathUtils.h"
 #include "tasks/SecCopyNames.h"
 #include "tools/CleanupTool.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDateTime>
 

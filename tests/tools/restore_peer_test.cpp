@@ -2,7 +2,7 @@
 #include "ToolTestSupport.h"
 
 #include "tools/RestoreTool.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 using namespace tt;
 

@@ -6,7 +6,7 @@
 #include "foundation/DateTimeUtils.h"
 #include "foundation/OrvUtils.h"
 #include "tools/RestoreTool.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 #include "transfer/FileErrors.h"
 
 #include <QRegularExpression>

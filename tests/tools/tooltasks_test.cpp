@@ -10,9 +10,8 @@
 #include "support/TempDrives.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskFileCoding.h"
+#include "tasks/ToolTasks.h"
 #include "tools/FileTransferList.h"
-#include "tools/ToolSecNames.h"
-#include "tools/ToolTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -163,11 +162,16 @@ TEST_F(ToolTasks, BackupTaskSecurityNamesAreCutAsStored)
         const char *suffix;
     } cases[] = {{"old-#3/4/2", "old-#"}, {"bak/4/2", "bak"}, {"%bdate%", "%bdate%"}, {"x#12", "x#"}};
     for (const Case &c : cases) {
-        MemIni ini(QStringLiteral("[Global]\nBakPrefix=$\nBakSuffix=%1\nSyncPrefix=-\nSyncSuffix=+old")
-                       .arg(QLatin1String(c.stored)));
-        TSecSettings bak, sync;
-        bak.Selection = {ssDirs};
-        ReadTaskSecCopySettings(ini, bak, sync);
+        // the names come from the backup task as the backup itself reads it
+        const QString buj = write(QStringLiteral("names.buj"),
+                                  QStringLiteral("[Global]\r\nBakPrefix=$\r\nBakSuffix=%1\r\nSyncPrefix=-\r\n"
+                                                 "SyncSuffix=+old\r\nDirCount=0\r\n")
+                                      .arg(QLatin1String(c.stored)));
+        TCleanupSettings k;
+        InitCleanupSettings(k);
+        k.BakSec.Selection = {ssDirs};
+        PrefillCleanupFromBackupTask(buj, k);
+        const TSecSettings &bak = k.BakSec, &sync = k.SyncSec;
         EXPECT_EQ(bak.FileSuffix, QLatin1String(c.suffix)) << c.stored;
         EXPECT_EQ(bak.DirPrefix, QStringLiteral("$bak"));
         EXPECT_EQ(sync.DirPrefix, QStringLiteral("-sync"));
@@ -458,7 +462,7 @@ TEST_F(ToolTasks, NewToolTasksFromABackupTask)
         SCOPED_TRACE(c.destMode);
         const QString buj = write(QStringLiteral("b.buj"),
             QStringLiteral("[Global]\r\nDestination=E:\\Bak\r\nDestMode=%1\r\nZipName=ORV-Zip-%date%\r\n"
-                           "Compress=1\r\nBakSuffix=old#3\r\n[Dir000]\r\nSource=C:\\Data\\Docs\r\n")
+                           "Compress=1\r\nBakSuffix=old#3\r\nDirCount=1\r\n[Dir000]\r\nSource=C:\\Data\\Docs\r\n")
                 .arg(c.destMode));
         TRestoreSettings r;
         InitRestoreSettings(r);

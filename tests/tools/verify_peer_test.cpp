@@ -1,7 +1,7 @@
 // Archives made by Info-ZIP zip and by 7z (with AES) are verified against their sources.
 #include "ToolTestSupport.h"
 
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 #include "tools/VerifyTool.h"
 
 using namespace tt;

@@ -2,7 +2,7 @@
 // missing reference files, drive folders as reference, zip archives, passwords and exit codes.
 #include "ToolTestSupport.h"
 
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 #include "tools/VerifyTool.h"
 
 using namespace tt;

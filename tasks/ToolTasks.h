@@ -109,8 +109,9 @@ void ReadRestoreConfig(const TMemIniFile &Ini, TRestoreSettings &S, QStringList 
                        QStringList &DestHistory);
 void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStringList &SourceHistory,
                         const QStringList &DestHistory);
-// A new restore task from a backup task file (the file may be missing: the defaults then).
-// BackupMode receives the backup's destination layout ("DestMode").
+// A new restore task from a backup task file, read as the backup reads it (tasks/TaskFile.h; the
+// file may be missing: the defaults then). The backup's storage method decides where the restore
+// looks and what it restores to.
 void PrefillRestoreFromBackupTask(const QString &BackupTaskFile, TRestoreSettings &S);
 
 // ---- Verify ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // passwords asked for serve the connection only, and the server certificate is checked as the
 // task's settings say.
 #include "tasks/FtpSettings.h"
+#include "tools/FtpConnect.h"
 
 #include "support/FtpPeer.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,1213 @@
+#include "tasks/ToolTasks.h"
+
+#include "foundation/DateTimeUtils.h"
+#include "foundation/Destinations.h"
+#include "foundation/Exceptions.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/HistoryLists.h"
+#include "foundation/PathUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/UnicodeIniFile.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/StorageMode.h"
+#include "tasks/TaskFile.h"
+#include "tasks/TaskFileCoding.h"
+#include "tasks/TaskFileConsts.h"
+#include "tasks/SecCopyNames.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QString kUnicode = QStringLiteral("Unicode");
+const QString kGlobal = QStringLiteral("Global");
+const QString kRestore = QStringLiteral("Restore");
+const QString kVerify = QStringLiteral("Verify");
+const QString kCleanup = QStringLiteral("Cleanup");
+const QString kUser = QStringLiteral("User");
+const QString kFtp = QStringLiteral("Ftp");
+const QString kMail = QStringLiteral("Mail");
+constexpr int kMaxHistory = 50;
+
+void writeHeader(TUnicodeIniFile &Ini)
+{
+    Ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
+    Ini.WriteProgramInfo(QStringLiteral("Version"), TaskFileVersionText());
+}
+
+QString defaultDriveId()
+{
+    const QString id = GlobalSettings.OtherSettings.DefDriveId;
+    return id.isEmpty() ? DriveWordPattern() : id;
+}
+
+QString documentsFolder()
+{
+    return UserDocsDir;
+}
+
+bool hasZipExt(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
+}
+
+// Reads the date key: DateError when a non-empty text cannot be read (the date is then today, but
+// marked as unusable); an empty text gives today.
+void readDate(const TMemIniFile &Ini, const QString &Section, TDateTime &Date, bool &DateError)
+{
+    const QString text = Ini.ReadString(Section, QStringLiteral("Date"), QString()).trimmed();
+    DateError = false;
+    TDateTime d = 0;
+    if (text.isEmpty())
+        Date = Today();
+    else if (ReadTaskDate(text, d))
+        Date = std::trunc(d);
+    else {
+        Date = Today();
+        DateError = true;
+    }
+}
+
+// The mail mode counts only when the mail settings name a server and recipients.
+TMailMode readMailMode(const TMemIniFile &Ini, const QString &Section, const TMailData &Mail)
+{
+    const int m = Ini.ReadInteger(Section, QStringLiteral("SendMail"), 0);
+    if (Mail.SMTP.isEmpty() || Mail.Recipients.isEmpty() || m < 0 || m > int(mmError))
+        return mmNone;
+    return TMailMode(m);
+}
+
+// Saves an ini object, turning an exception into an error text.
+bool finish(TUnicodeIniFile &Ini, QString *Error)
+{
+    try {
+        Ini.Free();
+        return true;
+    } catch (const Exception &e) {
+        if (Error)
+            *Error = e.Message();
+    } catch (const std::exception &e) {
+        if (Error)
+            *Error = QString::fromLocal8Bit(e.what());
+    }
+    return false;
+}
+
+// A task file cut short is not saved over untold: its other sections, kept by the save, may be
+// cut as well.
+bool refuseDamaged(TUnicodeIniFile &Ini, bool OverDamaged, QString *Error)
+{
+    if (OverDamaged || !Ini.EndsInsideLine())
+        return false;
+    Ini.Discard();
+    if (Error)
+        *Error = SafeFormat(TaskFileConsts::rsDamagedTaskFile(), Ini.FileName());
+    return true;
+}
+
+QString driveOf(const QString &path)
+{
+    return ExtractFileDrive(path);
+}
+
+// The source and destination folders of a tool's section and their histories ("<prefix>Source",
+// "<prefix>Destination"); a stored folder also goes to the top of its history.
+void readLocations(const TMemIniFile &Ini, const QString &Prefix, const QString &Section, QString &Source,
+                   QString &DestDir, QStringList &SourceHistory, QStringList &DestHistory)
+{
+    ReadHistoryList(Ini, Prefix + QStringLiteral("Source"), DefaultHistoryPrefix, SourceHistory, kMaxHistory, false);
+    ReadHistoryList(Ini, Prefix + QStringLiteral("Destination"), DefaultHistoryPrefix, DestHistory, kMaxHistory, false);
+    const QString source = Ini.ReadString(Section, QStringLiteral("Source"), QString());
+    if (!source.isEmpty()) {
+        Source = source;
+        AddToHistory(SourceHistory, source, kMaxHistory);
+    }
+    const QString dest = Ini.ReadString(Section, QStringLiteral("DestDir"), QString());
+    if (!dest.isEmpty()) {
+        DestDir = dest;
+        AddToHistory(DestHistory, dest, kMaxHistory);
+    }
+}
+
+
+// ---- Key tables ------------------------------------------------------------------------------
+//
+// The keys of a tool's section, in the order the file holds them. A table is read key by key
+// (so a key may depend on one read before it) and written in its order; what does not fit a plain
+// key (dates, passwords, the FTP, mail and account sections) is a key of its own with both sides.
+
+template <class R>
+struct TToolKey
+{
+    std::function<void(const TMemIniFile &, const QString &, R &)> Read;
+    std::function<void(TMemIniFile &, const QString &, const R &)> Write;
+};
+template <class R>
+using TToolKeys = std::vector<TToolKey<R>>;
+
+template <class R>
+TToolKey<R> boolKey(const QString &Name, bool R::*Field, bool Default)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) { S.*Field = Ini.ReadBool(Section, Name, Default); },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteBool(Section, Name, S.*Field); }};
+}
+
+// A Boolean stored the other way round ("EmptyDirs" for "retain empty folders").
+template <class R>
+TToolKey<R> negatedKey(const QString &Name, bool R::*Field, bool StoredDefault)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) { S.*Field = !Ini.ReadBool(Section, Name, StoredDefault); },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteBool(Section, Name, !(S.*Field)); }};
+}
+
+// A number; a value outside Min..Max becomes Fallback.
+template <class R>
+TToolKey<R> intKey(const QString &Name, int R::*Field, int Default, int Min, int Max, int Fallback)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+                const int v = Ini.ReadInteger(Section, Name, Default);
+                S.*Field = v < Min || v > Max ? Fallback : v;
+            },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+}
+
+// A number held within Min..Max.
+template <class R>
+TToolKey<R> boundKey(const QString &Name, int R::*Field, int Default, int Min, int Max)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.*Field = qBound(Min, Ini.ReadInteger(Section, Name, Default), Max);
+            },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+}
+
+// A number taken as stored.
+template <class R>
+TToolKey<R> plainIntKey(const QString &Name, int R::*Field, int Default)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) { S.*Field = Ini.ReadInteger(Section, Name, Default); },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+}
+
+// A text; a missing key gives an empty text, or keeps the record's value with KeepWhenMissing.
+template <class R>
+TToolKey<R> textKey(const QString &Name, QString R::*Field, bool KeepWhenMissing = false)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.*Field = Ini.ReadString(Section, Name, KeepWhenMissing ? S.*Field : QString());
+            },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, Name, S.*Field); }};
+}
+
+// A text that only a non-empty stored value replaces.
+template <class R>
+TToolKey<R> nonEmptyTextKey(const QString &Name, QString R::*Field)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+                const QString v = Ini.ReadString(Section, Name, QString());
+                if (!v.isEmpty())
+                    S.*Field = v;
+            },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, Name, S.*Field); }};
+}
+
+// "Date": ISO form written; read as ReadTaskDate, an unreadable text marked in DateError.
+template <class R>
+TToolKey<R> dateKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) { readDate(Ini, Section, S.Date, S.DateError); },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                Ini.WriteString(Section, QStringLiteral("Date"), TaskDateText(S.Date));
+            }};
+}
+
+// "LogFile": a missing key keeps the record's log mode masked with 7.
+template <class R>
+TToolKey<R> logModeKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.LogMode = Ini.ReadInteger(Section, QStringLiteral("LogFile"), S.LogMode & 7);
+            },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                Ini.WriteInteger(Section, QStringLiteral("LogFile"), S.LogMode);
+            }};
+}
+
+// "Password": enciphered, written only when there is one.
+template <class R>
+TToolKey<R> passwordKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.Password = ReadPassword(Ini, Section, QStringLiteral("Password"));
+            },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                if (!S.Password.isEmpty())
+                    WritePassword(Ini, Section, QStringLiteral("Password"), S.Password);
+            }};
+}
+
+template <class R>
+TToolKey<R> filterKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) { ReadToolFilter(Ini, Section, S.Filter); },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) { WriteToolFilter(Ini, Section, S.Filter); }};
+}
+
+// The security-copy names of the tool's section.
+template <class R>
+TToolKey<R> secKey(void (*Read)(const TMemIniFile &, TSecSettings &, TSecSettings &),
+                   void (*Write)(TMemIniFile &, const TSecSettings &, const TSecSettings &))
+{
+    return {[=](const TMemIniFile &Ini, const QString &, R &S) { Read(Ini, S.BakSec, S.SyncSec); },
+            [=](TMemIniFile &Ini, const QString &, const R &S) { Write(Ini, S.BakSec, S.SyncSec); }};
+}
+
+// The destination on an FTP server: "FtpBackup" of the section and the sections "Ftp", "Proxy".
+template <class R>
+TToolKey<R> ftpKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+                S.FtpBackup = Ini.ReadBool(Section, QStringLiteral("FtpBackup"), false);
+                InitFtpParams(S.FtpParams);
+                ReadFtpParams(Ini, kFtp, S.FtpParams);
+            },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                Ini.WriteBool(Section, QStringLiteral("FtpBackup"), S.FtpBackup);
+                WriteFtpParams(Ini, kFtp, S.FtpParams);
+            }};
+}
+
+// The mail report: "SendMail" of the section and the section "Mail"; the mode counts only with a
+// server and recipients.
+template <class R>
+TToolKey<R> mailKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+                InitMailData(S.MailData);
+                ReadMailData(Ini, kMail, S.MailData);
+                S.MailMode = readMailMode(Ini, Section, S.MailData);
+            },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                Ini.WriteInteger(Section, QStringLiteral("SendMail"), int(S.MailMode));
+                WriteMailData(Ini, kMail, S.MailData);
+            }};
+}
+
+template <class R>
+TToolKey<R> accountKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &, R &S) { ReadToolAccount(Ini, S.Account); },
+            [](TMemIniFile &Ini, const QString &, const R &S) { WriteToolAccount(Ini, S.Account); }};
+}
+
+template <class R>
+void readKeys(const TToolKeys<R> &Keys, const TMemIniFile &Ini, const QString &Section, R &S)
+{
+    for (const TToolKey<R> &k : Keys)
+        k.Read(Ini, Section, S);
+}
+
+template <class R>
+void writeKeys(const TToolKeys<R> &Keys, TMemIniFile &Ini, const QString &Section, const R &S)
+{
+    for (const TToolKey<R> &k : Keys)
+        k.Write(Ini, Section, S);
+}
+
+} // namespace
+
+// ---- Shared --------------------------------------------------------------------------------
+
+void TToolFilter::ApplyTo(TTextFilter &F) const
+{
+    F.SetRegular(Regular);
+    try {
+        F.SetFilter(Text);
+    } catch (...) {
+        F.SetFilter(F.MatchAll());
+    }
+    F.SetMode(Mode);
+}
+
+void ReadToolFilter(const TMemIniFile &Ini, const QString &Section, TToolFilter &Filter)
+{
+    Filter.Regular = Ini.ReadBool(Section, QStringLiteral("Regular"), false);
+    const int mode = Ini.ReadInteger(Section, QStringLiteral("FilterMode"), 0);
+    Filter.Mode = mode >= int(fmOff) && mode <= int(fmExclude) ? TFilterMode(mode) : fmOff;
+    TTextFilter check(true, true);
+    check.SetRegular(Filter.Regular);
+    const QString text = Ini.ReadString(Section, QStringLiteral("Filter"), check.MatchAll());
+    try {
+        check.SetFilter(text);
+        Filter.Text = text;
+    } catch (...) {
+        // a text the filter rejects leaves the previous one
+        if (Filter.Text.isEmpty())
+            Filter.Text = check.MatchAll();
+    }
+}
+
+void WriteToolFilter(TMemIniFile &Ini, const QString &Section, const TToolFilter &Filter)
+{
+    Ini.WriteBool(Section, QStringLiteral("Regular"), Filter.Regular);
+    Ini.WriteInteger(Section, QStringLiteral("FilterMode"), int(Filter.Mode));
+    Ini.WriteString(Section, QStringLiteral("Filter"), Filter.Text);
+}
+
+QString TaskDateText(TDateTime Date)
+{
+    int y, m, d, h, n, s, z;
+    if (!DecodeDateTime(Date, y, m, d, h, n, s, z))
+        return QString();
+    return QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'))
+        .arg(d, 2, 10, QLatin1Char('0'));
+}
+
+bool ReadTaskDate(const QString &Text, TDateTime &Date)
+{
+    const QString t = Text.trimmed();
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    const QRegularExpressionMatch m = iso.match(t);
+    if (m.hasMatch()) {
+        TDateTime d = 0;
+        if (!TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), d))
+            return false;
+        Date = d;
+        return true;
+    }
+    TDateTime d = 0;
+    if (t.isEmpty() || !TryStrToDate(t, d))
+        return false;
+    Date = d;
+    return true;
+}
+
+void ReadToolAccount(const TMemIniFile &Ini, TToolAccount &Account)
+{
+    Account.UserName = Ini.ReadString(kUser, QStringLiteral("Username"), QString());
+    Account.Password = Account.UserName.isEmpty() ? QString() : ReadPassword(Ini, kUser, QStringLiteral("Password"));
+}
+
+void WriteToolAccount(TMemIniFile &Ini, const TToolAccount &Account)
+{
+    Ini.WriteString(kUser, QStringLiteral("Username"), Account.UserName);
+    WritePassword(Ini, kUser, QStringLiteral("Password"), Account.Password);
+}
+
+bool AgeModeUsesDate(int AgeMode)
+{
+    return AgeMode == 1 || AgeMode == 2 || AgeMode == 11;
+}
+
+// ---- Restore ---------------------------------------------------------------------------------
+
+void InitRestoreSettings(TRestoreSettings &S)
+{
+    S = TRestoreSettings();
+    S.Date = Today();
+    InitToolSecSettings(S.BakSec, S.SyncSec);
+    S.DriveId = defaultDriveId();
+    InitFtpParams(S.FtpParams);
+    InitMailData(S.MailData);
+}
+
+namespace {
+
+void readRestoreCommon(const TMemIniFile &Ini, TRestoreSettings &S)
+{
+    S.UnCompress = Ini.ReadInteger(kRestore, QStringLiteral("UnCompress"), 1);
+    S.NoDecrypt = Ini.ReadBool(kRestore, QStringLiteral("NoDecrypt"), false);
+}
+
+int readTimespan(const TMemIniFile &Ini, const QString &Section)
+{
+    const int t = Ini.ReadInteger(Section, QStringLiteral("Timespan"), 2);
+    return t < 1 ? 2 : t;
+}
+
+// The keys of section "Restore" in file order.
+const TToolKeys<TRestoreSettings> &restoreKeys()
+{
+    using R = TRestoreSettings;
+    static const TToolKeys<R> keys = {
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             S.Source = Ini.ReadString(Section, QStringLiteral("Source"), QString());
+             if (S.Source.isEmpty()) // the key of older files
+                 S.Source = Ini.ReadString(Section, QStringLiteral("SourceDir"), QString());
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, QStringLiteral("Source"), S.Source); }},
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             if (!S.Source.isEmpty()) // a destination only counts with a source
+                 S.DestDir = Ini.ReadString(Section, QStringLiteral("DestDir"), QString());
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, QStringLiteral("DestDir"), S.DestDir); }},
+        boolKey<R>(QStringLiteral("Origin"), &R::Origin, false),
+        boundKey<R>(QStringLiteral("Overwrite"), &R::Overwrite, 2, 0, 2),
+        intKey<R>(QStringLiteral("Mode"), &R::AgeMode, 0, 0, 11, 0),
+        boundKey<R>(QStringLiteral("TimeCount"), &R::TimeCount, 0, 1, 999),
+        dateKey<R>(),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             // the zip modes need a zip archive as the source
+             const int m = Ini.ReadInteger(Section, QStringLiteral("RestoreMode"), 0);
+             S.RestoreMode = m < 0 || m > 2 || !hasZipExt(S.Source) ? 0 : m;
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteInteger(Section, QStringLiteral("RestoreMode"), S.RestoreMode);
+         }},
+        logModeKey<R>(),
+        textKey<R>(QStringLiteral("LogName"), &R::LogName),
+        boolKey<R>(QStringLiteral("CreationTime"), &R::CreationTime, true),
+        boolKey<R>(QStringLiteral("CopyPermissions"), &R::CopyPermissions, false),
+        boolKey<R>(QStringLiteral("AllowJunctions"), &R::AllowJunctions, false),
+        boolKey<R>(QStringLiteral("CopySummary"), &R::CopySummary, false),
+        boolKey<R>(QStringLiteral("CopyAltStreams"), &R::CopyAltStreams, false),
+        boolKey<R>(QStringLiteral("EmptyDirs"), &R::EmptyDirs, false),
+        boolKey<R>(QStringLiteral("ArchBit"), &R::ArchBit, false),
+        boolKey<R>(QStringLiteral("SyncMode"), &R::SyncMode, false),
+        plainIntKey<R>(QStringLiteral("UnCompress"), &R::UnCompress, 1),
+        boolKey<R>(QStringLiteral("NoDecrypt"), &R::NoDecrypt, false),
+        passwordKey<R>(),
+        boolKey<R>(QStringLiteral("SecurityCopies"), &R::SecurityCopies, false),
+        secKey<R>(ReadRestoreSecSettings, WriteRestoreSecSettings),
+        filterKey<R>(),
+        textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) { S.Timespan = readTimespan(Ini, Section); },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteInteger(Section, QStringLiteral("Timespan"), S.Timespan);
+         }},
+        boolKey<R>(QStringLiteral("IgnoreDst"), &R::IgnoreDst, false),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) { // read from task files, never written
+             S.ClearDest = Ini.ReadBool(Section, QStringLiteral("ClearDest"), false);
+         },
+         [](TMemIniFile &, const QString &, const R &) {}},
+        ftpKey<R>(),
+        mailKey<R>(),
+        accountKey<R>(),
+    };
+    return keys;
+}
+
+} // namespace
+
+bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S)
+{
+    const bool exists = FileExists(FileName);
+    auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    S.Damaged = ini->EndsInsideLine();
+    readKeys(restoreKeys(), *ini, kRestore, S);
+    return exists;
+}
+
+bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error, bool OverDamaged)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        if (refuseDamaged(*ini, OverDamaged, Error))
+            return false;
+        ini->EraseSection(kGlobal);
+        writeHeader(*ini);
+        ini->EraseSection(kRestore);
+        writeKeys(restoreKeys(), *ini, kRestore, S);
+        return finish(*ini, Error);
+    } catch (const Exception &e) {
+        if (Error)
+            *Error = e.Message();
+        return false;
+    }
+}
+
+void ReadRestoreConfig(const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
+                       QStringList &DestHistory)
+{
+    const QString r = kRestore;
+    readLocations(Ini, QStringLiteral("R"), r, S.Source, S.DestDir, SourceHistory, DestHistory);
+    S.Overwrite = 1;
+    S.AgeMode = 0;
+    S.TimeCount = qBound(1, Ini.ReadInteger(r, QStringLiteral("TimeCount"), 1), 999);
+    readDate(Ini, r, S.Date, S.DateError);
+    S.RestoreMode = Ini.ReadInteger(r, QStringLiteral("RestoreMode"), 0);
+    S.Origin = Ini.ReadBool(r, QStringLiteral("Origin"), false);
+    if (S.RestoreMode < 0 || S.RestoreMode > 2 || !hasZipExt(S.Source))
+        S.RestoreMode = 0;
+    readRestoreCommon(Ini, S);
+    S.SecurityCopies = Ini.ReadBool(r, QStringLiteral("SecurityCopies"), false);
+    ReadRestoreSecSettings(Ini, S.BakSec, S.SyncSec);
+    ReadToolFilter(Ini, r, S.Filter);
+    S.Timespan = readTimespan(Ini, r);
+    S.IgnoreDst = Ini.ReadBool(r, QStringLiteral("IgnoreDst"), false);
+    S.DriveId = defaultDriveId();
+    S.CreationTime = S.CopyPermissions = S.CopySummary = S.CopyAltStreams = false;
+    S.AllowJunctions = S.EmptyDirs = S.ArchBit = S.SyncMode = false;
+}
+
+void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStringList &SourceHistory,
+                        const QStringList &DestHistory)
+{
+    WriteHistoryList(Ini, QStringLiteral("RSource"), DefaultHistoryPrefix, true, SourceHistory, kMaxHistory, false);
+    WriteHistoryList(Ini, QStringLiteral("RDestination"), DefaultHistoryPrefix, true, DestHistory, kMaxHistory,
+                     false);
+    const QString r = kRestore;
+    if (auto *u = dynamic_cast<TUnicodeIniFile *>(&Ini))
+        u->EraseSectionValues(r);
+    else
+        Ini.EraseSection(r);
+    Ini.WriteString(r, QStringLiteral("Source"), S.Source);
+    Ini.WriteString(r, QStringLiteral("DestDir"), S.DestDir);
+    Ini.WriteInteger(r, QStringLiteral("Overwrite"), S.Overwrite);
+    Ini.WriteInteger(r, QStringLiteral("Mode"), S.AgeMode);
+    Ini.WriteInteger(r, QStringLiteral("TimeCount"), S.TimeCount);
+    Ini.WriteString(r, QStringLiteral("Date"), TaskDateText(S.Date));
+    Ini.WriteInteger(r, QStringLiteral("RestoreMode"), S.RestoreMode);
+    Ini.WriteBool(r, QStringLiteral("Origin"), S.Origin);
+    Ini.DeleteKey(r, QStringLiteral("LogFile"));
+    Ini.WriteInteger(r, QStringLiteral("UnCompress"), S.UnCompress);
+    Ini.WriteBool(r, QStringLiteral("NoDecrypt"), S.NoDecrypt);
+    Ini.WriteBool(r, QStringLiteral("SecurityCopies"), S.SecurityCopies);
+    WriteRestoreSecSettings(Ini, S.BakSec, S.SyncSec);
+    WriteToolFilter(Ini, r, S.Filter);
+    Ini.WriteInteger(r, QStringLiteral("Timespan"), S.Timespan);
+    Ini.WriteBool(r, QStringLiteral("IgnoreDst"), S.IgnoreDst);
+    Ini.WriteString(r, QStringLiteral("DriveId"), S.DriveId);
+}
+
+namespace {
+
+// Takes the sources of a backup task as they are written: the tools only look at the names.
+class TNamesOnlyHost : public ITaskFileHost
+{
+public:
+    int CheckVolume(const QString &Path, const QString &Volume, QString &Resolved, bool Prompt) override
+    {
+        Q_UNUSED(Volume);
+        Q_UNUSED(Prompt);
+        Resolved = Path;
+        return 0;
+    }
+};
+
+// A backup task file read as the backup reads it; false when there is none that can be read.
+bool loadBackupTask(const QString &FileName, TTaskFile &Task)
+{
+    if (FileName.isEmpty() || !FileExists(FileName))
+        return false;
+    TNamesOnlyHost host;
+    Task.SetHost(&host);
+    const bool ok = Task.LoadTaskFile(FileName, true, iaNone);
+    Task.SetHost(nullptr);
+    return ok;
+}
+
+// The first source folder of a backup task as written (the documents folder when it has none),
+// with its volume name.
+QString firstSource(const TTaskFile &Task, QString *Volume = nullptr)
+{
+    if (Task.Sources.IsEmpty()) {
+        if (Volume)
+            Volume->clear();
+        return documentsFolder();
+    }
+    if (Volume)
+        *Volume = Task.Sources[0].VName;
+    return Task.Sources[0].VPath;
+}
+
+// The drive identifier of a backup task (the program's when the task has none).
+QString taskDriveId(const TTaskSettings &Settings)
+{
+    return Settings.DriveId.isEmpty() ? defaultDriveId() : Settings.DriveId;
+}
+
+// The account of a backup task's destination.
+TToolAccount toolAccountOf(const TTaskSettings &Settings)
+{
+    TToolAccount a;
+    a.UserName = Settings.UserAccount;
+    a.Password = a.UserName.isEmpty() ? QString() : Settings.UserPwd;
+    return a;
+}
+
+// A drive identifier for a tool: always with its "?".
+QString toolDriveId(const QString &DriveId)
+{
+    QString id = DriveId;
+    if (!id.contains(u'?'))
+        id += u'?';
+    return id;
+}
+
+// The folder of the archives that a zip method per folder wrote for the backup of Source into
+// Dest. A destination that is the source's drive itself holds the drive folder alone.
+QString zipFolderOf(TDestLayout Layout, const QString &Dest, const QString &Source, const QString &DriveId)
+{
+    QString drive, rel;
+    SplitSourceFolder(Source, drive, rel);
+    if (Layout == TDestLayout::Drives && RemovePathDelimiter(Dest).compare(drive, Qt::CaseInsensitive) == 0)
+        rel.clear();
+    return AddPathDelimiter(EntryTargetFolder(Layout, DriveId, RemovePathDelimiter(Dest), drive, rel));
+}
+
+// The name an archive per root folder takes from its source folder.
+QString rootZipStem(const QString &Source, const QString &DriveId)
+{
+    QString drive, rel;
+    SplitSourceFolder(Source, drive, rel);
+    const QString stem = EntryTargetSubPath(TDestLayout::RootFolder, DriveId, drive, rel);
+    return stem.isEmpty() ? GetLastDirName(RemovePathDelimiter(Source)) : stem;
+}
+
+// Location and destination of a backup of the folder Source under the storage method Mode.
+void backupLayout(TStorageMode Mode, const QString &Dest, const QString &Source, const QString &DriveId,
+                  const QString &ZipName, QString &Location, QString &Target)
+{
+    const QString d = RemovePathDelimiter(Dest);
+    const QString zip = hasZipExt(ZipName) ? ZipName : ZipName + QStringLiteral(".zip");
+    if (!Mode.IsZip()) {
+        Location = Dest;
+        switch (Mode.Layout) {
+        case TDestLayout::Origin: {
+            QString drive, rel;
+            SplitSourceFolder(Source, drive, rel);
+            Location = EntryTargetFolder(TDestLayout::Origin, DriveId, Dest, drive, rel);
+            Target = Source;
+            break;
+        }
+        case TDestLayout::OneFolder: Target = Source; break;
+        case TDestLayout::RootFolder: Target = GetParentDir(RemovePathDelimiter(Source)); break;
+        case TDestLayout::Drives: Target.clear(); break;
+        }
+        return;
+    }
+    switch (Mode.Layout) {
+    case TDestLayout::OneFolder:
+        Location = d + u'\\' + zip;
+        Target = AddPathDelimiter(driveOf(Source));
+        break;
+    case TDestLayout::RootFolder:
+        Location = d + u'\\' + rootZipStem(Source, DriveId) + QStringLiteral(".zip");
+        Target = Source;
+        break;
+    case TDestLayout::Drives:
+        Location = zipFolderOf(TDestLayout::Drives, Dest, Source, DriveId) + zip;
+        Target.clear();
+        break;
+    case TDestLayout::Origin:
+        Location = zipFolderOf(TDestLayout::Origin, Dest, Source, DriveId) + zip;
+        Target = Source;
+        break;
+    }
+}
+
+} // namespace
+
+void PrefillRestoreFromBackupTask(const QString &BackupTaskFile, TRestoreSettings &S)
+{
+    int compression = 2;
+    TStorageMode mode;
+    QString location, target;
+    S.Account = TToolAccount();
+    S.FtpBackup = false;
+    InitFtpParams(S.FtpParams);
+    TTaskFile task;
+    if (loadBackupTask(BackupTaskFile, task)) {
+        const TTaskSettings &b = task.Settings;
+        S.FtpBackup = b.BuFtp();
+        if (S.FtpBackup)
+            S.FtpParams = b.FtpPar;
+        const QString dest = S.FtpBackup ? QString() : b.Destination;
+        compression = !b.Compress ? 0 : (b.ZipCompress ? 2 : 1);
+        mode = b.DestMode;
+        S.DriveId = toolDriveId(taskDriveId(b));
+        backupLayout(mode, dest, firstSource(task), S.DriveId, b.ZipName, location, target);
+        TaskSecCopySettingsForTools(b.BakSec, b.SyncSec, S.BakSec, S.SyncSec);
+        S.Account = toolAccountOf(b);
+    } else {
+        target = documentsFolder();
+        S.DriveId = toolDriveId(defaultDriveId());
+    }
+    S.UnCompress = compression; // 1 gzip, 2 zip
+    S.AgeMode = 0;
+    S.Password.clear();
+    S.LogMode = LogModeFor(16);
+    S.LogName.clear();
+    S.MailMode = mmNone;
+    if (S.FtpBackup) {
+        S.RestoreMode = 0;
+        if (!S.FtpParams.Directory.isEmpty()) {
+            QString dir = S.FtpParams.Directory;
+            dir.replace(u'/', u'\\');
+            dir = PathBeforePlaceholder(dir);
+            dir.replace(u'\\', u'/');
+            S.FtpParams.Directory = dir;
+        }
+    } else {
+        S.Source = PathBeforePlaceholder(location);
+        // separate files: from the folders; one archive and one per root folder: a single zip;
+        // archives per folder: zip per folder
+        S.RestoreMode = !mode.IsZip() ? 0
+            : (mode.Layout == TDestLayout::Drives || mode.Layout == TDestLayout::Origin) ? 1
+                                                                                       : 2;
+    }
+    S.DestDir = target;
+    S.Origin = target.isEmpty();
+}
+
+// ---- Verify ----------------------------------------------------------------------------------
+
+void InitVerifySettings(TVerifySettings &S)
+{
+    S = TVerifySettings();
+    S.Date = Today();
+    InitToolSecSettings(S.BakSec, S.SyncSec);
+    S.DriveId = DriveWordPattern();
+    InitFtpParams(S.FtpParams);
+    InitMailData(S.MailData);
+}
+
+namespace {
+
+// The keys of section "Verify" in file order.
+const TToolKeys<TVerifySettings> &verifyKeys()
+{
+    using R = TVerifySettings;
+    static const TToolKeys<R> keys = {
+        plainIntKey<R>(QStringLiteral("VerifyMode"), &R::VerifyMode, 0), // checked against the source after reading
+        textKey<R>(QStringLiteral("Source"), &R::Source),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             S.ZipBase = Ini.ReadString(Section, QStringLiteral("Directory"), QString());
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) { // the zip base of zip archives per folder
+             Ini.WriteString(Section, QStringLiteral("Directory"), S.VerifyMode == 1 ? S.ZipBase : QString());
+         }},
+        nonEmptyTextKey<R>(QStringLiteral("DestDir"), &R::DestDir),
+        boolKey<R>(QStringLiteral("Origin"), &R::Origin, true),
+        intKey<R>(QStringLiteral("Mode"), &R::AgeMode, 0, 0, 11, 0),
+        boundKey<R>(QStringLiteral("TimeCount"), &R::TimeCount, 0, 1, 999),
+        dateKey<R>(),
+        logModeKey<R>(),
+        textKey<R>(QStringLiteral("LogName"), &R::LogName),
+        boolKey<R>(QStringLiteral("UnCompress"), &R::UnCompress, true),
+        boolKey<R>(QStringLiteral("NoDecrypt"), &R::NoDecrypt, false),
+        passwordKey<R>(),
+        secKey<R>(ReadVerifySecSettings, WriteVerifySecSettings),
+        filterKey<R>(),
+        textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true),
+        ftpKey<R>(),
+        mailKey<R>(),
+        accountKey<R>(),
+    };
+    return keys;
+}
+
+} // namespace
+
+bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
+{
+    const bool exists = FileExists(FileName);
+    auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    S.Damaged = ini->EndsInsideLine();
+    readKeys(verifyKeys(), *ini, kVerify, S);
+    // the zip modes need a zip archive as the source
+    if (S.VerifyMode < 0 || S.VerifyMode > 2 || !hasZipExt(S.Source))
+        S.VerifyMode = 0;
+    return exists;
+}
+
+bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error, bool OverDamaged)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        if (refuseDamaged(*ini, OverDamaged, Error))
+            return false;
+        ini->EraseSection(kGlobal);
+        const QString v = kVerify;
+        ini->EraseSection(v);
+        writeHeader(*ini);
+        writeKeys(verifyKeys(), *ini, v, S);
+        return finish(*ini, Error);
+    } catch (const Exception &e) {
+        if (Error)
+            *Error = e.Message();
+        return false;
+    }
+}
+
+void ReadVerifyConfig(const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
+                      QStringList &DestHistory)
+{
+    const QString v = kVerify;
+    readLocations(Ini, QStringLiteral("V"), v, S.Source, S.DestDir, SourceHistory, DestHistory);
+    S.AgeMode = 0;
+    S.TimeCount = qBound(1, Ini.ReadInteger(v, QStringLiteral("TimeCount"), 1), 999);
+    readDate(Ini, v, S.Date, S.DateError);
+    S.VerifyMode = Ini.ReadInteger(v, QStringLiteral("VerifyMode"), 0);
+    if (S.VerifyMode < 0 || S.VerifyMode > 2 || !hasZipExt(S.Source))
+        S.VerifyMode = 0;
+    S.LogMode = 0;
+    S.UnCompress = Ini.ReadBool(v, QStringLiteral("UnCompress"), true);
+    S.NoDecrypt = Ini.ReadBool(v, QStringLiteral("NoDecrypt"), false);
+    ReadVerifySecSettings(Ini, S.BakSec, S.SyncSec);
+    S.DriveId = defaultDriveId();
+    S.Origin = true;
+    S.ZipBase.clear();
+}
+
+void WriteVerifyConfig(TMemIniFile &Ini, const TVerifySettings &S, const QStringList &SourceHistory,
+                       const QStringList &DestHistory)
+{
+    WriteHistoryList(Ini, QStringLiteral("VSource"), DefaultHistoryPrefix, true, SourceHistory, kMaxHistory, false);
+    WriteHistoryList(Ini, QStringLiteral("VDestination"), DefaultHistoryPrefix, true, DestHistory, kMaxHistory,
+                     false);
+    const QString v = kVerify;
+    Ini.EraseSection(v);
+    Ini.WriteString(v, QStringLiteral("Source"), S.Source);
+    Ini.WriteString(v, QStringLiteral("DestDir"), S.DestDir);
+    Ini.WriteInteger(v, QStringLiteral("Mode"), S.AgeMode);
+    Ini.WriteInteger(v, QStringLiteral("TimeCount"), S.TimeCount);
+    Ini.WriteString(v, QStringLiteral("Date"), TaskDateText(S.Date));
+    Ini.WriteInteger(v, QStringLiteral("VerifyMode"), S.VerifyMode);
+    Ini.DeleteKey(v, QStringLiteral("LogFile"));
+    Ini.WriteBool(v, QStringLiteral("UnCompress"), S.UnCompress);
+    Ini.WriteBool(v, QStringLiteral("NoDecrypt"), S.NoDecrypt);
+    WriteVerifySecSettings(Ini, S.BakSec, S.SyncSec);
+    Ini.DeleteKey(v, QStringLiteral("DirPrefix"));
+    Ini.WriteString(v, QStringLiteral("DriveId"), S.DriveId);
+}
+
+QString ZipNameToMask(const QString &ZipName)
+{
+    const int p = ZipName.indexOf(u'%');
+    return p < 0 ? ZipName : ZipName.left(p) + u'*';
+}
+
+void PrefillVerifyFromBackupTask(const QString &BackupTaskFile, TVerifySettings &S)
+{
+    S.FtpBackup = false;
+    InitFtpParams(S.FtpParams);
+    S.Account = TToolAccount();
+    QString location, reference;
+    int mode = 0;
+    S.ZipBase.clear();
+    TTaskFile task;
+    if (loadBackupTask(BackupTaskFile, task)) {
+        const TTaskSettings &b = task.Settings;
+        S.FtpBackup = b.BuFtp();
+        if (S.FtpBackup)
+            S.FtpParams = b.FtpPar;
+        const QString dest = S.FtpBackup ? QString() : b.Destination;
+        QString volume;
+        const QString source = firstSource(task, &volume);
+        S.DriveId = taskDriveId(b);
+        S.UnCompress = b.Compress;
+        QString zip = ZipNameToMask(b.ZipName);
+        if (!hasZipExt(zip))
+            zip += QStringLiteral(".zip");
+        const QString d = RemovePathDelimiter(dest);
+        const TStorageMode m = b.DestMode;
+        if (!m.IsZip()) {
+            location = dest;
+            switch (m.Layout) {
+            case TDestLayout::Origin: {
+                QString drive, rel;
+                SplitSourceFolder(source, drive, rel);
+                location = EntryTargetFolder(TDestLayout::Origin, S.DriveId, dest, drive, rel);
+                reference = source;
+                break;
+            }
+            case TDestLayout::OneFolder: reference = source; break;
+            case TDestLayout::RootFolder: reference = GetParentDir(RemovePathDelimiter(source)); break;
+            case TDestLayout::Drives: break;
+            }
+        } else {
+            switch (m.Layout) {
+            case TDestLayout::OneFolder:
+                location = d + u'\\' + zip;
+                reference = AddPathDelimiter(driveOf(source));
+                mode = 2;
+                break;
+            case TDestLayout::RootFolder: {
+                const int dash = zip.indexOf(u'-');
+                QString rest = dash >= 0 ? zip.mid(dash) : QString();
+                rest = ExpandNamePlaceholders(rest, volume, b.BackupCount);
+                QString name = rootZipStem(source, S.DriveId) + rest;
+                if (!hasZipExt(name))
+                    name += QStringLiteral(".zip");
+                location = d + u'\\' + name;
+                reference = source;
+                mode = 2;
+                break;
+            }
+            case TDestLayout::Drives:
+            case TDestLayout::Origin:
+                location = zipFolderOf(m.Layout, dest, source, S.DriveId) + zip;
+                if (m.Layout == TDestLayout::Origin)
+                    reference = source;
+                mode = 1;
+                S.ZipBase = dest;
+                break;
+            }
+        }
+        TaskSecCopySettingsForTools(b.BakSec, b.SyncSec, S.BakSec, S.SyncSec);
+        S.BakSec.Selection = {ssDirs, ssFiles};
+        S.SyncSec.Selection = {ssDirs, ssFiles};
+        S.Account = toolAccountOf(b);
+    } else {
+        reference = documentsFolder();
+        S.UnCompress = false;
+        S.DriveId = defaultDriveId();
+    }
+    if (!S.DriveId.contains(u'?'))
+        S.DriveId += u'?';
+    S.AgeMode = 0;
+    S.Password.clear();
+    S.LogMode = LogModeFor(8);
+    S.LogName.clear();
+    S.MailMode = mmNone;
+    if (S.FtpBackup) {
+        mode = 0;
+        QString dir = S.FtpParams.Directory;
+        dir.replace(u'/', u'\\');
+        dir = PathBeforePlaceholder(dir);
+        dir.replace(u'\\', u'/');
+        S.FtpParams.Directory = dir;
+    } else if (!location.isEmpty())
+        S.Source = PathBeforePlaceholder(location);
+    S.VerifyMode = mode;
+    S.Origin = reference.isEmpty();
+    S.DestDir = reference;
+}
+
+// ---- Clean-up --------------------------------------------------------------------------------
+
+void InitCleanupSettings(TCleanupSettings &S)
+{
+    S = TCleanupSettings();
+    S.Date = Today();
+    InitToolSecSettings(S.BakSec, S.SyncSec);
+    S.BakSec.Selection = TSecSelections();
+    S.SyncSec.Selection = TSecSelections();
+    S.DriveId = defaultDriveId();
+    InitFtpParams(S.FtpParams);
+    InitMailData(S.MailData);
+}
+
+int EncodeSecOptions(const TSecAgeOption &Option)
+{
+    int v = qBound(1, Option.Count, 999);
+    if (Option.Unit == 1)
+        v += 0x1000;
+    else if (Option.Unit == 2)
+        v += 0x2000;
+    if (Option.On)
+        v += 0x10000;
+    return v;
+}
+
+TSecAgeOption DecodeSecOptions(int Value)
+{
+    TSecAgeOption o;
+    o.On = (Value & 0x10000) != 0;
+    const int unit = (Value >> 12) & 0xF;
+    o.Unit = unit == 1 ? 1 : (unit == 2 ? 2 : 0);
+    o.Count = qBound(1, Value & 0xFFF, 999);
+    return o;
+}
+
+namespace {
+
+// The age mode and count of a task file; without "TimeCount" "Mode" has its old meaning.
+void readCleanupAge(const TMemIniFile &Ini, TCleanupSettings &S)
+{
+    const int count = Ini.ReadInteger(kCleanup, QStringLiteral("TimeCount"), 0);
+    const int mode = Ini.ReadInteger(kCleanup, QStringLiteral("Mode"), 2);
+    if (count == 0) {
+        switch (mode) {
+        case 1: S.AgeMode = 2; S.TimeCount = 1; break;
+        case 2: S.AgeMode = 2; S.TimeCount = 4; break;
+        case 3: S.AgeMode = 3; S.TimeCount = 6; break;
+        case 4: S.AgeMode = 4; S.TimeCount = 1; break;
+        default: S.AgeMode = mode; S.TimeCount = 1; break;
+        }
+    } else {
+        S.AgeMode = mode;
+        S.TimeCount = qBound(1, count, 999);
+    }
+    if (S.AgeMode < 0 || S.AgeMode > 6)
+        S.AgeMode = 0;
+}
+
+} // namespace
+
+namespace {
+
+// The keys of section "Cleanup" in file order.
+const TToolKeys<TCleanupSettings> &cleanupKeys()
+{
+    using R = TCleanupSettings;
+    static const TToolKeys<R> keys = {
+        textKey<R>(QStringLiteral("Directory"), &R::Directory),
+        {[](const TMemIniFile &Ini, const QString &, R &S) { readCleanupAge(Ini, S); },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteInteger(Section, QStringLiteral("Mode"), S.AgeMode);
+             Ini.WriteInteger(Section, QStringLiteral("TimeCount"), S.TimeCount);
+         }},
+        dateKey<R>(),
+        boundKey<R>(QStringLiteral("Types"), &R::TypesMode, 0, 0, 2),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             const int subject = Ini.ReadInteger(Section, QStringLiteral("Subject"), 0);
+             S.Subject = subject == 1 || subject == 2 ? subject : 0;
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteInteger(Section, QStringLiteral("Subject"), S.Subject);
+         }},
+        boolKey<R>(QStringLiteral("Compressed"), &R::Compressed, true),
+        boolKey<R>(QStringLiteral("IgnoreEnc"), &R::ConsiderEnc, true),
+        boolKey<R>(QStringLiteral("FreeSpace"), &R::FreeSpace, false),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             // a value that is no size is kept as an error, never taken as the default
+             const QString space = Ini.ReadString(Section, QStringLiteral("SpaceSize"), QString()).trimmed();
+             bool ok = true;
+             const qint64 size = space.isEmpty() ? DefaultCleanupSpace : space.toLongLong(&ok);
+             S.SpaceValid = ok && size > 0;
+             S.SpaceSize = S.SpaceValid ? size : DefaultCleanupSpace;
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteString(Section, QStringLiteral("SpaceSize"),
+                             QString::number(S.SpaceValid ? S.SpaceSize : DefaultCleanupSpace));
+         }},
+        textKey<R>(QStringLiteral("TypeList"), &R::TypeList),
+        textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true),
+        boundKey<R>(QStringLiteral("Sync"), &R::SyncMode, 0, 0, 2),
+        nonEmptyTextKey<R>(QStringLiteral("SyncDir"), &R::SyncDir),
+        boolKey<R>(QStringLiteral("UseRecycler"), &R::UseRecycler, false),
+        negatedKey<R>(QStringLiteral("EmptyDirs"), &R::RetainEmptyDirs, true),
+        negatedKey<R>(QStringLiteral("EmptyRoot"), &R::RetainEmptyRoot, true),
+        secKey<R>(ReadCleanupSecSettings, WriteCleanupSecSettings),
+        plainIntKey<R>(QStringLiteral("SecOptions"), &R::SecOptions, 4102),
+        filterKey<R>(),
+        logModeKey<R>(),
+        textKey<R>(QStringLiteral("LogName"), &R::LogName),
+        ftpKey<R>(),
+        mailKey<R>(),
+        accountKey<R>(),
+    };
+    return keys;
+}
+
+} // namespace
+
+bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S)
+{
+    const bool exists = FileExists(FileName);
+    auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    S.Damaged = ini->EndsInsideLine();
+    readKeys(cleanupKeys(), *ini, kCleanup, S);
+    return exists;
+}
+
+bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error, bool OverDamaged)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        if (refuseDamaged(*ini, OverDamaged, Error))
+            return false;
+        writeHeader(*ini);
+        ini->EraseSection(kGlobal);
+        const QString c = kCleanup;
+        ini->EraseSection(c);
+        writeKeys(cleanupKeys(), *ini, c, S);
+        return finish(*ini, Error);
+    } catch (const Exception &e) {
+        if (Error)
+            *Error = e.Message();
+        return false;
+    }
+}
+
+void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,
+                       QStringList &SyncHistory)
+{
+    const QString c = kCleanup;
+    S.AgeMode = Ini.ReadInteger(c, QStringLiteral("Mode"), 2);
+    if (S.AgeMode < 0 || S.AgeMode > 6)
+        S.AgeMode = 2;
+    S.TimeCount = qBound(1, Ini.ReadInteger(c, QStringLiteral("TimeCount"), 0), 999);
+    readDate(Ini, c, S.Date, S.DateError);
+    S.TypeList = Ini.ReadString(c, QStringLiteral("TypeList"), QString());
+    S.TypesMode = S.TypeList.isEmpty() ? 0 : qBound(0, Ini.ReadInteger(c, QStringLiteral("Types"), 0), 2);
+    S.Compressed = Ini.ReadBool(c, QStringLiteral("Compressed"), true);
+    S.ConsiderEnc = Ini.ReadBool(c, QStringLiteral("IgnoreEnc"), true);
+    const int subject = Ini.ReadInteger(c, QStringLiteral("Subject"), 0);
+    S.Subject = subject == 1 || subject == 2 ? subject : 0;
+    S.UseRecycler = Ini.ReadBool(c, QStringLiteral("UseRecycler"), false);
+    S.RetainEmptyDirs = !Ini.ReadBool(c, QStringLiteral("EmptyDirs"), true);
+    ReadCleanupSecSettings(Ini, S.BakSec, S.SyncSec);
+    S.SecOptions = Ini.ReadInteger(c, QStringLiteral("SecOptions"), 4102);
+    ReadToolFilter(Ini, c, S.Filter);
+    S.FreeSpace = false;
+    S.SpaceSize = DefaultCleanupSpace;
+    S.SpaceValid = true;
+    S.RetainEmptyRoot = false;
+    S.DriveId = defaultDriveId();
+    ReadHistoryList(Ini, QStringLiteral("CSource"), DefaultHistoryPrefix, DirHistory, kMaxHistory, false);
+    ReadHistoryList(Ini, QStringLiteral("CSyncDir"), DefaultHistoryPrefix, SyncHistory, kMaxHistory, false);
+    if (!DirHistory.isEmpty())
+        S.Directory = DirHistory.first();
+    if (!SyncHistory.isEmpty())
+        S.SyncDir = SyncHistory.first();
+    S.SyncMode = 0;
+}
+
+void WriteCleanupConfig(TMemIniFile &Ini, const TCleanupSettings &S, const QStringList &DirHistory,
+                        const QStringList &SyncHistory)
+{
+    WriteHistoryList(Ini, QStringLiteral("CSource"), DefaultHistoryPrefix, true, DirHistory, kMaxHistory, false);
+    WriteHistoryList(Ini, QStringLiteral("CSyncDir"), DefaultHistoryPrefix, true, SyncHistory, kMaxHistory, false);
+    const QString c = kCleanup;
+    Ini.EraseSection(c);
+    Ini.WriteInteger(c, QStringLiteral("Subject"), S.Subject);
+    Ini.WriteInteger(c, QStringLiteral("Mode"), S.AgeMode);
+    Ini.WriteInteger(c, QStringLiteral("TimeCount"), S.TimeCount);
+    Ini.WriteString(c, QStringLiteral("Date"), TaskDateText(S.Date));
+    Ini.WriteInteger(c, QStringLiteral("Types"), S.TypesMode);
+    Ini.WriteBool(c, QStringLiteral("UseRecycler"), S.UseRecycler);
+    Ini.WriteBool(c, QStringLiteral("EmptyDirs"), !S.RetainEmptyDirs);
+    Ini.WriteBool(c, QStringLiteral("Compressed"), S.Compressed);
+    Ini.WriteBool(c, QStringLiteral("IgnoreEnc"), S.ConsiderEnc);
+    Ini.WriteString(c, QStringLiteral("TypeList"), S.TypeList);
+    WriteCleanupSecSettings(Ini, S.BakSec, S.SyncSec);
+    Ini.WriteInteger(c, QStringLiteral("SecOptions"), S.SecOptions);
+    WriteToolFilter(Ini, c, S.Filter);
+    Ini.DeleteKey(c, QStringLiteral("LogFile"));
+    Ini.WriteString(c, QStringLiteral("DriveId"), S.DriveId);
+}
+
+void PrefillCleanupFromBackupTask(const QString &BackupTaskFile, TCleanupSettings &S)
+{
+    S.FtpBackup = false;
+    InitFtpParams(S.FtpParams);
+    S.Account = TToolAccount();
+    TTaskFile task;
+    if (loadBackupTask(BackupTaskFile, task)) {
+        const TTaskSettings &b = task.Settings;
+        S.FtpBackup = b.BuFtp();
+        if (S.FtpBackup)
+            S.FtpParams = b.FtpPar;
+        else
+            S.Directory = b.Destination;
+        S.DriveId = taskDriveId(b);
+        TaskSecCopySettingsForTools(b.BakSec, b.SyncSec, S.BakSec, S.SyncSec);
+        S.BakSec.GetBDateSeparator();
+        S.SyncSec.GetBDateSeparator();
+        S.Account = toolAccountOf(b);
+    } else {
+        S.Directory = documentsFolder();
+        S.DriveId = defaultDriveId();
+    }
+    S.Subject = 0;
+}

@@ -1,0 +1,28 @@
+// The connect routine of the restore, verify and clean-up tools: an FTP client for the
+// destination settings of a tool task, connected and in the remote directory.
+#pragma once
+
+#include "transfer/ExtFtp.h"
+#include "transfer/FtpParams.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// How OpenFtpConnection asks for missing passwords and a server certificate. Without a prompter
+// a missing password fails the connection; without a confirmation a certificate that must be
+// confirmed is refused. Neither ever waits for an answer that cannot come.
+struct TFtpConnectHooks
+{
+    std::function<bool(const QString &Caption, const QString &Text, QString &Password)> AskPassword;
+    TConfirmPeerCert ConfirmCert;
+    QString TempDir; // working folder of the client; default: the program's temporary work folder
+    QString LogName; // FTP log; default: the log folder + "OrvFtp.log"
+};
+
+// Opens a client for the tools: connected and in the remote directory. The server certificate is
+// checked as the record says (CertVerify). Passwords entered at the prompts serve this
+// connection only; the record is never changed. False (and no client) on any failure; nothing is
+// shown.
+bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, const TFtpConnectHooks &Hooks = {});
