@@ -41,14 +41,7 @@ QString joinLocal(const QString &dir, const QString &name)
 
 bool TCleanupTool::ftpAlive(const QString &Dir)
 {
-    if (m_ftpLost)
-        return false;
-    if (Ftp->ReConnect(Dir, true, false))
-        return true;
-    m_ftpLost = true;
-    Ui().SetStatusLine(2, toolftp::ConnectionLostText());
-    Ui().Stop();
-    return false;
+    return toolftp::KeepAlive(*Ftp, Dir, false, m_ftpLost, Ui());
 }
 
 void TCleanupTool::scanFtpDir(const QString &OriginDir, const QString &OriginSub, const QString &SubDir, int Kind,
@@ -112,19 +105,7 @@ void TCleanupTool::scanFtpDir(const QString &OriginDir, const QString &OriginSub
         QString listName = compare;
         bool take = true;
         if (Kind != 3) {
-            if (subject == 2) {
-                bool s;
-                if (Kind == 1)
-                    s = m_bakFilter.Mode() == fmOff || m_bakFilter.MatchesFilter(compare);
-                else if (Kind == 2)
-                    s = m_syncFilter.Mode() == fmOff || m_syncFilter.MatchesFilter(compare);
-                else {
-                    s = m_bakFilter.Mode() != fmOff && m_bakFilter.MatchesFilter(compare);
-                    if (m_syncFilter.Mode() != fmOff)
-                        s = s || m_syncFilter.MatchesFilter(compare);
-                }
-                take = s;
-            }
+            take = secCopyRuleTakes(name, Kind);
             if (take) {
                 const qint64 t = toolftp::ListUnixTime(*f);
                 take = m_ageCmp == 0 || (m_ageCmp == 1 ? t < m_limit : t >= m_limit);
@@ -161,18 +142,9 @@ void TCleanupTool::scanFtpDir(const QString &OriginDir, const QString &OriginSub
         m_list->SetFileType(dirEntry, ftEmpty);
     for (int i = 0; i < dirs.Count() && !Ui().ScanCancelled() && !m_ftpLost; ++i) {
         const QString name = dirs.Strings(i);
-        int kind = Kind;
-        if (subject == 2) {
-            const bool dated = m_secAgeOn && MatchesFileMask(name, QStringLiteral("*????-??-??*"))
-                && DirNameDateBefore(name, m_secLimit);
-            if (Kind == 0) {
-                kind = !m_bakDirMask.isEmpty() && MatchesFileMask(name, m_bakDirMask) ? 1
-                    : (!m_syncDirMask.isEmpty() && MatchesFileMask(name, m_syncDirMask) ? 2 : 0);
-                if ((kind == 1 || kind == 2) && dated)
-                    kind = 3;
-            } else if (Kind == 2)
-                kind = m_secAgeOn && DirNameDateBefore(name, m_secLimit) ? 3 : 2;
-        }
+        const int kind = subfolderKind(name, Kind);
+        if (kind < 0)
+            continue;
         scanFtpDir(OriginDir, joinLocal(OriginSub, name), joinFtp(SubDir, name), kind, Count);
     }
     if (!SubDir.isEmpty() && !m_ftpLost && !Ftp->ChangeToDir(parent))
@@ -291,14 +263,7 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
     m_secAgeOn = DecodeSecOptions(S.SecOptions).On;
     const QString typesText = prepareTypes();
     S.Filter.ApplyTo(m_dFilter);
-    if (S.Subject == 2)
-        setupMasks();
-    else {
-        m_bakFilter.SetMode(fmOff);
-        m_syncFilter.SetMode(fmOff);
-        m_bakDirMask.clear();
-        m_syncDirMask.clear();
-    }
+    setupMasks();
     m_ftpLost = false;
     m_deleted = 0;
     Ui().ResetStop();
@@ -399,10 +364,8 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
                 m_list->SetSelected(i, true);
     }
 
-    const TDateTime startTime = Now();
-    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile) : gtx("Cleanup");
-    Log().BeginLog(title, startTime);
-    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
+    const TToolRunStart start = BeginRun();
+    const QString &title = start.Title;
     toolftp::LogSecureState(Log(), S.FtpParams, usedTls);
     const QString dirLine = QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + MakeFtpUrl(S.FtpParams, sd);
     Log().AddToMail(dirLine);
@@ -421,7 +384,8 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
         Log().WriteToLog(1, QStringLiteral("    ") + syncText);
     QString countsLine;
     bool errorFlag = true;
-    int statusCode = 2;
+    TToolRunEnd end;
+    end.StatusCode = 2;
     if (!confirmed) {
         Log().AddToMail(QStringLiteral("  ==> ") + message);
         if (m_ftpLost) {
@@ -437,7 +401,8 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
                 errorFlag = false;
             }
         }
-        statusCode = 0;
+        end.StatusCode = 0;
+        end.Closed = false;
     } else {
         const int wait = StatusWait(Interactive, Quiet, WaitTime);
         Ui().ShowProgress(title, gtx("Directory"), url, wait);
@@ -448,7 +413,7 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
             Log().WriteToLog(1, line);
             Log().AddToMail(line);
             SetResultCode(3);
-            statusCode = 0;
+            end.StatusCode = 0;
         } else {
             int deleted = 0, dirs = 0, errors = 0;
             if (S.Subject == 1)
@@ -464,7 +429,7 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
                 const QString errText = CountPhrase("", "1 error", "%u errors", errors);
                 counts = S.Subject == 1 ? dirsText + QStringLiteral(" - ") + errText + QStringLiteral(" (") + files + u')'
                                         : files + QStringLiteral(" - ") + errText;
-                statusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts,
+                end.StatusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts,
                                              m_ftpLost ? toolftp::ConnectionLostText() : QString(), 0x0000FF, wait);
                 message = SafeFormat(gtx("%u error(s) on deleting"), errors);
                 SetResultCode(4);
@@ -473,25 +438,18 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
                 message = gtx("Canceled by user");
                 SetResultCode(5);
             } else {
-                statusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, wait);
+                end.StatusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, wait);
                 message = gtx("OK");
                 errorFlag = false;
             }
             countsLine = QStringLiteral("  ") + gtx("Status: ") + message + QStringLiteral(" (")
                 + (S.Subject == 1 ? dirsText + QStringLiteral(" - ") + files : files) + u')';
         }
-        Log().WriteErrorSummary();
-        const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
-        Log().AddToMail(end);
-        Log().WriteToLog(1, end);
-        if (!countsLine.isEmpty())
-            Log().WriteToLog(1, countsLine);
-        else
-            Log().WriteToLog(1, QStringLiteral("  ") + gtx("Status: ") + message);
-        if (statusCode & 0x100)
-            Log().FlushLogFile();
+        end.StatusLine = !countsLine.isEmpty() ? countsLine : QStringLiteral("  ") + gtx("Status: ") + message;
     }
-    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), countsLine,
-                   QStringLiteral("  ") + gtx("Status: ") + message, errorFlag, Interactive);
-    return ToolResultOf(statusCode);
+    end.Status = message;
+    end.MailLine = countsLine;
+    end.ErrorFlag = errorFlag;
+    FinishRun(start, end, Interactive);
+    return ToolResultOf(end.StatusCode);
 }

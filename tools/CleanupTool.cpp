@@ -92,38 +92,22 @@ bool FileMissingAtOrigin(const QString &OriginDir, const QString &SubDir, const 
     return XlFileIsMissing(p + Name);
 }
 
-TCleanupTool::TCleanupTool() : TToolEngine(u'C'), m_list(std::make_unique<TFileTransferList>())
+TToolTexts CleanupTexts()
+{
+    return {gtx("Clean up backup directory"), gtx("Cleanup task"), gtx("Cleanup on "), gtx("Cleanup")};
+}
+
+TCleanupTool::TCleanupTool() : TToolEngine(u'C', 32, CleanupTexts), m_list(std::make_unique<TFileTransferList>())
 {
     InitCleanupSettings(Settings);
 }
 
 TCleanupTool::~TCleanupTool() = default;
 
-int TCleanupTool::DefaultLogMode() const
-{
-    return LogModeFor(32);
-}
-
-QString TCleanupTool::WindowTitle() const
-{
-    return gtx("Clean up backup directory");
-}
-
-QString TCleanupTool::TaskTitle() const
-{
-    return gtx("Cleanup task");
-}
-
-QString TCleanupTool::SubjectPrefix() const
-{
-    return gtx("Cleanup on ");
-}
-
 void TCleanupTool::LoadTask(const QString &TaskFile, int LogMode)
 {
     Settings.LogMode = LogMode;
     LoadCleanupTask(TaskFile, Settings);
-    m_loadedTask = true;
 }
 
 TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)
@@ -134,19 +118,8 @@ TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
         return brError;
     }
     if (Settings.FtpBackup) {
-        TBuResult r = brError;
-        if (toolftp::OpenConnection(Settings.FtpParams, Ui(), Interactive, Ftp))
-            r = RunFtpCleanup(Interactive, Quiet, WaitTime);
-        Ftp.reset();
-        if (r == brError) {
-            if (ResultCode() == 5)
-                Message = gtx("Canceled by user");
-            else {
-                SetResultCode(3);
-                Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Settings.FtpParams);
-            }
-        }
-        return r;
+        return RunOverFtp(Settings.FtpParams, Interactive, Ftp, [&] { return RunFtpCleanup(Interactive, Quiet, WaitTime); },
+                          Message);
     }
     const TBuResult r = RunLocalCleanup(Interactive, Quiet, WaitTime);
     if (r == brError) {
@@ -257,6 +230,36 @@ void TCleanupTool::setupMasks()
         m_syncDirMask = SecDirMask(Settings.SyncSec.DirPrefix);
 }
 
+bool TCleanupTool::secCopyRuleTakes(const QString &Name, int Kind) const
+{
+    const int subject = Settings.Subject;
+    if (Kind == 1)
+        return m_bakFilter.Mode() == fmOff ? subject == 2 : m_bakFilter.MatchesFilter(Name);
+    if (Kind == 2)
+        return m_syncFilter.Mode() == fmOff ? subject == 2 : m_syncFilter.MatchesFilter(Name);
+    bool s = m_bakFilter.Mode() == fmOff ? subject == 0 : m_bakFilter.MatchesFilter(Name);
+    if (m_syncFilter.Mode() != fmOff)
+        s = subject == 0 ? s && m_syncFilter.MatchesFilter(Name) : s || m_syncFilter.MatchesFilter(Name);
+    return s;
+}
+
+int TCleanupTool::subfolderKind(const QString &Name, int Kind) const
+{
+    const int subject = Settings.Subject;
+    const bool dated = subject == 2 && m_secAgeOn && MatchesFileMask(Name, QStringLiteral("*????-??-??*"))
+        && DirNameDateBefore(Name, m_secLimit);
+    if (Kind == 0) {
+        int kind = !m_bakDirMask.isEmpty() && MatchesFileMask(Name, m_bakDirMask) ? 1
+            : (!m_syncDirMask.isEmpty() && MatchesFileMask(Name, m_syncDirMask) ? 2 : 0);
+        if ((kind == 1 || kind == 2) && dated)
+            kind = 3;
+        if (subject == 0 && (kind == 1 || kind == 2))
+            return -1; // security copies are kept
+        return kind;
+    }
+    return Kind == 2 && dated ? 3 : Kind;
+}
+
 void TCleanupTool::scanDirectory(const QString &BaseDir, const QString &OriginDir, const QString &SubDir, int Kind,
                                  int &Count)
 {
@@ -300,17 +303,7 @@ void TCleanupTool::scanDirectory(const QString &BaseDir, const QString &OriginDi
             compare = DelExt(name);
         bool take = true;
         if (Kind != 3) {
-            bool s;
-            if (Kind == 1)
-                s = m_bakFilter.Mode() == fmOff ? subject == 2 : m_bakFilter.MatchesFilter(name);
-            else if (Kind == 2)
-                s = m_syncFilter.Mode() == fmOff ? subject == 2 : m_syncFilter.MatchesFilter(name);
-            else {
-                s = m_bakFilter.Mode() == fmOff ? subject == 0 : m_bakFilter.MatchesFilter(name);
-                if (m_syncFilter.Mode() != fmOff)
-                    s = subject == 0 ? s && m_syncFilter.MatchesFilter(name) : s || m_syncFilter.MatchesFilter(name);
-            }
-            take = s && m_dFilter.MatchesFilter(compare);
+            take = secCopyRuleTakes(name, Kind) && m_dFilter.MatchesFilter(compare);
             if (take) {
                 const qint64 t = UnixOf(e.writeTime);
                 take = m_ageCmp == 0 || (m_ageCmp == 1 ? t < m_limit : t >= m_limit);
@@ -340,18 +333,9 @@ void TCleanupTool::scanDirectory(const QString &BaseDir, const QString &OriginDi
     for (const DirEntry &d : entries) {
         if (!d.isDir())
             continue;
-        int kind = Kind;
-        const bool dated = subject == 2 && m_secAgeOn && MatchesFileMask(d.name, QStringLiteral("*????-??-??*"))
-            && DirNameDateBefore(d.name, m_secLimit);
-        if (Kind == 0) {
-            kind = !m_bakDirMask.isEmpty() && MatchesFileMask(d.name, m_bakDirMask) ? 1
-                : (!m_syncDirMask.isEmpty() && MatchesFileMask(d.name, m_syncDirMask) ? 2 : 0);
-            if ((kind == 1 || kind == 2) && dated)
-                kind = 3;
-            if (subject == 0 && (kind == 1 || kind == 2))
-                continue; // security copies are kept
-        } else if (Kind == 2 && dated)
-            kind = 3;
+        const int kind = subfolderKind(d.name, Kind);
+        if (kind < 0)
+            continue;
         scanDirectory(BaseDir, OriginDir, SubDir.isEmpty() ? d.name : SubDir + u'\\' + d.name, kind, Count);
     }
 }
@@ -733,10 +717,8 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
                 m_list->SetSelected(i, true);
     }
 
-    const TDateTime startTime = Now();
-    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile) : gtx("Cleanup");
-    Log().BeginLog(title, startTime);
-    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
+    const TToolRunStart start = BeginRun();
+    const QString &title = start.Title;
     Log().AddToMail(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + baseDir);
     const QString modeText = S.Subject == 1 ? gtx("Delete root directories")
         : S.Subject == 2                    ? gtx("Delete security backups")
@@ -751,8 +733,8 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
     Log().WriteToLog(1, QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + baseDir);
     if (S.SyncMode != 0)
         Log().WriteToLog(1, QStringLiteral("    ") + syncText);
-    QString countsLine;
-    int statusCode = 2;
+    TToolRunEnd end;
+    end.StatusCode = 2;
     if (!confirmed) {
         Log().AddToMail(QStringLiteral("  ==> ") + message);
         Log().WriteToLog(1, QStringLiteral("  ==> ") + message);
@@ -762,7 +744,8 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
             message = gtx("OK");
             errorFlag = false;
         }
-        statusCode = 0;
+        end.StatusCode = 0;
+        end.Closed = false;
     } else {
         const int wait = StatusWait(Interactive, Quiet, WaitTime);
         Ui().ShowProgress(title, gtx("Directory"), baseDir, wait);
@@ -780,7 +763,7 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
                 const QString errText = CountPhrase("", "1 error", "%u errors", errors);
                 counts = S.Subject == 1 ? dirsText + QStringLiteral(" - ") + errText + QStringLiteral(" (") + files + u')'
                                         : files + QStringLiteral(" - ") + errText;
-                statusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts, QString(), 0x0000FF, wait);
+                end.StatusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts, QString(), 0x0000FF, wait);
                 message = SafeFormat(gtx("%u error(s) on deleting"), errors);
                 SetResultCode(4);
             } else if (Ui().Stopped()) {
@@ -788,30 +771,26 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
                 message = gtx("Canceled by user");
                 SetResultCode(5);
             } else {
-                statusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, wait);
+                end.StatusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, wait);
                 message = gtx("OK");
                 errorFlag = false;
             }
-            Log().WriteErrorSummary();
-            const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
-            Log().AddToMail(end);
-            Log().WriteToLog(1, end);
-            countsLine = QStringLiteral("  ") + gtx("Status: ") + message + QStringLiteral(" (")
+            end.StatusLine = QStringLiteral("  ") + gtx("Status: ") + message + QStringLiteral(" (")
                 + (S.Subject == 1 ? dirsText + QStringLiteral(" - ") + files : files) + u')';
-            Log().WriteToLog(1, countsLine);
-            if (statusCode & 0x100)
-                Log().FlushLogFile();
+            end.MailLine = end.StatusLine;
         } catch (const std::exception &e) {
             Ui().CloseProgress();
             message = gtx("Unexpected error");
             Log().WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
                                     + QString::fromUtf8(e.what()) + u')');
             SetResultCode(4);
+            end.Closed = false;
         }
     }
-    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), countsLine,
-                   QStringLiteral("  ") + gtx("Status: ") + message, errorFlag, Interactive);
-    return ToolResultOf(statusCode);
+    end.Status = message;
+    end.ErrorFlag = errorFlag;
+    FinishRun(start, end, Interactive);
+    return ToolResultOf(end.StatusCode);
 }
 
 TToolRunResult RunCleanupTaskFile(const QString &TaskFile, const TToolRunOptions &Options)

@@ -43,15 +43,18 @@ protected:
     QString TaskLogName() const override { return Settings.LogName; }
     TMailMode TaskMailMode() const override { return Settings.MailMode; }
     const TMailData &TaskMailData() const override { return Settings.MailData; }
-    int DefaultLogMode() const override;
-    QString WindowTitle() const override;
-    QString TaskTitle() const override;
-    QString SubjectPrefix() const override;
     TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
     bool TaskDamaged() const override { return Settings.Damaged; }
 
 private:
     void setupMasks();
+    // The security-copy rule for a file of a folder of Kind (0 a backup folder, 1 a folder of
+    // backup security copies, 2 one of synchronisation security copies), by its stored name:
+    // "delete files" keeps every security copy, "delete security backups" takes only them.
+    bool secCopyRuleTakes(const QString &Name, int Kind) const;
+    // The kind of a subfolder Name of a folder of Kind (3: a dated security-copy folder past its
+    // age, taken whole); -1 when it is passed over (security copies are kept).
+    int subfolderKind(const QString &Name, int Kind) const;
     void scanDirectory(const QString &BaseDir, const QString &OriginDir, const QString &SubDir, int Kind, int &Count);
     void scanRootDirs(const QString &BaseDir, int &Count);
     bool originUsable(const QString &Origin);
@@ -79,7 +82,6 @@ private:
     qint64 m_secLimit = 0;
     bool m_secAgeOn = false;
     int m_deleted = 0;
-    bool m_loadedTask = false;
     bool m_ftpLost = false;
 };
 
@@ -88,6 +90,9 @@ QString DigitsToWildcards(const QString &S, int Start);
 // The name holds a date "yyyy-mm-dd" older than the limit (seconds since 1970).
 bool DirNameDateBefore(const QString &Name, qint64 Limit);
 bool FileMissingAtOrigin(const QString &OriginDir, const QString &SubDir, const QString &Name);
+
+// The texts of the clean-up tool.
+TToolTexts CleanupTexts();
 
 // The unattended run of a clean-up task file ("orvane /clean x.cuj").
 TToolRunResult RunCleanupTaskFile(const QString &TaskFile, const TToolRunOptions &Options);

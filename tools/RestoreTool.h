@@ -57,10 +57,6 @@ protected:
     QString TaskLogName() const override { return Settings.LogName; }
     TMailMode TaskMailMode() const override { return Settings.MailMode; }
     const TMailData &TaskMailData() const override { return Settings.MailData; }
-    int DefaultLogMode() const override;
-    QString WindowTitle() const override;
-    QString TaskTitle() const override;
-    QString SubjectPrefix() const override;
     TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
     bool TaskDamaged() const override { return Settings.Damaged; }
 
@@ -117,9 +113,11 @@ private:
     std::unique_ptr<TZipRead> m_zip;
     TCopyThread *m_copyThread = nullptr;
     int m_restMode = 0;
-    bool m_loadedTask = false;
     bool m_ftpLost = false;
 };
+
+// The texts of the restore tool.
+TToolTexts RestoreTexts();
 
 // The unattended run of a restore task file ("orvane /restore x.rsj").
 TToolRunResult RunRestoreTaskFile(const QString &TaskFile, const TToolRunOptions &Options);

@@ -31,19 +31,16 @@ bool endsWith(const QString &s, const char *ext)
 
 } // namespace
 
-QString ErrorSummaryText(int NotFound, int Different);
-
 bool TVerifyTool::ftpAlive(const QString &Dir)
 {
-    if (Ftp->ReConnect(Dir, true, false))
+    const bool wasLost = m_ftpLost;
+    if (toolftp::KeepAlive(*Ftp, Dir, false, m_ftpLost, Ui()))
         return true;
-    // A lost connection is an error of the run, never a silent end of the walk.
-    const QString lost = toolftp::ConnectionLostText();
-    Ui().SetStatusLine(2, lost);
-    Log().WriteErrorToLog(1, u'V', lost);
-    ++m_different;
-    m_ftpLost = true;
-    Ui().Stop();
+    if (!wasLost) {
+        // A lost connection is an error of the run, never a silent end of the walk.
+        Log().WriteErrorToLog(1, u'V', toolftp::ConnectionLostText());
+        ++m_different;
+    }
     return false;
 }
 
@@ -285,11 +282,8 @@ TBuResult TVerifyTool::RunFtpVerification(bool Interactive, bool Quiet, int Wait
     m_totalFiles = 0;
     m_sawFiles = false;
     m_ftpLost = false;
-    const TDateTime startTime = Now();
-    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile)
-                                       : gtx("Verifying");
-    Log().BeginLog(title, startTime);
-    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
+    const TToolRunStart start = BeginRun();
+    const QString &title = start.Title;
     toolftp::LogSecureState(Log(), S.FtpParams, Ftp->TlsActive());
     const QString dirLine = QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + GetFtpUrl(S.FtpParams);
     Log().AddToMail(dirLine);
@@ -344,50 +338,5 @@ TBuResult TVerifyTool::RunFtpVerification(bool Interactive, bool Quiet, int Wait
     }
     toolftp::Disconnect(*Ftp);
 
-    // end of the run
-    int statusCode = 2;
-    QString status;
-    bool errorFlag = true;
-    const QString examinedText = CountPhrase("No files verified", "1 file verified", "%u files verified", m_examined);
-    if (found && m_notFound + m_different > 0) {
-        status = SafeFormat(gtx("%s during verification"),
-                            CountPhrase("", "1 error", "%u errors", m_notFound + m_different));
-        statusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), examinedText,
-                                     m_ftpLost ? toolftp::ConnectionLostText() : ErrorSummaryText(m_notFound, m_different),
-                                     0x0000FF, wait);
-        SetResultCode(4);
-    } else if (found && Ui().Stopped()) {
-        Ui().CloseProgress();
-        status = gtx("Canceled by user");
-        SetResultCode(5);
-    } else if (emptyLocation(found)) {
-        // a server directory without any file verifies nothing: no success
-        statusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), gtx("No files found"), QString(),
-                                     0x0000FF, wait);
-        status = gtx("Verification failed") + QStringLiteral(" - ") + gtx("No files found");
-        SetResultCode(3);
-    } else if (found) {
-        statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"),
-                                     m_examined > 0 ? examinedText : gtx("No files found"),
-                                     m_examined > 0 ? gtx("No errors") : QString(), 0x00A07000, wait);
-        status = gtx("OK");
-        errorFlag = false;
-    } else {
-        const QString none = gtx("No information found concerning with which source the files are to be compared!");
-        statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"), none, QString(), 0x00A07000, wait);
-        status = gtx("Verification failed") + QStringLiteral(" - ") + none;
-        SetResultCode(4); // nothing could be verified: never a success
-    }
-    Log().WriteErrorSummary();
-    const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
-    Log().AddToMail(end);
-    Log().WriteToLog(1, end);
-    const QString statusLine = QStringLiteral("  ") + gtx("Status: ") + status + QStringLiteral(" (") + examinedText + u')';
-    Log().WriteToLog(1, statusLine);
-    if (statusCode & 0x100)
-        Log().FlushLogFile();
-    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), statusLine,
-                   QStringLiteral("  ") + gtx("Status: ") + status, errorFlag, Interactive);
-    m_decryption.reset();
-    return ToolResultOf(statusCode);
+    return finishVerification(start, found, Interactive, wait);
 }

@@ -45,38 +45,22 @@ QString ErrorSummaryText(int NotFound, int Different)
     return s;
 }
 
-TVerifyTool::TVerifyTool() : TToolEngine(u'V')
+TToolTexts VerifyTexts()
+{
+    return {gtx("Verify backed-up files"), gtx("Verify task"), gtx("Verified on "), gtx("Verifying")};
+}
+
+TVerifyTool::TVerifyTool() : TToolEngine(u'V', 8, VerifyTexts)
 {
     InitVerifySettings(Settings);
 }
 
 TVerifyTool::~TVerifyTool() = default;
 
-int TVerifyTool::DefaultLogMode() const
-{
-    return LogModeFor(8);
-}
-
-QString TVerifyTool::WindowTitle() const
-{
-    return gtx("Verify backed-up files");
-}
-
-QString TVerifyTool::TaskTitle() const
-{
-    return gtx("Verify task");
-}
-
-QString TVerifyTool::SubjectPrefix() const
-{
-    return gtx("Verified on ");
-}
-
 void TVerifyTool::LoadTask(const QString &TaskFile, int LogMode)
 {
     Settings.LogMode = LogMode;
     LoadVerifyTask(TaskFile, Settings);
-    m_loadedTask = true;
 }
 
 TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)
@@ -93,15 +77,8 @@ TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &
             Message = gtx("Invalid task configuration");
             return brError;
         }
-        TBuResult r = brError;
-        if (toolftp::OpenConnection(Settings.FtpParams, Ui(), Interactive, Ftp))
-            r = RunFtpVerification(Interactive, Quiet, WaitTime);
-        Ftp.reset();
-        if (r == brError) {
-            SetResultCode(3);
-            Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Settings.FtpParams);
-        }
-        return r;
+        return RunOverFtp(Settings.FtpParams, Interactive, Ftp,
+                          [&] { return RunFtpVerification(Interactive, Quiet, WaitTime); }, Message);
     }
     if (Settings.Source.isEmpty()) {
         SetResultCode(3); // an unattended run with nothing to verify is no success
@@ -179,7 +156,7 @@ int TVerifyTool::passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip
             m_cryptPwd = Settings.Password;
         else {
             QString pwd;
-            const int answer = Ui().GetPassword(SafeFormat(Prompt, ShortenPath(Path, 50)), WindowTitle(), true, pwd);
+            const int answer = Ui().GetPassword(SafeFormat(Prompt, ShortenPath(Path, 50)), Texts().WindowTitle, true, pwd);
             if (answer == TToolUi::PwdNoAnswer)
                 return 3;
             if (answer == 2) {
@@ -425,7 +402,7 @@ int TVerifyTool::queryZipPassword(const QString &Folder, const QString &ZipName)
         const int answer = Ui().GetPassword(
             SafeFormat(gtx("The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the directory!"),
                        ZipName),
-            WindowTitle(), false, pwd);
+            Texts().WindowTitle, false, pwd);
         if (answer == 1)
             m_cryptPwd = pwd;
         else if (answer == TToolUi::PwdNoAnswer) {
@@ -454,7 +431,7 @@ bool TVerifyTool::openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive
                 QString pwd;
                 if (Ui().GetPassword(SafeFormat(gtx("The password entered for\r\n%s\r\nis invalid! Please try again!"),
                                                 ZipName),
-                                     WindowTitle(), false, pwd)
+                                     Texts().WindowTitle, false, pwd)
                     != 1)
                     throw;
                 m_cryptPwd = pwd;
@@ -685,11 +662,9 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
     m_examined = m_notFound = m_different = 0;
     m_totalFiles = 0;
     m_sawFiles = Mode != 0; // an archive is there (checked above)
-    const TDateTime startTime = Now();
-    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile)
-                                       : gtx("Verifying");
-    Log().BeginLog(title, startTime);
-    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
+    m_ftpLost = false;
+    const TToolRunStart start = BeginRun();
+    const QString &title = start.Title;
     Log().WriteToLog(1, QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + l);
     Ui().ResetStop();
     Ui().ShowProgress(title, gtx("Compare to"), QString(), wait);
@@ -754,51 +729,50 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
         }
     }
 
-    // end of the run
-    int statusCode = 2;
-    QString status;
-    bool errorFlag = true;
+    return finishVerification(start, found, Interactive, wait);
+}
+
+TBuResult TVerifyTool::finishVerification(const TToolRunStart &Start, bool Found, bool Interactive, int Wait)
+{
+    TToolRunEnd end;
+    end.StatusCode = 2;
     const QString examinedText = verifiedText(m_examined);
-    if (found && m_notFound + m_different > 0) {
-        status = SafeFormat(gtx("%s during verification"),
-                            CountPhrase("", "1 error", "%u errors", m_notFound + m_different));
-        statusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), examinedText,
-                                     ErrorSummaryText(m_notFound, m_different), 0x0000FF, wait);
+    if (Found && m_notFound + m_different > 0) {
+        end.Status = SafeFormat(gtx("%s during verification"),
+                                CountPhrase("", "1 error", "%u errors", m_notFound + m_different));
+        end.StatusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), examinedText,
+                                         m_ftpLost ? toolftp::ConnectionLostText()
+                                                   : ErrorSummaryText(m_notFound, m_different),
+                                         0x0000FF, Wait);
         SetResultCode(4);
-    } else if (found && Ui().Stopped()) {
+    } else if (Found && Ui().Stopped()) {
         Ui().CloseProgress();
-        status = gtx("Canceled by user");
+        end.Status = gtx("Canceled by user");
         SetResultCode(5);
-    } else if (emptyLocation(found)) {
-        // a location without any file (an empty or unmounted folder) verifies nothing: no success
-        statusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), gtx("No files found"), QString(),
-                                     0x0000FF, wait);
-        status = gtx("Verification failed") + QStringLiteral(" - ") + gtx("No files found");
+    } else if (emptyLocation(Found)) {
+        // a location without any file (an empty or unmounted folder, an empty server directory)
+        // verifies nothing: no success
+        end.StatusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), gtx("No files found"), QString(),
+                                         0x0000FF, Wait);
+        end.Status = gtx("Verification failed") + QStringLiteral(" - ") + gtx("No files found");
         SetResultCode(3);
-    } else if (found) {
-        statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"),
-                                     m_examined > 0 ? examinedText : gtx("No files found"),
-                                     m_examined > 0 ? gtx("No errors") : QString(), 0x00A07000, wait);
-        status = gtx("OK");
-        errorFlag = false;
+    } else if (Found) {
+        end.StatusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"),
+                                         m_examined > 0 ? examinedText : gtx("No files found"),
+                                         m_examined > 0 ? gtx("No errors") : QString(), 0x00A07000, Wait);
+        end.Status = gtx("OK");
+        end.ErrorFlag = false;
     } else {
         const QString none = gtx("No information found concerning with which source the files are to be compared!");
-        statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"), none, QString(), 0x00A07000, wait);
-        status = gtx("Verification failed") + QStringLiteral(" - ") + none;
+        end.StatusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"), none, QString(), 0x00A07000, Wait);
+        end.Status = gtx("Verification failed") + QStringLiteral(" - ") + none;
         SetResultCode(4); // nothing could be verified: never a success
     }
-    Log().WriteErrorSummary();
-    const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
-    Log().AddToMail(end);
-    Log().WriteToLog(1, end);
-    const QString statusLine = QStringLiteral("  ") + gtx("Status: ") + status + QStringLiteral(" (") + examinedText + u')';
-    Log().WriteToLog(1, statusLine);
-    if (statusCode & 0x100)
-        Log().FlushLogFile();
-    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), statusLine,
-                   QStringLiteral("  ") + gtx("Status: ") + status, errorFlag, Interactive);
+    end.StatusLine = QStringLiteral("  ") + gtx("Status: ") + end.Status + QStringLiteral(" (") + examinedText + u')';
+    end.MailLine = end.StatusLine;
+    FinishRun(Start, end, Interactive);
     m_decryption.reset();
-    return ToolResultOf(statusCode);
+    return ToolResultOf(end.StatusCode);
 }
 
 TToolRunResult RunVerifyTaskFile(const QString &TaskFile, const TToolRunOptions &Options)

@@ -42,11 +42,9 @@ protected:
     QString TaskLogName() const override { return Settings.LogName; }
     TMailMode TaskMailMode() const override { return Settings.MailMode; }
     const TMailData &TaskMailData() const override { return Settings.MailData; }
-    int DefaultLogMode() const override;
-    QString WindowTitle() const override;
-    QString TaskTitle() const override;
-    QString SubjectPrefix() const override;
     TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
+    // The end of a run: status window, result code, closing lines and mail.
+    TBuResult finishVerification(const TToolRunStart &Start, bool Found, bool Interactive, int Wait);
     bool TaskDamaged() const override { return Settings.Damaged; }
 
 private:
@@ -86,7 +84,6 @@ private:
     int m_notFound = 0;
     int m_different = 0;
     int m_totalFiles = 0;
-    bool m_loadedTask = false;
     bool m_zipEnc = false;
     bool m_sawFiles = false; // the backup location held any file at all
     bool holdsFiles(const QString &Folder);
@@ -95,6 +92,9 @@ private:
     bool emptyLocation(bool Found) const { return Found && m_examined == 0 && !m_sawFiles; }
     bool m_ftpLost = false;
 };
+
+// The texts of the verify tool.
+TToolTexts VerifyTexts();
 
 // The unattended run of a verify task file ("orvane /verify x.vfj").
 TToolRunResult RunVerifyTaskFile(const QString &TaskFile, const TToolRunOptions &Options);
