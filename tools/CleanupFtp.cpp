@@ -333,7 +333,6 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
                           : QString();
     const QString filterText = FilterDescription(m_dFilter);
     QString message;
-    bool confirmed = false;
     const QString noneText = S.Subject == 1 ? gtx("No matching directories found!") : gtx("No matching files for Cleanup found!");
     if (m_ftpLost)
         message = toolftp::ConnectionLostText(); // a scan that broke off deletes nothing
@@ -341,47 +340,16 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
         message = gtx("No info found for synchronizing with origin!");
     else if (count == 0)
         message = noneText;
-    if (Interactive) {
-        if (!message.isEmpty())
-            Ui().InfoBox(message);
-        else {
-            TConfirmRequest req;
-            req.Mode = S.Subject == 1 ? 3 : 2;
-            req.TaskName = m_taskFile;
-            req.Source = url;
-            req.Dest = S.Subject == 1 ? QString() : syncText;
-            req.Lines = {S.Subject == 1 ? gtx("Directories only") : SafeFormat(gtx("Mode: %s"), typesText),
-                         SafeFormat(gtx("Age: %s"), ageText), SafeFormat(gtx("Filter: %s"), filterText)};
-            req.Count = count;
-            confirmed = Ui().ConfirmFiles(req, *m_list);
-            if (!confirmed)
-                message = gtx("Canceled by user");
-        }
-    } else if (message.isEmpty()) {
-        confirmed = true;
-        for (int i = 0; i < m_list->Count(); ++i)
-            if (m_list->GetFileType(i) == ftFile || (S.Subject == 1 && m_list->GetFileType(i) == ftDir))
-                m_list->SetSelected(i, true);
-    }
+    const QStringList lines = {S.Subject == 1 ? gtx("Directories only") : SafeFormat(gtx("Mode: %s"), typesText),
+                               SafeFormat(gtx("Age: %s"), ageText), SafeFormat(gtx("Filter: %s"), filterText)};
+    const bool confirmed = confirmOrSelectAll(Interactive, url, S.Subject == 1 ? QString() : syncText, lines, count,
+                                              message);
 
     const TToolRunStart start = BeginRun();
     const QString &title = start.Title;
     toolftp::LogSecureState(Log(), S.FtpParams, usedTls);
-    const QString dirLine = QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + MakeFtpUrl(S.FtpParams, sd);
-    Log().AddToMail(dirLine);
-    const QString modeText = S.Subject == 1 ? gtx("Delete root directories")
-        : S.Subject == 2                    ? gtx("Delete security backups")
-                                            : gtx("Delete files");
-    Log().WriteToLog(1, QStringLiteral("  ") + SafeFormat(gtx("Mode: %s"), modeText));
-    QString selection = QStringLiteral("  ") + gtx("Selection: ") + ageText;
-    if (m_dFilter.Mode() != fmOff)
-        selection += QStringLiteral(" [") + filterText + u']';
-    if (S.TypesMode != 0)
-        selection += u' ' + typesText;
-    Log().WriteToLog(1, selection);
-    Log().WriteToLog(1, dirLine);
-    if (S.SyncMode != 0)
-        Log().WriteToLog(1, QStringLiteral("    ") + syncText);
+    logHeader(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + MakeFtpUrl(S.FtpParams, sd), ageText,
+              typesText, syncText);
     QString countsLine;
     bool errorFlag = true;
     TToolRunEnd end;
@@ -421,29 +389,8 @@ TBuResult TCleanupTool::RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime
             else
                 deleteFtpFiles(deleted, errors);
             toolftp::Disconnect(*Ftp);
-            m_deleted = deleted;
-            const QString files = CountPhrase("No files deleted", "1 file deleted", "%u files deleted", deleted);
-            const QString dirsText = CountPhrase("No directory deleted", "1 directory deleted", "%u directories deleted", dirs);
-            QString counts = S.Subject == 1 ? dirsText + QStringLiteral(" (") + files + u')' : files;
-            if (errors > 0) {
-                const QString errText = CountPhrase("", "1 error", "%u errors", errors);
-                counts = S.Subject == 1 ? dirsText + QStringLiteral(" - ") + errText + QStringLiteral(" (") + files + u')'
-                                        : files + QStringLiteral(" - ") + errText;
-                end.StatusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts,
-                                             m_ftpLost ? toolftp::ConnectionLostText() : QString(), 0x0000FF, wait);
-                message = SafeFormat(gtx("%u error(s) on deleting"), errors);
-                SetResultCode(4);
-            } else if (Ui().Stopped()) {
-                Ui().CloseProgress();
-                message = gtx("Canceled by user");
-                SetResultCode(5);
-            } else {
-                end.StatusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, wait);
-                message = gtx("OK");
-                errorFlag = false;
-            }
-            countsLine = QStringLiteral("  ") + gtx("Status: ") + message + QStringLiteral(" (")
-                + (S.Subject == 1 ? dirsText + QStringLiteral(" - ") + files : files) + u')';
+            deletionEnd(deleted, dirs, errors, wait, m_ftpLost ? toolftp::ConnectionLostText() : QString(), end, message,
+                        errorFlag, countsLine);
         }
         end.StatusLine = !countsLine.isEmpty() ? countsLine : QStringLiteral("  ") + gtx("Status: ") + message;
     }

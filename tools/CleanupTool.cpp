@@ -554,6 +554,82 @@ bool TCleanupTool::deleteEmptyDirs(const QString &BaseDir, const QString &SubDir
     return empty;
 }
 
+bool TCleanupTool::confirmOrSelectAll(bool Interactive, const QString &Source, const QString &Dest,
+                                      const QStringList &Lines, int Count, QString &Message)
+{
+    if (Interactive) {
+        if (!Message.isEmpty()) {
+            Ui().InfoBox(Message);
+            return false;
+        }
+        TConfirmRequest req;
+        req.Mode = Settings.Subject == 1 ? 3 : 2;
+        req.TaskName = m_taskFile;
+        req.Source = Source;
+        req.Dest = Dest;
+        req.Lines = Lines;
+        req.Count = Count;
+        if (Ui().ConfirmFiles(req, *m_list))
+            return true;
+        Message = gtx("Canceled by user");
+        return false;
+    }
+    if (!Message.isEmpty())
+        return false;
+    for (int i = 0; i < m_list->Count(); ++i)
+        if (m_list->GetFileType(i) == ftFile || (Settings.Subject == 1 && m_list->GetFileType(i) == ftDir))
+            m_list->SetSelected(i, true);
+    return true;
+}
+
+void TCleanupTool::logHeader(const QString &DirLine, const QString &AgeText, const QString &TypesText,
+                             const QString &SyncText)
+{
+    const TCleanupSettings &S = Settings;
+    Log().AddToMail(DirLine);
+    const QString modeText = S.Subject == 1 ? gtx("Delete root directories")
+        : S.Subject == 2                    ? gtx("Delete security backups")
+                                            : gtx("Delete files");
+    Log().WriteToLog(1, QStringLiteral("  ") + SafeFormat(gtx("Mode: %s"), modeText));
+    QString selection = QStringLiteral("  ") + gtx("Selection: ") + AgeText;
+    if (m_dFilter.Mode() != fmOff)
+        selection += QStringLiteral(" [") + FilterDescription(m_dFilter) + u']';
+    if (S.TypesMode != 0)
+        selection += u' ' + TypesText;
+    Log().WriteToLog(1, selection);
+    Log().WriteToLog(1, DirLine);
+    if (S.SyncMode != 0)
+        Log().WriteToLog(1, QStringLiteral("    ") + SyncText);
+}
+
+void TCleanupTool::deletionEnd(int Deleted, int Dirs, int Errors, int Wait, const QString &LostText, TToolRunEnd &End,
+                               QString &Message, bool &ErrorFlag, QString &CountsLine)
+{
+    const bool roots = Settings.Subject == 1;
+    m_deleted = Deleted;
+    const QString files = CountPhrase("No files deleted", "1 file deleted", "%u files deleted", Deleted);
+    const QString dirsText = CountPhrase("No directory deleted", "1 directory deleted", "%u directories deleted", Dirs);
+    QString counts = roots ? dirsText + QStringLiteral(" (") + files + u')' : files;
+    if (Errors > 0) {
+        const QString errText = CountPhrase("", "1 error", "%u errors", Errors);
+        counts = roots ? dirsText + QStringLiteral(" - ") + errText + QStringLiteral(" (") + files + u')'
+                       : files + QStringLiteral(" - ") + errText;
+        End.StatusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts, LostText, 0x0000FF, Wait);
+        Message = SafeFormat(gtx("%u error(s) on deleting"), Errors);
+        SetResultCode(4);
+    } else if (Ui().Stopped()) {
+        Ui().CloseProgress();
+        Message = gtx("Canceled by user");
+        SetResultCode(5);
+    } else {
+        End.StatusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, Wait);
+        Message = gtx("OK");
+        ErrorFlag = false;
+    }
+    CountsLine = QStringLiteral("  ") + gtx("Status: ") + Message + QStringLiteral(" (")
+        + (roots ? dirsText + QStringLiteral(" - ") + files : files) + u')';
+}
+
 QString TCleanupTool::prepareTypes()
 {
     const TCleanupSettings &S = Settings;
@@ -688,51 +764,18 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
                           : QString();
     const QString filterText = FilterDescription(m_dFilter);
     QString message;
-    bool confirmed = false;
     const QString noneText = S.Subject == 1 ? gtx("No matching directories found!") : gtx("No matching files for Cleanup found!");
     if (origins == 0)
         message = gtx("No info found for synchronizing with origin!");
     else if (count == 0)
         message = noneText;
-    if (Interactive) {
-        if (!message.isEmpty())
-            Ui().InfoBox(message);
-        else {
-            TConfirmRequest req;
-            req.Mode = S.Subject == 1 ? 3 : 2;
-            req.TaskName = m_taskFile;
-            req.Source = baseDir;
-            req.Dest = syncText;
-            req.Lines = {S.Subject == 1 ? gtx("Directories only") : SafeFormat(gtx("Mode: %s"), typesText),
-                         SafeFormat(gtx("Age: %s"), ageText), SafeFormat(gtx("Filter: %s"), filterText)};
-            req.Count = count;
-            confirmed = Ui().ConfirmFiles(req, *m_list);
-            if (!confirmed)
-                message = gtx("Canceled by user");
-        }
-    } else if (message.isEmpty()) {
-        confirmed = true;
-        for (int i = 0; i < m_list->Count(); ++i)
-            if (m_list->GetFileType(i) == ftFile || (S.Subject == 1 && m_list->GetFileType(i) == ftDir))
-                m_list->SetSelected(i, true);
-    }
+    const QStringList lines = {S.Subject == 1 ? gtx("Directories only") : SafeFormat(gtx("Mode: %s"), typesText),
+                               SafeFormat(gtx("Age: %s"), ageText), SafeFormat(gtx("Filter: %s"), filterText)};
+    const bool confirmed = confirmOrSelectAll(Interactive, baseDir, syncText, lines, count, message);
 
     const TToolRunStart start = BeginRun();
     const QString &title = start.Title;
-    Log().AddToMail(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + baseDir);
-    const QString modeText = S.Subject == 1 ? gtx("Delete root directories")
-        : S.Subject == 2                    ? gtx("Delete security backups")
-                                            : gtx("Delete files");
-    Log().WriteToLog(1, QStringLiteral("  ") + SafeFormat(gtx("Mode: %s"), modeText));
-    QString selection = QStringLiteral("  ") + gtx("Selection: ") + ageText;
-    if (m_dFilter.Mode() != fmOff)
-        selection += QStringLiteral(" [") + filterText + u']';
-    if (S.TypesMode != 0)
-        selection += u' ' + typesText;
-    Log().WriteToLog(1, selection);
-    Log().WriteToLog(1, QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + baseDir);
-    if (S.SyncMode != 0)
-        Log().WriteToLog(1, QStringLiteral("    ") + syncText);
+    logHeader(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + baseDir, ageText, typesText, syncText);
     TToolRunEnd end;
     end.StatusCode = 2;
     if (!confirmed) {
@@ -755,28 +798,7 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
                 deleteSelectedDirs(baseDir, dirs, deleted, errors);
             else
                 deleteSelectedFiles(baseDir, deleted, errors);
-            m_deleted = deleted;
-            const QString files = CountPhrase("No files deleted", "1 file deleted", "%u files deleted", deleted);
-            const QString dirsText = CountPhrase("No directory deleted", "1 directory deleted", "%u directories deleted", dirs);
-            QString counts = S.Subject == 1 ? dirsText + QStringLiteral(" (") + files + u')' : files;
-            if (errors > 0) {
-                const QString errText = CountPhrase("", "1 error", "%u errors", errors);
-                counts = S.Subject == 1 ? dirsText + QStringLiteral(" - ") + errText + QStringLiteral(" (") + files + u')'
-                                        : files + QStringLiteral(" - ") + errText;
-                end.StatusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts, QString(), 0x0000FF, wait);
-                message = SafeFormat(gtx("%u error(s) on deleting"), errors);
-                SetResultCode(4);
-            } else if (Ui().Stopped()) {
-                Ui().CloseProgress();
-                message = gtx("Canceled by user");
-                SetResultCode(5);
-            } else {
-                end.StatusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, wait);
-                message = gtx("OK");
-                errorFlag = false;
-            }
-            end.StatusLine = QStringLiteral("  ") + gtx("Status: ") + message + QStringLiteral(" (")
-                + (S.Subject == 1 ? dirsText + QStringLiteral(" - ") + files : files) + u')';
+            deletionEnd(deleted, dirs, errors, wait, QString(), end, message, errorFlag, end.StatusLine);
             end.MailLine = end.StatusLine;
         } catch (const std::exception &e) {
             Ui().CloseProgress();

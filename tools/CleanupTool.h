@@ -63,6 +63,17 @@ private:
     bool deleteDirectoryFiles(const QString &BaseDir, const QString &Dir, const QString &SubDir, quint32 Attr,
                               bool RemoveDir, int &Deleted, int &Errors);
     bool deleteEmptyDirs(const QString &BaseDir, const QString &SubDir, bool DeleteThis, int &Errors);
+    // What is deleted: an interactive run shows Message (when there is one) or the list to confirm;
+    // an unattended run without a Message takes every file (and root folder). False when nothing is
+    // deleted (Message then says why).
+    bool confirmOrSelectAll(bool Interactive, const QString &Source, const QString &Dest, const QStringList &Lines,
+                            int Count, QString &Message);
+    // The lines that open the log of a clean-up: mode, selection, location, synchronisation.
+    void logHeader(const QString &DirLine, const QString &AgeText, const QString &TypesText, const QString &SyncText);
+    // How the deletion ended: the status window, the result code, the status text and the counts
+    // line. LostText: the second status line of a failed run.
+    void deletionEnd(int Deleted, int Dirs, int Errors, int Wait, const QString &LostText, TToolRunEnd &End,
+                     QString &Message, bool &ErrorFlag, QString &CountsLine);
     // The type list into m_types; the text of the types selection.
     QString prepareTypes();
     void scanFtpDir(const QString &OriginDir, const QString &OriginSub, const QString &SubDir, int Kind, int &Count);
