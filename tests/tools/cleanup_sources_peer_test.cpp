@@ -3,6 +3,7 @@
 #include "FtpToolSupport.h"
 
 #include "foundation/DateTimeUtils.h"
+#include "foundation/PathUtils.h"
 #include "tasks/SecCopyNames.h"
 #include "tools/CleanupTool.h"
 
