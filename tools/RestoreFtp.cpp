@@ -605,37 +605,8 @@ TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime
             }
             errors += errors >= 0 ? scanErrors : 0;
             Ui().SetStatusLine(2, m_ftpLost ? toolftp::ConnectionLostText() : QString());
-            QString shown;
-            TToolStatusKind kind = tsOK;
-            quint32 colour = 0x00A07000;
-            if (errors < 0) {
-                kind = tsError;
-                colour = 0x000000FF;
-                shown = status + QStringLiteral(" - ") + restoredText(count);
-                SetResultCode(4); // an unexpected failure is never a success
-            } else if (errors > 0) {
-                kind = tsError;
-                colour = 0x000000FF;
-                count -= errors - scanErrors;
-                shown = restoredText(count) + QStringLiteral(" - ") + CountPhrase("", "1 error", "%u errors", errors);
-                status = SafeFormat(gtx("%u error(s) during restore"), errors);
-                SetResultCode(4);
-            } else if (Ui().Stopped()) {
-                kind = tsCancel;
-                colour = 0x000000FF;
-                shown = gtx("Canceled by user") + QStringLiteral(" - ") + restoredText(count);
-                status = gtx("Canceled by user");
-                SetResultCode(5);
-            } else {
-                shown = restoredText(count);
-                status = gtx("OK");
-                errorFlag = false;
-                Ui().SetProgress(100, 100);
-            }
-            end.StatusCode = Ui().ShowStatus(kind, gtx("Restore finished"), shown, QString(), colour, wait);
-            bodyLine = QStringLiteral("  ") + gtx("Status: ") + status + QStringLiteral(" (") + restoredText(count) + u')';
-            end.Closed = true;
-            end.StatusLine = bodyLine;
+            restoreEnd(count, errors, errors - scanErrors, 0, status, QString(), wait, status, errorFlag, end);
+            bodyLine = end.StatusLine;
             toolftp::Disconnect(*Ftp);
         }
     }

@@ -1030,6 +1030,48 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
     m_zip.reset();
 }
 
+void TRestoreTool::restoreEnd(int Count, int Errors, int CopyErrors, int Warnings, const QString &Failure,
+                              const QString &Deleted, int Wait, QString &Status, bool &ErrorFlag, TToolRunEnd &End)
+{
+    QString shown;
+    TToolStatusKind kind = tsError;
+    quint32 colour = 0x000000FF;
+    if (Errors < 0) {
+        if (Failure.isEmpty())
+            shown = Status = gtx(" - Error on restore!");
+        else {
+            Status = Failure;
+            shown = Failure + QStringLiteral(" - ") + restoredText(Count);
+        }
+        SetResultCode(4); // an unexpected failure is never a success
+    } else if (Errors > 0) {
+        Count -= CopyErrors;
+        shown = restoredText(Count) + QStringLiteral(" - ") + CountPhrase("", "1 error", "%u errors", Errors);
+        Status = SafeFormat(gtx("%u error(s) during restore"), Errors);
+        SetResultCode(4);
+    } else if (Warnings > 0) {
+        shown = SafeFormat(gtx("%u warning(s) during restore"), Warnings) + QStringLiteral(" - ") + restoredText(Count);
+        Status = SafeFormat(gtx("%u warning(s) during restore"), Warnings);
+        SetResultCode(4);
+    } else if (Ui().Stopped()) {
+        kind = tsCancel;
+        shown = gtx("Canceled by user") + QStringLiteral(" - ") + restoredText(Count);
+        Status = gtx("Canceled by user");
+        SetResultCode(5);
+    } else {
+        kind = tsOK;
+        colour = 0x00A07000;
+        shown = restoredText(Count);
+        Status = gtx("OK");
+        ErrorFlag = false;
+        Ui().SetProgress(100, 100);
+    }
+    End.StatusCode = Ui().ShowStatus(kind, gtx("Restore finished"), shown, Deleted, colour, Wait);
+    End.Closed = true;
+    End.StatusLine = QStringLiteral("  ") + gtx("Status: ") + Status + QStringLiteral(" (") + restoredText(Count)
+        + (Deleted.isEmpty() ? QString() : QStringLiteral(" - ") + Deleted) + u')';
+}
+
 bool TRestoreTool::deleteEmptyDirs(const QString &Base, const QString &Rel)
 {
     const QString folder = Rel.isEmpty() ? Base : Base + Rel;
@@ -1374,45 +1416,8 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                 int copyErrors = errors;
                 if (errors >= 0)
                     errors += scanErrors;
-                QString shown;
-                TToolStatusKind kind = tsOK;
-                quint32 colour = 0x00A07000;
-                if (errors < 0) {
-                    kind = tsError;
-                    colour = 0x000000FF;
-                    shown = status = gtx(" - Error on restore!");
-                    SetResultCode(4);
-                } else if (errors > 0) {
-                    kind = tsError;
-                    colour = 0x000000FF;
-                    count -= copyErrors;
-                    shown = restoredText(count) + QStringLiteral(" - ") + CountPhrase("", "1 error", "%u errors", errors);
-                    status = SafeFormat(gtx("%u error(s) during restore"), errors);
-                    SetResultCode(4);
-                } else if (warnings > 0) {
-                    kind = tsError;
-                    colour = 0x000000FF;
-                    shown = SafeFormat(gtx("%u warning(s) during restore"), warnings) + QStringLiteral(" - ")
-                        + restoredText(count);
-                    status = SafeFormat(gtx("%u warning(s) during restore"), warnings);
-                    SetResultCode(4);
-                } else if (Ui().Stopped()) {
-                    kind = tsCancel;
-                    colour = 0x000000FF;
-                    shown = gtx("Canceled by user") + QStringLiteral(" - ") + restoredText(count);
-                    status = gtx("Canceled by user");
-                    SetResultCode(5);
-                } else {
-                    shown = restoredText(count);
-                    status = gtx("OK");
-                    errorFlag = false;
-                    Ui().SetProgress(100, 100);
-                }
-                end.StatusCode = Ui().ShowStatus(kind, gtx("Restore finished"), shown, deletedText, colour, wait);
-                bodyLine = QStringLiteral("  ") + gtx("Status: ") + status + QStringLiteral(" (") + restoredText(count)
-                    + (deletedText.isEmpty() ? QString() : QStringLiteral(" - ") + deletedText) + u')';
-                end.Closed = true;
-                end.StatusLine = bodyLine;
+                restoreEnd(count, errors, copyErrors, warnings, QString(), deletedText, wait, status, errorFlag, end);
+                bodyLine = end.StatusLine;
                 end.StatusLineInMail = true;
             } catch (const std::exception &e) {
                 Ui().CloseProgress();

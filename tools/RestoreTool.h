@@ -90,6 +90,11 @@ private:
     quint32 runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Compressed, QString &ErrorText);
     bool deleteEmptyDirs(const QString &Base, const QString &Rel);
     void updateStatus(int Count, int Errors, int Warnings, int Total);
+    // The end of the copy phase: the status window, the result code and the status line of the
+    // log. Errors < 0: the run failed as a whole (Failure says how; empty: " - Error on restore!");
+    // CopyErrors: the files among Count that were not restored.
+    void restoreEnd(int Count, int Errors, int CopyErrors, int Warnings, const QString &Failure, const QString &Deleted,
+                    int Wait, QString &Status, bool &ErrorFlag, TToolRunEnd &End);
     void scanFtpDir(const QString &RelDir, const QString &FtpSubDir, Scan &s);
     void restoreFtpFiles(int &Count, int &Errors);
     // Reads the link information file Source of the current FTP folder: target and kind.
