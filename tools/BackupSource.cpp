@@ -1,16 +1,20 @@
 #include "tools/BackupSource.h"
 
 #include "foundation/DateTimeUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinShell.h"
+#include "platform/WinAttributes.h"
 #include "tools/ToolFtp.h"
+#include "transfer/BackupFileInfo.h"
 #include "transfer/CompareThread.h"
 #include "transfer/ExtFtp.h"
 #include "transfer/FtpThreads.h"
 #include "transfer/FtpUtils.h"
+#include "transfer/ZipUtils.h"
 
 using namespace toolfiles;
 
@@ -73,6 +77,16 @@ bool TLocalSource::ReadStoredForm(const QString &Sub, const QString &Name, Store
     return true;
 }
 
+bool TLocalSource::ReadHeader(const QString &Sub, const QString &Name, TGzFileInfo &Info, bool &Zip)
+{
+    const QString path = FilePath(Sub, Name);
+    const QString lower = Name.toLower();
+    Zip = lower.endsWith(QLatin1String(".zip"));
+    if (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))
+        return GetGzFileInfo(path, Info);
+    return Zip && GetZipFileInfo(path, Info) == 0;
+}
+
 std::unique_ptr<TCopyThread> TLocalSource::OpenCompare(const QString &Sub, const TSourceEntry &File,
                                                        const QString &RefFile, TEncryption *Decryption, bool Packed,
                                                        bool Zip)
@@ -93,6 +107,42 @@ bool TLocalSource::Delete(const QString &Sub, const QString &Name, bool ToTrash,
     if (err != 0)
         Error = SystemErrorText(err);
     return err == 0;
+}
+
+bool TLocalSource::RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error)
+{
+    const QString path = RemovePathDelimiter(FolderPath(Sub));
+    NotEmpty = false;
+    if (toolfiles::IsLinkedFolder(path)) {
+        // the link goes, never what it points to
+        if (XlRemoveDir(path) == 0 || XlDeleteFile(path, true) == 0)
+            return true;
+    }
+    const quint32 a = win::getFileAttributes(path);
+    const bool ro = a != win::InvalidFileAttributes && (a & win::FileAttributeReadOnly);
+    if (ro)
+        win::setFileAttributes(path, a & ~(win::FileAttributeReadOnly | win::FileAttributeDirectory));
+    const int err = XlRemoveDir(path);
+    if (err == 0)
+        return true;
+    if (ro)
+        win::setFileAttributes(path, a & ~win::FileAttributeDirectory);
+    NotEmpty = err == 145;
+    Error = SystemErrorText(quint32(err));
+    return false;
+}
+
+bool TLocalSource::TrashFolder(const QString &Sub, int &Files, QString &Error)
+{
+    const QString path = FolderPath(Sub);
+    Files = toolfiles::IsLinkedFolder(path) ? 0 : CountDirectoryFiles(RemovePathDelimiter(path), true, QString());
+    const HRESULT r = toolfiles::IsLinkedFolder(path) ? ShellDeleteFile(0, RemovePathDelimiter(path), true, true)
+                                                      : ShellDeleteDir(0, path, true, true);
+    if (r != 0) {
+        Error = SystemErrorText(quint32(r));
+        Files = 0;
+    }
+    return r == 0;
 }
 
 QString TLocalSource::DriveTarget(const QString &DriveId) const
@@ -184,6 +234,22 @@ bool TFtpSource::Delete(const QString &Sub, const QString &Name, bool, QString &
     // a file is deleted by name in the folder it was listed in: when that folder cannot be
     // entered, nothing of it is touched
     if (!enter(Sub) || !m_ftp.DeleteFile(Name, true)) {
+        Error = m_ftp.GetIndyError();
+        return false;
+    }
+    return true;
+}
+
+bool TFtpSource::RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error)
+{
+    NotEmpty = false;
+    // from the parent: a server may refuse to remove the directory it stands in
+    const int cut = int(Sub.lastIndexOf(u'\\'));
+    if (Sub.isEmpty())
+        m_ftp.ChangeToDir(IncludeTrailingSlash(m_root) + QStringLiteral(".."));
+    else
+        enter(cut < 0 ? QString() : Sub.left(cut));
+    if (!m_ftp.DeleteDir(RemoteDir(Sub))) {
         Error = m_ftp.GetIndyError();
         return false;
     }

@@ -55,6 +55,11 @@ public:
     // How a stored file is kept, read from its header. False when the medium cannot read a header
     // without a download: the caller goes by the file's ending.
     virtual bool ReadStoredForm(const QString &Sub, const QString &Name, toolfiles::StoredFile &Form) = 0;
+    // The medium reads a copy's header without a download.
+    virtual bool ReadsHeaders() const = 0;
+    // The header facts of a gzip or zip file whatever it holds (Zip: it is a zip file). False
+    // when it has none that can be read, or the medium cannot read headers.
+    virtual bool ReadHeader(const QString &Sub, const QString &Name, TGzFileInfo &Info, bool &Zip) = 0;
     // open for compare: a worker (not started) that compares the stored file with a local file.
     // Packed: a gzip or zip copy (Zip: the zip one).
     virtual std::unique_ptr<TCopyThread> OpenCompare(const QString &Sub, const TSourceEntry &File,
@@ -64,6 +69,13 @@ public:
     virtual QString WorkerErrorText(TCopyThread &Worker) const = 0;
     // delete: a file of a folder. False with the error text.
     virtual bool Delete(const QString &Sub, const QString &Name, bool ToTrash, QString &Error) = 0;
+    // Removes an empty folder (a link: the link, never what it points to). False with the error
+    // text; NotEmpty: the folder still holds something.
+    virtual bool RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error) = 0;
+    // The medium has a trash (the user's Recycle Bin): files and folders can be moved there.
+    virtual bool HasTrash() const = 0;
+    // Moves a folder with its files into the trash; Files: how many files it held.
+    virtual bool TrashFolder(const QString &Sub, int &Files, QString &Error) = 0;
     // connect: connects again for the phase after the confirmation (the scan's connection is
     // closed before it). False when that fails.
     virtual bool Connect() = 0;
@@ -89,6 +101,11 @@ public:
     bool List(const QString &Sub, TSourceFolder &Folder, QString &Error) override;
     bool IsLinkedFolder(const QString &Sub) const override;
     bool ReadStoredForm(const QString &Sub, const QString &Name, toolfiles::StoredFile &Form) override;
+    bool ReadsHeaders() const override { return true; }
+    bool ReadHeader(const QString &Sub, const QString &Name, TGzFileInfo &Info, bool &Zip) override;
+    bool RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error) override;
+    bool HasTrash() const override { return true; }
+    bool TrashFolder(const QString &Sub, int &Files, QString &Error) override;
     std::unique_ptr<TCopyThread> OpenCompare(const QString &Sub, const TSourceEntry &File, const QString &RefFile,
                                              TEncryption *Decryption, bool Packed, bool Zip) override;
     QString WorkerErrorText(TCopyThread &Worker) const override;
@@ -124,6 +141,11 @@ public:
     bool List(const QString &Sub, TSourceFolder &Folder, QString &Error) override;
     bool IsLinkedFolder(const QString &) const override { return false; }
     bool ReadStoredForm(const QString &, const QString &, toolfiles::StoredFile &) override { return false; }
+    bool ReadsHeaders() const override { return false; }
+    bool ReadHeader(const QString &, const QString &, TGzFileInfo &, bool &) override { return false; }
+    bool RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error) override;
+    bool HasTrash() const override { return false; }
+    bool TrashFolder(const QString &, int &, QString &) override { return false; }
     std::unique_ptr<TCopyThread> OpenCompare(const QString &Sub, const TSourceEntry &File, const QString &RefFile,
                                              TEncryption *Decryption, bool Packed, bool Zip) override;
     QString WorkerErrorText(TCopyThread &Worker) const override;
