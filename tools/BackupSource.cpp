@@ -161,8 +161,8 @@ QString TLocalSource::DriveTarget(const QString &DriveId) const
 
 // ---- A directory of an FTP server ---------------------------------------------------------------
 
-TFtpSource::TFtpSource(TExtFtp &Ftp, const TFtpParams &Params, TToolUi &Ui, const TFtpSourceOptions &Options)
-    : m_ftp(Ftp), m_params(Params), m_ui(Ui), m_options(Options), m_root(Ftp.CurrentDir())
+TFtpSource::TFtpSource(TExtFtp &Ftp, const TFtpParams &Params, TToolUi &Ui)
+    : m_ftp(Ftp), m_params(Params), m_ui(Ui), m_root(Ftp.CurrentDir())
 {
 }
 
@@ -258,12 +258,9 @@ bool TFtpSource::RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error
 
 bool TFtpSource::Connect()
 {
-    const QString dir = m_ftp.CurrentDir();
     if (!toolftp::Reconnect(m_ftp, m_params))
         return false;
     m_root = m_ftp.CurrentDir();
-    if (m_options.ReconnectEntersDir && !dir.isEmpty())
-        m_ftp.ChangeToDir(dir);
     return true;
 }
 
@@ -274,7 +271,7 @@ void TFtpSource::Disconnect()
 
 bool TFtpSource::KeepAlive(const QString &Sub)
 {
-    return toolftp::KeepAlive(m_ftp, RemoteDir(Sub), m_options.RefreshListing, m_lost, m_ui);
+    return toolftp::KeepAlive(m_ftp, RemoteDir(Sub), false, m_lost, m_ui);
 }
 
 QString TFtpSource::DriveTarget(const QString &DriveId) const

@@ -120,20 +120,11 @@ private:
     QString m_root; // with a trailing "\"
 };
 
-// How a tool keeps its FTP connection: differences of the tools, not of the medium.
-struct TFtpSourceOptions
-{
-    // A restored connection reads the directory's listing again.
-    bool RefreshListing = false;
-    // The connection of the second phase changes into the directory the scan stood in.
-    bool ReconnectEntersDir = false;
-};
-
 // A directory of an FTP server, over a connected client standing in the directory of Params.
 class TFtpSource : public TBackupSource
 {
 public:
-    TFtpSource(TExtFtp &Ftp, const TFtpParams &Params, TToolUi &Ui, const TFtpSourceOptions &Options = {});
+    TFtpSource(TExtFtp &Ftp, const TFtpParams &Params, TToolUi &Ui);
 
     bool IsFtp() const override { return true; }
     QString FolderPath(const QString &Sub) const override;
@@ -167,7 +158,6 @@ private:
     TExtFtp &m_ftp;
     TFtpParams m_params;
     TToolUi &m_ui;
-    TFtpSourceOptions m_options;
     QString m_root; // the directory the run started in
     bool m_lost = false;
 };

@@ -745,13 +745,7 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
             origins = 0;
     } else
         scanFolder(Src, QString(), QString(), QString(), 0, count);
-    bool cancelled = false;
-    if (!Quiet) {
-        cancelled = Ui().ScanCancelled();
-        Ui().CloseScanStatus();
-        if (cancelled)
-            SetResultCode(5);
-    }
+    const bool cancelled = EndScan(Quiet);
     // the scan's connection does not wait for the confirmation
     Src.Disconnect();
     if (cancelled)

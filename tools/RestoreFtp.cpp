@@ -482,13 +482,7 @@ TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime
         scanFtpDir(QString(), QString(), scan);
         roots = 1;
     }
-    bool cancelled = false;
-    if (!Quiet) {
-        cancelled = Ui().ScanCancelled();
-        Ui().CloseScanStatus();
-        if (cancelled)
-            SetResultCode(5);
-    }
+    const bool cancelled = EndScan(Quiet);
     toolftp::Disconnect(*Ftp);
     if (cancelled)
         return brError;

@@ -1224,14 +1224,8 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             Log().WriteToLog(2, QStringLiteral("  *** ") + w);
         }
     }
-    if (!Quiet) {
-        const bool cancelled = Ui().ScanCancelled();
-        Ui().CloseScanStatus();
-        if (cancelled) {
-            SetResultCode(5);
-            return brError;
-        }
-    }
+    if (EndScan(Quiet))
+        return brError;
 
     // what is restored
     QString status;

@@ -126,6 +126,17 @@ TToolRunStart TToolEngine::BeginRun()
     return s;
 }
 
+bool TToolEngine::EndScan(bool Quiet)
+{
+    if (Quiet)
+        return false;
+    const bool cancelled = m_ui->ScanCancelled();
+    m_ui->CloseScanStatus();
+    if (cancelled)
+        m_resultCode = 5;
+    return cancelled;
+}
+
 void TToolEngine::FinishRun(const TToolRunStart &Start, const TToolRunEnd &End, bool Interactive)
 {
     if (End.Closed) {

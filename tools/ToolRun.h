@@ -93,6 +93,9 @@ protected:
     void SetResultCode(int Code) { m_resultCode = Code; }
     // The opening of a run: its title and start in the log and the mail.
     TToolRunStart BeginRun();
+    // The end of a scan: closes its status window (shown when not Quiet). True, with the result
+    // code 5, when the user cancelled the scan.
+    bool EndScan(bool Quiet);
     // The finishing step every run ends with: the closing lines of the log and the mail.
     void FinishRun(const TToolRunStart &Start, const TToolRunEnd &End, bool Interactive);
     // The connect block of a run over an FTP location: opens Ftp (a missing password is asked

@@ -550,6 +550,47 @@ int TVerifyTool::countZipEntries(const QString &Backup, const QString &ZipName, 
     return n;
 }
 
+// One entry of a zip archive against its reference file (RefFile empty: none), with the password
+// questions, reported.
+void TVerifyTool::compareZipEntry(TZipRead &Zip, int Index, const QString &Archive, const QString &RefFile,
+                                  int ErrorLevel)
+{
+    const TPkHeader &h = Zip.Directory().Header(Index);
+    QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
+    Outcome outcome = oVerified;
+    quint32 code = 0;
+    for (;;) {
+        if (RefFile.isEmpty() || !XlFileExists(RefFile, true)) {
+            ++m_notFound;
+            outcome = oNotFound;
+            break;
+        }
+        const int step = passwordStep(Archive, h.IsEncrypted(), &Zip, prompt);
+        if (step != 0) {
+            outcome = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
+            if (step == 1)
+                ++m_notFound;
+            break;
+        }
+        try {
+            Zip.CompareToFile(Index, RefFile);
+            code = 0;
+        } catch (const EZipError &e) {
+            code = e.ZipError ? e.ZipError : 0x4100;
+        } catch (const std::exception &) {
+            code = 0x4100;
+        }
+        if (CopyErrorNumber(code) == ceDecrypt && h.IsEncrypted() && Settings.Password.isEmpty()) {
+            m_cryptPwd.clear();
+            prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
+            continue;
+        }
+        outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+        break;
+    }
+    report(outcome, code, h.Name, RefFile, h.USize, 0, QString(), true, ErrorLevel);
+}
+
 void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName, const QString &Reference,
                                    const QString &SubPath)
 {
@@ -589,39 +630,7 @@ void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName
                 continue;
             ++m_examined;
             const QString refFile = rf + h.Name;
-            QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
-            Outcome outcome = oVerified;
-            quint32 code = 0;
-            for (;;) {
-                if (!XlFileExists(refFile, true)) {
-                    ++m_notFound;
-                    outcome = oNotFound;
-                    break;
-                }
-                const int step = passwordStep(bf + a.name, h.IsEncrypted(), zip.get(), prompt);
-                if (step != 0) {
-                    outcome = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
-                    if (step == 1)
-                        ++m_notFound;
-                    break;
-                }
-                try {
-                    zip->CompareToFile(i, refFile);
-                    code = 0;
-                } catch (const EZipError &e) {
-                    code = e.ZipError ? e.ZipError : 0x4100;
-                } catch (const std::exception &) {
-                    code = 0x4100;
-                }
-                if (CopyErrorNumber(code) == ceDecrypt && h.IsEncrypted() && Settings.Password.isEmpty()) {
-                    m_cryptPwd.clear();
-                    prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
-                    continue;
-                }
-                outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
-                break;
-            }
-            report(outcome, code, h.Name, refFile, h.USize, 0, QString(), true, 6);
+            compareZipEntry(*zip, i, bf + a.name, refFile, 6);
         }
     }
     for (const DirEntry &d : subfolders) {
@@ -657,39 +666,7 @@ void TVerifyTool::verifyZipArchive(const QString &Folder, const QString &ZipName
         ++m_examined;
         // a name that would leave the reference folder is compared with nothing
         const QString refFile = IsSafeEntryName(h.Name) ? rb + h.Name : QString();
-        QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
-        Outcome outcome = oVerified;
-        quint32 code = 0;
-        for (;;) {
-            if (refFile.isEmpty() || !XlFileExists(refFile, true)) {
-                ++m_notFound;
-                outcome = oNotFound;
-                break;
-            }
-            const int step = passwordStep(AddPathDelimiter(Folder) + ZipName, h.IsEncrypted(), zip.get(), prompt);
-            if (step != 0) {
-                outcome = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
-                if (step == 1)
-                    ++m_notFound;
-                break;
-            }
-            try {
-                zip->CompareToFile(i, refFile);
-                code = 0;
-            } catch (const EZipError &e) {
-                code = e.ZipError ? e.ZipError : 0x4100;
-            } catch (const std::exception &) {
-                code = 0x4100;
-            }
-            if (CopyErrorNumber(code) == ceDecrypt && h.IsEncrypted() && Settings.Password.isEmpty()) {
-                m_cryptPwd.clear();
-                prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
-                continue;
-            }
-            outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
-            break;
-        }
-        report(outcome, code, h.Name, refFile, h.USize, 0, QString(), true, 1);
+        compareZipEntry(*zip, i, AddPathDelimiter(Folder) + ZipName, refFile, 1);
     }
 }
 

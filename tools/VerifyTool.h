@@ -63,6 +63,7 @@ private:
     void verifyFolderZips(const QString &Backup, const QString &ZipName, const QString &Reference,
                           const QString &SubPath);
     void verifyZipArchive(const QString &Folder, const QString &ZipName, const QString &Reference);
+    void compareZipEntry(TZipRead &Zip, int Index, const QString &Archive, const QString &RefFile, int ErrorLevel);
     int countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath);
     bool openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive, const QString &ZipName);
     // The password step: 0 go on, 1 skipped, 2 cancelled, 3 nobody could give the password.
