@@ -13,8 +13,10 @@
 #include "platform/WinAttributes.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/SecCopyNames.h"
+#include "tools/BackupSource.h"
 #include "tools/ToolFiles.h"
 #include "tools/ToolFtp.h"
+#include "transfer/FtpUtils.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/GzFormat.h"
 #include "transfer/ZipUtils.h"
@@ -26,6 +28,12 @@
 using namespace toolfiles;
 
 namespace {
+
+// A folder below the location, or a file of one.
+QString subPath(const QString &Folder, const QString &Name)
+{
+    return Folder.isEmpty() ? Name : Folder + u'\\' + Name;
+}
 
 QString filesText(int n)
 {
@@ -91,38 +99,22 @@ bool FileMissingAtOrigin(const QString &OriginDir, const QString &SubDir, const 
     return XlFileIsMissing(p + Name);
 }
 
-TCleanupTool::TCleanupTool() : TToolEngine(u'C'), m_list(std::make_unique<TFileTransferList>())
+TToolTexts CleanupTexts()
+{
+    return {gtx("Clean up backup directory"), gtx("Cleanup task"), gtx("Cleanup on "), gtx("Cleanup")};
+}
+
+TCleanupTool::TCleanupTool() : TToolEngine(u'C', 32, CleanupTexts), m_list(std::make_unique<TFileTransferList>())
 {
     InitCleanupSettings(Settings);
 }
 
 TCleanupTool::~TCleanupTool() = default;
 
-int TCleanupTool::DefaultLogMode() const
-{
-    return LogModeFor(32);
-}
-
-QString TCleanupTool::WindowTitle() const
-{
-    return gtx("Clean up backup directory");
-}
-
-QString TCleanupTool::TaskTitle() const
-{
-    return gtx("Cleanup task");
-}
-
-QString TCleanupTool::SubjectPrefix() const
-{
-    return gtx("Cleanup on ");
-}
-
 void TCleanupTool::LoadTask(const QString &TaskFile, int LogMode)
 {
     Settings.LogMode = LogMode;
     LoadCleanupTask(TaskFile, Settings);
-    m_loadedTask = true;
 }
 
 TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)
@@ -132,20 +124,18 @@ TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
         Message = gtx("Invalid task configuration");
         return brError;
     }
+    if (Settings.SyncMode == 0 && Settings.FreeSpace && (!Settings.SpaceValid || Settings.SpaceSize <= 0)) {
+        if (Interactive)
+            Ui().ErrorBox(gtx("Invalid size value!"));
+        SetResultCode(6);
+        Message = gtx("Invalid task configuration");
+        return brError;
+    }
     if (Settings.FtpBackup) {
-        TBuResult r = brError;
-        if (toolftp::OpenConnection(Settings.FtpParams, Ui(), Interactive, Ftp))
-            r = RunFtpCleanup(Interactive, Quiet, WaitTime);
-        Ftp.reset();
-        if (r == brError) {
-            if (ResultCode() == 5)
-                Message = gtx("Canceled by user");
-            else {
-                SetResultCode(3);
-                Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Settings.FtpParams);
-            }
-        }
-        return r;
+        return RunOverFtp(Settings.FtpParams, Interactive, Ftp, [&] {
+            TFtpSource source(*Ftp, Settings.FtpParams, Ui());
+            return runCleanup(source, Interactive, Quiet, WaitTime);
+        }, Message);
     }
     const TBuResult r = RunLocalCleanup(Interactive, Quiet, WaitTime);
     if (r == brError) {
@@ -256,64 +246,92 @@ void TCleanupTool::setupMasks()
         m_syncDirMask = SecDirMask(Settings.SyncSec.DirPrefix);
 }
 
-void TCleanupTool::scanDirectory(const QString &BaseDir, const QString &OriginDir, const QString &SubDir, int Kind,
-                                 int &Count)
+bool TCleanupTool::secCopyRuleTakes(const QString &Name, int Kind) const
 {
-    if (Ui().ScanCancelled())
+    const int subject = Settings.Subject;
+    if (Kind == 1)
+        return m_bakFilter.Mode() == fmOff ? subject == 2 : m_bakFilter.MatchesFilter(Name);
+    if (Kind == 2)
+        return m_syncFilter.Mode() == fmOff ? subject == 2 : m_syncFilter.MatchesFilter(Name);
+    bool s = m_bakFilter.Mode() == fmOff ? subject == 0 : m_bakFilter.MatchesFilter(Name);
+    if (m_syncFilter.Mode() != fmOff)
+        s = subject == 0 ? s && m_syncFilter.MatchesFilter(Name) : s || m_syncFilter.MatchesFilter(Name);
+    return s;
+}
+
+int TCleanupTool::subfolderKind(const QString &Name, int Kind) const
+{
+    const int subject = Settings.Subject;
+    const bool dated = subject == 2 && m_secAgeOn && MatchesFileMask(Name, QStringLiteral("*????-??-??*"))
+        && DirNameDateBefore(Name, m_secLimit);
+    if (Kind == 0) {
+        int kind = !m_bakDirMask.isEmpty() && MatchesFileMask(Name, m_bakDirMask) ? 1
+            : (!m_syncDirMask.isEmpty() && MatchesFileMask(Name, m_syncDirMask) ? 2 : 0);
+        if ((kind == 1 || kind == 2) && dated)
+            kind = 3;
+        if (subject == 0 && (kind == 1 || kind == 2))
+            return -1; // security copies are kept
+        return kind;
+    }
+    return Kind == 2 && dated ? 3 : Kind;
+}
+
+void TCleanupTool::scanFolder(TBackupSource &Src, const QString &Base, const QString &OriginDir, const QString &Rel,
+                              int Kind, int &Count)
+{
+    if (Ui().ScanCancelled() || Src.Lost())
         return;
-    const QString path = SubDir.isEmpty() ? BaseDir : AddPathDelimiter(BaseDir) + SubDir;
-    if (IsLinkedFolder(path))
+    const QString folder = subPath(Base, Rel);
+    if (Src.IsLinkedFolder(folder))
         return;
-    if (SubDir.isEmpty()) {
-        m_list->AddItem(ShortenPath(RemovePathDelimiter(path), 50), ftRoot, path, 0, 0, 0);
-        m_list->AddItem(RemovePathDelimiter(path), ftDir, path, QString(), 0, 0, 0, 0, 0, false, false, false, true);
+    const QString shown = Src.FolderPath(folder);
+    if (Rel.isEmpty()) {
+        m_list->AddItem(ShortenPath(RemovePathDelimiter(shown), 50), ftRoot, folder, 0, 0, 0);
+        m_list->AddItem(RemovePathDelimiter(shown), ftDir, folder, QString(), 0, 0, 0, 0, 0, false, false, false, true);
     } else
-        m_list->AddItem(QStringLiteral(".\\") + SubDir, ftDir, path, QString(), 0, 0, 0, 0, 0, false, false, false,
+        m_list->AddItem(QStringLiteral(".\\") + Rel, ftDir, folder, QString(), 0, 0, 0, 0, 0, false, false, false,
                         true);
     const int dirEntry = m_list->Count() - 1;
-    Ui().SetScanStatus(path, QString());
+    Ui().SetScanStatus(shown, QString());
     Ui().ProcessEvents();
     const int subject = Settings.Subject;
-    const QString folder = AddPathDelimiter(path);
-    const QList<DirEntry> entries = ListFolder(folder);
+    TSourceFolder listing;
+    QString error;
+    // a folder that cannot be read selects nothing
+    const bool listed = Src.List(folder, listing, error);
     int passed = 0;
-    for (const DirEntry &e : entries) {
-        if (e.isDir())
-            continue;
-        const QString name = e.name;
+    for (const TSourceEntry &e : std::as_const(listing.Files)) {
+        if (Ui().ScanCancelled())
+            break;
+        const QString name = e.Name;
         const QString lower = name.toLower();
+        const bool zipName = lower.endsWith(QLatin1String(".zip"));
         QString compare = name;
         bool packed = false, zip = false;
         if (Settings.Compressed) {
+            // the name a copy stands for: from its header where the medium reads one, else
+            // the name without the ending
             TGzFileInfo info;
-            if ((lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))
-                && GetGzFileInfo(folder + name, info)) {
-                compare = subject == 2 ? DelExt(name) : info.Filename;
+            if (Src.ReadsHeaders()) {
+                if ((zipName || lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))
+                    && Src.ReadHeader(folder, name, info, zip)) {
+                    compare = subject == 2 ? DelExt(name) : info.Filename;
+                    packed = true;
+                }
+            } else if (zipName || lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze"))) {
+                compare = DelExt(name);
                 packed = true;
-            } else if (lower.endsWith(QLatin1String(".zip")) && GetZipFileInfo(folder + name, info) == 0) {
-                compare = subject == 2 ? DelExt(name) : info.Filename;
-                packed = zip = true;
+                zip = zipName;
             }
         }
         if (!packed && Settings.ConsiderEnc && lower.endsWith(QLatin1String(".enc")))
             compare = DelExt(name);
+        QString listName = compare;
         bool take = true;
         if (Kind != 3) {
-            bool s;
-            if (Kind == 1)
-                s = m_bakFilter.Mode() == fmOff ? subject == 2 : m_bakFilter.MatchesFilter(name);
-            else if (Kind == 2)
-                s = m_syncFilter.Mode() == fmOff ? subject == 2 : m_syncFilter.MatchesFilter(name);
-            else {
-                s = m_bakFilter.Mode() == fmOff ? subject == 0 : m_bakFilter.MatchesFilter(name);
-                if (m_syncFilter.Mode() != fmOff)
-                    s = subject == 0 ? s && m_syncFilter.MatchesFilter(name) : s || m_syncFilter.MatchesFilter(name);
-            }
-            take = s && m_dFilter.MatchesFilter(compare);
-            if (take) {
-                const qint64 t = UnixOf(e.writeTime);
-                take = m_ageCmp == 0 || (m_ageCmp == 1 ? t < m_limit : t >= m_limit);
-            }
+            take = secCopyRuleTakes(name, Kind) && m_dFilter.MatchesFilter(compare);
+            if (take)
+                take = m_ageCmp == 0 || (m_ageCmp == 1 ? e.UnixTime < m_limit : e.UnixTime >= m_limit);
             if (take && Settings.TypesMode != 0) {
                 const bool found = m_types.contains(GetExt(compare).toUpper());
                 take = Settings.TypesMode == 1 ? found : !found;
@@ -321,52 +339,54 @@ void TCleanupTool::scanDirectory(const QString &BaseDir, const QString &OriginDi
             if (take) {
                 if (subject == 2 && m_secAgeOn)
                     take = IsExpiredSecurityCopy(compare, m_secLimit);
-                else if (Settings.SyncMode != 0)
-                    take = FileMissingAtOrigin(OriginDir, SubDir, compare);
+                else if (Settings.SyncMode != 0) {
+                    take = FileMissingAtOrigin(OriginDir, Rel, compare);
+                    if (take && packed && zipName) {
+                        // the origin may hold the zip file itself, backed up as it is
+                        take = FileMissingAtOrigin(OriginDir, Rel, name);
+                        if (take) {
+                            packed = zip = false;
+                            listName = name;
+                        }
+                    }
+                }
             }
         }
         if (!take)
             continue;
         ++Count;
         ++passed;
-        m_list->AddItem(compare, ftFile, folder + name, QString(), LocalOf(e.writeTime), int(e.attr), 0, e.size, e.size,
+        m_list->AddItem(listName, ftFile, subPath(folder, name), QString(), e.LocalTime, int(e.Attr), 0, e.Size, e.Size,
                         packed, zip, false, true);
         Ui().ProcessEvents();
     }
     if (passed == 0 && dirEntry == m_list->Count() - 1)
         m_list->RemoveEntry(dirEntry);
-    Ui().SetScanStatus(path, gtx("Found: ") + filesText(Count));
-    for (const DirEntry &d : entries) {
-        if (!d.isDir())
+    Ui().SetScanStatus(shown, gtx("Found: ") + filesText(Count));
+    if (!listed)
+        return;
+    for (const TSourceEntry &d : std::as_const(listing.Dirs)) {
+        if (Ui().ScanCancelled() || Src.Lost())
+            break;
+        const int kind = subfolderKind(d.Name, Kind);
+        if (kind < 0 || d.Link)
             continue;
-        int kind = Kind;
-        const bool dated = subject == 2 && m_secAgeOn && MatchesFileMask(d.name, QStringLiteral("*????-??-??*"))
-            && DirNameDateBefore(d.name, m_secLimit);
-        if (Kind == 0) {
-            kind = !m_bakDirMask.isEmpty() && MatchesFileMask(d.name, m_bakDirMask) ? 1
-                : (!m_syncDirMask.isEmpty() && MatchesFileMask(d.name, m_syncDirMask) ? 2 : 0);
-            if ((kind == 1 || kind == 2) && dated)
-                kind = 3;
-            if (subject == 0 && (kind == 1 || kind == 2))
-                continue; // security copies are kept
-        } else if (Kind == 2 && dated)
-            kind = 3;
-        scanDirectory(BaseDir, OriginDir, SubDir.isEmpty() ? d.name : SubDir + u'\\' + d.name, kind, Count);
+        scanFolder(Src, Base, OriginDir, subPath(Rel, d.Name), kind, Count);
     }
 }
 
-void TCleanupTool::scanRootDirs(const QString &BaseDir, int &Count)
+void TCleanupTool::scanRootDirs(TBackupSource &Src, int &Count)
 {
-    for (const DirEntry &d : ListFolder(AddPathDelimiter(BaseDir))) {
-        if (!d.isDir())
-            continue;
-        const qint64 t = UnixOf(d.writeTime);
-        const bool ageOk = m_ageCmp == 0 || (m_ageCmp == 1 ? t < m_limit : t >= m_limit);
-        if (!ageOk || !m_dFilter.MatchesFilter(DelExt(d.name)))
+    TSourceFolder listing;
+    QString error;
+    Src.List(QString(), listing, error);
+    for (const TSourceEntry &d : std::as_const(listing.Dirs)) {
+        const bool ageOk = m_ageCmp == 0 || (m_ageCmp == 1 ? d.UnixTime < m_limit : d.UnixTime >= m_limit);
+        if (!ageOk || !m_dFilter.MatchesFilter(DelExt(d.Name)))
             continue;
         ++Count;
-        m_list->AddItem(d.name, ftDir, AddPathDelimiter(BaseDir) + d.name, QString(), LocalOf(d.writeTime),
-                        int(d.attr), 0, 0, 0, false, false, false, true);
+        m_list->AddItem(d.Name, ftDir, d.Name, QString(), d.LocalTime, int(d.Attr), 0, 0, 0, false, false, false, true);
+        Ui().ProcessEvents();
     }
 }
 
@@ -382,78 +402,82 @@ bool TCleanupTool::originUsable(const QString &Origin)
     return true;
 }
 
-void TCleanupTool::deleteSelectedFiles(const QString &BaseDir, int &Deleted, int &Errors)
+bool TCleanupTool::sourceAlive(TBackupSource &Src, const QString &Folder, int &Errors)
+{
+    if (Src.KeepAlive(Folder))
+        return true;
+    ++Errors;
+    Log().WriteErrorToLog(1, u'C', toolftp::ConnectionLostText());
+    return false;
+}
+
+void TCleanupTool::deleteSelectedFiles(TBackupSource &Src, int &Deleted, int &Errors)
 {
     const int n = m_list->Count();
+    const bool trash = Settings.UseRecycler && Src.HasTrash();
+    const QString text = trash ? gtx("File was moved to Recycle Bin: \"%s\"") : gtx("File was deleted: \"%s\"");
     for (int i = 0; i < n; ++i) {
         const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
         if (e->FType != ftFile || !e->IsSelected)
             continue;
         if (Ui().Stopped())
             return;
-        const QString rel = MakeRelativePath(BaseDir, e->FSource);
+        const QString rel = e->FSource;
+        const int cut = int(rel.lastIndexOf(u'\\'));
+        const QString folder = cut < 0 ? QString() : rel.left(cut);
         Ui().SetPrompt(gtx("is being deleted") + QStringLiteral(": ") + rel);
         Ui().ProcessEvents();
-        QString text;
-        quint32 err = 0;
-        if (Settings.UseRecycler) {
-            err = quint32(ShellDeleteFile(0, e->FSource, true, true));
-            text = gtx("File was moved to Recycle Bin: \"%s\"");
-        } else {
-            err = quint32(XlDeleteFile(e->FSource, true));
-            text = gtx("File was deleted: \"%s\"");
-        }
-        if (err == 0) {
+        QString error;
+        if (Src.Delete(folder, rel.mid(cut + 1), trash, error)) {
             ++Deleted;
             Log().WriteToLog(2, QStringLiteral("      ") + SafeFormat(text, rel));
         } else {
             ++Errors;
-            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting file: \"%s\""), rel), SystemErrorText(err));
+            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting file: \"%s\""), rel), error);
+            if (!sourceAlive(Src, folder, Errors))
+                return;
         }
         Ui().SetStatusLine(1, CountPhrase("No files deleted", "1 file deleted", "%u files deleted", Deleted));
         Ui().SetProgress(0, int(std::lround(100.0 / n * i)));
     }
+    if (Ui().Stopped())
+        return;
     if (!Settings.RetainEmptyDirs) {
         Log().WriteToLog(2, QStringLiteral("   => ") + gtx("Delete empty directories"));
-        deleteEmptyDirs(BaseDir, QString(), !Settings.RetainEmptyRoot, Errors);
+        deleteEmptyDirs(Src, QString(), !Settings.RetainEmptyRoot, Errors);
     }
 }
 
-bool TCleanupTool::deleteDirectoryFiles(const QString &BaseDir, const QString &Dir, const QString &SubDir, quint32 Attr,
-                                        bool RemoveDir, int &Deleted, int &Errors)
+bool TCleanupTool::deleteTree(TBackupSource &Src, const QString &Folder, bool RemoveDir, int &Deleted, int &Errors)
 {
-    const QString path = SubDir.isEmpty() ? RemovePathDelimiter(Dir) : AddPathDelimiter(Dir) + SubDir;
+    if (Src.IsLinkedFolder(Folder)) {
+        // a link is removed, never what it points to
+        bool notEmpty = false;
+        QString error;
+        return Src.RemoveFolder(Folder, notEmpty, error);
+    }
+    TSourceFolder listing;
+    QString error;
+    if (!Src.List(Folder, listing, error)) {
+        Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting directory: \"%s\""), Folder), error);
+        return false;
+    }
     bool result = true;
-    if (!DirectoryExists(path, false) || IsLinkedFolder(path))
-        return result;
-    const QList<DirEntry> entries = ListFolder(AddPathDelimiter(path));
-    for (const DirEntry &d : entries) {
-        if (!d.isDir())
-            continue;
-        if (d.isLink()) {
-            // a link is removed, never what it points to
-            if (XlRemoveDir(AddPathDelimiter(path) + d.name) != 0 && XlDeleteFile(AddPathDelimiter(path) + d.name, true) != 0)
-                result = false;
-            continue;
-        }
-        result = deleteDirectoryFiles(BaseDir, Dir, SubDir.isEmpty() ? d.name : SubDir + u'\\' + d.name, d.attr, true,
-                                      Deleted, Errors);
+    for (const TSourceEntry &d : std::as_const(listing.Dirs)) {
+        if (!deleteTree(Src, subPath(Folder, d.Name), true, Deleted, Errors))
+            result = false;
         if (Ui().Stopped())
             return result;
     }
-    Ui().SetPrompt(MakeRelativePath(BaseDir, path));
-    for (const DirEntry &f : entries) {
-        if (f.isDir())
-            continue;
-        const QString file = AddPathDelimiter(path) + f.name;
-        const QString rel = MakeRelativePath(BaseDir, file);
-        const int err = XlDeleteFile(file, true);
-        if (err == 0) {
+    Ui().SetPrompt(Folder);
+    for (const TSourceEntry &f : std::as_const(listing.Files)) {
+        const QString rel = subPath(Folder, f.Name);
+        if (Src.Delete(Folder, f.Name, false, error)) {
             ++Deleted;
             Log().WriteToLog(3, QStringLiteral("      ") + SafeFormat(gtx("File was deleted: \"%s\""), rel));
         } else {
             ++Errors;
-            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting file: \"%s\""), rel), SystemErrorText(quint32(err)));
+            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting file: \"%s\""), rel), error);
             result = false;
         }
         if (Ui().Stopped())
@@ -461,72 +485,59 @@ bool TCleanupTool::deleteDirectoryFiles(const QString &BaseDir, const QString &D
         Ui().ProcessEvents();
     }
     if (RemoveDir) {
-        const bool ro = Attr & win::FileAttributeReadOnly;
-        if (ro)
-            win::setFileAttributes(path, Attr & ~(win::FileAttributeReadOnly | win::FileAttributeDirectory));
-        const int err = XlRemoveDir(path);
-        const QString rel = MakeRelativePath(BaseDir, path);
-        if (err == 0) {
-            if (!SubDir.isEmpty())
-                Log().WriteToLog(3, QStringLiteral("      ") + SafeFormat(gtx("Empty directory was deleted: \"%s\""), rel));
-        } else if (err == 145) {
-            Log().WriteToLog(3, QStringLiteral("      ") + SafeFormat(gtx("Directory is not empty: \"%s\""), rel));
-            if (ro)
-                win::setFileAttributes(path, Attr & ~win::FileAttributeDirectory);
+        bool notEmpty = false;
+        if (Src.RemoveFolder(Folder, notEmpty, error)) {
+            if (Folder.contains(u'\\'))
+                Log().WriteToLog(3, QStringLiteral("      ") + SafeFormat(gtx("Empty directory was deleted: \"%s\""), Folder));
+        } else if (notEmpty) {
+            Log().WriteToLog(3, QStringLiteral("      ") + SafeFormat(gtx("Directory is not empty: \"%s\""), Folder));
         } else {
-            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting directory: \"%s\""), rel),
-                                  SystemErrorText(quint32(err)));
+            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting directory: \"%s\""), Folder), error);
             result = false;
         }
     }
     return result;
 }
 
-void TCleanupTool::deleteSelectedDirs(const QString &BaseDir, int &DirsDeleted, int &FilesDeleted, int &Errors)
+void TCleanupTool::deleteSelectedDirs(TBackupSource &Src, int &DirsDeleted, int &FilesDeleted, int &Errors)
 {
     const int n = m_list->Count();
+    const bool trash = Settings.UseRecycler && Src.HasTrash();
     for (int i = 0; i < n; ++i) {
         const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
         if (!e->IsSelected || e->FType != ftDir)
             continue;
         if (Ui().Stopped())
             return;
-        const QString rel = MakeRelativePath(BaseDir, e->FSource);
+        const QString rel = e->FSource;
         Ui().SetPrompt(gtx("is being deleted") + QStringLiteral(": ") + rel);
         Log().WriteToLog(3, QStringLiteral("   => ") + gtx("Subdirectory") + QStringLiteral(": ") + rel);
         ++DirsDeleted;
         int files = 0;
         bool ok;
         QString text;
-        if (e->FAttr & win::FileAttributeReparsePoint) {
-            // a link is removed as a link (into the Recycle Bin or not); what it points to is
-            // neither deleted nor counted
-            if (Settings.UseRecycler) {
-                ok = ShellDeleteFile(0, e->FSource, true, true) == 0;
-                text = gtx("Directory was moved to Recycle Bin: \"%s\"");
-            } else {
-                ok = XlRemoveDir(e->FSource) == 0 || XlDeleteFile(e->FSource, true) == 0;
-                text = gtx("Directory was deleted: \"%s\"");
-            }
-            if (!ok)
-                ++Errors;
-        } else if (Settings.UseRecycler) {
-            files = CountDirectoryFiles(e->FSource, true, QString());
+        QString error;
+        if (trash) {
+            // a link is moved as a link: what it points to is neither deleted nor counted
+            ok = Src.TrashFolder(rel, files, error);
             FilesDeleted += files;
-            ok = ShellDeleteDir(0, AddPathDelimiter(e->FSource), true, true) == 0;
+            text = gtx("Directory was moved to Recycle Bin: \"%s\"");
             if (!ok)
                 ++Errors;
-            text = gtx("Directory was moved to Recycle Bin: \"%s\"");
         } else {
             const int before = FilesDeleted;
-            ok = deleteDirectoryFiles(BaseDir, e->FSource, QString(), quint32(e->FAttr), !Settings.RetainEmptyRoot,
-                                      FilesDeleted, Errors);
+            const int errorsBefore = Errors;
+            ok = deleteTree(Src, rel, !Settings.RetainEmptyRoot, FilesDeleted, Errors);
             files = FilesDeleted - before;
             text = gtx("Directory was deleted: \"%s\"");
+            if (!ok && Errors == errorsBefore)
+                ++Errors; // a folder that stays is an error of the run, also when all its files went
         }
         if (!ok) {
             SetResultCode(4);
-            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting directory: \"%s\""), rel));
+            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting directory: \"%s\""), rel), error);
+            if (!sourceAlive(Src, QString(), Errors))
+                return;
         } else
             Log().WriteToLog(2, QStringLiteral("      ") + SafeFormat(text, rel) + QStringLiteral(" (") + filesText(files)
                                     + u')');
@@ -535,38 +546,111 @@ void TCleanupTool::deleteSelectedDirs(const QString &BaseDir, int &DirsDeleted, 
     }
 }
 
-bool TCleanupTool::deleteEmptyDirs(const QString &BaseDir, const QString &SubDir, bool DeleteThis, int &Errors)
+bool TCleanupTool::deleteEmptyDirs(TBackupSource &Src, const QString &Folder, bool DeleteThis, int &Errors)
 {
-    const QString path = SubDir.isEmpty() ? RemovePathDelimiter(BaseDir) : AddPathDelimiter(BaseDir) + SubDir;
-    if (!DirectoryExists(path, false) || IsLinkedFolder(path))
+    if (Src.IsLinkedFolder(Folder))
         return true;
-    int n = 0;
-    for (const DirEntry &e : ListFolder(AddPathDelimiter(path))) {
+    TSourceFolder listing;
+    QString error;
+    if (!Src.List(Folder, listing, error))
+        return false; // what cannot be read is never taken for empty
+    int n = int(listing.Files.size());
+    for (const TSourceEntry &d : std::as_const(listing.Dirs)) {
         if (Ui().Stopped())
             return false;
-        if (e.isDir() && !e.isLink()) {
-            if (!deleteEmptyDirs(BaseDir, SubDir.isEmpty() ? e.name : SubDir + u'\\' + e.name, true, Errors))
-                ++n;
-        } else
+        if (d.Link || !deleteEmptyDirs(Src, subPath(Folder, d.Name), true, Errors))
             ++n;
     }
     const bool empty = n == 0;
+    const QString shown = RemovePathDelimiter(Src.FolderPath(Folder));
     if (DeleteThis && empty) {
-        const quint32 a = win::getFileAttributes(path);
-        if (a != win::InvalidFileAttributes && (a & win::FileAttributeReadOnly))
-            win::setFileAttributes(path, a & ~(win::FileAttributeReadOnly | win::FileAttributeDirectory));
-        const int err = XlRemoveDir(path);
-        if (err == 0)
-            Log().WriteToLog(3, QStringLiteral("      ") + SafeFormat(gtx("Empty directory was deleted: \"%s\""), path));
+        bool notEmpty = false;
+        if (Src.RemoveFolder(Folder, notEmpty, error))
+            Log().WriteToLog(3, QStringLiteral("      ") + SafeFormat(gtx("Empty directory was deleted: \"%s\""), shown));
         else {
             ++Errors;
-            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting directory: \"%s\""), path),
-                                  SystemErrorText(quint32(err)));
+            Log().WriteErrorToLog(1, u'C', SafeFormat(gtx("Error deleting directory: \"%s\""), shown), error);
         }
     } else if (!empty)
-        Log().WriteToLog(3, QStringLiteral("      ") + SafeFormat(gtx("Directory is not empty: \"%s\""), path)
+        Log().WriteToLog(3, QStringLiteral("      ") + SafeFormat(gtx("Directory is not empty: \"%s\""), shown)
                                 + QStringLiteral(" (") + filesText(n) + u')');
     return empty;
+}
+
+bool TCleanupTool::confirmOrSelectAll(bool Interactive, const QString &Source, const QString &Dest,
+                                      const QStringList &Lines, int Count, QString &Message)
+{
+    if (Interactive) {
+        if (!Message.isEmpty()) {
+            Ui().InfoBox(Message);
+            return false;
+        }
+        TConfirmRequest req;
+        req.Mode = Settings.Subject == 1 ? 3 : 2;
+        req.TaskName = m_taskFile;
+        req.Source = Source;
+        req.Dest = Dest;
+        req.Lines = Lines;
+        req.Count = Count;
+        if (Ui().ConfirmFiles(req, *m_list))
+            return true;
+        Message = gtx("Canceled by user");
+        return false;
+    }
+    if (!Message.isEmpty())
+        return false;
+    for (int i = 0; i < m_list->Count(); ++i)
+        if (m_list->GetFileType(i) == ftFile || (Settings.Subject == 1 && m_list->GetFileType(i) == ftDir))
+            m_list->SetSelected(i, true);
+    return true;
+}
+
+void TCleanupTool::logHeader(const QString &DirLine, const QString &AgeText, const QString &TypesText,
+                             const QString &SyncText)
+{
+    const TCleanupSettings &S = Settings;
+    Log().AddToMail(DirLine);
+    const QString modeText = S.Subject == 1 ? gtx("Delete root directories")
+        : S.Subject == 2                    ? gtx("Delete security backups")
+                                            : gtx("Delete files");
+    Log().WriteToLog(1, QStringLiteral("  ") + SafeFormat(gtx("Mode: %s"), modeText));
+    QString selection = QStringLiteral("  ") + gtx("Selection: ") + AgeText;
+    if (m_dFilter.Mode() != fmOff)
+        selection += QStringLiteral(" [") + FilterDescription(m_dFilter) + u']';
+    if (S.TypesMode != 0)
+        selection += u' ' + TypesText;
+    Log().WriteToLog(1, selection);
+    Log().WriteToLog(1, DirLine);
+    if (S.SyncMode != 0)
+        Log().WriteToLog(1, QStringLiteral("    ") + SyncText);
+}
+
+void TCleanupTool::deletionEnd(int Deleted, int Dirs, int Errors, int Wait, const QString &LostText, TToolRunEnd &End,
+                               QString &Message, bool &ErrorFlag, QString &CountsLine)
+{
+    const bool roots = Settings.Subject == 1;
+    m_deleted = Deleted;
+    const QString files = CountPhrase("No files deleted", "1 file deleted", "%u files deleted", Deleted);
+    const QString dirsText = CountPhrase("No directory deleted", "1 directory deleted", "%u directories deleted", Dirs);
+    QString counts = roots ? dirsText + QStringLiteral(" (") + files + u')' : files;
+    if (Errors > 0) {
+        const QString errText = CountPhrase("", "1 error", "%u errors", Errors);
+        counts = roots ? dirsText + QStringLiteral(" - ") + errText + QStringLiteral(" (") + files + u')'
+                       : files + QStringLiteral(" - ") + errText;
+        End.StatusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts, LostText, 0x0000FF, Wait);
+        Message = SafeFormat(gtx("%u error(s) on deleting"), Errors);
+        SetResultCode(4);
+    } else if (Ui().Stopped()) {
+        Ui().CloseProgress();
+        Message = gtx("Canceled by user");
+        SetResultCode(5);
+    } else {
+        End.StatusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, Wait);
+        Message = gtx("OK");
+        ErrorFlag = false;
+    }
+    CountsLine = QStringLiteral("  ") + gtx("Status: ") + Message + QStringLiteral(" (")
+        + (roots ? dirsText + QStringLiteral(" - ") + files : files) + u')';
 }
 
 QString TCleanupTool::prepareTypes()
@@ -592,23 +676,18 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
     m_deleted = 0;
     if (S.Directory.trimmed().isEmpty())
         return brError;
-    bool freeSpace = S.FreeSpace;
-    if (S.SyncMode == 0 && freeSpace) {
-        if (!S.SpaceValid || S.SpaceSize <= 0) {
-            if (Interactive)
-                Ui().ErrorBox(gtx("Invalid size value!"));
-            SetResultCode(6);
-            return brError;
-        }
-    } else
-        freeSpace = false;
     QString baseDir = S.Directory;
     if (!ConnectDestination(gtx("Delete files"), S.Account.UserName, S.Account.Password, Quiet, baseDir))
         return brError;
     if (!DirectoryExists(RemovePathDelimiter(baseDir)))
         return brError;
-    baseDir = AddPathDelimiter(baseDir);
-    bool errorFlag = true;
+    TLocalSource source(baseDir);
+    return runCleanup(source, Interactive, Quiet, WaitTime);
+}
+
+TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Quiet, int WaitTime)
+{
+    TCleanupSettings &S = Settings;
     const TDateTime now = Now();
     QString ageText;
     GetAgeLimit(now, ageText, m_ageCmp, m_limit);
@@ -617,62 +696,59 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
     const QString typesText = prepareTypes();
     S.Filter.ApplyTo(m_dFilter);
     setupMasks();
-    int count = 0;
+    m_deleted = 0;
+    const bool freeSpace = S.SyncMode == 0 && S.FreeSpace; // checked before the run
+    Ui().ResetStop();
     if (!Quiet)
         Ui().ShowScanStatus(gtx("Scanning directories"));
     m_list = std::make_unique<TFileTransferList>();
+    const bool usedTls = Src.IsFtp() && Ftp && Ftp->TlsActive();
+    const QString location = Src.IsFtp() ? GetFtpUrl(S.FtpParams) : Src.FolderPath(QString());
+    int count = 0;
     int origins = 1;
     if (S.Subject == 1)
-        scanRootDirs(baseDir, count);
+        scanRootDirs(Src, count);
     else if (S.Subject == 0 && S.SyncMode == 1) {
         origins = 0;
-        const QStringList parts = RemovePathDelimiter(baseDir).split(u'\\');
-        bool inside = false;
-        for (int i = 1; i < parts.size(); ++i) {
-            if (!MatchesFileMask(parts.at(i), S.DriveId))
-                continue;
-            const QChar letter = DriveLetterFromFolder(parts.at(i), S.DriveId);
-            if (!letter.isLetter())
-                continue;
-            inside = true;
-            const QString origin = QString(letter.toUpper()) + QStringLiteral(":\\") + parts.mid(i + 1).join(u'\\');
+        const QString origin = Src.DriveTarget(S.DriveId);
+        if (!origin.isEmpty()) {
+            // the location inside a drive folder
             if (originUsable(origin)) {
                 m_list->AddItem(origin + QStringLiteral(" <=>"), ftTarget, QString(), 0, 0, 0);
-                scanDirectory(baseDir, origin, QString(), 0, count);
+                scanFolder(Src, QString(), origin, QString(), 0, count);
                 origins = 1;
             }
-            break;
-        }
-        if (!inside) {
-            for (const DirEntry &d : ListFolder(baseDir, S.DriveId + QStringLiteral(".*"))) {
-                if (Ui().ScanCancelled())
+        } else {
+            // drive folders below the location
+            TSourceFolder root;
+            QString error;
+            Src.List(QString(), root, error);
+            for (const TSourceEntry &d : std::as_const(root.Dirs)) {
+                if (Ui().ScanCancelled() || Src.Lost())
                     break;
-                const QChar letter = DriveLetterFromFolder(d.name, S.DriveId);
-                if (!d.isDir() || !letter.isLetter())
+                const QChar letter = DriveLetterFromFolder(d.Name, S.DriveId);
+                if (d.Link || !MatchesFileMask(d.Name, S.DriveId) || !letter.isLetter())
                     continue;
-                const QString origin = QString(letter.toUpper()) + QStringLiteral(":\\");
-                if (!originUsable(origin))
+                const QString driveOrigin = QString(letter.toUpper()) + QStringLiteral(":\\");
+                if (!originUsable(driveOrigin))
                     continue;
-                m_list->AddItem(origin + QStringLiteral(" <=>"), ftTarget, QString(), 0, 0, 0);
-                scanDirectory(baseDir + d.name, origin, QString(), 0, count);
+                m_list->AddItem(driveOrigin + QStringLiteral(" <=>"), ftTarget, QString(), 0, 0, 0);
+                scanFolder(Src, d.Name, driveOrigin, QString(), 0, count);
                 ++origins;
             }
         }
     } else if (S.SyncMode != 0) {
         if (originUsable(S.SyncDir))
-            scanDirectory(baseDir, S.SyncDir, QString(), 0, count);
+            scanFolder(Src, QString(), S.SyncDir, QString(), 0, count);
         else
             origins = 0;
     } else
-        scanDirectory(baseDir, QString(), QString(), 0, count);
-    if (!Quiet) {
-        const bool cancelled = Ui().ScanCancelled();
-        Ui().CloseScanStatus();
-        if (cancelled) {
-            SetResultCode(5);
-            return brError;
-        }
-    }
+        scanFolder(Src, QString(), QString(), QString(), 0, count);
+    const bool cancelled = EndScan(Quiet);
+    // the scan's connection does not wait for the confirmation
+    Src.Disconnect();
+    if (cancelled)
+        return brError;
     if (freeSpace) {
         TFileTransferList files;
         for (int i = 0; i < m_list->Count(); ++i) {
@@ -703,114 +779,81 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
                           : QString();
     const QString filterText = FilterDescription(m_dFilter);
     QString message;
-    bool confirmed = false;
     const QString noneText = S.Subject == 1 ? gtx("No matching directories found!") : gtx("No matching files for Cleanup found!");
-    if (origins == 0)
+    if (Src.Lost())
+        message = toolftp::ConnectionLostText(); // a scan that broke off deletes nothing
+    else if (origins == 0)
         message = gtx("No info found for synchronizing with origin!");
     else if (count == 0)
         message = noneText;
-    if (Interactive) {
-        if (!message.isEmpty())
-            Ui().InfoBox(message);
-        else {
-            TConfirmRequest req;
-            req.Mode = S.Subject == 1 ? 3 : 2;
-            req.TaskName = m_taskFile;
-            req.Source = baseDir;
-            req.Dest = syncText;
-            req.Lines = {S.Subject == 1 ? gtx("Directories only") : SafeFormat(gtx("Mode: %s"), typesText),
-                         SafeFormat(gtx("Age: %s"), ageText), SafeFormat(gtx("Filter: %s"), filterText)};
-            req.Count = count;
-            confirmed = Ui().ConfirmFiles(req, *m_list);
-            if (!confirmed)
-                message = gtx("Canceled by user");
-        }
-    } else if (message.isEmpty()) {
-        confirmed = true;
-        for (int i = 0; i < m_list->Count(); ++i)
-            if (m_list->GetFileType(i) == ftFile || (S.Subject == 1 && m_list->GetFileType(i) == ftDir))
-                m_list->SetSelected(i, true);
-    }
+    const QStringList lines = {S.Subject == 1 ? gtx("Directories only") : SafeFormat(gtx("Mode: %s"), typesText),
+                               SafeFormat(gtx("Age: %s"), ageText), SafeFormat(gtx("Filter: %s"), filterText)};
+    const bool confirmed = confirmOrSelectAll(Interactive, location, S.Subject == 1 ? QString() : syncText, lines,
+                                              count, message);
 
-    const TDateTime startTime = Now();
-    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile) : gtx("Cleanup");
-    Log().BeginLog(title, startTime);
-    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
-    Log().AddToMail(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + baseDir);
-    const QString modeText = S.Subject == 1 ? gtx("Delete root directories")
-        : S.Subject == 2                    ? gtx("Delete security backups")
-                                            : gtx("Delete files");
-    Log().WriteToLog(1, QStringLiteral("  ") + SafeFormat(gtx("Mode: %s"), modeText));
-    QString selection = QStringLiteral("  ") + gtx("Selection: ") + ageText;
-    if (m_dFilter.Mode() != fmOff)
-        selection += QStringLiteral(" [") + filterText + u']';
-    if (S.TypesMode != 0)
-        selection += u' ' + typesText;
-    Log().WriteToLog(1, selection);
-    Log().WriteToLog(1, QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + baseDir);
-    if (S.SyncMode != 0)
-        Log().WriteToLog(1, QStringLiteral("    ") + syncText);
+    const TToolRunStart start = BeginRun();
+    if (Src.IsFtp())
+        toolftp::LogSecureState(Log(), S.FtpParams, usedTls);
+    const QString shownDir = Src.IsFtp() ? MakeFtpUrl(S.FtpParams, IncludeLeadingSlash(S.FtpParams.Directory)) : location;
+    logHeader(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + shownDir, ageText, typesText, syncText);
     QString countsLine;
-    int statusCode = 2;
+    bool errorFlag = true;
+    TToolRunEnd end;
+    end.StatusCode = 2;
     if (!confirmed) {
         Log().AddToMail(QStringLiteral("  ==> ") + message);
-        Log().WriteToLog(1, QStringLiteral("  ==> ") + message);
-        if (origins == 0)
-            SetResultCode(3); // no origin to synchronise with: nothing was done of what was asked
-        else {
-            message = gtx("OK");
-            errorFlag = false;
-        }
-        statusCode = 0;
-    } else {
-        const int wait = StatusWait(Interactive, Quiet, WaitTime);
-        Ui().ShowProgress(title, gtx("Directory"), baseDir, wait);
-        int deleted = 0, dirs = 0, errors = 0;
-        try {
-            if (S.Subject == 1)
-                deleteSelectedDirs(baseDir, dirs, deleted, errors);
-            else
-                deleteSelectedFiles(baseDir, deleted, errors);
-            m_deleted = deleted;
-            const QString files = CountPhrase("No files deleted", "1 file deleted", "%u files deleted", deleted);
-            const QString dirsText = CountPhrase("No directory deleted", "1 directory deleted", "%u directories deleted", dirs);
-            QString counts = S.Subject == 1 ? dirsText + QStringLiteral(" (") + files + u')' : files;
-            if (errors > 0) {
-                const QString errText = CountPhrase("", "1 error", "%u errors", errors);
-                counts = S.Subject == 1 ? dirsText + QStringLiteral(" - ") + errText + QStringLiteral(" (") + files + u')'
-                                        : files + QStringLiteral(" - ") + errText;
-                statusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts, QString(), 0x0000FF, wait);
-                message = SafeFormat(gtx("%u error(s) on deleting"), errors);
-                SetResultCode(4);
-            } else if (Ui().Stopped()) {
-                Ui().CloseProgress();
-                message = gtx("Canceled by user");
-                SetResultCode(5);
-            } else {
-                statusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, wait);
+        if (Src.Lost()) {
+            Log().WriteErrorToLog(1, u'C', message);
+            Log().WriteErrorSummary();
+            SetResultCode(4);
+        } else {
+            Log().WriteToLog(1, QStringLiteral("  ==> ") + message);
+            if (origins == 0)
+                SetResultCode(3); // no origin to synchronise with: nothing was done of what was asked
+            else {
                 message = gtx("OK");
                 errorFlag = false;
             }
-            Log().WriteErrorSummary();
-            const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
-            Log().AddToMail(end);
-            Log().WriteToLog(1, end);
-            countsLine = QStringLiteral("  ") + gtx("Status: ") + message + QStringLiteral(" (")
-                + (S.Subject == 1 ? dirsText + QStringLiteral(" - ") + files : files) + u')';
-            Log().WriteToLog(1, countsLine);
-            if (statusCode & 0x100)
-                Log().FlushLogFile();
-        } catch (const std::exception &e) {
-            Ui().CloseProgress();
-            message = gtx("Unexpected error");
-            Log().WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
-                                    + QString::fromUtf8(e.what()) + u')');
-            SetResultCode(4);
         }
+        end.StatusCode = 0;
+        end.Closed = false;
+    } else {
+        const int wait = StatusWait(Interactive, Quiet, WaitTime);
+        Ui().ShowProgress(start.Title, gtx("Directory"), location, wait);
+        if (!Src.Connect()) {
+            Ui().CloseProgress();
+            message = gtx("Connection to FTP server failed");
+            const QString line = QStringLiteral("  *** ") + message;
+            Log().WriteToLog(1, line);
+            Log().AddToMail(line);
+            SetResultCode(3);
+            end.StatusCode = 0;
+        } else {
+            int deleted = 0, dirs = 0, errors = 0;
+            try {
+                if (S.Subject == 1)
+                    deleteSelectedDirs(Src, dirs, deleted, errors);
+                else
+                    deleteSelectedFiles(Src, deleted, errors);
+                Src.Disconnect();
+                deletionEnd(deleted, dirs, errors, wait, Src.Lost() ? toolftp::ConnectionLostText() : QString(), end,
+                            message, errorFlag, countsLine);
+            } catch (const std::exception &e) {
+                Ui().CloseProgress();
+                message = gtx("Unexpected error");
+                Log().WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
+                                        + QString::fromUtf8(e.what()) + u')');
+                SetResultCode(4);
+                end.Closed = false;
+            }
+        }
+        end.StatusLine = !countsLine.isEmpty() ? countsLine : QStringLiteral("  ") + gtx("Status: ") + message;
     }
-    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), countsLine,
-                   QStringLiteral("  ") + gtx("Status: ") + message, errorFlag, Interactive);
-    return ToolResultOf(statusCode);
+    end.Status = message;
+    end.MailLine = countsLine;
+    end.ErrorFlag = errorFlag;
+    FinishRun(start, end, Interactive);
+    return ToolResultOf(end.StatusCode);
 }
 
 TToolRunResult RunCleanupTaskFile(const TRunRequest &Request, const TToolRunOptions &Options)

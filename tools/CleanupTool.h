@@ -1,4 +1,5 @@
-// The clean-up tool's engine: choosing what to delete in a local or network backup folder (files
+// The clean-up tool's engine: choosing what to delete in a backup (a local or network folder or a
+// directory of an FTP server: files
 // by age, type, name and security-copy rules, whole root folders, only security copies, files
 // that no longer exist at their origin), deleting it (or moving it to the trash), removing
 // emptied folders, and the unattended run of a clean-up task file.
@@ -11,6 +12,8 @@
 
 #include <QStringList>
 
+class TBackupSource;
+
 class TCleanupTool : public TToolEngine
 {
 public:
@@ -19,13 +22,10 @@ public:
 
     TCleanupSettings Settings;
 
-    // One clean-up with the log open.
+    // One clean-up of the local or network folder of the settings, with the log open.
     TBuResult RunLocalCleanup(bool Interactive, bool Quiet, int WaitTime);
 
-    // One clean-up of the remote directory of the FTP settings, with the log open and Ftp
-    // connected there. The scan's connection is closed before the confirmation; the deletion
-    // connects again.
-    TBuResult RunFtpCleanup(bool Interactive, bool Quiet, int WaitTime);
+    // The client of a run over an FTP directory: opened by the run of a task file, freed after it.
     std::unique_ptr<TExtFtp> Ftp;
 
     // Age limit of the age mode: description, comparison (0 all, 1 older, 2 since), limit in
@@ -43,29 +43,46 @@ protected:
     QString TaskLogName() const override { return Settings.LogName; }
     TMailMode TaskMailMode() const override { return Settings.MailMode; }
     const TMailData &TaskMailData() const override { return Settings.MailData; }
-    int DefaultLogMode() const override;
-    QString WindowTitle() const override;
-    QString TaskTitle() const override;
-    QString SubjectPrefix() const override;
     TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
     bool TaskDamaged() const override { return Settings.Damaged; }
 
 private:
     void setupMasks();
-    void scanDirectory(const QString &BaseDir, const QString &OriginDir, const QString &SubDir, int Kind, int &Count);
-    void scanRootDirs(const QString &BaseDir, int &Count);
+    // The security-copy rule for a file of a folder of Kind (0 a backup folder, 1 a folder of
+    // backup security copies, 2 one of synchronisation security copies), by its stored name:
+    // "delete files" keeps every security copy, "delete security backups" takes only them.
+    bool secCopyRuleTakes(const QString &Name, int Kind) const;
+    // The kind of a subfolder Name of a folder of Kind (3: a dated security-copy folder past its
+    // age, taken whole); -1 when it is passed over (security copies are kept).
+    int subfolderKind(const QString &Name, int Kind) const;
+    // One clean-up over a backup location, log open. The scan's connection is closed before the
+    // confirmation; the deletion connects again.
+    TBuResult runCleanup(TBackupSource &Src, bool Interactive, bool Quiet, int WaitTime);
+    // The files of the folder Base\Rel of the location (compared with OriginDir\Rel when synchronising).
+    void scanFolder(TBackupSource &Src, const QString &Base, const QString &OriginDir, const QString &Rel, int Kind,
+                    int &Count);
+    void scanRootDirs(TBackupSource &Src, int &Count);
     bool originUsable(const QString &Origin);
-    void deleteSelectedFiles(const QString &BaseDir, int &Deleted, int &Errors);
-    void deleteSelectedDirs(const QString &BaseDir, int &DirsDeleted, int &FilesDeleted, int &Errors);
-    bool deleteDirectoryFiles(const QString &BaseDir, const QString &Dir, const QString &SubDir, quint32 Attr,
-                              bool RemoveDir, int &Deleted, int &Errors);
-    bool deleteEmptyDirs(const QString &BaseDir, const QString &SubDir, bool DeleteThis, int &Errors);
+    // The connection is alive or restored in Folder; else the run stops (one more error).
+    bool sourceAlive(TBackupSource &Src, const QString &Folder, int &Errors);
+    void deleteSelectedFiles(TBackupSource &Src, int &Deleted, int &Errors);
+    void deleteSelectedDirs(TBackupSource &Src, int &DirsDeleted, int &FilesDeleted, int &Errors);
+    // Deletes the files of Folder and its subfolders, the subfolders and (RemoveDir) Folder itself.
+    bool deleteTree(TBackupSource &Src, const QString &Folder, bool RemoveDir, int &Deleted, int &Errors);
+    bool deleteEmptyDirs(TBackupSource &Src, const QString &Folder, bool DeleteThis, int &Errors);
+    // What is deleted: an interactive run shows Message (when there is one) or the list to confirm;
+    // an unattended run without a Message takes every file (and root folder). False when nothing is
+    // deleted (Message then says why).
+    bool confirmOrSelectAll(bool Interactive, const QString &Source, const QString &Dest, const QStringList &Lines,
+                            int Count, QString &Message);
+    // The lines that open the log of a clean-up: mode, selection, location, synchronisation.
+    void logHeader(const QString &DirLine, const QString &AgeText, const QString &TypesText, const QString &SyncText);
+    // How the deletion ended: the status window, the result code, the status text and the counts
+    // line. LostText: the second status line of a failed run.
+    void deletionEnd(int Deleted, int Dirs, int Errors, int Wait, const QString &LostText, TToolRunEnd &End,
+                     QString &Message, bool &ErrorFlag, QString &CountsLine);
     // The type list into m_types; the text of the types selection.
     QString prepareTypes();
-    void scanFtpDir(const QString &OriginDir, const QString &OriginSub, const QString &SubDir, int Kind, int &Count);
-    void deleteFtpFiles(int &Deleted, int &Errors);
-    void deleteFtpDirs(int &DirsDeleted, int &FilesDeleted, int &Errors);
-    bool ftpAlive(const QString &Dir);
 
     std::unique_ptr<TFileTransferList> m_list;
     TTextFilter m_dFilter{true, true};
@@ -79,8 +96,6 @@ private:
     qint64 m_secLimit = 0;
     bool m_secAgeOn = false;
     int m_deleted = 0;
-    bool m_loadedTask = false;
-    bool m_ftpLost = false;
 };
 
 // Every digit from the (1-based) position Start on replaced by "?".
@@ -88,6 +103,9 @@ QString DigitsToWildcards(const QString &S, int Start);
 // The name holds a date "yyyy-mm-dd" older than the limit (seconds since 1970).
 bool DirNameDateBefore(const QString &Name, qint64 Limit);
 bool FileMissingAtOrigin(const QString &OriginDir, const QString &SubDir, const QString &Name);
+
+// The texts of the clean-up tool.
+TToolTexts CleanupTexts();
 
 // The unattended run of a clean-up task file ("orvane /clean x.cuj").
 TToolRunResult RunCleanupTaskFile(const TRunRequest &Request, const TToolRunOptions &Options = {});

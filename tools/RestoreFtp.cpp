@@ -57,14 +57,7 @@ int destFileSystem(const QString &path)
 
 bool TRestoreTool::ftpAlive(const QString &Dir)
 {
-    if (m_ftpLost)
-        return false;
-    if (Ftp->ReConnect(Dir, true, true))
-        return true;
-    m_ftpLost = true;
-    Ui().SetStatusLine(2, toolftp::ConnectionLostText());
-    Ui().Stop();
-    return false;
+    return toolftp::KeepAlive(*Ftp, Dir, true, m_ftpLost, Ui());
 }
 
 void TRestoreTool::scanFtpDir(const QString &RelDir, const QString &FtpSubDir, Scan &s)
@@ -299,7 +292,7 @@ void TRestoreTool::restoreFtpFiles(int &Count, int &Errors)
                         if (!Settings.Password.isEmpty())
                             pwd = Settings.Password;
                         else
-                            answer = Ui().GetPassword(SafeFormat(prompt, ShortenPath(dest, 50)), WindowTitle(), true, pwd);
+                            answer = Ui().GetPassword(SafeFormat(prompt, ShortenPath(dest, 50)), Texts().WindowTitle, true, pwd);
                         if (answer == TToolUi::PwdNoAnswer) {
                             // nobody can give it: the file is not restored, and that is an error
                             code = ceSevError | ceDecrypt;
@@ -489,13 +482,7 @@ TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime
         scanFtpDir(QString(), QString(), scan);
         roots = 1;
     }
-    bool cancelled = false;
-    if (!Quiet) {
-        cancelled = Ui().ScanCancelled();
-        Ui().CloseScanStatus();
-        if (cancelled)
-            SetResultCode(5);
-    }
+    const bool cancelled = EndScan(Quiet);
     toolftp::Disconnect(*Ftp);
     if (cancelled)
         return brError;
@@ -545,11 +532,8 @@ TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime
             m_list->SetSelected(i, true);
     }
 
-    const TDateTime startTime = Now();
-    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile)
-                                       : gtx("Restoring");
-    Log().BeginLog(title, startTime);
-    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
+    const TToolRunStart start = BeginRun();
+    const QString &title = start.Title;
     toolftp::LogSecureState(Log(), S.FtpParams, usedTls);
     const QString fromLine = QStringLiteral("  ") + gtx("From: ") + MakeFtpUrl(S.FtpParams, ftpDir) + u' ' + destLine;
     Log().WriteToLog(1, fromLine);
@@ -563,7 +547,8 @@ TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime
         Log().WriteErrorToLog(1, u'R', e);
 
     QString bodyLine;
-    int statusCode = 0;
+    TToolRunEnd end;
+    end.Closed = false;
     if (!restore) {
         Log().AddToMail(QStringLiteral("  ==> ") + status);
         if (m_ftpLost) {
@@ -614,46 +599,14 @@ TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime
             }
             errors += errors >= 0 ? scanErrors : 0;
             Ui().SetStatusLine(2, m_ftpLost ? toolftp::ConnectionLostText() : QString());
-            QString shown;
-            TToolStatusKind kind = tsOK;
-            quint32 colour = 0x00A07000;
-            if (errors < 0) {
-                kind = tsError;
-                colour = 0x000000FF;
-                shown = status + QStringLiteral(" - ") + restoredText(count);
-                SetResultCode(4); // an unexpected failure is never a success
-            } else if (errors > 0) {
-                kind = tsError;
-                colour = 0x000000FF;
-                count -= errors - scanErrors;
-                shown = restoredText(count) + QStringLiteral(" - ") + CountPhrase("", "1 error", "%u errors", errors);
-                status = SafeFormat(gtx("%u error(s) during restore"), errors);
-                SetResultCode(4);
-            } else if (Ui().Stopped()) {
-                kind = tsCancel;
-                colour = 0x000000FF;
-                shown = gtx("Canceled by user") + QStringLiteral(" - ") + restoredText(count);
-                status = gtx("Canceled by user");
-                SetResultCode(5);
-            } else {
-                shown = restoredText(count);
-                status = gtx("OK");
-                errorFlag = false;
-                Ui().SetProgress(100, 100);
-            }
-            statusCode = Ui().ShowStatus(kind, gtx("Restore finished"), shown, QString(), colour, wait);
-            Log().WriteErrorSummary();
-            const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
-            Log().AddToMail(end);
-            Log().WriteToLog(1, end);
-            bodyLine = QStringLiteral("  ") + gtx("Status: ") + status + QStringLiteral(" (") + restoredText(count) + u')';
-            Log().WriteToLog(1, bodyLine);
-            if (statusCode & 0x100)
-                Log().FlushLogFile();
+            restoreEnd(count, errors, errors - scanErrors, 0, status, QString(), wait, status, errorFlag, end);
+            bodyLine = end.StatusLine;
             toolftp::Disconnect(*Ftp);
         }
     }
-    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), bodyLine,
-                   QStringLiteral("  ") + gtx("Status: ") + status, errorFlag, Interactive);
-    return ToolResultOf(statusCode);
+    end.Status = status;
+    end.MailLine = bodyLine;
+    end.ErrorFlag = errorFlag;
+    FinishRun(start, end, Interactive);
+    return ToolResultOf(end.StatusCode);
 }

@@ -134,38 +134,22 @@ bool FileAgeMatches(int Mode, qint64 FileTime, qint64 Limit)
 
 // ---- The tool -----------------------------------------------------------------------------
 
-TRestoreTool::TRestoreTool() : TToolEngine(u'R'), m_list(std::make_unique<TFileTransferList>())
+TToolTexts RestoreTexts()
+{
+    return {gtx("Restore files from backup"), gtx("Restore task"), gtx("Restore on "), gtx("Restoring")};
+}
+
+TRestoreTool::TRestoreTool() : TToolEngine(u'R', 16, RestoreTexts), m_list(std::make_unique<TFileTransferList>())
 {
     InitRestoreSettings(Settings);
 }
 
 TRestoreTool::~TRestoreTool() = default;
 
-int TRestoreTool::DefaultLogMode() const
-{
-    return LogModeFor(16);
-}
-
-QString TRestoreTool::WindowTitle() const
-{
-    return gtx("Restore files from backup");
-}
-
-QString TRestoreTool::TaskTitle() const
-{
-    return gtx("Restore task");
-}
-
-QString TRestoreTool::SubjectPrefix() const
-{
-    return gtx("Restore on ");
-}
-
 void TRestoreTool::LoadTask(const QString &TaskFile, int LogMode)
 {
     Settings.LogMode = LogMode;
     LoadRestoreTask(TaskFile, Settings);
-    m_loadedTask = true;
 }
 
 TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)
@@ -183,19 +167,9 @@ TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
             Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir) + QStringLiteral(" (D)");
             return brError;
         }
-        TBuResult r = brError;
-        if (toolftp::OpenConnection(Settings.FtpParams, Ui(), Interactive, Ftp))
-            r = RunFtpRestore(Interactive, Quiet, WaitTime);
-        Ftp.reset();
+        const TBuResult r = RunOverFtp(Settings.FtpParams, Interactive, Ftp,
+                                       [&] { return RunFtpRestore(Interactive, Quiet, WaitTime); }, Message);
         m_decryption.reset();
-        if (r == brError) {
-            if (ResultCode() == 5)
-                Message = gtx("Canceled by user");
-            else {
-                SetResultCode(3);
-                Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Settings.FtpParams);
-            }
-        }
         return r;
     }
     int res = 0;
@@ -449,7 +423,7 @@ bool TRestoreTool::readZipDirectory(TZipRead &zip, const QString &Archive, QStri
             const int answer = Settings.Password.isEmpty()
                 ? Ui().GetPassword(SafeFormat(gtx("The password entered for\r\n%s\r\nis invalid! Please try again!"),
                                               Archive),
-                                   WindowTitle(), false, pwd)
+                                   Texts().WindowTitle, false, pwd)
                 : 2;
             if (answer != 1) {
                 Error = FormatCopyError(e.ZipError, Archive, e.SysErrorMsg);
@@ -579,7 +553,7 @@ int TRestoreTool::checkZipPassword(const QString &Folder, const QString &ZipName
     const int answer = Ui().GetPassword(
         SafeFormat(gtx("The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the directory!"),
                    ZipName),
-        WindowTitle(), false, pwd);
+        Texts().WindowTitle, false, pwd);
     if (answer == 1)
         m_cryptPwd = pwd;
     else if (answer == TToolUi::PwdNoAnswer) {
@@ -912,7 +886,7 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
                 if (!Settings.Password.isEmpty())
                     pwd = Settings.Password;
                 else
-                    answer = Ui().GetPassword(SafeFormat(prompt, ShortenPath(e->FSource, 50)), WindowTitle(), true, pwd);
+                    answer = Ui().GetPassword(SafeFormat(prompt, ShortenPath(e->FSource, 50)), Texts().WindowTitle, true, pwd);
                 if (answer == TToolUi::PwdNoAnswer) {
                     // nobody can give it: the file is not restored, and that is an error
                     code = ceSevError | ceDecrypt;
@@ -1054,6 +1028,48 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
         }
     }
     m_zip.reset();
+}
+
+void TRestoreTool::restoreEnd(int Count, int Errors, int CopyErrors, int Warnings, const QString &Failure,
+                              const QString &Deleted, int Wait, QString &Status, bool &ErrorFlag, TToolRunEnd &End)
+{
+    QString shown;
+    TToolStatusKind kind = tsError;
+    quint32 colour = 0x000000FF;
+    if (Errors < 0) {
+        if (Failure.isEmpty())
+            shown = Status = gtx(" - Error on restore!");
+        else {
+            Status = Failure;
+            shown = Failure + QStringLiteral(" - ") + restoredText(Count);
+        }
+        SetResultCode(4); // an unexpected failure is never a success
+    } else if (Errors > 0) {
+        Count -= CopyErrors;
+        shown = restoredText(Count) + QStringLiteral(" - ") + CountPhrase("", "1 error", "%u errors", Errors);
+        Status = SafeFormat(gtx("%u error(s) during restore"), Errors);
+        SetResultCode(4);
+    } else if (Warnings > 0) {
+        shown = SafeFormat(gtx("%u warning(s) during restore"), Warnings) + QStringLiteral(" - ") + restoredText(Count);
+        Status = SafeFormat(gtx("%u warning(s) during restore"), Warnings);
+        SetResultCode(4);
+    } else if (Ui().Stopped()) {
+        kind = tsCancel;
+        shown = gtx("Canceled by user") + QStringLiteral(" - ") + restoredText(Count);
+        Status = gtx("Canceled by user");
+        SetResultCode(5);
+    } else {
+        kind = tsOK;
+        colour = 0x00A07000;
+        shown = restoredText(Count);
+        Status = gtx("OK");
+        ErrorFlag = false;
+        Ui().SetProgress(100, 100);
+    }
+    End.StatusCode = Ui().ShowStatus(kind, gtx("Restore finished"), shown, Deleted, colour, Wait);
+    End.Closed = true;
+    End.StatusLine = QStringLiteral("  ") + gtx("Status: ") + Status + QStringLiteral(" (") + restoredText(Count)
+        + (Deleted.isEmpty() ? QString() : QStringLiteral(" - ") + Deleted) + u')';
 }
 
 bool TRestoreTool::deleteEmptyDirs(const QString &Base, const QString &Rel)
@@ -1208,14 +1224,8 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             Log().WriteToLog(2, QStringLiteral("  *** ") + w);
         }
     }
-    if (!Quiet) {
-        const bool cancelled = Ui().ScanCancelled();
-        Ui().CloseScanStatus();
-        if (cancelled) {
-            SetResultCode(5);
-            return brError;
-        }
-    }
+    if (EndScan(Quiet))
+        return brError;
 
     // what is restored
     QString status;
@@ -1267,11 +1277,8 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
     if (m_restMode == 1)
         selectNewestVersions(); // a confirmed or full selection keeps one version per name
 
-    const TDateTime startTime = Now();
-    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile)
-                                       : gtx("Restoring");
-    Log().BeginLog(title, startTime);
-    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
+    const TToolRunStart start = BeginRun();
+    const QString &title = start.Title;
     const QString modeText = m_restMode == 1 ? gtx("Zip archives per directory")
         : m_restMode == 2                    ? gtx("Zip archive(s)")
                                              : gtx("Separate files");
@@ -1290,9 +1297,10 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
     for (const QString &e : std::as_const(m_scanErrors))
         Log().WriteErrorToLog(1, u'R', e);
 
+    TToolRunEnd end;
+    end.Closed = false;
     QString bodyLine;
     bool errorFlag = true;
-    int statusCode = 0;
     if (!restore) {
         if (status.isEmpty())
             status = gtx("No matching files for Restore found!");
@@ -1309,7 +1317,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             status = gtx("OK");
             errorFlag = false;
         }
-        statusCode = 1;
+        end.StatusCode = 1;
     } else {
         if (!S.Origin && !XlDirectoryExists(S.DestDir, true) && !XlForceDirectories(S.DestDir)) {
             const QString line = QStringLiteral("  *** ")
@@ -1402,51 +1410,9 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                 int copyErrors = errors;
                 if (errors >= 0)
                     errors += scanErrors;
-                QString shown;
-                TToolStatusKind kind = tsOK;
-                quint32 colour = 0x00A07000;
-                if (errors < 0) {
-                    kind = tsError;
-                    colour = 0x000000FF;
-                    shown = status = gtx(" - Error on restore!");
-                    SetResultCode(4);
-                } else if (errors > 0) {
-                    kind = tsError;
-                    colour = 0x000000FF;
-                    count -= copyErrors;
-                    shown = restoredText(count) + QStringLiteral(" - ") + CountPhrase("", "1 error", "%u errors", errors);
-                    status = SafeFormat(gtx("%u error(s) during restore"), errors);
-                    SetResultCode(4);
-                } else if (warnings > 0) {
-                    kind = tsError;
-                    colour = 0x000000FF;
-                    shown = SafeFormat(gtx("%u warning(s) during restore"), warnings) + QStringLiteral(" - ")
-                        + restoredText(count);
-                    status = SafeFormat(gtx("%u warning(s) during restore"), warnings);
-                    SetResultCode(4);
-                } else if (Ui().Stopped()) {
-                    kind = tsCancel;
-                    colour = 0x000000FF;
-                    shown = gtx("Canceled by user") + QStringLiteral(" - ") + restoredText(count);
-                    status = gtx("Canceled by user");
-                    SetResultCode(5);
-                } else {
-                    shown = restoredText(count);
-                    status = gtx("OK");
-                    errorFlag = false;
-                    Ui().SetProgress(100, 100);
-                }
-                statusCode = Ui().ShowStatus(kind, gtx("Restore finished"), shown, deletedText, colour, wait);
-                Log().WriteErrorSummary();
-                const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
-                Log().AddToMail(end);
-                Log().WriteToLog(1, end);
-                bodyLine = QStringLiteral("  ") + gtx("Status: ") + status + QStringLiteral(" (") + restoredText(count)
-                    + (deletedText.isEmpty() ? QString() : QStringLiteral(" - ") + deletedText) + u')';
-                Log().AddToMail(bodyLine);
-                Log().WriteToLog(1, bodyLine);
-                if (statusCode & 0x100)
-                    Log().FlushLogFile();
+                restoreEnd(count, errors, copyErrors, warnings, QString(), deletedText, wait, status, errorFlag, end);
+                bodyLine = end.StatusLine;
+                end.StatusLineInMail = true;
             } catch (const std::exception &e) {
                 Ui().CloseProgress();
                 Log().WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
@@ -1456,9 +1422,11 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             }
         }
     }
-    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), bodyLine,
-                   QStringLiteral("  ") + gtx("Status: ") + status, errorFlag, Interactive);
-    return statusCode == 1 ? brOK : ToolResultOf(statusCode);
+    end.Status = status;
+    end.MailLine = bodyLine;
+    end.ErrorFlag = errorFlag;
+    FinishRun(start, end, Interactive);
+    return end.StatusCode == 1 ? brOK : ToolResultOf(end.StatusCode);
 }
 
 TToolRunResult RunRestoreTaskFile(const TRunRequest &Request, const TToolRunOptions &Options)

@@ -57,10 +57,6 @@ protected:
     QString TaskLogName() const override { return Settings.LogName; }
     TMailMode TaskMailMode() const override { return Settings.MailMode; }
     const TMailData &TaskMailData() const override { return Settings.MailData; }
-    int DefaultLogMode() const override;
-    QString WindowTitle() const override;
-    QString TaskTitle() const override;
-    QString SubjectPrefix() const override;
     TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
     bool TaskDamaged() const override { return Settings.Damaged; }
 
@@ -94,6 +90,11 @@ private:
     quint32 runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Compressed, QString &ErrorText);
     bool deleteEmptyDirs(const QString &Base, const QString &Rel);
     void updateStatus(int Count, int Errors, int Warnings, int Total);
+    // The end of the copy phase: the status window, the result code and the status line of the
+    // log. Errors < 0: the run failed as a whole (Failure says how; empty: " - Error on restore!");
+    // CopyErrors: the files among Count that were not restored.
+    void restoreEnd(int Count, int Errors, int CopyErrors, int Warnings, const QString &Failure, const QString &Deleted,
+                    int Wait, QString &Status, bool &ErrorFlag, TToolRunEnd &End);
     void scanFtpDir(const QString &RelDir, const QString &FtpSubDir, Scan &s);
     void restoreFtpFiles(int &Count, int &Errors);
     // Reads the link information file Source of the current FTP folder: target and kind.
@@ -117,9 +118,11 @@ private:
     std::unique_ptr<TZipRead> m_zip;
     TCopyThread *m_copyThread = nullptr;
     int m_restMode = 0;
-    bool m_loadedTask = false;
     bool m_ftpLost = false;
 };
+
+// The texts of the restore tool.
+TToolTexts RestoreTexts();
 
 // The unattended run of a restore task file ("orvane /restore x.rsj").
 TToolRunResult RunRestoreTaskFile(const TRunRequest &Request, const TToolRunOptions &Options = {});

@@ -27,6 +27,18 @@ bool Reconnect(TExtFtp &Ftp, const TFtpParams &Params)
     return Ftp.DoConnect(Params.ConnAttempts, Params.CertVerify != 0) && Ftp.ForceDir(Params.Directory);
 }
 
+bool KeepAlive(TExtFtp &Ftp, const QString &Dir, bool UpdateList, bool &Lost, TToolUi &Ui)
+{
+    if (Lost)
+        return false;
+    if (Ftp.ReConnect(Dir, true, UpdateList))
+        return true;
+    Lost = true;
+    Ui.SetStatusLine(2, ConnectionLostText());
+    Ui.Stop();
+    return false;
+}
+
 void Disconnect(TExtFtp &Ftp)
 {
     try {

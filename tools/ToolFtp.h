@@ -25,6 +25,10 @@ bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std
 // settings' directory. The server certificate is checked on this connection as on the first
 // one: a server that now shows another certificate is refused.
 bool Reconnect(TExtFtp &Ftp, const TFtpParams &Params);
+// The connection of a run is alive, or restored standing in Dir. A connection that cannot be
+// restored is lost for the rest of the run: Lost is set, the progress window says so and the
+// run is stopped; a lost connection is never tried again.
+bool KeepAlive(TExtFtp &Ftp, const QString &Dir, bool UpdateList, bool &Lost, TToolUi &Ui);
 // Closes the connection; failures are ignored.
 void Disconnect(TExtFtp &Ftp);
 

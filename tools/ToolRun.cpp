@@ -10,6 +10,8 @@
 #include "engine/LogService.h"
 #include "tasks/TaskFileConsts.h"
 #include "platform/WinExecState.h"
+#include "tasks/FtpSettings.h"
+#include "tools/ToolFtp.h"
 
 TKeepAwake::TKeepAwake()
 {
@@ -21,7 +23,10 @@ TKeepAwake::~TKeepAwake()
     win::setThreadExecutionState(win::EsContinuous);
 }
 
-TToolEngine::TToolEngine(QChar Letter) : m_letter(Letter) {}
+TToolEngine::TToolEngine(QChar Letter, int LogBit, TToolTexts (*Texts)())
+    : m_letter(Letter), m_logBit(LogBit), m_texts(Texts)
+{
+}
 
 TToolEngine::~TToolEngine() = default;
 
@@ -63,13 +68,15 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
     if (quiet)
         m_ui->IconAnimate(m_letter, true);
     TKeepAwake awake;
-    LoadTask(TaskFile, Options.LogMode >= 0 ? Options.LogMode : DefaultLogMode());
+    LoadTask(TaskFile, Options.LogMode >= 0 ? Options.LogMode : LogModeFor(m_logBit));
+    m_loadedTask = true;
+    const TToolTexts texts = Texts();
 
     const bool tempCopy = TaskMailMode() != mmNone && TaskMailData().LogMode != mmNone;
     const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(TaskLogName(), TaskFile), tempCopy);
     if (err != 0 && !quiet)
         m_ui->ErrorBox(gtx("Error opening log file!") + QStringLiteral("\r\n") + SystemErrorText(quint32(err)));
-    m_log->InitLog(WindowTitle());
+    m_log->InitLog(texts.WindowTitle);
 
     QString message;
     try {
@@ -94,11 +101,11 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
         if (m_resultCode == 0)
             m_resultCode = 3;
         const TDateTime now = Now();
-        const QString title = TaskTitle() + QStringLiteral(": ") + ExtractFileName(TaskFile);
+        const QString title = texts.TaskTitle + QStringLiteral(": ") + ExtractFileName(TaskFile);
         m_log->BeginLog(title, now);
         m_log->WriteToLog(1, QStringLiteral("  *** ") + message);
-        m_log->InitMail(TaskMailMode(), WindowTitle(), title, now);
-        m_log->SendMail(TaskMailData(), TaskMailMode(), now, now, TaskFile, SubjectPrefix(),
+        m_log->InitMail(TaskMailMode(), texts.WindowTitle, title, now);
+        m_log->SendMail(TaskMailData(), TaskMailMode(), now, now, TaskFile, texts.SubjectPrefix,
                         QStringLiteral("  *** ") + message, QStringLiteral("  ") + gtx("Status: ") + message, true,
                         interactive);
         if (interactive && !message.isEmpty())
@@ -107,4 +114,63 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
     m_log->CloseLogFile(m_resultCode);
     result.ExitCode = m_resultCode;
     return result;
+}
+
+TToolRunStart TToolEngine::BeginRun()
+{
+    const TToolTexts texts = Texts();
+    TToolRunStart s;
+    s.Start = Now();
+    s.Title = m_loadedTask ? texts.TaskTitle + QStringLiteral(": ") + ExtractFileName(m_taskFile) : texts.RunTitle;
+    m_log->BeginLog(s.Title, s.Start);
+    m_log->InitMail(TaskMailMode(), texts.WindowTitle, s.Title, s.Start);
+    return s;
+}
+
+bool TToolEngine::EndScan(bool Quiet)
+{
+    if (Quiet)
+        return false;
+    const bool cancelled = m_ui->ScanCancelled();
+    m_ui->CloseScanStatus();
+    if (cancelled)
+        m_resultCode = 5;
+    return cancelled;
+}
+
+void TToolEngine::FinishRun(const TToolRunStart &Start, const TToolRunEnd &End, bool Interactive)
+{
+    if (End.Closed) {
+        m_log->WriteErrorSummary();
+        const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
+        m_log->AddToMail(end);
+        m_log->WriteToLog(1, end);
+        if (!End.StatusLine.isEmpty()) {
+            if (End.StatusLineInMail)
+                m_log->AddToMail(End.StatusLine);
+            m_log->WriteToLog(1, End.StatusLine);
+        }
+        if (End.StatusCode & 0x100)
+            m_log->FlushLogFile();
+    }
+    m_log->SendMail(TaskMailData(), TaskMailMode(), Start.Start, Now(), m_taskFile, Texts().SubjectPrefix, End.MailLine,
+                    QStringLiteral("  ") + gtx("Status: ") + End.Status, End.ErrorFlag, Interactive);
+}
+
+TBuResult TToolEngine::RunOverFtp(const TFtpParams &Params, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
+                                  const std::function<TBuResult()> &Body, QString &Message)
+{
+    TBuResult r = brError;
+    if (toolftp::OpenConnection(Params, *m_ui, Interactive, Ftp))
+        r = Body();
+    Ftp.reset();
+    if (r == brError) {
+        if (m_resultCode == 5)
+            Message = gtx("Canceled by user");
+        else {
+            m_resultCode = 3;
+            Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Params);
+        }
+    }
+    return r;
 }

@@ -9,7 +9,11 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class TExtFtp;
+struct TFtpParams;
 
 // What an unattended run of a tool task file works with beside its request.
 struct TToolRunOptions
@@ -17,6 +21,34 @@ struct TToolRunOptions
     int LogMode = -1;    // -1: the program's log mode for the tool
     TToolLog *Log = nullptr; // default: a log file of its own
     TToolUi *Ui = nullptr;   // default: no windows
+};
+
+// The texts of one tool, translated when asked for.
+struct TToolTexts
+{
+    QString WindowTitle;   // "Restore files from backup"
+    QString TaskTitle;     // "Restore task"
+    QString SubjectPrefix; // "Restore on "
+    QString RunTitle;      // title of a run started without a task file: "Restoring"
+};
+
+// The opening of a run in the log and the mail.
+struct TToolRunStart
+{
+    TDateTime Start = 0;
+    QString Title;
+};
+
+// How a run ended, for its closing lines and its mail.
+struct TToolRunEnd
+{
+    QString Status;          // "OK", "Canceled by user", ...: the status line of the mail
+    QString StatusLine;      // the status line of the log (with the counts); empty: none
+    bool StatusLineInMail = false;
+    QString MailLine;        // the body line of the mail
+    bool Closed = true;      // the run did its work: error summary, end and status lines
+    bool ErrorFlag = true;
+    int StatusCode = 0;      // answer of the status window (0x100: the log is flushed)
 };
 
 struct TToolRunResult
@@ -30,7 +62,9 @@ struct TToolRunResult
 class TToolEngine
 {
 public:
-    explicit TToolEngine(QChar Letter);
+    // Letter: the tool's letter of the notification icon; LogBit: its bit of the program's log
+    // mode; Texts: its texts.
+    TToolEngine(QChar Letter, int LogBit, TToolTexts (*Texts)());
     virtual ~TToolEngine();
 
     // The unattended run of the request's task file: its interaction, the wait time of its final
@@ -40,6 +74,7 @@ public:
     int ResultCode() const { return m_resultCode; }
     TToolLog &Log() { return *m_log; }
     TToolUi &Ui() { return *m_ui; }
+    TToolTexts Texts() const { return m_texts(); }
 
 protected:
     // Loads the task into the tool's settings; LogMode is the log mode before reading.
@@ -48,11 +83,6 @@ protected:
     virtual QString TaskLogName() const = 0;
     virtual TMailMode TaskMailMode() const = 0;
     virtual const TMailData &TaskMailData() const = 0;
-    // The program's log mode for the tool (LogModeFor with its bit).
-    virtual int DefaultLogMode() const = 0;
-    virtual QString WindowTitle() const = 0;   // "Restore files from backup"
-    virtual QString TaskTitle() const = 0;     // "Restore task"
-    virtual QString SubjectPrefix() const = 0; // "Restore on "
     // The run. A run that could not start returns brError with its message (and sets the result
     // code); Interactive: a user answers; Quiet: nothing is shown.
     virtual TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) = 0;
@@ -60,6 +90,20 @@ protected:
     virtual bool TaskDamaged() const { return false; }
 
     void SetResultCode(int Code) { m_resultCode = Code; }
+    // The opening of a run: its title and start in the log and the mail.
+    TToolRunStart BeginRun();
+    // The end of a scan: closes its status window (shown when not Quiet). True, with the result
+    // code 5, when the user cancelled the scan.
+    bool EndScan(bool Quiet);
+    // The finishing step every run ends with: the closing lines of the log and the mail.
+    void FinishRun(const TToolRunStart &Start, const TToolRunEnd &End, bool Interactive);
+    // The connect block of a run over an FTP location: opens Ftp (a missing password is asked
+    // for only when Interactive), runs Body over it and frees the client. A run that ends with
+    // brError gives its message: cancelled by the user, or else (code 3) the failed connection.
+    TBuResult RunOverFtp(const TFtpParams &Params, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
+                         const std::function<TBuResult()> &Body, QString &Message);
+    // A run that loaded a task file (not one of the window).
+    bool m_loadedTask = false;
     // Wait time of final status windows: -WaitTime when quiet, 0 when interactive, else WaitTime.
     static int StatusWait(bool Interactive, bool Quiet, int WaitTime);
 
@@ -69,6 +113,8 @@ protected:
 
 private:
     QChar m_letter;
+    int m_logBit = 0;
+    TToolTexts (*m_texts)() = nullptr;
     int m_resultCode = 0;
     TToolLog *m_log = nullptr;
     TToolUi *m_ui = nullptr;

@@ -11,6 +11,7 @@
 #include "foundation/PathUtils.h"
 #include "platform/WinAttributes.h"
 #include "tasks/FtpSettings.h"
+#include "tools/BackupSource.h"
 #include "tools/ToolFiles.h"
 #include "tools/ToolFtp.h"
 #include "transfer/BackupFileInfo.h"
@@ -27,6 +28,12 @@ using namespace toolfiles;
 namespace {
 
 constexpr int kBufSize = 65536;
+
+// A folder below the location, or a file of one.
+QString subFolder(const QString &Folder, const QString &Name)
+{
+    return Folder.isEmpty() ? Name : Folder + u'\\' + Name;
+}
 
 QString verifiedText(int n)
 {
@@ -45,65 +52,28 @@ QString ErrorSummaryText(int NotFound, int Different)
     return s;
 }
 
-TVerifyTool::TVerifyTool() : TToolEngine(u'V')
+TToolTexts VerifyTexts()
+{
+    return {gtx("Verify backed-up files"), gtx("Verify task"), gtx("Verified on "), gtx("Verifying")};
+}
+
+TVerifyTool::TVerifyTool() : TToolEngine(u'V', 8, VerifyTexts)
 {
     InitVerifySettings(Settings);
 }
 
 TVerifyTool::~TVerifyTool() = default;
 
-int TVerifyTool::DefaultLogMode() const
-{
-    return LogModeFor(8);
-}
-
-QString TVerifyTool::WindowTitle() const
-{
-    return gtx("Verify backed-up files");
-}
-
-QString TVerifyTool::TaskTitle() const
-{
-    return gtx("Verify task");
-}
-
-QString TVerifyTool::SubjectPrefix() const
-{
-    return gtx("Verified on ");
-}
-
 void TVerifyTool::LoadTask(const QString &TaskFile, int LogMode)
 {
     Settings.LogMode = LogMode;
     LoadVerifyTask(TaskFile, Settings);
-    m_loadedTask = true;
 }
 
 TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)
 {
     m_cryptPwd.clear();
-    if (Settings.FtpBackup) {
-        if (!Settings.Origin && Settings.DestDir.isEmpty()) {
-            SetResultCode(3);
-            Message = gtx("Please specify the directory used for verification!");
-            return brError;
-        }
-        if (Settings.DateError && AgeModeUsesDate(Settings.AgeMode)) {
-            SetResultCode(6);
-            Message = gtx("Invalid task configuration");
-            return brError;
-        }
-        TBuResult r = brError;
-        if (toolftp::OpenConnection(Settings.FtpParams, Ui(), Interactive, Ftp))
-            r = RunFtpVerification(Interactive, Quiet, WaitTime);
-        Ftp.reset();
-        if (r == brError) {
-            SetResultCode(3);
-            Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Settings.FtpParams);
-        }
-        return r;
-    }
-    if (Settings.Source.isEmpty()) {
+    if (!Settings.FtpBackup && Settings.Source.isEmpty()) {
         SetResultCode(3); // an unattended run with nothing to verify is no success
         Message = gtx("Please specify the directory to be verified!");
         return brError;
@@ -117,6 +87,17 @@ TBuResult TVerifyTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &
         SetResultCode(6);
         Message = gtx("Invalid task configuration");
         return brError;
+    }
+    if (Settings.FtpBackup) {
+        if (!Settings.Origin && !DirectoryExists(RemovePathDelimiter(Settings.DestDir))) {
+            SetResultCode(3);
+            Message = SafeFormat(gtx("Could not find directory: \"%s\""), Settings.DestDir) + QStringLiteral(" (D)");
+            return brError;
+        }
+        return RunOverFtp(Settings.FtpParams, Interactive, Ftp, [&] {
+            TFtpSource source(*Ftp, Settings.FtpParams, Ui());
+            return runVerification(source, Interactive, Quiet, 0, QString(), WaitTime);
+        }, Message);
     }
     int start = 0;
     const TBuResult r = RunLocalVerification(Interactive, Quiet, Settings.VerifyMode, WaitTime, start);
@@ -179,7 +160,7 @@ int TVerifyTool::passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip
             m_cryptPwd = Settings.Password;
         else {
             QString pwd;
-            const int answer = Ui().GetPassword(SafeFormat(Prompt, ShortenPath(Path, 50)), WindowTitle(), true, pwd);
+            const int answer = Ui().GetPassword(SafeFormat(Prompt, ShortenPath(Path, 50)), Texts().WindowTitle, true, pwd);
             if (answer == TToolUi::PwdNoAnswer)
                 return 3;
             if (answer == 2) {
@@ -245,27 +226,45 @@ void TVerifyTool::report(Outcome O, quint32 Code, const QString &Name, const QSt
     progress();
 }
 
-bool TVerifyTool::holdsFiles(const QString &Folder)
+bool TVerifyTool::sourceAlive(TBackupSource &Src, const QString &Folder)
 {
-    for (const DirEntry &e : ListFolder(Folder)) {
-        if (!e.isDir() ? !IsTimeStampFile(e.name) : !e.isLink() && holdsFiles(Folder + e.name + u'\\'))
-            return true;
+    const bool wasLost = Src.Lost();
+    if (Src.KeepAlive(Folder))
+        return true;
+    if (!wasLost) {
+        // A lost connection is an error of the run, never a silent end of the walk.
+        Log().WriteErrorToLog(1, u'V', toolftp::ConnectionLostText());
+        ++m_different;
     }
     return false;
 }
 
-int TVerifyTool::countFiles(const QString &Folder)
+bool TVerifyTool::holdsFiles(TBackupSource &Src, const QString &Folder)
 {
+    TSourceFolder listing;
+    QString error;
+    if (!Src.List(Folder, listing, error))
+        return false;
+    for (const TSourceEntry &f : std::as_const(listing.Files))
+        if (!IsTimeStampFile(f.Name))
+            return true;
+    for (const TSourceEntry &d : std::as_const(listing.Dirs))
+        if (!d.Link && !Ui().Stopped() && holdsFiles(Src, subFolder(Folder, d.Name)))
+            return true;
+    return false;
+}
+
+int TVerifyTool::countFiles(TBackupSource &Src, const QString &Folder)
+{
+    TSourceFolder listing;
+    QString error;
+    if (!Src.List(Folder, listing, error))
+        return 0;
     int n = 0;
-    for (const DirEntry &e : ListFolder(Folder)) {
-        if (e.isDir()) {
-            if (!e.isLink() && !m_masks.IsSecDir(e.name))
-                n += countFiles(Folder + e.name + u'\\');
+    for (const TSourceEntry &f : std::as_const(listing.Files)) {
+        if (IsTimeStampFile(f.Name) || IsLinkFile(f.Name))
             continue;
-        }
-        if (IsTimeStampFile(e.name) || IsLinkFile(e.name))
-            continue;
-        QString name = e.name;
+        QString name = f.Name;
         const QString lower = name.toLower();
         if (Settings.UnCompress) {
             for (const char *ext : {".gz", ".gze", ".zip", ".enc"})
@@ -276,63 +275,84 @@ int TVerifyTool::countFiles(const QString &Folder)
         } else if (lower.endsWith(QLatin1String(".enc")))
             name.chop(4);
         if (m_rFilter.MatchesFilter(name) && m_fFilter.MatchesFilter(name)
-            && FileAgeMatches(m_age.Mode, UnixOf(e.writeTime), m_age.Limit))
+            && FileAgeMatches(m_age.Mode, f.UnixTime, m_age.Limit))
             ++n;
     }
+    for (const TSourceEntry &d : std::as_const(listing.Dirs)) {
+        if (Ui().Stopped())
+            break;
+        if (!d.Link && !m_masks.IsSecDir(d.Name))
+            n += countFiles(Src, subFolder(Folder, d.Name));
+    }
+    Ui().ProcessEvents();
     return n;
 }
 
-void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, const QString &SubPath)
+void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QString &Reference, const QString &Rel)
 {
-    if (Ui().Stopped())
+    if (Ui().Stopped() || Src.Lost())
         return;
-    const QString rf = AddPathDelimiter(AddPathDelimiter(Reference) + SubPath);
-    const QString bf = AddPathDelimiter(SubPath.isEmpty() ? Backup : AddPathDelimiter(Backup) + SubPath);
-    if (IsLinkedFolder(bf))
+    const QString folder = subFolder(Base, Rel);
+    if (Src.IsLinkedFolder(folder))
         return;
-    quint32 listError = 0;
-    const QList<DirEntry> entries = ListFolder(bf, QStringLiteral("*"), &listError);
-    if (listError != 0) {
+    const QString rf = AddPathDelimiter(AddPathDelimiter(Reference) + (Rel.isEmpty() ? Rel : AddPathDelimiter(Rel)));
+    TSourceFolder listing;
+    QString listError;
+    if (!Src.List(folder, listing, listError)) {
+        if (!sourceAlive(Src, folder))
+            return;
         // a folder that cannot be read is a failed verification, never an empty folder
         ++m_different;
-        Log().WriteErrorToLog(1, u'V', ListingErrorText(bf, listError));
+        Log().WriteErrorToLog(1, u'V', listError);
         progress();
         return;
     }
-    for (const DirEntry &f : entries) {
-        if (Ui().Stopped())
+    // the stored form is read from the header where the medium allows it; a server's copy is
+    // known by its ending (a zip copy may then be encrypted without telling)
+    for (const TSourceEntry &f : std::as_const(listing.Files)) {
+        if (Ui().Stopped() || Src.Lost())
             return;
-        if (f.isDir() || IsLinkFile(f.name) || IsTimeStampFile(f.name))
+        const QString s = f.Name;
+        if (IsLinkFile(s) || IsTimeStampFile(s))
             continue;
-        const QString s = f.name;
-        const QString path = bf + s;
-        qint64 time = UnixOf(f.writeTime);
+        const QString path = Src.FilePath(folder, s);
+        // the name in the log: relative to the walked folder
+        const QString shown = Src.IsFtp() ? u'/' + subFolder(Rel, s).replace(u'\\', u'/') : subFolder(Rel, s);
+        qint64 time = f.UnixTime;
         QString n = s;
         bool packed = false, zip = false, encrypted = false;
         const QString lower = s.toLower();
         if (Settings.UnCompress) {
-            const StoredFile sf = RecogniseStoredFile(path, true, true);
-            const TGzFileInfo &info = sf.Info;
-            if (sf.Form == StoredForm::Damaged) {
-                // the program's copy by its suffix, but not readable as one
-                if (m_fFilter.MatchesFilter(s)) {
-                    ++m_examined;
-                    report(oDifferent, sf.Error, MakeRelativePath(AddPathDelimiter(Backup), path), rf + DelExt(s),
-                           f.size, sf.Error & 0xF000, QString(), false, 6);
+            StoredFile sf;
+            if (Src.ReadStoredForm(folder, s, sf)) {
+                const TGzFileInfo &info = sf.Info;
+                if (sf.Form == StoredForm::Damaged) {
+                    // the program's copy by its suffix, but not readable as one
+                    if (m_fFilter.MatchesFilter(s)) {
+                        ++m_examined;
+                        report(oDifferent, sf.Error, shown, rf + DelExt(s), f.Size, sf.Error & 0xF000, QString(),
+                               false, 6);
+                    }
+                    continue;
                 }
-                continue;
-            }
-            if (sf.Form == StoredForm::Gzip && IsPlainName(info.Filename)) {
-                n = info.Filename;
-                time = info.UnixTime;
-                encrypted = info.Encrypted;
+                if (sf.Form == StoredForm::Gzip && IsPlainName(info.Filename)) {
+                    n = info.Filename;
+                    time = info.UnixTime;
+                    encrypted = info.Encrypted;
+                    packed = true;
+                } else if (sf.Form == StoredForm::ZipCopy && IsPlainName(info.Filename)) {
+                    n = info.Filename;
+                    time = info.UnixTime;
+                    encrypted = info.Encrypted;
+                    m_keyMode = info.EncMode > 0 ? info.EncMode : 0;
+                    packed = zip = true;
+                }
+            } else if (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze"))
+                       || lower.endsWith(QLatin1String(".zip"))) {
                 packed = true;
-            } else if (sf.Form == StoredForm::ZipCopy && IsPlainName(info.Filename)) {
-                n = info.Filename;
-                time = info.UnixTime;
-                encrypted = info.Encrypted;
-                m_keyMode = info.EncMode > 0 ? info.EncMode : 0;
-                packed = zip = true;
+                zip = lower.endsWith(QLatin1String(".zip"));
+                encrypted = lower.endsWith(QLatin1String(".gze"));
+                n = DelExt(s);
             }
         }
         if (!packed) {
@@ -344,7 +364,13 @@ void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, c
             continue;
         }
         ++m_examined;
-        const QString rel = MakeRelativePath(AddPathDelimiter(Backup), path);
+        if (!toolftp::IsSafeRemoteName(s) || !toolftp::IsSafeRemoteName(n)) {
+            // a name that is no plain file name is compared with nothing
+            Log().WriteErrorToLog(1, u'V', SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), s, Src.FolderPath(folder)));
+            ++m_different;
+            progress();
+            continue;
+        }
         QString refFile = rf + n;
         if (!XlFileExists(refFile, true) && XlFileExists(rf + s, true)) {
             refFile = rf + s;
@@ -360,7 +386,8 @@ void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, c
                 outcome = oNotFound;
                 break;
             }
-            const int step = passwordStep(path, encrypted, nullptr, prompt);
+            const bool decrypt = encrypted || m_zipEnc;
+            const int step = passwordStep(path, decrypt, nullptr, prompt);
             if (step == 3) {
                 outcome = oNoPassword;
                 break;
@@ -374,38 +401,59 @@ void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, c
                 outcome = oSkipped;
                 break;
             }
-            Ui().SetPrompt(path + QStringLiteral(" (") + SizeText(f.size) + u')');
-            TCompareThread w(path, refFile, encrypted ? m_decryption.get() : nullptr, packed && !zip, zip, true,
-                             kBufSize);
-            w.Start();
-            bool cancelled = false;
-            while (!w.Done()) {
-                Ui().ProcessEvents();
-                if (Ui().Stopped() && !cancelled) {
-                    cancelled = true;
-                    w.SetPaused(false);
-                    w.CancelThread();
-                }
+            if (!sourceAlive(Src, folder)) {
+                outcome = oCanceled;
+                break;
             }
-            code = w.ErrorCode();
-            sysText = code ? w.SysErrorMsg() : QString();
-            if (CopyErrorNumber(code) == ceDecrypt && encrypted && Settings.Password.isEmpty() && !Ui().Stopped()) {
+            Ui().SetPrompt(path + QStringLiteral(" (") + SizeText(f.Size) + u')');
+            auto compare = [&](TEncryption *dec) {
+                std::unique_ptr<TCopyThread> w = Src.OpenCompare(folder, f, refFile, dec, packed, zip);
+                w->Start();
+                bool cancelled = false;
+                while (!w->Done()) {
+                    Ui().ProcessEvents();
+                    if (Ui().Stopped() && !cancelled) {
+                        cancelled = true;
+                        w->SetPaused(false);
+                        w->CancelThread();
+                    }
+                }
+                const quint32 c = w->ErrorCode();
+                sysText = c ? Src.WorkerErrorText(*w) : QString();
+                return c;
+            };
+            code = compare(decrypt ? m_decryption.get() : nullptr);
+            if (m_zipEnc && !encrypted && CopyErrorNumber(code) == ceDecrypt)
+                code = compare(nullptr);
+            if (CopyErrorNumber(code) == ceDecrypt && !Ui().Stopped() && (encrypted || Src.IsFtp())) {
                 m_cryptPwd.clear();
                 m_decryption.reset();
+                if (Src.IsFtp())
+                    m_zipEnc = true; // a copy of unknown form needs the password
                 prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
-                continue;
+                if (Settings.Password.isEmpty())
+                    continue;
             }
             outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
             break;
         }
         const quint32 op = packed ? 0x3000 : (encrypted ? 0x6000 : 0);
-        report(outcome, code, rel, refFile, f.size, op, sysText, false, 6);
-    }
-    for (const DirEntry &d : entries) {
-        if (Ui().Stopped())
+        report(outcome, code, shown, refFile, f.Size, op, sysText, false, 6);
+        if (outcome != oCanceled && !sourceAlive(Src, folder))
             return;
-        if (d.isDir() && !m_masks.IsSecDir(d.name))
-            verifyFiles(Backup, Reference, AddPathDelimiter(SubPath + d.name));
+    }
+    for (const TSourceEntry &d : std::as_const(listing.Dirs)) {
+        if (Ui().Stopped() || Src.Lost())
+            return;
+        if (d.Link || m_masks.IsSecDir(d.Name))
+            continue;
+        if (!toolftp::IsSafeRemoteName(d.Name)) {
+            Log().WriteErrorToLog(1, u'V', SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), d.Name,
+                                                      Src.FolderPath(folder)));
+            ++m_different;
+            continue;
+        }
+        verifyFiles(Src, Base, Reference, subFolder(Rel, d.Name));
     }
 }
 
@@ -425,7 +473,7 @@ int TVerifyTool::queryZipPassword(const QString &Folder, const QString &ZipName)
         const int answer = Ui().GetPassword(
             SafeFormat(gtx("The zip archive \"%s\" \r\nhas encrypted filenames and\r\nrequires a password to read the directory!"),
                        ZipName),
-            WindowTitle(), false, pwd);
+            Texts().WindowTitle, false, pwd);
         if (answer == 1)
             m_cryptPwd = pwd;
         else if (answer == TToolUi::PwdNoAnswer) {
@@ -454,7 +502,7 @@ bool TVerifyTool::openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive
                 QString pwd;
                 if (Ui().GetPassword(SafeFormat(gtx("The password entered for\r\n%s\r\nis invalid! Please try again!"),
                                                 ZipName),
-                                     WindowTitle(), false, pwd)
+                                     Texts().WindowTitle, false, pwd)
                     != 1)
                     throw;
                 m_cryptPwd = pwd;
@@ -502,6 +550,47 @@ int TVerifyTool::countZipEntries(const QString &Backup, const QString &ZipName, 
     return n;
 }
 
+// One entry of a zip archive against its reference file (RefFile empty: none), with the password
+// questions, reported.
+void TVerifyTool::compareZipEntry(TZipRead &Zip, int Index, const QString &Archive, const QString &RefFile,
+                                  int ErrorLevel)
+{
+    const TPkHeader &h = Zip.Directory().Header(Index);
+    QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
+    Outcome outcome = oVerified;
+    quint32 code = 0;
+    for (;;) {
+        if (RefFile.isEmpty() || !XlFileExists(RefFile, true)) {
+            ++m_notFound;
+            outcome = oNotFound;
+            break;
+        }
+        const int step = passwordStep(Archive, h.IsEncrypted(), &Zip, prompt);
+        if (step != 0) {
+            outcome = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
+            if (step == 1)
+                ++m_notFound;
+            break;
+        }
+        try {
+            Zip.CompareToFile(Index, RefFile);
+            code = 0;
+        } catch (const EZipError &e) {
+            code = e.ZipError ? e.ZipError : 0x4100;
+        } catch (const std::exception &) {
+            code = 0x4100;
+        }
+        if (CopyErrorNumber(code) == ceDecrypt && h.IsEncrypted() && Settings.Password.isEmpty()) {
+            m_cryptPwd.clear();
+            prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
+            continue;
+        }
+        outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+        break;
+    }
+    report(outcome, code, h.Name, RefFile, h.USize, 0, QString(), true, ErrorLevel);
+}
+
 void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName, const QString &Reference,
                                    const QString &SubPath)
 {
@@ -541,39 +630,7 @@ void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName
                 continue;
             ++m_examined;
             const QString refFile = rf + h.Name;
-            QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
-            Outcome outcome = oVerified;
-            quint32 code = 0;
-            for (;;) {
-                if (!XlFileExists(refFile, true)) {
-                    ++m_notFound;
-                    outcome = oNotFound;
-                    break;
-                }
-                const int step = passwordStep(bf + a.name, h.IsEncrypted(), zip.get(), prompt);
-                if (step != 0) {
-                    outcome = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
-                    if (step == 1)
-                        ++m_notFound;
-                    break;
-                }
-                try {
-                    zip->CompareToFile(i, refFile);
-                    code = 0;
-                } catch (const EZipError &e) {
-                    code = e.ZipError ? e.ZipError : 0x4100;
-                } catch (const std::exception &) {
-                    code = 0x4100;
-                }
-                if (CopyErrorNumber(code) == ceDecrypt && h.IsEncrypted() && Settings.Password.isEmpty()) {
-                    m_cryptPwd.clear();
-                    prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
-                    continue;
-                }
-                outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
-                break;
-            }
-            report(outcome, code, h.Name, refFile, h.USize, 0, QString(), true, 6);
+            compareZipEntry(*zip, i, bf + a.name, refFile, 6);
         }
     }
     for (const DirEntry &d : subfolders) {
@@ -609,46 +666,13 @@ void TVerifyTool::verifyZipArchive(const QString &Folder, const QString &ZipName
         ++m_examined;
         // a name that would leave the reference folder is compared with nothing
         const QString refFile = IsSafeEntryName(h.Name) ? rb + h.Name : QString();
-        QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
-        Outcome outcome = oVerified;
-        quint32 code = 0;
-        for (;;) {
-            if (refFile.isEmpty() || !XlFileExists(refFile, true)) {
-                ++m_notFound;
-                outcome = oNotFound;
-                break;
-            }
-            const int step = passwordStep(AddPathDelimiter(Folder) + ZipName, h.IsEncrypted(), zip.get(), prompt);
-            if (step != 0) {
-                outcome = step == 3 ? oNoPassword : step == 2 ? oCanceled : oSkipped;
-                if (step == 1)
-                    ++m_notFound;
-                break;
-            }
-            try {
-                zip->CompareToFile(i, refFile);
-                code = 0;
-            } catch (const EZipError &e) {
-                code = e.ZipError ? e.ZipError : 0x4100;
-            } catch (const std::exception &) {
-                code = 0x4100;
-            }
-            if (CopyErrorNumber(code) == ceDecrypt && h.IsEncrypted() && Settings.Password.isEmpty()) {
-                m_cryptPwd.clear();
-                prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
-                continue;
-            }
-            outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
-            break;
-        }
-        report(outcome, code, h.Name, refFile, h.USize, 0, QString(), true, 1);
+        compareZipEntry(*zip, i, AddPathDelimiter(Folder) + ZipName, refFile, 1);
     }
 }
 
 TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mode, int WaitTime, int &StartResult)
 {
     TVerifySettings &S = Settings;
-    m_decryption.reset();
     StartResult = 0;
     QString l = S.Source;
     QString label;
@@ -676,7 +700,15 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
         StartResult = 1;
         return brError;
     }
-    l = AddPathDelimiter(l);
+    TLocalSource source(l);
+    return runVerification(source, Interactive, Quiet, Mode, zipName, WaitTime);
+}
+
+TBuResult TVerifyTool::runVerification(TBackupSource &Src, bool Interactive, bool Quiet, int Mode,
+                                       const QString &ZipName, int WaitTime)
+{
+    TVerifySettings &S = Settings;
+    m_decryption.reset();
     m_age = ToolAgeLimit(S.AgeMode, S.TimeCount, S.Date, Now());
     const int wait = StatusWait(Interactive, Quiet, WaitTime);
     S.Filter.ApplyTo(m_rFilter);
@@ -684,121 +716,126 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
     SetExclusionFilter(m_fFilter, m_masks.FileMask);
     m_examined = m_notFound = m_different = 0;
     m_totalFiles = 0;
-    m_sawFiles = Mode != 0; // an archive is there (checked above)
-    const TDateTime startTime = Now();
-    const QString title = m_loadedTask ? TaskTitle() + QStringLiteral(": ") + ExtractFileName(m_taskFile)
-                                       : gtx("Verifying");
-    Log().BeginLog(title, startTime);
-    Log().InitMail(S.MailMode, WindowTitle(), title, startTime);
-    Log().WriteToLog(1, QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + l);
+    m_sawFiles = Mode != 0; // an archive is there (checked before)
+    m_zipEnc = false;
+    m_lost = false;
+    const QString l = Src.FolderPath(QString());
+    auto where = [&](const QString &Folder) {
+        return Src.IsFtp() ? MakeFtpUrl(S.FtpParams, Src.FolderPath(Folder)) : Src.FolderPath(Folder);
+    };
+    const TToolRunStart start = BeginRun();
+    if (Src.IsFtp())
+        toolftp::LogSecureState(Log(), S.FtpParams, Ftp->TlsActive());
+    const QString dirLine = QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + where(QString());
+    Log().AddToMail(dirLine);
+    Log().WriteToLog(1, dirLine);
+    QString selection = QStringLiteral("  ") + gtx("Selection: ") + m_age.Text;
+    if (m_rFilter.Mode() != fmOff)
+        selection += QStringLiteral(" [") + FilterDescription(m_rFilter) + u']';
+    Log().WriteToLog(1, selection);
     Ui().ResetStop();
-    Ui().ShowProgress(title, gtx("Compare to"), QString(), wait);
+    Ui().ShowProgress(start.Title, gtx("Compare to"), QString(), wait);
 
     bool found = false;
-    auto walkFiles = [&](const QString &backup, const QString &reference) {
-        logCompareHeader(backup, reference, false);
-        m_totalFiles = countFiles(backup);
-        if (m_totalFiles > 0 || holdsFiles(backup))
+    auto walkFiles = [&](const QString &base, const QString &reference) {
+        logCompareHeader(where(base), reference, false);
+        m_totalFiles = countFiles(Src, base);
+        if (m_totalFiles > 0 || holdsFiles(Src, base))
             m_sawFiles = true;
         if (m_totalFiles > 0 && checkReferenceDir(reference))
-            verifyFiles(backup, reference, QString());
+            verifyFiles(Src, base, reference, QString());
     };
     auto walkFolderZips = [&](const QString &reference) {
         logCompareHeader(S.Source, reference, true);
-        if (queryZipPassword(l, zipName) != 1)
+        if (queryZipPassword(l, ZipName) != 1)
             return;
-        m_totalFiles = countZipEntries(l, zipName, QString());
+        m_totalFiles = countZipEntries(l, ZipName, QString());
         if (m_totalFiles > 0 && checkReferenceDir(reference))
-            verifyFolderZips(l, zipName, reference, QString());
+            verifyFolderZips(l, ZipName, reference, QString());
     };
     if (S.Origin) {
         // the location inside a drive folder: its drive letter gives the reference
-        const QStringList parts = RemovePathDelimiter(l).split(u'\\');
-        QString reference;
-        for (int i = 1; i < parts.size(); ++i) {
-            if (!MatchesFileMask(parts.at(i), S.DriveId))
-                continue;
-            const QChar letter = DriveLetterFromFolder(parts.at(i), S.DriveId);
-            if (!letter.isLetter())
-                continue;
-            reference = QString(letter.toUpper()) + QStringLiteral(":\\") + parts.mid(i + 1).join(u'\\');
-            break;
-        }
+        const QString reference = Src.DriveTarget(S.DriveId);
         if (!reference.isEmpty()) {
             found = true;
             if (Mode == 0)
-                walkFiles(l, reference);
+                walkFiles(QString(), reference);
             else
                 walkFolderZips(AddPathDelimiter(reference));
         } else if (Mode == 0) {
-            for (const DirEntry &d : ListFolder(l, S.DriveId + QStringLiteral(".*"))) {
-                if (Ui().Stopped())
+            // drive folders below the location
+            TSourceFolder root;
+            QString error;
+            Src.List(QString(), root, error);
+            for (const TSourceEntry &d : std::as_const(root.Dirs)) {
+                if (Ui().Stopped() || Src.Lost())
                     break;
-                const QChar letter = DriveLetterFromFolder(d.name, S.DriveId);
-                if (!d.isDir() || !letter.isLetter())
+                const QChar letter = DriveLetterFromFolder(d.Name, S.DriveId);
+                if (!MatchesFileMask(d.Name, S.DriveId) || !letter.isLetter())
                     continue;
                 found = true;
-                walkFiles(l + d.name + u'\\', QString(letter.toUpper()) + QStringLiteral(":\\"));
+                walkFiles(d.Name, QString(letter.toUpper()) + QStringLiteral(":\\"));
             }
         }
     } else {
         found = true;
         if (Mode == 0)
-            walkFiles(l, S.DestDir);
+            walkFiles(QString(), S.DestDir);
         else if (Mode == 1)
             walkFolderZips(AddPathDelimiter(S.DestDir));
         else {
             logCompareHeader(S.Source, S.DestDir, true);
             if (checkReferenceDir(S.DestDir))
-                verifyZipArchive(l, zipName, S.DestDir);
+                verifyZipArchive(l, ZipName, S.DestDir);
         }
     }
+    m_lost = Src.Lost();
+    Src.Disconnect();
 
-    // end of the run
-    int statusCode = 2;
-    QString status;
-    bool errorFlag = true;
+    return finishVerification(start, found, Interactive, wait);
+}
+
+TBuResult TVerifyTool::finishVerification(const TToolRunStart &Start, bool Found, bool Interactive, int Wait)
+{
+    TToolRunEnd end;
+    end.StatusCode = 2;
     const QString examinedText = verifiedText(m_examined);
-    if (found && m_notFound + m_different > 0) {
-        status = SafeFormat(gtx("%s during verification"),
-                            CountPhrase("", "1 error", "%u errors", m_notFound + m_different));
-        statusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), examinedText,
-                                     ErrorSummaryText(m_notFound, m_different), 0x0000FF, wait);
+    if (Found && m_notFound + m_different > 0) {
+        end.Status = SafeFormat(gtx("%s during verification"),
+                                CountPhrase("", "1 error", "%u errors", m_notFound + m_different));
+        end.StatusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), examinedText,
+                                         m_lost ? toolftp::ConnectionLostText()
+                                                   : ErrorSummaryText(m_notFound, m_different),
+                                         0x0000FF, Wait);
         SetResultCode(4);
-    } else if (found && Ui().Stopped()) {
+    } else if (Found && Ui().Stopped()) {
         Ui().CloseProgress();
-        status = gtx("Canceled by user");
+        end.Status = gtx("Canceled by user");
         SetResultCode(5);
-    } else if (emptyLocation(found)) {
-        // a location without any file (an empty or unmounted folder) verifies nothing: no success
-        statusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), gtx("No files found"), QString(),
-                                     0x0000FF, wait);
-        status = gtx("Verification failed") + QStringLiteral(" - ") + gtx("No files found");
+    } else if (emptyLocation(Found)) {
+        // a location without any file (an empty or unmounted folder, an empty server directory)
+        // verifies nothing: no success
+        end.StatusCode = Ui().ShowStatus(tsError, gtx("Verification completed"), gtx("No files found"), QString(),
+                                         0x0000FF, Wait);
+        end.Status = gtx("Verification failed") + QStringLiteral(" - ") + gtx("No files found");
         SetResultCode(3);
-    } else if (found) {
-        statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"),
-                                     m_examined > 0 ? examinedText : gtx("No files found"),
-                                     m_examined > 0 ? gtx("No errors") : QString(), 0x00A07000, wait);
-        status = gtx("OK");
-        errorFlag = false;
+    } else if (Found) {
+        end.StatusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"),
+                                         m_examined > 0 ? examinedText : gtx("No files found"),
+                                         m_examined > 0 ? gtx("No errors") : QString(), 0x00A07000, Wait);
+        end.Status = gtx("OK");
+        end.ErrorFlag = false;
     } else {
         const QString none = gtx("No information found concerning with which source the files are to be compared!");
-        statusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"), none, QString(), 0x00A07000, wait);
-        status = gtx("Verification failed") + QStringLiteral(" - ") + none;
+        end.StatusCode = Ui().ShowStatus(tsOK, gtx("Verification completed"), none, QString(), 0x00A07000, Wait);
+        end.Status = gtx("Verification failed") + QStringLiteral(" - ") + none;
         SetResultCode(4); // nothing could be verified: never a success
     }
-    Log().WriteErrorSummary();
-    const QString end = QStringLiteral("  ==> ") + gtx("End") + QStringLiteral(": ") + DateTimeToStr(Now());
-    Log().AddToMail(end);
-    Log().WriteToLog(1, end);
-    const QString statusLine = QStringLiteral("  ") + gtx("Status: ") + status + QStringLiteral(" (") + examinedText + u')';
-    Log().WriteToLog(1, statusLine);
-    if (statusCode & 0x100)
-        Log().FlushLogFile();
-    Log().SendMail(S.MailData, S.MailMode, startTime, Now(), m_taskFile, SubjectPrefix(), statusLine,
-                   QStringLiteral("  ") + gtx("Status: ") + status, errorFlag, Interactive);
+    end.StatusLine = QStringLiteral("  ") + gtx("Status: ") + end.Status + QStringLiteral(" (") + examinedText + u')';
+    end.MailLine = end.StatusLine;
+    FinishRun(Start, end, Interactive);
     m_decryption.reset();
-    return ToolResultOf(statusCode);
+    return ToolResultOf(end.StatusCode);
 }
 
 TToolRunResult RunVerifyTaskFile(const TRunRequest &Request, const TToolRunOptions &Options)

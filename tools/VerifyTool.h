@@ -1,6 +1,6 @@
-// The verify tool's engine: comparing a local or network backup (separated files, zip archives
-// per folder, one zip archive) with its source or a selected folder, and the unattended run of a
-// verify task file.
+// The verify tool's engine: comparing a backup (separately stored files in a local or network
+// folder or a directory of an FTP server; zip archives per folder or one zip archive in a local or
+// network folder) with its source or a selected folder, and the unattended run of a verify task file.
 #pragma once
 
 #include "tools/RestoreTool.h"
@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class TBackupSource;
 class TEncryption;
 class TZipRead;
 
@@ -26,9 +27,6 @@ public:
     // folder missing (the result is then brError and nothing is logged).
     TBuResult RunLocalVerification(bool Interactive, bool Quiet, int Mode, int WaitTime, int &StartResult);
 
-    // One verification of separately stored files in the remote directory of the FTP settings,
-    // with the log open and Ftp connected there; the connection is closed at the end.
-    TBuResult RunFtpVerification(bool Interactive, bool Quiet, int WaitTime);
     // The client of an FTP run: opened by the run of a task file (or by the window), freed after it.
     std::unique_ptr<TExtFtp> Ftp;
 
@@ -42,22 +40,30 @@ protected:
     QString TaskLogName() const override { return Settings.LogName; }
     TMailMode TaskMailMode() const override { return Settings.MailMode; }
     const TMailData &TaskMailData() const override { return Settings.MailData; }
-    int DefaultLogMode() const override;
-    QString WindowTitle() const override;
-    QString TaskTitle() const override;
-    QString SubjectPrefix() const override;
     TBuResult Run(bool Interactive, bool Quiet, int WaitTime, QString &Message) override;
+    // The end of a run: status window, result code, closing lines and mail.
+    TBuResult finishVerification(const TToolRunStart &Start, bool Found, bool Interactive, int Wait);
     bool TaskDamaged() const override { return Settings.Damaged; }
 
 private:
     enum Outcome { oVerified, oDifferent, oNotFound, oSkipped, oCanceled, oNoPassword };
 
-    void verifyFiles(const QString &Backup, const QString &Reference, const QString &SubPath);
-    int countFiles(const QString &Folder);
+    // One verification over a backup location (Mode: 0 separately stored files, 1 zip archives
+    // per folder, 2 one zip archive ZipName; the last two in local folders only), log open.
+    TBuResult runVerification(TBackupSource &Src, bool Interactive, bool Quiet, int Mode, const QString &ZipName,
+                              int WaitTime);
+    // The separately stored files of the folder Base\Rel of the location against Reference\Rel.
+    void verifyFiles(TBackupSource &Src, const QString &Base, const QString &Reference, const QString &Rel);
+    int countFiles(TBackupSource &Src, const QString &Folder);
+    bool holdsFiles(TBackupSource &Src, const QString &Folder);
+    // The connection is alive or restored in Folder; else the run stops with the connection lost
+    // (one error of the run).
+    bool sourceAlive(TBackupSource &Src, const QString &Folder);
     int queryZipPassword(const QString &Folder, const QString &ZipName);
     void verifyFolderZips(const QString &Backup, const QString &ZipName, const QString &Reference,
                           const QString &SubPath);
     void verifyZipArchive(const QString &Folder, const QString &ZipName, const QString &Reference);
+    void compareZipEntry(TZipRead &Zip, int Index, const QString &Archive, const QString &RefFile, int ErrorLevel);
     int countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath);
     bool openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive, const QString &ZipName);
     // The password step: 0 go on, 1 skipped, 2 cancelled, 3 nobody could give the password.
@@ -68,12 +74,6 @@ private:
     void logCompareHeader(const QString &What, const QString &With, bool IsZip);
     void progress();
     bool selectedName(const QString &Name, qint64 Time) const;
-    void verifyFtpFiles(const QString &Reference, const QString &LocalSub, const QString &RemoteSub);
-    int countFtpFiles();
-    // The connection is alive or restored in Dir; else the run stops with the connection lost.
-    bool ftpAlive(const QString &Dir);
-    void reportFtp(Outcome O, quint32 Code, const QString &Name, const QString &RefFile, qint64 Size,
-                   const QString &FtpText);
 
     TAgeLimit m_age;
     TTextFilter m_rFilter{true, true};
@@ -86,15 +86,15 @@ private:
     int m_notFound = 0;
     int m_different = 0;
     int m_totalFiles = 0;
-    bool m_loadedTask = false;
-    bool m_zipEnc = false;
+    bool m_zipEnc = false; // a copy of a server, known by its ending only, proved encrypted
     bool m_sawFiles = false; // the backup location held any file at all
-    bool holdsFiles(const QString &Folder);
-    bool ftpHoldsFiles();
     // The end of a run that compared nothing because the location holds no file.
     bool emptyLocation(bool Found) const { return Found && m_examined == 0 && !m_sawFiles; }
-    bool m_ftpLost = false;
+    bool m_lost = false; // the connection to the location was lost
 };
+
+// The texts of the verify tool.
+TToolTexts VerifyTexts();
 
 // The unattended run of a verify task file ("orvane /verify x.vfj").
 TToolRunResult RunVerifyTaskFile(const TRunRequest &Request, const TToolRunOptions &Options = {});

@@ -14,7 +14,7 @@
 #include "support/TestSupport.h"
 #include "tasks/TaskFile.h"
 #include "tools/ToolServices.h"
-#include "tools/ToolTasks.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDateTime>
 #include <QDir>

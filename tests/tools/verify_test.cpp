@@ -111,18 +111,7 @@ TEST_F(Verify, DriveFoldersGiveTheReference)
     EXPECT_TRUE(hasLine(log(), QStringLiteral("Verification failed - No information found")));
 }
 
-TEST_F(Verify, SecurityCopiesAndFoldersAreLeftOut)
-{
-    makeSource();
-    backupTree(Form::Plain, QStringLiteral("E:\\Bak\\"));
-    write(QStringLiteral("E:\\Bak\\a.bak.txt"), "an old version");
-    write(QStringLiteral("E:\\Bak\\a.sync.txt"), "removed by synchronisation");
-    write(QStringLiteral("E:\\Bak\\~bak\\x.txt"), "in a security folder");
-    TVerifySettings s = settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Data"));
-    s.BakSec.DirPrefix = QStringLiteral("~bak");
-    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
-    EXPECT_TRUE(hasLine(log(), QStringLiteral("(3 files verified)")));
-}
+// Security copies left out: verify_sources_peer_test.cpp, over both kinds of location.
 
 TEST_F(Verify, ZipArchivesSingleAndPerFolder)
 {

@@ -1,0 +1,281 @@
+#include "tools/BackupSource.h"
+
+#include "foundation/DateTimeUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Destinations.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/WinShell.h"
+#include "platform/WinAttributes.h"
+#include "tools/ToolFtp.h"
+#include "transfer/BackupFileInfo.h"
+#include "transfer/CompareThread.h"
+#include "transfer/ExtFtp.h"
+#include "transfer/FtpThreads.h"
+#include "transfer/FtpUtils.h"
+#include "transfer/ZipUtils.h"
+
+using namespace toolfiles;
+
+namespace {
+
+constexpr int kBufSize = 65536;
+
+QString joinSub(const QString &Sub, QChar Sep)
+{
+    QString s = Sub;
+    s.replace(u'\\', Sep);
+    return s;
+}
+
+} // namespace
+
+TBackupSource::~TBackupSource() = default;
+
+// ---- A local or network folder ------------------------------------------------------------------
+
+TLocalSource::TLocalSource(const QString &Folder) : m_root(AddPathDelimiter(Folder))
+{
+}
+
+QString TLocalSource::FolderPath(const QString &Sub) const
+{
+    return Sub.isEmpty() ? m_root : AddPathDelimiter(m_root + Sub);
+}
+
+QString TLocalSource::FilePath(const QString &Sub, const QString &Name) const
+{
+    return FolderPath(Sub) + Name;
+}
+
+bool TLocalSource::List(const QString &Sub, TSourceFolder &Folder, QString &Error)
+{
+    Folder = TSourceFolder();
+    quint32 error = 0;
+    const QString folder = FolderPath(Sub);
+    const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &error);
+    if (error != 0) {
+        Error = ListingErrorText(folder, error);
+        return false;
+    }
+    for (const DirEntry &e : entries) {
+        TSourceEntry s{e.name, e.isLink(), e.attr, e.size, UnixOf(e.writeTime), LocalOf(e.writeTime)};
+        (e.isDir() ? Folder.Dirs : Folder.Files).append(s);
+    }
+    return true;
+}
+
+bool TLocalSource::IsLinkedFolder(const QString &Sub) const
+{
+    return toolfiles::IsLinkedFolder(FolderPath(Sub));
+}
+
+bool TLocalSource::ReadStoredForm(const QString &Sub, const QString &Name, StoredFile &Form)
+{
+    Form = RecogniseStoredFile(FilePath(Sub, Name), true, true);
+    return true;
+}
+
+bool TLocalSource::ReadHeader(const QString &Sub, const QString &Name, TGzFileInfo &Info, bool &Zip)
+{
+    const QString path = FilePath(Sub, Name);
+    const QString lower = Name.toLower();
+    Zip = lower.endsWith(QLatin1String(".zip"));
+    if (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))
+        return GetGzFileInfo(path, Info);
+    return Zip && GetZipFileInfo(path, Info) == 0;
+}
+
+std::unique_ptr<TCopyThread> TLocalSource::OpenCompare(const QString &Sub, const TSourceEntry &File,
+                                                       const QString &RefFile, TEncryption *Decryption, bool Packed,
+                                                       bool Zip)
+{
+    return std::make_unique<TCompareThread>(FilePath(Sub, File.Name), RefFile, Decryption, Packed && !Zip, Zip, true,
+                                            kBufSize);
+}
+
+QString TLocalSource::WorkerErrorText(TCopyThread &Worker) const
+{
+    return Worker.SysErrorMsg();
+}
+
+bool TLocalSource::Delete(const QString &Sub, const QString &Name, bool ToTrash, QString &Error)
+{
+    const QString path = FilePath(Sub, Name);
+    const quint32 err = ToTrash ? quint32(ShellDeleteFile(0, path, true, true)) : quint32(XlDeleteFile(path, true));
+    if (err != 0)
+        Error = SystemErrorText(err);
+    return err == 0;
+}
+
+bool TLocalSource::RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error)
+{
+    const QString path = RemovePathDelimiter(FolderPath(Sub));
+    NotEmpty = false;
+    if (toolfiles::IsLinkedFolder(path)) {
+        // the link goes, never what it points to
+        if (XlRemoveDir(path) == 0 || XlDeleteFile(path, true) == 0)
+            return true;
+    }
+    const quint32 a = win::getFileAttributes(path);
+    const bool ro = a != win::InvalidFileAttributes && (a & win::FileAttributeReadOnly);
+    if (ro)
+        win::setFileAttributes(path, a & ~(win::FileAttributeReadOnly | win::FileAttributeDirectory));
+    const int err = XlRemoveDir(path);
+    if (err == 0)
+        return true;
+    if (ro)
+        win::setFileAttributes(path, a & ~win::FileAttributeDirectory);
+    NotEmpty = err == 145;
+    Error = SystemErrorText(quint32(err));
+    return false;
+}
+
+bool TLocalSource::TrashFolder(const QString &Sub, int &Files, QString &Error)
+{
+    const QString path = FolderPath(Sub);
+    Files = toolfiles::IsLinkedFolder(path) ? 0 : CountDirectoryFiles(RemovePathDelimiter(path), true, QString());
+    const HRESULT r = toolfiles::IsLinkedFolder(path) ? ShellDeleteFile(0, RemovePathDelimiter(path), true, true)
+                                                      : ShellDeleteDir(0, path, true, true);
+    if (r != 0) {
+        Error = SystemErrorText(quint32(r));
+        Files = 0;
+    }
+    return r == 0;
+}
+
+QString TLocalSource::DriveTarget(const QString &DriveId) const
+{
+    // the first part of the path is the drive itself
+    const QStringList parts = RemovePathDelimiter(m_root).split(u'\\');
+    for (int i = 1; i < parts.size(); ++i) {
+        if (!MatchesFileMask(parts.at(i), DriveId))
+            continue;
+        const QChar letter = DriveLetterFromFolder(parts.at(i), DriveId);
+        if (letter.isLetter())
+            return QString(letter.toUpper()) + QStringLiteral(":\\") + parts.mid(i + 1).join(u'\\');
+    }
+    return QString();
+}
+
+// ---- A directory of an FTP server ---------------------------------------------------------------
+
+TFtpSource::TFtpSource(TExtFtp &Ftp, const TFtpParams &Params, TToolUi &Ui)
+    : m_ftp(Ftp), m_params(Params), m_ui(Ui), m_root(Ftp.CurrentDir())
+{
+}
+
+QString TFtpSource::RemoteDir(const QString &Sub) const
+{
+    return Sub.isEmpty() ? m_root : IncludeTrailingSlash(m_root) + joinSub(Sub, u'/');
+}
+
+QString TFtpSource::FolderPath(const QString &Sub) const
+{
+    return RemoteDir(Sub);
+}
+
+QString TFtpSource::FilePath(const QString &Sub, const QString &Name) const
+{
+    return IncludeTrailingSlash(RemoteDir(Sub)) + Name;
+}
+
+bool TFtpSource::enter(const QString &Sub)
+{
+    const QString dir = RemoteDir(Sub);
+    return m_ftp.CurrentDir() == dir || m_ftp.ChangeToDir(dir);
+}
+
+bool TFtpSource::List(const QString &Sub, TSourceFolder &Folder, QString &Error)
+{
+    Folder = TSourceFolder();
+    if (m_lost || !enter(Sub)) {
+        Error = m_lost ? toolftp::ConnectionLostText() : m_ftp.GetIndyError();
+        if (!m_lost)
+            KeepAlive(QString()); // a folder that cannot be entered may be a lost connection
+        return false;
+    }
+    TFileList files;
+    TDirectoryList dirs;
+    if (!m_ftp.GetFileList(files) || !m_ftp.GetDirList(dirs)) {
+        // read again once over a restored connection
+        if (!KeepAlive(Sub) || !m_ftp.GetFileList(files) || !m_ftp.GetDirList(dirs)) {
+            Error = m_lost ? toolftp::ConnectionLostText() : m_ftp.GetIndyError();
+            return false;
+        }
+    }
+    auto entry = [](const TFtpFileInfo &f) {
+        return TSourceEntry{f.FFileName, false, 0, f.FSize, toolftp::ListUnixTime(f), toolftp::ListLocalTime(f)};
+    };
+    for (int i = 0; i < files.Count(); ++i)
+        Folder.Files.append(entry(*files.Objects(i)));
+    for (int i = 0; i < dirs.Count(); ++i)
+        Folder.Dirs.append(entry(*dirs.Objects(i)));
+    return true;
+}
+
+std::unique_ptr<TCopyThread> TFtpSource::OpenCompare(const QString &Sub, const TSourceEntry &File,
+                                                     const QString &RefFile, TEncryption *Decryption, bool Packed,
+                                                     bool Zip)
+{
+    enter(Sub);
+    return std::make_unique<TCompareFtpThread>(&m_ftp, File.Name, RefFile, File.Size, Decryption, Packed,
+                                               Packed && Zip, true, kBufSize);
+}
+
+QString TFtpSource::WorkerErrorText(TCopyThread &) const
+{
+    return m_ftp.GetIndyError();
+}
+
+bool TFtpSource::Delete(const QString &Sub, const QString &Name, bool, QString &Error)
+{
+    // a file is deleted by name in the folder it was listed in: when that folder cannot be
+    // entered, nothing of it is touched
+    if (!enter(Sub) || !m_ftp.DeleteFile(Name, true)) {
+        Error = m_ftp.GetIndyError();
+        return false;
+    }
+    return true;
+}
+
+bool TFtpSource::RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error)
+{
+    NotEmpty = false;
+    // from the parent: a server may refuse to remove the directory it stands in
+    const int cut = int(Sub.lastIndexOf(u'\\'));
+    if (Sub.isEmpty())
+        m_ftp.ChangeToDir(IncludeTrailingSlash(m_root) + QStringLiteral(".."));
+    else
+        enter(cut < 0 ? QString() : Sub.left(cut));
+    if (!m_ftp.DeleteDir(RemoteDir(Sub))) {
+        Error = m_ftp.GetIndyError();
+        return false;
+    }
+    return true;
+}
+
+bool TFtpSource::Connect()
+{
+    if (!toolftp::Reconnect(m_ftp, m_params))
+        return false;
+    m_root = m_ftp.CurrentDir();
+    return true;
+}
+
+void TFtpSource::Disconnect()
+{
+    toolftp::Disconnect(m_ftp);
+}
+
+bool TFtpSource::KeepAlive(const QString &Sub)
+{
+    return toolftp::KeepAlive(m_ftp, RemoteDir(Sub), false, m_lost, m_ui);
+}
+
+QString TFtpSource::DriveTarget(const QString &DriveId) const
+{
+    const QString dir = IncludeLeadingSlash(m_params.Directory);
+    return toolftp::PathInDriveFolder(dir, DriveId) ? toolftp::DriveTargetOfPath(dir, DriveId) : QString();
+}

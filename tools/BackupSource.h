@@ -1,0 +1,163 @@
+// Where the restore, verify and clean-up tools read a backup from: a local or network folder, or a
+// directory of an FTP server. The tools walk one of these the same way; what differs is the
+// medium (a server cannot read a gzip header without a download, a connection can be lost).
+#pragma once
+
+#include "foundation/FormatSettings.h"
+#include "tools/ToolFiles.h"
+#include "transfer/FtpParams.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class TCopyThread;
+class TEncryption;
+class TExtFtp;
+class TToolUi;
+
+// One entry of a folder of a backup.
+struct TSourceEntry
+{
+    QString Name;
+    bool Link = false;        // a junction or symbolic link (local folders)
+    quint32 Attr = 0;         // the attributes (local folders)
+    qint64 Size = 0;
+    qint64 UnixTime = 0;      // last write, seconds since 1970
+    TDateTime LocalTime = 0;  // the same as local time, for the lists
+};
+
+// The files and subfolders of one folder.
+struct TSourceFolder
+{
+    QList<TSourceEntry> Files;
+    QList<TSourceEntry> Dirs;
+};
+
+// A folder of the backup is named by its path below the location, its parts joined by "\"
+// (empty: the location itself).
+class TBackupSource
+{
+public:
+    virtual ~TBackupSource();
+
+    virtual bool IsFtp() const = 0;
+    // The folder or file as the log and the progress window show it: "E:\Bak\sub\" and
+    // "E:\Bak\sub\a.txt", or "/bak/sub" and "/bak/sub/a.txt".
+    virtual QString FolderPath(const QString &Sub) const = 0;
+    virtual QString FilePath(const QString &Sub, const QString &Name) const = 0;
+    // list: the entries of a folder (on a server it becomes the current directory). False when it
+    // cannot be read or entered: Error says why.
+    virtual bool List(const QString &Sub, TSourceFolder &Folder, QString &Error) = 0;
+    // The folder is a link: it is never walked.
+    virtual bool IsLinkedFolder(const QString &Sub) const = 0;
+    // How a stored file is kept, read from its header. False when the medium cannot read a header
+    // without a download: the caller goes by the file's ending.
+    virtual bool ReadStoredForm(const QString &Sub, const QString &Name, toolfiles::StoredFile &Form) = 0;
+    // The medium reads a copy's header without a download.
+    virtual bool ReadsHeaders() const = 0;
+    // The header facts of a gzip or zip file whatever it holds (Zip: it is a zip file). False
+    // when it has none that can be read, or the medium cannot read headers.
+    virtual bool ReadHeader(const QString &Sub, const QString &Name, TGzFileInfo &Info, bool &Zip) = 0;
+    // open for compare: a worker (not started) that compares the stored file with a local file.
+    // Packed: a gzip or zip copy (Zip: the zip one).
+    virtual std::unique_ptr<TCopyThread> OpenCompare(const QString &Sub, const TSourceEntry &File,
+                                                     const QString &RefFile, TEncryption *Decryption, bool Packed,
+                                                     bool Zip) = 0;
+    // The detail text of a worker that failed.
+    virtual QString WorkerErrorText(TCopyThread &Worker) const = 0;
+    // delete: a file of a folder. False with the error text.
+    virtual bool Delete(const QString &Sub, const QString &Name, bool ToTrash, QString &Error) = 0;
+    // Removes an empty folder (a link: the link, never what it points to). False with the error
+    // text; NotEmpty: the folder still holds something.
+    virtual bool RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error) = 0;
+    // The medium has a trash (the user's Recycle Bin): files and folders can be moved there.
+    virtual bool HasTrash() const = 0;
+    // Moves a folder with its files into the trash; Files: how many files it held.
+    virtual bool TrashFolder(const QString &Sub, int &Files, QString &Error) = 0;
+    // connect: connects again for the phase after the confirmation (the scan's connection is
+    // closed before it). False when that fails.
+    virtual bool Connect() = 0;
+    virtual void Disconnect() = 0;
+    // The connection is alive, or restored standing in Sub. A connection that cannot be restored
+    // is lost for the rest of the run: the progress window says so and the run is stopped.
+    virtual bool KeepAlive(const QString &Sub) = 0;
+    virtual bool Lost() const = 0;
+    // The drive folder the location lies in gives the origin of its files: "C:\Data" for
+    // ".../DrvC/Data" with the drive id "Drv?". Empty when it lies in none.
+    virtual QString DriveTarget(const QString &DriveId) const = 0;
+};
+
+// A local or network folder.
+class TLocalSource : public TBackupSource
+{
+public:
+    explicit TLocalSource(const QString &Folder);
+
+    bool IsFtp() const override { return false; }
+    QString FolderPath(const QString &Sub) const override;
+    QString FilePath(const QString &Sub, const QString &Name) const override;
+    bool List(const QString &Sub, TSourceFolder &Folder, QString &Error) override;
+    bool IsLinkedFolder(const QString &Sub) const override;
+    bool ReadStoredForm(const QString &Sub, const QString &Name, toolfiles::StoredFile &Form) override;
+    bool ReadsHeaders() const override { return true; }
+    bool ReadHeader(const QString &Sub, const QString &Name, TGzFileInfo &Info, bool &Zip) override;
+    bool RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error) override;
+    bool HasTrash() const override { return true; }
+    bool TrashFolder(const QString &Sub, int &Files, QString &Error) override;
+    std::unique_ptr<TCopyThread> OpenCompare(const QString &Sub, const TSourceEntry &File, const QString &RefFile,
+                                             TEncryption *Decryption, bool Packed, bool Zip) override;
+    QString WorkerErrorText(TCopyThread &Worker) const override;
+    bool Delete(const QString &Sub, const QString &Name, bool ToTrash, QString &Error) override;
+    bool Connect() override { return true; }
+    void Disconnect() override {}
+    bool KeepAlive(const QString &) override { return true; }
+    bool Lost() const override { return false; }
+    QString DriveTarget(const QString &DriveId) const override;
+
+private:
+    QString m_root; // with a trailing "\"
+};
+
+// A directory of an FTP server, over a connected client standing in the directory of Params.
+class TFtpSource : public TBackupSource
+{
+public:
+    TFtpSource(TExtFtp &Ftp, const TFtpParams &Params, TToolUi &Ui);
+
+    bool IsFtp() const override { return true; }
+    QString FolderPath(const QString &Sub) const override;
+    QString FilePath(const QString &Sub, const QString &Name) const override;
+    bool List(const QString &Sub, TSourceFolder &Folder, QString &Error) override;
+    bool IsLinkedFolder(const QString &) const override { return false; }
+    bool ReadStoredForm(const QString &, const QString &, toolfiles::StoredFile &) override { return false; }
+    bool ReadsHeaders() const override { return false; }
+    bool ReadHeader(const QString &, const QString &, TGzFileInfo &, bool &) override { return false; }
+    bool RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error) override;
+    bool HasTrash() const override { return false; }
+    bool TrashFolder(const QString &, int &, QString &) override { return false; }
+    std::unique_ptr<TCopyThread> OpenCompare(const QString &Sub, const TSourceEntry &File, const QString &RefFile,
+                                             TEncryption *Decryption, bool Packed, bool Zip) override;
+    QString WorkerErrorText(TCopyThread &Worker) const override;
+    bool Delete(const QString &Sub, const QString &Name, bool ToTrash, QString &Error) override;
+    bool Connect() override;
+    void Disconnect() override;
+    bool KeepAlive(const QString &Sub) override;
+    bool Lost() const override { return m_lost; }
+    QString DriveTarget(const QString &DriveId) const override;
+
+    TExtFtp &Client() { return m_ftp; }
+    // The absolute remote directory of a folder.
+    QString RemoteDir(const QString &Sub) const;
+
+private:
+    // Makes Sub the current directory (nothing is sent when it already is).
+    bool enter(const QString &Sub);
+
+    TExtFtp &m_ftp;
+    TFtpParams m_params;
+    TToolUi &m_ui;
+    QString m_root; // the directory the run started in
+    bool m_lost = false;
+};
