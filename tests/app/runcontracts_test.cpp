@@ -79,7 +79,7 @@ protected:
         task.ResetTask();
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("E:\\backup");
-        s.DestMode = dmOneDir;
+        s.DestMode = StorageModes::OneDir;
         s.TaskBufferSize = 65536;
         s.TaskProtMode = 3;
         s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");

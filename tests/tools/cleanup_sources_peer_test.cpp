@@ -40,7 +40,7 @@ protected:
     {
         const QString task = QStringLiteral("C:\\Tasks\\c.cuj");
         EXPECT_TRUE(SaveCleanupTask(task, s));
-        return RunCleanupTaskFile(task, options(&log)).ExitCode;
+        return RunCleanupTaskFile(ToolRequest(task), options(&log)).ExitCode;
     }
 };
 

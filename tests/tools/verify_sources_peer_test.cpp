@@ -36,7 +36,7 @@ protected:
     {
         const QString task = QStringLiteral("C:\\Tasks\\v.vfj");
         EXPECT_TRUE(SaveVerifyTask(task, s));
-        return RunVerifyTaskFile(task, options(&log)).ExitCode;
+        return RunVerifyTaskFile(ToolRequest(task), options(&log)).ExitCode;
     }
 
     bool started = false;
