@@ -13,6 +13,7 @@
 #include "DestFileOps.h"
 #include "LogService.h"
 #include "RunDisplay.h"
+#include "WalkDest.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
@@ -81,10 +82,6 @@ struct TPendingCopy
     bool Queued = false;
     bool GaveUp = false; // its worker timed out and was given up while another copy was waited for
 };
-
-// The stored copies found in one destination folder (one listing per folder), by name
-// without regard to case.
-using TDestListing = QHash<QString, TFileInfo>;
 
 // Run options that come from the command line of the program.
 struct TRunOptions
@@ -245,13 +242,22 @@ private:
     friend class TFtpDest;
     friend class TZipDest; // the zip destinations work inside the walk and the entry loop
 
-    // The walk.
-    void walkFolder(QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot, TFileTimestamps DirTimes,
-                    quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
-    // 0 go on, 1 abort the folder, 2 retry.
-    int processFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                    const TStoredNames &Names, TDestListing &Listing, bool &DestListed,
-                    bool &ArchivePending, TExtensionList &Entry);
+    // The local destination of the walk (a folder, with the zip archives built there).
+    class TLocalDest;
+    // The one walk, over a local or an FTP destination.
+    void walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry);
+    void walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
+                    TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
+    // One file of a folder the walk takes files from: 0 go on, 1 the walk ends, 3 skip the folder's other files.
+    int walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
+                 const TStoredNames &Names, bool &ArchivePending, TExtensionList &Entry);
+    // A file the destination holds up to date: its archive bit cleared where the run does that,
+    // the log lines, the counters. ArchiveSkip: it was skipped for its archive bit.
+    void fileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
+                      TDateTime DestTime, bool &ArchivePending);
+    // The local destination's decision and copy of one file (see TWalkDest::ProcessFile).
+    int processFile(TWalkFolder &F, const TFileInfo &Info, const QString &Rel, bool &ArchivePending,
+                    const TStoredNames &Names);
     // True: a file of this size is copied by a worker of the run's queue.
     bool queuesCopy(qint64 Size) const;
     static constexpr size_t MaxQueuedCopies = 32;
