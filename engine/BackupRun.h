@@ -296,6 +296,14 @@ private:
     int checkVolume(const QString &Path, const QString &VolName, bool Prompt, QString &FullPath, QString &Drive,
                     QString &RelPath);
     bool isOutsideOtherEntries(const QString &Dir, int Index) const;
+    // Whether the destination folder of entry Index may be cleared: not when the entry's source
+    // lies in another entry's, nor when the folder holds or lies in what an earlier entry of
+    // this run wrote (Folder in the form of the run's written folders). Logs why not.
+    bool mayClearEntryFolder(int Index, const QString &Source, const QString &Folder, const QString &Shown);
+    // Whether the destination folder of an entry may be synchronised with its source: the source
+    // root can be judged, and a folder shared with an earlier entry of this run matches it as its
+    // source does. Logs why not (an unusable source is an error of the run).
+    bool maySynchronise(const QString &SourcePath, const QString &DestFolder, const QString &Shown);
     QString copyProgressText() const;
     QString entryDestination(const QString &Drive, const QString &RelPath) const;
     void mail(const QString &Line) { m_ctx.Host.AddToMail(Line); }
@@ -322,6 +330,8 @@ private:
     TRunDisplay &m_display;
     TBackupHost &m_host;
     TDestFileOps m_ops;
+    // The destination folders the entries of this run wrote so far (remote ones in "\\" form).
+    QStringList m_writtenDests;
     QString m_taskFile;
     QString m_firstVolume;
     int m_autoIndex = 0;

@@ -51,7 +51,6 @@ QString nameOf(const QString &path)
     return p >= 0 ? path.mid(p + 1) : path;
 }
 
-
 } // namespace
 
 // ---- the decision table ------------------------------------------------------------------------

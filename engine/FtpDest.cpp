@@ -311,12 +311,10 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
 
     const int snapErrors = R.ErrorCount, snapProcessed = R.FilesProcessed, snapCopied = R.FilesCopied;
     const qint64 snapBytes = R.BytesProcessed;
-    if (R.ClearDest) {
-        if (!R.isOutsideOtherEntries(Source, Index)) {
-            const QString text = SafeFormat(rsOverlapping(), shown);
-            R.mail(QStringLiteral("  *** ") + text);
-            log.WriteErrorToLog(llShort, kB, text);
-        } else if (!R.UseArchive || int(R.StartTime) > int(R.DestStamp)) {
+    // The remote folder in the form of the run's written folders.
+    const QString written = QString(ftpDir).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (R.ClearDest && R.mayClearEntryFolder(Index, Source, written, shown)) {
+        if (!R.UseArchive || int(R.StartTime) > int(R.DestStamp)) {
             R.m_display.UpdatePrompt(rsIsBeingDeleted(), shown, 0);
             int deleted = 0;
             const bool ok = m_ftp->DeleteTree(ftpDir, true, deleted);
@@ -363,6 +361,8 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
     } else {
         R.walkEntry(*this, Source, ftpDir, Entry);
     }
+    R.m_writtenDests.append(written);
+    R.EntryFolders.append({written, Source});
 
     if (R.BuStatus == bsOK || R.BuStatus == bsFull) {
         Entry.ICount = R.FilesProcessed - snapProcessed;
@@ -381,6 +381,7 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
     if (R.BuStatus == bsOK && R.SyncAllowed && !S.SyncBefore && !R.ClearDest) {
         if (R.ErrorCount > snapErrors) {
             // Files of this entry failed: its remote folder is not trimmed to the source this time.
+            R.logSyncSkipped();
             R.SyncWarning = true;
         } else if (!RunFtpSync(Entry, Source, sub, ftpDir)) {
             R.SyncWarning = true;
