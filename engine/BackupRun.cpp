@@ -813,6 +813,19 @@ bool TBackupRun::isOutsideOtherEntries(const QString &Dir, int Index) const
     return true;
 }
 
+bool TBackupRun::mayClearEntryFolder(int Index, const QString &Source, const QString &Folder, const QString &Shown)
+{
+    const bool written = std::any_of(m_writtenDests.cbegin(), m_writtenDests.cend(), [&](const QString &d) {
+        return IsInPath(d, Folder) || IsInPath(Folder, d);
+    });
+    if (isOutsideOtherEntries(Source, Index) && !written)
+        return true;
+    const QString text = SafeFormat(rsOverlapping(), Shown);
+    mail(QStringLiteral("  *** ") + text);
+    m_log.WriteErrorToLog(llShort, kB, text);
+    return false;
+}
+
 QString TBackupRun::entryDestination(const QString &Drive, const QString &RelPath) const
 {
     return EntryTargetFolder(S.DestMode.Layout, S.DriveId, BaseDir, Drive, RelPath);
@@ -868,7 +881,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
     const bool entryZip = S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot;
     int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
     qint64 snapBytes = BytesProcessed;
-    QStringList writtenDests;
+    m_writtenDests.clear();
     for (int i = 0; i < list.Count(); ++i) {
         if (m_display.Stopped())
             break;
@@ -950,15 +963,8 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
 
         // Clearing. A folder that already holds what an earlier entry of this run wrote is not
         // cleared either: that would delete the backup just made.
-        if (ClearDest) {
-            const bool written = std::any_of(writtenDests.cbegin(), writtenDests.cend(), [&](const QString &d) {
-                return IsInPath(d, destFolder) || IsInPath(destFolder, d);
-            });
-            if (!isOutsideOtherEntries(source, i) || written) {
-                const QString text = SafeFormat(rsOverlapping(), destFolder);
-                mail(QStringLiteral("  *** ") + text);
-                m_log.WriteErrorToLog(llShort, kB, text);
-            } else if (!UseArchive || int(StartTime) > int(DestStamp)) {
+        if (ClearDest && mayClearEntryFolder(i, source, destFolder, destFolder)) {
+            if (!UseArchive || int(StartTime) > int(DestStamp)) {
                 m_display.UpdatePrompt(rsIsBeingDeleted(), destFolder, 0);
                 int deleted = 0, errs = 0;
                 const bool ok = m_ops.DeleteDirTree(destFolder, QString(), kB, false, true, qMax(0, e.ICount),
@@ -1002,7 +1008,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         }
 
         BackupDirectory(source, destFolder, e, times, attr);
-        writtenDests.append(destFolder);
+        m_writtenDests.append(destFolder);
         EntryFolders.append({destFolder, source});
 
         if (BuStatus == bsOK || BuStatus == bsFull) {

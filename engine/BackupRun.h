@@ -14,6 +14,7 @@
 #include "LogService.h"
 #include "RunRequest.h"
 #include "RunDisplay.h"
+#include "WalkDest.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
@@ -83,9 +84,6 @@ struct TPendingCopy
     bool GaveUp = false; // its worker timed out and was given up while another copy was waited for
 };
 
-// The stored copies found in one destination folder (one listing per folder), by name
-// without regard to case.
-using TDestListing = QHash<QString, TFileInfo>;
 
 // Everything a run works with.
 struct TBackupContext
@@ -230,13 +228,22 @@ private:
     friend class TFtpDest;
     friend class TZipDest; // the zip destinations work inside the walk and the entry loop
 
-    // The walk.
-    void walkFolder(QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot, TFileTimestamps DirTimes,
-                    quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
-    // 0 go on, 1 abort the folder, 2 retry.
-    int processFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                    const TStoredNames &Names, TDestListing &Listing, bool &DestListed,
-                    bool &ArchivePending, TExtensionList &Entry);
+    // The local destination of the walk (a folder, with the zip archives built there).
+    class TLocalDest;
+    // The one walk, over a local or an FTP destination.
+    void walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry);
+    void walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
+                    TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
+    // One file of a folder the walk takes files from: 0 go on, 1 the walk ends, 3 skip the folder's other files.
+    int walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
+                 const TStoredNames &Names, bool &ArchivePending, TExtensionList &Entry);
+    // A file the destination holds up to date: its archive bit cleared where the run does that,
+    // the log lines, the counters. ArchiveSkip: it was skipped for its archive bit.
+    void fileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
+                      TDateTime DestTime, bool &ArchivePending);
+    // The local destination's decision and copy of one file (see TWalkDest::ProcessFile).
+    int processFile(TWalkFolder &F, const TFileInfo &Info, const QString &Rel, bool &ArchivePending,
+                    const TStoredNames &Names);
     // True: a file of this size is copied by a worker of the run's queue.
     bool queuesCopy(qint64 Size) const;
     static constexpr size_t MaxQueuedCopies = 32;
@@ -275,6 +282,14 @@ private:
     int checkVolume(const QString &Path, const QString &VolName, bool Prompt, QString &FullPath, QString &Drive,
                     QString &RelPath);
     bool isOutsideOtherEntries(const QString &Dir, int Index) const;
+    // Whether the destination folder of entry Index may be cleared: not when the entry's source
+    // lies in another entry's, nor when the folder holds or lies in what an earlier entry of
+    // this run wrote (Folder in the form of the run's written folders). Logs why not.
+    bool mayClearEntryFolder(int Index, const QString &Source, const QString &Folder, const QString &Shown);
+    // Whether the destination folder of an entry may be synchronised with its source: the source
+    // root can be judged, and a folder shared with an earlier entry of this run matches it as its
+    // source does. Logs why not (an unusable source is an error of the run).
+    bool maySynchronise(const QString &SourcePath, const QString &DestFolder, const QString &Shown);
     QString copyProgressText() const;
     QString entryDestination(const QString &Drive, const QString &RelPath) const;
     void mail(const QString &Line) { m_ctx.Host.AddToMail(Line); }
@@ -301,6 +316,8 @@ private:
     TRunDisplay &m_display;
     TBackupHost &m_host;
     TDestFileOps m_ops;
+    // The destination folders the entries of this run wrote so far (remote ones in "\\" form).
+    QStringList m_writtenDests;
     QString m_taskFile;
     QString m_firstVolume;
     int m_autoIndex = 0;

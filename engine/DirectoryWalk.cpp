@@ -51,8 +51,6 @@ QString nameOf(const QString &path)
     return p >= 0 ? path.mid(p + 1) : path;
 }
 
-bool isDestinationError(quint32 code) { return (code & 0x100) != 0 || (code & 0xFF) >= 128; }
-
 } // namespace
 
 // ---- the decision table ------------------------------------------------------------------------
@@ -250,19 +248,140 @@ void TBackupRun::showTotalProgress()
     m_display.SetTotalProgress(int(std::lround(100.0 / double(TotalSize) * part)));
 }
 
+// ---- the local destination -----------------------------------------------------------------------
+
+// A folder on a local or network drive. In the zip modes the archives are built there: one of
+// the run or of each entry takes the walk's folders and files, one per folder goes into the
+// folder's own destination folder.
+class TBackupRun::TLocalDest : public TWalkDest
+{
+public:
+    explicit TLocalDest(TBackupRun &Run) : r(Run), S(Run.S), m_entryZip(S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot)
+    {
+    }
+
+    void WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind) override
+    {
+        r.writeJunctionInfo(F.CurDst, Target, Kind);
+    }
+    bool FollowsLinksIntoDriveFolders() const override { return true; }
+
+    TEnter EnterFolder(TWalkFolder &F) override
+    {
+        if (m_entryZip)
+            return r.m_zip->AddFolder(F.CurSrc, F.SubPath.isEmpty()) ? weFiles : weNoFiles;
+        if (!S.DelEmptyDirs && !S.BuFtp() && !r.m_ops.CreateDirWithLog(F.CurDst, kB, true)) {
+            ++r.ErrorCount;
+            return weNoFiles;
+        }
+        return weFiles;
+    }
+
+    bool FilesStart(TWalkFolder &F, bool FilesOk) override
+    {
+        return r.m_zip ? r.m_zip->FilesStart(F.CurSrc, F.CurDst, F.SubPath, FilesOk) : FilesOk;
+    }
+
+    int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
+                    const QString &Rel, const QString &Ext, bool &ArchivePending) override
+    {
+        if (r.m_zip) // zip archives take every selected file, without comparison
+            return r.m_zip->AddFile(F.CurSrc, F.CurDst, F.SubPath, Info,
+                                    S.Compress && !S.AktNoComp.contains(Ext, Qt::CaseInsensitive));
+        r.m_fileTimes = Times;
+        return r.processFile(F, Info, Rel, ArchivePending, Names);
+    }
+
+    bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override
+    {
+        if (r.m_zip && r.m_zip->FolderEnd(F.CurSrc, F.SubPath))
+            ArchivePending = true;
+        return r.settlePending(0, ArchivePending, F.DestDir, F.SubPath) != 1;
+    }
+
+    void FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr) override
+    {
+        const QString &curDst = F.CurDst;
+        // One look at the destination folder tells whether it exists, its attributes and its times.
+        TWin32FileAttributeData dstNow;
+        if (F.SubPath.isEmpty() || m_entryZip || S.BuFtp() || GetFileInfo(LongPath(curDst), dstNow, false) != 0
+            || !(dstNow.attributes & faDirectory))
+            return;
+        TLogService &log = r.m_log;
+        if (S.DelEmptyDirs && XlDirectoryIsEmpty(curDst)) {
+            if (!S.NoAttributes)
+                XlFileSetAttr(curDst, faArchive, false);
+            const int e = XlRemoveDir(curDst);
+            if (e == 0) {
+                log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curDst));
+            } else {
+                log.WriteErrorToLog(llShort, kB,
+                                    SafeFormat(rsErrorDeletingDir(), curDst) + QStringLiteral(" (")
+                                        + AttributeLetters(DirAttr) + QLatin1Char(')'),
+                                    quint32(e));
+                XlFileSetAttr(curDst, DirAttr & faSettable, false);
+            }
+            return;
+        }
+        // A folder keeps its read-only attribute (as the logged setting does).
+        const quint32 wanted = (DirAttr & faSettable) | (dstNow.attributes & faReadOnly);
+        if (!S.NoAttributes && (dstNow.attributes & faSettable) != wanted)
+            r.m_ops.SetAttributesWithLog(curDst, DirAttr & faSettable, false, kB);
+        // A folder that already carries its write time (and creation time, when those are
+        // copied) is left alone: an unchanged folder of an earlier run, where reading the
+        // times costs less than writing them again. Its access time is not compared: the
+        // walk's own listing of the folder moves it after every setting.
+        const bool same = DirTimes.Valid && dstNow.lastWriteTime == FileTimeToU64(DirTimes.LastWriteTime)
+                          && (!S.CreationTime || dstNow.creationTime == FileTimeToU64(DirTimes.CreationTime));
+        if (DirTimes.Valid && !same) {
+            const int e = XlSetDirTimestamps(curDst, DirTimes, false, S.CreationTime);
+            if (e != 0)
+                log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, curDst), quint32(e));
+        }
+        if (S.CopyPerms && CopiesPermissionsOfKind(r.SourceType)) {
+            const int e = XlCopyFileSecurity(F.CurSrc.chopped(1), curDst);
+            if (e != 0)
+                log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, curDst), quint32(e));
+        }
+    }
+
+    void LeaveFolder(TWalkFolder &F) override
+    {
+        (void)F;
+        // Copies still in flight when the walk leaves early (cancel, abort) are stopped and their
+        // temporary files removed, so no worker outlives the run.
+        if (!r.m_pending.empty())
+            r.releasePending();
+        // A folder archive still open when the walk leaves its folder early is discarded.
+        if (r.m_zip)
+            r.m_zip->LeaveFolder();
+    }
+
+private:
+    TBackupRun &r;
+    const TTaskSettings &S;
+    const bool m_entryZip;
+};
+
 // ---- entry of the walk ---------------------------------------------------------------------------
 
 void TBackupRun::BackupDirectory(const QString &SourcePath, const QString &DestPath, TExtensionList &Entry,
                                  const TFileTimestamps &DirTimes, quint32 DirAttr)
 {
     (void)DirTimes, (void)DirAttr;
+    m_curDir = DestPath;
+    TLocalDest dest(*this);
+    walkEntry(dest, SourcePath, DestPath, Entry);
+}
+
+void TBackupRun::walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry)
+{
     if (!m_clock.isValid())
         m_clock.start();
     m_selTimes.Heute = Today();
     m_selTimes.LastBackupTime = S.LastBackupTime;
-    m_curDir = DestPath;
     m_entryRoot = SourcePath;
-    walkFolder(SourcePath, DestPath, QString(), QString(), TFileTimestamps(), 0, false, Entry);
+    walkFolder(Dest, SourcePath, DestPath, QString(), QString(), TFileTimestamps(), 0, false, Entry);
 }
 
 void TBackupRun::writeJunctionInfo(const QString &Name, const QString &Target, int Kind)
@@ -311,23 +430,25 @@ void TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing)
     win::findClose(h);
 }
 
-void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
+// ---- the walk ------------------------------------------------------------------------------------
+
+void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
                             TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry)
 {
-    QString curSrc = AddPathDelimiter(SubPath.isEmpty() ? SourceDir : AddPath(SourceDir, SubPath));
-    QString curDst = SubPath.isEmpty() ? DestDir : AddPath(DestDir, SubPath);
+    TWalkFolder F;
+    F.SubPath = SubPath;
+    F.DestDir = DestDir;
+    F.CurSrc = AddPathDelimiter(SubPath.isEmpty() ? SourceDir : AddPath(SourceDir, SubPath));
+    F.CurDst = SubPath.isEmpty() ? DestDir : AddPath(DestDir, SubPath);
+    QString &curSrc = F.CurSrc;
     const bool verbose = m_log.CurrentLogMode() >= 3;
-    const bool entryZip = S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot;
-    // A folder archive still open when the walk leaves its folder early is discarded.
-    struct TZipGuard
+    // The destination leaves the folder however the walk leaves it.
+    struct TLeaveGuard
     {
-        TZipDest *Zip;
-        ~TZipGuard()
-        {
-            if (Zip)
-                Zip->LeaveFolder();
-        }
-    } zipGuard{m_zip.get()};
+        TWalkDest &Dest;
+        TWalkFolder &F;
+        ~TLeaveGuard() { Dest.LeaveFolder(F); }
+    } leaveGuard{Dest, F};
 
     // 1. Selection.
     bool selected;
@@ -345,7 +466,9 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         QString target;
         int kind = 0;
         isLink = GetLinkTarget(curSrc.chopped(1), DirAttr, target, kind);
-        if (isLink && selected) {
+        if (isLink && !selected)
+            return; // a link that is not selected is never entered
+        if (isLink) {
             const QString msg = SafeFormat(kind == 1 ? rsJunction() : rsSymLink(), curSrc, target);
             if (S.UseJunctions) {
                 if (IsInPath(target, LinkRoot) || IsInPath(target, curSrc)) {
@@ -354,58 +477,56 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
                 }
                 m_log.WriteToLog(llLong, kSix + msg);
                 LinkRoot = target;
-                if (S.FollowJunctions && S.DestMode == StorageModes::Drives && !target.startsWith(QLatin1String("\\\\"))) {
-                    writeJunctionInfo(curDst, target, kind);
-                    QString d, rel;
-                    d = ExtractFileDrive(target);
-                    rel = target.mid(d.size());
+                if (S.FollowJunctions && S.DestMode == StorageModes::Drives && Dest.FollowsLinksIntoDriveFolders()
+                    && !target.startsWith(QLatin1String("\\\\"))) {
+                    // The link's tree goes into the folder of its target's drive.
+                    Dest.WriteLinkInfo(F, target, kind);
+                    const QString d = ExtractFileDrive(target);
+                    QString rel = target.mid(d.size());
                     while (rel.startsWith(QLatin1Char('\\')))
                         rel.remove(0, 1);
                     DestDir = EntryTargetFolder(TDestLayout::Drives, S.DriveId, BaseDir, d, rel);
                     SourceDir = target;
                     SubPath.clear();
+                    F.SubPath.clear();
+                    F.DestDir = DestDir;
                     curSrc = AddPathDelimiter(target);
-                    curDst = DestDir;
+                    F.CurDst = DestDir;
                     XlGetDirTimestamps(target, true, DirTimes);
                     DirAttr = XlFileGetAttr(target, true);
                 }
             } else {
                 if (!S.IgnoreJunctions && !target.isEmpty() && !S.DestMode.IsZip()) {
-                    writeJunctionInfo(curDst, target, kind);
+                    Dest.WriteLinkInfo(F, target, kind);
                     m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsWriteInfo());
                 } else {
                     m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsIgnored());
                 }
                 return;
             }
-        } else if (!isLink || !selected) {
-            if (isLink && !selected)
-                return; // a link that is not selected is never entered
+        } else {
             LinkRoot = curSrc;
         }
     } else {
         LinkRoot = curSrc;
     }
 
-    // 4. Folder start.
+    // 3. Folder start.
     bool filesOk = selected;
     if (selected) {
         if (verbose)
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsCurrentDirectory(), curSrc) + QStringLiteral(" (")
                                             + AttributeLetters(DirAttr) + QLatin1Char(')'));
-        if (entryZip) {
-            if (!m_zip->AddFolder(curSrc, SubPath.isEmpty()))
-                filesOk = false;
-        } else if (!S.DelEmptyDirs && !S.BuFtp() && !m_ops.CreateDirWithLog(curDst, kB, true)) {
-            ++ErrorCount;
-            filesOk = false;
-        }
+        const TWalkDest::TEnter e = Dest.EnterFolder(F);
+        if (e == TWalkDest::weStop)
+            return;
+        filesOk = e == TWalkDest::weFiles;
     } else if (verbose) {
         m_log.WriteToLog(llVerbose, kSix + SafeFormat(Entry.IncludeDirs ? rsNotSelected() : rsExcludedDirectory(), curSrc)
                                         + QStringLiteral(" (") + AttributeLetters(DirAttr) + QLatin1Char(')'));
     }
 
-    // One listing of the source folder: subfolders and files.
+    // 4. One listing of the source folder: subfolders and files.
     struct TSub
     {
         QString Name;
@@ -465,8 +586,8 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         for (const TSub &s : std::as_const(subs)) {
             if (m_display.Stopped())
                 break;
-            walkFolder(SourceDir, DestDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name, LinkRoot,
-                       s.Times, s.Attr, ParentSelected, Entry);
+            walkFolder(Dest, SourceDir, DestDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name,
+                       LinkRoot, s.Times, s.Attr, ParentSelected, Entry);
         }
         if (listError != 0 && !m_display.Stopped()) {
             if (selected || !Entry.IncludeDirs) {
@@ -483,28 +604,16 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
         return;
 
     // 6. Files.
-    // Copies still in flight when the walk leaves early (cancel, abort) are stopped and their
-    // temporary files removed, so no worker outlives the run.
-    struct TPendingGuard
-    {
-        TBackupRun *Run;
-        ~TPendingGuard()
-        {
-            if (!Run->m_pending.empty())
-                Run->releasePending();
-        }
-    } pendingGuard{this};
     bool archivePending = false;
     const bool rootOfTagged = SubPath.isEmpty() && Entry.IncludeDirs;
-    if (m_zip && !m_display.Stopped())
-        filesOk = m_zip->FilesStart(curSrc, curDst, SubPath, filesOk);
+    filesOk = Dest.FilesStart(F, filesOk);
     if (filesOk && !rootOfTagged) {
+        if (!Dest.ListFolder(F))
+            return;
         if (verbose) {
             m_display.UpdatePrompt(rsIsBeingScanned(), curSrc, 0);
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsScanForFiles(), curSrc));
         }
-        TDestListing listing;
-        bool destListed = false;
         for (const auto &file : std::as_const(files)) {
             while (m_display.Paused() && !m_display.Stopped()) {
                 QThread::msleep(100);
@@ -512,9 +621,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
             }
             if (m_display.Stopped())
                 break;
-            m_fileTimes = file.second;
-            const int answer = processFile(curSrc, curDst, SubPath, file.first, storedNames, listing, destListed,
-                                           archivePending, Entry);
+            const int answer = walkFile(Dest, F, file.first, file.second, storedNames, archivePending, Entry);
             if (answer == 1)
                 return;
             if (answer == 3)
@@ -527,12 +634,12 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
     if (m_display.Stopped())
         return;
 
-    // 7. End of the folder: the folder's archive, the pending copies, attributes and times.
-    if (m_zip && m_zip->FolderEnd(curSrc, SubPath))
-        archivePending = true;
-    if (settlePending(0, archivePending, DestDir, SubPath) == 1)
+    // 7. End of the folder: the pending copies, the source's archive bit, the destination
+    // folder's attributes and times, the emptied source folder.
+    if (!Dest.FilesEnd(F, archivePending))
         return;
-    if (ResetArchive && !archivePending && !SubPath.isEmpty()) {
+    // Only a folder whose files the run took loses its archive bit.
+    if (ResetArchive && !archivePending && !SubPath.isEmpty() && selected) {
         const QString folder = curSrc.chopped(1);
         const quint32 a = XlFileGetAttr(folder, false);
         if (a != faInvalid && (a & faArchive)) {
@@ -546,47 +653,7 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
             }
         }
     }
-    // One look at the destination folder tells whether it exists, its attributes and its times.
-    TWin32FileAttributeData dstNow;
-    if (!SubPath.isEmpty() && !entryZip && !S.BuFtp() && GetFileInfo(LongPath(curDst), dstNow, false) == 0
-        && (dstNow.attributes & faDirectory)) {
-        if (S.DelEmptyDirs && XlDirectoryIsEmpty(curDst)) {
-            if (!S.NoAttributes)
-                XlFileSetAttr(curDst, faArchive, false);
-            const int e = XlRemoveDir(curDst);
-            if (e == 0) {
-                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curDst));
-            } else {
-                m_log.WriteErrorToLog(llShort, kB,
-                                      SafeFormat(rsErrorDeletingDir(), curDst) + QStringLiteral(" (")
-                                          + AttributeLetters(DirAttr) + QLatin1Char(')'),
-                                      quint32(e));
-                XlFileSetAttr(curDst, DirAttr & faSettable, false);
-            }
-        } else {
-            // A folder keeps its read-only attribute (as the logged setting does).
-            const quint32 wanted = (DirAttr & faSettable) | (dstNow.attributes & faReadOnly);
-            if (!S.NoAttributes && (dstNow.attributes & faSettable) != wanted)
-                m_ops.SetAttributesWithLog(curDst, DirAttr & faSettable, false, kB);
-            // A folder that already carries its write time (and creation time, when those are
-            // copied) is left alone: an unchanged folder of an earlier run, where reading the
-            // times costs less than writing them again. Its access time is not compared: the
-            // walk's own listing of the folder moves it after every setting.
-            const bool same = DirTimes.Valid && dstNow.lastWriteTime == FileTimeToU64(DirTimes.LastWriteTime)
-                              && (!S.CreationTime || dstNow.creationTime == FileTimeToU64(DirTimes.CreationTime));
-            if (DirTimes.Valid && !same) {
-                const int e = XlSetDirTimestamps(curDst, DirTimes, false, S.CreationTime);
-                if (e != 0)
-                    m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, curDst), quint32(e));
-            }
-            if (S.CopyPerms && CopiesPermissionsOfKind(SourceType)) {
-                const int e = XlCopyFileSecurity(curSrc.chopped(1), curDst);
-                if (e != 0)
-                    m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, curDst),
-                                          quint32(e));
-            }
-        }
-    }
+    Dest.FinishFolder(F, DirTimes, DirAttr);
     if (S.SourceDelete && (S.DelSourceDelDir & 1) && !SubPath.isEmpty()) {
         const QString folder = curSrc.chopped(1);
         if (XlDirectoryIsEmpty(folder)) {
@@ -614,22 +681,21 @@ void TBackupRun::walkFolder(QString SourceDir, QString DestDir, QString SubPath,
 
 // ---- one file ------------------------------------------------------------------------------------
 
-int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                            const TStoredNames &Names, TDestListing &Listing, bool &DestListed,
-                            bool &ArchivePending, TExtensionList &Entry)
+int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
+                         const TStoredNames &Names, bool &ArchivePending, TExtensionList &Entry)
 {
     const bool verbose = m_log.CurrentLogMode() >= 3;
-    const QString rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
+    const QString rel = F.SubPath.isEmpty() ? Info.Name : F.SubPath + QLatin1Char('\\') + Info.Name;
 
     QString ext;
     if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, m_selTimes)
-        || (!ReplSourceDrv.isEmpty() && !XlFileExists(MapDrive(CurSrc + Info.Name, ReplSourceDrv), true))) {
+        || !inShadowCopy(F.CurSrc + Info.Name)) {
         if (verbose)
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
                                             + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(')'));
         return 0;
     }
-    bool archBit = (Info.Attr & faArchive) != 0;
+    const bool archBit = (Info.Attr & faArchive) != 0;
     if (UseArchive && (S.ArchiveOnly || ClearDest || S.DestMode.IsZip()) && !archBit) {
         ++FilesProcessed;
         BytesProcessed += Info.Size;
@@ -637,8 +703,58 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
         return 0;
     }
-    if (m_zip) // zip archives take every selected file, without comparison
-        return m_zip->AddFile(CurSrc, CurDst, SubPath, Info, S.Compress && !S.AktNoComp.contains(ext, Qt::CaseInsensitive));
+    return Dest.ProcessFile(F, Info, Times, Names, rel, ext, ArchivePending);
+}
+
+void TBackupRun::fileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
+                              TDateTime DestTime, bool &ArchivePending)
+{
+    bool archBit = (Info.Attr & faArchive) != 0;
+    QString note;
+    if (!ArchiveSkip && ResetArchive && archBit) {
+        // The destination holds this file as it is: its archive bit goes as after a copy.
+        const QString sName = CurSrc + Info.Name;
+        const int e = XlChangeAttr(sName, faArchive, true, false);
+        if (e == 0) {
+            note = QStringLiteral(" (A)");
+            archBit = false;
+        } else {
+            m_log.WriteErrorToLog(llWarning, kB,
+                                  FormatCopyError(ceSevWarning | ceAttributes, sName, AttributeLetters(Info.Attr)),
+                                  quint32(e));
+            ++ErrorCount;
+        }
+    }
+    if (m_log.CurrentLogMode() >= 3) {
+        if (ArchiveSkip) {
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), Rel));
+        } else {
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsUpToDate(), Rel) + QStringLiteral(" (") + SizeText(Info.Size)
+                                            + QLatin1Char(')') + note);
+            m_log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
+                                            + TimestampText(Info.DateTime) + QStringLiteral(" <-> ")
+                                            + (DestTime != 0 ? TimestampText(DestTime) : QString()));
+        }
+    } else if (m_log.CurrentLogMode() == 2 && (m_log.ActMode & llExtra)) {
+        m_log.WriteToLog(llLong, QStringLiteral("      * ") + SafeFormat(rsUpToDate(), Rel) + QStringLiteral(" (")
+                                     + SizeText(Info.Size) + QLatin1Char(')') + note);
+    }
+    ArchivePending = ArchivePending || archBit;
+    ++FilesProcessed;
+    BytesProcessed += Info.Size;
+    showTotalProgress();
+}
+
+int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString &Rel, bool &ArchivePending,
+                            const TStoredNames &Names)
+{
+    const bool verbose = m_log.CurrentLogMode() >= 3;
+    const QString &CurSrc = F.CurSrc;
+    const QString &CurDst = F.CurDst;
+    const QString &SubPath = F.SubPath;
+    const QString &rel = Rel;
+    TDestListing &Listing = F.Listing;
+    bool archBit = (Info.Attr & faArchive) != 0;
     // The stored name, settled with those of the folder's other files.
     const TStoredForm form = Names.FormOf(Info.Name);
     const QString base = form.Base;
@@ -648,9 +764,9 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
     const QString suffix = form.Suffix;
     const QString dName = AddPath(CurDst, base);
     const QString eName = dName + suffix;
-    if (!DestListed) {
+    if (!F.DestListed) {
         readDestListing(CurDst, Listing);
-        DestListed = true;
+        F.DestListed = true;
     }
     const auto found = Listing.constFind(key(base + suffix));
     const TFileInfo *dest = found != Listing.constEnd() ? &found.value() : nullptr;
@@ -698,36 +814,7 @@ int TBackupRun::processFile(const QString &CurSrc, const QString &CurDst, const 
             copies.BaseDir = BaseDir;
             copies.AgeOutLocal(CurDst, WalkDestRoot(CurDst, SubPath), eName, suffix);
         }
-        QString note;
-        if (d.Reason != 4 && ResetArchive && archBit) {
-            const QString sName = CurSrc + Info.Name;
-            const int e = XlChangeAttr(sName, faArchive, true, false);
-            if (e == 0) {
-                note = QStringLiteral(" (A)");
-                archBit = false;
-            } else {
-                m_log.WriteErrorToLog(llWarning, kB,
-                                      FormatCopyError(ceSevWarning | ceAttributes, sName, AttributeLetters(Info.Attr)),
-                                      quint32(e));
-                ++ErrorCount;
-            }
-        }
-        if (verbose) {
-            if (d.Reason == 4) {
-                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
-            } else {
-                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsUpToDate(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
-                                                + QLatin1Char(')') + note);
-                m_log.WriteToLog(llVerbose, kNine + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(' ')
-                                                + TimestampText(Info.DateTime) + QStringLiteral(" <-> ")
-                                                + (dest ? TimestampText(dest->DateTime) : QString()));
-            }
-        } else if (m_log.CurrentLogMode() == 2 && (m_log.ActMode & llExtra)) {
-            m_log.WriteToLog(llLong, QStringLiteral("      * ") + SafeFormat(rsUpToDate(), rel) + QStringLiteral(" (")
-                                         + SizeText(Info.Size) + QLatin1Char(')') + note);
-        }
-        ArchivePending = ArchivePending || archBit;
-        countProcessed();
+        fileUpToDate(CurSrc, rel, Info, d.Reason == 4, dest ? dest->DateTime : TDateTime(0), ArchivePending);
         return 0;
     }
 

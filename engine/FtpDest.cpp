@@ -294,12 +294,10 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
 
     const int snapErrors = R.ErrorCount, snapProcessed = R.FilesProcessed, snapCopied = R.FilesCopied;
     const qint64 snapBytes = R.BytesProcessed;
-    if (R.ClearDest) {
-        if (!R.isOutsideOtherEntries(Source, Index)) {
-            const QString text = SafeFormat(rsOverlapping(), shown);
-            R.mail(QStringLiteral("  *** ") + text);
-            log.WriteErrorToLog(llShort, kB, text);
-        } else if (!R.UseArchive || int(R.StartTime) > int(R.DestStamp)) {
+    // The remote folder in the form of the run's written folders.
+    const QString written = QString(ftpDir).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (R.ClearDest && R.mayClearEntryFolder(Index, Source, written, shown)) {
+        if (!R.UseArchive || int(R.StartTime) > int(R.DestStamp)) {
             R.m_display.UpdatePrompt(rsIsBeingDeleted(), shown, 0);
             int deleted = 0;
             const bool ok = m_ftp->DeleteTree(ftpDir, true, deleted);
@@ -344,13 +342,10 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
         R.m_zip->FtpDir = ftpDir;
         R.BackupDirectory(Source, ftpDir, Entry, TFileTimestamps(), 0);
     } else {
-        if (!R.m_clock.isValid())
-            R.m_clock.start();
-        R.m_selTimes.Heute = Today();
-        R.m_selTimes.LastBackupTime = S.LastBackupTime;
-        R.m_entryRoot = Source;
-        walkFolder(Source, ftpDir, QString(), QString(), 0, false, Entry);
+        R.walkEntry(*this, Source, ftpDir, Entry);
     }
+    R.m_writtenDests.append(written);
+    R.EntryFolders.append({written, Source});
 
     if (R.BuStatus == bsOK || R.BuStatus == bsFull) {
         Entry.ICount = R.FilesProcessed - snapProcessed;
@@ -369,6 +364,7 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
     if (R.BuStatus == bsOK && R.SyncAllowed && !S.SyncBefore && !R.ClearDest) {
         if (R.ErrorCount > snapErrors) {
             // Files of this entry failed: its remote folder is not trimmed to the source this time.
+            R.logSyncSkipped();
             R.SyncWarning = true;
         } else if (!RunFtpSync(Entry, Source, sub, ftpDir)) {
             R.SyncWarning = true;
@@ -389,9 +385,11 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
 
 // ---- the walk ------------------------------------------------------------------------------------
 
-void TFtpDest::writeJunctionInfo(const QString &Name, const QString &Target, int Kind)
+void TFtpDest::WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind)
 {
-    QString file = ExtractLastPathPart(QStringLiteral("\\/"), Name);
+    if (!m_ftp->ReConnect(m_ftp->CurrentDir(), true, false))
+        return;
+    QString file = ExtractLastPathPart(QStringLiteral("\\/"), F.SubPath);
     const int dot = file.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         file.truncate(dot);
@@ -408,309 +406,123 @@ bool TFtpDest::listed(const QString &Name)
     return m_ftp->FileList().IndexOf(m_ftp->RetrieveName(m_ftp->ModifyName(Name))) >= 0;
 }
 
-void TFtpDest::walkFolder(const QString &SourceDir, const QString &FtpDir, const QString &SubPath, QString LinkRoot,
-                          quint32 DirAttr, bool ParentSelected, TExtensionList &Entry)
+TWalkDest::TEnter TFtpDest::EnterFolder(TWalkFolder &F)
 {
-    TTaskSettings &S = R.S;
+    // The remote folder is entered (and made) below the current one.
     TLogService &log = R.m_log;
-    TRunDisplay &display = R.m_display;
-    const QString curSrc = AddPathDelimiter(SubPath.isEmpty() ? SourceDir : AddPath(SourceDir, SubPath));
-    const bool verbose = log.CurrentLogMode() >= 3;
-
-    bool selected;
-    if (Entry.IncludeDirs) {
-        selected = SubPath.isEmpty() || ParentSelected || Entry.SubDirList.IndexOf(curSrc) >= 0
-                   || Entry.SubDirList.IndexOf(curSrc.chopped(1)) >= 0;
-        ParentSelected = SubPath.isEmpty() ? false : selected;
-    } else {
-        selected = Entry.SubDirList.IndexOf(curSrc) < 0 && Entry.SubDirList.IndexOf(curSrc.chopped(1)) < 0;
+    F.EntryDir = m_ftp->CurrentDir();
+    F.RemoteDir = F.EntryDir;
+    if (!m_ftp->ReConnect(F.EntryDir, true, true)) {
+        log.WriteToLog(QStringLiteral("  *** ") + rsFtpLost());
+        ++R.ErrorCount;
+        R.m_display.SetStopped(true);
+        R.BuStatus = bsBroken;
+        return weStop;
     }
-
-    bool isLink = false;
-    if (!SubPath.isEmpty()) {
-        QString target;
-        int kind = 0;
-        isLink = GetLinkTarget(curSrc.chopped(1), DirAttr, target, kind);
-        if (isLink && !selected)
-            return;
-        if (isLink) {
-            const QString msg = SafeFormat(kind == 1 ? rsJunction() : rsSymLink(), curSrc, target);
-            if (S.UseJunctions) {
-                if (IsInPath(target, LinkRoot) || IsInPath(target, curSrc)) {
-                    log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsRecursiveSkipped());
-                    return;
-                }
-                log.WriteToLog(llLong, kSix + msg);
-                LinkRoot = target;
-            } else {
-                if (!S.IgnoreJunctions && !target.isEmpty()) {
-                    if (m_ftp->ReConnect(m_ftp->CurrentDir(), true, false))
-                        writeJunctionInfo(SubPath, target, kind);
-                    log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsWriteInfo());
-                } else {
-                    log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsIgnored());
-                }
-                return;
-            }
-        } else {
-            LinkRoot = curSrc;
-        }
-    } else {
-        LinkRoot = curSrc;
+    if (F.SubPath.isEmpty()) {
+        F.RemoteDir = m_ftp->CurrentDir();
+        return weFiles;
     }
-
-    // Folder start: the remote folder is entered (and made) below the current one.
-    bool filesOk = selected;
-    QString entryDir;  // remote folder at entry, to come back to
-    int levels = 0;
-    QString remoteDir = m_ftp->CurrentDir();
-    if (selected) {
-        if (verbose)
-            log.WriteToLog(llVerbose, kSix + SafeFormat(rsCurrentDirectory(), curSrc) + QStringLiteral(" (")
-                                          + AttributeLetters(DirAttr) + QLatin1Char(')'));
-        entryDir = m_ftp->CurrentDir();
-        if (!m_ftp->ReConnect(entryDir, true, true)) {
-            log.WriteToLog(QStringLiteral("  *** ") + rsFtpLost());
-            ++R.ErrorCount;
-            display.SetStopped(true);
-            R.BuStatus = bsBroken;
-            return;
-        }
-        if (!SubPath.isEmpty()) {
-            const QString target = IncludeTrailingSlash(FtpDir) + DosPathToFtpPath(SubPath);
-            QString rel = ExtractRelativeFtpPath(IncludeTrailingSlash(m_ftp->CurrentDir()), target);
-            QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-            if (rel.isEmpty()) {
-                // Not below the current folder (a walk that left it): from the entry's folder.
-                if (m_ftp->ChangeToDir(FtpDir)) {
-                    entryDir = m_ftp->CurrentDir();
-                    parts = DosPathToFtpPath(SubPath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-                }
-            }
-            bool last = true;
-            for (const QString &part : std::as_const(parts)) {
-                const int r = m_ftp->ChangeToNewDir(part);
-                if (r < 0) {
-                    log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + part, m_ftp->GetIndyError());
-                    last = false;
-                    break;
-                }
-                ++levels;
-                if (r == 1)
-                    log.WriteToLog(llVerbose, kSix + SafeFormat(rsCreatingSubdir(), part));
-            }
-            remoteDir = m_ftp->CurrentDir();
-            if (!last) {
-                log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + target);
-                ++R.ErrorCount;
-                filesOk = false;
-            }
-        } else {
-            remoteDir = m_ftp->CurrentDir();
-        }
-    } else if (verbose) {
-        log.WriteToLog(llVerbose, kSix + SafeFormat(Entry.IncludeDirs ? rsNotSelected() : rsExcludedDirectory(), curSrc)
-                                      + QStringLiteral(" (") + AttributeLetters(DirAttr) + QLatin1Char(')'));
-    }
-
-    // One listing of the source folder.
-    struct TSub
-    {
-        QString Name;
-        quint32 Attr;
-    };
-    QList<TSub> subs;
-    QList<std::pair<TFileInfo, TFileTimestamps>> files;
-    TStoredNames storedNames(S, R.Encryption != nullptr);
-    quint32 listError = 0;
-    QString lastName;
-    {
-        win::FindData fd;
-        win::FindHandle h = win::findFirstFile(LongPath(curSrc + QLatin1Char('*')), &fd);
-        if (h == win::InvalidFindHandle) {
-            listError = win::lastError();
-            if (listError == win::ErrorFileNotFound)
-                listError = 0;
-        } else {
-            do {
-                if (fd.name == QLatin1String(".") || fd.name == QLatin1String(".."))
-                    continue;
-                lastName = fd.name;
-                if (fd.error != 0) {
-                    if (!(fd.attributes & faDirectory))
-                        storedNames.Add(fd.name);
-                    if (selected) {
-                        log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
-                        ++R.ErrorCount;
-                    }
-                    continue;
-                }
-                if (fd.attributes & faDirectory) {
-                    subs.append(TSub{fd.name, fd.attributes});
-                } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
-                    std::pair<TFileInfo, TFileTimestamps> f;
-                    SearchRecToFileInfo(fd, f.first);
-                    TimestampsFromFindData(fd, f.second);
-                    files.append(f);
-                    storedNames.Add(fd.name);
-                }
-            } while (win::findNextFile(h, &fd));
-            if (win::lastError() != win::ErrorNoMoreFiles)
-                listError = win::lastError();
-            win::findClose(h);
+    const QString target = IncludeTrailingSlash(F.DestDir) + DosPathToFtpPath(F.SubPath);
+    QString rel = ExtractRelativeFtpPath(IncludeTrailingSlash(m_ftp->CurrentDir()), target);
+    QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (rel.isEmpty()) {
+        // Not below the current folder (a walk that left it): from the entry's folder.
+        if (m_ftp->ChangeToDir(F.DestDir)) {
+            F.EntryDir = m_ftp->CurrentDir();
+            parts = DosPathToFtpPath(F.SubPath).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         }
     }
-    storedNames.Resolve();
-
-    auto goBack = [&]() {
-        if (SubPath.isEmpty() || levels == 0 || display.Stopped())
-            return;
-        bool ok;
-        QString where;
-        if (!entryDir.isEmpty()) {
-            ok = m_ftp->ChangeToDir(entryDir);
-            where = fc::rsErrorChangingDir() + entryDir;
-        } else {
-            ok = true;
-            for (int i = 0; i < levels && ok; ++i)
-                ok = m_ftp->ChangeOneDirUp();
-            where = fc::rsDirUpError();
+    bool last = true;
+    for (const QString &part : std::as_const(parts)) {
+        const int r = m_ftp->ChangeToNewDir(part);
+        if (r < 0) {
+            log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + part, m_ftp->GetIndyError());
+            last = false;
+            break;
         }
-        if (ok) {
-            log.WriteToLog(llVerbose, QStringLiteral("      <- ") + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
-        } else {
-            log.WriteErrorToLog(llShort, kB, where, m_ftp->GetIndyError());
-            ++R.ErrorCount;
-            display.SetStopped(true);
-            R.BuStatus = bsBroken;
-        }
-    };
-
-    if ((selected || (Entry.IncludeDirs && !isLink)) && !display.Stopped()) {
-        for (const TSub &s : std::as_const(subs)) {
-            if (display.Stopped())
-                break;
-            walkFolder(SourceDir, FtpDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name, LinkRoot,
-                       s.Attr, ParentSelected, Entry);
-        }
-        if (listError != 0 && !display.Stopped()) {
-            if (selected || !Entry.IncludeDirs) {
-                log.WriteErrorToLog(llShort, kB,
-                                    SafeFormat(DirectoryErrorText(int(listError)), curSrc) + QStringLiteral(" (")
-                                        + lastName + QLatin1Char(')'),
-                                    listError);
-                ++R.ErrorCount;
-            }
-            filesOk = false;
-        }
+        ++F.Levels;
+        if (r == 1)
+            log.WriteToLog(llVerbose, kSix + SafeFormat(rsCreatingSubdir(), part));
     }
-    if (display.Stopped())
-        return;
-
-    bool archivePending = false;
-    const bool rootOfTagged = SubPath.isEmpty() && Entry.IncludeDirs;
-    if (filesOk && !rootOfTagged) {
-        m_ftp->SetValidDirectoryListing(false);
-        if (!m_ftp->GetFileList()) {
-            log.WriteErrorToLog(llShort, kB, rsFtpLost(), m_ftp->GetIndyError());
-            ++R.ErrorCount;
-            display.SetStopped(true);
-            R.BuStatus = bsBroken;
-            return;
-        }
-        log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
-        if (verbose) {
-            display.UpdatePrompt(rsIsBeingScanned(), curSrc, 0);
-            log.WriteToLog(llVerbose, kSix + SafeFormat(rsScanForFiles(), curSrc));
-        }
-        for (const auto &file : std::as_const(files)) {
-            while (display.Paused() && !display.Stopped()) {
-                QThread::msleep(100);
-                display.ProcessMessages();
-            }
-            if (display.Stopped())
-                break;
-            if (processFile(curSrc, SubPath, remoteDir, file.first, file.second, storedNames, archivePending, Entry) == 1)
-                return;
-            display.ProcessMessages();
-            if (display.Stopped())
-                return;
-        }
+    F.RemoteDir = m_ftp->CurrentDir();
+    if (!last) {
+        log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + target);
+        ++R.ErrorCount;
+        return weNoFiles;
     }
-    if (display.Stopped())
-        return;
+    return weFiles;
+}
 
+bool TFtpDest::ListFolder(TWalkFolder &F)
+{
+    (void)F;
+    TLogService &log = R.m_log;
     m_ftp->SetValidDirectoryListing(false);
-    if (R.ResetArchive && !archivePending && !SubPath.isEmpty() && selected) {
-        const QString folder = curSrc.chopped(1);
-        const quint32 a = XlFileGetAttr(folder, false);
-        if (a != faInvalid && (a & faArchive)) {
-            const int e = XlFileSetAttr(folder, a & ~quint32(faArchive) & faSettable, false);
-            if (e != 0) {
-                log.WriteErrorToLog(llShort, kB,
-                                    SafeFormat(rsErrorSettingAttributes(), folder) + QStringLiteral(" (")
-                                        + AttributeLetters(a) + QLatin1Char(')'),
-                                    quint32(e));
-                ++R.ErrorCount;
-            }
-        }
+    if (!m_ftp->GetFileList()) {
+        log.WriteErrorToLog(llShort, kB, rsFtpLost(), m_ftp->GetIndyError());
+        ++R.ErrorCount;
+        R.m_display.SetStopped(true);
+        R.BuStatus = bsBroken;
+        return false;
     }
-    if (S.SourceDelete && (S.DelSourceDelDir & 1) && !SubPath.isEmpty()) {
-        const QString folder = curSrc.chopped(1);
-        if (XlDirectoryIsEmpty(folder)) {
-            const int e = XlRemoveDir(folder);
-            if (e == 0)
-                log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curSrc));
-            else
-                log.WriteErrorToLog(llShort, kB,
-                                    SafeFormat(rsErrorDeletingDir(), curSrc) + QStringLiteral(" (")
-                                        + AttributeLetters(DirAttr) + QLatin1Char(')'),
-                                    quint32(e));
-        }
+    log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
+    return true;
+}
+
+bool TFtpDest::FilesEnd(TWalkFolder &F, bool &ArchivePending)
+{
+    (void)F, (void)ArchivePending;
+    m_ftp->SetValidDirectoryListing(false);
+    return true;
+}
+
+void TFtpDest::LeaveFolder(TWalkFolder &F)
+{
+    // Back to the remote folder the walk came from.
+    TRunDisplay &display = R.m_display;
+    if (F.SubPath.isEmpty() || F.Levels == 0 || display.Stopped())
+        return;
+    bool ok;
+    QString where;
+    if (!F.EntryDir.isEmpty()) {
+        ok = m_ftp->ChangeToDir(F.EntryDir);
+        where = fc::rsErrorChangingDir() + F.EntryDir;
+    } else {
+        ok = true;
+        for (int i = 0; i < F.Levels && ok; ++i)
+            ok = m_ftp->ChangeOneDirUp();
+        where = fc::rsDirUpError();
     }
-    goBack();
-    if (GlobalSettings.ViewSettings.SizeProgress) {
-        if (R.BytesProcessed > R.TotalSize) {
-            R.TotalSize = R.BytesProcessed;
-            display.SetTotalAmount(SizeText(R.BytesProcessed));
-        }
-    } else if (R.FilesProcessed > R.TotalSize) {
-        R.TotalSize = R.FilesProcessed;
-        display.SetTotalAmount(CountText(rsNoFiles(), rsOneFile(), rsNFiles(), R.FilesProcessed, true));
+    if (ok) {
+        R.m_log.WriteToLog(llVerbose, QStringLiteral("      <- ") + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
+    } else {
+        R.m_log.WriteErrorToLog(llShort, kB, where, m_ftp->GetIndyError());
+        ++R.ErrorCount;
+        display.SetStopped(true);
+        R.BuStatus = bsBroken;
     }
 }
 
 // ---- one file ------------------------------------------------------------------------------------
 
-int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const QString &RemoteDir,
-                          const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
-                          bool &ArchivePending, TExtensionList &Entry)
+int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
+                          const TStoredNames &Names, const QString &Rel, const QString &Ext, bool &ArchivePending)
 {
+    (void)Ext;
     TTaskSettings &S = R.S;
     TLogService &log = R.m_log;
     const bool verbose = log.CurrentLogMode() >= 3;
-    const QString rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
-
-    QString ext;
-    if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, R.m_selTimes)
-        || !R.inShadowCopy(CurSrc + Info.Name)) {
-        if (verbose)
-            log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
-                                          + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(')'));
-        return 0;
-    }
+    const QString &CurSrc = F.CurSrc;
+    const QString &SubPath = F.SubPath;
+    const QString &RemoteDir = F.RemoteDir;
+    const QString &rel = Rel;
     const bool archBit = (Info.Attr & faArchive) != 0;
     auto countProcessed = [&] {
         ++R.FilesProcessed;
         R.BytesProcessed += Info.Size;
         R.showTotalProgress();
     };
-    if (R.UseArchive && (S.ArchiveOnly || R.ClearDest) && !archBit) {
-        countProcessed();
-        if (verbose)
-            log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
-        return 0;
-    }
     // The stored name, settled with those of the folder's other files.
     const TStoredForm form = Names.FormOf(Info.Name);
     const QString base = form.Base;
@@ -757,22 +569,7 @@ int TFtpDest::processFile(const QString &CurSrc, const QString &SubPath, const Q
     }
 
     if (!copy) {
-        if (verbose) {
-            if (reason == 4) {
-                log.WriteToLog(llVerbose, kSix + SafeFormat(rsSkippedArchive(), rel));
-            } else {
-                log.WriteToLog(llVerbose, kSix + SafeFormat(rsUpToDate(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
-                                              + QLatin1Char(')'));
-                log.WriteToLog(llVerbose, kTen + AttributeLetters(Info.Attr) + QLatin1Char(' ')
-                                              + TimestampText(Info.DateTime) + QStringLiteral(" <-> ")
-                                              + (remoteTime > 0 ? TimestampText(remoteTime) : QString()));
-            }
-        } else if (log.CurrentLogMode() == 2 && (log.ActMode & llExtra)) {
-            log.WriteToLog(llLong, QStringLiteral("      * ") + SafeFormat(rsUpToDate(), rel) + QStringLiteral(" (")
-                                       + SizeText(Info.Size) + QLatin1Char(')'));
-        }
-        ArchivePending = ArchivePending || archBit;
-        countProcessed();
+        R.fileUpToDate(CurSrc, rel, Info, reason == 4, remoteTime, ArchivePending);
         return 0;
     }
 

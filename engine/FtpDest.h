@@ -7,6 +7,8 @@
 // TFtpDest belongs to one TBackupRun and works with its counters, log and display. GUI thread.
 #pragma once
 
+#include "WalkDest.h"
+
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FileUtils.h"
 #include "transfer/ExtFtp.h"
@@ -21,7 +23,7 @@ class TBackupRun;
 class TExtensionList;
 struct TCopyProps;
 
-class TFtpDest
+class TFtpDest : public TWalkDest
 {
 public:
     explicit TFtpDest(TBackupRun &Run);
@@ -61,18 +63,19 @@ public:
     QString RemoteRoot;  // the remote folder of the run (after the cycle folder)
 
 private:
-    void walkFolder(const QString &SourceDir, const QString &FtpDir, const QString &SubPath, QString LinkRoot,
-                    quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
-    // 0 go on, 1 abort the folder.
-    int processFile(const QString &CurSrc, const QString &SubPath, const QString &RemoteDir, const TFileInfo &Info,
-                    const TFileTimestamps &Times, const TStoredNames &Names, bool &ArchivePending,
-                    TExtensionList &Entry);
+    // The walk's destination.
+    void WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind) override;
+    TEnter EnterFolder(TWalkFolder &F) override;
+    bool ListFolder(TWalkFolder &F) override;
+    int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
+                    const QString &Rel, const QString &Ext, bool &ArchivePending) override;
+    bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override;
+    void LeaveFolder(TWalkFolder &F) override;
     int uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists);
     quint32 runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,
                       QString &ErrMsg, bool UseEncryption);
     // Moves the replaced remote version EName to its security name. False when it stays.
     bool makeSecurityCopy(const QString &EName);
-    void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
     bool listed(const QString &Name);
     void removeOrphanFtpDirectory(const QString &SubPath, const QString &Name, bool &Result, int &Deleted,
                                   int &Count);

@@ -6,6 +6,7 @@
 #include "BackupRun.h"
 #include "EngineConsts.h"
 #include "FtpDestConsts.h"
+#include "LocalSync.h"
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/LongPathUtils.h"
@@ -70,12 +71,10 @@ QString TFtpDest::relPath(const QString &SubPath, const QString &Name) const
 bool TFtpDest::RunFtpSync(TExtensionList &Entry, const QString &Source, const QString &SubPath, const QString &FtpDir)
 {
     TLogService &log = R.m_log;
-    int err = 0;
-    if (!XlIsDirectoryReadable(Source, err)) {
-        // Without its source nothing at the destination can be judged: nothing is deleted.
-        log.WriteErrorToLog(llShort, kS, SafeFormat(DirectoryErrorText(err ? err : 3), Source), quint32(err ? err : 3));
+    // Without its source nothing at the destination can be judged: nothing is deleted.
+    const QString shown = SubPath.isEmpty() ? R.BaseDir : IncludeTrailingSlash(R.BaseDir) + DosPathToFtpPath(SubPath);
+    if (!R.maySynchronise(Source, QString(FtpDir).replace(QLatin1Char('/'), QLatin1Char('\\')), shown))
         return false;
-    }
     const QString line = QStringLiteral("  ->  ") + rsSynchronize() + QStringLiteral(": ") + SubPath;
     R.mail(line);
     log.WriteToLog(line);
@@ -113,7 +112,10 @@ bool TFtpDest::SyncFtpDirectory(const QString &SrcDir, const QString &FtpRoot, c
     const bool root = SubPath.isEmpty();
     const QString curSrc = AddPathDelimiter(root ? SrcDir : AddPath(SrcDir, SubPath));
 
-    // 1. Alive and in the parent's folder.
+    // 1. The source root must still be there (and be the volume it was); alive and in the
+    // parent's folder.
+    if (SyncSourceRootError(SrcDir) != 0)
+        return false;
     if (!m_ftp->ReConnect(ParentFtpDir, true, true) || !m_ftp->ChangeToDir(ParentFtpDir)) {
         log.WriteErrorToLog(llShort, kS, rsFtpLost(), m_ftp->GetIndyError());
         display.SetStopped(true);

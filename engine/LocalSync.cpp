@@ -730,7 +730,7 @@ bool TLocalSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, con
 
 // ---- the call of the run -------------------------------------------------------------------------------
 
-bool TBackupRun::RunLocalSync(TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder)
+bool TBackupRun::maySynchronise(const QString &SourcePath, const QString &DestFolder, const QString &Shown)
 {
     const int code = SyncSourceRootError(SourcePath);
     if (code != 0) {
@@ -755,12 +755,19 @@ bool TBackupRun::RunLocalSync(TExtensionList &Entry, const QString &SourcePath, 
             matches = SamePath(AddPathDelimiter(AddPath(src, MakeRelativePath(AddPathDelimiter(dst), DestFolder))),
                                AddPathDelimiter(SourcePath));
         if (!matches) {
-            const QString line = QStringLiteral("  *** ") + SafeFormat(rsSyncOverlapping(), DestFolder);
+            const QString line = QStringLiteral("  *** ") + SafeFormat(rsSyncOverlapping(), Shown);
             mail(line);
             m_log.WriteToLog(line);
             return false;
         }
     }
+    return true;
+}
+
+bool TBackupRun::RunLocalSync(TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder)
+{
+    if (!maySynchronise(SourcePath, DestFolder, DestFolder))
+        return false;
     const QString head = QStringLiteral("  ->  ") + rsSynchronize() + QStringLiteral(": ") + DestFolder;
     mail(head);
     m_log.WriteToLog(head);

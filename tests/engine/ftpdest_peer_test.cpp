@@ -2,7 +2,8 @@
 // of every folder mode, uploads under a temporary name renamed into place, file times, a dropped
 // connection, remote security copies, the synchronisation of remote folders, archives uploaded
 // part by part (the run's, each entry's and each folder's, with the question after a failed upload of the
-// run's archive), and the connection failures that must never send a password in clear.
+// run's archive), the connection failures that must never send a password in clear, and the
+// rules of the walk, the clearing and the synchronisation that hold for a local folder as well.
 #include "EngineFixture.h"
 
 #include "engine/FtpDest.h"
@@ -93,6 +94,38 @@ protected:
     {
         drives.write(QStringLiteral("C:\\data\\docs\\a.txt"), "alpha");
         drives.write(QStringLiteral("C:\\data\\docs\\sub\\b.txt"), QByteArray(200000, 'b'));
+    }
+
+    // The two kinds of destination of a run without archives: a folder on drive E: and the FTP server.
+    struct DestKind
+    {
+        bool ftp;
+        const char *name;
+    };
+    static constexpr DestKind kinds[] = {{false, "local folder"}, {true, "FTP folder"}};
+    // A new destination of that kind, empty.
+    void useKind(const DestKind &k)
+    {
+        task.Settings.DestKind = DestKindFromFlag(k.ftp);
+        QDir(server.file(QStringLiteral("backup"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        QDir().mkpath(drives.host(QStringLiteral("E:\\backup")));
+        clearLog();
+    }
+    // The host file of a stored copy ("data/a.txt", below the destination folder).
+    QString stored(const DestKind &k, const QString &rel) const
+    {
+        if (k.ftp)
+            return remote(rel);
+        return drives.host(QStringLiteral("E:\\backup\\") + QString(rel).replace(QLatin1Char('/'), QLatin1Char('\\')));
+    }
+    void putStored(const DestKind &k, const QString &rel, const QByteArray &data)
+    {
+        const QString file = stored(k, rel);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
     }
 
     TempDir server, work, certs, progDir;
@@ -823,3 +856,97 @@ TEST_F(FtpDestTest, FailedUploadOfTheRunsArchiveIsKeptOnlyWhenTheUserAsks)
 }
 
 } // namespace
+
+// ---- rules the walk, the clearing and the synchronisation keep for both kinds of destination ----
+
+TEST_F(FtpDestTest, EntriesSharingADestinationFolderKeepBothBackupsOnEitherKind)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    // Two folders of the same name go to one destination folder.
+    drives.write(QStringLiteral("C:\\a\\data\\one.txt"), "1");
+    drives.write(QStringLiteral("C:\\b\\data\\two.txt"), "2");
+    addSource(QStringLiteral("C:\\a\\data"));
+    addSource(QStringLiteral("C:\\b\\data"));
+    task.Settings.DestMode = StorageModes::Root;
+    struct Case
+    {
+        bool clear; // the second entry would clear, else synchronise, what the first one wrote
+        QString line;
+    };
+    const Case cases[] = {{false, QStringLiteral("Overlapping directory was not synchronized: ")},
+                          {true, QStringLiteral("Overlapping directory was not deleted: ")}};
+    for (const DestKind &k : kinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(k.name) + (c.clear ? " clearing" : " synchronisation"));
+            useKind(k);
+            task.Settings.ClearDest = c.clear;
+            task.Settings.SyncMode = c.clear ? 0 : 1;
+            run();
+            EXPECT_EQ(readFile(stored(k, QStringLiteral("data/one.txt"))), QByteArray("1")) << logText().toStdString();
+            EXPECT_EQ(readFile(stored(k, QStringLiteral("data/two.txt"))), QByteArray("2"));
+            EXPECT_TRUE(logText().contains(c.line)) << logText().toStdString();
+        }
+    }
+}
+
+TEST_F(FtpDestTest, EmptyUnmountedMountPointDeletesNothingOnEitherKind)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    // The source folder is where the system mounts a volume, and nothing is mounted there.
+    QDir().mkpath(drives.host(QStringLiteral("C:\\mnt\\usb")));
+    const QString table = work.write(QStringLiteral("fstab"),
+                                     "UUID=1234 / ext4 defaults 0 1\nLABEL=USB "
+                                         + QFile::encodeName(drives.host(QStringLiteral("C:\\mnt\\usb")))
+                                         + " vfat noauto,user 0 0\n");
+    qputenv("ORVANE_FSTAB", QFile::encodeName(table));
+    task.Settings.DestMode = StorageModes::Root; // C:\mnt\usb goes to usb
+    task.Settings.SyncMode = 1;
+    addSource(QStringLiteral("C:\\mnt\\usb"));
+    for (const DestKind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        useKind(k);
+        putStored(k, QStringLiteral("usb/photo.jpg"), "precious");
+        putStored(k, QStringLiteral("usb/albums/a.jpg"), "precious");
+        run();
+        EXPECT_EQ(readFile(stored(k, QStringLiteral("usb/photo.jpg"))), QByteArray("precious")) << logText().toStdString();
+        EXPECT_EQ(readFile(stored(k, QStringLiteral("usb/albums/a.jpg"))), QByteArray("precious"));
+        EXPECT_TRUE(logText().contains(QStringLiteral("Synchronize - Error accessing directory: \"C:\\mnt\\usb\"")))
+            << logText().toStdString();
+    }
+    qunsetenv("ORVANE_FSTAB");
+}
+
+TEST_F(FtpDestTest, FullRunClearsTheArchiveBitsOfWhatTheDestinationHoldsOnEitherKind)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    const QString outer = QStringLiteral("C:\\data\\outer");
+    const QString inner = QStringLiteral("C:\\data\\outer\\inner");
+    const QString file = QStringLiteral("C:\\data\\outer\\inner\\in.txt");
+    drives.write(file, "in");
+    drives.write(QStringLiteral("C:\\data\\outer\\skip.txt"), "s");
+    // Only the inner folder is selected; the outer one is walked through to reach it.
+    TExtensionList &e = addSource(QStringLiteral("C:\\data"));
+    e.IncludeDirs = true;
+    e.SubDirList.Add(inner + QLatin1Char('\\'));
+    task.Settings.DestMode = StorageModes::Root;
+    for (const DestKind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        useKind(k);
+        ctx.Options.SpecMode = 0;
+        run();
+        ASSERT_EQ(readFile(stored(k, QStringLiteral("data/outer/inner/in.txt"))), QByteArray("in")) << logText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(stored(k, QStringLiteral("data/outer/skip.txt"))));
+        for (const QString &p : {outer, inner, file})
+            ASSERT_EQ(XlFileSetAttr(p, XlFileGetAttr(p, false) | faArchive, false), 0);
+
+        // A full run: the file is up to date at the destination, so it loses its archive bit
+        // as a copied file would, and so does its folder; the folder that was not selected keeps it.
+        ctx.Options.SpecMode = 1;
+        run();
+        ctx.Options.SpecMode = 0;
+        EXPECT_EQ(copied, 0) << logText().toStdString();
+        EXPECT_FALSE(XlFileGetAttr(file, false) & faArchive);
+        EXPECT_FALSE(XlFileGetAttr(inner, false) & faArchive);
+        EXPECT_TRUE(XlFileGetAttr(outer, false) & faArchive);
+    }
+}

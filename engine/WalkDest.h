@@ -1,0 +1,72 @@
+// Where the walk of a source folder tree puts its files. The walk itself (selection of folders
+// and files, links, the listing of every source folder, the source's archive bits and emptied
+// folders, the totals) is one piece of code in TBackupRun; a destination only enters and leaves
+// its folders, decides and copies a file, and finishes a folder: a local folder (with the zip
+// archives built there), or a folder on an FTP server.
+// GUI thread only.
+#pragma once
+
+#include "foundation/FileTimestamps.h"
+#include "foundation/FileUtils.h"
+
+#include <QHash>
+#include <QString>
+
+class TExtensionList;
+class TStoredNames;
+
+// The stored copies found in one destination folder (one listing per folder), by name
+// without regard to case.
+using TDestListing = QHash<QString, TFileInfo>;
+
+// One folder of the walk as its destination sees it.
+struct TWalkFolder
+{
+    QString SubPath;      // below the roots of the walk (empty for the root)
+    QString DestDir;      // destination root of the walk
+    QString CurSrc;       // the source folder, with a trailing delimiter
+    QString CurDst;       // DestDir with SubPath (a local destination's folder)
+    // A local destination: its listing, read when the first file needs it.
+    TDestListing Listing;
+    bool DestListed = false;
+    // An FTP destination: the remote folder of the files, the folder the walk came from and the
+    // number of folders entered below it.
+    QString RemoteDir;
+    QString EntryDir;
+    int Levels = 0;
+};
+
+class TWalkDest
+{
+public:
+    virtual ~TWalkDest() = default;
+
+    enum TEnter { weFiles, weNoFiles, weStop };
+
+    // A link of the source that is not followed, or followed into its own drive folder: the
+    // information file that records it at the destination.
+    virtual void WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind) = 0;
+    // A followed link may take its own tree into the folder of its target's drive.
+    virtual bool FollowsLinksIntoDriveFolders() const { return false; }
+    // Start of a selected folder: the destination folder is made or entered.
+    virtual TEnter EnterFolder(TWalkFolder &F) = 0;
+    // Before the folder's files (also when FilesOk is false): whether they are taken.
+    virtual bool FilesStart(TWalkFolder &F, bool FilesOk) { (void)F; return FilesOk; }
+    // The files will be taken: the destination folder is listed where it must be. False ends the walk.
+    virtual bool ListFolder(TWalkFolder &F) { (void)F; return true; }
+    // One selected file the run takes: decided, copied. 0 go on, 1 the walk ends, 3 the folder's
+    // other files are skipped.
+    virtual int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
+                            const TStoredNames &Names, const QString &Rel, const QString &Ext,
+                            bool &ArchivePending) = 0;
+    // After the folder's files: every copy of the folder finished. ArchivePending is set when a
+    // file of the folder kept its archive bit. False ends the walk.
+    virtual bool FilesEnd(TWalkFolder &F, bool &ArchivePending) = 0;
+    // The destination folder of a folder below the root gets the source folder's attributes and times.
+    virtual void FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr)
+    {
+        (void)F, (void)DirTimes, (void)DirAttr;
+    }
+    // The walk leaves the folder, at its end or early.
+    virtual void LeaveFolder(TWalkFolder &F) { (void)F; }
+};
