@@ -225,6 +225,8 @@ void TVerifyTool::verifyFtpFiles(const QString &Reference, const QString &LocalS
                 w.Start();
                 bool cancelled = false;
                 while (!w.Done()) {
+                    // sleeps until the worker reports or ends
+                    w.WaitForProgress();
                     Ui().ProcessEvents();
                     if (Ui().Stopped() && !cancelled) {
                         cancelled = true;

@@ -380,6 +380,8 @@ void TVerifyTool::verifyFiles(const QString &Backup, const QString &Reference, c
             w.Start();
             bool cancelled = false;
             while (!w.Done()) {
+                // sleeps until the worker reports or ends
+                w.WaitForProgress();
                 Ui().ProcessEvents();
                 if (Ui().Stopped() && !cancelled) {
                     cancelled = true;
