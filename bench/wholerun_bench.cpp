@@ -272,6 +272,8 @@ int main(int argc, char **argv)
     g_root = base.path();
     if (qEnvironmentVariableIntValue("ORV_BENCH_KEEP") == 1)
         base.setAutoRemove(false);
+    // Drive C: of the task files this benchmark writes (and of the program, see programEnvironment).
+    qputenv("ORVANE_DRIVES", ("C:=" + g_root).toLocal8Bit());
     QCoreApplication app(argc, argv);
     const int cores = bench::PinToCores();
     g_orvane = qEnvironmentVariableIsSet("ORV_ORVANE")
