@@ -157,7 +157,7 @@ struct TaskOptions
     bool compress = false;
 };
 
-QString saveTask(const QString &name, const QString &source, const QString &dest, int destMode,
+QString saveTask(const QString &name, const QString &source, const QString &dest, TStorageMode mode,
                  TaskOptions options = {})
 {
     TTaskFile task;
@@ -165,12 +165,12 @@ QString saveTask(const QString &name, const QString &source, const QString &dest
     TTaskSettings &s = task.Settings;
     s.Destination = dest;
     s.DriveId = QStringLiteral("Drive_?");
-    s.DestMode = StorageModeFromNumber(destMode);
+    s.DestMode = mode;
     s.TaskBufferSize = 4194304;
     s.TaskProtMode = 1;
     s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
     s.ZipName = s.UserZipName = QStringLiteral("bench");
-    s.Compress = destMode >= 4 || options.compress;
+    s.Compress = mode.IsZip() || options.compress;
     s.Verify = options.verify;
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
     e->SPath = e->VPath = source;
@@ -297,11 +297,11 @@ int main(int argc, char **argv)
     makeTree(files);
     QDir().mkpath(host(QStringLiteral("logs")));
     QDir().mkpath(host(QStringLiteral("cfg")));
-    const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), 1);
+    const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), StorageModes::Origin);
     const QString rsyncFrom = host(QStringLiteral("tree/")), rsyncTo = host(QStringLiteral("out-rsync/"));
     auto rsync = [&] { return peer(QStringLiteral("rsync"), {QStringLiteral("-a"), rsyncFrom, rsyncTo}); };
 
-    // First backup of the tree (mode 1: the full original structure below the destination).
+    // First backup of the tree (the full original structure below the destination).
     if (part("tree")) {
         const std::vector<double> m = bench::Alternate({
             {QStringLiteral("orvane, first backup of the tree"), false,
@@ -354,9 +354,9 @@ int main(int argc, char **argv)
     // verification: the flush and the read-back).
     if (part("verified")) {
         const QString verTask = saveTask(QStringLiteral("verified"), QStringLiteral("C:\\tree\\d0"),
-                                         QStringLiteral("C:\\out-ver"), 1, {.verify = true});
+                                         QStringLiteral("C:\\out-ver"), StorageModes::Origin, {.verify = true});
         const QString unvTask = saveTask(QStringLiteral("unverified"), QStringLiteral("C:\\tree\\d0"),
-                                         QStringLiteral("C:\\out-unv"), 1);
+                                         QStringLiteral("C:\\out-unv"), StorageModes::Origin);
         const std::vector<double> m = bench::Alternate({
             {QStringLiteral("orvane, verified backup"), false, [&] { return fresh(QStringLiteral("out-ver"), [&] { return runOrvane(verTask); }); }},
             {QStringLiteral("orvane, unverified backup"), false, [&] { return fresh(QStringLiteral("out-unv"), [&] { return runOrvane(unvTask); }); }},
@@ -371,7 +371,7 @@ int main(int argc, char **argv)
     // gzip copies of small text files, one .gz each.
     if (part("gzip") && textFiles > 0) {
         makeTextTree(host(QStringLiteral("text")), textFiles);
-        const QString gzTask = saveTask(QStringLiteral("gzip"), QStringLiteral("C:\\text"), QStringLiteral("C:\\out-gz"), 1,
+        const QString gzTask = saveTask(QStringLiteral("gzip"), QStringLiteral("C:\\text"), QStringLiteral("C:\\out-gz"), StorageModes::Origin,
                                         {.compress = true});
         const std::vector<double> m = bench::Alternate({
             {QStringLiteral("orvane, gzip copies of small files"), false,
@@ -426,7 +426,7 @@ int main(int argc, char **argv)
     // One large file.
     if (bigMiB > 0 && part("big")) {
         makeBig(bigMiB);
-        const QString bigTask = saveTask(QStringLiteral("big"), QStringLiteral("C:\\big"), QStringLiteral("C:\\out-big"), 1);
+        const QString bigTask = saveTask(QStringLiteral("big"), QStringLiteral("C:\\big"), QStringLiteral("C:\\out-big"), StorageModes::Origin);
         const std::vector<double> m = bench::Alternate({
             {QStringLiteral("orvane, one large file"), false,
              [&] { return fresh(QStringLiteral("out-big"), [&] { return runOrvane(bigTask); }); }},
@@ -444,9 +444,9 @@ int main(int argc, char **argv)
         bench::PrintGoal("one large file", m[0], m[1], "cp -a", 1.05, "(issue 56)");
     }
 
-    // The tree into one zip archive (mode 4).
+    // The tree into one zip archive.
     if (part("zip")) {
-        const QString zipTask = saveTask(QStringLiteral("zip"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-zip"), 4);
+        const QString zipTask = saveTask(QStringLiteral("zip"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-zip"), StorageModes::OneZip);
         const std::vector<double> m = bench::Alternate({
             {QStringLiteral("orvane, the tree into one zip archive"), false,
              [&] { return fresh(QStringLiteral("out-zip"), [&] { return runOrvane(zipTask); }); }},
