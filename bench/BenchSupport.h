@@ -1,7 +1,10 @@
 // Shared rules of the benchmarks: every figure is the median of several rounds of each side
 // (ORV_BENCH_ROUNDS, at least 3), every ratio is project time / peer time (below 1: the project
 // is faster), and a peer that fails or cannot run ends the program with exit code 2 instead of
-// printing a figure; a failure of the project's side exits with 1.
+// printing a figure; a failure of the project's side exits with 1. Where the sides are compared
+// as whole runs, they take turns within every round (Alternate), so that a change of the
+// machine's load weighs on all sides alike, and the benchmark pins itself, and so every program
+// it starts, to the same cores (PinToCores).
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sched.h>
 #include <vector>
 
 namespace bench {
@@ -103,6 +107,93 @@ inline void PrintRatio(const char *label, double project, double peer, const cha
     std::printf("%-34s project %8.3f s  %-18s %8.3f s  ratio project/peer %.2f\n", label, project, peerName, peer,
                 peer > 0 ? project / peer : 0.0);
     std::fflush(stdout);
+}
+
+// The ratio line and, below it, the goal it is held against (a ratio project/peer at most goal).
+inline void PrintGoal(const char *label, double project, double peer, const char *peerName, double goal,
+                      const char *source = nullptr)
+{
+    PrintRatio(label, project, peer, peerName);
+    const double ratio = peer > 0 ? project / peer : 0;
+    std::printf("%-34s goal <= %.2f%s%s: %s\n", "", goal, source ? " " : "", source ? source : "",
+                ratio <= goal ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+// The load averages of the machine (1, 5, 15 minutes), as uptime prints them.
+inline QString Load()
+{
+    QByteArray text;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, f))
+            text = QByteArray(line).split(' ').mid(0, 3).join(", ");
+        std::fclose(f);
+    }
+    return text.isEmpty() ? QStringLiteral("unknown") : QString::fromLatin1(text);
+}
+
+// Pins this process, and with it every program it starts, to the first n cores it may run on
+// (ORV_BENCH_CORES, default 4, when n is 0); returns the number of cores pinned (0: not pinned).
+inline int PinToCores(int n = 0)
+{
+    if (n <= 0)
+        n = qEnvironmentVariableIsSet("ORV_BENCH_CORES") ? qMax(1, qEnvironmentVariableIntValue("ORV_BENCH_CORES")) : 4;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int count = 0;
+    for (int c = 0; c < CPU_SETSIZE && count < n; ++c) {
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &set);
+            ++count;
+        }
+    }
+    return sched_setaffinity(0, sizeof set, &set) == 0 ? count : 0;
+}
+
+// The line every benchmark starts with: its cores and the machine's load.
+inline void PrintConditions(int cores)
+{
+    std::printf("pinned to %d cores (both sides); load average %s; medians of %d rounds\n", cores, qPrintable(Load()),
+                Rounds());
+    std::fflush(stdout);
+}
+
+// One side of a comparison: a run returns its seconds (negative: failed).
+struct Side
+{
+    QString what;
+    bool peer;
+    std::function<double()> run;
+};
+
+// Runs every side once per round, the first side of a round moving on by one from round to
+// round; returns the median seconds of each side, in the order given. A failing side ends the
+// benchmark (PeerFailed or ProjectFailed). beforeRound, when given, runs untimed before each
+// round (with the round's number), e.g. to change the data both sides then work on.
+inline std::vector<double> Alternate(const std::vector<Side> &sides,
+                                     const std::function<void(int round)> &beforeRound = {})
+{
+    std::vector<std::vector<double>> times(sides.size());
+    for (int r = 0; r < Rounds(); ++r) {
+        if (beforeRound)
+            beforeRound(r);
+        for (size_t k = 0; k < sides.size(); ++k) {
+            const size_t i = (k + size_t(r)) % sides.size();
+            const double s = sides[i].run();
+            if (s < 0)
+                sides[i].peer ? PeerFailed(sides[i].what) : ProjectFailed(sides[i].what);
+            times[i].push_back(s);
+        }
+    }
+    std::vector<double> medians;
+    for (const auto &t : times)
+        medians.push_back(Median(t));
+    return medians;
 }
 
 } // namespace bench

@@ -123,8 +123,10 @@ double median(const std::function<double()> &f)
 
 int main()
 {
+    const int cores = bench::PinToCores();
     std::printf("AES: %lld MiB per run, 64 KiB blocks; medians of %d rounds; ratio = project time / peer time\n",
                 Total >> 20, bench::Rounds());
+    bench::PrintConditions(cores);
     const double ref = median(opensslSpeed);
     const double inProc = median(opensslCtrInProcess);
     std::printf("openssl speed -evp aes-256-ctr:       %8.1f MB/s\n", ref);

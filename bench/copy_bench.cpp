@@ -470,9 +470,11 @@ int main(int argc, char **argv)
     drive.root = base.path();
     win::setDriveTable({drive});
 
+    const int cores = bench::PinToCores();
     std::printf("copy: %d files of 1-8 KiB (%d for verification) and one file of %d MiB in %s; medians of %d rounds; "
                 "ratio = project time / peer time\n",
                 smallCount, verifiedCount, largeMiB, qPrintable(base.path()), bench::Rounds());
+    bench::PrintConditions(cores);
     if (smallCount > 0) {
         const Tree small = makeSmallTree(base.path() + QStringLiteral("/small"), smallCount);
         warm(base.path() + QStringLiteral("/small"), small);

@@ -65,7 +65,9 @@ int main()
     c.root = base.path();
     win::setDriveTable({c});
 
+    const int cores = bench::PinToCores();
     std::printf("CopyFileWithAttributes; medians of %d rounds; ratio = project time / peer time\n", bench::Rounds());
+    bench::PrintConditions(cores);
     // One large file.
     writeFile(base.path() + QStringLiteral("/large.bin"), LargeSize);
     // Warm the cache once for both.

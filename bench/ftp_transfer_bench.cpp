@@ -102,8 +102,10 @@ int main(int argc, char **argv)
         for (qint64 i = 0; i < Size; i += block.size())
             f.write(block);
     }
+    const int cores = bench::PinToCores();
     std::printf("FTP transfer of %lld MiB to pyftpdlib on 127.0.0.1, login to logout; medians of %d rounds; "
                 "ratio = project time / peer time\n", Size >> 20, bench::Rounds());
+    bench::PrintConditions(cores);
     const double mib = double(Size) / (1 << 20);
     for (const bool tls : {false, true}) {
         Server server;

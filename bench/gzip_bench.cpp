@@ -115,26 +115,6 @@ double zlibInflateSeconds(const QByteArray &data)
     return t.nsecsElapsed() / 1e9;
 }
 
-// Pins this process (and every peer it starts) to the first n cores it may run on; returns
-// the number of cores pinned.
-int pinToCores(int n)
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return 0;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int count = 0;
-    for (int c = 0; c < CPU_SETSIZE && count < n; ++c) {
-        if (CPU_ISSET(c, &allowed)) {
-            CPU_SET(c, &set);
-            ++count;
-        }
-    }
-    return sched_setaffinity(0, sizeof set, &set) == 0 ? count : 0;
-}
-
 // Medians of both sides, alternating which goes first from round to round.
 struct Pair
 {
@@ -145,25 +125,14 @@ struct Pair
 Pair alternate(const std::function<double()> &project, const QString &projectWhat,
                const std::function<double()> &peer, const QString &peerWhat)
 {
-    std::vector<double> a, b;
-    for (int r = 0; r < bench::Rounds(); ++r) {
-        for (int side = 0; side < 2; ++side) {
-            const bool ours = (side == 0) == (r % 2 == 0);
-            const double t = ours ? project() : peer();
-            if (t < 0)
-                ours ? bench::ProjectFailed(projectWhat) : bench::PeerFailed(peerWhat);
-            (ours ? a : b).push_back(t);
-        }
-    }
-    return {bench::Median(a), bench::Median(b)};
+    const std::vector<double> m = bench::Alternate({{projectWhat, false, project}, {peerWhat, true, peer}});
+    return {m[0], m[1]};
 }
 
-void printGoal(const char *label, double project, double peer, const char *peerName, double goal)
+void printGoal(const char *label, double project, double peer, const char *peerName, double goal,
+               const char *source = nullptr)
 {
-    bench::PrintRatio(label, project, peer, peerName);
-    const double ratio = peer > 0 ? project / peer : 0;
-    std::printf("%-34s goal <= %.2f: %s\n", "", goal, ratio <= goal ? "met" : "MISSED");
-    std::fflush(stdout);
+    bench::PrintGoal(label, project, peer, peerName, goal, source);
 }
 
 double peerShell(const QString &command)
@@ -236,8 +205,7 @@ quint32 copyBufferFor(qint64 size)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int wantCores = qEnvironmentVariableIsSet("ORV_BENCH_CORES") ? qEnvironmentVariableIntValue("ORV_BENCH_CORES") : 4;
-    const int cores = pinToCores(qMax(1, wantCores));
+    const int cores = bench::PinToCores();
     const int mbs = qEnvironmentVariableIsSet("ORV_BENCH_GZIP_MB") ? qEnvironmentVariableIntValue("ORV_BENCH_GZIP_MB") : 1024;
     const int smallCount = qEnvironmentVariableIsSet("ORV_BENCH_SMALL_FILES")
         ? qEnvironmentVariableIntValue("ORV_BENCH_SMALL_FILES") : 20000;
@@ -255,9 +223,8 @@ int main(int argc, char **argv)
 
     // Warm the page cache once.
     bench::RunPeer(QStringLiteral("cat"), {src});
-    std::printf("gzip: %.0f MB of text-like data on %d cores; medians of %d rounds, sides alternating; "
-                "ratio = project time / peer time\n",
-                mb, cores, bench::Rounds());
+    std::printf("gzip: %.0f MB of text-like data; ratio = project time / peer time\n", mb);
+    bench::PrintConditions(cores);
 
     const QString ours = dir.filePath(QStringLiteral("ours.gz"));
     const QString ref = dir.filePath(QStringLiteral("ref.gz"));
@@ -387,7 +354,7 @@ int main(int argc, char **argv)
         QStringLiteral("gzip -6 -r -k"));
     if (!bench::Check(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("find '%1' -name '*.gz' | head -200 | xargs gzip -t").arg(gzTree)}))
         bench::ProjectFailed(QStringLiteral("gzip -t on our small copies"));
-    printGoal("gzip copies, small files", small.project, small.peer, "gzip -6 -r -k", 1.2);
+    printGoal("gzip copies, small files", small.project, small.peer, "gzip -6 -r -k", 1.2, "(issue 56)");
 
     const QString peerGz = dir.filePath(QStringLiteral("small-peer-gz"));
     const Pair smallBack = alternate(
@@ -412,6 +379,6 @@ int main(int argc, char **argv)
         QStringLiteral("gzip -d -r"));
     if (!bench::Check(QStringLiteral("diff"), {QStringLiteral("-r"), tree, restored}))
         bench::ProjectFailed(QStringLiteral("the restored small files differ"));
-    printGoal("restores, small files", smallBack.project, smallBack.peer, "gzip -d -r", 1.2);
+    printGoal("restores, small files", smallBack.project, smallBack.peer, "gzip -d -r", 1.2, "(issue 56)");
     return 0;
 }

@@ -1,6 +1,9 @@
 // Source scan speed: a tree of 100,000 files counted by the task model's scan (one listing per
 // folder, DOS attributes, the filters of the entry, the type lists) beside
-// `find <tree> -printf '%s\n' | wc -l` on the same tree, median of three runs each, as a ratio.
+// `find <tree> -printf '%s\n' | wc -l` on the same tree; ORV_BENCH_ROUNDS rounds (at least 3)
+// with the sides taking turns, pinned to the same cores; medians; ratio = project time / peer
+// time. A find that fails ends the program with exit code 2.
+#include "BenchSupport.h"
 #include "platform/WinDrives.h"
 #include "tasks/SourceScan.h"
 
@@ -38,12 +41,6 @@ bool makeTree(const QString &root)
     return true;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -61,37 +58,35 @@ int main(int argc, char **argv)
     c.root = tmp.path();
     win::setDriveTable({c});
 
-    std::vector<double> scanMs, findMs;
+    const int cores = bench::PinToCores();
+    bench::PrintConditions(cores);
     int files = 0;
     qint64 bytes = 0;
-    for (int round = 0; round < 3; ++round) {
-        TExtensionList entry(TTimePeriod(), sdmNormal);
-        entry.SPath = QStringLiteral("C:\\tree");
-        TSourceScanner scanner;
-        QElapsedTimer t;
-        t.start();
-        if (!scanner.ScanSourceEntry(entry, false)) {
-            std::printf("scan failed\n");
-            return 1;
-        }
-        scanMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        files = entry.TCount;
-        bytes = entry.IBytes;
-
-        QElapsedTimer f;
-        f.start();
-        QProcess sh;
-        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("find '%1' -printf '%s\\n' | wc -l").arg(root)});
-        sh.waitForFinished(-1);
-        findMs.push_back(double(f.nsecsElapsed()) / 1e6);
-        if (round == 0)
-            std::printf("find lines: %s", sh.readAllStandardOutput().constData());
-    }
-    const double s = median(scanMs);
-    const double r = median(findMs);
+    const std::vector<double> m = bench::Alternate({
+        {QStringLiteral("ScanSourceEntry"), false,
+         [&] {
+             TExtensionList entry(TTimePeriod(), sdmNormal);
+             entry.SPath = QStringLiteral("C:\\tree");
+             TSourceScanner scanner;
+             QElapsedTimer t;
+             t.start();
+             if (!scanner.ScanSourceEntry(entry, false))
+                 return -1.0;
+             const double s = t.nsecsElapsed() / 1e9;
+             files = entry.TCount;
+             bytes = entry.IBytes;
+             return s;
+         }},
+        {QStringLiteral("find -printf | wc -l"), true,
+         [&] {
+             return bench::RunPeer(QStringLiteral("bash"),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("set -o pipefail; find '%1' -printf '%s\\n' | wc -l").arg(root)});
+         }},
+    });
     std::printf("scan: %d files, %lld bytes\n", files, static_cast<long long>(bytes));
-    std::printf("%-28s %10.1f ms\n", "ScanSourceEntry (median)", s);
-    std::printf("%-28s %10.1f ms\n", "find -printf | wc -l", r);
-    std::printf("ratio scan/find: %.2f\n", r > 0 ? s / r : 0.0);
+    if (files != 100000)
+        bench::ProjectFailed(QStringLiteral("the scan counted %1 files, not 100000").arg(files));
+    bench::PrintRatio("source scan of 100,000 files", m[0], m[1], "find | wc -l");
     return 0;
 }

@@ -1,14 +1,21 @@
-// Whole backup runs of the real program against the tools a user would pick instead:
+// Whole backup runs of the real program against the tools a user would pick instead, both sides
+// pinned to the same cores (ORV_BENCH_CORES, default 4) and taking turns within every round:
 //   - first backup of a tree of small files (1-16 KiB, three folder levels) against cp -a and rsync -a;
 //   - a second run with nothing changed against rsync -a with nothing changed;
+//   - a run after 1 % of the files changed against rsync -a on the same change;
+//   - the verified first backup of a tenth of the tree against the unverified one;
+//   - gzip copies of small text files (one .gz each) against gzip -6 -r -k;
 //   - one large file against cp -a;
 //   - the tree into one zip archive against zip -r -6;
 //   - the peak memory of the first backup of the tree (from /usr/bin/time -v).
-// Settings: ORV_BENCH_FILES (default 100000), ORV_BENCH_BIG_MB (default 2048), ORV_BENCH_DIR
-// (default the system's temporary folder), ORV_BENCH_DROP=1 drops the page cache before every
-// timed run (root only; every timed run starts after a sync either way), ORV_BENCH_ROUNDS (at
-// least 3), ORV_ORVANE (the program; default bin/orvane beside this benchmark's build folder),
-// ORV_BENCH_ONLY (a comma list of parts to run: tree, memory, big, zip; default all),
+// The program runs with a HOME, XDG folders and a temporary folder of its own below the work
+// folder, never the caller's, and its power actions go to a log there.
+// Settings: ORV_BENCH_FILES (default 100000), ORV_BENCH_SMALL_FILES (text files for the gzip
+// part, default 20000), ORV_BENCH_BIG_MB (default 2048), ORV_BENCH_DIR (default the system's
+// temporary folder), ORV_BENCH_DROP=1 drops the page cache before every timed run (root only;
+// every timed run starts after a sync either way), ORV_BENCH_ROUNDS (at least 3), ORV_ORVANE
+// (the program; default bin/orvane beside this benchmark's build folder), ORV_BENCH_ONLY (a
+// comma list of parts to run: tree, changed, verified, gzip, memory, big, zip; default all),
 // ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side).
 #include "BenchSupport.h"
 
@@ -16,8 +23,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -29,6 +38,7 @@ namespace {
 
 QString g_root;    // host folder that is drive C:
 QString g_orvane;  // the program
+QProcessEnvironment g_env; // the program's environment: its own home, XDG and temporary folders
 
 void dropCaches()
 {
@@ -50,26 +60,79 @@ bool part(const char *name)
     return only.isEmpty() || only.split(QLatin1Char(',')).contains(QLatin1String(name));
 }
 
+// Half random, half text: compresses like ordinary documents. The same index and version give
+// the same content.
+QByteArray treeFile(int i, int version)
+{
+    static QByteArray text;
+    if (text.isEmpty()) {
+        QRandomGenerator g(42);
+        text.resize(16 * 1024);
+        for (char &c : text)
+            c = char('a' + g.bounded(26));
+    }
+    QRandomGenerator g(quint32(i) * 7919u + quint32(version) * 104729u + 1u);
+    const int size = 1024 + int(QRandomGenerator(quint32(i) + 1u).bounded(15 * 1024));
+    QByteArray d(size, Qt::Uninitialized);
+    for (int k = 0; k < size / 2; ++k)
+        d[k] = char(g.bounded(256));
+    std::memcpy(d.data() + size / 2, text.constData(), size - size / 2);
+    return d;
+}
+
+QString treeName(int i)
+{
+    return host(QStringLiteral("tree/d%1/e%2/g%3/f%4.dat")
+                    .arg(i % 10)
+                    .arg((i / 10) % 10)
+                    .arg((i / 100) % 10)
+                    .arg(i, 6, 10, QLatin1Char('0')));
+}
+
+void writeFile(const QString &name, const QByteArray &data)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        bench::ProjectFailed(QStringLiteral("cannot write ") + name);
+}
+
 void makeTree(int files)
 {
-    QRandomGenerator g(42);
-    QByteArray text(16 * 1024, Qt::Uninitialized);
-    for (char &c : text)
-        c = char('a' + g.bounded(26));
     for (int i = 0; i < files; ++i) {
-        const QString dir = host(QStringLiteral("tree/d%1/e%2/g%3").arg(i % 10).arg((i / 10) % 10).arg((i / 100) % 10));
         if (i < 1000)
-            QDir().mkpath(dir);
-        QFile f(dir + QStringLiteral("/f%1.dat").arg(i, 6, 10, QLatin1Char('0')));
-        if (!f.open(QIODevice::WriteOnly))
-            bench::ProjectFailed(QStringLiteral("cannot write the tree: ") + f.fileName());
-        const int size = 1024 + int(g.bounded(15 * 1024));
-        // half random, half text: compresses like ordinary documents
-        QByteArray d(size, Qt::Uninitialized);
-        for (int k = 0; k < size / 2; ++k)
-            d[k] = char(g.bounded(256));
-        std::memcpy(d.data() + size / 2, text.constData(), size - size / 2);
-        f.write(d);
+            QDir().mkpath(QFileInfo(treeName(i)).path());
+        writeFile(treeName(i), treeFile(i, 0));
+    }
+}
+
+// Text files of 1 to 12 KB in folders of 500 (as the gzip benchmark makes them).
+void makeTextTree(const QString &root, int files)
+{
+    quint32 x = 88172645u;
+    for (int i = 0; i < files; ++i) {
+        const QString folder = root + QStringLiteral("/d%1").arg(i / 500);
+        if (i % 500 == 0)
+            QDir().mkpath(folder);
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const int size = 1000 + int(x % 11000) + i % 7;
+        QByteArray d;
+        d.reserve(size + 64);
+        quint32 y = x;
+        for (int line = 0; d.size() < size; ++line) {
+            d += "record " + QByteArray::number(line) + ";customer=" + QByteArray::number(y % 100000) + ";amount="
+                + QByteArray::number((y >> 7) % 9999) + ";";
+            for (int k = 0; k < 24; ++k) {
+                y ^= y << 13;
+                y ^= y >> 17;
+                y ^= y << 5;
+                d += char('a' + y % 26);
+            }
+            d += '\n';
+        }
+        d.resize(size);
+        writeFile(folder + QStringLiteral("/f%1.txt").arg(i), d);
     }
 }
 
@@ -88,19 +151,27 @@ void makeBig(qint64 mib)
     }
 }
 
-QString saveTask(const QString &name, const QString &source, const QString &dest, int destMode)
+struct TaskOptions
+{
+    bool verify = false;
+    bool compress = false;
+};
+
+QString saveTask(const QString &name, const QString &source, const QString &dest, TStorageMode mode,
+                 TaskOptions options = {})
 {
     TTaskFile task;
     task.ResetTask();
     TTaskSettings &s = task.Settings;
     s.Destination = dest;
     s.DriveId = QStringLiteral("Drive_?");
-    s.DestMode = StorageModeFromNumber(destMode);
+    s.DestMode = mode;
     s.TaskBufferSize = 4194304;
     s.TaskProtMode = 1;
     s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
     s.ZipName = s.UserZipName = QStringLiteral("bench");
-    s.Compress = destMode >= 4;
+    s.Compress = mode.IsZip() || options.compress;
+    s.Verify = options.verify;
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
     e->SPath = e->VPath = source;
     e->Selected = true;
@@ -118,9 +189,37 @@ QStringList orvaneArgs(const QString &task)
             QStringLiteral("/ini:") + host(QStringLiteral("cfg/orvane.ini")), task};
 }
 
+// A home, XDG folders, a temporary folder and a power log of the program's own below the work
+// folder: the benchmark never reads or changes the caller's settings.
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = host(QStringLiteral("home"));
+    const QList<QPair<const char *, QString>> folders = {
+        {"HOME", home},
+        {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
+        {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+        {"XDG_STATE_HOME", home + QStringLiteral("/.local/state")},
+        {"XDG_CACHE_HOME", home + QStringLiteral("/.cache")},
+        {"XDG_RUNTIME_DIR", host(QStringLiteral("run"))},
+        {"TMPDIR", host(QStringLiteral("tmp"))},
+    };
+    for (const auto &f : folders) {
+        QDir().mkpath(f.second);
+        env.insert(QString::fromLatin1(f.first), f.second);
+    }
+    QFile::setPermissions(host(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), host(QStringLiteral("etc-xdg")));
+    env.insert(QStringLiteral("ORVANE_POWER_LOG"), host(QStringLiteral("power.log")));
+    env.insert(QStringLiteral("ORVANE_DRIVES"), QStringLiteral("C:=") + g_root);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
 double runOrvane(const QString &task)
 {
     QProcess p;
+    p.setProcessEnvironment(g_env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     QElapsedTimer t;
     t.start();
@@ -129,8 +228,10 @@ double runOrvane(const QString &task)
         bench::ProjectFailed(QStringLiteral("orvane did not start"));
     p.waitForFinished(-1);
     const double s = t.nsecsElapsed() / 1e9;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "orvane %s: exit code %d\n", qPrintable(task), p.exitCode());
         return -1;
+    }
     return s;
 }
 
@@ -145,6 +246,20 @@ void same(const QString &a, const QString &b)
         bench::ProjectFailed(QStringLiteral("the copy differs: ") + a + QStringLiteral(" / ") + b);
 }
 
+// One timed side: clears a folder (untimed), syncs, runs.
+double fresh(const QString &clear, const std::function<double()> &run)
+{
+    if (!clear.isEmpty())
+        removeTree(clear);
+    dropCaches();
+    return run();
+}
+
+double peer(const QString &program, const QStringList &args, const QString &workDir = QString())
+{
+    return bench::RunPeer(program, args, workDir);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -157,79 +272,141 @@ int main(int argc, char **argv)
     g_root = base.path();
     if (qEnvironmentVariableIntValue("ORV_BENCH_KEEP") == 1)
         base.setAutoRemove(false);
+    // Drive C: of the task files this benchmark writes (and of the program, see programEnvironment).
     qputenv("ORVANE_DRIVES", ("C:=" + g_root).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
+    const int cores = bench::PinToCores();
     g_orvane = qEnvironmentVariableIsSet("ORV_ORVANE")
         ? qEnvironmentVariable("ORV_ORVANE")
         : QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/orvane");
     if (!QFileInfo(g_orvane).isExecutable())
         bench::ProjectFailed(QStringLiteral("no program at ") + g_orvane);
+    g_env = programEnvironment();
 
     const int files = qEnvironmentVariableIsSet("ORV_BENCH_FILES") ? qEnvironmentVariableIntValue("ORV_BENCH_FILES")
                                                                    : 100000;
+    const int textFiles = qEnvironmentVariableIsSet("ORV_BENCH_SMALL_FILES")
+        ? qEnvironmentVariableIntValue("ORV_BENCH_SMALL_FILES")
+        : 20000;
     const qint64 bigMiB = qEnvironmentVariableIsSet("ORV_BENCH_BIG_MB") ? qEnvironmentVariableIntValue("ORV_BENCH_BIG_MB")
                                                                        : 2048;
-    std::printf("whole runs: %d small files, one file of %lld MiB, %d rounds per side, work folder %s\n", files,
-                bigMiB, bench::Rounds(), qPrintable(g_root));
+    std::printf("whole runs: %d small files, %d text files, one file of %lld MiB, work folder %s; ratio = project "
+                "time / peer time\n",
+                files, textFiles, bigMiB, qPrintable(g_root));
+    bench::PrintConditions(cores);
     makeTree(files);
     QDir().mkpath(host(QStringLiteral("logs")));
     QDir().mkpath(host(QStringLiteral("cfg")));
+    const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), StorageModes::Origin);
+    const QString rsyncFrom = host(QStringLiteral("tree/")), rsyncTo = host(QStringLiteral("out-rsync/"));
+    auto rsync = [&] { return peer(QStringLiteral("rsync"), {QStringLiteral("-a"), rsyncFrom, rsyncTo}); };
 
-    // First backup of the tree (mode 1: the full original structure below the destination).
+    // First backup of the tree (the full original structure below the destination).
     if (part("tree")) {
-        const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), 1);
-        const double first = bench::MedianOf(
-            [&](int) {
-                removeTree(QStringLiteral("out-orv"));
-                dropCaches();
-                return runOrvane(treeTask);
-            },
-            QStringLiteral("orvane, first backup of the tree"), false);
+        const std::vector<double> m = bench::Alternate({
+            {QStringLiteral("orvane, first backup of the tree"), false,
+             [&] { return fresh(QStringLiteral("out-orv"), [&] { return runOrvane(treeTask); }); }},
+            {QStringLiteral("cp -a"), true,
+             [&] {
+                 return fresh(QStringLiteral("out-cp"), [&] {
+                     return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("tree")), host(QStringLiteral("out-cp"))});
+                 });
+             }},
+            {QStringLiteral("rsync -a"), true, [&] { return fresh(QStringLiteral("out-rsync"), rsync); }},
+        });
         same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
-        const double cp = bench::MedianOf(
-            [&](int) {
-                removeTree(QStringLiteral("out-cp"));
-                dropCaches();
-                return bench::RunPeer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("tree")),
-                                                             host(QStringLiteral("out-cp"))});
-            },
-            QStringLiteral("cp -a"), true);
-        const double rsync = bench::MedianOf(
-            [&](int) {
-                removeTree(QStringLiteral("out-rsync"));
-                dropCaches();
-                return bench::RunPeer(QStringLiteral("rsync"), {QStringLiteral("-a"), host(QStringLiteral("tree/")),
-                                                                host(QStringLiteral("out-rsync/"))});
-            },
-            QStringLiteral("rsync -a"), true);
-        bench::PrintRatio("first backup of the tree", first, cp, "cp -a");
-        bench::PrintRatio("first backup of the tree", first, rsync, "rsync -a");
+        bench::PrintRatio("first backup of the tree", m[0], m[1], "cp -a");
+        bench::PrintRatio("first backup of the tree", m[0], m[2], "rsync -a");
         removeTree(QStringLiteral("out-cp"));
 
         // A second run with nothing changed.
-        const double second = bench::MedianOf(
-            [&](int) {
-                dropCaches();
-                return runOrvane(treeTask);
+        const std::vector<double> n = bench::Alternate({
+            {QStringLiteral("orvane, run with nothing changed"), false, [&] { return fresh(QString(), [&] { return runOrvane(treeTask); }); }},
+            {QStringLiteral("rsync -a, nothing changed"), true, [&] { return fresh(QString(), rsync); }},
+        });
+        bench::PrintRatio("run with nothing changed", n[0], n[1], "rsync -a");
+    }
+
+    // A run after 1 % of the files changed (new content of the same size), a new 1 % every
+    // round, both sides bringing their copy up to date.
+    if (part("changed") && files >= 100) {
+        if (!QFileInfo::exists(host(QStringLiteral("out-orv/tree"))) && runOrvane(treeTask) < 0)
+            bench::ProjectFailed(QStringLiteral("orvane, first backup before the changes"));
+        if (!QFileInfo::exists(rsyncTo) && rsync() < 0)
+            bench::PeerFailed(QStringLiteral("rsync -a before the changes"));
+        const std::vector<double> m = bench::Alternate(
+            {
+                {QStringLiteral("orvane, 1 % of the files changed"), false, [&] { return fresh(QString(), [&] { return runOrvane(treeTask); }); }},
+                {QStringLiteral("rsync -a, 1 % of the files changed"), true, [&] { return fresh(QString(), rsync); }},
             },
-            QStringLiteral("orvane, run with nothing changed"), false);
-        const double rsync2 = bench::MedianOf(
-            [&](int) {
-                dropCaches();
-                return bench::RunPeer(QStringLiteral("rsync"), {QStringLiteral("-a"), host(QStringLiteral("tree/")),
-                                                                host(QStringLiteral("out-rsync/"))});
-            },
-            QStringLiteral("rsync -a, nothing changed"), true);
-        bench::PrintRatio("run with nothing changed", second, rsync2, "rsync -a");
-        removeTree(QStringLiteral("out-rsync"));
+            [&](int round) {
+                for (int i = round % 100; i < files; i += 100)
+                    writeFile(treeName(i), treeFile(i, round + 1));
+            });
+        same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
+        same(host(QStringLiteral("tree")), rsyncTo);
+        std::printf("%-34s %d files of %d changed per round\n", "", files / 100, files);
+        bench::PrintRatio("run with 1 % of the files changed", m[0], m[1], "rsync -a");
+    }
+    removeTree(QStringLiteral("out-rsync"));
+
+    // Verified against unverified first backups of a tenth of the tree (per-file cost of the
+    // verification: the flush and the read-back).
+    if (part("verified")) {
+        const QString verTask = saveTask(QStringLiteral("verified"), QStringLiteral("C:\\tree\\d0"),
+                                         QStringLiteral("C:\\out-ver"), StorageModes::Origin, {.verify = true});
+        const QString unvTask = saveTask(QStringLiteral("unverified"), QStringLiteral("C:\\tree\\d0"),
+                                         QStringLiteral("C:\\out-unv"), StorageModes::Origin);
+        const std::vector<double> m = bench::Alternate({
+            {QStringLiteral("orvane, verified backup"), false, [&] { return fresh(QStringLiteral("out-ver"), [&] { return runOrvane(verTask); }); }},
+            {QStringLiteral("orvane, unverified backup"), false, [&] { return fresh(QStringLiteral("out-unv"), [&] { return runOrvane(unvTask); }); }},
+        });
+        same(host(QStringLiteral("tree/d0")), host(QStringLiteral("out-ver/tree/d0")));
+        std::printf("%-34s %d files\n", "", (files + 9) / 10);
+        bench::PrintGoal("verified first backup", m[0], m[1], "unverified backup", 2.5, "(issues 55/56)");
+        removeTree(QStringLiteral("out-ver"));
+        removeTree(QStringLiteral("out-unv"));
+    }
+
+    // gzip copies of small text files, one .gz each.
+    if (part("gzip") && textFiles > 0) {
+        makeTextTree(host(QStringLiteral("text")), textFiles);
+        const QString gzTask = saveTask(QStringLiteral("gzip"), QStringLiteral("C:\\text"), QStringLiteral("C:\\out-gz"), StorageModes::Origin,
+                                        {.compress = true});
+        const std::vector<double> m = bench::Alternate({
+            {QStringLiteral("orvane, gzip copies of small files"), false,
+             [&] { return fresh(QStringLiteral("out-gz"), [&] { return runOrvane(gzTask); }); }},
+            {QStringLiteral("gzip -6 -r -k"), true,
+             [&] {
+                 removeTree(QStringLiteral("peer-gz"));
+                 if (peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("text")), host(QStringLiteral("peer-gz"))}) < 0)
+                     return -1.0;
+                 return fresh(QString(), [&] {
+                     return peer(QStringLiteral("gzip"), {QStringLiteral("-6"), QStringLiteral("-r"), QStringLiteral("-k"), host(QStringLiteral("peer-gz"))});
+                 });
+             }},
+        });
+        int made = 0;
+        QStringList sample;
+        for (QDirIterator it(host(QStringLiteral("out-gz")), {QStringLiteral("*.gz")}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString f = it.next();
+            if (made++ < 200)
+                sample << f;
+        }
+        if (made != textFiles || !bench::Check(QStringLiteral("gzip"), QStringList{QStringLiteral("-t")} + sample))
+            bench::ProjectFailed(QStringLiteral("the gzip copies: %1 of %2, or gzip -t fails").arg(made).arg(textFiles));
+        bench::PrintGoal("gzip copies of small files", m[0], m[1], "gzip -6 -r -k", 1.2, "(issue 56)");
+        removeTree(QStringLiteral("out-gz"));
+        removeTree(QStringLiteral("peer-gz"));
+        removeTree(QStringLiteral("text"));
     }
 
     // Peak memory of the first backup of the tree.
     if (part("memory")) {
-        const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), 1);
         removeTree(QStringLiteral("out-orv"));
         QProcess p;
+        p.setProcessEnvironment(g_env);
         p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), g_orvane} + orvaneArgs(treeTask));
         if (!p.waitForStarted(-1))
             bench::PeerFailed(QStringLiteral("/usr/bin/time did not start"));
@@ -243,60 +420,51 @@ int main(int argc, char **argv)
         std::printf("%-34s %.1f MB (goal: under 200 MB)\n", "peak memory, first backup",
                     m.captured(1).toDouble() * 1024 / 1e6);
         std::fflush(stdout);
-        removeTree(QStringLiteral("out-orv"));
     }
+    removeTree(QStringLiteral("out-orv"));
 
     // One large file.
     if (bigMiB > 0 && part("big")) {
         makeBig(bigMiB);
-        const QString bigTask = saveTask(QStringLiteral("big"), QStringLiteral("C:\\big"), QStringLiteral("C:\\out-big"), 1);
-        const double orv = bench::MedianOf(
-            [&](int) {
-                removeTree(QStringLiteral("out-big"));
-                dropCaches();
-                return runOrvane(bigTask);
-            },
-            QStringLiteral("orvane, one large file"), false);
+        const QString bigTask = saveTask(QStringLiteral("big"), QStringLiteral("C:\\big"), QStringLiteral("C:\\out-big"), StorageModes::Origin);
+        const std::vector<double> m = bench::Alternate({
+            {QStringLiteral("orvane, one large file"), false,
+             [&] { return fresh(QStringLiteral("out-big"), [&] { return runOrvane(bigTask); }); }},
+            {QStringLiteral("cp -a, one large file"), true,
+             [&] {
+                 return fresh(QStringLiteral("out-bigcp"), [&] {
+                     return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("big")), host(QStringLiteral("out-bigcp"))});
+                 });
+             }},
+        });
         same(host(QStringLiteral("big")), host(QStringLiteral("out-big/big")));
         removeTree(QStringLiteral("out-big"));
-        const double peer = bench::MedianOf(
-            [&](int) {
-                removeTree(QStringLiteral("out-bigcp"));
-                dropCaches();
-                return bench::RunPeer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("big")),
-                                                             host(QStringLiteral("out-bigcp"))});
-            },
-            QStringLiteral("cp -a, one large file"), true);
         removeTree(QStringLiteral("out-bigcp"));
         removeTree(QStringLiteral("big"));
-        bench::PrintRatio("one large file", orv, peer, "cp -a");
+        bench::PrintGoal("one large file", m[0], m[1], "cp -a", 1.05, "(issue 56)");
     }
 
-    // The tree into one zip archive (mode 4).
-    if (!part("zip"))
-        return 0;
-    const QString zipTask = saveTask(QStringLiteral("zip"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-zip"), 4);
-    const double zipOrv = bench::MedianOf(
-        [&](int) {
-            removeTree(QStringLiteral("out-zip"));
-            dropCaches();
-            return runOrvane(zipTask);
-        },
-        QStringLiteral("orvane, the tree into one zip archive"), false);
-    {
+    // The tree into one zip archive.
+    if (part("zip")) {
+        const QString zipTask = saveTask(QStringLiteral("zip"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-zip"), StorageModes::OneZip);
+        const std::vector<double> m = bench::Alternate({
+            {QStringLiteral("orvane, the tree into one zip archive"), false,
+             [&] { return fresh(QStringLiteral("out-zip"), [&] { return runOrvane(zipTask); }); }},
+            {QStringLiteral("zip -r -6"), true,
+             [&] {
+                 QFile::remove(host(QStringLiteral("peer.zip")));
+                 return fresh(QString(), [&] {
+                     return peer(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"),
+                                                         host(QStringLiteral("peer.zip")), QStringLiteral("tree")},
+                                 g_root);
+                 });
+             }},
+        });
         const QStringList made = QDir(host(QStringLiteral("out-zip"))).entryList({QStringLiteral("*.zip")}, QDir::Files);
         if (made.size() != 1 || !bench::Check(QStringLiteral("unzip"), {QStringLiteral("-tq"), host(QStringLiteral("out-zip/")) + made.first()}))
             bench::ProjectFailed(QStringLiteral("the archive does not test OK"));
+        bench::PrintRatio("the tree into one zip archive", m[0], m[1], "zip -r -6");
     }
-    const double zipPeer = bench::MedianOf(
-        [&](int) {
-            QFile::remove(host(QStringLiteral("peer.zip")));
-            dropCaches();
-            return bench::RunPeer(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"),
-                                                          host(QStringLiteral("peer.zip")), QStringLiteral("tree")},
-                                  g_root);
-        },
-        QStringLiteral("zip -r -6"), true);
-    bench::PrintRatio("the tree into one zip archive", zipOrv, zipPeer, "zip -r -6");
+    std::printf("load average at the end %s\n", qPrintable(bench::Load()));
     return 0;
 }

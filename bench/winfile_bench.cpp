@@ -96,7 +96,9 @@ int main()
     win::setDriveTable({c});
     const QString root = dir.path();
 
+    const int cores = bench::PinToCores();
     std::printf("Windows file layer; medians of %d rounds; ratio = project time / peer time\n", bench::Rounds());
+    bench::PrintConditions(cores);
     makeSource(root + "/src.bin");
     dropCaches(root + "/src.bin");
     copyWin(); // warms the cache

@@ -6,7 +6,8 @@
 // byte the archive of the AddFile road. Encrypted: the writer with AES-256 against 7z with
 // AES-256 (-mem=AES256), one by one against 7z on one thread and queued with four workers
 // against 7z on four threads.
-// Every side runs ORV_BENCH_ROUNDS times (at least 3); medians; ratio = project time / peer
+// Every side runs ORV_BENCH_ROUNDS times (at least 3), the sides taking turns within each round
+// and pinned to the same cores (ORV_BENCH_CORES, default 4); medians; ratio = project time / peer
 // time. Archives are tested with `unzip -t` (and `7z t` for AES) outside the timing; a peer that
 // fails ends the program with exit code 2.
 //
@@ -102,28 +103,31 @@ int main(int argc, char **argv)
         bytes += d.size();
         files << name;
     }
-    std::printf("zip: %d files, %.1f MB; medians of %d rounds; ratio = project time / peer time\n", count, bytes / 1e6,
-                bench::Rounds());
+    const int cores = bench::PinToCores();
+    std::printf("zip: %d files, %.1f MB; ratio = project time / peer time\n", count, bytes / 1e6);
+    bench::PrintConditions(cores);
     auto path = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
     auto tool = [&](const char *zipName, const QStringList &args) {
-        return bench::MedianOf(
-            [&](int) {
-                QFile::remove(path(zipName));
-                return bench::RunPeer(args.first(), args.mid(1) + QStringList{path(zipName), QStringLiteral(".")}, tree);
-            },
-            args.first(), true);
+        return bench::Side{args.join(QLatin1Char(' ')), true, [=, &path, &tree] {
+                               QFile::remove(path(zipName));
+                               return bench::RunPeer(args.first(), args.mid(1) + QStringList{path(zipName), QStringLiteral(".")}, tree);
+                           }};
     };
     auto ours = [&](const char *zipName, const QString &password, Road road, int workers) {
-        return bench::MedianOf([&](int) { return zipOurs(files, tree, path(zipName), password, road, workers); },
-                               QStringLiteral("TZipWrite"), false);
+        return bench::Side{QStringLiteral("TZipWrite ") + QString::fromLatin1(zipName), false, [=, &files, &tree, &path] {
+                               return zipOurs(files, tree, path(zipName), password, road, workers);
+                           }};
     };
 
-    const double zip6 = tool("zip6.zip", {QStringLiteral("zip"), QStringLiteral("-6"), QStringLiteral("-r"), QStringLiteral("-q")});
-    const double sevenZip4 = tool("7z4.zip", {QStringLiteral("7z"), QStringLiteral("a"), QStringLiteral("-tzip"),
-                                             QStringLiteral("-mx=5"), QStringLiteral("-mmt=4"), QStringLiteral("-bd")});
-    const double addFile = ours("add.zip", QString(), Road::AddFile, 1);
-    const double queued1 = ours("queued1.zip", QString(), Road::Queued, 1);
-    const double queued4 = ours("queued4.zip", QString(), Road::Queued, 4);
+    const std::vector<double> plain = bench::Alternate({
+        tool("zip6.zip", {QStringLiteral("zip"), QStringLiteral("-6"), QStringLiteral("-r"), QStringLiteral("-q")}),
+        tool("7z4.zip", {QStringLiteral("7z"), QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx=5"),
+                         QStringLiteral("-mmt=4"), QStringLiteral("-bd")}),
+        ours("add.zip", QString(), Road::AddFile, 1),
+        ours("queued1.zip", QString(), Road::Queued, 1),
+        ours("queued4.zip", QString(), Road::Queued, 4),
+    });
+    const double zip6 = plain[0], sevenZip4 = plain[1], addFile = plain[2], queued1 = plain[3], queued4 = plain[4];
 
     for (const char *z : {"zip6.zip", "7z4.zip", "add.zip", "queued1.zip", "queued4.zip"})
         if (!bench::Check(QStringLiteral("unzip"), {QStringLiteral("-tqq"), path(z)}))
@@ -142,15 +146,20 @@ int main(int argc, char **argv)
 
     const QStringList aesArgs{QStringLiteral("7z"), QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mx=5"),
                               QStringLiteral("-mem=AES256"), QStringLiteral("-pbench"), QStringLiteral("-bd")};
-    const double sevenAes1 = tool("7zaes1.zip", aesArgs + QStringList{QStringLiteral("-mmt=1")});
-    const double sevenAes4 = tool("7zaes4.zip", aesArgs + QStringList{QStringLiteral("-mmt=4")});
-    const double aes = ours("aes.zip", QStringLiteral("bench"), Road::AddFile, 1);
-    const double aes4 = ours("aes4.zip", QStringLiteral("bench"), Road::Queued, 4);
-    for (const char *z : {"7zaes1.zip", "7zaes4.zip", "aes.zip", "aes4.zip"})
+    const std::vector<double> enc = bench::Alternate({
+        tool("7zaes1.zip", aesArgs + QStringList{QStringLiteral("-mmt=1")}),
+        tool("7zaes4.zip", aesArgs + QStringList{QStringLiteral("-mmt=4")}),
+        ours("aes.zip", QStringLiteral("bench"), Road::AddFile, 1),
+        ours("aes1.zip", QStringLiteral("bench"), Road::Queued, 1),
+        ours("aes4.zip", QStringLiteral("bench"), Road::Queued, 4),
+    });
+    const double sevenAes1 = enc[0], sevenAes4 = enc[1], aes = enc[2], aes1 = enc[3], aes4 = enc[4];
+    for (const char *z : {"7zaes1.zip", "7zaes4.zip", "aes.zip", "aes1.zip", "aes4.zip"})
         if (!bench::Check(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-pbench"), QStringLiteral("-bd"), path(z)}))
             QString::fromLatin1(z).startsWith(QLatin1String("7z")) ? bench::PeerFailed(QStringLiteral("7z t ") + QString::fromLatin1(z))
                                                                    : bench::ProjectFailed(QStringLiteral("7z t ") + QString::fromLatin1(z));
-    bench::PrintRatio("AES-256, AddFile one by one", aes, sevenAes1, "7z AES-256 -mmt=1");
-    bench::PrintRatio("AES-256, queued, 4 workers", aes4, sevenAes4, "7z AES-256 -mmt=4");
+    bench::PrintGoal("AES-256, AddFile one by one", aes, sevenAes1, "7z AES-256 -mmt=1", 1.1, "(issue 56)");
+    bench::PrintGoal("AES-256, queued, 1 worker", aes1, sevenAes1, "7z AES-256 -mmt=1", 1.1, "(issue 56)");
+    bench::PrintGoal("AES-256, queued, 4 workers", aes4, sevenAes4, "7z AES-256 -mmt=4", 1.1, "(issue 56)");
     return 0;
 }

@@ -196,8 +196,9 @@ quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *P
     const qint64 limit = qint64(S.CopyTimeout) * 1000;
     bool timedOut = false;
     while (!m_worker->Done()) {
-        // The worker's progress reports are delivered through the event loop: it waits for them.
-        QCoreApplication::processEvents();
+        // The worker's progress reports are delivered through the event loop: this thread
+        // sleeps there until one comes, the worker ends, or the slice for the time-out passes.
+        m_worker->WaitForProgress();
         m_display.ProcessMessages();
         if (m_worker->Paused() || m_display.Paused())
             m_sinceProgress.restart();
@@ -205,8 +206,6 @@ quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *P
             timedOut = true;
             break;
         }
-        if (!m_worker->Done())
-            QThread::msleep(S.FullSpeed ? 0 : 1);
     }
     quint32 code;
     if (timedOut) {

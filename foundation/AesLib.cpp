@@ -1,5 +1,9 @@
 #include "AesLib.h"
 
+// The key derivation runs the SHA-1 compression itself (see DeriveKey); the low-level SHA-1
+// calls are deprecated in OpenSSL 3 but remain its fastest road to that compression.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
@@ -8,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 #include <cstring>
 
 namespace {
@@ -61,7 +66,90 @@ bool writeFull(QIODevice *d, const char *buf, qint64 n)
     return true;
 }
 
+void putBigEndian32(unsigned char *p, quint32 v)
+{
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+
+void shaState(const SHA_CTX &c, unsigned char *out)
+{
+    putBigEndian32(out, c.h0);
+    putBigEndian32(out + 4, c.h1);
+    putBigEndian32(out + 8, c.h2);
+    putBigEndian32(out + 12, c.h3);
+    putBigEndian32(out + 16, c.h4);
+}
+
 } // namespace
+
+bool TCrypt::DeriveKey(const QByteArray &password, const unsigned char *salt, int saltLen, int iterations,
+                       unsigned char *out, int outLen)
+{
+    // PBKDF2 with HMAC-SHA1. Every entry of an encrypted archive has a salt of its own and so
+    // a derivation of its own (4,000 HMAC-SHA1 rounds for AES-256), which through the general
+    // KDF costs more than the encryption of a small file. Here the inner and outer states of
+    // the key are hashed once, and each round is one compression of a ready padded block on
+    // a copy of a state. The bytes are those of PKCS5_PBKDF2_HMAC_SHA1.
+    if (iterations < 1 || outLen < 0 || saltLen < 0)
+        return false;
+    unsigned char key[SHA_CBLOCK] = {};
+    if (password.size() > SHA_CBLOCK)
+        SHA1(reinterpret_cast<const unsigned char *>(password.constData()), size_t(password.size()), key);
+    else if (!password.isEmpty())
+        std::memcpy(key, password.constData(), size_t(password.size()));
+    unsigned char pad[SHA_CBLOCK];
+    SHA_CTX inner, outer;
+    for (int i = 0; i < SHA_CBLOCK; ++i)
+        pad[i] = key[i] ^ 0x36;
+    SHA1_Init(&inner);
+    SHA1_Update(&inner, pad, SHA_CBLOCK);
+    for (int i = 0; i < SHA_CBLOCK; ++i)
+        pad[i] = key[i] ^ 0x5c;
+    SHA1_Init(&outer);
+    SHA1_Update(&outer, pad, SHA_CBLOCK);
+    // A 20-byte message after a 64-byte key block, padded: the same length in every round.
+    unsigned char block[SHA_CBLOCK] = {};
+    block[SHA_DIGEST_LENGTH] = 0x80;
+    putBigEndian32(block + SHA_CBLOCK - 4, (SHA_CBLOCK + SHA_DIGEST_LENGTH) * 8);
+    unsigned char u[SHA_DIGEST_LENGTH], t[SHA_DIGEST_LENGTH], index[4];
+    for (quint32 n = 1, done = 0; int(done) < outLen; ++n) {
+        SHA_CTX c = inner;
+        putBigEndian32(index, n);
+        SHA1_Update(&c, salt, size_t(saltLen));
+        SHA1_Update(&c, index, 4);
+        SHA1_Final(u, &c);
+        c = outer;
+        SHA1_Update(&c, u, SHA_DIGEST_LENGTH);
+        SHA1_Final(u, &c);
+        std::memcpy(t, u, SHA_DIGEST_LENGTH);
+        for (int i = 1; i < iterations; ++i) {
+            std::memcpy(block, u, SHA_DIGEST_LENGTH);
+            c = inner;
+            SHA1_Transform(&c, block);
+            shaState(c, u);
+            std::memcpy(block, u, SHA_DIGEST_LENGTH);
+            c = outer;
+            SHA1_Transform(&c, block);
+            shaState(c, u);
+            for (int k = 0; k < SHA_DIGEST_LENGTH; ++k)
+                t[k] ^= u[k];
+        }
+        const int take = qMin(outLen - int(done), SHA_DIGEST_LENGTH);
+        std::memcpy(out + done, t, size_t(take));
+        done += quint32(take);
+    }
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(block, sizeof block);
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(t, sizeof t);
+    OPENSSL_cleanse(&inner, sizeof inner);
+    OPENSSL_cleanse(&outer, sizeof outer);
+    return true;
+}
 
 struct TFCryptContext
 {
@@ -164,9 +252,8 @@ bool TCrypt::StartStream(const QByteArray &salt)
         return false;
     const int k = KeyLength(FMode);
     unsigned char derived[2 * 32 + 2];
-    if (PKCS5_PBKDF2_HMAC_SHA1(FPwd.constData(), int(FPwd.size()),
-                               reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                               1000, 2 * k + 2, derived) != 1)
+    if (!DeriveKey(FPwd, reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), 1000,
+                   derived, 2 * k + 2))
         return false;
     bool ok = EVP_EncryptInit_ex(c.aes, aesEcb(k), nullptr, derived, nullptr) == 1;
     EVP_CIPHER_CTX_set_padding(c.aes, 0);
@@ -260,9 +347,9 @@ TEncryption::TEncryption(const QByteArray &Password, int AMode, int ABufSize)
 
 TEncryption::~TEncryption() = default;
 
-std::unique_ptr<TEncryption> TEncryption::Clone() const
+std::unique_ptr<TEncryption> TEncryption::Clone(int ABufSize) const
 {
-    auto c = std::make_unique<TEncryption>(FPwd, FMode, CBufSize);
+    auto c = std::make_unique<TEncryption>(FPwd, FMode, ABufSize > 0 ? ABufSize : CBufSize);
     c->FFixedKey = FFixedKey;
     return c;
 }

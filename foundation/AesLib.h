@@ -42,6 +42,10 @@ public:
     int GetHeaderSize() const { return SaltLength(FMode) + VerifierSize; }
     static int GetTrailerSize() { return TrailerSize; }
 
+    // PBKDF2 with HMAC-SHA1 (the bytes of PKCS5_PBKDF2_HMAC_SHA1), quick enough to run once per
+    // archive entry: outLen bytes into out. False on negative lengths or no iteration.
+    static bool DeriveKey(const QByteArray &password, const unsigned char *salt, int saltLen, int iterations,
+                          unsigned char *out, int outLen);
     // Derives keys and verifier from a salt of the mode's length and starts a new stream.
     // False when the salt length does not fit the mode.
     bool StartStream(const QByteArray &salt);
@@ -77,9 +81,10 @@ public:
     TEncryption(const QByteArray &Password, int AMode, int ABufSize);
     ~TEncryption() override;
 
-    // A new object with the same password, key mode and buffer size (no progress handler, no
-    // pause gate), for encrypting streams on another thread at the same time.
-    std::unique_ptr<TEncryption> Clone() const;
+    // A new object with the same password, key mode and buffer size (or ABufSize when above 0;
+    // the bytes do not depend on it), with no progress handler and no pause gate, for
+    // encrypting streams on another thread at the same time.
+    std::unique_ptr<TEncryption> Clone(int ABufSize = 0) const;
 
     void SetOnProgress(const TFileProgressEvent &e) { FOnProgress = e; }
     const TFileProgressEvent &OnProgress() const { return FOnProgress; }

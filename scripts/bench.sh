@@ -1,12 +1,31 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; each prints the program's figures beside a reference tool.
-set -euo pipefail
+# A benchmark that fails (its peer or the program) is reported and the others still run; the
+# script then exits with 1 and names the failed ones. ORV_BENCH (a space-separated list of
+# names, e.g. "gzip_bench zip_bench") runs only those.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-ORV_BUILD_TYPE=Release ORV_BUILD_DIR=${ORV_BUILD_DIR:-$root/build-bench} "$root/scripts/build.sh"
+"$root/scripts/setup.sh" || exit 1
+ORV_BUILD_TYPE=Release ORV_BUILD_DIR=${ORV_BUILD_DIR:-$root/build-bench} "$root/scripts/build.sh" || exit 1
 build=${ORV_BUILD_DIR:-$root/build-bench}
+failed=()
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
+  name=$(basename "$b")
+  if [ -n "${ORV_BENCH:-}" ] && [[ " $ORV_BENCH " != *" $name "* ]]; then
+    continue
+  fi
+  echo "== $name (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   "$b" "$@"
+  rc=$?
+  case $rc in
+    0) ;;
+    2) echo "== $name FAILED: a peer failed (exit code 2)"; failed+=("$name (peer)") ;;
+    *) echo "== $name FAILED: exit code $rc"; failed+=("$name (exit code $rc)") ;;
+  esac
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== failed benchmarks: ${failed[*]}" >&2
+  exit 1
+fi
+echo "== all benchmarks ran"

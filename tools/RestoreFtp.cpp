@@ -185,6 +185,8 @@ quint32 TRestoreTool::runFtpThread(TReadFtpThread &W, QString &ErrorText, quint3
     W.Start();
     bool cancelled = false;
     while (!W.Done()) {
+        // sleeps until the worker reports or ends
+        W.WaitForProgress();
         Ui().ProcessEvents();
         if (Ui().Stopped() && !cancelled) {
             cancelled = true;

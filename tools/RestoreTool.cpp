@@ -734,6 +734,8 @@ quint32 TRestoreTool::runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Co
     w->Start();
     bool cancelled = false;
     while (!w->Done()) {
+        // sleeps until the worker reports or ends
+        w->WaitForProgress();
         Ui().ProcessEvents();
         if (Ui().Stopped() && !cancelled) {
             cancelled = true;

@@ -411,6 +411,8 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
                 w->Start();
                 bool cancelled = false;
                 while (!w->Done()) {
+                    // sleeps until the worker reports or ends
+                    w->WaitForProgress();
                     Ui().ProcessEvents();
                     if (Ui().Stopped() && !cancelled) {
                         cancelled = true;

@@ -5,11 +5,14 @@
 
 #include "foundation/LongPathUtils.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
 #include <QMetaObject>
 #include <QMutex>
 #include <QObject>
+#include <QThread>
+#include <QTimer>
 #include <cmath>
 #include <vector>
 #include <zlib.h>
@@ -179,6 +182,23 @@ void TCopyThread::DoProgress(TFileAction AAction, bool ASpeedLimit, qint64 ACoun
     FCount = ACount;
     FEnableSpLimit = ASpeedLimit;
     FSync.Run([this] { FOnProgress(FAction, FCount, FEnableSpLimit); });
+}
+
+bool TCopyThread::WaitForProgress(int maxMs) const
+{
+    if (Done())
+        return true;
+    if (!FSync.InOwnerThread() || !QAbstractEventDispatcher::instance()) {
+        QThread::msleep(1);
+        return Done();
+    }
+    // The timer bounds the sleep; the worker's reports and its end arrive as posted events
+    // (TOwnerSync), which wake the loop at once.
+    QTimer slice;
+    slice.setSingleShot(true);
+    slice.start(qMax(1, maxMs));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return Done();
 }
 
 bool TCopyThread::SetSysError(quint32 code)

@@ -6,11 +6,11 @@
 //   2. Set the properties (all before Start(), except Paused): options, TempDir, VerifyDelay,
 //      OnProgress.
 //   3. Start().
-//   4. Poll Done() from the owner thread while processing its events
-//      (QCoreApplication::processEvents): progress reports are delivered synchronously in the
-//      owner thread, and the worker waits until the handler has returned. Done() itself delivers
-//      a waiting report; the event loop delivers it when the owner does not poll. While polling
-//      the owner may set Paused or call CancelThread().
+//   4. Wait with WaitForProgress() (or poll Done() while processing its events) in the owner
+//      thread: progress reports are delivered synchronously in the owner thread, and the worker
+//      waits until the handler has returned. Done() itself delivers a waiting report; the event
+//      loop delivers it when the owner does not poll. While waiting the owner may set Paused or
+//      call CancelThread().
 //      A worker set to run in the calling thread (SetRunInCallingThread, for small files when
 //      no time-out applies) does all of this inside Start(): it is Done() when Start() returns,
 //      and it is neither paused nor cancelled meanwhile.
@@ -137,11 +137,12 @@ public:
     void SetOnProgress(const TFileProgressEvent &handler);
     // True when the owner limits no transfer rate: the kernel copy of a plain, unverified file
     // then grows its steps beyond one buffer (up to LongStepMax) while a step takes less than
-    // LongStepMs, so a large file costs a few dozen reports instead of one per buffer; pause,
-    // cancel and the display still see the worker every few dozen milliseconds.
+    // half of LongStepMs, so a large file costs about a dozen kernel calls and reports instead
+    // of one per buffer; pause, cancel and the display still see the worker about every
+    // LongStepMs (a step that takes more than twice as long is halved again).
     void SetLongKernelSteps(bool v) { FLongSteps = v; }
-    static constexpr qint64 LongStepMax = qint64(64) << 20;
-    static constexpr int LongStepMs = 40;
+    static constexpr qint64 LongStepMax = qint64(1) << 30;
+    static constexpr int LongStepMs = 250;
 
     // The times (UTC FILETIME) that the owner wants on the new copy: the write time, or with
     // allTimes also the creation and access times. A plain copy with nothing to do after its
@@ -187,6 +188,14 @@ public:
     // Counts the worker's progress reports (also those made without a handler): an owner that
     // takes no reports sees from it whether the worker still moves.
     quint64 ProgressTicks() const { return FTicks.load(std::memory_order_relaxed); }
+    // In the owner thread: sleeps in the thread's event loop until an event comes (a progress
+    // report or the end of the worker are posted there, as are the window's own events) or
+    // maxMs have passed, and runs the events that came; returns Done(). The owner thus keeps no
+    // core busy while a long copy runs. An owner thread without an event loop sleeps 1 ms.
+    bool WaitForProgress(int maxMs = WaitSliceMs) const;
+    // The longest sleep of an owner's wait: what it checks between reports (time-out, stop)
+    // is seen this late at most.
+    static constexpr int WaitSliceMs = 100;
 
     // ---- control ---------------------------------------------------------------------------
     // The worker stops at the end of the current block with ceUserBreak.

@@ -142,6 +142,8 @@ void TZipWriteThread::Execute()
             UTotal = CTotal = count;
         } else if (FCompressData && !FCrypting && src->size() - src->pos() > 0) {
             code = DeflateWithThreadState(src, FOut ? nullptr : FArchive);
+        } else if (FCompressData && FCrypting && FOut && src->size() - src->pos() > 0) {
+            code = DeflateAndEncryptInMemory(src);
         } else if (FOut) {
             QBuffer out(FOut);
             out.open(QIODevice::WriteOnly); // from the start
@@ -153,6 +155,34 @@ void TZipWriteThread::Execute()
     }
     ReleaseStreams();
     FinishCopy(code);
+}
+
+quint32 TZipWriteThread::DeflateAndEncryptInMemory(QIODevice *src)
+{
+    // The bytes of DeflateData with encryption (deflated data, then salt, verifier, the data
+    // encrypted and the authentication code), without a temporary store and a deflate state of
+    // the entry's own: deflated into FOut with the thread's state, encrypted there in place.
+    quint32 code = DeflateWithThreadState(src, nullptr);
+    if (code != 0)
+        return code;
+    QByteArray header;
+    {
+        QBuffer b(&header);
+        b.open(QIODevice::WriteOnly);
+        if (!FCrypting->WriteHeader(&b))
+            return ceSevError | ceEncrypt;
+    }
+    const qint64 n = FOut->size();
+    DoProgress(acEncrypt, false, -n);
+    FCrypting->EncryptBlock(FOut->data(), n);
+    const QByteArray trailer = FCrypting->FinishCode();
+    if (trailer.size() != TEncryption::TrailerSize)
+        return ceSevError | ceEncrypt;
+    FOut->prepend(header);
+    FOut->append(trailer);
+    DoProgress(acEncrypt, true, n);
+    CTotal = FOut->size();
+    return UserBreak() ? ceUserBreak : 0;
 }
 
 quint32 TZipWriteThread::DeflateWithThreadState(QIODevice *src, QIODevice *dest)

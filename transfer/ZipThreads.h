@@ -82,6 +82,9 @@ private:
     // Deflates the source into dest, or into FOut when dest is null, with the deflate state
     // kept by the calling thread.
     quint32 DeflateWithThreadState(QIODevice *src, QIODevice *dest);
+    // Deflates the source with that state into FOut and encrypts it there (salt, verifier,
+    // data, authentication code).
+    quint32 DeflateAndEncryptInMemory(QIODevice *src);
 
     QByteArray *FOut = nullptr;
     bool FFind = false;

@@ -800,10 +800,11 @@ void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bo
                 FFreeData.pop_back();
             }
             const quint32 buffer = intoMemory ? 4096 : quint32(qMin<qint64>(size + 1, FBufferSize));
-            // Each worker encrypts with an object of its own (same password and key mode).
+            // Each worker encrypts with an object of its own (same password and key mode), whose
+            // buffer need not be larger than the entry.
             std::shared_ptr<TEncryption> enc;
             if (FEncrypt) {
-                enc = FEncryption->Clone();
+                enc = FEncryption->Clone(int(buffer));
                 enc->SetKeyMode(PkExtraCrypt.Mode);
             }
             // The threads of FWorkers carry the priority.

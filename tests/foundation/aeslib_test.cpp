@@ -87,6 +87,35 @@ TEST(AesLib, MatchesIndependentComputationForEveryKeyMode)
     }
 }
 
+// The key derivation gives the bytes of OpenSSL's PBKDF2 around the edges of its blocks:
+// passwords shorter than, as long as and longer than a SHA-1 block (hashed first), every salt
+// length of the modes, one and several iterations, outputs ending inside and at a 20-byte block.
+TEST(AesLib, KeyDerivationMatchesOpenSslPbkdf2)
+{
+    for (int pwdLen : {0, 1, 13, 63, 64, 65, 128}) {
+        const QByteArray pwd = pattern(pwdLen + 3).mid(3);
+        for (int saltLen : {0, 8, 12, 16}) {
+            const QByteArray salt = pattern(saltLen + 1).mid(1);
+            for (int iterations : {1, 2, 1000}) {
+                for (int outLen : {1, 20, 34, 50, 66}) {
+                    QByteArray want(outLen, 0), got(outLen, 1);
+                    ASSERT_EQ(PKCS5_PBKDF2_HMAC_SHA1(pwd.constData(), int(pwd.size()),
+                                                     reinterpret_cast<const unsigned char *>(salt.constData()),
+                                                     int(salt.size()), iterations, outLen,
+                                                     reinterpret_cast<unsigned char *>(want.data())),
+                              1);
+                    ASSERT_TRUE(TCrypt::DeriveKey(pwd, reinterpret_cast<const unsigned char *>(salt.constData()),
+                                                  int(salt.size()), iterations,
+                                                  reinterpret_cast<unsigned char *>(got.data()), outLen));
+                    EXPECT_EQ(got, want) << pwdLen << " " << saltLen << " " << iterations << " " << outLen;
+                }
+            }
+        }
+    }
+    unsigned char out[20];
+    EXPECT_FALSE(TCrypt::DeriveKey("x", out, 0, 0, out, 20));
+}
+
 TEST(AesLib, FreshSaltPerStream)
 {
     TEncryption e("pw", 3, 4096);

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -400,6 +402,49 @@ TEST(CopyThread, PollingDoneAloneDeliversTheReports)
     ASSERT_TRUE(w.Done());
     EXPECT_EQ(w.result, data);
     EXPECT_EQ(reports, 101);
+}
+
+// An owner that waits with WaitForProgress sleeps between the worker's reports instead of
+// spinning: every report still arrives in the owner thread, a paused worker costs the owner a
+// wake-up per slice at most (a polling owner goes round thousands of times), and the end of the
+// worker ends the wait.
+TEST(CopyThread, WaitingOwnerSleepsBetweenReportsAndSeesTheEnd)
+{
+    const QByteArray data = randomData(100000);
+    MemoryWorker w(data, 1000);
+    int reports = 0;
+    bool offThread = false;
+    w.SetOnProgress([&](TFileAction, qint64, bool) {
+        offThread = offThread || QThread::currentThread() != QCoreApplication::instance()->thread();
+        if (++reports == 50)
+            w.SetPaused(true); // stops before the next block until the timer resumes it
+    });
+    bool resumed = false;
+    QTimer::singleShot(400, [&] {
+        resumed = true;
+        w.SetPaused(false);
+    });
+    w.Start();
+    int rounds = 0, roundsPaused = 0;
+    QElapsedTimer t;
+    t.start();
+    while (!w.WaitForProgress() && t.elapsed() < 20000) {
+        ++rounds;
+        if (w.Paused())
+            ++roundsPaused;
+    }
+    ASSERT_TRUE(w.Done());
+    EXPECT_TRUE(resumed);
+    EXPECT_FALSE(offThread);
+    EXPECT_EQ(reports, 101);
+    EXPECT_EQ(w.ErrorCode(), 0u);
+    EXPECT_EQ(w.result, data);
+    // about four slices while paused; a spinning owner would count thousands
+    EXPECT_GE(roundsPaused, 1);
+    EXPECT_LT(roundsPaused, 100);
+    EXPECT_LT(rounds, 400);
+    // done: returns at once
+    EXPECT_TRUE(w.WaitForProgress(60000));
 }
 
 } // namespace
