@@ -154,6 +154,15 @@ void scaleFont(QFont &font, double factor)
         font.setPointSizeF(font.pointSizeF() * factor);
 }
 
+// A one-line label showing as much of its text as fits; the whole text in its hint.
+void setElided(QLabel *l, const QString &text)
+{
+    const QString shown = l->fontMetrics().elidedText(text, Qt::ElideRight, qMax(0, l->width() - 2));
+    l->setText(shown);
+    if (shown != text)
+        l->setToolTip(text);
+}
+
 QString quoted(const QString &file)
 {
     return file.contains(QLatin1Char(' ')) || file.contains(QLatin1Char(','))
@@ -232,7 +241,7 @@ void TBuMainForm::createControls()
     scaleFont(f, 1.5);
     f.setBold(true);
     laTitle->setFont(f);
-    SetBounds(laTitle, 140, 10, 300, 28);
+    SetBounds(laTitle, 140, 10, 380, 28);
 
     sbErrorStatus = new QToolButton(this);
     sbErrorStatus->setObjectName(QStringLiteral("sbErrorStatus"));
@@ -254,24 +263,29 @@ void TBuMainForm::createControls()
     sbExit->setText(gtx("Quit"));
     SetHint(sbExit, gtx("Close Orvane"));
     connect(sbExit, &QToolButton::clicked, this, [this] { EndProgram(); });
-    SetBounds(sbExit, m_defWidth - 8 - 70, 10, 70, 26);
-    SetBounds(sbMenu, m_defWidth - 8 - 70 - 4 - 70, 10, 70, 26);
-    SetBounds(sbUtils, m_defWidth - 8 - 70 - 4 - 70 - 4 - 80, 10, 80, 26);
-    const int trayWidth = cbSysTray->sizeHint().width() + 8;
-    SetBounds(cbSysTray, sbUtils->x() - 8 - trayWidth, 12, trayWidth, 22);
-    SetBounds(sbErrorStatus, cbSysTray->x() - 34, 10, 28, 26);
-    for (QWidget *w : QList<QWidget *>{sbErrorStatus, cbSysTray, sbUtils, sbMenu, sbExit})
+    // the title-row buttons from the right, each as wide as its caption needs
+    int right = m_defWidth - 8;
+    for (QToolButton *b : {sbExit, sbMenu, sbUtils}) {
+        const int w = qMax(70, b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 20);
+        SetBounds(b, right - w, 10, w, 26);
+        right -= w + 4;
+    }
+    SetBounds(sbErrorStatus, sbUtils->x() - 34, 10, 28, 26);
+    for (QWidget *w : QList<QWidget *>{sbErrorStatus, sbUtils, sbMenu, sbExit})
         SetAnchors(w, TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop);
+    // the check box sits below the page buttons, its caption broken into lines of the column
+    cbSysTray->setText(WrapCaption(rsKeepRunning(), cbSysTray->fontMetrics(), 120 - 24));
+    SetHint(cbSysTray, rsKeepRunning());
+    const int trayHeight = cbSysTray->sizeHint().height();
+    SetBounds(cbSysTray, 8, m_defHeight - 26 - 8 - trayHeight, 124, trayHeight);
+    SetAnchors(cbSysTray, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akBottom);
 
     laMyBackups = label(this, QStringLiteral("laMyBackups"), rsMyBackupTasks() + QLatin1Char(':'));
-    SetBounds(laMyBackups, 140, 48, 270, 18);
     lbMyBackups = new QListWidget(this);
     lbMyBackups->setObjectName(QStringLiteral("lbMyBackups"));
     lbMyBackups->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lbMyBackups->setItemDelegate(new TTaskListDelegate(lbMyBackups));
     lbMyBackups->setUniformItemSizes(false);
-    SetBounds(lbMyBackups, 140, 68, 270, 372);
-    SetAnchors(lbMyBackups, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akBottom);
     connect(lbMyBackups, &QListWidget::itemSelectionChanged, this, [this] { showFocusedEntry(); });
     connect(lbMyBackups, &QListWidget::currentRowChanged, this, [this] { showFocusedEntry(); });
     connect(lbMyBackups, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *it) {
@@ -288,14 +302,32 @@ void TBuMainForm::createControls()
     bbBuRemove = button(this, QStringLiteral("bbBuRemove"), gtx("&Remove"), rsRemoveSelected());
     bbBuRemAll = button(this, QStringLiteral("bbBuRemAll"), gtx("Remove &all"), rsRemoveAll());
     bbBuNew->setEnabled(false); // the task window comes later
-    const QList<TButton *> row1{bbBuOpen, bbBuNew, bbComment, bbBuSort};
-    const QList<TButton *> row2{bbBuUp, bbBuDown, bbBuRemove, bbBuRemAll};
-    for (int r = 0; r < 2; ++r)
-        for (int i = 0; i < 4; ++i) {
-            TButton *b = (r == 0 ? row1 : row2)[i];
-            SetBounds(b, 140 + i * 69, 446 + r * 30, 63, 26);
+    // two rows of buttons under the list, each as wide as its caption needs; the list column
+    // takes the width of the wider row
+    const QList<TButton *> rows[2] = {{bbBuOpen, bbBuNew, bbComment, bbBuSort}, {bbBuUp, bbBuDown, bbBuRemove, bbBuRemAll}};
+    int listWidth = 270;
+    for (const QList<TButton *> &row : rows) {
+        int w = -6;
+        for (TButton *b : row)
+            w += qMax(63, b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 18) + 6;
+        listWidth = qMax(listWidth, w);
+    }
+    for (int r = 0; r < 2; ++r) {
+        int natural = -6;
+        for (TButton *b : rows[r])
+            natural += qMax(63, b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 18) + 6;
+        const int extra = (listWidth - natural) / 4;
+        int x = 140;
+        for (TButton *b : rows[r]) {
+            const int w = qMax(63, b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))) + 18) + extra;
+            SetBounds(b, x, 446 + r * 30, w, 26);
             SetAnchors(b, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akBottom);
+            x += w + 6;
         }
+    }
+    SetBounds(laMyBackups, 140, 48, listWidth, 18);
+    SetBounds(lbMyBackups, 140, 68, listWidth, 372);
+    SetAnchors(lbMyBackups, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akBottom);
     connect(bbBuOpen, &QPushButton::clicked, this, [this] { openTasks(); });
     connect(bbComment, &QPushButton::clicked, this, [this] { insertComment(); });
     connect(bbBuSort, &QPushButton::clicked, this, [this] { sortTasks(); });
@@ -307,8 +339,9 @@ void TBuMainForm::createControls()
     // The information pane.
     paBackupInfo = new QWidget(this);
     paBackupInfo->setObjectName(QStringLiteral("paBackupInfo"));
-    const int pw = m_defWidth - 420 - 8;
-    SetBounds(paBackupInfo, 420, 48, pw, 454);
+    const int paneLeft = 140 + listWidth + 10;
+    const int pw = m_defWidth - paneLeft - 8;
+    SetBounds(paBackupInfo, paneLeft, 48, pw, 454);
     SetAnchors(paBackupInfo, akAll);
     QWidget *p = paBackupInfo;
     laTaskName = label(p, QStringLiteral("laTaskName"));
@@ -349,16 +382,19 @@ void TBuMainForm::createControls()
     SetBounds(laMethod, 0, 178, pw, 20);
     laSync = label(p, QStringLiteral("laSync"));
     SetBounds(laSync, 0, 200, pw, 20);
-    paTaskLog = new QToolButton(p);
+    paTaskLog = new QPushButton(p);
     paTaskLog->setObjectName(QStringLiteral("paTaskLog"));
-    paTaskLog->setAutoRaise(true);
-    paTaskLog->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    paTaskLog->setFlat(true);
+    paTaskLog->setAutoDefault(false);
+    paTaskLog->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 0px; }"));
     paTaskLog->setFocusPolicy(Qt::StrongFocus);
     SetBounds(paTaskLog, 0, 222, pw, 22);
     laLastBuTime = label(p, QStringLiteral("laLastBuTime"));
     SetBounds(laLastBuTime, 0, 246, pw, 20);
     lbTimeSched = new QListWidget(p);
     lbTimeSched->setObjectName(QStringLiteral("lbTimeSched"));
+    lbTimeSched->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbTimeSched->setTextElideMode(Qt::ElideRight);
     SetBounds(lbTimeSched, 0, 270, pw, 52);
     bbBuEdit = button(p, QStringLiteral("bbBuEdit"), gtx("&Edit"), gtx("Edit selected backup task"));
     bbBuStart = button(p, QStringLiteral("bbBuStart"), gtx("&Start"), gtx("Start selected backup tasks"));
@@ -367,15 +403,7 @@ void TBuMainForm::createControls()
     bbBuShortcut = button(p, QStringLiteral("bbBuShortcut"), gtx("Short&cut"));
     bbBuAddSchedule = button(p, QStringLiteral("bbBuAddSchedule"), gtx("Add time schedule"));
     bbBuEditSchedule = button(p, QStringLiteral("bbBuEditSchedule"), gtx("Edit time schedule"));
-    const int bw3 = (pw - 12) / 3;
-    SetBounds(bbBuEdit, 0, 330, bw3, 28);
-    SetBounds(bbBuStart, bw3 + 6, 330, bw3, 28);
-    SetBounds(bbBuViewLog, 2 * (bw3 + 6), 330, bw3, 28);
-    const int bw2 = (pw - 6) / 2;
-    SetBounds(bbBuScheduler, 0, 362, bw2, 26);
-    SetBounds(bbBuShortcut, bw2 + 6, 362, bw2, 26);
-    SetBounds(bbBuAddSchedule, 0, 392, bw2, 26);
-    SetBounds(bbBuEditSchedule, bw2 + 6, 392, bw2, 26);
+    // the buttons of the pane share its width (layoutControls)
     laRunning = label(p, QStringLiteral("laRunning"));
     QFont rf = laRunning->font();
     rf.setBold(true);
@@ -387,7 +415,7 @@ void TBuMainForm::createControls()
     bbBuStart->SetDefault(true);
     connect(bbBuStart, &QPushButton::clicked, this, [this] { StartSelectedTasks(); });
     connect(bbBuViewLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
-    connect(paTaskLog, &QToolButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
+    connect(paTaskLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
 
     // The status bar.
     paStatus = new QWidget(this);
@@ -430,6 +458,17 @@ void TBuMainForm::layoutControls()
 {
     if (!stVersion)
         return;
+    // the pane's buttons: three in the first row, two in the others, across the pane
+    const int pw = paBackupInfo->width();
+    const int bw3 = (pw - 12) / 3;
+    bbBuEdit->setGeometry(0, 330, bw3, 28);
+    bbBuStart->setGeometry(bw3 + 6, 330, bw3, 28);
+    bbBuViewLog->setGeometry(2 * (bw3 + 6), 330, pw - 2 * (bw3 + 6), 28);
+    const int bw2 = (pw - 6) / 2;
+    bbBuScheduler->setGeometry(0, 362, bw2, 26);
+    bbBuShortcut->setGeometry(bw2 + 6, 362, pw - bw2 - 6, 26);
+    bbBuAddSchedule->setGeometry(0, 392, bw2, 26);
+    bbBuEditSchedule->setGeometry(bw2 + 6, 392, pw - bw2 - 6, 26);
     int x = 2;
     for (QLabel *l : {stVersion, stUser}) {
         const int w = l->fontMetrics().horizontalAdvance(l->text()) + 25;
@@ -834,11 +873,11 @@ bool TBuMainForm::ShowTaskInfo(const QString &entry)
     edBuDest->setCursorPosition(0);
     SetHint(edBuDest, m_info.DestHint);
     SetHint(laMethod, m_info.DestHint);
-    laMethod->setText(m_info.MethodText);
-    laSync->setText(m_info.SyncText);
+    setElided(laMethod, m_info.MethodText);
+    setElided(laSync, m_info.SyncText);
     paTaskLog->setText(m_info.LogText);
     SetHint(bbBuViewLog, m_info.LogHint);
-    laLastBuTime->setText(m_info.LastBackupText);
+    setElided(laLastBuTime, m_info.LastBackupText);
     paintInfo();
     lbTimeSched->clear();
     if (m_info.Shown) {
@@ -865,7 +904,7 @@ void TBuMainForm::paintInfo()
     QPalette pal = pbInfo->palette();
     pal.setColor(QPalette::WindowText, c);
     pbInfo->setPalette(pal);
-    pbInfo->setText(m_info.StatusText);
+    setElided(pbInfo, m_info.StatusText);
 }
 
 void TBuMainForm::updateButtons()
@@ -1088,7 +1127,7 @@ void TBuMainForm::StartSelectedTasks()
 void TBuMainForm::runDirect(const QString &file)
 {
     m_runActive = true;
-    laRunning->setText(rsRunning() + ExtractFileName(file));
+    setElided(laRunning, rsRunning() + ExtractFileName(file));
     updateButtons();
     StartIconAnimate(QStringLiteral("B"));
     SetProgressInfo(QString(), DelExt(ExtractFileName(file)), 0);

@@ -22,6 +22,7 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
@@ -146,7 +147,7 @@ private:
     QString m_progressInfo;
     QString m_iconLetter;
     int m_iconFrame = 0;
-    int m_defWidth = 780, m_defHeight = 540;
+    int m_defWidth = 840, m_defHeight = 540;
 
 public:
     // Controls (object names as below).
@@ -164,7 +165,7 @@ public:
     QLabel *laDest = nullptr;
     QLineEdit *edBuDest = nullptr;
     QLabel *pbInfo = nullptr, *laMethod = nullptr, *laSync = nullptr, *laLastBuTime = nullptr, *laRunning = nullptr;
-    QToolButton *paTaskLog = nullptr;
+    QPushButton *paTaskLog = nullptr;
     QListWidget *lbTimeSched = nullptr;
     TButton *bbBuEdit = nullptr, *bbBuStart = nullptr, *bbBuViewLog = nullptr, *bbBuScheduler = nullptr;
     TButton *bbBuShortcut = nullptr, *bbBuAddSchedule = nullptr, *bbBuEditSchedule = nullptr;

@@ -10,6 +10,7 @@
 #include "foundation/DateTimeUtils.h"
 #include "ui/Graphics.h"
 
+#include <QFontMetrics>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -140,3 +141,6 @@ QString TaskMenuList(int number, int autoTaskCount);
 QString ChildCommandPrefix(const QString &program, const QString &prompt, const QString &iniName);
 // The task files of a run in sequence: each preceded by a blank, quoted when it holds one.
 QString SequenceArguments(const QStringList &files);
+
+// A caption broken at blanks into lines no wider than width (a single word stays whole).
+QString WrapCaption(const QString &text, const QFontMetrics &metrics, int width);

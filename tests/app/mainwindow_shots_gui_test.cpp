@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
 
-// a screen as large as a desktop one (1280 x 1024) and a second one right of it
-ORV_GUI_SCREENS("two-screens");
+// a desktop screen of 1920 x 1080 pixels (1280 x 720 at the scale 1.5)
+ORV_GUI_SCREENS("one-screen-1080");
 
 namespace {
 
@@ -90,7 +90,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin/locale"));
+        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
         UseLanguage(lang);
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
@@ -117,7 +117,9 @@ protected:
     }
     void check(const QString &what)
     {
-        EXPECT_EQ(clipped(form.get()), QStringList()) << what.toStdString() << " " << tag.toStdString();
+        const QStringList cut = clipped(form.get());
+        EXPECT_TRUE(cut.isEmpty()) << what.toStdString() << " " << tag.toStdString() << ": "
+                                   << cut.join(QStringLiteral(", ")).toStdString();
         // nothing outside the window
         for (QWidget *w : form->findChildren<QWidget *>()) {
             if (w->isVisible() && w->parentWidget() == form.get() && !w->objectName().isEmpty()) {
