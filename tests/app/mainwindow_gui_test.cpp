@@ -2,6 +2,7 @@
 // with the tasks of the configuration, starts tasks through the controller (directly, in
 // sequence, in parallel), edits its list, shows and deletes logs, and leaves its list and
 // placement in the configuration file when it closes.
+#include "app/EngineRunService.h"
 #include "app/MainForm.h"
 
 #include "foundation/BuConsts.h"
@@ -15,6 +16,9 @@
 #include "ui/ShowMemo.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -29,6 +33,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 using orvtest::ModalDriver;
 
@@ -369,5 +374,38 @@ TEST_F(MainWindow, EscapeClosesTheWindowAndEndsTheProgram)
     QTest::keyClick(list(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->Program().Ends);
+    EXPECT_EQ(form->Program().ExitCode(), 0);
+}
+
+TEST_F(MainWindow, BackupStartedFromTheWindowRunsThroughTheEngine)
+{
+    // the real run service of the program: the engine backs the folder up
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\hello.txt"), "hello");
+    QFile sample(QStringLiteral(ORV_SOURCE_DIR "/examples/backup-folder.buj"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    drives.write(QStringLiteral("C:\\Tasks\\real.buj"), sample.readAll());
+    writeIni("");
+    open();
+    TEngineRunService engine(form->Control());
+    form->Control().SetRunService(&engine);
+    form->SetCurrentTask(QStringLiteral("C:\\Tasks\\real.buj"));
+    EXPECT_EQ(form->laTaskName->text(), QStringLiteral("real"));
+    // no question or message comes up on the way
+    QStringList boxes;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != form.get() && qobject_cast<QDialog *>(w)) {
+                for (QLabel *l : w->findChildren<QLabel *>())
+                    boxes << l->text();
+                w->close();
+            }
+    });
+    watch.start(50);
+    form->bbBuStart->click();
+    watch.stop();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\hello.txt")),
+              QByteArray("hello"));
     EXPECT_EQ(form->Program().ExitCode(), 0);
 }

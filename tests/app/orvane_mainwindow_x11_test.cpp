@@ -93,7 +93,7 @@ TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     drives.write(QStringLiteral("C:\\Tasks\\backup-folder.buj"), sample.readAll());
     const QString ini = QStringLiteral("C:\\Cfg\\orvane.ini");
-    drives.write(ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\n[MyBackup]\r\nCount=2\r\nTask0=&==> Daily\r\n"
+    drives.write(ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\nProtDir=C:\\Logs\\\r\n[MyBackup]\r\nCount=2\r\nTask0=&==> Daily\r\n"
                       "Task1=backup-folder.buj\r\n[Backup]\r\nLastFile=C:\\Tasks\\backup-folder.buj\r\n");
 
     orvtest::ProgramRun run;
@@ -119,7 +119,8 @@ TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
     x.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+b")});
     const QString dest = QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\");
     EXPECT_TRUE(orvtest::waitUntil([&] {
-        return QFile::exists(drives.host(dest + QStringLiteral("docs\\note.txt")));
+        return drives.read(dest + QStringLiteral("docs\\note.txt")) == "note"
+               && drives.read(dest + QStringLiteral("hello.txt")) == "hello";
     }, 60000));
     EXPECT_EQ(drives.read(dest + QStringLiteral("hello.txt")), QByteArray("hello"));
     EXPECT_EQ(drives.read(dest + QStringLiteral("docs\\note.txt")), QByteArray("note"));
