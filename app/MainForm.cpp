@@ -1293,8 +1293,9 @@ int TBuMainForm::ShowStartDialog(const QString &taskFile)
 
 int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)
 {
+    // the restore, verify and clean-up windows come later
     (void)kind;
-    ErrorBox(SafeFormat(MainConsts::rsFileNotFound(), taskFile) + CrLf + rsNotYetAvailable());
+    ErrorBox(rsNotYetAvailable() + CrLf + taskFile);
     return 4;
 }
 
