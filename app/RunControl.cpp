@@ -1,6 +1,7 @@
 #include "RunControl.h"
 
 #include "CmdLine.h"
+#include "RunTasks.h"
 #include "ToolTaskRuns.h"
 
 #include "foundation/OrvUtils.h"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/BuConsts.h"
+#include "platform/WinProcess.h"
 #include "foundation/DateTimeUtils.h"
 #include "tasks/TaskSettings.h"
 #include "tasks/TimePeriod.h"
@@ -18,6 +19,7 @@
 #include <memory>
 
 class TAutoTask;
+class TRunTasks;
 
 // The services that carry out runs. The controller calls them with the request it filled; the
 // backup engine and the restore, verify and clean-up tools provide them. A service sets the
@@ -147,8 +149,23 @@ public:
     // result other than brOK; the result code is that of the first failed run.
     TBuResult RunTaskList(const QString &tasks, TThreadPriority priority, TInteraction interaction);
 
+    // ---- runs as child processes of this program (started from a window) -------------------
+    // commandPrefix is a child's command line up to its task files. In parallel, one child per
+    // task file runs at once (files already queued are not queued twice); in sequence one child
+    // runs all files one after the other. False when nothing could be started.
+    bool StartChildRuns(const QString &commandPrefix, const QStringList &files, bool parallel);
+    // Looks at the children (starts queued ones, collects ended ones); true while some run.
+    bool PollChildRuns();
+    bool ChildRunsActive() const;
+    // Starts a child process; the process layer unless a test replaces it.
+    std::function<win::ProcessHandle(const QString &)> StartChild;
+    // A child that could not be started.
+    std::function<void(const QString &)> ShowChildError;
+
 private:
     TRunService *m_service = nullptr;
+    std::unique_ptr<TRunTasks> m_parallel;
+    QList<win::ProcessHandle> m_sequences;
 };
 
 // The result code of a list of runs after one more run: the code of the first failed run

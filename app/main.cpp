@@ -1,5 +1,6 @@
 // Program body of orvane.
 #include "app/EngineRunService.h"
+#include "app/MainForm.h"
 #include "app/ProgramStart.h"
 
 #include "foundation/InitProg.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -34,7 +37,15 @@ void chooseOffscreenPlatform(int argc, char *argv[])
 // its event loop.
 int runProgram(QApplication &app)
 {
-    TProgram program;
+    // With a screen the main window exists (not shown yet) and owns the program body; an
+    // unattended start has no windows.
+    std::unique_ptr<TBuMainForm> window;
+    std::unique_ptr<TProgram> headless;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window = std::make_unique<TBuMainForm>();
+    else
+        headless = std::make_unique<TProgram>();
+    TProgram &program = window ? window->Program() : *headless;
     TEngineRunService runService(program.Control);
     program.Control.SetRunService(&runService);
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
@@ -49,6 +60,11 @@ int runProgram(QApplication &app)
     });
     schedule.start();
     program.Quit = [] { QCoreApplication::quit(); };
+    if (window) {
+        // the window shows the tasks of the configuration; closing it ends the program
+        QApplication::setQuitOnLastWindowClosed(false);
+        window->LoadTaskList();
+    }
 
     // The session manager: a held-back end of session runs its backups at the next idle moment,
     // outside the notice; suspend and resume stop the schedule and restart it after the delay.

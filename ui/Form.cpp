@@ -312,10 +312,18 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto *w = static_cast<QWidget *>(watched);
-    if (w->window() != this || event == m_lastPreviewed)
+    auto *key = static_cast<QKeyEvent *>(event);
+    // The same event object on its way up to the parents is previewed once. A new event may be
+    // built at the address of the last one (a key pressed while a modifier is held has no
+    // release in between), so the key and its time tell them apart.
+    const bool again = event == m_lastPreviewed && key->key() == m_lastKey && key->modifiers() == m_lastModifiers
+                       && key->timestamp() == m_lastTimestamp;
+    if (w->window() != this || again)
         return false; // another window's key, or this key again on its way up to the parents
     m_lastPreviewed = event;
-    auto *key = static_cast<QKeyEvent *>(event);
+    m_lastKey = key->key();
+    m_lastModifiers = key->modifiers();
+    m_lastTimestamp = key->timestamp();
     if (m_f11Hints && key->key() == Qt::Key_F11 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         QWidget *focused = QApplication::focusWidget();
         ShowHintBox(HintOf(focused && focused->window() == this ? focused : nullptr));

@@ -180,6 +180,9 @@ private:
     bool m_keyPreview = false;
     bool m_f11Hints = true;
     const QEvent *m_lastPreviewed = nullptr;
+    int m_lastKey = 0;
+    Qt::KeyboardModifiers m_lastModifiers;
+    quint64 m_lastTimestamp = 0;
 };
 
 // Hint (tool tip) of a control.

@@ -162,6 +162,22 @@ TEST(FormKit, KeyPreviewSeesKeysBeforeAFocusedEditAndCanSwallowThem)
     EXPECT_EQ(dlg.previewed, (QList<int>{Qt::Key_A, Qt::Key_F2, Qt::Key_B, Qt::Key_Escape}));
 }
 
+TEST(FormKit, KeyPreviewSeesAKeyPressedWhileAModifierIsHeld)
+{
+    // the key event of the second key is built where the modifier's was: it is still a new key
+    SettingsDialog dlg;
+    dlg.SetKeyPreview(true);
+    ModalDriver d;
+    d.step([](QWidget *w) {
+         auto *dlg = static_cast<SettingsDialog *>(w);
+         dlg->edit->setFocus();
+         QTest::keyClick(dlg->edit, Qt::Key_Up, Qt::AltModifier);
+         QTest::keyClick(dlg->edit, Qt::Key_B, Qt::ControlModifier);
+     }).key(Qt::Key_Escape);
+    EXPECT_EQ(dlg.ShowModal(), mrCancel);
+    EXPECT_EQ(dlg.previewed, (QList<int>{Qt::Key_Alt, Qt::Key_Up, Qt::Key_Control, Qt::Key_B, Qt::Key_Escape}));
+}
+
 TEST(FormKit, F11ShowsTheFocusedControlsHintInASelfClosingBox)
 {
     SettingsDialog dlg;

@@ -1,0 +1,183 @@
+// The main window of orvane: the page buttons, the list "My backup tasks" with the information
+// pane of the selected task, the main menu with its log commands, the notification icon and its
+// menu, and the status bar. It owns the program body (and with it the run controller) and is the
+// program's window layer for the start-up actions; every run it starts goes through the
+// controller. Windows that come later (task window, tools, schedules, preferences) are reached
+// through items that stay disabled until they exist.
+#pragma once
+
+#include "MainWindowModel.h"
+#include "ProgramStart.h"
+#include "ProgramWindows.h"
+
+#include "ui/Form.h"
+
+#include <QPointer>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+class TButton;
+
+class TBuMainForm : public TForm, public TProgramWindows
+{
+    Q_OBJECT
+public:
+    TBuMainForm();
+    ~TBuMainForm() override;
+
+    TProgram &Program() { return *m_program; }
+    TRunControl &Control() { return m_program->Control; }
+
+    // ---- the window interface of the program start ----------------------------------------------
+    void ShowLog(const QString &logFile) override;
+    int ShowStartDialog(const QString &taskFile) override;
+    int OpenToolTask(TToolKind kind, const QString &taskFile) override;
+    QString EditBackupTask(const QString &taskFile) override;
+    void SetCurrentTask(const QString &taskFile) override;
+    void SelectTask(const QString &taskFile) override;
+    void ShowMainWindow(TMainPage page) override;
+    void BringToFront() override;
+    bool TaskWindowOpen() const override { return false; }
+    void ErrorBox(const QString &text) override;
+    void AutoCheckForUpdate() override {}
+
+    // ---- the backup page -------------------------------------------------------------------------
+    // Fills the list from the configuration and selects the current task.
+    void LoadTaskList();
+    // Selects the current task in the list (else the first task entry) and shows it; false when
+    // the list holds no task entry.
+    bool SelectCurrentTask();
+    // Fills the information pane (an entry text or a file name; empty: no task).
+    bool ShowTaskInfo(const QString &entry);
+    // Puts a task file at the top of the list and makes it the current task.
+    void AddBackupTask(const QString &taskFile);
+    const TTaskInfo &TaskInfo() const { return m_info; }
+    // Starts the selected tasks: one directly, several in sequence or in parallel (asked).
+    void StartSelectedTasks();
+    // Shows a log in the log viewer (empty: the program's default log); modal when asked.
+    void ShowLogFile(const QString &logFile, bool modal);
+    // Deletes the "*.log" files of the log folder older than the chosen date (asked).
+    void DeleteOldLogsAsked();
+    // Stores the configuration (placement, lists, current task).
+    bool SaveConfig();
+    // A run is under way (started from this window).
+    bool RunActive() const { return m_runActive; }
+
+    // ---- notification icon ------------------------------------------------------------------------
+    QMenu *TrayMenu() const { return m_trayMenu; }
+    QMenu *MainMenu() const { return m_mainMenu; }
+    void BuildTaskMenu();
+    void StartIconAnimate(const QString &letter);
+    void StopIconAnimate(bool normal);
+    void SetProgressInfo(const QString &action, const QString &name, int percent);
+    QString ProgressInfo() const { return m_progressInfo; }
+    // The task-bar button has no progress on this desktop: both do nothing.
+    void SetTaskBarState(int state) { (void)state; }
+    void UpdateTaskBar(qint64 value, qint64 maximum) { (void)value, (void)maximum; }
+    void ShowVersionInfo();
+
+    // Child runs are looked at by this timer; tests fire it.
+    QTimer *ChildTimer() const { return m_childTimer; }
+    // The window closes for good (not only hides into the notification area).
+    void EndProgram();
+
+protected:
+    void FormShow() override;
+    void KeyDown(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool CloseQuery() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void createTray();
+    void layoutControls();
+    void fillStatusBar();
+    void fillList();
+    void syncListFromWidget();
+    QList<int> selectedRows() const;
+    void selectRows(const QList<int> &rows, int focus);
+    void showFocusedEntry();
+    void updateButtons();
+    void updateErrorStatus();
+    void paintInfo();
+    // The actions of the buttons.
+    void openTasks();
+    void insertComment();
+    void editComment(int row);
+    void sortTasks();
+    void moveUp();
+    void moveDown();
+    void removeSelected();
+    void removeAll();
+    void editDescription();
+    void runDirect(const QString &file);
+    void startChildren(const QStringList &files, bool parallel, bool closeStatus);
+    void errorStatusClicked();
+    // Logs.
+    void showCurrentLog();
+    void deleteCurrentLog();
+    void selectAndShowLog();
+    void showProgramLog(const QString &fileName);
+    void deleteProgramLog(const QString &fileName, const QString &question);
+    bool selectLogFile(QString &fileName);
+    void resetWindows(int bits);
+    void openWebPage(const QString &url);
+    void trayActivated(int reason);
+    void runTrayTasks(int number);
+    QPoint infoPaneBottomLeft() const;
+
+    std::unique_ptr<TProgram> m_program;
+    TTaskInfo m_info;
+    bool m_runActive = false;
+    bool m_listLoaded = false;
+    bool m_closing = false;
+    QString m_progressInfo;
+    QString m_iconLetter;
+    int m_iconFrame = 0;
+    int m_defWidth = 840, m_defHeight = 540;
+
+public:
+    // Controls (object names as below).
+    QToolButton *sbBackup = nullptr, *sbAuto = nullptr, *sbTaskScheduler = nullptr, *sbTools = nullptr;
+    QToolButton *sbMenu = nullptr, *sbUtils = nullptr, *sbExit = nullptr, *sbErrorStatus = nullptr;
+    QCheckBox *cbSysTray = nullptr;
+    QLabel *laTitle = nullptr, *laMyBackups = nullptr;
+    QListWidget *lbMyBackups = nullptr;
+    TButton *bbBuOpen = nullptr, *bbBuNew = nullptr, *bbComment = nullptr, *bbBuSort = nullptr;
+    TButton *bbBuUp = nullptr, *bbBuDown = nullptr, *bbBuRemove = nullptr, *bbBuRemAll = nullptr;
+    QWidget *paBackupInfo = nullptr;
+    QLabel *laTaskName = nullptr;
+    QPlainTextEdit *meBackupDesc = nullptr;
+    QLabel *imgMode = nullptr, *imgExec = nullptr, *imgMail = nullptr, *imgSec = nullptr, *imgUser = nullptr;
+    QLabel *laDest = nullptr;
+    QLineEdit *edBuDest = nullptr;
+    QLabel *pbInfo = nullptr, *laMethod = nullptr, *laSync = nullptr, *laLastBuTime = nullptr, *laRunning = nullptr;
+    QPushButton *paTaskLog = nullptr;
+    QListWidget *lbTimeSched = nullptr;
+    TButton *bbBuEdit = nullptr, *bbBuStart = nullptr, *bbBuViewLog = nullptr, *bbBuScheduler = nullptr;
+    TButton *bbBuShortcut = nullptr, *bbBuAddSchedule = nullptr, *bbBuEditSchedule = nullptr;
+    QLabel *stVersion = nullptr, *stUser = nullptr, *stPrinter = nullptr;
+    QWidget *paStatus = nullptr;
+
+private:
+    QMenu *m_mainMenu = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QMenu *m_taskMenu = nullptr;
+    QMenu *m_utilsMenu = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QTimer *m_childTimer = nullptr;
+    QTimer *m_animTimer = nullptr;
+};

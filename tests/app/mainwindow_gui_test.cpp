@@ -1,0 +1,411 @@
+// The main window driven through its controls, offscreen: it comes up through the program's start
+// with the tasks of the configuration, starts tasks through the controller (directly, in
+// sequence, in parallel), edits its list, shows and deletes logs, and leaves its list and
+// placement in the configuration file when it closes.
+#include "app/EngineRunService.h"
+#include "app/MainForm.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/FileUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/UnicodeIniFile.h"
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiScreens.h"
+#include "support/gui/ModalDriver.h"
+#include "ui/ShowMemo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include "OrvTestPaths.h"
+
+using orvtest::ModalDriver;
+
+// a screen as large as a desktop one (1280 x 1024) and a second one right of it
+ORV_GUI_SCREENS("two-screens");
+
+namespace {
+
+class Runs : public TRunService
+{
+public:
+    QStringList files;
+    QList<TInteraction> interactions;
+    TBuResult DoBackupJob(const TBackupJob &job) override
+    {
+        files << job.TaskFile;
+        interactions << job.Interaction;
+        return brOK;
+    }
+};
+
+const QString Ini = QStringLiteral("C:\\Cfg\\orvane.ini");
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *t : {"a", "b", "c"})
+            drives.write(QStringLiteral("C:\\Tasks\\%1.buj").arg(QLatin1String(t)),
+                         "[Global]\r\nDestination=C:\\Backup\\\r\nNote=#task " + QByteArray(t) + "#\r\n");
+        writeIni(QByteArray());
+    }
+    void writeIni(const QByteArray &config)
+    {
+        drives.write(Ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\nProtDir=C:\\Logs\\\r\n" + config +
+                          "[MyBackup]\r\nCount=4\r\nTask0=a.buj\r\nTask1=&==> Group\r\nTask2=c.buj\r\nTask3=b.buj\r\n"
+                          "[Backup]\r\nLastFile=C:\\Tasks\\c.buj\r\n");
+    }
+    void TearDown() override
+    {
+        orvtest::closeLeftoverWindows();
+        delete ShowTextDialog.data();
+        form.reset();
+        TaskFolder.clear();
+        RunResultCode = 0;
+        ErrorCount = 0;
+    }
+    void open()
+    {
+        form = std::make_unique<TBuMainForm>();
+        form->Control().SetRunService(&runs);
+        form->Control().StartChild = [this](const QString &cmd) {
+            children << cmd;
+            return win::ProcessHandle();
+        };
+        TCmdLineContext context;
+        form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
+        ASSERT_FALSE(form->Program().Ends);
+        ASSERT_TRUE(form->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    QListWidget *list() const { return form->lbMyBackups; }
+    void selectOnly(const QList<int> &rows)
+    {
+        list()->clearSelection();
+        list()->setCurrentRow(rows.first(), QItemSelectionModel::ClearAndSelect);
+        for (const int r : rows)
+            list()->item(r)->setSelected(true);
+    }
+    QAction *action(const QString &name) const { return form->findChild<QAction *>(name); }
+    QStringList storedList() const
+    {
+        TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+        QStringList s;
+        const int n = ini.ReadInteger(QStringLiteral("MyBackup"), QStringLiteral("Count"), 0);
+        for (int i = 0; i < n; ++i)
+            s << ini.ReadString(QStringLiteral("MyBackup"), QStringLiteral("Task%1").arg(i), QString());
+        return s;
+    }
+
+    orvtest::TempDrives drives;
+    Runs runs;
+    QStringList children;
+    std::unique_ptr<TBuMainForm> form;
+};
+
+} // namespace
+
+TEST_F(MainWindow, ShowsTheTasksOfTheConfigurationWithCommentsAndTheCurrentTask)
+{
+    open();
+    ASSERT_EQ(list()->count(), 4);
+    EXPECT_EQ(list()->item(1)->text(), QStringLiteral("==> Group"));
+    EXPECT_EQ(list()->currentRow(), 2); // the current task of the configuration
+    EXPECT_EQ(form->laTaskName->text(), QStringLiteral("c"));
+    EXPECT_EQ(form->meBackupDesc->toPlainText(), QStringLiteral("task c"));
+    EXPECT_EQ(form->edBuDest->text(), QStringLiteral("C:\\Backup\\"));
+    EXPECT_FALSE(form->pbInfo->text().isEmpty());
+    EXPECT_TRUE(form->bbBuStart->isEnabled());
+    // a comment line shows no task
+    list()->setCurrentRow(1);
+    EXPECT_TRUE(form->laTaskName->text().isEmpty());
+    EXPECT_FALSE(form->bbBuStart->isEnabled());
+    // windows of later versions: present, disabled
+    for (const char *name : {"pmiAutoBackups", "pmiTaskScheduler", "pmiNewTask", "pmiEditTask", "pmiCheckUpdate",
+                             "pmiUtilities", "pmiExport"}) {
+        ASSERT_NE(action(QLatin1String(name)), nullptr) << name;
+        EXPECT_FALSE(action(QLatin1String(name))->isEnabled()) << name;
+    }
+    EXPECT_FALSE(form->sbAuto->isEnabled());
+    EXPECT_FALSE(form->bbBuNew->isEnabled());
+    // no notification area offscreen: the icon's menu is in the main menu
+    EXPECT_TRUE(form->MainMenu()->actions().contains(form->TrayMenu()->menuAction()));
+}
+
+TEST_F(MainWindow, StartsTheSelectedTaskThroughTheController)
+{
+    open();
+    selectOnly({0});
+    EXPECT_EQ(form->laTaskName->text(), QStringLiteral("a"));
+    form->bbBuStart->click();
+    ASSERT_EQ(runs.files, QStringList{QStringLiteral("C:\\Tasks\\a.buj")});
+    EXPECT_EQ(runs.interactions.first(), iaPrompt);
+    EXPECT_FALSE(form->RunActive());
+    EXPECT_FALSE(form->Control().BackupIsRunning);
+    // Alt+B starts it too
+    QTest::keyClick(list(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(runs.files.size(), 2);
+    EXPECT_TRUE(children.isEmpty());
+}
+
+TEST_F(MainWindow, SeveralTasksRunAsChildrenInSequenceOrInParallel)
+{
+    open();
+    const QString prefixEnd = QStringLiteral(" /hide");
+    struct Case
+    {
+        const char *what;
+        std::function<void(ModalDriver &)> drive;
+        QStringList expected;
+    } cases[] = {
+        {"in parallel, status window closing by itself",
+         [](ModalDriver &d) {
+             d.step([](QWidget *w) {
+                 w->findChild<QCheckBox *>(QStringLiteral("cbOption"))->setChecked(true);
+             }).click(QStringLiteral("In parallel"));
+         },
+         {"/force /noaction /prompt:delay /ini:C:\\Cfg\\orvane.ini /hide /xinst:1 C:\\Tasks\\a.buj",
+          "/force /noaction /prompt:delay /ini:C:\\Cfg\\orvane.ini /hide /xinst:2 C:\\Tasks\\b.buj"}},
+        {"in sequence",
+         [](ModalDriver &d) { d.click(QStringLiteral("In sequence")); },
+         {"/force /noaction /prompt:wait /ini:C:\\Cfg\\orvane.ini /hide C:\\Tasks\\a.buj C:\\Tasks\\b.buj"}},
+        {"cancelled", [](ModalDriver &d) { d.key(Qt::Key_Escape); }, {}},
+    };
+    for (const Case &c : cases) {
+        children.clear();
+        selectOnly({0, 1, 3}); // the comment line is no task
+        ModalDriver d;
+        QString text;
+        d.step([&text](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                text += l->text();
+        });
+        c.drive(d);
+        form->bbBuStart->click();
+        EXPECT_TRUE(d.done()) << c.what;
+        EXPECT_TRUE(text.contains(QStringLiteral("2 backup tasks selected"))) << c.what << text.toStdString();
+        QStringList got;
+        for (const QString &cmd : children)
+            got << cmd.mid(cmd.indexOf(QStringLiteral(" /force")) + 1);
+        EXPECT_EQ(got, c.expected) << c.what;
+        EXPECT_TRUE(runs.files.isEmpty()) << c.what;
+        (void)prefixEnd;
+    }
+}
+
+TEST_F(MainWindow, ListEditsAndPlacementSurviveARestart)
+{
+    open();
+    // a comment at the focused entry
+    selectOnly({0});
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            auto *edit = w->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QStringLiteral("==> Mine"));
+        }).key(Qt::Key_Return);
+        form->bbComment->click();
+        EXPECT_TRUE(d.done());
+    }
+    ASSERT_EQ(list()->count(), 5);
+    EXPECT_EQ(list()->item(0)->text(), QStringLiteral("==> Mine"));
+    // b moves up past c
+    selectOnly({4});
+    QTest::keyClick(list(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(list()->item(3)->text(), QStringLiteral("b.buj"));
+    // a is removed
+    selectOnly({1});
+    {
+        ModalDriver d;
+        d.key(Qt::Key_Return);
+        form->bbBuRemove->click();
+        EXPECT_TRUE(d.done());
+    }
+    ASSERT_EQ(list()->count(), 4);
+    form->resize(820, 600);
+    form->move(120, 90);
+    const QRect geometry = form->geometry();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Program().Ends);
+    EXPECT_EQ(storedList(), (QStringList{"&==> Mine", "&==> Group", "b.buj", "c.buj"}));
+
+    form.reset();
+    open();
+    EXPECT_EQ(list()->count(), 4);
+    EXPECT_EQ(form->geometry().size(), geometry.size());
+    EXPECT_EQ(form->geometry().topLeft(), geometry.topLeft());
+}
+
+TEST_F(MainWindow, SortingAndRemovingAllAskFirst)
+{
+    open();
+    {
+        ModalDriver d;
+        d.key(Qt::Key_Escape); // no
+        form->bbBuSort->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(list()->item(2)->text(), QStringLiteral("c.buj"));
+    {
+        ModalDriver d;
+        d.key(Qt::Key_Return);
+        form->bbBuSort->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(list()->item(2)->text(), QStringLiteral("b.buj"));
+    EXPECT_EQ(list()->item(1)->text(), QStringLiteral("==> Group"));
+    EXPECT_EQ(list()->currentItem()->text(), QStringLiteral("c.buj")); // still the focused entry
+    // "Yes" without the confirmation box keeps the list
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("Yes"));
+        form->bbBuRemAll->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(list()->count(), 4);
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) { w->findChild<QCheckBox *>(QStringLiteral("cbOption"))->setChecked(true); })
+            .click(QStringLiteral("Yes"));
+        form->bbBuRemAll->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(list()->count(), 0);
+    EXPECT_FALSE(form->bbBuStart->isEnabled());
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\Tasks\\a.buj"))); // task files are never deleted here
+}
+
+TEST_F(MainWindow, DeletesOldLogsOlderThanTheChosenDate)
+{
+    open();
+    const QString folder = GetLogFolder();
+    const QDateTime old = QDateTime::currentDateTime().addDays(-20);
+    for (const char *name : {"old.log", "new.log", "old.txt"}) {
+        QFile f(drives.write(folder + QLatin1String(name), "x"));
+        if (QByteArray(name).startsWith("old")) {
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+    }
+    ModalDriver d;
+    QString report;
+    d.step([](QWidget *w) {
+         w->findChild<QRadioButton *>(QStringLiteral("rbRelative"))->setChecked(true);
+         w->findChild<QComboBox *>(QStringLiteral("cbUnit"))->setCurrentIndex(1); // weeks
+         w->findChild<QSpinBox *>(QStringLiteral("edCount"))->setValue(2);
+     })
+        .click(QStringLiteral("OK"))
+        .stepNew([&report](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                report += l->text();
+        })
+        .key(Qt::Key_Return);
+    action(QStringLiteral("pmiDeleteLogs"))->trigger();
+    EXPECT_TRUE(d.done());
+    EXPECT_TRUE(report.contains(QStringLiteral("1 file deleted"))) << report.toStdString();
+    EXPECT_FALSE(FileExists(folder + QStringLiteral("old.log")));
+    EXPECT_TRUE(FileExists(folder + QStringLiteral("new.log")));
+    EXPECT_TRUE(FileExists(folder + QStringLiteral("old.txt")));
+}
+
+TEST_F(MainWindow, ShowsTheLogOfTheTaskOrOffersAnother)
+{
+    open();
+    // no log yet: the question offers another one; cancel shows nothing
+    {
+        ModalDriver d;
+        d.key(Qt::Key_Escape);
+        form->bbBuViewLog->click();
+        EXPECT_TRUE(d.done());
+        EXPECT_TRUE(ShowTextDialog.isNull() || !ShowTextDialog->isVisible());
+    }
+    const QString log = form->TaskInfo().LogFile;
+    ASSERT_FALSE(log.isEmpty());
+    drives.write(log, "Orvane - run\r\n  *** an error\r\n");
+    form->bbBuViewLog->click();
+    ASSERT_FALSE(ShowTextDialog.isNull());
+    EXPECT_TRUE(ShowTextDialog->isVisible());
+    // deleting it asks first
+    {
+        ModalDriver d;
+        d.key(Qt::Key_Return);
+        action(QStringLiteral("pmiDelCurrentLog"))->trigger();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_FALSE(FileExists(log));
+}
+
+TEST_F(MainWindow, ErrorStatusIsAcknowledged)
+{
+    writeIni("ErrorCount=2\r\n");
+    open();
+    ASSERT_TRUE(form->sbErrorStatus->isVisible());
+    ModalDriver d;
+    d.click(QStringLiteral("Ignore"));
+    form->sbErrorStatus->click();
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(ErrorCount, 0);
+    EXPECT_FALSE(form->sbErrorStatus->isVisible());
+}
+
+TEST_F(MainWindow, EscapeClosesTheWindowAndEndsTheProgram)
+{
+    open();
+    QTest::keyClick(list(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Program().Ends);
+    EXPECT_EQ(form->Program().ExitCode(), 0);
+}
+
+TEST_F(MainWindow, BackupStartedFromTheWindowRunsThroughTheEngine)
+{
+    // the real run service of the program: the engine backs the folder up
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\hello.txt"), "hello");
+    QFile sample(QStringLiteral(ORV_SOURCE_DIR "/examples/backup-folder.buj"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    drives.write(QStringLiteral("C:\\Tasks\\real.buj"), sample.readAll());
+    writeIni("");
+    open();
+    TEngineRunService engine(form->Control());
+    form->Control().SetRunService(&engine);
+    form->SetCurrentTask(QStringLiteral("C:\\Tasks\\real.buj"));
+    EXPECT_EQ(form->laTaskName->text(), QStringLiteral("real"));
+    // no question or message comes up on the way
+    QStringList boxes;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != form.get() && qobject_cast<QDialog *>(w)) {
+                for (QLabel *l : w->findChildren<QLabel *>())
+                    boxes << l->text();
+                w->close();
+            }
+    });
+    watch.start(50);
+    form->bbBuStart->click();
+    watch.stop();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\hello.txt")),
+              QByteArray("hello"));
+    EXPECT_EQ(form->Program().ExitCode(), 0);
+}

@@ -1,0 +1,187 @@
+// Screenshots of the main window (an empty list, several tasks, a running backup, the menu of the
+// notification icon) in the light and the dark style, in English and German, written into
+// <build>/screenshots/ for a look. CTest runs this program at the scale factors 1.0 and 1.5
+// (QT_SCALE_FACTOR). Besides the pictures, every visible caption must fit its control.
+#include "app/MainForm.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/GetText.h"
+#include "support/TempDrives.h"
+#include "support/gui/GuiScreens.h"
+#include "support/gui/ModalDriver.h"
+#include "ui/StyleUtils.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include "OrvTestPaths.h"
+
+// a desktop screen of 1920 x 1080 pixels (1280 x 720 at the scale 1.5)
+ORV_GUI_SCREENS("one-screen-1080");
+
+namespace {
+
+const QString Ini = QStringLiteral("C:\\Cfg\\orvane.ini");
+
+// Grabs the window while the run is under way.
+class ShootingRuns : public TRunService
+{
+public:
+    std::function<void()> during;
+    TBuResult DoBackupJob(const TBackupJob &) override
+    {
+        if (during)
+            during();
+        return brOK;
+    }
+};
+
+QString scaleTag()
+{
+    const QString f = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+    return f == QLatin1String("1") || f.isEmpty() ? QStringLiteral("1.0") : f;
+}
+
+void save(QWidget *w, const QString &name)
+{
+    const QString path = orvtest::ModalDriver::screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
+}
+
+// Visible controls whose caption is wider than the control.
+QStringList clipped(QWidget *root)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->objectName().isEmpty())
+            continue;
+        QString text;
+        int room = w->width();
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            text = b->text().remove(QLatin1Char('&'));
+            room -= qobject_cast<QCheckBox *>(w) ? 22 : 8;
+            if (!b->icon().isNull() && qobject_cast<QCheckBox *>(w) == nullptr && w->height() < 40)
+                room -= b->iconSize().width() + 4;
+        } else if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (l->wordWrap() || !l->pixmap().isNull())
+                continue;
+            text = l->text();
+            room -= 2;
+        } else {
+            continue;
+        }
+        if (text.isEmpty() || text.contains(QLatin1Char('\n')))
+            continue;
+        if (w->fontMetrics().horizontalAdvance(text) > room)
+            out << w->objectName() + QStringLiteral(" \"") + text + QLatin1Char('"');
+    }
+    return out;
+}
+
+class MainWindowShots : public ::testing::TestWithParam<std::tuple<QString, QString>>
+{
+protected:
+    void SetUp() override
+    {
+        const auto [style, lang] = GetParam();
+        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
+        UseLanguage(lang);
+        SetDarkStyleName(DarkStyleName);
+        ApplyDarkStyle(style == QLatin1String("dark"));
+        tag = QStringLiteral("%1-%2-%3").arg(style, lang, scaleTag());
+    }
+    void TearDown() override
+    {
+        orvtest::closeLeftoverWindows();
+        form.reset();
+        ApplyDarkStyle(false);
+        UseLanguage(QString());
+        SetCatalogueFolder(QString());
+        TaskFolder.clear();
+    }
+    void open(const QByteArray &iniText)
+    {
+        drives.write(Ini, iniText);
+        form = std::make_unique<TBuMainForm>();
+        form->Control().SetRunService(&runs);
+        TCmdLineContext context;
+        form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
+        ASSERT_TRUE(form->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void check(const QString &what)
+    {
+        const QStringList cut = clipped(form.get());
+        EXPECT_TRUE(cut.isEmpty()) << what.toStdString() << " " << tag.toStdString() << ": "
+                                   << cut.join(QStringLiteral(", ")).toStdString();
+        // nothing outside the window
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            if (w->isVisible() && w->parentWidget() == form.get() && !w->objectName().isEmpty()) {
+                EXPECT_TRUE(form->rect().contains(w->geometry())) << w->objectName().toStdString();
+            }
+        }
+    }
+
+    orvtest::TempDrives drives;
+    ShootingRuns runs;
+    std::unique_ptr<TBuMainForm> form;
+    QString tag;
+};
+
+} // namespace
+
+TEST_P(MainWindowShots, EmptyListSeveralTasksRunningBackupAndTrayMenu)
+{
+    open("[Config]\r\nJobDir=C:\\Tasks\\\r\n");
+    ASSERT_EQ(form->lbMyBackups->count(), 0);
+    check(QStringLiteral("empty"));
+    save(form.get(), QStringLiteral("mainwindow-empty-") + tag);
+    form->EndProgram();
+    form.reset();
+
+    drives.write(QStringLiteral("C:\\Data\\file.txt"), "x");
+    drives.write(QStringLiteral("C:\\Tasks\\Documents every evening.buj"),
+                 "[Global]\r\nDestination=C:\\Backup\\Documents\\\r\nDestMode=4\r\nZipName=docs\r\nCompress=1\r\n"
+                 "Encrypt=1\r\nSendMail=1\r\nBakFiles=1\r\nLastBackup=2026-01-02 21:00\r\n"
+                 "Note=\"Documents and pictures\",\"every evening\",\"kept for a year\"\r\n"
+                 "DirCount=1\r\n[Dir000]\r\nEnabled=1\r\nSource=C:\\Data\r\n");
+    drives.write(QStringLiteral("C:\\Tasks\\Mail.buj"), "[Global]\r\nDestination=Q:\\Backup\\\r\n");
+    drives.write(QStringLiteral("C:\\Tasks\\Photos.buj"), "[Global]\r\nDestination=C:\\Backup\\Photos\\\r\n");
+    open("[Config]\r\nJobDir=C:\\Tasks\\\r\n[MyBackup]\r\nCount=5\r\nTask0=&==> Daily\r\n"
+         "Task1=Documents every evening.buj\r\nTask2=Mail.buj\r\nTask3=&==> Weekly\r\nTask4=Photos.buj\r\n"
+         "[Backup]\r\nLastFile=C:\\Tasks\\Documents every evening.buj\r\n");
+    ASSERT_EQ(form->lbMyBackups->count(), 5);
+    check(QStringLiteral("tasks"));
+    save(form.get(), QStringLiteral("mainwindow-tasks-") + tag);
+
+    bool shot = false;
+    runs.during = [&] {
+        EXPECT_TRUE(form->RunActive());
+        EXPECT_FALSE(form->laRunning->text().isEmpty());
+        check(QStringLiteral("running"));
+        save(form.get(), QStringLiteral("mainwindow-running-") + tag);
+        shot = true;
+    };
+    form->bbBuStart->click();
+    EXPECT_TRUE(shot);
+
+    QMenu *menu = form->TrayMenu();
+    menu->popup(form->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    save(menu, QStringLiteral("traymenu-") + tag);
+    menu->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(StylesAndLanguages, MainWindowShots,
+                         ::testing::Combine(::testing::Values(QStringLiteral("light"), QStringLiteral("dark")),
+                                            ::testing::Values(QStringLiteral("en"), QStringLiteral("de"))),
+                         [](const auto &info) {
+                             return (std::get<0>(info.param) + QLatin1Char('_') + std::get<1>(info.param))
+                                 .toStdString();
+                         });
