@@ -47,7 +47,7 @@ class Runs : public TRunService
 public:
     QStringList files;
     QList<TInteraction> interactions;
-    TBuResult DoBackupJob(const TBackupJob &job) override
+    TBuResult DoBackupJob(const TRunRequest &job) override
     {
         files << job.TaskFile;
         interactions << job.Interaction;

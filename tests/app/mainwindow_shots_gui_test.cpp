@@ -34,7 +34,7 @@ class ShootingRuns : public TRunService
 {
 public:
     std::function<void()> during;
-    TBuResult DoBackupJob(const TBackupJob &) override
+    TBuResult DoBackupJob(const TRunRequest &) override
     {
         if (during)
             during();
