@@ -2,6 +2,7 @@
 #include "ToolTaskRuns.h"
 
 #include "EndActions.h"
+#include "LogWindows.h"
 #include "MainConsts.h"
 #include "ProgramWindows.h"
 #include "RunTasks.h"
@@ -66,6 +67,7 @@ QString IniNameFromOption(const QString &value, const QString &iniDir, const QSt
 
 TProgram::TProgram()
 {
+    TAppLogWindows::Install();
     Control.SuspendSystem = [this](TSuspendMode mode) {
         Control.SuspendMode = mode;
         SuspendSystem();

@@ -12,7 +12,7 @@
 #include "foundation/DateTimeUtils.h"
 #include "tasks/ExternalProg.h"
 #include "tasks/TimePeriod.h"
-#include "ui/ProgressModel.h"
+#include "foundation/ProgressModel.h"
 
 #include <QString>
 

@@ -24,7 +24,7 @@
 #include "tasks/TaskFile.h"
 #include "tasks/SelectionUtils.h"
 #include "transfer/CopyThread.h"
-#include "ui/ProgressCommands.h"
+#include "foundation/ProgressCommands.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,4 +1,5 @@
 #include "LogService.h"
+#include "LogWindows.h"
 
 #include "EngineConsts.h"
 
@@ -12,15 +13,11 @@
 #include "foundation/PathUtils.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/WinApiUtils.h"
+#include "foundation/ProgressModel.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "platform/WinLock.h"
-#include "ui/ShowMemo.h"
-#include "ui/ShowMessageDlg.h"
-#include "ui/ProgressModel.h"
-#include "ui/ShowStringList.h"
 
-#include <QApplication>
 #include <QThread>
 
 namespace {
@@ -31,13 +28,19 @@ constexpr qint64 InUseLockOffset = Q_INT64_C(0x7FFFFFFF00000000);
 // Lines are written in blocks of this size.
 constexpr int WriteBlock = 64 * 1024;
 
-bool hasWidgets()
-{
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr
-           && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
+TLogWindows *logWindows = nullptr;
 
 } // namespace
+
+void SetLogWindows(TLogWindows *Windows)
+{
+    logWindows = Windows;
+}
+
+TLogWindows *LogWindows()
+{
+    return logWindows;
+}
 
 // An append-only UTF-8 text file written in blocks.
 class TLogFileWriter
@@ -258,8 +261,8 @@ void TLogService::CheckLogError(int ErrorCode, bool Interactive)
                              + SystemErrorText(quint32(ErrorCode)) + QStringLiteral("\r\n") + LastLogFile;
         if (Hooks.ErrorBox)
             Hooks.ErrorBox(text);
-        else if (hasWidgets())
-            ErrorDialog(text, 0);
+        else if (logWindows)
+            logWindows->ErrorBox(text);
     } else if (UseEventLog) {
         WriteEventLog(QStringLiteral("Orvane"), 1 /* error */, 1, QStringList(), 0xC000000D);
     }
@@ -325,14 +328,14 @@ void TLogService::WriteErrorToLog(int Level, const QString &Kind, const QString 
             if (n == 1) {
                 if (Hooks.OpenErrorList)
                     Hooks.OpenErrorList(TaskName, EngineConsts::rsSummaryOfErrors());
-                else if (hasWidgets())
-                    ShowStringListPos(spTopRight, TaskName, EngineConsts::rsSummaryOfErrors());
+                else if (logWindows)
+                    logWindows->OpenErrorList(TaskName, EngineConsts::rsSummaryOfErrors());
             }
             const QString item = QStringLiteral("(%1) ").arg(n) + Msg;
             if (Hooks.AddErrorListLine)
                 Hooks.AddErrorListLine(item);
-            else if (hasWidgets())
-                AddStringListItem(item);
+            else if (logWindows)
+                logWindows->AddErrorListLine(item);
         }
         QString entry = QStringLiteral("(%1)").arg(n);
         if (!Kind.isEmpty())
@@ -452,8 +455,8 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status)
     if ((TaskProtMode & lmPrint) && !TempLogName.isEmpty()) {
         if (Hooks.PrintFile)
             Hooks.PrintFile(TempLogName);
-        else if (hasWidgets())
-            PrintTextFile(TempLogName, GlobalSettings.PrinterSettings, 0);
+        else if (logWindows)
+            logWindows->PrintFile(TempLogName);
     }
     if (!TempLogName.isEmpty()) {
         XlDeleteFile(TempLogName, true);
@@ -464,7 +467,7 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status)
     if (ShowErrors) {
         if (Hooks.CloseErrorList)
             Hooks.CloseErrorList();
-        else if (hasWidgets())
-            CloseStringList();
+        else if (logWindows)
+            logWindows->CloseErrorList();
     }
 }

@@ -19,7 +19,7 @@
 #include <optional>
 
 // What the log needs of the program around it. Every member has a default: the program's
-// globals and, where a window would show, the user-interface kit when the program has widgets.
+// globals and, where a window would show, the windows the program registered (LogWindows.h).
 struct TLogServiceHooks
 {
     std::function<int()> ResultCode;          // the program's run result code

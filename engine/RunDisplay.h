@@ -1,6 +1,6 @@
 // What a run shows and asks while it works, as the engine sees it. The base class is the quiet
 // run: it shows nothing, never asks (every question counts as Cancel) and stops only when
-// Stop is called. The progress window's binding (ProgressDisplay.h) shows the run.
+// Stop is called. The progress window's binding (app/ProgressDisplay.h) shows the run.
 #pragma once
 
 #include "foundation/FileProgress.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/ExtFileStream.h"
 #include "foundation/FileUtilsConsts.h"
+#include "platform/HostFileIo.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
@@ -14,7 +15,6 @@
 #include <memory>
 
 #include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -177,7 +177,7 @@ bool copyInKernel(win::Handle src, win::Handle dst, int *result, int *failedSide
         return false;
     bool any = false;
     for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(64) << 20, 0);
+        const qint64 n = win::copyFileRange(in, out, qint64(64) << 20);
         if (n > 0) {
             any = true;
             continue;

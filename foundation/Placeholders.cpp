@@ -1,15 +1,13 @@
 #include "Placeholders.h"
 
 #include "FormatSettings.h"
+#include "platform/WinAccounts.h"
 #include "platform/WinPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QSysInfo>
-
-#include <pwd.h>
-#include <unistd.h>
 
 extern char **environ;
 
@@ -72,11 +70,7 @@ TPlaceholderSources TPlaceholderSources::System()
     s.ShortDayName = [](int d) { return FormatSettings().ShortDayNames.value(d % 7); };
     s.LongDayName = [](int d) { return FormatSettings().LongDayNames.value(d % 7); };
     s.LongMonthName = [](int m) { return FormatSettings().LongMonthNames.value(m - 1); };
-    s.UserName = [] {
-        if (const passwd *pw = getpwuid(geteuid()))
-            return QString::fromLocal8Bit(pw->pw_name);
-        return qEnvironmentVariable("USER");
-    };
+    s.UserName = [] { return win::processUserName(); };
     s.ComputerName = [] { return QSysInfo::machineHostName(); };
     s.Folder = [](TPlaceholderFolder f) -> QString {
         // The user's folders are host folders: they take part in paths as the Windows paths the

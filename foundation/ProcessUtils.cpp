@@ -4,6 +4,7 @@
 #include "ProcessConsts.h"
 #include "UnitConsts.h"
 
+#include "platform/WinAccounts.h"
 #include "platform/WinError.h"
 
 #include <QCoreApplication>
@@ -383,7 +384,7 @@ quint32 ShellExecuteAndWait(const QString &FileName, const QString &Params, cons
 
 bool RunElevated(const QString &FileName, const QString &Params, const QString &Dir)
 {
-    if (::geteuid() == 0)
+    if (win::tokenIsElevated())
         return false; // elevated already
     win::ProcessHandle process;
     const bool started = win::ShellExecute(QStringLiteral("runas"), FileName, Params, Dir, process) == 0;

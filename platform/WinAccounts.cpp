@@ -158,6 +158,13 @@ QString currentUserName()
     return nameOfUid(::geteuid());
 }
 
+QString processUserName()
+{
+    if (const passwd *pw = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
 QString userFullName()
 {
     if (const passwd *pw = ::getpwuid(::geteuid()))

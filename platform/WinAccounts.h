@@ -54,6 +54,7 @@ enum : quint32 { WtsActive = 0, WtsConnected = 1, WtsDisconnected = 4, WtsDown =
 
 QString userSidText();                              // of the process's effective user
 QString currentUserName();
+QString processUserName();                          // the same; $USER when the account has no entry
 QString userFullName();                             // the account's full name (GECOS), may be empty
 // Looks up a SID: true when it names a user account (not a group), with its name.
 bool lookupAccountSid(const QString &sid, QString *name, bool *isUser);

@@ -1,5 +1,6 @@
 #include "WinSystem.h"
 
+#include "WinAccounts.h"
 #include "WinPath.h"
 
 #include <QDBusConnection>
@@ -147,13 +148,6 @@ QString computerName()
 
 namespace {
 
-QString userName()
-{
-    if (const passwd *pw = ::getpwuid(::geteuid()))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return qEnvironmentVariable("USER");
-}
-
 QString derivedVariable(const QString &upper)
 {
     auto loc = [](QStandardPaths::StandardLocation l) {
@@ -190,7 +184,7 @@ QString derivedVariable(const QString &upper)
         return t;
     }
     if (upper == QLatin1String("USERNAME"))
-        return userName();
+        return processUserName();
     if (upper == QLatin1String("USERDOMAIN") || upper == QLatin1String("COMPUTERNAME"))
         return computerName();
     return {};

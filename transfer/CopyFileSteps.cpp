@@ -1,6 +1,7 @@
 #include "transfer/CopyThread.h"
 
 #include "foundation/LongPathUtils.h"
+#include "platform/HostFileIo.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinFind.h"
@@ -212,9 +213,10 @@ quint32 TCopyThread::CopyDataFast(THandleStream *source, THandleStream *dest, bo
         WaitForPause();
         const size_t n = size_t(qMin<qint64>(step, L));
         took.start();
-        const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, n, 0);
+        bool diskFull = false;
+        const qint64 got = win::copyFileRange(in, out, qint64(n), &diskFull);
         if (got <= 0) {
-            if (got < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+            if (diskFull) {
                 dest->SetWinError(win::ErrorDiskFull);
                 FSysErrMsg = SysErrorText(win::ErrorDiskFull);
                 code = ceSevError | ceDiskFull;
@@ -477,9 +479,10 @@ quint32 TCopyThread::SystemFileCopy(const QString &source, const QString &dest)
     const int fi = in->HostDescriptor();
     const int fo = out->HostDescriptor();
     while (left > 0 && fi >= 0 && fo >= 0) {
-        const ssize_t got = ::copy_file_range(fi, nullptr, fo, nullptr, size_t(qMin<qint64>(left, 1 << 30)), 0);
+        bool diskFull = false;
+        const qint64 got = win::copyFileRange(fi, fo, qMin<qint64>(left, 1 << 30), &diskFull);
         if (got <= 0) {
-            if (got < 0 && (errno == ENOSPC || errno == EDQUOT))
+            if (diskFull)
                 return win::ErrorDiskFull;
             break;
         }

@@ -3,17 +3,14 @@
 #include "transfer/SpinWait.h"
 #include "transfer/WorkerQueue.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <QDeadlineTimer>
 #include <atomic>
 #include <cerrno>
 #include <QMetaObject>
 #include <QObject>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,31 +96,13 @@ TWorkerPool &Pool()
 // so normal and higher stay as the thread is. The change ends with the scope.
 struct TPriorityScope
 {
-    explicit TPriorityScope(QThread::Priority priority)
-    {
-        if (priority == QThread::IdlePriority) {
-            sched_param p{};
-            idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &p) == 0;
-        } else if (priority == QThread::LowestPriority || priority == QThread::LowPriority) {
-            const pid_t tid = pid_t(::syscall(SYS_gettid));
-            errno = 0;
-            oldNice = getpriority(PRIO_PROCESS, tid);
-            if (errno == 0 && setpriority(PRIO_PROCESS, tid, oldNice + (priority == QThread::LowestPriority ? 10 : 5)) == 0)
-                niced = true;
-        }
-    }
+    explicit TPriorityScope(QThread::Priority priority) : change(win::lowerThreadPriority(priority)) {}
     ~TPriorityScope()
     {
-        if (idle) {
-            sched_param p{};
-            pthread_setschedparam(pthread_self(), SCHED_OTHER, &p);
-        }
-        if (niced && setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), oldNice) != 0)
+        if (!win::restoreThreadPriority(change))
             t_priorityLowered = true; // unprivileged threads cannot raise their priority again
     }
-    bool idle = false;
-    bool niced = false;
-    int oldNice = 0;
+    win::ThreadPriorityChange change;
 };
 
 } // namespace

@@ -1,13 +1,12 @@
 #include "transfer/WriteFileStream.h"
 
+#include "platform/HostFileIo.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "transfer/FileErrors.h"
 #include "transfer/SystemText.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 THandleStream::THandleStream(win::Handle handle, QIODevice::OpenMode mode)
     : FHandle(handle)
@@ -92,12 +91,9 @@ bool THandleStream::FlushData()
     const int fd = HostDescriptor();
     if (fd < 0)
         return FlushBuffers();
-    int r;
-    do
-        r = ::fdatasync(fd);
-    while (r != 0 && errno == EINTR);
-    if (r != 0 && errno != EINVAL && errno != EBADF) { // as FlushBuffers: nothing there to flush
-        SetWinError(win::errorFromErrno(errno));
+    const int r = win::flushFileData(fd);
+    if (r != 0 && r != EINVAL && r != EBADF) { // as FlushBuffers: nothing there to flush
+        SetWinError(win::errorFromErrno(r));
         return false;
     }
     return true;
@@ -108,17 +104,14 @@ void THandleStream::DropCache(qint64 offset, qint64 length)
     const int fd = FDetached ? -1 : HostDescriptor();
     if (fd < 0)
         return;
-    // Dirty pages cannot be dropped: write them and wait first (data only, no journal commit).
-    ::sync_file_range(fd, offset, length,
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    ::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
+    win::dropFileCache(fd, offset, length);
 }
 
 void THandleStream::StartWriteBack(qint64 offset, qint64 length)
 {
     const int fd = FDetached ? -1 : HostDescriptor();
     if (fd >= 0 && length >= 0)
-        ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+        win::startWriteBack(fd, offset, length);
 }
 
 void THandleStream::SetReadAhead(qint64 distance)
@@ -131,7 +124,7 @@ void THandleStream::AskAhead(qint64 offset, qint64 length)
 {
     const int fd = FDetached ? -1 : HostDescriptor();
     if (fd >= 0 && length > 0)
-        ::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);
+        win::adviseWillNeed(fd, offset, length);
 }
 
 void THandleStream::Detach()
@@ -141,11 +134,7 @@ void THandleStream::Detach()
     const int fd = HostDescriptor();
     if (fd < 0)
         return;
-    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null >= 0) {
-        ::dup3(null, fd, O_CLOEXEC);
-        ::close(null);
-    }
+    win::detachDescriptor(fd);
 }
 
 qint64 THandleStream::readData(char *data, qint64 maxlen)
@@ -162,7 +151,7 @@ qint64 THandleStream::readData(char *data, qint64 maxlen)
             const int fd = HostDescriptor();
             const qint64 from = qMax(FAskedUpTo, at);
             if (fd >= 0)
-                ::posix_fadvise(fd, from, upTo - from, POSIX_FADV_WILLNEED);
+                win::adviseWillNeed(fd, from, upTo - from);
             FAskedUpTo = upTo;
         }
     }

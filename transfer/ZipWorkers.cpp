@@ -1,5 +1,7 @@
 #include "transfer/ZipWorkers.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QWaitCondition>
@@ -8,12 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <deque>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 // Shared by the owner and the threads: a thread blocked in a worker that was given up may
 // outlive the owner.
@@ -30,19 +27,7 @@ struct TZipWorkers::TState
     std::atomic<bool> OwnerWaiting{false};
     QThread::Priority Priority = QThread::NormalPriority;
 
-    static void LowerPriority(QThread::Priority priority)
-    {
-        if (priority == QThread::IdlePriority) {
-            sched_param p{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &p);
-        } else if (priority == QThread::LowestPriority || priority == QThread::LowPriority) {
-            const pid_t tid = pid_t(::syscall(SYS_gettid));
-            errno = 0;
-            const int nice = getpriority(PRIO_PROCESS, tid);
-            if (errno == 0)
-                setpriority(PRIO_PROCESS, tid, nice + (priority == QThread::LowestPriority ? 10 : 5));
-        }
-    }
+    static void LowerPriority(QThread::Priority priority) { win::lowerThreadPriority(priority); }
 
     // A sleeping thread is woken (or a new one started) once this many workers wait for one
     // that is on its way: a thread that is woken takes the waiting workers one after the other,

@@ -1,6 +1,6 @@
 #include "ShowStringList.h"
 
-#include "ProgressConsts.h"
+#include "foundation/ProgressConsts.h"
 #include "WinUtils.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Form.h"
-#include "ProgressModel.h"
+#include "foundation/ProgressModel.h"
 
 #include <QLabel>
 #include <QListWidget>

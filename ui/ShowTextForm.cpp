@@ -1,6 +1,6 @@
 #include "ShowTextForm.h"
 
-#include "ProgressConsts.h"
+#include "foundation/ProgressConsts.h"
 
 #include <QApplication>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "StatusWindow.h"
 
 #include "NewProgressBar.h"
-#include "ProgressConsts.h"
+#include "foundation/ProgressConsts.h"
 #include "WinUtils.h"
 
 #include <QResizeEvent>

@@ -7,7 +7,7 @@
 // 0x0405. Every function gives False when the desktop has no system tray.
 #pragma once
 
-#include "WindowMessages.h"
+#include "foundation/WindowMessages.h"
 
 #include <QIcon>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "Application.h"
 #include "NewProgressBar.h"
 #include "PasswordDlg.h"
-#include "ProgressConsts.h"
+#include "foundation/ProgressConsts.h"
 #include "SelectDlg.h"
 #include "ShowMessageDlg.h"
 #include "StyleUtils.h"

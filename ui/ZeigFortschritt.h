@@ -12,11 +12,11 @@
 #include "Form.h"
 #include "Graphics.h"
 #include "NewProgressBar.h"
-#include "ProgressHost.h"
-#include "ProgressModel.h"
+#include "foundation/ProgressHost.h"
+#include "foundation/ProgressModel.h"
 #include "RadioGroup.h"
 #include "Timer.h"
-#include "WindowMessages.h"
+#include "foundation/WindowMessages.h"
 
 #include <QByteArray>
 #include <QCheckBox>

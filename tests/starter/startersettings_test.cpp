@@ -21,7 +21,7 @@ QString Win(const QString &host) { return win::fromHostPath(host); }
 
 } // namespace
 
-void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 TEST(StarterCommandLine, OptionsAndGroups)
 {

@@ -6,7 +6,7 @@
 #include "ui/Graphics.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/Timer.h"
-#include "ui/WindowMessages.h"
+#include "foundation/WindowMessages.h"
 
 #include <QApplication>
 #include <QKeyEvent>

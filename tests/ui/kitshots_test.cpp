@@ -7,7 +7,7 @@
 #include "ui/CharTableDlg.h"
 #include "ui/InputTextDlg.h"
 #include "ui/PlaceholderDlg.h"
-#include "ui/ProgressCommands.h"
+#include "foundation/ProgressCommands.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"

@@ -3,7 +3,7 @@
 // device pixels are rounded and the frame is a fraction of a device-independent pixel wide.
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
-#include "ui/ProgressCommands.h"
+#include "foundation/ProgressCommands.h"
 #include "ui/ZeigFortschritt.h"
 
 #include <QGuiApplication>

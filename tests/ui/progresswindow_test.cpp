@@ -3,7 +3,7 @@
 // end screen's wait loop sleeps through a hook here, so nothing waits for real time.
 #include "support/TempDrives.h"
 #include "support/gui/ModalDriver.h"
-#include "ui/ProgressCommands.h"
+#include "foundation/ProgressCommands.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StyleUtils.h"
 #include "ui/ZeigFortschritt.h"

@@ -4,10 +4,10 @@
 // state is shown at the next message processing; the bars follow within the display's interval.
 #pragma once
 
-#include "BackupHost.h"
-#include "RunDisplay.h"
+#include "engine/BackupHost.h"
+#include "engine/RunDisplay.h"
 
-#include "ui/ProgressCommands.h"
+#include "foundation/ProgressCommands.h"
 #include "ui/ZeigFortschritt.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ProgressModel.h"
 
 #include "ProgressConsts.h"
-#include "WinUtils.h"
+#include "TextFit.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/OrvUtils.h"

@@ -1,6 +1,6 @@
 // The arithmetic of the progress window: result codes, the end screen's wait rules, the texts
 // it builds and the way the engine's settings change what the next redraw shows.
-#include "ui/ProgressModel.h"
+#include "foundation/ProgressModel.h"
 
 #include "foundation/BuConsts.h"
 

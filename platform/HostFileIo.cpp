@@ -1,0 +1,53 @@
+#include "HostFileIo.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace win {
+
+qint64 copyFileRange(int in, int out, qint64 length, bool *diskFull)
+{
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(length), 0);
+    if (diskFull)
+        *diskFull = n < 0 && (errno == ENOSPC || errno == EDQUOT);
+    return qint64(n);
+}
+
+int flushFileData(int fd)
+{
+    int r;
+    do
+        r = ::fdatasync(fd);
+    while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : errno;
+}
+
+void dropFileCache(int fd, qint64 offset, qint64 length)
+{
+    // Dirty pages cannot be dropped: write them and wait first (data only, no journal commit).
+    ::sync_file_range(fd, offset, length,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    ::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
+}
+
+void startWriteBack(int fd, qint64 offset, qint64 length)
+{
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+void adviseWillNeed(int fd, qint64 offset, qint64 length)
+{
+    ::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);
+}
+
+void detachDescriptor(int fd)
+{
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup3(null, fd, O_CLOEXEC);
+        ::close(null);
+    }
+}
+
+} // namespace win

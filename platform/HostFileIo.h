@@ -1,0 +1,31 @@
+// Host calls on an open file's descriptor that the copy and write paths use for speed: copying
+// inside the kernel, writing the data to the disk, starting and waiting for write-back, and
+// advising the page cache. Descriptors come from win::hostDescriptor (WinFile.h).
+#pragma once
+
+#include <QtGlobal>
+
+namespace win {
+
+// Copies up to length bytes from in's position to out's position inside the kernel, moving
+// both positions. Returns the bytes copied, 0 at the end of the source, -1 on failure with
+// *diskFull telling a full disk or quota apart from a pair the kernel cannot copy between.
+qint64 copyFileRange(int in, int out, qint64 length, bool *diskFull = nullptr);
+
+// Writes the file's data (not its metadata) to the disk. Returns 0 or the errno.
+int flushFileData(int fd);
+
+// Writes the range and waits for it, then drops its pages from the page cache.
+void dropFileCache(int fd, qint64 offset, qint64 length);
+
+// Starts writing the range to the disk without waiting for it.
+void startWriteBack(int fd, qint64 offset, qint64 length);
+
+// Tells the system that the range will be read soon.
+void adviseWillNeed(int fd, qint64 offset, qint64 length);
+
+// Points the descriptor at /dev/null, so that a thread still blocked on it returns and no later
+// call reaches the file, while the number stays taken until its owner closes it.
+void detachDescriptor(int fd);
+
+} // namespace win

@@ -1,0 +1,87 @@
+// Host calls on descriptors and threads: an in-kernel copy carries the bytes and stops at the end
+// of the source, the data flush and cache advice accept a real file, a detached descriptor reads
+// nothing more, and a lowered worker priority is restored or reported as kept.
+#include "platform/HostFileIo.h"
+#include "platform/ThreadPriority.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+int openHost(const QString &path, int flags)
+{
+    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0600);
+}
+
+} // namespace
+
+TEST(HostFileIo, CopiesInKernelUntilTheSourceEnds)
+{
+    orvtest::TempDir dir;
+    const QByteArray data(300000, 'x');
+    QFile src(dir.path() + QStringLiteral("/src"));
+    ASSERT_TRUE(src.open(QIODevice::WriteOnly));
+    src.write(data);
+    src.close();
+    const int in = openHost(src.fileName(), O_RDONLY);
+    const int out = openHost(dir.path() + QStringLiteral("/dst"), O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    qint64 total = 0;
+    for (;;) {
+        bool diskFull = true;
+        const qint64 n = win::copyFileRange(in, out, 100000, &diskFull);
+        ASSERT_GE(n, 0);
+        EXPECT_FALSE(diskFull);
+        if (n == 0)
+            break;
+        total += n;
+    }
+    EXPECT_EQ(total, data.size());
+    EXPECT_EQ(win::flushFileData(out), 0);
+    win::startWriteBack(out, 0, total);
+    win::dropFileCache(out, 0, total);
+    win::adviseWillNeed(in, 0, total);
+    ::close(out);
+
+    // A detached descriptor stays open but reaches the file no more.
+    win::detachDescriptor(in);
+    char c = 0;
+    EXPECT_EQ(::read(in, &c, 1), 0);
+    ::close(in);
+    QFile dst(dir.path() + QStringLiteral("/dst"));
+    ASSERT_TRUE(dst.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dst.readAll(), data);
+}
+
+TEST(ThreadPriority, LowersTheCallingThreadAndReportsWhetherItCameBack)
+{
+    // Each case runs on a thread of its own, so the test's thread keeps its priority.
+    for (const QThread::Priority priority : {QThread::LowPriority, QThread::LowestPriority, QThread::NormalPriority}) {
+        std::thread([priority] {
+            const pid_t tid = pid_t(::syscall(SYS_gettid));
+            const int before = getpriority(PRIO_PROCESS, tid);
+            const win::ThreadPriorityChange change = win::lowerThreadPriority(priority);
+            const int lowered = getpriority(PRIO_PROCESS, tid);
+            const int step = priority == QThread::LowestPriority ? 10 : priority == QThread::LowPriority ? 5 : 0;
+            if (step == 0) {
+                EXPECT_FALSE(change.niced);
+                EXPECT_EQ(lowered, before);
+            } else if (change.niced) {
+                EXPECT_EQ(lowered, qMin(before + step, 19));
+            }
+            const bool restored = win::restoreThreadPriority(change);
+            // An unprivileged thread keeps its lower priority and says so.
+            EXPECT_EQ(restored, getpriority(PRIO_PROCESS, tid) == before) << priority;
+        }).join();
+    }
+}
