@@ -14,9 +14,6 @@
 
 #include <functional>
 
-// What the task name label shows: a new task without a name, a new task with a name, a loaded task.
-enum TACaptionType { ctNew, ctNewTask, ctBuTask };
-
 // The label and the hint of the task window's header.
 struct TTaskCaption
 {

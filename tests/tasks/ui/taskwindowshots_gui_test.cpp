@@ -6,6 +6,7 @@
 
 #include "platform/WinDrives.h"
 #include "ui/StyleUtils.h"
+#include "ui/Timer.h"
 
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
