@@ -52,11 +52,14 @@ TButton *Button(QWidget *parent, const char *name, const QString &caption, const
     return b;
 }
 
+// A page of a page control, at the design size of its client area (the anchors of its controls
+// are taken against it).
 QWidget *Page(QTabWidget *tabs, const char *name, const QString &caption)
 {
     auto *p = new QWidget(tabs);
     p->setObjectName(QLatin1String(name));
     tabs->addTab(p, caption);
+    p->resize(tabs->width() - 6, tabs->height() - 30);
     return p;
 }
 
@@ -220,7 +223,7 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     SetHint(edFolder, Gs("Directory to be added"));
     SetBounds(edFolder, 4, 386, 380, 23);
     SetAnchors(edFolder, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akRight | TAnchorKind::akBottom);
-    AddBtn = Button(tsDirs, "AddBtn", Gs("&Add directories\nto task"), Gs("Add the selected directories to the task"),
+    AddBtn = Button(tsDirs, "AddBtn", Gs("Add directories\nto tas&k"), Gs("Add the selected directories to the task"),
                     4, 414, 180, 44);
     SetAnchors(AddBtn, akLeftBottom);
     auto *laTypes = new QLabel(rsLaterVersion(), tsFTypes);
@@ -247,7 +250,7 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     BuZiel->setMaxCount(MaxDestinationHistory);
     BuZiel->setInsertPolicy(QComboBox::NoInsert);
     SetHint(BuZiel, Gs("Backup destination directory"));
-    auto *laDest = new QLabel(Gs("Destinatio&n:"), gbDest);
+    auto *laDest = new QLabel(Gs("Des&tination:"), gbDest);
     laDest->setObjectName(QStringLiteral("laDest"));
     laDest->setBuddy(BuZiel);
     SetBounds(laDest, 10, 52, 100, 20);
@@ -427,10 +430,13 @@ void TBackupForm::FormShow()
 void TBackupForm::fillDestination()
 {
     m_filling = true;
-    const TTaskSettings &s = Editor.Settings();
+    TTaskSettings &s = Editor.Settings();
     rbWin->setChecked(!s.BuFtp);
     rbFtp->setChecked(s.BuFtp);
-    BuZiel->setEditText(s.BuFtp ? QString() : s.Destination);
+    if (Editor.CaptType == ctBuTask)
+        BuZiel->setEditText(s.BuFtp ? QString() : s.Destination);
+    else
+        s.Destination = BuZiel->currentText(); // a new task starts at the last destination
     paDriveId->setText(Gs("Drive identifier") + QStringLiteral(": ") + s.DriveId);
     m_filling = false;
 }
@@ -679,6 +685,15 @@ void TBackupForm::DropPaths(const QStringList &Paths)
     FillSourceList();
 }
 
+QStringList TBackupForm::DroppedPaths(const QMimeData *Data)
+{
+    QStringList paths;
+    for (const QUrl &u : Data->urls())
+        if (u.isLocalFile())
+            paths << win::fromHostPath(u.toLocalFile());
+    return paths;
+}
+
 void TBackupForm::dragEnterEvent(QDragEnterEvent *event)
 {
     if (event->mimeData()->hasUrls())
@@ -687,10 +702,7 @@ void TBackupForm::dragEnterEvent(QDragEnterEvent *event)
 
 void TBackupForm::dropEvent(QDropEvent *event)
 {
-    QStringList paths;
-    for (const QUrl &u : event->mimeData()->urls())
-        if (u.isLocalFile())
-            paths << win::fromHostPath(u.toLocalFile());
+    const QStringList paths = DroppedPaths(event->mimeData());
     event->acceptProposedAction();
     activateWindow();
     DropPaths(paths);

@@ -101,6 +101,8 @@ public:
     void UpdateSourceStates();
     // Files and folders dropped (Windows paths).
     void DropPaths(const QStringList &Paths);
+    // The Windows paths of what a file manager dropped (host paths through the drive table).
+    static QStringList DroppedPaths(const class QMimeData *Data);
     // The save question: 0 go on, 1 go on without saving a new task, 2 cancel.
     int QuerySaveChanges();
     // Re-reads the whole list from the task.

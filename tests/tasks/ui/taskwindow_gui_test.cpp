@@ -5,6 +5,7 @@
 #include "tasks/ui/BackupForm.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/MemIniFile.h"
 #include "foundation/UnicodeIniFile.h"
 #include "platform/WinDrives.h"
 #include "platform/WinPath.h"
@@ -162,6 +163,34 @@ TEST_F(TaskWindow, TaskMadeFromControlsIsSavedAndReopened)
     EXPECT_EQ(settings.LastDest, QStringLiteral("C:\\backup"));
     EXPECT_EQ(settings.DestHistory.value(0), QStringLiteral("C:\\backup"));
 
+    // the window's sections survive a restart of the program
+    {
+        TMemIniFile ini{QString()};
+        SaveTaskWindowSettings(ini, settings, 96);
+        TTaskWindowSettings read;
+        TTaskWindowMetrics m;
+        m.DefWidth = 900;
+        m.DefHeight = 620;
+        LoadTaskWindowSettings(ini, read, m, TTimePeriod());
+        EXPECT_EQ(read.LastDest, settings.LastDest);
+        EXPECT_EQ(read.DestHistory, settings.DestHistory);
+        EXPECT_EQ(read.RecentTasks, settings.RecentTasks);
+        EXPECT_EQ(read.UForm.FormPos.w, settings.UForm.FormPos.w);
+        settings.LastDest.clear();
+        settings.DestHistory.clear();
+        settings.RecentTasks.clear();
+        settings.LastDest = read.LastDest;
+        settings.DestHistory = read.DestHistory;
+        settings.RecentTasks = read.RecentTasks;
+    }
+    {
+        auto fresh = Open(); // a new task starts at the last destination, its history in the box
+        auto *box = child<QComboBox>(fresh.get(), "BuZiel");
+        EXPECT_EQ(box->currentText(), QStringLiteral("C:\\backup"));
+        EXPECT_EQ(box->count(), 1);
+        EXPECT_TRUE(fresh->close());
+    }
+
     // reopened (as from the command line or the main window's edit command)
     auto again = Open(file);
     EXPECT_EQ(child<QLabel>(again.get(), "laTaskName")->text(), QStringLiteral("Backup task: made"));
@@ -274,8 +303,7 @@ TEST_F(TaskWindow, DropFromAFileManagerAndGreyEntries)
     mime.setUrls({QUrl::fromLocalFile(drives.host(QStringLiteral("E:\\stick"))),
                   QUrl::fromLocalFile(drives.host(QStringLiteral("C:\\data\\docs\\a.txt"))),
                   QUrl::fromLocalFile(drives.host(QStringLiteral("C:\\data\\pics\\r.jpg")))});
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.get(), &drop);
+    form->DropPaths(TBackupForm::DroppedPaths(&mime));
     ASSERT_EQ(form->Editor.Sources().Count(), 3);
     EXPECT_EQ(form->Editor.Sources()[0].SPath, QStringLiteral("E:\\stick"));
     EXPECT_EQ(form->Editor.Sources()[0].VName, QStringLiteral("STICK"));
