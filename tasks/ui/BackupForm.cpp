@@ -431,10 +431,10 @@ void TBackupForm::fillDestination()
 {
     m_filling = true;
     TTaskSettings &s = Editor.Settings();
-    rbWin->setChecked(!s.BuFtp);
-    rbFtp->setChecked(s.BuFtp);
+    rbWin->setChecked(!s.BuFtp());
+    rbFtp->setChecked(s.BuFtp());
     if (Editor.CaptType == ctBuTask)
-        BuZiel->setEditText(s.BuFtp ? QString() : s.Destination);
+        BuZiel->setEditText(s.BuFtp() ? QString() : s.Destination);
     else
         s.Destination = BuZiel->currentText(); // a new task starts at the last destination
     paDriveId->setText(Gs("Drive identifier") + QStringLiteral(": ") + s.DriveId);
