@@ -1,0 +1,157 @@
+// The task window: one backup task at a time, its source list (folders and single files, added
+// from the folder tree, the folder and file dialogs or by drag and drop), its destination, and
+// the commands that create, open, save, import and export task files. The rules live in
+// tasks/TaskEditor.h and the task file code; the form binds its controls to them.
+//
+// Entry points for the main window and the command line:
+//     QString saved = EditBackupTask(file, &config.TaskWindow);   // empty file: a new task
+// returns the task file that was saved last while the window was open (empty when none).
+#pragma once
+
+#include "tasks/TaskEditor.h"
+#include "tasks/TaskWindowSettings.h"
+
+#include "ui/Form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <functional>
+
+class TShellTreeView;
+class TTimer;
+
+class TBackupForm : public TForm, public ITaskCheckPrompter, public IScanHost
+{
+    Q_OBJECT
+public:
+    // Settings: the sections the window keeps in the program's settings file (may be null).
+    explicit TBackupForm(TTaskWindowSettings *Settings = nullptr, QWidget *parent = nullptr);
+    ~TBackupForm() override;
+
+    TTaskEditor Editor;
+    // The task file to show at the next show (empty: a new task).
+    QString ActTaskName;
+    // The file saved last (what EditBackupTask returns).
+    QString SavedTaskName;
+
+    // File pickers; tests replace them. Each returns Windows paths, empty when cancelled.
+    std::function<QString(const QString &title, const QString &folder)> PickOpenFile;
+    std::function<QString(const QString &title, const QString &folder, const QString &name)> PickSaveFile;
+    std::function<QStringList(const QString &title, const QString &folder)> PickFiles;
+    std::function<QString(const QString &title, const QString &folder)> PickFolder;
+
+    // Controls (object names as here).
+    QWidget *paTop;
+    QLabel *laTaskName;
+    TButton *sbMenu;
+    QTabWidget *pcMain;
+    QWidget *tsDirectories, *tsSettings, *tsOptions;
+    QListWidget *SelectedDirBox;
+    QLabel *lblSum;
+    TButton *btFolder, *btAddFile, *RemBtn, *UpBtn, *DownBtn, *SortBtn;
+    QTabWidget *pcSelection;
+    QWidget *pnSelections, *tsSubDir, *tsFiles, *tsTypes;
+    QRadioButton *rbExcludeDirs, *rbIncludeDirs;
+    TButton *btnUpdate, *FilterBtn;
+    QWidget *paRight;
+    QTabWidget *pcTools;
+    QWidget *tsDirs, *tsFTypes;
+    TShellTreeView *ShellTreeView;
+    QLineEdit *edFolder;
+    TButton *AddBtn;
+    QGroupBox *gbDest;
+    QRadioButton *rbWin, *rbFtp;
+    QComboBox *BuZiel;
+    TButton *btnDir;
+    QGroupBox *gbDestMode, *gbProcess, *gbOther, *gbSync;
+    QLabel *paDriveId;
+    TButton *NewTaskBtn, *LoadTaskBtn, *sbSaveTask, *sbSaveTaskAs, *StartBtn, *bbBack;
+    QMenu *pmMain, *pmHelper, *pmFiles;
+    QAction *itmNew, *itmOpen, *SaveTaskItem, *SaveTaskAsItem, *ImportItem, *ExportItem, *ResetCountItem,
+        *itmHelpOverview, *DefaultsizeItem, *itmClose;
+    // Checks the drives of the source entries now and then (a drive that comes or goes).
+    TTimer *tmDevices;
+
+    // Commands (also called by tests).
+    void NewTaskItemClick();
+    void OpenTaskItemClick();
+    bool OpenTaskFile(const QString &FileName);
+    void SaveTaskItemClick();
+    void SaveTaskAsItemClick();
+    bool SaveTaskAs();
+    void ImportItemClick();
+    void ExportItemClick();
+    void ResetCountItemClick();
+    void AddBtnClick();
+    void AddDirBtnClick();
+    void btAddFileClick();
+    void RemBtnClick();
+    void UpBtnClick();
+    void DownBtnClick();
+    void SortBtnClick();
+    void btnDirClick();
+    void UpdateSourceStates();
+    // Files and folders dropped (Windows paths).
+    void DropPaths(const QStringList &Paths);
+    // The Windows paths of what a file manager dropped (host paths through the drive table).
+    static QStringList DroppedPaths(const class QMimeData *Data);
+    // The save question: 0 go on, 1 go on without saving a new task, 2 cancel.
+    int QuerySaveChanges();
+    // Re-reads the whole list from the task.
+    void FillSourceList();
+    // The layout and histories into the settings record.
+    void StoreSettings();
+
+    // ITaskCheckPrompter: the window's message boxes, at the group "File processing".
+    void ErrorBox(const QString &Text) override;
+    bool ErrorConfirm(const QString &Text) override;
+    bool Confirm(const QString &Text) override;
+    bool EditFtpSettings(TFtpParams &Params) override;
+    bool SelectFolder(const QString &Title, const QString &StartDir, QString &Folder) override;
+
+    QString HintOf(QWidget *control) const override;
+
+protected:
+    void FormShow() override;
+    void KeyDown(QKeyEvent *event) override;
+    bool CloseQuery() override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void updateCaption();
+    void updateTotals();
+    void updateSaveCommands(TEditStatus Status);
+    void updateButtons();
+    QString itemText(const TExtensionList &Entry, bool Fit) const;
+    void selectEntry(int Index);
+    void sourceRowChanged(int Row);
+    void sourceItemChanged(QListWidgetItem *Item);
+    void treeFolderChanged();
+    void destChanged();
+    bool checkTask(const QString &Suffix);
+    bool checkTaskPassword();
+    QPoint processPos() const;
+    QString dialogFolder() const;
+    void showSourcePages();
+    void fillDestination();
+
+    TTaskWindowSettings *m_settings;
+    bool m_filling = false;
+    bool m_firstShow = true;
+};
+
+// Opens the task window on a task file (empty: a new task) and returns when it is closed: the
+// task file saved last, empty when nothing was saved. Settings may be null.
+QString EditBackupTask(const QString &TaskFile, TTaskWindowSettings *Settings = nullptr, QWidget *Parent = nullptr);
+// A new task: EditBackupTask with no file. True when the new task was saved.
+bool NewBackupTask(TTaskWindowSettings *Settings = nullptr, QWidget *Parent = nullptr, QString *SavedName = nullptr);

@@ -1,0 +1,402 @@
+// The task window offscreen, driven by object name: a task is built from folders and files,
+// saved, reopened and compared with the task file expected; the save question on closing in
+// each case; save-as; drag and drop from a file manager; grey entries of a drive that goes and
+// comes back; the keyboard table; and a task made in the window run by the real orvane.
+#include "tasks/ui/BackupForm.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/MemIniFile.h"
+#include "foundation/UnicodeIniFile.h"
+#include "platform/WinDrives.h"
+#include "platform/WinPath.h"
+#include "ui/Timer.h"
+
+#include "support/ProgramRun.h"
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+#include "support/gui/ModalDriver.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using orvtest::ModalDriver;
+
+namespace {
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void clickButton(QWidget *w, const char *name) { child<QAbstractButton>(w, name)->click(); }
+
+// Answers a message box by the modal result of its button.
+ModalDriver::Step answer(TModalResult result)
+{
+    return [result](QWidget *w) {
+        for (TButton *b : w->findChildren<TButton *>())
+            if (b->isVisible() && b->ModalResult() == result) {
+                b->click();
+                return;
+            }
+        ADD_FAILURE() << "no button for result " << result << " in " << w->windowTitle().toStdString();
+    };
+}
+
+class TaskWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        drives.setType('E', win::DriveRemovable);
+        drives.setLabel('E', QStringLiteral("STICK"));
+        for (const char *f : {"C:\\data\\docs\\a.txt", "C:\\data\\docs\\b c.txt", "C:\\data\\docs\\sub\\deep.txt",
+                              "C:\\data\\pics\\p.jpg", "C:\\data\\pics\\q.jpg", "C:\\data\\pics\\r.jpg",
+                              "C:\\work\\w.txt", "E:\\stick\\s.txt"})
+            drives.write(QLatin1String(f), QByteArray(f));
+        drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
+    }
+    void TearDown() override { orvtest::closeLeftoverWindows(); }
+
+    std::unique_ptr<TBackupForm> Open(const QString &file = QString())
+    {
+        auto form = std::make_unique<TBackupForm>(&settings);
+        form->ActTaskName = file;
+        form->PickFolder = [this](const QString &, const QString &) { return folders.isEmpty() ? QString() : folders.takeFirst(); };
+        form->PickFiles = [this](const QString &, const QString &) { return files; };
+        form->PickSaveFile = [this](const QString &, const QString &, const QString &) { return saveName; };
+        form->PickOpenFile = [this](const QString &, const QString &) { return openName; };
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return form;
+    }
+
+    // Two folder entries and a file entry, with a destination, made through the controls.
+    void BuildTask(TBackupForm *form)
+    {
+        child<QComboBox>(form, "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+        folders = {QStringLiteral("C:\\data\\docs"), QStringLiteral("C:\\work")};
+        clickButton(form, "btFolder");
+        clickButton(form, "btFolder");
+        files = {QStringLiteral("C:\\data\\pics\\p.jpg"), QStringLiteral("C:\\data\\pics\\q.jpg")};
+        clickButton(form, "btAddFile");
+    }
+
+    static QStringList listTexts(TBackupForm *form)
+    {
+        QStringList out;
+        auto *box = child<QListWidget>(form, "SelectedDirBox");
+        for (int i = 0; i < box->count(); ++i)
+            out << box->item(i)->text();
+        return out;
+    }
+
+    orvtest::TempDrives drives{{"C", "E"}};
+    TTaskWindowSettings settings;
+    QStringList folders, files;
+    QString saveName, openName;
+};
+
+// The task file the window must write for BuildTask (the keys that say what is backed up).
+const char *const kExpected[][3] = {
+    {"Global", "FtpBackup", "0"},
+    {"Global", "Destination", "C:\\backup"},
+    {"Global", "DestMode", "0"},
+    {"Global", "DirCount", "3"},
+    {"Dir000", "Enabled", "1"},
+    {"Dir000", "Source", "C:\\data\\docs"},
+    {"Dir000", "FileMode", "0"},
+    {"Dir000", "FilterMode", "0"},
+    {"Dir000", "FileCount", "3"},
+    {"Dir001", "Enabled", "1"},
+    {"Dir001", "Source", "C:\\work"},
+    {"Dir001", "FileMode", "0"},
+    {"Dir001", "FileCount", "1"},
+    {"Dir002", "Enabled", "1"},
+    {"Dir002", "Source", "C:\\data\\pics"},
+    {"Dir002", "FileMode", "1"},
+    {"Dir002", "FilterMode", "1"},
+    {"Dir002", "Regular", "0"},
+    {"Dir002", "Filter", "p.jpg|q.jpg"},
+    {"Dir002", "FileCount", "2"},
+};
+
+void expectTaskFile(const QString &file)
+{
+    auto ini = TUnicodeIniFile::CreateForRead(file);
+    for (const auto &k : kExpected)
+        EXPECT_EQ(ini->ReadString(QLatin1String(k[0]), QLatin1String(k[1]), QStringLiteral("<missing>")),
+                  QLatin1String(k[2]))
+            << k[0] << "/" << k[1];
+    EXPECT_FALSE(ini->SectionExists(QStringLiteral("Dir003")));
+}
+
+} // namespace
+
+TEST_F(TaskWindow, TaskMadeFromControlsIsSavedAndReopened)
+{
+    auto form = Open();
+    EXPECT_EQ(child<QLabel>(form.get(), "laTaskName")->text(), QStringLiteral("New backup task"));
+    BuildTask(form.get());
+    EXPECT_EQ(listTexts(form.get()).size(), 3);
+    EXPECT_TRUE(child<QAbstractButton>(form.get(), "sbSaveTask")->isEnabled());
+
+    saveName = QStringLiteral("C:\\Tasks\\made"); // the extension is added
+    clickButton(form.get(), "sbSaveTask");        // an unnamed task asks for a name
+    const QString file = QStringLiteral("C:\\Tasks\\made.buj");
+    ASSERT_TRUE(FileExists(file));
+    EXPECT_EQ(form->SavedTaskName, file);
+    EXPECT_EQ(child<QLabel>(form.get(), "laTaskName")->text(), QStringLiteral("Backup task: made"));
+    EXPECT_FALSE(child<QAbstractButton>(form.get(), "sbSaveTask")->isEnabled());
+    expectTaskFile(file);
+    const QStringList shown = listTexts(form.get());
+    EXPECT_TRUE(form->close()); // saved: no question
+    EXPECT_EQ(settings.RecentTasks.value(0), file);
+    EXPECT_EQ(settings.LastDest, QStringLiteral("C:\\backup"));
+    EXPECT_EQ(settings.DestHistory.value(0), QStringLiteral("C:\\backup"));
+
+    // the window's sections survive a restart of the program
+    {
+        TMemIniFile ini{QString()};
+        SaveTaskWindowSettings(ini, settings, 96);
+        TTaskWindowSettings read;
+        TTaskWindowMetrics m;
+        m.DefWidth = 900;
+        m.DefHeight = 620;
+        LoadTaskWindowSettings(ini, read, m, TTimePeriod());
+        EXPECT_EQ(read.LastDest, settings.LastDest);
+        EXPECT_EQ(read.DestHistory, settings.DestHistory);
+        EXPECT_EQ(read.RecentTasks, settings.RecentTasks);
+        EXPECT_EQ(read.UForm.FormPos.w, settings.UForm.FormPos.w);
+        settings.LastDest.clear();
+        settings.DestHistory.clear();
+        settings.RecentTasks.clear();
+        settings.LastDest = read.LastDest;
+        settings.DestHistory = read.DestHistory;
+        settings.RecentTasks = read.RecentTasks;
+    }
+    {
+        auto fresh = Open(); // a new task starts at the last destination, its history in the box
+        auto *box = child<QComboBox>(fresh.get(), "BuZiel");
+        EXPECT_EQ(box->currentText(), QStringLiteral("C:\\backup"));
+        EXPECT_EQ(box->count(), 1);
+        EXPECT_TRUE(fresh->close());
+    }
+
+    // reopened (as from the command line or the main window's edit command)
+    auto again = Open(file);
+    EXPECT_EQ(child<QLabel>(again.get(), "laTaskName")->text(), QStringLiteral("Backup task: made"));
+    EXPECT_EQ(listTexts(again.get()), shown);
+    EXPECT_EQ(child<QComboBox>(again.get(), "BuZiel")->currentText(), QStringLiteral("C:\\backup"));
+    // saved again unchanged under another name: the same task file
+    saveName = QStringLiteral("C:\\Tasks\\copy.buj");
+    clickButton(again.get(), "sbSaveTaskAs");
+    expectTaskFile(saveName);
+}
+
+TEST_F(TaskWindow, SaveQuestionOnClose)
+{
+    // a named task, changed: Cancel keeps the window open and the file as it was
+    auto form = Open();
+    BuildTask(form.get());
+    saveName = QStringLiteral("C:\\Tasks\\named.buj");
+    clickButton(form.get(), "sbSaveTask");
+    const QByteArray saved = drives.read(saveName);
+    folders = {QStringLiteral("E:\\stick")};
+    clickButton(form.get(), "btFolder");
+    {
+        ModalDriver d;
+        QString text;
+        d.step([&text](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                text += l->text();
+        });
+        d.step(answer(mrCancel));
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(d.done());
+        EXPECT_TRUE(text.contains(QStringLiteral("Save changed task to \"named.buj\"?"))) << text.toStdString();
+    }
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(drives.read(saveName), saved);
+    // No: closes without saving
+    {
+        ModalDriver d;
+        d.step(answer(mrNo));
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(drives.read(saveName), saved);
+
+    // Yes: saved under its name, then closed
+    form = Open(saveName);
+    folders = {QStringLiteral("E:\\stick")};
+    clickButton(form.get(), "btFolder");
+    {
+        ModalDriver d;
+        d.step(answer(mrYes));
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(d.done());
+    }
+    TTaskFile t;
+    ASSERT_TRUE(t.LoadTaskFile(saveName, true, iaNone));
+    EXPECT_EQ(t.Sources.Count(), 4);
+
+    // a new task: "Save new backup task?"; No closes without a file, Yes asks for a name
+    form = Open();
+    BuildTask(form.get());
+    {
+        ModalDriver d;
+        d.step(answer(mrNo));
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_TRUE(form->SavedTaskName.isEmpty());
+    form = Open();
+    BuildTask(form.get());
+    saveName = QStringLiteral("C:\\Tasks\\fresh.buj");
+    {
+        ModalDriver d;
+        d.step(answer(mrYes));
+        EXPECT_TRUE(form->close());
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(form->SavedTaskName, saveName);
+    expectTaskFile(saveName);
+}
+
+TEST_F(TaskWindow, SaveAsRetargetsTheWindow)
+{
+    auto form = Open();
+    BuildTask(form.get());
+    saveName = QStringLiteral("C:\\Tasks\\first.buj");
+    clickButton(form.get(), "sbSaveTask");
+    const QByteArray first = drives.read(saveName);
+    form->Editor.Settings().BackupCount = 9;
+    saveName = QStringLiteral("C:\\Tasks\\second.buj");
+    clickButton(form.get(), "sbSaveTaskAs");
+    EXPECT_EQ(form->Editor.Task.ActTaskName, saveName);
+    EXPECT_EQ(form->Editor.Settings().BackupCount, 1);
+    EXPECT_EQ(child<QLabel>(form.get(), "laTaskName")->text(), QStringLiteral("Backup task: second"));
+    // later saves go to the new file; the old one stays
+    folders = {QStringLiteral("E:\\stick")};
+    clickButton(form.get(), "btFolder");
+    clickButton(form.get(), "sbSaveTask");
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Tasks\\first.buj")), first);
+    TTaskFile t;
+    ASSERT_TRUE(t.LoadTaskFile(saveName, true, iaNone));
+    EXPECT_EQ(t.Sources.Count(), 4);
+}
+
+TEST_F(TaskWindow, DropFromAFileManagerAndGreyEntries)
+{
+    auto form = Open();
+    // host paths as a file manager drops them: a folder and files of two folders
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(drives.host(QStringLiteral("E:\\stick"))),
+                  QUrl::fromLocalFile(drives.host(QStringLiteral("C:\\data\\docs\\a.txt"))),
+                  QUrl::fromLocalFile(drives.host(QStringLiteral("C:\\data\\pics\\r.jpg")))});
+    form->DropPaths(TBackupForm::DroppedPaths(&mime));
+    ASSERT_EQ(form->Editor.Sources().Count(), 3);
+    EXPECT_EQ(form->Editor.Sources()[0].SPath, QStringLiteral("E:\\stick"));
+    EXPECT_EQ(form->Editor.Sources()[0].VName, QStringLiteral("STICK"));
+    EXPECT_EQ(form->Editor.Sources()[1].FFilter.Filter(), QStringLiteral("a.txt"));
+    EXPECT_EQ(form->Editor.Sources()[2].FFilter.Filter(), QStringLiteral("r.jpg"));
+
+    auto *box = child<QListWidget>(form.get(), "SelectedDirBox");
+    EXPECT_TRUE(box->item(0)->flags() & Qt::ItemIsEnabled);
+    drives.setMediumPresent('E', false); // the stick is pulled
+    form->tmDevices->Fire();
+    EXPECT_FALSE(box->item(0)->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(box->item(0)->text().contains(QStringLiteral("not available"))) << box->item(0)->text().toStdString();
+    drives.setMediumPresent('E', true); // and comes back
+    form->tmDevices->Fire();
+    EXPECT_TRUE(box->item(0)->flags() & Qt::ItemIsEnabled);
+    form->Editor.SetEditStatus(esSaved);
+}
+
+TEST_F(TaskWindow, KeyboardTable)
+{
+    auto form = Open();
+    auto *pcMain = child<QTabWidget>(form.get(), "pcMain");
+    auto *pcSelection = child<QTabWidget>(form.get(), "pcSelection");
+    auto *pcTools = child<QTabWidget>(form.get(), "pcTools");
+    auto key = [&](int k, Qt::KeyboardModifiers m) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+        QTest::keyClick(target, Qt::Key(k), m);
+    };
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char *main, *selection, *focus;
+    } cases[] = {
+        {Qt::Key_O, Qt::ControlModifier, "tsOptions", nullptr, nullptr},
+        {Qt::Key_S, Qt::ControlModifier, "tsSettings", nullptr, nullptr},
+        {Qt::Key_B, Qt::ControlModifier, "tsDirectories", "tsSubDir", "SelectedDirBox"},
+        {Qt::Key_F, Qt::ControlModifier, "tsDirectories", "tsFiles", nullptr},
+        {Qt::Key_U, Qt::ControlModifier, "tsDirectories", "tsSubDir", nullptr},
+        {Qt::Key_Y, Qt::ControlModifier, "tsDirectories", "tsTypes", nullptr},
+        {Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, "tsDirectories", "tsFiles", nullptr},
+        {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, "tsDirectories", "tsSubDir", nullptr},
+    };
+    for (const Case &c : cases) {
+        pcMain->setCurrentIndex(1);
+        key(c.key, c.mods);
+        EXPECT_EQ(pcMain->currentWidget()->objectName(), QLatin1String(c.main)) << c.key;
+        if (c.selection)
+            EXPECT_EQ(pcSelection->currentWidget()->objectName(), QLatin1String(c.selection)) << c.key;
+        if (c.focus)
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.focus)) << c.key;
+    }
+    EXPECT_EQ(pcTools->currentWidget()->objectName(), QStringLiteral("tsFTypes")); // after Ctrl+Y
+    // Ctrl+D: the folder dialog, its folder added
+    folders = {QStringLiteral("C:\\work")};
+    key(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(form->Editor.Sources().Count(), 1);
+    EXPECT_EQ(pcTools->currentWidget()->objectName(), QStringLiteral("tsDirs"));
+    // Ctrl+T: the destination picker
+    folders = {QStringLiteral("C:\\dest")};
+    key(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(pcMain->currentWidget()->objectName(), QStringLiteral("tsSettings"));
+    EXPECT_EQ(child<QComboBox>(form.get(), "BuZiel")->currentText(), QStringLiteral("C:\\dest"));
+    // F11 on the source list tells whether the selected entry is backed up
+    child<QListWidget>(form.get(), "SelectedDirBox")->setFocus();
+    EXPECT_EQ(form->HintOf(child<QListWidget>(form.get(), "SelectedDirBox")), QStringLiteral("Backup of directory enabled"));
+    form->Editor.SetEditStatus(esSaved);
+}
+
+// A task made in the window runs from the command line and backs up what the window showed.
+TEST_F(TaskWindow, TaskMadeInTheWindowRunsInOrvane)
+{
+    auto form = Open();
+    BuildTask(form.get());
+    saveName = QStringLiteral("C:\\Tasks\\run.buj");
+    clickButton(form.get(), "sbSaveTask");
+    ASSERT_TRUE(form->close());
+
+    orvtest::TempDir dir;
+    const QStringList args = QStringList{QStringLiteral("/force")}
+                             + orvtest::headlessOptions(dir.file(QStringLiteral("cfg/orvane.ini"))) + QStringList{saveName};
+    const orvtest::ProgramResult r = orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run();
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString() << r.outText().toStdString();
+    QStringList copied;
+    QDirIterator it(drives.host(QStringLiteral("C:\\backup")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = win::fromHostPath(it.next());
+        copied << p.mid(p.indexOf(QStringLiteral("\\data\\")) >= 0 ? p.indexOf(QStringLiteral("\\data\\"))
+                                                                  : p.indexOf(QStringLiteral("\\work\\")));
+        EXPECT_EQ(drives.read(p), drives.read(QStringLiteral("C:") + copied.last())) << p.toStdString();
+    }
+    copied.sort();
+    EXPECT_EQ(copied, (QStringList{QStringLiteral("\\data\\docs\\a.txt"), QStringLiteral("\\data\\docs\\b c.txt"),
+                                   QStringLiteral("\\data\\docs\\sub\\deep.txt"), QStringLiteral("\\data\\pics\\p.jpg"),
+                                   QStringLiteral("\\data\\pics\\q.jpg"), QStringLiteral("\\work\\w.txt")}));
+}
