@@ -15,6 +15,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "platform/WinPath.h"
+#include "tasks/ui/BackupForm.h"
 #include "ui/InputTextDlg.h"
 #include "ui/MemoDlg.h"
 #include "ui/OrvFormUtils.h"
@@ -301,7 +302,6 @@ void TBuMainForm::createControls()
     bbBuDown = button(this, QStringLiteral("bbBuDown"), gtx("Do&wn"));
     bbBuRemove = button(this, QStringLiteral("bbBuRemove"), gtx("&Remove"), rsRemoveSelected());
     bbBuRemAll = button(this, QStringLiteral("bbBuRemAll"), gtx("Remove &all"), rsRemoveAll());
-    bbBuNew->setEnabled(false); // the task window comes later
     // two rows of buttons under the list, each as wide as its caption needs; the list column
     // takes the width of the wider row
     const QList<TButton *> rows[2] = {{bbBuOpen, bbBuNew, bbComment, bbBuSort}, {bbBuUp, bbBuDown, bbBuRemove, bbBuRemAll}};
@@ -329,6 +329,7 @@ void TBuMainForm::createControls()
     SetBounds(lbMyBackups, 140, 68, listWidth, 372);
     SetAnchors(lbMyBackups, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akBottom);
     connect(bbBuOpen, &QPushButton::clicked, this, [this] { openTasks(); });
+    connect(bbBuNew, &QPushButton::clicked, this, [this] { EditBackupTask(QString()); });
     connect(bbComment, &QPushButton::clicked, this, [this] { insertComment(); });
     connect(bbBuSort, &QPushButton::clicked, this, [this] { sortTasks(); });
     connect(bbBuUp, &QPushButton::clicked, this, [this] { moveUp(); });
@@ -414,6 +415,10 @@ void TBuMainForm::createControls()
         SetAnchors(w, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
     bbBuStart->SetDefault(true);
     connect(bbBuStart, &QPushButton::clicked, this, [this] { StartSelectedTasks(); });
+    connect(bbBuEdit, &QPushButton::clicked, this, [this] {
+        if (m_info.Shown && !m_info.File.isEmpty())
+            EditBackupTask(m_info.File);
+    });
     connect(bbBuViewLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
     connect(paTaskLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
 
@@ -494,9 +499,14 @@ void TBuMainForm::createMenus()
     item(m, QStringLiteral("pmiAutoBackups"), gtx("Configure backup time schedules"), false);
     item(m, QStringLiteral("pmiTaskScheduler"), gtx("Use Windows Task Scheduler"), false);
     m->addSeparator();
-    item(m, QStringLiteral("pmiNewTask"), gtx("Create new backup task"), false);
+    connect(item(m, QStringLiteral("pmiNewTask"), gtx("Create new backup task")), &QAction::triggered, this,
+            [this] { EditBackupTask(QString()); });
     item(m, QStringLiteral("pmiTbNewTask"), gtx("Create new Thunderbird backup"), false);
-    item(m, QStringLiteral("pmiEditTask"), gtx("Edit selected backup task"), false);
+    connect(item(m, QStringLiteral("pmiEditTask"), gtx("Edit selected backup task")), &QAction::triggered, this,
+            [this] {
+                if (m_info.Shown && !m_info.File.isEmpty())
+                    EditBackupTask(m_info.File);
+            });
     connect(item(m, QStringLiteral("pmiStartTasks"), gtx("Start selected backup tasks")), &QAction::triggered, this,
             [this] { StartSelectedTasks(); });
     item(m, QStringLiteral("pmiDelete"), gtx("Delete task files ..."), false);
@@ -915,8 +925,8 @@ void TBuMainForm::updateButtons()
     paTaskLog->setEnabled(shown);
     if (QAction *a = findChild<QAction *>(QStringLiteral("pmiStartTasks")))
         a->setEnabled(shown && !m_runActive);
-    // windows of later versions: task window, shortcuts, schedules, Task Scheduler
-    bbBuEdit->setEnabled(false);
+    bbBuEdit->setEnabled(shown && !m_runActive);
+    // windows of later versions: shortcuts, schedules, Task Scheduler
     bbBuShortcut->setEnabled(false);
     bbBuAddSchedule->setEnabled(false);
     bbBuEditSchedule->setEnabled(false);
@@ -1301,10 +1311,12 @@ int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)
 
 QString TBuMainForm::EditBackupTask(const QString &taskFile)
 {
-    // The task window comes later: the task is listed and shown.
-    if (FileExists(taskFile))
-        return taskFile;
-    return {};
+    // The task window edits the task (or a new one when no file is given); a saved task is
+    // listed and shown.
+    const QString saved = ::EditBackupTask(taskFile, &m_program->Config.TaskWindow, this);
+    if (!saved.isEmpty() && FileExists(saved))
+        AddBackupTask(saved);
+    return saved;
 }
 
 void TBuMainForm::SetCurrentTask(const QString &taskFile)

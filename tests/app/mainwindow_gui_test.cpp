@@ -139,15 +139,37 @@ TEST_F(MainWindow, ShowsTheTasksOfTheConfigurationWithCommentsAndTheCurrentTask)
     EXPECT_TRUE(form->laTaskName->text().isEmpty());
     EXPECT_FALSE(form->bbBuStart->isEnabled());
     // windows of later versions: present, disabled
-    for (const char *name : {"pmiAutoBackups", "pmiTaskScheduler", "pmiNewTask", "pmiEditTask", "pmiCheckUpdate",
+    for (const char *name : {"pmiAutoBackups", "pmiTaskScheduler", "pmiCheckUpdate",
                              "pmiUtilities", "pmiExport"}) {
         ASSERT_NE(action(QLatin1String(name)), nullptr) << name;
         EXPECT_FALSE(action(QLatin1String(name))->isEnabled()) << name;
     }
     EXPECT_FALSE(form->sbAuto->isEnabled());
-    EXPECT_FALSE(form->bbBuNew->isEnabled());
+    // the task window: new and edit
+    EXPECT_TRUE(form->bbBuNew->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("pmiNewTask"))->isEnabled());
     // no notification area offscreen: the icon's menu is in the main menu
     EXPECT_TRUE(form->MainMenu()->actions().contains(form->TrayMenu()->menuAction()));
+}
+
+// Edit opens the task window on the selected task; a task window left without saving adds
+// nothing to the list.
+TEST_F(MainWindow, EditAndNewOpenTheTaskWindow)
+{
+    open();
+    selectOnly({0});
+    ASSERT_TRUE(form->bbBuEdit->isEnabled());
+    const int before = list()->count();
+    for (TButton *b : {form->bbBuEdit, form->bbBuNew}) {
+        QString title;
+        ModalDriver d;
+        d.step([&title](QWidget *w) { title = w->objectName(); });
+        d.key(Qt::Key_Escape);
+        b->click();
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(title, QStringLiteral("BackupForm")) << b->objectName().toStdString();
+        EXPECT_EQ(list()->count(), before);
+    }
 }
 
 TEST_F(MainWindow, StartsTheSelectedTaskThroughTheController)
