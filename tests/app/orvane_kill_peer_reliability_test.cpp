@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -266,6 +267,15 @@ protected:
         return name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".~tmp"));
     }
 
+    // The empty file of the destination's write test at the start of a run ("test-" and three
+    // digits). A run killed between its creation and its deletion leaves it, and no later run
+    // deletes a file of that name (it might be the user's): it is no leftover of the copying.
+    static bool isWriteProbe(const QString &name)
+    {
+        static const QRegularExpression probe(QStringLiteral("^test-[0-9]{3}\\.tmp$"));
+        return probe.match(name).hasMatch();
+    }
+
     // Finds the destination folder that mirrors C:\src (the layout differs by storage method).
     void findPrefix()
     {
@@ -411,6 +421,8 @@ protected:
         QDirIterator it(destRoot(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString p = it.next();
+            if (isWriteProbe(it.fileName()))
+                continue;
             EXPECT_FALSE(it.fileName().contains(QLatin1String(".tmp"))) << trace.toStdString() << ": temporary archive left: " << p.toStdString();
         }
         previous = current;
@@ -456,6 +468,8 @@ protected:
         QDirIterator it(destRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString host = it.next();
+            if (isWriteProbe(it.fileName()))
+                continue;
             EXPECT_FALSE(isTemporary(it.fileName())) << trace.toStdString() << ": temporary file left: " << host.toStdString();
             if (host.startsWith(destPrefix) && !it.fileName().startsWith(QLatin1Char('$'))
                 && !it.fileName().startsWith(QLatin1Char('.')))
