@@ -734,14 +734,15 @@ quint32 TRestoreTool::runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Co
     w->Start();
     bool cancelled = false;
     while (!w->Done()) {
+        // a Cancel pressed before the worker started stops it at once; otherwise the owner
         // sleeps until the worker reports or ends
-        w->WaitForProgress();
         Ui().ProcessEvents();
         if (Ui().Stopped() && !cancelled) {
             cancelled = true;
             w->SetPaused(false);
             w->CancelThread();
         }
+        w->WaitForProgress();
     }
     const quint32 code = w->ErrorCode();
     ErrorText = code ? w->SysErrorMsg() : QString();

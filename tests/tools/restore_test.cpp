@@ -418,15 +418,21 @@ TEST_F(Restore, SplitArchivesAndAttributes)
 
 namespace {
 
-// Presses Cancel while the first worker runs.
+// Presses Cancel as soon as the copy of the big file has begun, whatever the speed of the machine.
 class CancellingUi : public FakeUi
 {
 public:
-    int calls = 0;
+    bool armed = false;
+    void SetPrompt(const QString &Text) override
+    {
+        FakeUi::SetPrompt(Text);
+        if (Text.contains(QStringLiteral("big.bin")))
+            armed = true;
+    }
     void ProcessEvents() override
     {
         FakeUi::ProcessEvents();
-        if (++calls == 3)
+        if (armed)
             Stop();
     }
 };
