@@ -226,19 +226,29 @@ TEST_P(KilledRestore, EveryTargetIsTheOldOrTheRestoredVersion)
     EXPECT_EQ(check(QStringLiteral("uncut restore"), true, &temporary), int(fresh.size()));
 
     int killed = 0, partial = 0;
-    for (int round = 1; round <= kRounds && !HasFailure(); ++round) {
+    // Delays lie past the program's start and well within the time an uncut restore takes. A
+    // loaded machine makes single runs faster or slower than the measured one, so the window
+    // follows what the kills meet, and the rounds go on (up to three times as many) until enough
+    // kills met the restore at work.
+    int lo = restoreMs / 4, hi = restoreMs * 3 / 4;
+    for (int round = 1; (round <= kRounds || (partial < kRounds / 4 && round <= 3 * kRounds)) && !HasFailure();
+         ++round) {
         resetDestination();
-        // past the program's start, well within the time an uncut restore takes (a loaded machine
-        // makes single runs faster or slower than the measured one)
-        const int delay = restoreMs / 4 + int(rng.bounded(restoreMs / 2));
+        const int delay = lo + int(rng.bounded(qMax(1, hi - lo)));
         const QString trace = QStringLiteral("round %1, killed after %2 ms").arg(round).arg(delay);
         const bool wasKilled = runAndKill(delay);
         killed += wasKilled ? 1 : 0;
-        // a restore that ended before its kill took less than the delay: later delays follow it
-        if (!wasKilled)
-            restoreMs = delay;
         temporary = 0;
         const int newer = check(trace, false, &temporary);
+        if (!wasKilled || (newer == int(fresh.size()) && temporary == 0)) {
+            // the restore had ended (or written everything) before its kill: kill earlier
+            hi = qMax(delay, 20);
+            lo = qMin(lo, hi / 2);
+        } else if (newer == 0 && temporary == 0) {
+            // the kill came before the restore wrote anything: kill later
+            lo = delay;
+            hi = qMax(hi, lo + restoreMs / 4 + 10);
+        }
         // a kill that met the restore at work: some targets restored and some not, or one in the
         // middle of its data (its temporary stand-in left)
         partial += wasKilled && ((newer > 0 && newer < fresh.size()) || temporary > 0) ? 1 : 0;
@@ -248,8 +258,8 @@ TEST_P(KilledRestore, EveryTargetIsTheOldOrTheRestoredVersion)
         temporary = 0;
         EXPECT_EQ(check(trace + QStringLiteral(", then restored to the end"), true, &temporary), int(fresh.size()));
     }
-    std::printf("%s: %d of %d restores killed while running, %d of them while restoring (delays within %d ms at the end)\n",
-                GetParam().name, killed, kRounds, partial, restoreMs);
+    std::printf("%s: %d restores killed while running, %d of them while restoring (delays within %d-%d ms at the end)\n",
+                GetParam().name, killed, partial, lo, hi);
     // the delays lie within an uncut restore: most kills meet a running program, and a good part
     // of them meet it while it restores
     if (!HasFailure()) {
