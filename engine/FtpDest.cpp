@@ -720,6 +720,13 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
             log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), m_ftp->GetIndyError());
         return int(ceSevError | ceDelete);
     }
+    // The new copy takes the source's time stamp before it takes the final name (a rename keeps
+    // it): a run broken off between the two never leaves the final name with the server's own
+    // time, which a later run would take for a copy newer than any change of the source.
+    if (!m_ftp->SetTimeStampFromFile(Props.SName, Props.TName, !R.UseArchive && S.CompareMode == 0))
+        log.WriteErrorToLog(llWarning, kB,
+                            QStringLiteral("   => ") + FormatCopyError(ceOpCopy | ceSevWarning | ceTimestamp, Props.EName),
+                            m_ftp->GetIndyError());
     if (m_ftp->RenameFile(Props.TName, Props.EName, true)) {
         log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), Props.TName, Props.EName));
     } else {
@@ -727,10 +734,6 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
                             m_ftp->GetIndyError());
         return int(ceSevError | ceRename);
     }
-    if (!m_ftp->SetTimeStampFromFile(Props.SName, Props.EName, !R.UseArchive && S.CompareMode == 0))
-        log.WriteErrorToLog(llWarning, kB,
-                            QStringLiteral("   => ") + FormatCopyError(ceOpCopy | ceSevWarning | ceTimestamp, Props.EName),
-                            m_ftp->GetIndyError());
     return result;
 }
 
