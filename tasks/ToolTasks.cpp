@@ -111,6 +111,24 @@ bool refuseDamaged(TUnicodeIniFile &Ini, bool OverDamaged, QString *Error)
     return true;
 }
 
+// Opens a tool task file for writing and hands it to Write (the kind's own order of sections);
+// a file cut short is refused unless OverDamaged, and any failure becomes the error text.
+template <class WriteFn>
+bool saveToolTask(const QString &FileName, QString *Error, bool OverDamaged, WriteFn Write)
+{
+    try {
+        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
+        if (refuseDamaged(*ini, OverDamaged, Error))
+            return false;
+        Write(*ini);
+        return finish(*ini, Error);
+    } catch (const Exception &e) {
+        if (Error)
+            *Error = e.Message();
+        return false;
+    }
+}
+
 QString driveOf(const QString &path)
 {
     return ExtractFileDrive(path);
@@ -506,20 +524,12 @@ bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S)
 
 bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error, bool OverDamaged)
 {
-    try {
-        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
-        if (refuseDamaged(*ini, OverDamaged, Error))
-            return false;
-        ini->EraseSection(kGlobal);
-        writeHeader(*ini);
-        ini->EraseSection(kRestore);
-        writeKeys(restoreKeys(), *ini, kRestore, S);
-        return finish(*ini, Error);
-    } catch (const Exception &e) {
-        if (Error)
-            *Error = e.Message();
-        return false;
-    }
+    return saveToolTask(FileName, Error, OverDamaged, [&S](TUnicodeIniFile &Ini) {
+        Ini.EraseSection(kGlobal);
+        writeHeader(Ini);
+        Ini.EraseSection(kRestore);
+        writeKeys(restoreKeys(), Ini, kRestore, S);
+    });
 }
 
 void ReadRestoreConfig(const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
@@ -820,21 +830,12 @@ bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
 
 bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error, bool OverDamaged)
 {
-    try {
-        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
-        if (refuseDamaged(*ini, OverDamaged, Error))
-            return false;
-        ini->EraseSection(kGlobal);
-        const QString v = kVerify;
-        ini->EraseSection(v);
-        writeHeader(*ini);
-        writeKeys(verifyKeys(), *ini, v, S);
-        return finish(*ini, Error);
-    } catch (const Exception &e) {
-        if (Error)
-            *Error = e.Message();
-        return false;
-    }
+    return saveToolTask(FileName, Error, OverDamaged, [&S](TUnicodeIniFile &Ini) {
+        Ini.EraseSection(kGlobal);
+        Ini.EraseSection(kVerify);
+        writeHeader(Ini);
+        writeKeys(verifyKeys(), Ini, kVerify, S);
+    });
 }
 
 void ReadVerifyConfig(const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
@@ -1112,21 +1113,12 @@ bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S)
 
 bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error, bool OverDamaged)
 {
-    try {
-        auto ini = TUnicodeIniFile::CreateForWrite(FileName, false);
-        if (refuseDamaged(*ini, OverDamaged, Error))
-            return false;
-        writeHeader(*ini);
-        ini->EraseSection(kGlobal);
-        const QString c = kCleanup;
-        ini->EraseSection(c);
-        writeKeys(cleanupKeys(), *ini, c, S);
-        return finish(*ini, Error);
-    } catch (const Exception &e) {
-        if (Error)
-            *Error = e.Message();
-        return false;
-    }
+    return saveToolTask(FileName, Error, OverDamaged, [&S](TUnicodeIniFile &Ini) {
+        writeHeader(Ini);
+        Ini.EraseSection(kGlobal);
+        Ini.EraseSection(kCleanup);
+        writeKeys(cleanupKeys(), Ini, kCleanup, S);
+    });
 }
 
 void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,
