@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -42,6 +43,34 @@ exit $code
 inline const QFileDevice::Permissions Open755 = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                          | QFileDevice::ExeOther;
+
+// The argument lists the fake program recorded in Folder ("run-*.txt", one argument a line), in
+// the order of their instance numbers ("/xinst:"). DropUserLine: each record starts with the user
+// id, which is left out; Consume: the records are removed once read.
+inline QList<QStringList> ChildRecords(const QString &Folder, bool DropUserLine, bool Consume)
+{
+    QList<QStringList> out;
+    QDir records(Folder);
+    for (const QString &f : records.entryList({QStringLiteral("run-*.txt")}, QDir::Files)) {
+        QStringList lines = QString::fromUtf8(orvtest::readFile(records.filePath(f))).split(QLatin1Char('\n'));
+        lines.removeLast();
+        if (DropUserLine && !lines.isEmpty())
+            lines.removeFirst();
+        out << lines;
+        if (Consume)
+            QFile::remove(records.filePath(f));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const QStringList &a, const QStringList &b) {
+        auto key = [](const QStringList &l) {
+            for (const QString &s : l)
+                if (s.startsWith(QLatin1String("/xinst:")))
+                    return s.mid(7).toInt();
+            return 0;
+        };
+        return key(a) < key(b);
+    });
+    return out;
+}
 
 class StarterProgram : public ::testing::Test
 {
@@ -111,23 +140,7 @@ protected:
     // Recorded runs: user id and arguments, ordered by instance number.
     QList<QStringList> Records()
     {
-        QList<QStringList> out;
-        QDir records(dir.file(QStringLiteral("records")));
-        for (const QString &f : records.entryList({QStringLiteral("run-*.txt")}, QDir::Files)) {
-            QStringList lines = QString::fromUtf8(orvtest::readFile(records.filePath(f))).split(QLatin1Char('\n'));
-            lines.removeLast();
-            out << lines;
-        }
-        std::sort(out.begin(), out.end(), [](const QStringList &a, const QStringList &b) {
-            auto key = [](const QStringList &l) {
-                for (const QString &s : l)
-                    if (s.startsWith(QLatin1String("/xinst:")))
-                        return s.mid(7).toInt();
-                return 0;
-            };
-            return key(a) < key(b);
-        });
-        return out;
+        return ChildRecords(dir.file(QStringLiteral("records")), false, false);
     }
 
     orvtest::TempDir dir;

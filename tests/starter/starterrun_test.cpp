@@ -9,29 +9,18 @@
 #include "platform/WinPath.h"
 
 #include "support/TestSupport.h"
+#include "StarterProgram.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+using starter_test::ChildRecords;
+using starter_test::FakeOrvane;
+using starter_test::Win;
 
 namespace {
-
-QString Win(const QString &host) { return win::fromHostPath(host); }
-
-// A stand-in for orvane: writes its user id and its arguments, one per line, into a file of the
-// record folder, and ends with the code that a task file named "exitN.buj" asks for.
-const char *FakeOrvane = R"(#!/bin/sh
-f="$ORV_FAKE_RECORD/run-$$.txt"
-{ id -u; for a in "$@"; do printf '%s\n' "$a"; done; } > "$f.tmp" && mv "$f.tmp" "$f"
-code=0
-for a in "$@"; do
-  case "$a" in *exit[0-9]*.buj) code=${a##*exit}; code=${code%%.buj};; esac
-done
-exit $code
-)";
 
 class StarterRunTest : public ::testing::Test
 {
@@ -58,25 +47,7 @@ protected:
     // The argument lists recorded, in the order of their instance numbers (or of their start).
     QList<QStringList> Records()
     {
-        QList<QStringList> out;
-        QDir records(dir.file(QStringLiteral("records")));
-        for (const QString &f : records.entryList({QStringLiteral("run-*.txt")}, QDir::Files)) {
-            QStringList lines = QString::fromUtf8(orvtest::readFile(records.filePath(f))).split(QLatin1Char('\n'));
-            lines.removeLast();
-            lines.removeFirst(); // the user id
-            out << lines;
-            QFile::remove(records.filePath(f));
-        }
-        std::sort(out.begin(), out.end(), [](const QStringList &a, const QStringList &b) {
-            auto inst = [](const QStringList &l) {
-                for (const QString &s : l)
-                    if (s.startsWith(QLatin1String("/xinst:")))
-                        return s.mid(7).toInt();
-                return 0;
-            };
-            return inst(a) < inst(b);
-        });
-        return out;
+        return ChildRecords(dir.file(QStringLiteral("records")), true, true);
     }
 
     orvtest::TempDir dir;
