@@ -10,6 +10,7 @@
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"
 #include "foundation/LogNames.h"
+#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -509,7 +510,8 @@ void TBuMainForm::createMenus()
             });
     connect(item(m, QStringLiteral("pmiStartTasks"), gtx("Start selected backup tasks")), &QAction::triggered, this,
             [this] { StartSelectedTasks(); });
-    item(m, QStringLiteral("pmiDelete"), gtx("Delete task files ..."), false);
+    connect(item(m, QStringLiteral("pmiDelete"), gtx("Delete task files ...")), &QAction::triggered, this,
+            [this] { deleteTaskFiles(); });
     m->addSeparator();
 
     QMenu *logs = m->addMenu(gtx("Logs"));
@@ -1258,6 +1260,57 @@ void TBuMainForm::deleteProgramLog(const QString &fileName, const QString &quest
     }
     if (ConfirmDialog(question))
         DeleteFileForced(file);
+}
+
+void TBuMainForm::deleteTaskFiles()
+{
+    using namespace MainWindowConsts;
+    if (LockFileExists(IniDir)) {
+        ErrorDialog(rsBackupRunningNoDelete());
+        return;
+    }
+    syncListFromWidget();
+    TMainConfig &c = m_program->Config;
+    const QString start = c.CurrentTask.isEmpty() ? TaskFolder : ExtractFilePath(c.CurrentTask);
+    const auto filterOf = [](const QString &f) {
+        QString s = f;
+        return s.replace(QLatin1Char('|'), QStringLiteral(" (")) + QLatin1Char(')');
+    };
+    const QStringList filters = {filterOf(SafeFormat(rsBackupTasksFilter(), QStringLiteral("buj"))),
+                                 filterOf(SafeFormat(rsRestoreTasksFilter(), QStringLiteral("rsj"))),
+                                 filterOf(SafeFormat(rsCleanupTasksFilter(), QStringLiteral("cuj"))),
+                                 filterOf(SafeFormat(rsVerifyTasksFilter(), QStringLiteral("vfj"))),
+                                 filterOf(rsAllFilter())};
+    // Only the backup page exists so far: it preselects backup tasks.
+    QString selected = filters.first();
+    const QStringList hosts = QFileDialog::getOpenFileNames(this, rsDeleteSelectedTasks(), win::toHostPath(start),
+                                                            filters.join(QStringLiteral(";;")), &selected);
+    if (hosts.isEmpty())
+        return;
+    QStringList files;
+    for (const QString &h : hosts)
+        files << win::fromHostPath(h);
+    const QStringList scheduled = TakeScheduledTasks(files, c.AutoTasks);
+    if (!scheduled.isEmpty())
+        ErrorDialog(rsTasksHaveSchedules() + scheduled.join(CrLf));
+    bool backupDeleted = false;
+    for (const QString &file : files) {
+        const TTaskFileKind kind = TaskFileKindOf(file);
+        const bool current = CurrentTaskOfKind(c, kind).compare(file, Qt::CaseInsensitive) == 0;
+        if (!ConfirmDialog(DeleteTaskQuestion(file, current)))
+            continue;
+        const int error = XlDeleteFile(file, false);
+        if (error != 0) {
+            ErrorDialog(SystemErrorText(quint32(error)));
+            continue;
+        }
+        ForgetDeletedTask(c, file);
+        backupDeleted = backupDeleted || kind == TTaskFileKind::Backup;
+    }
+    if (backupDeleted) {
+        fillList();
+        SelectCurrentTask();
+    }
 }
 
 void TBuMainForm::DeleteOldLogsAsked()

@@ -134,6 +134,8 @@ private:
     void deleteProgramLog(const QString &fileName, const QString &question);
     bool selectLogFile(QString &fileName);
     void resetWindows(int bits);
+    // Deletes chosen task files of every kind (asked for each), not those of automatic backups.
+    void deleteTaskFiles();
     void openWebPage(const QString &url);
     void trayActivated(int reason);
     void runTrayTasks(int number);

@@ -77,6 +77,21 @@ QString rsAcknowledgements() { return gtx("This program uses:\r\nzlib (Jean-loup
 QString rsVersion() { return gtx("Version"); }
 QString rsNotYetAvailable() { return gtx("This function is not available in this version."); }
 QString rsKeepRunning() { return gtx("Keep running in background"); }
+QString rsBackupRunningNoDelete() { return gtx("A backup is currently running.\r\nDeleting a task is not possible!"); }
+QString rsDeleteSelectedTasks() { return gtx("Delete selected tasks"); }
+QString rsRestoreTasksFilter() { return gtx("Restore tasks|*.%s"); }
+QString rsCleanupTasksFilter() { return gtx("Cleanup tasks|*.%s"); }
+QString rsVerifyTasksFilter() { return gtx("Verify tasks|*.%s"); }
+QString rsTasksHaveSchedules()
+{
+    return gtx("The following selected backup tasks have associated time schedules\r\nand cannot be deleted:\r\n");
+}
+QString rsRestoreTask() { return gtx("Restore task"); }
+QString rsCleanupTask() { return gtx("Cleanup task"); }
+QString rsVerifyTask() { return gtx("Verify task"); }
+QString rsFileKind() { return gtx("File"); }
+QString rsDeleteOpenedTask() { return gtx("Delete currently opened %s:\r\n\"%s\"?"); }
+QString rsDeleteTaskFile() { return gtx("Delete %s\r\n\"%s\"?"); }
 QString rsWebNotAvailable() { return gtx("The web page cannot be opened on this system:\r\n%s"); }
 
 } // namespace MainWindowConsts

@@ -78,6 +78,18 @@ QString rsAcknowledgements(); // "This program uses:\r\nzlib (Jean-loup Gailly, 
 QString rsVersion(); // "Version"
 QString rsNotYetAvailable(); // "This function is not available in this version."
 QString rsKeepRunning(); // "Keep running in background"
+QString rsBackupRunningNoDelete(); // "A backup is currently running.\r\nDeleting a task is not possible!"
+QString rsDeleteSelectedTasks(); // "Delete selected tasks"
+QString rsRestoreTasksFilter(); // "Restore tasks|*.%s"
+QString rsCleanupTasksFilter(); // "Cleanup tasks|*.%s"
+QString rsVerifyTasksFilter(); // "Verify tasks|*.%s"
+QString rsTasksHaveSchedules(); // "The following selected backup tasks have associated time schedules\r\nand cannot be deleted:\r\n"
+QString rsRestoreTask(); // "Restore task"
+QString rsCleanupTask(); // "Cleanup task"
+QString rsVerifyTask(); // "Verify task"
+QString rsFileKind(); // "File"
+QString rsDeleteOpenedTask(); // "Delete currently opened %s:\r\n\"%s\"?"
+QString rsDeleteTaskFile(); // "Delete %s\r\n\"%s\"?"
 QString rsWebNotAvailable(); // "The web page cannot be opened on this system:\r\n%s"
 
 } // namespace MainWindowConsts

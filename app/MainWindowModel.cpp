@@ -297,6 +297,102 @@ int InsertTask(TTaskList &list, const QString &taskFile, int index)
     return at;
 }
 
+// ---- deleting task files ---------------------------------------------------------------------
+
+TTaskFileKind TaskFileKindOf(const QString &file)
+{
+    const QString ext = QLatin1Char('.') + GetExt(file);
+    const auto is = [&](const char *e) { return ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0; };
+    if (is(".buj"))
+        return TTaskFileKind::Backup;
+    if (is(".rsj"))
+        return TTaskFileKind::Restore;
+    if (is(".cuj"))
+        return TTaskFileKind::Cleanup;
+    if (is(".vfj"))
+        return TTaskFileKind::Verify;
+    return TTaskFileKind::Other;
+}
+
+QString TaskFileKindText(TTaskFileKind kind)
+{
+    using namespace MainWindowConsts;
+    switch (kind) {
+    case TTaskFileKind::Backup: return rsBackupTask();
+    case TTaskFileKind::Restore: return rsRestoreTask();
+    case TTaskFileKind::Cleanup: return rsCleanupTask();
+    case TTaskFileKind::Verify: return rsVerifyTask();
+    case TTaskFileKind::Other: break;
+    }
+    return rsFileKind();
+}
+
+QStringList TakeScheduledTasks(QStringList &files, const std::vector<std::unique_ptr<TAutoTask>> &autoTasks)
+{
+    QStringList taken;
+    for (qsizetype i = files.size() - 1; i >= 0; --i) {
+        if (TaskFileKindOf(files[i]) != TTaskFileKind::Backup)
+            continue;
+        const bool scheduled = std::any_of(autoTasks.begin(), autoTasks.end(), [&](const auto &t) {
+            return t && !t->TaskName.isEmpty() && t->TaskPath.compare(files[i], Qt::CaseInsensitive) == 0;
+        });
+        if (scheduled)
+            taken << files.takeAt(i);
+    }
+    return taken;
+}
+
+QString CurrentTaskOfKind(const TMainConfig &config, TTaskFileKind kind)
+{
+    switch (kind) {
+    case TTaskFileKind::Backup: return config.CurrentTask;
+    case TTaskFileKind::Restore: return config.CurrentRest;
+    case TTaskFileKind::Cleanup: return config.CurrentClean;
+    case TTaskFileKind::Verify: return config.CurrentVerify;
+    case TTaskFileKind::Other: break;
+    }
+    return QString();
+}
+
+QString DeleteTaskQuestion(const QString &file, bool current)
+{
+    using namespace MainWindowConsts;
+    return SafeFormat(current ? rsDeleteOpenedTask() : rsDeleteTaskFile(), TaskFileKindText(TaskFileKindOf(file)), file);
+}
+
+void ForgetDeletedTask(TMainConfig &config, const QString &file)
+{
+    const TTaskFileKind kind = TaskFileKindOf(file);
+    TTaskList *list = nullptr;
+    QString *current = nullptr;
+    switch (kind) {
+    case TTaskFileKind::Backup: list = &config.BackupList; current = &config.CurrentTask; break;
+    case TTaskFileKind::Restore: list = &config.RestoreList; current = &config.CurrentRest; break;
+    case TTaskFileKind::Cleanup: list = &config.CleanupList; current = &config.CurrentClean; break;
+    case TTaskFileKind::Verify: list = &config.VerifyList; current = &config.CurrentVerify; break;
+    case TTaskFileKind::Other: return;
+    }
+    // The tool lists hold their files with their own extension; compare them resolved.
+    const QString relative = TaskRelativeName(file);
+    for (qsizetype i = list->size() - 1; i >= 0; --i) {
+        const TTaskListEntry &e = list->at(i);
+        if (e.Marked)
+            continue;
+        if (e.Name.compare(relative, Qt::CaseInsensitive) == 0
+            || ExpandTaskFilePath(e.Name, GetExt(file)).compare(file, Qt::CaseInsensitive) == 0)
+            list->removeAt(i);
+    }
+    if (current->compare(file, Qt::CaseInsensitive) == 0)
+        current->clear();
+    if (kind == TTaskFileKind::Backup) {
+        QStringList &recent = config.TaskWindow.RecentTasks;
+        for (qsizetype i = recent.size() - 1; i >= 0; --i)
+            if (recent[i].compare(relative, Qt::CaseInsensitive) == 0
+                || ExpandTaskFilePath(recent[i], QStringLiteral("buj")).compare(file, Qt::CaseInsensitive) == 0)
+                recent.removeAt(i);
+    }
+}
+
 // ---- keys --------------------------------------------------------------------------------------
 
 TMainKeyAction MainKeyAction(int key, Qt::KeyboardModifiers modifiers, bool backupPage, bool logPanelFocused)

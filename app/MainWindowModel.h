@@ -81,6 +81,22 @@ int IndexOfTask(const TTaskList &list, const QString &taskFile);
 // moves to the top when the index is negative. Returns its index.
 int InsertTask(TTaskList &list, const QString &taskFile, int index);
 
+// ---- deleting task files -------------------------------------------------------------------
+enum class TTaskFileKind { Backup, Restore, Cleanup, Verify, Other };
+// The kind of a task file by its extension ("buj", "rsj", "cuj", "vfj", ignoring case).
+TTaskFileKind TaskFileKindOf(const QString &file);
+QString TaskFileKindText(TTaskFileKind kind);
+// Takes the backup task files that an automatic backup runs out of files (looked at from the
+// last to the first) and returns them in that order.
+QStringList TakeScheduledTasks(QStringList &files, const std::vector<std::unique_ptr<TAutoTask>> &autoTasks);
+// The configuration's open task of a file's kind (empty for other files).
+QString CurrentTaskOfKind(const TMainConfig &config, TTaskFileKind kind);
+// The question before a file is deleted (current: it is the open task of its kind).
+QString DeleteTaskQuestion(const QString &file, bool current);
+// After a task file was deleted: its name leaves the list of its kind and, for a backup task,
+// the task window's recent tasks; the open task of its kind is cleared when it was that file.
+void ForgetDeletedTask(TMainConfig &config, const QString &file);
+
 // ---- keys ------------------------------------------------------------------------------------
 enum class TMainKey {
     None,

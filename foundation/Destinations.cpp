@@ -55,10 +55,17 @@ int driveKindWithRestore(const QString &path)
     return kind;
 }
 
+// " (free of total)" of the drive that holds the path; a folder that does not exist yet (the
+// destination before the first run, a zip file's name) is measured at the drive's root; nothing
+// when neither answers, rather than a figure of zero bytes.
 QString spaceText(const QString &path)
 {
     qint64 freeBytes = 0, totalBytes = 0;
-    QueryDiskSpace(path, freeBytes, totalBytes);
+    if (!QueryDiskSpace(path, freeBytes, totalBytes)) {
+        const QString root = GetPathRoot(path);
+        if (root.isEmpty() || !QueryDiskSpace(root, freeBytes, totalBytes))
+            return QString();
+    }
     return SafeFormat(OrvConsts::rsSizeFreeOf(), SizeText(freeBytes), SizeText(totalBytes));
 }
 

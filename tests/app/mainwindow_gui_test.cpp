@@ -15,9 +15,11 @@
 #include "support/gui/ModalDriver.h"
 #include "ui/ShowMemo.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -348,6 +350,86 @@ TEST_F(MainWindow, DeletesOldLogsOlderThanTheChosenDate)
     EXPECT_FALSE(FileExists(folder + QStringLiteral("old.log")));
     EXPECT_TRUE(FileExists(folder + QStringLiteral("new.log")));
     EXPECT_TRUE(FileExists(folder + QStringLiteral("old.txt")));
+}
+
+TEST_F(MainWindow, DeletesChosenTaskFilesButNotThoseOfAutomaticBackups)
+{
+    writeIni("TaskCount=1\r\n[AutoTask0]\r\nName=C:\\Tasks\\a.buj\r\nMode=3\r\n"
+             "[MyRestore]\r\nCount=1\r\nTask0=r.rsj\r\nLastFile=C:\\Tasks\\r.rsj\r\n");
+    drives.write(QStringLiteral("C:\\Tasks\\r.rsj"), "[Restore]\r\n");
+    drives.write(QStringLiteral("C:\\Tasks\\notes.txt"), "x");
+    open();
+    QStringList texts;
+    const auto note = [&texts](QWidget *w) {
+        QString s;
+        for (QLabel *l : w->findChildren<QLabel *>())
+            s += l->text();
+        texts << s;
+    };
+    ModalDriver d;
+    d.step([](QWidget *w) {
+         auto *fd = qobject_cast<QFileDialog *>(w);
+         ASSERT_NE(fd, nullptr);
+         EXPECT_EQ(fd->windowTitle(), QStringLiteral("Delete selected tasks"));
+         EXPECT_EQ(fd->nameFilters().size(), 5);
+         EXPECT_TRUE(fd->selectedNameFilter().startsWith(QStringLiteral("Backup tasks")));
+         fd->selectNameFilter(fd->nameFilters().constLast());
+         // the folder listed under the new filter first: the name completion then marks what is typed
+         auto *view = fd->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+         ASSERT_NE(view, nullptr);
+         EXPECT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount(view->rootIndex()) >= 5; }, 5000));
+         fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+             ->setText(QStringLiteral("\"a.buj\" \"b.buj\" \"c.buj\" \"r.rsj\" \"notes.txt\""));
+         QMetaObject::invokeMethod(fd, "accept", Qt::DirectConnection);
+     })
+        .stepNew(note).key(Qt::Key_Return)   // a.buj has a schedule
+        .stepNew(note).key(Qt::Key_Return)   // b.buj: yes
+        .stepNew(note).key(Qt::Key_Escape)   // c.buj, the open task: no
+        .stepNew(note).key(Qt::Key_Return)   // r.rsj, the open restore task: yes
+        .stepNew(note).key(Qt::Key_Return);  // notes.txt: yes
+    action(QStringLiteral("pmiDelete"))->trigger();
+    EXPECT_TRUE(d.done());
+    ASSERT_EQ(texts.size(), 5) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("associated time schedules"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("C:\\Tasks\\a.buj")));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Delete Backup task"))) << texts[1].toStdString();
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Delete currently opened Backup task"))) << texts[2].toStdString();
+    EXPECT_TRUE(texts[3].startsWith(QStringLiteral("Delete currently opened Restore task"))) << texts[3].toStdString();
+    EXPECT_TRUE(texts[4].startsWith(QStringLiteral("Delete File"))) << texts[4].toStdString();
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\Tasks\\a.buj")));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\Tasks\\b.buj")));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\Tasks\\c.buj")));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\Tasks\\r.rsj")));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\Tasks\\notes.txt")));
+    // the deleted backup task left the list, the others stay
+    QStringList shown;
+    for (int i = 0; i < list()->count(); ++i)
+        shown << list()->item(i)->text();
+    EXPECT_EQ(shown, QStringList({"a.buj", "==> Group", "c.buj"}));
+    form->close();
+    TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("MyRestore"), QStringLiteral("Count"), -1), 0);
+}
+
+TEST_F(MainWindow, DeletingTaskFilesIsRefusedWhileABackupRuns)
+{
+    open();
+    // the lock file a running backup keeps in the settings folder (this start names none)
+    const QString oldIniDir = IniDir;
+    IniDir = QStringLiteral("C:\\Cfg\\");
+    drives.write(IniDir + QStringLiteral("orvane.lock"), "C:\\Tasks\\a.buj");
+    QString text;
+    ModalDriver d;
+    d.step([&text](QWidget *w) {
+         for (QLabel *l : w->findChildren<QLabel *>())
+             text += l->text();
+     })
+        .key(Qt::Key_Return);
+    action(QStringLiteral("pmiDelete"))->trigger();
+    IniDir = oldIniDir;
+    EXPECT_TRUE(d.done());
+    EXPECT_TRUE(text.contains(QStringLiteral("Deleting a task is not possible"))) << text.toStdString();
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\Tasks\\a.buj")));
 }
 
 TEST_F(MainWindow, ShowsTheLogOfTheTaskOrOffersAnother)

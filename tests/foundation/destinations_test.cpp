@@ -130,6 +130,19 @@ TEST_F(LabelPaths, ConnectAndStatus)
     EXPECT_TRUE(text.contains(QStringLiteral(" free of ")));
 }
 
+TEST_F(LabelPaths, FreeSpaceOfADestinationNotCreatedYetIsTheDrives)
+{
+    // a zip file's name and a folder the first run creates: the drive's figures, not "0 B free of 0 B"
+    for (const char *dest : {"C:\\Backup\\Documents\\docs.zip", "C:\\Not\\Yet\\There\\"}) {
+        int state = -1;
+        QString text;
+        DestinationStatusText(QLatin1String(dest), state, text);
+        EXPECT_EQ(state, dsLocalDrive) << dest;
+        EXPECT_TRUE(text.contains(QStringLiteral(" free of "))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("of 0 B)"))) << text.toStdString();
+    }
+}
+
 TEST(Destinations, MapDrive)
 {
     EXPECT_EQ(MapDrive(QStringLiteral("D:\\x"), QStringLiteral("D=\\\\srv\\share")), QStringLiteral("\\\\srv\\share\\x"));
