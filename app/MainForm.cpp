@@ -9,6 +9,8 @@
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"
+#include "foundation/LangUtils.h"
+#include "foundation/LanguageList.h"
 #include "foundation/LogNames.h"
 #include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
@@ -18,6 +20,7 @@
 #include "platform/WinPath.h"
 #include "tasks/ui/BackupForm.h"
 #include "ui/InputTextDlg.h"
+#include "ui/LanguageMenu.h"
 #include "ui/MemoDlg.h"
 #include "ui/OrvFormUtils.h"
 #include "ui/SelectDlg.h"
@@ -552,7 +555,16 @@ void TBuMainForm::createMenus()
                                  "Printer ...",       "Directories ...",   "Other ..."};
     for (const char *page : pages)
         item(prefs, QString(), gtx(page), false); // the preferences dialog comes later
-    QMenu *tasks = m->addMenu(gtx("Tasks and preferences"));
+    QMenu *language = m->addMenu(gtx("Language"));
+    language->setObjectName(QStringLiteral("pmiLanguage"));
+    if (!m_languages) {
+        m_languages = std::make_unique<TLanguageList>(ProgPath, QStringLiteral("Language.cfg"));
+        m_languages->SetOnLanguageItemClick(
+            [this](TLanguageMenuItems *, const TLangCodeString &code) { setLanguage(code); });
+    }
+    new TLanguageMenu(language, m_languages.get());
+    m_languages->LoadLanguageNames(CurrentLangCode);
+        QMenu *tasks = m->addMenu(gtx("Tasks and preferences"));
     item(tasks, QStringLiteral("pmiExport"), gtx("Export"), false);
     item(tasks, QStringLiteral("pmiImport"), gtx("Import"), false);
     item(m, QStringLiteral("pmiUtilities"), gtx("Utility programs ..."), false);
@@ -682,7 +694,9 @@ void TBuMainForm::createTray()
     item(m, QStringLiteral("pmiTrayCancel"), gtx("Cancel"));
     BuildTaskMenu();
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_tray) {
+        m_tray->setContextMenu(m_trayMenu);
+    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(this);
         QIcon icon = QApplication::windowIcon();
         if (icon.isNull())
@@ -1260,6 +1274,79 @@ void TBuMainForm::deleteProgramLog(const QString &fileName, const QString &quest
     }
     if (ConfirmDialog(question))
         DeleteFileForced(file);
+}
+
+void TBuMainForm::setLanguage(const TLangCodeString &code)
+{
+    if (code == CurrentLangCode)
+        return;
+    if (m_runActive) {
+        // The window is rebuilt in the new language, which a run in progress must not see.
+        m_languages->LoadLanguageNames(CurrentLangCode);
+        return;
+    }
+    try {
+        ChangeLanguage(code);
+    } catch (const Exception &e) {
+        ErrorBox(e.Message());
+    }
+}
+
+void TBuMainForm::changeEvent(QEvent *event)
+{
+    TForm::changeEvent(event);
+    // Controls and menus are made again in the new language once the menu that chose it closed.
+    if (event->type() == QEvent::LanguageChange && stVersion && !m_rebuildPending) {
+        m_rebuildPending = true;
+        QTimer::singleShot(0, this, [this] { rebuildInLanguage(); });
+    }
+}
+
+void TBuMainForm::rebuildInLanguage()
+{
+    m_rebuildPending = false;
+    if (m_runActive)
+        return;
+    syncListFromWidget();
+    const bool sysTray = cbSysTray->isChecked();
+    const int row = lbMyBackups->currentRow();
+    const QList<int> rows = selectedRows();
+    for (QMenu *menu : {m_mainMenu, m_trayMenu, m_utilsMenu})
+        delete menu;
+    m_mainMenu = m_trayMenu = m_taskMenu = m_utilsMenu = nullptr;
+    const QList<QWidget *> children = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    // No handler may reach a control while the old ones go and the new ones come.
+    sbBackup = sbAuto = sbTaskScheduler = sbTools = sbMenu = sbUtils = sbExit = sbErrorStatus = nullptr;
+    cbSysTray = nullptr;
+    laTitle = laMyBackups = laTaskName = imgMode = imgExec = imgMail = imgSec = imgUser = laDest = nullptr;
+    pbInfo = laMethod = laSync = laLastBuTime = laRunning = stVersion = stUser = stPrinter = nullptr;
+    lbMyBackups = lbTimeSched = nullptr;
+    bbBuOpen = bbBuNew = bbComment = bbBuSort = bbBuUp = bbBuDown = bbBuRemove = bbBuRemAll = nullptr;
+    bbBuEdit = bbBuStart = bbBuViewLog = bbBuScheduler = bbBuShortcut = bbBuAddSchedule = bbBuEditSchedule = nullptr;
+    paBackupInfo = paStatus = nullptr;
+    meBackupDesc = nullptr;
+    edBuDest = nullptr;
+    paTaskLog = nullptr;
+    for (QWidget *w : children)
+        if (!w->isWindow())
+            delete w;
+    createControls();
+    createMenus();
+    createTray();
+    setWindowTitle(FormCaptionText(rsControlPanel()));
+    cbSysTray->setChecked(sysTray);
+    fillStatusBar();
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isWindow())
+            w->show();
+    layoutControls();
+    fillList();
+    if (row >= 0 && row < lbMyBackups->count())
+        selectRows(rows, row);
+    else
+        SelectCurrentTask();
+    showFocusedEntry();
+    updateErrorStatus();
 }
 
 void TBuMainForm::deleteTaskFiles()

@@ -27,6 +27,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 class TButton;
+class TLanguageList;
 
 class TBuMainForm : public TForm, public TProgramWindows
 {
@@ -98,6 +99,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     bool CloseQuery() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createControls();
@@ -136,6 +138,9 @@ private:
     void resetWindows(int bits);
     // Deletes chosen task files of every kind (asked for each), not those of automatic backups.
     void deleteTaskFiles();
+    // The language menu's choice: switches the translation; the window is then made again in it.
+    void setLanguage(const QString &code);
+    void rebuildInLanguage();
     void openWebPage(const QString &url);
     void trayActivated(int reason);
     void runTrayTasks(int number);
@@ -180,6 +185,8 @@ private:
     QMenu *m_taskMenu = nullptr;
     QMenu *m_utilsMenu = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    std::unique_ptr<TLanguageList> m_languages;
+    bool m_rebuildPending = false;
     QTimer *m_childTimer = nullptr;
     QTimer *m_animTimer = nullptr;
 };

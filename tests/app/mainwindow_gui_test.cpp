@@ -7,6 +7,9 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/FileUtils.h"
+#include "foundation/GetText.h"
+#include "foundation/InitProg.h"
+#include "foundation/LangUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "support/TempDrives.h"
@@ -430,6 +433,53 @@ TEST_F(MainWindow, DeletingTaskFilesIsRefusedWhileABackupRuns)
     EXPECT_TRUE(d.done());
     EXPECT_TRUE(text.contains(QStringLiteral("Deleting a task is not possible"))) << text.toStdString();
     EXPECT_TRUE(FileExists(QStringLiteral("C:\\Tasks\\a.buj")));
+}
+
+TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsState)
+{
+    const QString oldProgPath = ProgPath;
+    ProgPath = QStringLiteral("C:\\Prog\\");
+    drives.write(QStringLiteral("C:\\Prog\\Language.cfg"), "de=Deutsch\nen=English\n");
+    SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
+    UseLanguage(QStringLiteral("en"));
+    CurrentLangCode = QStringLiteral("en");
+    open();
+    selectOnly({3});
+    const auto pick = [this](const QString &name) {
+        QMenu *menu = form->findChild<QMenu *>(QStringLiteral("pmiLanguage"));
+        ASSERT_NE(menu, nullptr);
+        QAction *chosen = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == name)
+                chosen = a;
+        ASSERT_NE(chosen, nullptr) << name.toStdString();
+        chosen->trigger();
+    };
+    pick(QStringLiteral("Deutsch"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->bbBuOpen->text() != QStringLiteral("&Open"); }, 5000));
+    EXPECT_EQ(CurrentLangCode, QStringLiteral("de"));
+    EXPECT_EQ(form->bbBuOpen->text(), gtx("&Open"));
+    EXPECT_EQ(form->laMyBackups->text(), gtx("My backup tasks") + QLatin1Char(':'));
+    EXPECT_TRUE(form->bbBuOpen->isVisible());
+    // the list, its selection and the information pane survive
+    ASSERT_EQ(list()->count(), 4);
+    EXPECT_EQ(list()->currentRow(), 3);
+    EXPECT_EQ(form->TaskInfo().Name, QStringLiteral("b"));
+    // the rebuilt menus still work: the language menu marks German, and switches back
+    QMenu *menu = form->findChild<QMenu *>(QStringLiteral("pmiLanguage"));
+    ASSERT_NE(menu, nullptr);
+    QStringList checked;
+    for (QAction *a : menu->actions())
+        if (a->isChecked())
+            checked << a->text();
+    EXPECT_EQ(checked, QStringList({"Deutsch"}));
+    pick(QStringLiteral("English"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->bbBuOpen->text() == QStringLiteral("&Open"); }, 5000));
+    EXPECT_EQ(form->findChildren<QMenu *>(QStringLiteral("pmMain")).size(), 1);
+    UseLanguage(QString());
+    CurrentLangCode.clear();
+    SetCatalogueFolder(QString());
+    ProgPath = oldProgPath;
 }
 
 TEST_F(MainWindow, ShowsTheLogOfTheTaskOrOffersAnother)
