@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "MainConsts.h"
 #include "MainWindowConsts.h"
+#include "TrayIcons.h"
 #include "SelectDateDlg.h"
 
 #include "foundation/AutoTask.h"
@@ -29,6 +30,7 @@
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -206,6 +208,7 @@ TBuMainForm::TBuMainForm() : m_program(std::make_unique<TProgram>())
     m_animTimer->setInterval(200);
     connect(m_animTimer, &QTimer::timeout, this, [this] {
         m_iconFrame = (m_iconFrame + 1) % 6;
+        setTrayImage(AnimationFrameName(m_iconLetter, m_iconFrame));
         if (m_tray)
             m_tray->setToolTip(ProgramVersionText(3) + m_progressInfo);
     });
@@ -682,7 +685,23 @@ void TBuMainForm::createTray()
             [this] { ShowVersionInfo(); });
     connect(item(show, QStringLiteral("pmiTrayLicense"), gtx("License")), &QAction::triggered, this,
             [] { ShowHelpTopic(QStringLiteral("orv-info.html#license")); });
-    m->addMenu(gtx("Utilities"))->setEnabled(false);
+    QMenu *colours = m->addMenu(gtx("Taskbar icon"));
+    colours->setObjectName(QStringLiteral("pmiTaskbarIcon"));
+    m_iconColourItems.clear();
+    const struct { const char *name, *caption; int choice; } iconItems[] = {
+        {"pmiWhiteIcon", "White arrow", 0}, {"pmiYellowIcon", "Yellow arrow", 1}, {"pmiOldIcon", "Old-style", 2}};
+    auto *colourGroup = new QActionGroup(colours);
+    for (const auto &e : iconItems) {
+        QAction *a = item(colours, QLatin1String(e.name), gtx(e.caption));
+        a->setCheckable(true);
+        a->setData(e.choice);
+        a->setChecked(m_program->Config.OldIcon == e.choice || (e.choice == 0 && m_program->Config.OldIcon > 2));
+        colourGroup->addAction(a);
+        const int choice = e.choice;
+        connect(a, &QAction::triggered, this, [this, choice] { setIconColour(choice); });
+        m_iconColourItems << a;
+    }
+        m->addMenu(gtx("Utilities"))->setEnabled(false);
     item(m, QStringLiteral("pmiTrayUpdate"), gtx("Check for update ..."), false);
     connect(item(m, QStringLiteral("pmiReset"), gtx("Reset program")), &QAction::triggered, this, [this] {
         resetWindows(3);
@@ -698,10 +717,7 @@ void TBuMainForm::createTray()
         m_tray->setContextMenu(m_trayMenu);
     } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(this);
-        QIcon icon = QApplication::windowIcon();
-        if (icon.isNull())
-            icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
-        m_tray->setIcon(icon);
+        setTrayImage(m_trayImage.isEmpty() ? NotifyIconName(m_program->Config.OldIcon) : m_trayImage);
         m_tray->setToolTip(ProgramVersionText(3));
         m_tray->setContextMenu(m_trayMenu);
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
@@ -753,15 +769,46 @@ void TBuMainForm::StartIconAnimate(const QString &letter)
 {
     m_iconLetter = letter;
     m_iconFrame = 1;
+    setTrayImage(AnimationFrameName(m_iconLetter, m_iconFrame));
     m_animTimer->start();
 }
 
 void TBuMainForm::StopIconAnimate(bool normal)
 {
-    (void)normal;
     m_animTimer->stop();
+    // Backups go back to the normal icon (the error icon after failed runs), the tools to their
+    // still icon.
+    if (normal)
+        setTrayImage(ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(m_program->Config.OldIcon));
+    else
+        setTrayImage(m_iconLetter.left(1) + QStringLiteral("IC"));
     if (m_tray)
         m_tray->setToolTip(ProgramVersionText(3));
+}
+
+void TBuMainForm::setTrayImage(const QString &name)
+{
+    m_trayImage = name;
+    const bool large = logicalDpiX() >= 192 || devicePixelRatio() >= 2.0;
+    QIcon icon = TrayIconImage(name, large);
+    if (icon.isNull())
+        icon = TrayIconImage(QStringLiteral("BIC"), large);
+    if (m_tray)
+        m_tray->setIcon(icon);
+}
+
+void TBuMainForm::setIconColour(int choice)
+{
+    m_program->Config.OldIcon = choice;
+    if (!m_animTimer->isActive())
+        setTrayImage(ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
+    for (QAction *a : m_iconColourItems)
+        a->setChecked(a->data().toInt() == choice);
+    try {
+        WriteIniInteger(IniName, QStringLiteral("Config"), QStringLiteral("OldIcon"), choice);
+    } catch (const Exception &e) {
+        ErrorBox(e.Message());
+    }
 }
 
 void TBuMainForm::SetProgressInfo(const QString &action, const QString &name, int percent)
@@ -958,6 +1005,11 @@ void TBuMainForm::updateButtons()
 void TBuMainForm::updateErrorStatus()
 {
     sbErrorStatus->setVisible(ErrorCount >= 1);
+    const int choice = m_program->Config.OldIcon >= 0 && m_program->Config.OldIcon <= 2 ? m_program->Config.OldIcon : 0;
+    for (QAction *a : m_iconColourItems)
+        a->setChecked(a->data().toInt() == choice);
+    if (!m_animTimer || !m_animTimer->isActive())
+        setTrayImage(ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
 }
 
 void TBuMainForm::errorStatusClicked()

@@ -82,6 +82,8 @@ public:
     void StopIconAnimate(bool normal);
     void SetProgressInfo(const QString &action, const QString &name, int percent);
     QString ProgressInfo() const { return m_progressInfo; }
+    // The name of the image the notification icon shows (see TrayIcons.h).
+    QString TrayImage() const { return m_trayImage; }
     // The task-bar button has no progress on this desktop: both do nothing.
     void SetTaskBarState(int state) { (void)state; }
     void UpdateTaskBar(qint64 value, qint64 maximum) { (void)value, (void)maximum; }
@@ -141,6 +143,10 @@ private:
     // The language menu's choice: switches the translation; the window is then made again in it.
     void setLanguage(const QString &code);
     void rebuildInLanguage();
+    // The notification icon shows the image of a name of TrayIcons.h.
+    void setTrayImage(const QString &name);
+    // "Taskbar icon": 0 white arrow, 1 yellow arrow, 2 old style; stored at once.
+    void setIconColour(int choice);
     void openWebPage(const QString &url);
     void trayActivated(int reason);
     void runTrayTasks(int number);
@@ -187,6 +193,8 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<TLanguageList> m_languages;
     bool m_rebuildPending = false;
+    QString m_trayImage;
+    QList<QAction *> m_iconColourItems;
     QTimer *m_childTimer = nullptr;
     QTimer *m_animTimer = nullptr;
 };

@@ -4,6 +4,7 @@
 // placement in the configuration file when it closes.
 #include "app/EngineRunService.h"
 #include "app/MainForm.h"
+#include "app/TrayIcons.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/FileUtils.h"
@@ -28,6 +29,9 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -480,6 +484,75 @@ TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsSt
     CurrentLangCode.clear();
     SetCatalogueFolder(QString());
     ProgPath = oldProgPath;
+}
+
+TEST(TrayIcons, EveryNamedImageIsDrawnAndTheFramesDiffer)
+{
+    QStringList names = {"BIC", "BICC", "BICB", "BICA", "RIC", "VIC", "CIC"};
+    for (const char *k : {"B", "R", "V", "C"})
+        for (int f = 0; f < 6; ++f)
+            names << AnimationFrameName(QLatin1String(k), f);
+    QSet<QByteArray> images;
+    for (const QString &n : names) {
+        const QIcon icon = TrayIconImage(n);
+        ASSERT_FALSE(icon.isNull()) << n.toStdString();
+        const QImage img = icon.pixmap(32, 32).toImage();
+        EXPECT_FALSE(TrayIconImage(n, true).isNull());
+        images.insert(QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes())));
+    }
+    EXPECT_EQ(images.size(), names.size()); // no two images alike
+    // every image on one strip, to look at
+    QImage strip(int(names.size()) * 36, 72, QImage::Format_ARGB32);
+    strip.fill(Qt::lightGray);
+    {
+        QPainter p(&strip);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            p.drawPixmap(int(i) * 36 + 2, 2, TrayIconImage(names[i]).pixmap(32, 32));
+            p.fillRect(int(i) * 36, 36, 36, 36, Qt::black);
+            p.drawPixmap(int(i) * 36 + 2, 38, TrayIconImage(names[i]).pixmap(32, 32));
+        }
+    }
+    EXPECT_TRUE(strip.save(ModalDriver::screenshotDir() + QStringLiteral("/trayicons.png")));
+    for (const char *bad : {"XIC", "BM6", "QM1", "", "BI"})
+        EXPECT_TRUE(TrayIconImage(QLatin1String(bad)).isNull()) << bad;
+    EXPECT_EQ(NotifyIconName(0), QStringLiteral("BIC"));
+    EXPECT_EQ(NotifyIconName(1), QStringLiteral("BICC"));
+    EXPECT_EQ(NotifyIconName(2), QStringLiteral("BICB"));
+    EXPECT_EQ(NotifyIconName(7), QStringLiteral("BIC"));
+    EXPECT_EQ(AnimationFrameName(QStringLiteral("V"), 7), QStringLiteral("VM1"));
+}
+
+TEST_F(MainWindow, NotificationIconAnimatesRunsAndShowsErrorsAndTheChosenColour)
+{
+    open();
+    EXPECT_EQ(form->TrayImage(), QStringLiteral("BIC"));
+    form->StartIconAnimate(QStringLiteral("R"));
+    EXPECT_EQ(form->TrayImage(), QStringLiteral("RM1"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->TrayImage() == QStringLiteral("RM2"); }, 3000));
+    form->StopIconAnimate(false); // a tool: its still icon
+    EXPECT_EQ(form->TrayImage(), QStringLiteral("RIC"));
+    form->StartIconAnimate(QStringLiteral("B"));
+    ErrorCount = 1;
+    form->StopIconAnimate(true); // a backup with errors: the error icon
+    EXPECT_EQ(form->TrayImage(), QStringLiteral("BICA"));
+    ErrorCount = 0;
+    form->StopIconAnimate(true);
+    EXPECT_EQ(form->TrayImage(), QStringLiteral("BIC"));
+    // the colour is stored at once and checked in the menu
+    action(QStringLiteral("pmiYellowIcon"))->trigger();
+    EXPECT_EQ(form->TrayImage(), QStringLiteral("BICC"));
+    EXPECT_TRUE(action(QStringLiteral("pmiYellowIcon"))->isChecked());
+    EXPECT_FALSE(action(QStringLiteral("pmiWhiteIcon"))->isChecked());
+    {
+        TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Config"), QStringLiteral("OldIcon"), -1), 1);
+    }
+    // a restart shows and checks the stored choice
+    form->EndProgram();
+    form.reset();
+    open();
+    EXPECT_EQ(form->TrayImage(), QStringLiteral("BICC"));
+    EXPECT_TRUE(action(QStringLiteral("pmiYellowIcon"))->isChecked());
 }
 
 TEST_F(MainWindow, ShowsTheLogOfTheTaskOrOffersAnother)
