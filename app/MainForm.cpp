@@ -1505,7 +1505,32 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
 {
     // The task window edits the task (or a new one when no file is given); a saved task is
     // listed and shown.
+    TMainWindowLinks &links = MainWindowLinks();
+    links.AutoTasksOf = [this](const QString &file) {
+        QList<int> numbers;
+        const auto &autos = m_program->Config.AutoTasks;
+        for (size_t i = 0; i < autos.size(); ++i)
+            if (autos[i] && !autos[i]->TaskName.isEmpty()
+                && autos[i]->TaskPath.compare(file, Qt::CaseInsensitive) == 0)
+                numbers << int(i) + 1;
+        return numbers;
+    };
+    links.RetargetAutoTask = [this](int number, const QString &file) {
+        auto &autos = m_program->Config.AutoTasks;
+        if (number < 1 || size_t(number) > autos.size() || !autos[number - 1])
+            return;
+        autos[number - 1]->TaskPath = file;
+        autos[number - 1]->TaskName = DelExt(ExtractFileName(file));
+        m_autoTasksChanged = true;
+    };
     const QString saved = ::EditBackupTask(taskFile, &m_program->Config.TaskWindow, this);
+    links = TMainWindowLinks();
+    if (m_autoTasksChanged) {
+        // the automatic backups run the task under its new name from now on
+        m_autoTasksChanged = false;
+        SaveConfig();
+        BuildTaskMenu();
+    }
     if (!saved.isEmpty() && FileExists(saved))
         AddBackupTask(saved);
     return saved;

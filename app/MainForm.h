@@ -193,6 +193,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<TLanguageList> m_languages;
     bool m_rebuildPending = false;
+    bool m_autoTasksChanged = false;
     QString m_trayImage;
     QList<QAction *> m_iconColourItems;
     QTimer *m_childTimer = nullptr;

@@ -5,6 +5,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/LongPathUtils.h"
+#include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
 
@@ -461,4 +462,13 @@ void TTaskEditor::SetEntrySelected(int Index, bool On)
         return;
     Task.Sources[Index].Selected = On;
     Changed();
+}
+
+QString AutoTaskReplaceQuestion(const QString &oldName, const QList<int> &numbers, const QString &newName)
+{
+    QStringList list;
+    for (const int n : numbers)
+        list << QString::number(n);
+    return SafeFormat(gtx("The task \"%s\" is used for automatic backup %s.\r\nDo you want to replace it by the new task \"%s\"?"),
+                      TaskRelativeName(oldName), list.join(QLatin1Char(',')), TaskRelativeName(newName));
 }

@@ -141,6 +141,10 @@ private:
     int insertEntry(std::unique_ptr<TExtensionList> Entry);
 };
 
+// The question before automatic backups that ran a task file move to its new name (paths shown
+// relative to the task folder, the 1-based numbers joined by ",").
+QString AutoTaskReplaceQuestion(const QString &oldName, const QList<int> &numbers, const QString &newName);
+
 namespace TaskEditorConsts {
 QString rsNewBackupTask();     // "New backup task"
 QString rsNewTask();           // "New task: "

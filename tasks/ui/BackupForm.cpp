@@ -14,7 +14,9 @@
 #include "foundation/StringObjectList.h"
 #include "platform/WinPath.h"
 #include "ui/OrvFormUtils.h"
+#include "ui/CryptPwdDlg.h"
 #include "ui/PasswordDlg.h"
+#include "ui/SelectDlg.h"
 #include "ui/SelectListItemsDlg.h"
 #include "ui/ShellCtrls.h"
 #include "ui/ShellDirDlg.h"
@@ -87,6 +89,15 @@ QString rsReadOnlyTask() { return gtx("The loaded task file is read only, save t
 QString rsTaskPwdPrompt() { return gtx("To overwrite the task file:\r\n%s\r\nrequires a password!"); }
 QString rsUnauthorized() { return gtx("Unauthorized attempt to overwrite the taskfile!"); }
 QString rsResetCount() { return gtx("Reset backup version count?"); }
+QString rsFixedPwdQuestion()
+{
+    return gtx("This task is using a fixed password for encryption!\r\nHow should the password be processed?");
+}
+QString rsRetain() { return gtx("Retain"); }
+QString rsEdit() { return gtx("Edit"); }
+QString rsClear() { return gtx("Clear"); }
+QString rsFileEncryption() { return gtx("File encryption"); }
+
 QString rsSelectSourceDir() { return gtx("Select directory to be backed up"); }
 QString rsSelectFiles() { return gtx("Select files to be backed up"); }
 QString rsDirsSelected() { return gtx("%u directories selected!"); }
@@ -784,7 +795,7 @@ int TBackupForm::QuerySaveChanges()
             updateCaption();
             return qsContinue;
         }
-        return SaveTaskAs() ? qsContinue : qsCancel;
+        return SaveTaskAs(false) ? qsContinue : qsCancel;
     }
     if (r == mrNo) {
         if (Editor.CaptType == ctBuTask && !name.isEmpty()) {
@@ -869,12 +880,12 @@ void TBackupForm::SaveTaskItemClick()
         return;
     const QString name = Editor.Task.ActTaskName;
     if (Editor.CaptType != ctBuTask || name.isEmpty()) {
-        SaveTaskAs();
+        SaveTaskAs(false);
         return;
     }
     if (FileExists(name) && (FileGetAttr(name, true) & faReadOnly)) {
         InfoDialogAt(processPos(), rsReadOnlyTask());
-        SaveTaskAs();
+        SaveTaskAs(true);
         return;
     }
     if (!checkTaskPassword())
@@ -887,10 +898,55 @@ void TBackupForm::SaveTaskItemClick()
     updateCaption();
 }
 
-void TBackupForm::SaveTaskAsItemClick() { SaveTaskAs(); }
+void TBackupForm::SaveTaskAsItemClick() { SaveTaskAs(true); }
 
-bool TBackupForm::SaveTaskAs()
+int TBackupForm::AskFixedPasswordHandling()
 {
+    const TTaskSettings &s = Editor.Settings();
+    if (!s.FixPwd || s.CryptPwd.isEmpty())
+        return 0;
+    return ShowSelectDialogAt(sbSaveTaskAs->mapToGlobal(QPoint(sbSaveTaskAs->width(), sbSaveTaskAs->height())),
+                              TaskEditorConsts::rsBackupTask() + QStringLiteral(": ") + ExtractFileName(Editor.Task.ActTaskName),
+                              rsFixedPwdQuestion(), mtConfirmation, {},
+                              TButtonArray{rsRetain(), rsEdit(), rsClear()});
+}
+
+bool TBackupForm::applyFixedPasswordHandling(int answer)
+{
+    TTaskSettings &s = Editor.Settings();
+    if (answer == 1) {
+        QByteArray typed;
+        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), typed, GlobalSettings.OtherSettings.MinPwdLength))
+            return true; // not confirmed: the password stays
+        s.SetCryptPwd(QString::fromUtf8(typed));
+        typed.fill('\0');
+        Editor.SetEditStatus(esChanged);
+    } else if (answer == 2) {
+        s.CryptPwd.clear();
+        s.FixPwd = false;
+        Editor.SetEditStatus(esChanged);
+    }
+    return true;
+}
+
+void TBackupForm::retargetAutomaticBackups(const QString &oldName, const QString &newName)
+{
+    if (!MainWindowLinks().AutoTasksOf || !MainWindowLinks().RetargetAutoTask || oldName.isEmpty())
+        return;
+    const QList<int> numbers = MainWindowLinks().AutoTasksOf(oldName);
+    if (numbers.isEmpty())
+        return;
+    if (!Confirm(AutoTaskReplaceQuestion(oldName, numbers, newName)))
+        return;
+    for (const int n : numbers)
+        MainWindowLinks().RetargetAutoTask(n, newName);
+}
+
+bool TBackupForm::SaveTaskAs(bool AskFixedPassword)
+{
+    const int fixed = AskFixedPassword ? AskFixedPasswordHandling() : 0;
+    if (fixed < 0)
+        return false;
     if (!checkTask(TaskCheckConsts::rsSaveQuestion()))
         return false;
     const QString current = Editor.Task.ActTaskName;
@@ -902,11 +958,15 @@ bool TBackupForm::SaveTaskAs()
         return false;
     if (GetExt(name).isEmpty())
         name += QStringLiteral(".buj");
+    applyFixedPasswordHandling(fixed);
     if (Editor.CaptType == ctBuTask && name.compare(current, Qt::CaseInsensitive) == 0) {
         if (!checkTaskPassword())
             return false;
-    } else
+    } else {
+        if (Editor.CaptType == ctBuTask)
+            retargetAutomaticBackups(current, name);
         Editor.Settings().TaskPwd.clear(); // a task saved under a new name has no task password
+    }
     if (!Editor.SaveTaskUnderName(name)) {
         ErrorBox(rsSaveFailedKept());
         return false;
@@ -1094,6 +1154,12 @@ void TBackupForm::StoreSettings()
 }
 
 // ---- entry points --------------------------------------------------------------------------
+
+TMainWindowLinks &MainWindowLinks()
+{
+    static TMainWindowLinks links;
+    return links;
+}
 
 QString EditBackupTask(const QString &TaskFile, TTaskWindowSettings *Settings, QWidget *Parent)
 {

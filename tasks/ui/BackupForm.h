@@ -86,7 +86,11 @@ public:
     bool OpenTaskFile(const QString &FileName);
     void SaveTaskItemClick();
     void SaveTaskAsItemClick();
-    bool SaveTaskAs();
+    // ask: the fixed-password question first (the "Save as" command; not when a save falls back
+    // to it).
+    bool SaveTaskAs(bool AskFixedPassword = true);
+    // 0 retain, 1 edit, 2 clear the task's fixed encryption password; negative: cancelled.
+    int AskFixedPasswordHandling();
     void ImportItemClick();
     void ExportItemClick();
     void ResetCountItemClick();
@@ -140,6 +144,9 @@ private:
     void destChanged();
     bool checkTask(const QString &Suffix);
     bool checkTaskPassword();
+    bool applyFixedPasswordHandling(int answer);
+    // Offers the automatic backups that ran the old task file to the new one.
+    void retargetAutomaticBackups(const QString &oldName, const QString &newName);
     QPoint processPos() const;
     QString dialogFolder() const;
     void showSourcePages();
@@ -149,6 +156,17 @@ private:
     bool m_filling = false;
     bool m_firstShow = true;
 };
+
+// What the task window asks of the main window; the main window fills it, without one the
+// functions stay empty and the window goes without.
+struct TMainWindowLinks
+{
+    // The 1-based numbers of the automatic backups that run a task file.
+    std::function<QList<int>(const QString &taskFile)> AutoTasksOf;
+    // An automatic backup runs another task file from now on.
+    std::function<void(int number, const QString &taskFile)> RetargetAutoTask;
+};
+TMainWindowLinks &MainWindowLinks();
 
 // Opens the task window on a task file (empty: a new task) and returns when it is closed: the
 // task file saved last, empty when nothing was saved. Settings may be null.

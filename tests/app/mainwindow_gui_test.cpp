@@ -5,6 +5,7 @@
 #include "app/EngineRunService.h"
 #include "app/MainForm.h"
 #include "app/TrayIcons.h"
+#include "tasks/ui/BackupForm.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/FileUtils.h"
@@ -179,6 +180,31 @@ TEST_F(MainWindow, EditAndNewOpenTheTaskWindow)
         EXPECT_EQ(title, QStringLiteral("BackupForm")) << b->objectName().toStdString();
         EXPECT_EQ(list()->count(), before);
     }
+}
+
+// The task window reaches the main window's automatic backups while it is open: a task saved
+// under a new name takes its automatic backups along, and the configuration keeps them.
+TEST_F(MainWindow, TaskWindowMovesAutomaticBackupsToATaskSavedUnderANewName)
+{
+    writeIni("TaskCount=2\r\n[AutoTask0]\r\nName=C:\\Tasks\\a.buj\r\nMode=3\r\n"
+             "[AutoTask1]\r\nName=C:\\Tasks\\b.buj\r\nMode=3\r\n");
+    open();
+    QList<int> found;
+    ModalDriver d;
+    d.step([&found](QWidget *) {
+         found = MainWindowLinks().AutoTasksOf(QStringLiteral("c:\\tasks\\A.BUJ"));
+         MainWindowLinks().RetargetAutoTask(1, QStringLiteral("C:\\Tasks\\renamed.buj"));
+     })
+        .key(Qt::Key_Escape);
+    form->EditBackupTask(QStringLiteral("C:\\Tasks\\a.buj"));
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(found, QList<int>({1}));
+    EXPECT_FALSE(MainWindowLinks().AutoTasksOf); // only while the task window is open
+    TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("AutoTask0"), QStringLiteral("Name"), QString()),
+              QStringLiteral("C:\\Tasks\\renamed.buj"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("AutoTask1"), QStringLiteral("Name"), QString()),
+              QStringLiteral("C:\\Tasks\\b.buj"));
 }
 
 TEST_F(MainWindow, StartsTheSelectedTaskThroughTheController)

@@ -12,6 +12,7 @@
 #include "ui/Timer.h"
 
 #include "support/ProgramRun.h"
+#include "foundation/BuConsts.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
@@ -293,6 +294,124 @@ TEST_F(TaskWindow, SaveAsRetargetsTheWindow)
     TTaskFile t;
     ASSERT_TRUE(t.LoadTaskFile(saveName, true, iaNone));
     EXPECT_EQ(t.Sources.Count(), 4);
+}
+
+TEST_F(TaskWindow, SaveAsAsksWhatBecomesOfAFixedPassword)
+{
+    auto form = Open();
+    BuildTask(form.get());
+    saveName = QStringLiteral("C:\\Tasks\\first.buj");
+    clickButton(form.get(), "sbSaveTask");
+    TTaskSettings &s = form->Editor.Settings();
+    const auto arm = [&s] {
+        s.Encrypt = true;
+        s.FixPwd = true;
+        s.SetCryptPwd(QStringLiteral("secret one"));
+    };
+    arm();
+    QString title;
+    // closing the question ends the save
+    {
+        ModalDriver d;
+        d.step([&title](QWidget *w) { title = w->windowTitle(); }).key(Qt::Key_Escape);
+        saveName = QStringLiteral("C:\\Tasks\\cancelled.buj");
+        clickButton(form.get(), "sbSaveTaskAs");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(title, QStringLiteral("Backup task: first.buj"));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\Tasks\\cancelled.buj")));
+    // retain
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("Retain"));
+        saveName = QStringLiteral("C:\\Tasks\\retained.buj");
+        clickButton(form.get(), "sbSaveTaskAs");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_TRUE(s.FixPwd);
+    EXPECT_EQ(s.CryptPwd, QStringLiteral("secret one"));
+    // edit: the new password is stored with the new file
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("Edit")).stepNew([](QWidget *w) {
+            child<QLineEdit>(w, "edtPwd")->setText(QStringLiteral("secret two"));
+            child<QLineEdit>(w, "edtRepPwd")->setText(QStringLiteral("secret two"));
+            clickButton(w, "OKBtn");
+        });
+        saveName = QStringLiteral("C:\\Tasks\\edited.buj");
+        clickButton(form.get(), "sbSaveTaskAs");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(s.CryptPwd, QStringLiteral("secret two"));
+    {
+        TTaskFile t;
+        ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\edited.buj"), true, iaNone));
+        EXPECT_TRUE(t.Settings.FixPwd);
+        EXPECT_EQ(t.Settings.CryptPwd, QStringLiteral("secret two"));
+    }
+    // clear
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("Clear"));
+        saveName = QStringLiteral("C:\\Tasks\\cleared.buj");
+        clickButton(form.get(), "sbSaveTaskAs");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_FALSE(s.FixPwd);
+    EXPECT_TRUE(s.CryptPwd.isEmpty());
+    TTaskFile t;
+    ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\cleared.buj"), true, iaNone));
+    EXPECT_FALSE(t.Settings.FixPwd);
+    EXPECT_TRUE(t.Settings.CryptPwd.isEmpty());
+}
+
+TEST_F(TaskWindow, SaveAsOffersTheAutomaticBackupsOfTheOldFileToTheNewOne)
+{
+    QList<std::pair<int, QString>> moved;
+    QStringList asked;
+    MainWindowLinks().AutoTasksOf = [&asked](const QString &file) {
+        asked << file;
+        return file.endsWith(QStringLiteral("first.buj"), Qt::CaseInsensitive) ? QList<int>{2, 5} : QList<int>{};
+    };
+    MainWindowLinks().RetargetAutoTask = [&moved](int n, const QString &file) { moved.append({n, file}); };
+    const QString oldTaskFolder = TaskFolder;
+    TaskFolder = QStringLiteral("C:\\Tasks\\"); // the question names files relative to it
+    auto form = Open();
+    BuildTask(form.get());
+    saveName = QStringLiteral("C:\\Tasks\\first.buj");
+    clickButton(form.get(), "sbSaveTask"); // a new task has no automatic backups to ask about
+    EXPECT_TRUE(asked.isEmpty());
+    QString question;
+    {
+        ModalDriver d;
+        d.step([&question](QWidget *w) {
+             for (QLabel *l : w->findChildren<QLabel *>())
+                 question += l->text();
+         })
+            .step(answer(mrNo));
+        saveName = QStringLiteral("C:\\Tasks\\second.buj");
+        clickButton(form.get(), "sbSaveTaskAs");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_TRUE(question.contains(QStringLiteral("The task \"first.buj\" is used for automatic backup 2,5.")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("\"second.buj\"")));
+    EXPECT_TRUE(moved.isEmpty()); // "No" keeps them; the file is saved all the same
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\Tasks\\second.buj")));
+    // from the first file again, "Yes" moves both
+    form->Editor.Task.ActTaskName = QStringLiteral("C:\\Tasks\\first.buj");
+    {
+        ModalDriver d;
+        d.step(answer(mrYes));
+        saveName = QStringLiteral("C:\\Tasks\\third.buj");
+        clickButton(form.get(), "sbSaveTaskAs");
+        EXPECT_TRUE(d.done());
+    }
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_EQ(moved[0], std::make_pair(2, QStringLiteral("C:\\Tasks\\third.buj")));
+    EXPECT_EQ(moved[1], std::make_pair(5, QStringLiteral("C:\\Tasks\\third.buj")));
+    MainWindowLinks() = TMainWindowLinks();
+    TaskFolder = oldTaskFolder;
 }
 
 TEST_F(TaskWindow, DropFromAFileManagerAndGreyEntries)
