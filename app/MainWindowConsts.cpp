@@ -86,9 +86,6 @@ QString rsTasksHaveSchedules()
 {
     return gtx("The following selected backup tasks have associated time schedules\r\nand cannot be deleted:\r\n");
 }
-QString rsRestoreTask() { return gtx("Restore task"); }
-QString rsCleanupTask() { return gtx("Cleanup task"); }
-QString rsVerifyTask() { return gtx("Verify task"); }
 QString rsFileKind() { return gtx("File"); }
 QString rsDeleteOpenedTask() { return gtx("Delete currently opened %s:\r\n\"%s\"?"); }
 QString rsDeleteTaskFile() { return gtx("Delete %s\r\n\"%s\"?"); }

@@ -9,6 +9,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/LogNames.h"
 #include "foundation/LongPathUtils.h"
+#include "foundation/OrvConsts.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -319,9 +320,9 @@ QString TaskFileKindText(TTaskFileKind kind)
     using namespace MainWindowConsts;
     switch (kind) {
     case TTaskFileKind::Backup: return rsBackupTask();
-    case TTaskFileKind::Restore: return rsRestoreTask();
-    case TTaskFileKind::Cleanup: return rsCleanupTask();
-    case TTaskFileKind::Verify: return rsVerifyTask();
+    case TTaskFileKind::Restore: return OrvConsts::rsRestoreTask();
+    case TTaskFileKind::Cleanup: return OrvConsts::rsCleanupTask();
+    case TTaskFileKind::Verify: return OrvConsts::rsVerifyTask();
     case TTaskFileKind::Other: break;
     }
     return rsFileKind();
