@@ -19,6 +19,8 @@ struct Walk
     const TExtensionList &Entry;
     const TPreviewContext &Ctx;
 
+    bool stopped() const { return Ctx.Stop && Ctx.Stop->load(std::memory_order_relaxed); }
+
     QString fileLine(const TFileInfo &f) const
     {
         const TDateTime t = Entry.TmPeriod.TmRef == trCreate ? f.CreationTime : f.DateTime;
@@ -63,6 +65,8 @@ struct Walk
             List.append({u'*' + shown, 0});
             int own = 0;
             for (const TFileInfo &f : listing.Files) {
+                if (stopped())
+                    return;
                 if (f.Name.compare(QLatin1String(LockFileName), Qt::CaseInsensitive) == 0)
                     continue;
                 QString ext;
@@ -85,8 +89,11 @@ struct Walk
         }
         if (!listed)
             return;
-        for (const TFileInfo &d : listing.Folders)
+        for (const TFileInfo &d : listing.Folders) {
+            if (stopped())
+                return;
             folder(BaseDir, SubDir.isEmpty() ? d.Name : SubDir + u'\\' + d.Name, LinkPath, Included, d.Attr);
+        }
     }
 };
 

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 struct TPreviewLine
@@ -40,6 +41,8 @@ struct TPreviewContext
     std::function<void()> ProcessMessages;
     // Size text of a file (SizeText when empty).
     std::function<QString(qint64)> SizeText;
+    // Set from another thread to end the walk at once (the list is then incomplete).
+    const std::atomic_bool *Stop = nullptr;
 };
 
 // One folder and what lies below it. Start with BaseDir = Entry.SPath, SubDir and LinkPath
