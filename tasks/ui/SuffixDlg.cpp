@@ -139,13 +139,13 @@ void TSuffixDialog::RootDateClick()
 
 void TSuffixDialog::CountsChanged()
 {
-    const qint64 max = reMaxHist->StoredValue();
+    const qint64 max = reMaxHist->Value();
     const bool filesOn = !gbFiles->isHidden() && gbFiles->isEnabled();
     const bool single = max == 1 && filesOn;
     btBDate->setEnabled(single);
     btBTime->setEnabled(single);
     btFDate->setEnabled(single && m_options == boDefault);
-    const bool minOn = (max != 1 || !filesOn) && reAge->StoredValue() > 0;
+    const bool minOn = (max != 1 || !filesOn) && reAge->Value() > 0;
     reMinHist->setEnabled(minOn);
     laMinHist->setEnabled(minOn);
     if (max > 1 && edtSuffix->text().isEmpty())
