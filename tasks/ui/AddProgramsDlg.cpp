@@ -105,14 +105,20 @@ void TAddProgramsDialog::build(TProgControls &c, bool before, int y)
     c.edCmdList->setPlaceholderText(gtx("Recently used command lines"));
     SetHint(c.edCmdList, gtx("Recently used command lines"));
     SetBounds(c.edCmdList, 10, 52, 524, 23);
-    c.rbWp = Radio(g, before ? "rbPreWp" : "rbPostWp", gtx("&Wait until program terminates"), 10, 84, 260);
-    c.rbWt = Radio(g, before ? "rbPreWt" : "rbPostWt", gtx("&Do not wait more than"), 10, 110, 170);
+    // the two groups carry the same captions with accelerators of their own
+    c.rbWp = Radio(g, before ? "rbPreWp" : "rbPostWp",
+                   before ? gtx("&Wait until program terminates") : gtx("Wait until program term&inates"), 10, 84, 260);
+    c.rbWt = Radio(g, before ? "rbPreWt" : "rbPostWt", before ? gtx("&Do not wait more than") : gtx("Do not wait more t&han"),
+                   10, 110, 170);
     c.reTm = Range(g, before ? "rePreTm" : "rePostTm", 1, MaxExternalProgWait, 184, 108, 70, &c.udTm);
     Label(g, before ? "laPreS" : "laPostS", QStringLiteral("s"), 258, 111, 20);
-    c.cbIgnore = Check(g, before ? "cbPreIgnore" : "cbPostIgnore", gtx("Ignore &timeout"), 290, 84, 244);
-    c.cbAdmin = Check(g, before ? "cbPreAdmin" : "cbPostAdmin", gtx("Prompt to run as ad&ministrator"), 290, 110, 244);
-    c.cbConsole =
-        Check(g, before ? "cbPreConsole" : "cbPostConsole", gtx("Show &console output if available"), 290, 136, 244);
+    c.cbIgnore = Check(g, before ? "cbPreIgnore" : "cbPostIgnore", before ? gtx("Ignore &timeout") : gtx("Ignore time&out"),
+                       290, 84, 244);
+    c.cbAdmin = Check(g, before ? "cbPreAdmin" : "cbPostAdmin",
+                      before ? gtx("Prompt to run as ad&ministrator") : gtx("Prompt to run as administrato&r"), 290, 110, 244);
+    c.cbConsole = Check(g, before ? "cbPreConsole" : "cbPostConsole",
+                        before ? gtx("Show &console output if available") : gtx("Show console output if a&vailable"), 290,
+                        136, 244);
 
     if (before) {
         auto *l = Label(g, "laErrorLevel", gtx("Cancel backup if returned &errorcode is equal to or greater than"), 10,
@@ -121,9 +127,9 @@ void TAddProgramsDialog::build(TProgControls &c, bool before, int y)
         l->setBuddy(reErrorLevel);
     } else {
         Label(g, "laConditions", gtx("Do not run this program if "), 10, 162, 400);
-        cbCancel = Check(g, "cbCancel", gtx("backup was can&celed by user"), 20, 182, 250);
-        cbError = Check(g, "cbError", gtx("backup had e&rrors"), 290, 182, 244);
-        cbIdle = Check(g, "cbIdle", gtx("no files had to be backed &up"), 20, 204, 250);
+        cbCancel = Check(g, "cbCancel", gtx("backup was canceled b&y user"), 20, 182, 250);
+        cbError = Check(g, "cbError", gtx("backup had error&s"), 290, 182, 244);
+        cbIdle = Check(g, "cbIdle", gtx("no files had to be backed u&p"), 20, 204, 250);
         cbPostErrorLevel = Check(g, "cbPostErrorLevel", gtx("I&gnore returned errorcode"), 290, 204, 244);
     }
     c.reTm->SetValue(5);

@@ -235,12 +235,12 @@ TSyncSuffixDialog::TSyncSuffixDialog(QWidget *parent) : TForm(parent)
     edPrefix1 = Edit(gbDirs, "edPrefix1", 84, 22, 160);
     laPrefix1->setBuddy(edPrefix1);
     laDirSuffix = Label(gbDirs, "laDirSuffix", gtx("Suffi&x:"), 10, 55, 70);
-    edDirSuffix = Edit(gbDirs, "edDirSuffix", 84, 52, 160);
+    edDirSuffix = Edit(gbDirs, "edDirSuffix", 84, 52, 140);
     laDirSuffix->setBuddy(edDirSuffix);
-    btDirFDate = Button(gbDirs, "btDirFDate", gtx("Directory date"), gtx("Insert time stamp of the directory"), 250,
-                        51, 86);
-    btDirBDate = Button(gbDirs, "btDirBDate", gtx("Backup date"), gtx("Insert backup date"), 340, 51, 86);
-    btDirBTime = Button(gbDirs, "btDirBTime", gtx("Backup time"), gtx("Insert backup time"), 430, 51, 86);
+    btDirFDate = Button(gbDirs, "btDirFDate", gtx("Directory date"), gtx("Insert time stamp of the directory"), 230,
+                        51, 104);
+    btDirBDate = Button(gbDirs, "btDirBDate", gtx("Backup date"), gtx("Insert backup date"), 338, 51, 88);
+    btDirBTime = Button(gbDirs, "btDirBTime", gtx("Backup time"), gtx("Insert backup time"), 430, 51, 88);
     OkCancel(this, OKBtn, CancelBtn, 540, 294);
 
     for (QRadioButton *r : {Loc.rbNone, Loc.rbSubDir, Loc.rbSepDir, Loc.rbRootDir})
