@@ -1,4 +1,7 @@
 #include "BackupForm.h"
+#include "FilterDlg.h"
+#include "PreviewDlg.h"
+#include "SelectFilesDlg.h"
 
 #include "tasks/SelectionText.h"
 #include "tasks/SourceScan.h"
@@ -206,6 +209,7 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     btnUpdate = Button(tsSubDir, "btnUpdate", Gs("Update view"), Gs("Update view"), 8, 36, 120);
     FilterBtn = Button(tsFiles, "FilterBtn", Gs("Edit filename filter..."), Gs("Edit filename filter"), 8, 8, 180);
     FilterBtn->setEnabled(false);
+    connect(FilterBtn, &QPushButton::clicked, this, [this] { FilterBtnClick(); });
     for (QWidget *p : {tsSubDir, tsFiles, tsTypes}) {
         auto *l = new QLabel(rsLaterVersion(), p);
         l->setWordWrap(true);
@@ -502,6 +506,7 @@ void TBackupForm::updateButtons()
     SortBtn->setEnabled(n > 0);
     ExportItem->setEnabled(n > 0);
     const bool files = sel >= 0 && sel < n && Editor.Sources()[sel].SubDirMode == sdmFiles;
+    FilterBtn->setEnabled(sel >= 0 && sel < n);
     pcSelection->setTabVisible(pcSelection->indexOf(tsTypes), !files);
 }
 
@@ -1109,8 +1114,11 @@ void TBackupForm::KeyDown(QKeyEvent *event)
             pcTools->setCurrentWidget(tsFTypes);
         }
         break;
-    case TTaskKey::ApplyDirMasks:
     case TTaskKey::BackupPreview:
+        accept();
+        BackupPreviewClick();
+        return;
+    case TTaskKey::ApplyDirMasks:
     case TTaskKey::EditDirMasks:
         pcMain->setCurrentWidget(tsDirectories);
         pcSelection->setCurrentWidget(tsSubDir);
@@ -1124,6 +1132,42 @@ void TBackupForm::KeyDown(QKeyEvent *event)
 }
 
 bool TBackupForm::CloseQuery() { return QuerySaveChanges() < qsCancel; }
+
+void TBackupForm::FilterBtnClick()
+{
+    const int sel = Editor.Selected;
+    if (sel < 0 || sel >= Editor.Sources().Count())
+        return;
+    TExtensionList &e = Editor.Sources()[sel];
+    const bool ok = e.SubDirMode == sdmFiles
+                        ? ShowSelectFilesDialog(e.SPath, e.FFilter)
+                        : ShowFilterDialog(Gs("Filter for filenames"), Gs("Backup files"), true, true, e.FFilter);
+    if (!ok)
+        return;
+    Editor.Scanner.ScanSourceEntry(e, true);
+    if (QListWidgetItem *item = SelectedDirBox->currentItem())
+        item->setText(itemText(e, true));
+    Editor.Changed();
+    updateTotals();
+}
+
+void TBackupForm::BackupPreviewClick()
+{
+    const int sel = Editor.Selected;
+    if (sel < 0 || sel >= Editor.Sources().Count())
+        return;
+    const TTaskSettings &s = Editor.Task.Settings;
+    TPreviewContext ctx;
+    ctx.Times = Editor.Scanner.Times;
+    ctx.Times.Heute = Today();
+    ctx.UseJunctions = s.UseJunctions;
+    ctx.UseArchive = s.UseArchive;
+    ctx.ArchiveOnly = s.ArchiveOnly;
+    ctx.ClearDest = s.ClearDest;
+    ctx.DestMode = s.DestMode;
+    const bool archiveMode = !(s.DestMode.IsZip() && !s.UseArchive);
+    PreviewSelection(Gs("Preview of files to be backed up"), Editor.Sources()[sel], ctx, false, archiveMode, true);
+}
 
 void TBackupForm::closeEvent(QCloseEvent *event)
 {

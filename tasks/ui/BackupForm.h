@@ -102,6 +102,10 @@ public:
     void DownBtnClick();
     void SortBtnClick();
     void btnDirClick();
+    // The name filter of the selected entry (its single files for a files entry), and the
+    // preview of the files the selected entry backs up (Ctrl+Shift+B).
+    void FilterBtnClick();
+    void BackupPreviewClick();
     void UpdateSourceStates();
     // Files and folders dropped (Windows paths).
     void DropPaths(const QStringList &Paths);

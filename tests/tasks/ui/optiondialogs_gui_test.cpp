@@ -3,6 +3,7 @@
 // keeps the dialog open with its message. The selection preview is compared with what a run of the
 // real orvane copies, on a tree of a few thousand files.
 #include "tasks/ui/AddProgramsDlg.h"
+#include "tasks/ui/BackupForm.h"
 #include "tasks/ui/FilterDlg.h"
 #include "tasks/ui/LogDlg.h"
 #include "tasks/ui/PreviewDlg.h"
@@ -83,6 +84,7 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         IniName = savedIni;
+        SetFilterDialogIni(QString(), QString());
         GlobalSettings.SecCopySettings = savedSec;
     }
     orvtest::TempDir dir;
@@ -569,8 +571,19 @@ namespace {
 class PreviewAgainstRun : public ::testing::Test
 {
 protected:
-    void TearDown() override { orvtest::closeLeftoverWindows(); }
+    void SetUp() override
+    {
+        savedIni = IniName;
+        IniName = dir.file(QStringLiteral("orvane.ini"));
+    }
+    void TearDown() override
+    {
+        orvtest::closeLeftoverWindows();
+        IniName = savedIni;
+    }
     orvtest::TempDrives drives;
+    orvtest::TempDir dir;
+    QString savedIni;
 };
 
 } // namespace
@@ -620,7 +633,6 @@ TEST_F(PreviewAgainstRun, PreviewListsWhatTheRunCopies)
     EXPECT_EQ(count, previewed.size());
     EXPECT_GT(count, 1500);
 
-    orvtest::TempDir dir;
     const orvtest::ProgramResult r =
         orvtest::ProgramRun()
             .args(QStringList{QStringLiteral("/force")} +
@@ -671,4 +683,47 @@ TEST_F(PreviewAgainstRun, CancelEndsTheScan)
     EXPECT_TRUE(d.done());
     EXPECT_EQ(files, 1); // the walk stopped behind the file it was in
     EXPECT_TRUE(list.isEmpty());
+}
+
+// The task window opens the filter dialog on the selected entry's name filter and the preview of
+// the files the entry backs up (Ctrl+Shift+B).
+TEST_F(PreviewAgainstRun, TaskWindowOpensFilterAndPreview)
+{
+    for (const char *f : {"C:\\data\\a.txt", "C:\\data\\b.doc", "C:\\data\\sub\\c.txt"})
+        drives.write(QLatin1String(f), "x");
+    TBackupForm form;
+    form.PickFolder = [](const QString &, const QString &) { return QStringLiteral("C:\\data"); };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    click(&form, "btFolder");
+    ASSERT_EQ(form.Editor.Sources().Count(), 1);
+    ASSERT_TRUE(form.FilterBtn->isEnabled());
+
+    ModalDriver d;
+    d.step([](QWidget *w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Filter for filenames"));
+        click(w, "IncMaskBtn");
+        child<QComboBox>(w, "cbFilter")->setEditText(QStringLiteral("*.txt"));
+        ok(w);
+    });
+    form.FilterBtn->click();
+    EXPECT_TRUE(d.done());
+    const TExtensionList &e = form.Editor.Sources()[0];
+    EXPECT_EQ(e.FFilter.Mode(), fmInclude);
+    EXPECT_EQ(e.FFilter.Filter(), QStringLiteral("*.txt"));
+    EXPECT_EQ(form.Editor.EditStatus(), esChanged);
+
+    int rows = -1;
+    ModalDriver d2;
+    d2.step([&rows](QWidget *w) {
+        auto *dlg = static_cast<TShowFilePreview *>(w);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Preview of files to be backed up"));
+        rows = dlg->Model->rowCount();
+        ok(w);
+    });
+    QTest::keyClick(&form, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(d2.done());
+    EXPECT_EQ(rows, 4); // ".\", a.txt, ".\sub", c.txt
+    form.Editor.SetEditStatus(esSaved);
+    form.close();
 }
