@@ -10,10 +10,12 @@
 #include "foundation/PathUtils.h"
 #include "foundation/WinShell.h"
 #include "platform/WinPath.h"
+#include "ui/EditHistListDlg.h"
 #include "ui/HistoryList.h"
 #include "ui/PlaceholderDlg.h"
 #include "ui/WinUtils.h"
 
+#include <QAction>
 #include <QFileDialog>
 
 using namespace optdlg;
@@ -151,6 +153,19 @@ void TAddProgramsDialog::build(TProgControls &c, bool before, int y)
             return;
         pc->edCommand->insert(ph);
         pc->edCommand->setFocus();
+    });
+    // "Edit list ..." on the history: remove, change and reorder its entries
+    auto *editList = new QAction(gtx("Edit list ..."), c.edCmdList);
+    editList->setObjectName(before ? QStringLiteral("actEditPreList") : QStringLiteral("actEditPostList"));
+    c.edCmdList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    c.edCmdList->addAction(editList);
+    connect(editList, &QAction::triggered, this, [this, pc] {
+        QStringList list = pc->edCmdList->HistoryList()->Strings();
+        if (EditHistoryList(pc->edCmdList->mapToGlobal(QPoint(0, pc->edCmdList->height())), windowTitle(),
+                            pc->gb->Caption().remove(u'&'), list)) {
+            pc->edCmdList->AssignList(list);
+            pc->edCmdList->setCurrentIndex(-1);
+        }
     });
     connect(c.edCmdList, &QComboBox::activated, this,
             [this, pc, before](int index) { HistoryPicked(before, pc->edCmdList->itemText(index)); });

@@ -96,8 +96,9 @@ bool TSelectFilesDialog::Execute(const QPoint &Pos, const QString &Dir, TTextFil
     for (const TFileInfo &f : listing.Files)
         FileListBox->addItem(f.Name);
     cbInvert->setChecked(Filter.Mode() == fmExclude);
+    // the match-all text of an empty filter names no file
     for (const QString &part : Filter.Filter().split(u'|'))
-        if (!part.isEmpty())
+        if (!part.isEmpty() && part != QLatin1String("*") && part != QLatin1String("*.*"))
             lbFiles->addItem(part);
     if (ShowModal() != mrOk)
         return false;

@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -140,11 +141,23 @@ TEST_F(OptionDialogs, ExternalProgramsWaitRoundTripAndSwitches)
     TMemIniFile ini(IniName);
     EXPECT_EQ(ini.ReadString(QStringLiteral("PreCommands"), QStringLiteral("History0"), QString()),
               QStringLiteral("C:\\My Tools\\pre.cmd"));
-    // and is quoted again when picked from the list
+    // and is quoted again when picked from the list; "Edit list ..." edits the history
     ModalDriver d2;
     d2.step([](QWidget *w) {
+          auto *dlg = static_cast<TAddProgramsDialog *>(w);
+          ASSERT_GE(dlg->Pre.edCmdList->count(), 1);
+          child<QAction>(w, "actEditPreList")->trigger();
+      })
+        .stepNew([](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>();
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->count(), 1);
+            for (TButton *b : w->findChildren<TButton *>())
+                if (b->isVisible() && b->ModalResult() == mrCancel)
+                    b->click();
+        })
+        .stepNew([](QWidget *w) {
         auto *dlg = static_cast<TAddProgramsDialog *>(w);
-        ASSERT_GE(dlg->Pre.edCmdList->count(), 1);
         EXPECT_TRUE(checked(w, "cbEncrypt"));
         dlg->HistoryPicked(true, dlg->Pre.edCmdList->itemText(0));
         EXPECT_EQ(dlg->Pre.edCommand->text(), QStringLiteral("\"C:\\My Tools\\pre.cmd\""));
@@ -354,6 +367,15 @@ TEST_F(OptionDialogs, SelectFilesListsEachNameOnce)
     ASSERT_TRUE(ShowSelectFilesDialog(QStringLiteral("C:\\pick"), f));
     EXPECT_EQ(f.Mode(), fmExclude);
     EXPECT_EQ(f.Filter().split(u'|').size(), 3);
+
+    // an empty filter opens with nothing selected
+    TTextFilter empty(true, true);
+    ModalDriver d0;
+    d0.step([](QWidget *w) {
+        EXPECT_EQ(child<QListWidget>(w, "lbFiles")->count(), 0);
+        cancel(w);
+    });
+    EXPECT_FALSE(ShowSelectFilesDialog(QStringLiteral("C:\\pick"), empty));
 
     // Cancel keeps the filter
     const QString before = f.Filter();
