@@ -82,6 +82,7 @@ TShowFilePreview::TShowFilePreview(const TPreviewList &List, QWidget *parent) : 
     SetBorderStyle(TFormBorderStyle::bsSizeable);
     SetClientSize(620, 460);
     setMinimumSize(480, 320);
+    SetPosition(TPosition::poScreenCenter);
     const TAnchors topWide = TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight;
     const TAnchors bottomLeft = TAnchors(TAnchorKind::akLeft) | TAnchorKind::akBottom;
 
@@ -164,10 +165,10 @@ void TShowFilePreview::Init(const QString &IniFile)
     const int h = ini.ReadInteger(kPreview, QStringLiteral("Height"), ClientHeight());
     const int w = ini.ReadInteger(kPreview, QStringLiteral("Width"), ClientWidth());
     SetClientSize(qMax(w, minimumWidth()), qMax(h, minimumHeight()));
-    if (ini.ValueExists(kPreview, QStringLiteral("Top")))
+    if (ini.ValueExists(kPreview, QStringLiteral("Top"))) {
+        SetPosition(TPosition::poDesigned);
         SetLeftTop(left, top);
-    else
-        SetPosition(TPosition::poScreenCenter);
+    }
 }
 
 void TShowFilePreview::resizeEvent(QResizeEvent *event)
