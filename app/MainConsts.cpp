@@ -15,6 +15,12 @@ QString rsCatchUpQuestion() { return gtx("%s\r\nStart time: %s\r\nDo you want to
 QString rsErrorStartingOrvane() { return gtx("Error on starting Orvane: %s"); }
 QString rsErrorShuttingDown() { return gtx("Error on shutting down or logging off!\r\n%s"); }
 QString rsErrorSuspending() { return gtx("Error on suspending system!\r\n%s"); }
+QString rsStartingProgram() { return gtx("Starting Orvane"); }
+QString rsStartingBatch() { return gtx("Starting batch processing"); }
+QString rsHandedOverWithoutWindow()
+{
+    return gtx("The task file \"%s\" was handed over, but this program runs without a window.");
+}
 QString rsEditorAlreadyOpen() { return gtx("The editor window is already opened for another task!"); }
 QString rsInterruptingSession()
 {

@@ -13,6 +13,9 @@ QString rsCatchUpQuestion();    // "%s\r\nStart time: %s\r\nDo you want to catch
 QString rsErrorStartingOrvane(); // "Error on starting Orvane: %s"
 QString rsErrorShuttingDown();   // "Error on shutting down or logging off!\r\n%s"
 QString rsErrorSuspending();     // "Error on suspending system!\r\n%s"
+QString rsStartingProgram();    // "Starting Orvane"
+QString rsStartingBatch();      // "Starting batch processing"
+QString rsHandedOverWithoutWindow(); // "The task file \"%s\" was handed over, but this program runs without a window."
 QString rsEditorAlreadyOpen();   // "The editor window is already opened for another task!"
 // "is interrupting %s process to perform backups!\r\nThe %s will be continued automatically afterwards!"
 QString rsInterruptingSession();

@@ -1,4 +1,6 @@
 #include "MainForm.h"
+#include "InstanceManager.h"
+#include "StartDlg.h"
 #include "MainConsts.h"
 #include "MainWindowConsts.h"
 #include "TrayIcons.h"
@@ -1488,9 +1490,7 @@ void TBuMainForm::ShowLog(const QString &logFile) { ShowLogFile(logFile, true); 
 
 int TBuMainForm::ShowStartDialog(const QString &taskFile)
 {
-    // The start question comes with its own dialog; until then the task is shown in the window.
-    (void)taskFile;
-    return 7;
+    return ::ShowStartDialog(GetProgramTitle(), taskFile, &m_program->Config);
 }
 
 int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)

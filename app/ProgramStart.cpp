@@ -142,7 +142,11 @@ void TProgram::InitFolders(const TCmdLineContext &context)
 void TProgram::ProcessArguments(const QStringList &arguments, const TCmdLineContext &context)
 {
     QString argText;
+    // a second start that the start question told to run its backup here keeps only that flag
+    const bool runHere = (InstanceFlags & ifRunHere) != 0;
     InstanceFlags = GetCommandLineFlags(arguments, context, argText);
+    if (runHere)
+        InstanceFlags = ifRunHere;
     if (!CmdLineAllowed)
         return;
     TCmdLineContext c = context;
@@ -197,11 +201,16 @@ void TProgram::InitProgram()
     rc.SetExitCode(0, 0);
     if (!rc.NoSplash)
         rc.NoSplash = GlobalSettings.StartSettings.NoSplashScreen;
+    if (!rc.NoSplash && ShowSplash)
+        ShowSplash((InstanceFlags & (ifBatch | ifEnd)) != 0 ? MainConsts::rsStartingBatch()
+                                                             : MainConsts::rsStartingProgram());
 }
 
 bool TProgram::RunStartActions()
 {
     TRunControl &rc = Control;
+    if (CloseSplash)
+        CloseSplash();
     rc.BackupIsRunning = true;
     switch (rc.StartActionKind()) {
     case TStartAction::ShowLog: {
@@ -404,8 +413,11 @@ void TProgram::ReceiveCommandLine(int mode, const QString &file)
         rc.OpenTaskName = file;
         return;
     }
-    if (!Windows)
+    if (!Windows) {
+        // nothing here can show it: said where the program's messages go
+        report(SafeFormat(MainConsts::rsHandedOverWithoutWindow(), file));
         return;
+    }
     if (Windows->TaskWindowOpen()) {
         Windows->ErrorBox(MainConsts::rsEditorAlreadyOpen());
         return;

@@ -68,6 +68,12 @@ public:
     // The exit code of the process: the result code, 0 .. 6 as the runs set it.
     int ExitCode() const { return Control.ResultCode(); }
 
+    // The splash window of the start (message: "Starting Orvane" or "Starting batch
+    // processing"), shown at the end of InitProgram unless "nosplash" or the settings say
+    // otherwise, and closed when the start-up actions begin. None without windows.
+    std::function<void(const QString &message)> ShowSplash;
+    std::function<void()> CloseSplash;
+
     // Waits the start delay of a command-line run (seconds); tests replace it.
     std::function<void(int)> WaitSeconds;
 

@@ -1,7 +1,9 @@
 // Program body of orvane.
 #include "app/EngineRunService.h"
+#include "app/InstanceManager.h"
 #include "app/MainForm.h"
 #include "app/ProgramStart.h"
+#include "app/StartDlg.h"
 
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
@@ -35,7 +37,7 @@ void chooseOffscreenPlatform(int argc, char *argv[])
 
 // The program's work: the start actions of the command line, then, for a program that stays,
 // its event loop.
-int runProgram(QApplication &app)
+int runProgram(QApplication &app, TInstanceManager &instances)
 {
     // With a screen the main window exists (not shown yet) and owns the program body; an
     // unattended start has no windows.
@@ -46,6 +48,27 @@ int runProgram(QApplication &app)
     else
         headless = std::make_unique<TProgram>();
     TProgram &program = window ? window->Program() : *headless;
+    // a second start that the start question told to run its backup here
+    program.InstanceFlags = instances.InstanceFlags & ifRunHere;
+    // Messages of later starts of the user: a task file handed over, a call to the front.
+    instances.SetHandlers([&program](int mode, const QString &file) { program.ReceiveCommandLine(mode, file); },
+                          [&program, w = window.get()] {
+                              program.AppMinimized = false;
+                              if (!w)
+                                  return;
+                              if (!w->isVisible())
+                                  w->ShowMainWindow(TMainPage::Backup);
+                              w->BringToFront();
+                          });
+    std::unique_ptr<TStartScreen> splash;
+    if (window) {
+        program.ShowSplash = [&splash](const QString &message) {
+            splash = std::make_unique<TStartScreen>();
+            splash->ShowMsg(ProgramVersionText(3), NoticeText(), message);
+            QCoreApplication::processEvents();
+        };
+        program.CloseSplash = [&splash] { splash.reset(); };
+    }
     TEngineRunService runService(program.Control);
     program.Control.SetRunService(&runService);
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
@@ -114,5 +137,16 @@ int main(int argc, char *argv[])
     QString title, buildDate;
     InitVersionInfo(QStringLiteral("Orvane"), BuildVersion(), NoticeText(), 3, title, buildDate);
 
-    return runProgram(app);
+    // One interactive program per user: a second start hands its task file over or brings the
+    // running one to the front, and ends here.
+    TInstanceManager instances;
+    instances.AskStart = [](const QString &title, const QString &file) {
+        // without a screen nobody can answer: the start is cancelled
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            return int(sdCancel);
+        return ShowStartDialog(title, file);
+    };
+    if (!instances.Init(QApplication::arguments().mid(1), TCmdLineContext::System()))
+        return 0;
+    return runProgram(app, instances);
 }

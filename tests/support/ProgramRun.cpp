@@ -3,6 +3,8 @@
 #include "TempDrives.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include "OrvTestPaths.h"
 
@@ -107,6 +109,14 @@ bool ProgramRun::start()
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     e.remove(QStringLiteral("DISPLAY"));
     e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The marks of the single instance lie in the runtime folder: a run of its own, so that
+    // tests running side by side never take each other for the running program (a test that
+    // starts several programs of one user gives them one folder with env()).
+    if (!m_runtime) {
+        m_runtime = std::make_unique<QTemporaryDir>();
+        QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
     for (const QString &name : std::as_const(m_unset))
         e.remove(name);
     for (const auto &[name, value] : std::as_const(m_set))

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+class QTemporaryDir;
+
 namespace orvtest {
 
 class TempDrives;
@@ -100,6 +102,7 @@ private:
     int m_timeoutMs = DefaultTimeoutMs;
     bool m_started = false;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QTemporaryDir> m_runtime;
 };
 
 } // namespace orvtest
