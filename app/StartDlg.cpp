@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int MaxScheduleEntries = 16;
-constexpr int DialogWidth = 460;
+constexpr int DialogWidth = 480;
 
 QLabel *newLabel(QWidget *parent, const QString &name, const QString &text = QString())
 {
@@ -202,7 +202,7 @@ void TStartDialog::layoutFor(int noteLines)
     SetBounds(laBuSync, 12, y + 72, w, 20);
     SetBounds(laLastBuTime, 12, y + 94, w, 20);
     y += 126;
-    const int bw = 102, gap = 8;
+    const int bw = 108, gap = 8;
     int bx = DialogWidth - 12 - 4 * bw - 3 * gap;
     for (TButton *b : {btStart, btEdit, btControl, btCancel}) {
         SetBounds(b, bx, y, bw, 28);
