@@ -36,16 +36,30 @@ protected:
         return s;
     }
 
-    int run(const TRestoreSettings &s, KeptLog &log)
+    int run(const TRestoreSettings &s, KeptLog &log, TToolUi *ui = nullptr)
     {
         const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
         EXPECT_TRUE(SaveRestoreTask(task, s));
-        return RunRestoreTaskFile(ToolRequest(task), options(&log)).ExitCode;
+        return RunRestoreTaskFile(ToolRequest(task), options(&log, ui)).ExitCode;
     }
 
     QStringList restored() { return treeOf(host(QStringLiteral("C:\\Out"))).keys(); }
 
     bool started = false;
+};
+
+// Moves a folder of the backup away when the scan comes to it, after its parent listed it.
+class VanishingFolderUi : public FakeUi
+{
+public:
+    QString folder, from, to; // the folder as the scan names it (its end), host paths
+    void SetScanStatus(const QString &Line1, const QString &Line2) override
+    {
+        if (Line2.isEmpty() && !from.isEmpty() && (Line1.endsWith(folder) || Line1.endsWith(folder + u'\\'))) {
+            QDir().rename(from, to);
+            from.clear();
+        }
+    }
 };
 
 } // namespace
@@ -126,17 +140,42 @@ TEST_P(RestoreSources, StoredFormsAreReadFromTheirHeaders)
     EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\Out\\own.txt"))));
 }
 
-// Restored folders take the times of the backup's folders.
-TEST_P(RestoreSources, FoldersGetTheirTimes)
+// Restored folders take the times of the backup's folders; a destination folder that is a link
+// is never written through, neither its files nor its times.
+TEST_P(RestoreSources, FoldersGetTheirTimesButNeverThroughALink)
 {
     write(QStringLiteral("F:\\bak\\sub\\deep\\f.txt"), "f");
+    write(QStringLiteral("F:\\bak\\linked\\g.txt"), "g");
     setMTime(host(QStringLiteral("F:\\bak\\sub\\deep")), 1500000000);
     setMTime(host(QStringLiteral("F:\\bak\\sub")), 1510000000);
+    setMTime(host(QStringLiteral("F:\\bak\\linked")), 1520000000);
+    makeDir(QStringLiteral("C:\\Other"));
+    setMTime(host(QStringLiteral("C:\\Other")), 1400000000);
+    makeDir(QStringLiteral("C:\\Out"));
+    ASSERT_TRUE(QFile::link(host(QStringLiteral("C:\\Other")), host(QStringLiteral("C:\\Out\\linked"))));
     KeptLog log;
-    EXPECT_EQ(run(settings(), log), 0) << joined(log).toStdString();
+    EXPECT_EQ(run(settings(), log), 4) << joined(log).toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\sub\\deep\\f.txt")), QByteArray("f"));
     EXPECT_EQ(mtime(host(QStringLiteral("C:\\Out\\sub\\deep"))), 1500000000);
     EXPECT_EQ(mtime(host(QStringLiteral("C:\\Out\\sub"))), 1510000000);
+    EXPECT_TRUE(QDir(host(QStringLiteral("C:\\Other"))).isEmpty());
+    EXPECT_EQ(mtime(host(QStringLiteral("C:\\Other"))), 1400000000);
+}
+
+// A folder of the backup that cannot be read is an error of the run, never an empty folder.
+TEST_P(RestoreSources, FolderThatCannotBeReadIsAnError)
+{
+    write(QStringLiteral("F:\\bak\\a.txt"), "a");
+    write(QStringLiteral("F:\\bak\\sub\\b.txt"), "b");
+    VanishingFolderUi ui;
+    ui.folder = QStringLiteral("sub");
+    ui.from = host(QStringLiteral("F:\\bak\\sub"));
+    ui.to = host(QStringLiteral("F:\\bak\\moved"));
+    KeptLog log;
+    EXPECT_EQ(run(settings(), log, &ui), 4) << joined(log).toStdString();
+    EXPECT_TRUE(ui.from.isEmpty()) << "the folder was moved during the scan";
+    EXPECT_EQ(restored(), QStringList{QStringLiteral("a.txt")});
+    EXPECT_FALSE(log.Errors().isEmpty()) << joined(log).toStdString();
 }
 
 // Synchronisation: destination files that the backup no longer holds (in any stored form) are
