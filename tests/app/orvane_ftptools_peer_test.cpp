@@ -109,7 +109,7 @@ TEST_F(OrvaneFtpTools, BackupToFtpIsRestoredVerifiedAndCleanedUp)
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
-    restored.remove(QStringLiteral("$TimeStamp.orvu"));
+    EXPECT_FALSE(restored.contains(QStringLiteral("$TimeStamp.orvu"))); // the backup's, never restored
     EXPECT_EQ(restored, treeOf(drives.host(QStringLiteral("C:\\data"))));
 
     TVerifySettings v;
@@ -240,7 +240,6 @@ TEST_F(OrvaneFtpTools, SecurityCopiesOnTheServerAreRestoredAsOlderVersions)
         ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
         EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
         QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
-        restored.remove(QStringLiteral("$TimeStamp.orvu"));
         EXPECT_EQ(restored.keys(), QStringList{QStringLiteral("r.txt")});
         EXPECT_EQ(restored.value(QStringLiteral("r.txt")), c.want);
     }

@@ -120,6 +120,10 @@ TEST_P(RestoreSources, StoredFormsAreReadFromTheirHeaders)
     write(QStringLiteral("C:\\Data\\e.txt"), QByteArray("secret\n").repeated(30000), 1600000000);
     backup(Form::Gz, QStringLiteral("C:\\Data\\g.txt"), QStringLiteral("\\bak\\g.txt"));
     backup(Form::Enc, QStringLiteral("C:\\Data\\e.txt"), QStringLiteral("\\bak\\e.txt"));
+    // an encrypted zip copy: a server's copy is known by its ending only, its encryption when read
+    write(QStringLiteral("C:\\Data\\z.txt"), QByteArray("zipped\n").repeated(3000), 1600000000);
+    backup(Form::ZipAes, QStringLiteral("C:\\Data\\z.txt"), QStringLiteral("\\bak\\z.txt"));
+    setMTime(host(QStringLiteral("F:\\bak\\z.txt.zip")), 1600000000);
     // the stored files carry a later time than their sources (a location that keeps no times)
     for (const char *f : {"F:\\bak\\own.txt.gz", "F:\\bak\\g.txt.gz", "F:\\bak\\e.txt.enc"})
         setMTime(host(QLatin1String(f)), 1700000000);
@@ -128,9 +132,11 @@ TEST_P(RestoreSources, StoredFormsAreReadFromTheirHeaders)
     s.Date = UnixTimeToDateTime(1650000000);
     KeptLog log;
     EXPECT_EQ(run(s, log), 0) << joined(log).toStdString();
-    EXPECT_EQ(restored(), QStringList({QStringLiteral("e.txt"), QStringLiteral("g.txt")})) << joined(log).toStdString();
+    EXPECT_EQ(restored(), QStringList({QStringLiteral("e.txt"), QStringLiteral("g.txt"), QStringLiteral("z.txt")}))
+        << joined(log).toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\g.txt")), drives.read(QStringLiteral("C:\\Data\\g.txt")));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\e.txt")), drives.read(QStringLiteral("C:\\Data\\e.txt")));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\z.txt")), drives.read(QStringLiteral("C:\\Data\\z.txt")));
 
     // all ages: the user's own gzip file comes back under its stored name, unchanged
     s.AgeMode = 0;
