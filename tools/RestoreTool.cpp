@@ -178,6 +178,7 @@ TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
         }
         const TBuResult r = RunOverFtp(Settings.FtpParams, Interactive, Ftp,
                                        [&] { return RunFtpRestore(Interactive, Quiet, WaitTime); }, Message);
+        Settings.ClearDest = false; // for one run only
         m_decryption.reset();
         return r;
     }
