@@ -15,6 +15,15 @@
 #include "transfer/FtpThreads.h"
 #include "transfer/FtpUtils.h"
 #include "transfer/ZipUtils.h"
+#include "transfer/DecryptThread.h"
+#include "transfer/EncFile.h"
+#include "transfer/FileErrors.h"
+#include "transfer/GUnZipThread.h"
+#include "transfer/UnZipThread.h"
+#include "platform/WinPath.h"
+
+#include <QBuffer>
+#include <QFile>
 
 using namespace toolfiles;
 
@@ -210,8 +219,11 @@ bool TFtpSource::List(const QString &Sub, TSourceFolder &Folder, QString &Error)
     };
     for (int i = 0; i < files.Count(); ++i)
         Folder.Files.append(entry(*files.Objects(i)));
-    for (int i = 0; i < dirs.Count(); ++i)
+    for (int i = 0; i < dirs.Count(); ++i) {
         Folder.Dirs.append(entry(*dirs.Objects(i)));
+        m_dirTimes.insert(RemoteDir(Sub.isEmpty() ? Folder.Dirs.last().Name : Sub + u'\\' + Folder.Dirs.last().Name),
+                          Folder.Dirs.last().UnixTime);
+    }
     return true;
 }
 
@@ -278,4 +290,226 @@ QString TFtpSource::DriveTarget(const QString &DriveId) const
 {
     const QString dir = IncludeLeadingSlash(m_params.Directory);
     return toolftp::PathInDriveFolder(dir, DriveId) ? toolftp::DriveTargetOfPath(dir, DriveId) : QString();
+}
+
+// ---- What a restore reads ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kHeadBytes = 4096;
+
+// Takes the first bytes of a download and refuses the rest, which ends the transfer there.
+class THeadDevice : public QIODevice
+{
+public:
+    explicit THeadDevice(int Max) : m_max(Max) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    const QByteArray &Data() const { return m_data; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *Data, qint64 Len) override
+    {
+        const qint64 take = qMin<qint64>(Len, m_max - m_data.size());
+        if (take <= 0)
+            return -1;
+        m_data.append(Data, take);
+        return take;
+    }
+
+private:
+    QByteArray m_data;
+    int m_max;
+};
+
+bool isGzipName(const QString &Lower)
+{
+    return Lower.endsWith(QLatin1String(".gz")) || Lower.endsWith(QLatin1String(".gze"));
+}
+
+quint64 fileTimeOfUnix(qint64 Unix)
+{
+    return quint64((Unix + 11644473600LL) * 10000000LL);
+}
+
+// A remote file path split into its directory and name.
+void splitRemote(const QString &Path, QString &Dir, QString &Name)
+{
+    const int cut = int(Path.lastIndexOf(u'/'));
+    Dir = cut <= 0 ? QStringLiteral("/") : Path.left(cut);
+    Name = Path.mid(cut + 1);
+}
+
+} // namespace
+
+StoredFile TLocalSource::ReadRestoreForm(const QString &Sub, const TSourceEntry &File, bool Gzip, bool Zip,
+                                         const QStringList &SecNames)
+{
+    return RecogniseStoredFile(FilePath(Sub, File.Name), Gzip, Zip, SecNames);
+}
+
+bool TLocalSource::ReadEncInfo(const QString &Sub, const QString &Name, TGzFileInfo &Info)
+{
+    return GetEncFileInfo(FilePath(Sub, Name), Info);
+}
+
+std::unique_ptr<TCopyThread> TLocalSource::OpenRestore(const QString &Path, qint64, const QString &Dest,
+                                                       TEncryption *Decryption, bool Packed, bool Zip, QString &)
+{
+    if (Packed && Zip)
+        return std::make_unique<TUnZipThread>(Path, Dest, Decryption, true, kBufSize);
+    if (Packed)
+        return std::make_unique<TGUnZipThread>(Path, Dest, Decryption, true, kBufSize);
+    return std::make_unique<TDecryptThread>(Path, Dest, Decryption, true, kBufSize);
+}
+
+bool TLocalSource::ReadSmallFile(const QString &Path, QByteArray &Data, QString &Error)
+{
+    QFile f(win::toHostPath(Path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        Error = f.errorString();
+        return false;
+    }
+    Data = f.readAll();
+    return true;
+}
+
+bool TLocalSource::FolderInfo(const QString &FolderPath, quint32 &Attr, quint64 &Creation, quint64 &Write)
+{
+    const QString path = LongPath(RemovePathDelimiter(FolderPath));
+    win::FileAttributeData d;
+    if (!win::getFileAttributesEx(path, &d, false))
+        return false;
+    Attr = d.attributes;
+    quint64 access = 0;
+    if (!win::getFileTimes(path, &Creation, &access, &Write, false)) {
+        Creation = 0;
+        Write = d.lastWriteTime;
+    }
+    return true;
+}
+
+int TLocalSource::CopyFolderSecurity(const QString &FolderPath, const QString &Dest)
+{
+    return ::CopyFileSecurity(LongPath(RemovePathDelimiter(FolderPath)), Dest);
+}
+
+bool TFtpSource::enterDir(const QString &Dir)
+{
+    if (m_lost)
+        return false;
+    if (m_ftp.CurrentDir() == Dir || m_ftp.ChangeToDir(Dir))
+        return true;
+    // a directory that cannot be entered may be a lost connection
+    return KeepAlive(QString()) && m_ftp.ChangeToDir(Dir);
+}
+
+bool TFtpSource::readHead(const QString &Sub, const QString &Name, int Bytes, QByteArray &Head)
+{
+    if (m_lost || !enter(Sub))
+        return false;
+    THeadDevice head(Bytes);
+    const quint32 r = m_ftp.Fill(Name, &head);
+    Head = head.Data();
+    if (r == 0 || Head.size() >= Bytes)
+        return true;
+    KeepAlive(Sub);
+    return false;
+}
+
+StoredFile TFtpSource::ReadRestoreForm(const QString &Sub, const TSourceEntry &File, bool Gzip, bool Zip,
+                                       const QStringList &SecNames)
+{
+    StoredFile r;
+    const QString &name = File.Name;
+    const QString lower = name.toLower();
+    if (Gzip && isGzipName(lower)) {
+        QByteArray head;
+        if (!readHead(Sub, name, kHeadBytes, head)) {
+            // a copy that cannot be read is an error of the scan, never a plain file
+            r.Form = StoredForm::Damaged;
+            r.Error = ceOpGunzip | ceSevError | ceFtpRead;
+            return r;
+        }
+        QBuffer b(&head);
+        b.open(QIODevice::ReadOnly);
+        if (ReadGzFileInfo(&b, r.Info)) {
+            const QString &h = r.Info.Filename;
+            if (h.compare(DelExt(name), Qt::CaseInsensitive) == 0
+                || (!h.isEmpty() && SecNames.contains(h, Qt::CaseInsensitive)))
+                r.Form = StoredForm::Gzip;
+        } else {
+            r.Form = StoredForm::Damaged;
+            r.Error = ceOpGunzip | ceSevError | ceHeader;
+        }
+    } else if (Zip && lower.endsWith(QLatin1String(".zip"))) {
+        // a zip copy's directory lies at its end: known by its ending alone
+        r.Form = StoredForm::ZipCopy;
+        r.Info.Filename = DelExt(name);
+        r.Info.UnixTime = quint32(File.UnixTime);
+        r.Info.USize = File.Size;
+    }
+    return r;
+}
+
+bool TFtpSource::ReadEncInfo(const QString &Sub, const QString &Name, TGzFileInfo &Info)
+{
+    QByteArray head;
+    if (!readHead(Sub, Name, kHeadBytes, head))
+        return false;
+    QBuffer b(&head);
+    b.open(QIODevice::ReadOnly);
+    return ReadEncFileInfo(&b, Info);
+}
+
+std::unique_ptr<TCopyThread> TFtpSource::OpenRestore(const QString &Path, qint64 Size, const QString &Dest,
+                                                     TEncryption *Decryption, bool Packed, bool Zip, QString &Error)
+{
+    QString dir, name;
+    splitRemote(Path, dir, name);
+    if (!enterDir(dir)) {
+        Error = m_lost ? toolftp::ConnectionLostText() : m_ftp.GetIndyError();
+        return nullptr;
+    }
+    return std::make_unique<TReadFtpThread>(&m_ftp, name, Dest, Size, Decryption, Packed, Packed && Zip, true,
+                                            kBufSize);
+}
+
+quint32 TFtpSource::FinishRestore(TCopyThread &Worker, const QString &Dest, TDateTime Stamp, bool ResetArchive)
+{
+    const auto *w = dynamic_cast<TReadFtpThread *>(&Worker);
+    const quint32 modTime = w ? w->ModTime() : 0;
+    const qint64 t = modTime != 0 ? qint64(modTime) : DateTimeToUnixTime(LocalToUtc(Stamp));
+    if (XlSetFileTime(Dest, FileTimeToLocalFileTime(UnixTimeToFileTime(quint32(t))), false) != 0)
+        return 0x20F;
+    if (ResetArchive) {
+        const quint32 attr = XlFileGetAttr(Dest, false);
+        if (attr == win::InvalidFileAttributes || XlFileSetAttr(Dest, attr & ~win::FileAttributeArchive, false) != 0)
+            return 0x206;
+    }
+    return 0;
+}
+
+bool TFtpSource::ReadSmallFile(const QString &Path, QByteArray &Data, QString &Error)
+{
+    QString dir, name;
+    splitRemote(Path, dir, name);
+    Data.clear();
+    QBuffer buffer(&Data);
+    buffer.open(QIODevice::ReadWrite);
+    if (!enterDir(dir) || m_ftp.Fill(name, &buffer) != 0) {
+        Error = m_lost ? toolftp::ConnectionLostText() : m_ftp.GetIndyError();
+        return false;
+    }
+    return true;
+}
+
+bool TFtpSource::FolderInfo(const QString &FolderPath, quint32 &Attr, quint64 &Creation, quint64 &Write)
+{
+    const auto it = m_dirTimes.constFind(FolderPath);
+    if (it == m_dirTimes.constEnd())
+        return false;
+    Attr = 0;
+    Creation = 0;
+    Write = fileTimeOfUnix(it.value());
+    return true;
 }

@@ -7,7 +7,9 @@
 #include "tools/ToolFiles.h"
 #include "transfer/FtpParams.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <memory>
@@ -87,6 +89,37 @@ public:
     // The drive folder the location lies in gives the origin of its files: "C:\Data" for
     // ".../DrvC/Data" with the drive id "Drv?". Empty when it lies in none.
     virtual QString DriveTarget(const QString &DriveId) const = 0;
+
+    // ---- what a restore reads ----
+    // How a stored file is kept, as a restore reads it (toolfiles::RecogniseStoredFile): a gzip
+    // copy (Gzip) by its header, a single-file zip copy (Zip), with the names SecNames a gzip
+    // header may give beside the own one. A medium that reads a file only by downloading it reads
+    // the gzip header from the file's first bytes and knows a zip copy by its ending (the name
+    // without ".zip", the listed time and size).
+    virtual toolfiles::StoredFile ReadRestoreForm(const QString &Sub, const TSourceEntry &File, bool Gzip, bool Zip,
+                                                  const QStringList &SecNames) = 0;
+    // The header of an encrypted copy (".enc"): its time, attributes and size. False when there is
+    // none that can be read.
+    virtual bool ReadEncInfo(const QString &Sub, const QString &Name, TGzFileInfo &Info) = 0;
+    // A worker (not started) that restores the stored file Path (as FilePath gave it, stored size
+    // Size) to Dest:
+    // unpacks a gzip copy (Packed) or a zip copy (Packed and Zip), decrypts with Decryption. Null
+    // when the file's folder cannot be reached (Error says why).
+    virtual std::unique_ptr<TCopyThread> OpenRestore(const QString &Path, qint64 Size, const QString &Dest,
+                                                     TEncryption *Decryption, bool Packed, bool Zip,
+                                                     QString &Error) = 0;
+    // The medium's part after a worker restored a file: a server's copy takes its time (from the
+    // copy's header, else Stamp) and loses its archive attribute (ResetArchive) here. A copy error
+    // code, 0 for success.
+    virtual quint32 FinishRestore(TCopyThread &Worker, const QString &Dest, TDateTime Stamp, bool ResetArchive) = 0;
+    // Reads a small file (a link information file) whole.
+    virtual bool ReadSmallFile(const QString &Path, QByteArray &Data, QString &Error) = 0;
+    // The attributes and times of a folder (FolderPath as FolderPath gave it): Creation is 0 when
+    // the medium keeps none. False when they are not known.
+    virtual bool FolderInfo(const QString &FolderPath, quint32 &Attr, quint64 &Creation, quint64 &Write) = 0;
+    // Gives the local folder Dest the permissions of the folder FolderPath; 0, or a system error.
+    // A medium without permissions gives nothing and answers 0.
+    virtual int CopyFolderSecurity(const QString &FolderPath, const QString &Dest) = 0;
 };
 
 // A local or network folder.
@@ -115,6 +148,15 @@ public:
     bool KeepAlive(const QString &) override { return true; }
     bool Lost() const override { return false; }
     QString DriveTarget(const QString &DriveId) const override;
+    toolfiles::StoredFile ReadRestoreForm(const QString &Sub, const TSourceEntry &File, bool Gzip, bool Zip,
+                                          const QStringList &SecNames) override;
+    bool ReadEncInfo(const QString &Sub, const QString &Name, TGzFileInfo &Info) override;
+    std::unique_ptr<TCopyThread> OpenRestore(const QString &Path, qint64 Size, const QString &Dest, TEncryption *Decryption,
+                                             bool Packed, bool Zip, QString &Error) override;
+    quint32 FinishRestore(TCopyThread &, const QString &, TDateTime, bool) override { return 0; }
+    bool ReadSmallFile(const QString &Path, QByteArray &Data, QString &Error) override;
+    bool FolderInfo(const QString &FolderPath, quint32 &Attr, quint64 &Creation, quint64 &Write) override;
+    int CopyFolderSecurity(const QString &FolderPath, const QString &Dest) override;
 
 private:
     QString m_root; // with a trailing "\"
@@ -146,6 +188,15 @@ public:
     bool KeepAlive(const QString &Sub) override;
     bool Lost() const override { return m_lost; }
     QString DriveTarget(const QString &DriveId) const override;
+    toolfiles::StoredFile ReadRestoreForm(const QString &Sub, const TSourceEntry &File, bool Gzip, bool Zip,
+                                          const QStringList &SecNames) override;
+    bool ReadEncInfo(const QString &Sub, const QString &Name, TGzFileInfo &Info) override;
+    std::unique_ptr<TCopyThread> OpenRestore(const QString &Path, qint64 Size, const QString &Dest, TEncryption *Decryption,
+                                             bool Packed, bool Zip, QString &Error) override;
+    quint32 FinishRestore(TCopyThread &Worker, const QString &Dest, TDateTime Stamp, bool ResetArchive) override;
+    bool ReadSmallFile(const QString &Path, QByteArray &Data, QString &Error) override;
+    bool FolderInfo(const QString &FolderPath, quint32 &Attr, quint64 &Creation, quint64 &Write) override;
+    int CopyFolderSecurity(const QString &, const QString &) override { return 0; }
 
     TExtFtp &Client() { return m_ftp; }
     // The absolute remote directory of a folder.
@@ -154,10 +205,15 @@ public:
 private:
     // Makes Sub the current directory (nothing is sent when it already is).
     bool enter(const QString &Sub);
+    // Makes the remote directory Dir current; a failure checks the connection.
+    bool enterDir(const QString &Dir);
+    // The first bytes of a file (up to Bytes): a header. False when none could be read.
+    bool readHead(const QString &Sub, const QString &Name, int Bytes, QByteArray &Head);
 
     TExtFtp &m_ftp;
     TFtpParams m_params;
     TToolUi &m_ui;
     QString m_root; // the directory the run started in
     bool m_lost = false;
+    QHash<QString, qint64> m_dirTimes; // remote directory -> listed time (seconds since 1970)
 };

@@ -101,7 +101,8 @@ bool FileMissingAtOrigin(const QString &OriginDir, const QString &SubDir, const 
 
 TToolTexts CleanupTexts()
 {
-    return {gtx("Clean up backup directory"), gtx("Cleanup task"), gtx("Cleanup on "), gtx("Cleanup")};
+    return {gtx("Clean up backup directory"), gtx("Cleanup task"), gtx("Cleanup on "), gtx("Cleanup"),
+            gtx("Cleanup completed")};
 }
 
 TCleanupTool::TCleanupTool() : TToolEngine(u'C', 32, CleanupTexts), m_list(std::make_unique<TFileTransferList>())
@@ -637,7 +638,7 @@ void TCleanupTool::deletionEnd(int Deleted, int Dirs, int Errors, int Wait, cons
         const QString errText = CountPhrase("", "1 error", "%u errors", Errors);
         counts = roots ? dirsText + QStringLiteral(" - ") + errText + QStringLiteral(" (") + files + u')'
                        : files + QStringLiteral(" - ") + errText;
-        End.StatusCode = Ui().ShowStatus(tsError, gtx("Cleanup completed"), counts, LostText, 0x0000FF, Wait);
+        End.StatusCode = Ui().ShowStatus(tsError, Texts().FinishTitle, counts, LostText, 0x0000FF, Wait);
         Message = SafeFormat(gtx("%u error(s) on deleting"), Errors);
         SetResultCode(4);
     } else if (Ui().Stopped()) {
@@ -645,7 +646,7 @@ void TCleanupTool::deletionEnd(int Deleted, int Dirs, int Errors, int Wait, cons
         Message = gtx("Canceled by user");
         SetResultCode(5);
     } else {
-        End.StatusCode = Ui().ShowStatus(tsOK, gtx("Cleanup completed"), counts, QString(), 0xA07000, Wait);
+        End.StatusCode = Ui().ShowStatus(tsOK, Texts().FinishTitle, counts, QString(), 0xA07000, Wait);
         Message = gtx("OK");
         ErrorFlag = false;
     }

@@ -15,11 +15,13 @@
 #include "platform/WinFind.h"
 #include "platform/WinPath.h"
 #include "tasks/FtpSettings.h"
+#include "tools/BackupSource.h"
 #include "tools/ToolFiles.h"
 #include "tools/ToolFtp.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/DecryptThread.h"
 #include "transfer/FileErrors.h"
+#include "transfer/FtpUtils.h"
 #include "transfer/GUnZipThread.h"
 #include "transfer/GzFormat.h"
 #include "transfer/UnZipThread.h"
@@ -63,6 +65,12 @@ int destFileSystem(const QString &path)
 QString folded(const QString &path)
 {
     return path.toCaseFolded();
+}
+
+// A folder of a location below another one (parts joined by "\\").
+QString joinSub(const QString &Base, const QString &Name)
+{
+    return Base.isEmpty() ? Name : Name.isEmpty() ? Base : Base + u'\\' + Name;
 }
 
 } // namespace
@@ -136,7 +144,8 @@ bool FileAgeMatches(int Mode, qint64 FileTime, qint64 Limit)
 
 TToolTexts RestoreTexts()
 {
-    return {gtx("Restore files from backup"), gtx("Restore task"), gtx("Restore on "), gtx("Restoring")};
+    return {gtx("Restore files from backup"), gtx("Restore task"), gtx("Restore on "), gtx("Restoring"),
+            gtx("Restore finished")};
 }
 
 TRestoreTool::TRestoreTool() : TToolEngine(u'R', 16, RestoreTexts), m_list(std::make_unique<TFileTransferList>())
@@ -169,6 +178,7 @@ TBuResult TRestoreTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
         }
         const TBuResult r = RunOverFtp(Settings.FtpParams, Interactive, Ftp,
                                        [&] { return RunFtpRestore(Interactive, Quiet, WaitTime); }, Message);
+        Settings.ClearDest = false; // for one run only
         m_decryption.reset();
         return r;
     }
@@ -227,11 +237,12 @@ bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, 
     return taken;
 }
 
-void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &s)
+void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const QString &Rel, Scan &s)
 {
-    if (Ui().ScanCancelled())
+    if (Ui().ScanCancelled() || Src.Lost())
         return;
-    const QString folder = Base + Rel;
+    const QString sub = joinSub(Base, RemovePathDelimiter(Rel));
+    const QString folder = Src.FolderPath(sub);
     QString destRel = Rel;
     if (Settings.SecurityCopies) {
         bool changed = false;
@@ -241,33 +252,39 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
             destRel = RemoveSecDirNames(Rel, Settings.SyncSec.DirPrefix, changed);
     }
     const QString destFolder = AddPathDelimiter(s.DestBase) + destRel;
-    if (IsLinkedFolder(folder))
+    if (Src.IsLinkedFolder(sub))
         return;
-    win::FileAttributeData fa;
-    win::getFileAttributesEx(LongPath(RemovePathDelimiter(folder)), &fa, false);
+    quint32 folderAttr = 0;
+    quint64 created = 0, written = 0;
+    Src.FolderInfo(folder, folderAttr, created, written);
+    // the list names folders with the separator of the location
+    const QString dot = Src.IsFtp() ? QStringLiteral("./") : QStringLiteral(".\\");
+    const QString shownRel = RemovePathDelimiter(Rel);
+    const QString rootName = Src.IsFtp() && Base.isEmpty() ? Settings.FtpParams.Directory
+                                                           : ShortenPath(RemovePathDelimiter(folder), 50);
     if (Rel.isEmpty()) {
-        m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, destFolder, 0, 0);
-        m_list->AddItem(QStringLiteral(".\\"), ftDir, folder, destFolder, LocalOf(fa.lastWriteTime), int(fa.attributes),
-                        0, 0, 0, false, false, false, true);
+        m_list->AddItem(rootName, ftRoot, folder, destFolder, 0, 0);
+        m_list->AddItem(dot, ftDir, folder, destFolder, written ? LocalOf(written) : 0, int(folderAttr), 0, 0, 0,
+                        false, false, false, true);
     } else {
         if (s.Found == 0)
             m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftSubRoot, folder, destFolder, 0, 0);
-        m_list->AddItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, destFolder,
-                        LocalOf(fa.lastWriteTime), int(fa.attributes), 0, 0, 0, false, false, false, true);
+        m_list->AddItem(dot + shownRel, ftDir, folder, destFolder, written ? LocalOf(written) : 0, int(folderAttr), 0,
+                        0, 0, false, false, false, true);
     }
     const int dirEntry = m_list->Count() - 1;
     Ui().SetScanStatus(folder, QString());
-    quint32 listError = 0;
-    const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &listError);
-    if (listError != 0) {
+    TSourceFolder listing;
+    QString listError;
+    if (!Src.List(sub, listing, listError)) {
         // a folder that cannot be read is an error of the run, never an empty folder
-        addScanError(ListingErrorText(folder, listError));
+        addScanError(listError);
         return;
     }
-    for (const DirEntry &e : entries) {
-        if (e.isDir())
-            continue;
-        const QString stored = e.name;
+    for (const TSourceEntry &e : std::as_const(listing.Files)) {
+        if (Ui().ScanCancelled() || Src.Lost())
+            break;
+        const QString stored = e.Name;
         const bool isLink = GetExt(stored).toLower() == QLatin1String("orvlink");
         if (isLink && !s.Links)
             continue;
@@ -275,14 +292,19 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
             continue;
         if (!m_fFilter.MatchesFilter(stored))
             continue;
+        if (Src.IsFtp() && !toolftp::IsSafeRemoteName(stored)) {
+            // a listed name that would lead out of the destination is never restored
+            addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), stored, folder));
+            continue;
+        }
         TFileType kind = isLink ? ftLink : ftFile;
-        qint64 time = UnixOf(e.writeTime);
-        int attr = int(e.attr);
-        qint64 fsize = e.size, usize = e.size;
+        qint64 time = e.UnixTime;
+        int attr = int(e.Attr);
+        qint64 fsize = e.Size, usize = e.Size;
         bool comp = false, zipComp = false, enc = false;
         bool version = destRel != Rel; // a security folder's file is an older version
         QString name = stored;
-        const QString src = folder + stored;
+        const QString src = Src.FilePath(sub, stored);
         const QString lower = stored.toLower();
         StoredFile sf;
         if (!isLink && (Settings.UnCompress & 3)) {
@@ -294,7 +316,7 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
                 if (Settings.SyncSec.Selection.contains(ssFiles))
                     secNames << RemoveSecCopySuffix(base, Settings.SyncSec.FileSuffix);
             }
-            sf = RecogniseStoredFile(src, Settings.UnCompress & 1, Settings.UnCompress & 2, secNames);
+            sf = Src.ReadRestoreForm(sub, e, Settings.UnCompress & 1, Settings.UnCompress & 2, secNames);
         }
         if (sf.Form == StoredForm::Damaged) {
             addScanError(FormatCopyError(sf.Error, src) + QStringLiteral(": ") + gtx("Restoring") + u' ' + src);
@@ -336,7 +358,7 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
         } else if (!isLink && lower.endsWith(QLatin1String(".enc"))) {
             enc = true;
             TGzFileInfo info;
-            if (GetEncFileInfo(src, info)) {
+            if (Src.ReadEncInfo(sub, stored, info)) {
                 time = info.UnixTime;
                 if (info.Attr != 0xFFFF)
                     attr = info.Attr;
@@ -400,10 +422,16 @@ void TRestoreTool::scanBackupDir(const QString &Base, const QString &Rel, Scan &
     Ui().SetScanStatus(folder, gtx("Found: ") + CountPhrase("No files", "1 file", "%u files", s.Found));
     if (!Rel.isEmpty() && dirEntry == m_list->Count() - 1)
         m_list->SetFileType(dirEntry, ftEmpty);
-    for (const DirEntry &e : entries) {
-        if (!e.isDir() || m_masks.IsSecDir(e.name))
+    for (const TSourceEntry &e : std::as_const(listing.Dirs)) {
+        if (Ui().ScanCancelled() || Src.Lost())
+            break;
+        if (m_masks.IsSecDir(e.Name))
             continue;
-        scanBackupDir(Base, Rel + e.name + u'\\', s);
+        if (Src.IsFtp() && !toolftp::IsSafeRemoteName(e.Name)) {
+            addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), e.Name, folder));
+            continue;
+        }
+        scanBackupDir(Src, Base, Rel + e.Name + u'\\', s);
     }
 }
 
@@ -666,36 +694,34 @@ void TRestoreTool::selectNewestVersions()
     }
 }
 
-void TRestoreTool::scanForSync(const QString &DestBase, const QString &BackupBase, const QString &Rel, int &Count)
+void TRestoreTool::scanForSync(TBackupSource &Src, const QString &DestBase, const QString &Rel, int &Count)
 {
-    if (Ui().Stopped())
+    if (Ui().Stopped() || Src.Lost())
         return;
     const QString folder = DestBase + Rel;
-    const QString backup = BackupBase + Rel;
+    const QString backupSub = RemovePathDelimiter(Rel);
     Ui().SetPrompt(folder);
     if (Rel.isEmpty()) {
         m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, QString(), 0, 0);
         m_list->AddAndSelectItem(RemovePathDelimiter(folder), ftDir, folder, QString(), 0, 0);
     } else
         m_list->AddAndSelectItem(QStringLiteral(".\\") + RemovePathDelimiter(Rel), ftDir, folder, QString(), 0, 0);
-    quint32 destError = 0, backupError = 0;
+    quint32 destError = 0;
     const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &destError);
-    const QList<DirEntry> backupEntries = ListFolder(backup, QStringLiteral("*"), &backupError);
-    if (destError != 0 || backupError != 0) {
+    TSourceFolder backup;
+    QString backupError;
+    if (destError != 0 || !Src.List(backupSub, backup, backupError)) {
         // without both listings nothing here can be told to be missing from the backup
         ++m_syncErrors;
-        Log().WriteErrorToLog(1, u'R', destError != 0 ? ListingErrorText(folder, destError)
-                                                      : ListingErrorText(backup, backupError));
+        Log().WriteErrorToLog(1, u'R', destError != 0 ? ListingErrorText(folder, destError) : backupError);
         return;
     }
     QSet<QString> held;
     QSet<QString> heldDirs;
-    for (const DirEntry &b : backupEntries) {
-        if (b.isDir())
-            heldDirs.insert(b.name.toCaseFolded());
-        else
-            held.insert(b.name.toCaseFolded());
-    }
+    for (const TSourceEntry &b : std::as_const(backup.Dirs))
+        heldDirs.insert(b.Name.toCaseFolded());
+    for (const TSourceEntry &b : std::as_const(backup.Files))
+        held.insert(b.Name.toCaseFolded());
     for (const DirEntry &e : entries) {
         if (e.isDir() || IsLinkFile(e.name) || !m_rFilter.MatchesFilter(e.name))
             continue;
@@ -703,8 +729,10 @@ void TRestoreTool::scanForSync(const QString &DestBase, const QString &BackupBas
         bool inBackup = held.contains(n) || held.contains(n + QStringLiteral(".enc"))
             || held.contains(n + QStringLiteral(".gz")) || held.contains(n + QStringLiteral(".gze"));
         if (!inBackup && held.contains(n + QStringLiteral(".zip"))) {
+            // a single-file zip copy of it; a medium that cannot tell keeps the file
             TGzFileInfo info;
-            inBackup = GetZipFileInfo(backup + e.name + QStringLiteral(".zip"), info) == 0;
+            bool zip = false;
+            inBackup = !Src.ReadsHeaders() || Src.ReadHeader(backupSub, e.name + QStringLiteral(".zip"), info, zip);
         }
         if (inBackup)
             continue;
@@ -716,19 +744,24 @@ void TRestoreTool::scanForSync(const QString &DestBase, const QString &BackupBas
     // is none of the synchronisation's business.
     for (const DirEntry &e : entries)
         if (e.isDir() && !e.isLink() && heldDirs.contains(e.name.toCaseFolded()))
-            scanForSync(DestBase, BackupBase, Rel + e.name + u'\\', Count);
+            scanForSync(Src, DestBase, Rel + e.name + u'\\', Count);
 }
 
 // ---- Copy phase ---------------------------------------------------------------------------
 
-quint32 TRestoreTool::runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Compressed, QString &ErrorText)
+quint32 TRestoreTool::runCopyThread(TBackupSource &Src, std::unique_ptr<TCopyThread> Thread, bool Compressed,
+                                    const QString &Dest, TDateTime Stamp, QString &ErrorText)
 {
     TCopyThread *w = Thread.get();
-    w->SetResetArchiveBit(Settings.ArchBit);
-    w->SetCopyCreationTime(Settings.CreationTime);
-    w->SetCopyStorage(Settings.CopySummary && !Compressed);
-    w->SetCopyAltStreams(Settings.CopyAltStreams && !Compressed);
-    w->SetCopyPermissions(Settings.CopyPermissions);
+    if (!Src.IsFtp()) {
+        // a server's copy carries no properties to copy: its time and archive attribute are
+        // set when it is finished
+        w->SetResetArchiveBit(Settings.ArchBit);
+        w->SetCopyCreationTime(Settings.CreationTime);
+        w->SetCopyStorage(Settings.CopySummary && !Compressed);
+        w->SetCopyAltStreams(Settings.CopyAltStreams && !Compressed);
+        w->SetCopyPermissions(Settings.CopyPermissions);
+    }
     w->SetOverwrite(true);
     m_copyThread = w;
     w->Start();
@@ -744,20 +777,24 @@ quint32 TRestoreTool::runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Co
         }
         w->WaitForProgress();
     }
-    const quint32 code = w->ErrorCode();
-    ErrorText = code ? w->SysErrorMsg() : QString();
+    quint32 code = w->ErrorCode();
+    ErrorText = code ? Src.WorkerErrorText(*w) : QString();
+    if (code == 0)
+        code = Src.FinishRestore(*w, Dest, Stamp, Settings.ArchBit);
     m_copyThread = nullptr;
     return code;
 }
 
-bool TRestoreTool::restoreLink(const QString &LinkFile, const QString &LinkPath)
+bool TRestoreTool::restoreLink(TBackupSource &Src, const QString &LinkFile, const QString &LinkPath)
 {
-    QFile f(win::toHostPath(LinkFile));
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray data;
+    QString error;
+    if (!Src.ReadSmallFile(LinkFile, data, error)) {
         Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("File not found: \"%s\""), LinkFile));
         return false;
     }
-    QString text = QString::fromUtf8(f.readAll());
+    QString text = QString::fromUtf8(data);
+    text.remove(u'\r');
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     const QStringList lines = text.split(u'\n');
@@ -817,7 +854,7 @@ bool TRestoreTool::refusedByLink(const QString &Root, const QString &Path, bool 
     return true;
 }
 
-void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
+void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Errors, int &Warnings)
 {
     m_zip.reset();
     int total = 0;
@@ -875,6 +912,7 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
         QString prompt = gtx("To restore encrypted file:\r\n%s\r\nrequires a password!");
         quint32 code = 0;
         QString sysText;
+        bool lost = false;
         if (!e->FromZip && !XlDirectoryExists(dirOf(dest), false))
             XlForceDirectories(dirOf(dest));
         for (;;) {
@@ -945,15 +983,21 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
                     }
                 }
             } else {
-                std::unique_ptr<TCopyThread> w;
                 TEncryption *dec = encrypted ? m_decryption.get() : nullptr;
-                if (compressed && e->ZipCompressed)
-                    w = std::make_unique<TUnZipThread>(e->FSource, dest, dec, true, kBufSize);
-                else if (compressed)
-                    w = std::make_unique<TGUnZipThread>(e->FSource, dest, dec, true, kBufSize);
-                else
-                    w = std::make_unique<TDecryptThread>(e->FSource, dest, dec, true, kBufSize);
-                code = runCopyThread(std::move(w), compressed, sysText);
+                std::unique_ptr<TCopyThread> w = Src.OpenRestore(e->FSource, e->FSize, dest, dec, compressed,
+                                                                 compressed && e->ZipCompressed, sysText);
+                if (!w) {
+                    lost = Src.Lost();
+                    code = ceOpCopy | ceSevError | ceNotFound;
+                } else
+                    code = runCopyThread(Src, std::move(w), compressed, dest, e->FTimeStamp, sysText);
+            }
+            if (CopyErrorNumber(code) == ceDecrypt && !encrypted && !e->FromZip && compressed && e->ZipCompressed
+                && !Ui().Stopped()) {
+                // a zip copy known by its ending only turned out to be encrypted: it is read
+                // again with the password
+                encrypted = true;
+                continue;
             }
             if (CopyErrorNumber(code) == ceDecrypt && encrypted && Settings.Password.isEmpty()) {
                 m_cryptPwd.clear();
@@ -961,6 +1005,13 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
                 prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
                 continue;
             }
+            break;
+        }
+        if (lost) {
+            // the connection could not be restored: an error of the run, never a user's cancel
+            ++Errors;
+            ++Count; // counted like a failed file, so that Count - Errors stays the restored files
+            Log().WriteErrorToLog(1, u'R', toolftp::ConnectionLostText());
             break;
         }
         const QString relDest = dest;
@@ -986,6 +1037,14 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
             m_zip.reset();
             break;
         }
+        if (code > 1 && !e->FromZip && !Src.KeepAlive(QString())) {
+            // a file that failed may have lost the connection; one that cannot be restored ends
+            // the copy phase as an error of the run
+            ++Errors;
+            ++Count; // counted like a failed file, so that Count - Errors stays the restored files
+            Log().WriteErrorToLog(1, u'R', toolftp::ConnectionLostText());
+            break;
+        }
         updateStatus(Count, Errors, Warnings, total);
     }
     for (const auto &[index, linkRoot] : std::as_const(links)) {
@@ -997,7 +1056,7 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
             continue;
         ++Count;
         XlForceDirectories(dirOf(e->FDest));
-        if (!restoreLink(e->FSource, linkPath))
+        if (!restoreLink(Src, e->FSource, linkPath))
             ++Errors;
     }
     if (!Ui().Stopped()) {
@@ -1011,9 +1070,8 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
                 continue;
             const QString dest = RemovePathDelimiter(e->FDest);
             const QString destXL = LongPath(dest);
-            const QString sourceXL = LongPath(RemovePathDelimiter(e->FSource));
             if (m_restMode == 0 && Settings.CopyPermissions) {
-                const int err = CopyFileSecurity(sourceXL, destXL);
+                const int err = Src.CopyFolderSecurity(e->FSource, destXL);
                 if (err != 0)
                     Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting permissions of \"%s\""), dest),
                                           SystemErrorText(quint32(err)));
@@ -1022,9 +1080,11 @@ void TRestoreTool::restoreSelectedFiles(int &Count, int &Errors, int &Warnings)
                 Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting attributes of \"%s\""), dest)
                                                    + QStringLiteral(" (") + AttributeLetters(quint32(e->FAttr)) + u')');
             if (m_restMode == 0) {
-                quint64 cr = 0, ac = 0, wr = 0;
-                if (win::getFileTimes(sourceXL, &cr, &ac, &wr, false)) {
-                    if (!win::setFileTimes(destXL, Settings.CreationTime ? &cr : nullptr, nullptr, &wr, false))
+                quint32 attr = 0;
+                quint64 cr = 0, wr = 0;
+                if (Src.FolderInfo(e->FSource, attr, cr, wr)) {
+                    if (!win::setFileTimes(destXL, Settings.CreationTime && cr != 0 ? &cr : nullptr, nullptr, &wr,
+                                           false))
                         Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting timestamps of \"%s\""), dest));
                 }
             }
@@ -1069,7 +1129,7 @@ void TRestoreTool::restoreEnd(int Count, int Errors, int CopyErrors, int Warning
         ErrorFlag = false;
         Ui().SetProgress(100, 100);
     }
-    End.StatusCode = Ui().ShowStatus(kind, gtx("Restore finished"), shown, Deleted, colour, Wait);
+    End.StatusCode = Ui().ShowStatus(kind, Texts().FinishTitle, shown, Deleted, colour, Wait);
     End.Closed = true;
     End.StatusLine = QStringLiteral("  ") + gtx("Status: ") + Status + QStringLiteral(" (") + restoredText(Count)
         + (Deleted.isEmpty() ? QString() : QStringLiteral(" - ") + Deleted) + u')';
@@ -1118,16 +1178,37 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
         Res = 1;
         return brError;
     }
-    m_restMode = S.RestoreMode;
-    const bool zipMode = m_restMode > 0;
+    const int restMode = S.RestoreMode;
+    const bool zipMode = restMode > 0;
     const QString backupDir = zipMode ? ExtractFilePath(location) : AddPathDelimiter(location);
-    const QString zipName = zipMode ? ExtractFileName(location) : QString();
-    if (m_restMode == 2 ? !FileExists(location) : !DirectoryExists(RemovePathDelimiter(backupDir))) {
-        if (m_restMode != 1 || !DirectoryExists(RemovePathDelimiter(backupDir))) {
+    if (restMode == 2 ? !FileExists(location) : !DirectoryExists(RemovePathDelimiter(backupDir))) {
+        if (restMode != 1 || !DirectoryExists(RemovePathDelimiter(backupDir))) {
             Res = 1;
             return brError;
         }
     }
+    TLocalSource source(backupDir);
+    return runRestore(source, location, restMode, Interactive, Quiet, WaitTime);
+}
+
+TBuResult TRestoreTool::RunFtpRestore(bool Interactive, bool Quiet, int WaitTime)
+{
+    TFtpSource source(*Ftp, Settings.FtpParams, Ui());
+    // a server's backup is one of separately stored files
+    return runRestore(source, GetFtpUrl(Settings.FtpParams), 0, Interactive, Quiet, WaitTime);
+}
+
+TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, int RestMode, bool Interactive,
+                                   bool Quiet, int WaitTime)
+{
+    TRestoreSettings &S = Settings;
+    m_restMode = RestMode;
+    const QString backupDir = Src.FolderPath(QString());
+    const QString zipName = m_restMode > 0 ? ExtractFileName(location) : QString();
+    // the location as the log names it
+    const QString ftpDir = IncludeLeadingSlash(S.FtpParams.Directory);
+    const QString fromText = Src.IsFtp() ? MakeFtpUrl(S.FtpParams, ftpDir) : backupDir;
+    const bool usedTls = Src.IsFtp() && Ftp && Ftp->TlsActive();
     const QString overwriteText = S.Overwrite == 0 ? gtx("overwrite all files")
         : S.Overwrite == 1                         ? gtx("overwrite older files")
                                                    : gtx("overwrite no files");
@@ -1153,7 +1234,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
         scan.DestBase = S.DestDir;
         scan.Links = S.AllowJunctions && ntfsClass(fileSystem);
         if (m_restMode == 0)
-            scanBackupDir(backupDir, QString(), scan);
+            scanBackupDir(Src, QString(), QString(), scan);
         else if (m_restMode == 1) {
             if (checkZipPassword(backupDir, zipName) == 1) {
                 scanFolderZips(backupDir, zipName, QString(), scan);
@@ -1164,17 +1245,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             scanZipArchive(backupDir, zipName, scan);
     } else {
         // a backup folder inside a drive folder: the drive letter of that folder is the target
-        const QStringList parts = RemovePathDelimiter(backupDir).split(u'\\');
-        QString target;
-        for (int i = 1; i < parts.size(); ++i) {
-            if (!MatchesFileMask(parts.at(i), S.DriveId))
-                continue;
-            const QChar letter = DriveLetterFromFolder(parts.at(i), S.DriveId);
-            if (!letter.isLetter())
-                continue;
-            target = QString(letter.toUpper()) + QStringLiteral(":\\") + parts.mid(i + 1).join(u'\\');
-            break;
-        }
+        const QString target = Src.DriveTarget(S.DriveId);
         if (!target.isEmpty()) {
             m_list->AddItem(QStringLiteral("=> ") + target, ftTarget, QString(), QString(), 0, 0);
             roots = 1;
@@ -1183,18 +1254,23 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             scan.DestBase = target;
             scan.Links = S.AllowJunctions && ntfsClass(fileSystem);
             if (m_restMode == 0)
-                scanBackupDir(backupDir, QString(), scan);
+                scanBackupDir(Src, QString(), QString(), scan);
             else if (checkZipPassword(backupDir, zipName) == 1) {
                 scanFolderZips(backupDir, zipName, QString(), scan);
                 selectNewestVersions();
             } else
                 roots = -1;
         } else if (m_restMode == 0) {
-            for (const DirEntry &d : ListFolder(backupDir, S.DriveId + QStringLiteral(".*"))) {
-                if (!d.isDir() || Ui().ScanCancelled())
-                    continue;
-                const QChar letter = DriveLetterFromFolder(d.name, S.DriveId);
-                if (!letter.isLetter())
+            // drive folders below the location
+            TSourceFolder top;
+            QString error;
+            if (!Src.List(QString(), top, error))
+                addScanError(error);
+            for (const TSourceEntry &d : std::as_const(top.Dirs)) {
+                if (Ui().ScanCancelled() || Src.Lost())
+                    break;
+                const QChar letter = DriveLetterFromFolder(d.Name, S.DriveId);
+                if (!MatchesFileMask(d.Name, S.DriveId) || !letter.isLetter())
                     continue;
                 const QString t = QString(letter.toUpper()) + QStringLiteral(":\\");
                 driveList += (driveList.isEmpty() ? QString() : QStringLiteral(", ")) + t;
@@ -1202,7 +1278,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                 fileSystem = destFileSystem(t);
                 scan.DestBase = t;
                 scan.Links = S.AllowJunctions && ntfsClass(fileSystem);
-                scanBackupDir(backupDir + d.name + u'\\', QString(), scan);
+                scanBackupDir(Src, d.Name, QString(), scan);
                 ++roots;
             }
         }
@@ -1211,12 +1287,14 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
     if (roots > 0) {
         const QString where = gtx("destination");
         QStringList warnings;
-        if (S.CopyPermissions && !ntfsClass(fileSystem) && fileSystem != fsLtfs && fileSystem != fsRemote
+        // a server's copies bring no permissions, summaries or streams along
+        const bool properties = !Src.IsFtp();
+        if (properties && S.CopyPermissions && !ntfsClass(fileSystem) && fileSystem != fsLtfs && fileSystem != fsRemote
             && fileSystem != fsReFS && fileSystem != fsBTRFS)
             warnings << SafeFormat(gtx("The file system at the %s does not support file permissions!"), where);
-        if (S.CopySummary && !ntfsClass(fileSystem))
+        if (properties && S.CopySummary && !ntfsClass(fileSystem))
             warnings << SafeFormat(gtx("The file system at the %s does not support document summaries!"), where);
-        if (S.CopyAltStreams && !ntfsClass(fileSystem))
+        if (properties && S.CopyAltStreams && !ntfsClass(fileSystem))
             warnings << SafeFormat(gtx("The file system at the %s does not support alternate data streams!"), where);
         if (S.AllowJunctions && !ntfsClass(fileSystem))
             warnings << SafeFormat(gtx("The file system at the %s does not support creating of symbolic links!"),
@@ -1227,7 +1305,11 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             Log().WriteToLog(2, QStringLiteral("  *** ") + w);
         }
     }
-    if (EndScan(Quiet))
+    // the scan's connection is closed before the confirmation; the copy phase connects again
+    const bool cancelled = EndScan(Quiet);
+    const bool scanLost = Src.Lost();
+    Src.Disconnect();
+    if (cancelled)
         return brError;
 
     // what is restored
@@ -1236,7 +1318,9 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
     const QString destText = S.Origin ? gtx("to source directory") + QStringLiteral(" (") + driveList + u')'
                                       : gtx("to: ") + ShortenPath(S.DestDir, 80);
     const QString filterText = FilterDescription(m_rFilter);
-    if (roots == 0)
+    if (scanLost)
+        status = toolftp::ConnectionLostText(); // a scan that broke off restores nothing
+    else if (roots == 0)
         status = gtx("No information found to which source the files are to be restored!");
     else if (roots < 0)
         status = gtx(" - Error on restore!");
@@ -1282,11 +1366,13 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
 
     const TToolRunStart start = BeginRun();
     const QString &title = start.Title;
+    if (Src.IsFtp())
+        toolftp::LogSecureState(Log(), S.FtpParams, usedTls);
     const QString modeText = m_restMode == 1 ? gtx("Zip archives per directory")
         : m_restMode == 2                    ? gtx("Zip archive(s)")
                                              : gtx("Separate files");
     Log().WriteToLog(1, QStringLiteral("  ") + gtx("Restore from") + u' ' + modeText);
-    const QString fromLine = QStringLiteral("  ") + gtx("From: ") + backupDir + u' '
+    const QString fromLine = QStringLiteral("  ") + gtx("From: ") + fromText + u' '
         + (S.Origin ? gtx("to source directory") + QStringLiteral(" (") + driveList + u')' : gtx("to: ") + S.DestDir);
     Log().WriteToLog(1, fromLine);
     Log().AddToMail(fromLine);
@@ -1308,8 +1394,16 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
         if (status.isEmpty())
             status = gtx("No matching files for Restore found!");
         Log().AddToMail(QStringLiteral("  ==> ") + status);
-        Log().WriteToLog(1, QStringLiteral("  ==> ") + status);
-        if (scanErrors > 0) {
+        if (scanLost) {
+            Log().WriteErrorToLog(1, u'R', status);
+            Log().WriteErrorSummary();
+            SetResultCode(4);
+        } else
+            Log().WriteToLog(1, QStringLiteral("  ==> ") + status);
+        if (scanLost) {
+            // the error is reported above
+        } else if (scanErrors > 0) {
+            Log().WriteErrorSummary();
             SetResultCode(4);
             status = SafeFormat(gtx("%u error(s) during restore"), scanErrors);
         } else if (roots <= 0) {
@@ -1333,12 +1427,19 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             status = SafeFormat(gtx("Could not create directory: \"%s\""), S.DestDir);
         } else {
             Ui().ShowProgress(title, gtx("Destination"), S.Origin ? gtx("to source directory") : S.DestDir, wait);
-            try {
+            if (!Src.Connect()) {
+                Ui().CloseProgress();
+                status = gtx("Connection to FTP server failed");
+                bodyLine = QStringLiteral("  *** ") + status;
+                Log().WriteToLog(1, bodyLine);
+                Log().AddToMail(bodyLine);
+                SetResultCode(3);
+            } else try {
                 if (S.ClearDest) {
                     // Only a selected destination is cleared, and never one that holds the backup
                     // or lies inside it: that is refused before anything is deleted.
                     const QString dest = S.Origin ? QString() : AddPathDelimiter(S.DestDir);
-                    if (dest.isEmpty() || FoldersOverlap(dest, backupDir)) {
+                    if (dest.isEmpty() || (!Src.IsFtp() && FoldersOverlap(dest, backupDir))) {
                         Log().WriteErrorToLog(1, u'R',
                                               SafeFormat(gtx("Contents of directory was not deleted: \"%s\""),
                                                          S.Origin ? gtx("to source directory") : S.DestDir),
@@ -1356,11 +1457,11 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                     }
                 }
                 if (errors == 0 && scan.Found > 0) {
-                    restoreSelectedFiles(count, errors, warnings);
-                    Ui().SetStatusLine(2, QString());
+                    restoreSelectedFiles(Src, count, errors, warnings);
+                    Ui().SetStatusLine(2, Src.Lost() ? toolftp::ConnectionLostText() : QString());
                 }
                 QString deletedText;
-                if (m_restMode == 0 && S.SyncMode && errors == 0 && !Ui().Stopped()) {
+                if (m_restMode == 0 && S.SyncMode && errors == 0 && !Ui().Stopped() && !Src.Lost()) {
                     if (count == 0) {
                         // nothing restored: nothing is deleted either
                         Log().WriteToLog(1, QStringLiteral("  ->  ") + gtx("No matching files for Restore found!"));
@@ -1373,7 +1474,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                         Ui().SetPrompt(gtx("Scanning directories for synchronizing"));
                         int found = 0;
                         m_syncErrors = 0;
-                        scanForSync(AddPathDelimiter(S.DestDir), backupDir, QString(), found);
+                        scanForSync(Src, AddPathDelimiter(S.DestDir), QString(), found);
                         errors += m_syncErrors;
                         bool go = found > 0;
                         if (go && Interactive) {
@@ -1416,6 +1517,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
                 restoreEnd(count, errors, copyErrors, warnings, QString(), deletedText, wait, status, errorFlag, end);
                 bodyLine = end.StatusLine;
                 end.StatusLineInMail = true;
+                Src.Disconnect();
             } catch (const std::exception &e) {
                 Ui().CloseProgress();
                 Log().WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")

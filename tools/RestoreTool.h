@@ -14,8 +14,8 @@
 
 #include <memory>
 
+class TBackupSource;
 class TCopyThread;
-class TReadFtpThread;
 class TEncryption;
 class TZipRead;
 
@@ -43,8 +43,8 @@ public:
     TBuResult RunLocalRestore(bool Interactive, bool Quiet, int WaitTime, int &Res);
 
     // One restore of separately stored files from the remote directory of the FTP settings, with
-    // the log open and Ftp connected there. The scan's connection is closed before the
-    // confirmation; the copy phase connects again.
+    // the log open and Ftp connected there: the same run as from a local folder. The scan's
+    // connection is closed before the confirmation; the copy phase connects again.
     TBuResult RunFtpRestore(bool Interactive, bool Quiet, int WaitTime);
     std::unique_ptr<TExtFtp> Ftp;
 
@@ -73,7 +73,15 @@ private:
     };
 
     void prepareFilters();
-    void scanBackupDir(const QString &Base, const QString &Rel, Scan &s);
+    // The restore of a backup location: scan, confirmation, copy phase, synchronisation and the
+    // finishing step, the same over a local folder and a server's directory. Location: as the
+    // confirmation names it; RestMode: 0 separately stored files, 1 zip archives per folder, 2 one
+    // zip archive (the last two in local folders only).
+    TBuResult runRestore(TBackupSource &Src, const QString &Location, int RestMode, bool Interactive, bool Quiet,
+                         int WaitTime);
+    // The separately stored files of the folder Base\Rel of the location (Base: a drive folder or
+    // empty; Rel with a trailing "\" or empty).
+    void scanBackupDir(TBackupSource &Src, const QString &Base, const QString &Rel, Scan &s);
     void scanFolderZips(const QString &Base, const QString &ZipName, const QString &Rel, Scan &s);
     void scanZipArchive(const QString &Folder, const QString &ZipName, Scan &s);
     int checkZipPassword(const QString &Folder, const QString &ZipName);
@@ -81,13 +89,15 @@ private:
     void selectNewestVersions();
     bool takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s);
     void addScanError(const QString &Message);
-    void scanForSync(const QString &DestBase, const QString &BackupBase, const QString &Rel, int &Count);
-    void restoreSelectedFiles(int &Count, int &Errors, int &Warnings);
-    bool restoreLink(const QString &LinkFile, const QString &LinkPath);
+    void scanForSync(TBackupSource &Src, const QString &DestBase, const QString &Rel, int &Count);
+    void restoreSelectedFiles(TBackupSource &Src, int &Count, int &Errors, int &Warnings);
+    bool restoreLink(TBackupSource &Src, const QString &LinkFile, const QString &LinkPath);
     // Refuses (logs and counts as an error) a path below Root that would pass through a link.
     bool refusedByLink(const QString &Root, const QString &Path, bool WithPath, const QString &Source, int &Count,
                        int &Errors);
-    quint32 runCopyThread(std::unique_ptr<TCopyThread> Thread, bool Compressed, QString &ErrorText);
+    // Runs a restoring worker to its end and lets the location finish the file (Dest, Stamp).
+    quint32 runCopyThread(TBackupSource &Src, std::unique_ptr<TCopyThread> Thread, bool Compressed,
+                          const QString &Dest, TDateTime Stamp, QString &ErrorText);
     bool deleteEmptyDirs(const QString &Base, const QString &Rel);
     void updateStatus(int Count, int Errors, int Warnings, int Total);
     // The end of the copy phase: the status window, the result code and the status line of the
@@ -95,14 +105,8 @@ private:
     // CopyErrors: the files among Count that were not restored.
     void restoreEnd(int Count, int Errors, int CopyErrors, int Warnings, const QString &Failure, const QString &Deleted,
                     int Wait, QString &Status, bool &ErrorFlag, TToolRunEnd &End);
-    void scanFtpDir(const QString &RelDir, const QString &FtpSubDir, Scan &s);
-    void restoreFtpFiles(int &Count, int &Errors);
-    // Reads the link information file Source of the current FTP folder: target and kind.
-    bool readFtpLink(const QString &Source, const QString &LinkPath, QString &Target, int &Kind);
     // Creates a junction (kind 1) or a folder symbolic link; failures are logged.
     bool makeLink(const QString &LinkPath, const QString &Target, int Kind);
-    quint32 runFtpThread(TReadFtpThread &W, QString &ErrorText, quint32 &ModTime);
-    bool ftpAlive(const QString &Dir);
 
     std::unique_ptr<TFileTransferList> m_list;
     QHash<QString, int> m_destIndex; // folded destination path -> list index
@@ -118,7 +122,6 @@ private:
     std::unique_ptr<TZipRead> m_zip;
     TCopyThread *m_copyThread = nullptr;
     int m_restMode = 0;
-    bool m_ftpLost = false;
 };
 
 // The texts of the restore tool.

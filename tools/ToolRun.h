@@ -30,6 +30,7 @@ struct TToolTexts
     QString TaskTitle;     // "Restore task"
     QString SubjectPrefix; // "Restore on "
     QString RunTitle;      // title of a run started without a task file: "Restoring"
+    QString FinishTitle;   // title of the final status of the finishing step: "Restore finished"
 };
 
 // The opening of a run in the log and the mail.

@@ -420,6 +420,14 @@ void TFtpClient::abortCleanup(TNetConnection *data)
             if (code == 225 || code == 226 || code >= 500)
                 break;
         }
+        // A server that had sent the whole file already answers the transfer (226) and then the
+        // ABOR (225): a NOOP marks where the answers end, so that none is left over for the
+        // next command.
+        m_ctl.WriteLine("NOOP");
+        for (int i = 0; i < 4; ++i) {
+            if (readReply().Code == 200)
+                break;
+        }
         m_ctl.SetTimeout(old);
     } catch (...) {
         m_ctl.Close(false);

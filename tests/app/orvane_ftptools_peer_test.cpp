@@ -6,6 +6,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
+#include "foundation/DateTimeUtils.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFile.h"
 #include "tasks/ToolTasks.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <functional>
 #include <unistd.h>
 #include <utime.h>
 
@@ -50,7 +52,7 @@ protected:
         return p;
     }
 
-    QString backupTask()
+    QString backupTask(const std::function<void(TTaskSettings &)> &Tweak = {})
     {
         TTaskFile task;
         TTaskSettings &s = task.Settings;
@@ -67,6 +69,8 @@ protected:
         e->VPath = e->SPath;
         e->Selected = true;
         task.Sources.Add(std::move(e));
+        if (Tweak)
+            Tweak(s);
         EXPECT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\ftp.buj")));
         return QStringLiteral("C:\\Tasks\\ftp.buj");
     }
@@ -105,7 +109,7 @@ TEST_F(OrvaneFtpTools, BackupToFtpIsRestoredVerifiedAndCleanedUp)
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
-    restored.remove(QStringLiteral("$TimeStamp.orvu"));
+    EXPECT_FALSE(restored.contains(QStringLiteral("$TimeStamp.orvu"))); // the backup's, never restored
     EXPECT_EQ(restored, treeOf(drives.host(QStringLiteral("C:\\data"))));
 
     TVerifySettings v;
@@ -182,4 +186,61 @@ TEST_F(OrvaneFtpTools, RunsThatCanDoNothingFailAndWhatCannotBeCheckedIsKept)
     EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/gone.txt"))));
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/a.txt"))));
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/loop/x.txt"))));
+}
+
+// Security copies that the real orvane keeps on the server are older versions of their files for
+// a restore over FTP, as they are for one from a local folder: the version before a date comes
+// back under the file's name, read from its packed and encrypted copy in the security folder.
+TEST_F(OrvaneFtpTools, SecurityCopiesOnTheServerAreRestoredAsOlderVersions)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    const QString task = backupTask([](TTaskSettings &s) {
+        s.KeepBak = true;
+        s.BakSec.DirMode = sdSubDir;
+        s.BakSec.DirPrefix = QStringLiteral("Sec");
+        s.BakSec.DirSuffix = QStringLiteral("Copies");
+        s.BakSec.FileSuffix = QStringLiteral("old-#");
+        s.BakSec.MaxHist = 3;
+    });
+    const qint64 day = 86400, t0 = 1700000000;
+    for (int i = 1; i <= 2; ++i) {
+        const QString h = drives.write(QStringLiteral("C:\\data\\r.txt"), QByteArray("version ") + QByteArray::number(i));
+        struct utimbuf t;
+        t.actime = t.modtime = time_t(t0 + i * day);
+        ASSERT_EQ(::utime(QFile::encodeName(h).constData(), &t), 0);
+        ASSERT_EQ(orvane({QStringLiteral("/force"), task}), 0);
+    }
+    ASSERT_EQ(QDir(server.file(QStringLiteral("nightly/data/Secbak"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("r.old-1.txt.gze")});
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.FtpBackup = true;
+    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    r.Source = QStringLiteral("C:\\Last");
+    r.DestDir = QStringLiteral("C:\\restored");
+    r.Overwrite = 0;
+    r.Password = QStringLiteral("geheim-42");
+    r.SecurityCopies = true;
+    r.BakSec.Selection = {ssDirs, ssFiles};
+    r.BakSec.DirPrefix = QStringLiteral("Sec");
+    r.BakSec.FileSuffix = QStringLiteral("old-#");
+    struct Case
+    {
+        const char *name;
+        int ageMode;
+        QByteArray want;
+    };
+    for (const Case &c : {Case{"the newest version", 0, "version 2"}, Case{"the version before a date", 1, "version 1"}}) {
+        SCOPED_TRACE(c.name);
+        QDir(drives.host(QStringLiteral("C:\\restored"))).removeRecursively();
+        r.AgeMode = c.ageMode;
+        r.Date = UnixTimeToDateTime(t0 + day + day / 2);
+        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+        QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
+        EXPECT_EQ(restored.keys(), QStringList{QStringLiteral("r.txt")});
+        EXPECT_EQ(restored.value(QStringLiteral("r.txt")), c.want);
+    }
 }

@@ -62,7 +62,8 @@ TEST_P(FtpTools, RestoreGivesTheSourceBackByteForByte)
     EXPECT_EQ(r.ExitCode, 0) << joined(log).toStdString();
     QMap<QString, QByteArray> want = treeOf(host(QStringLiteral("C:\\Data")));
     QMap<QString, QByteArray> got = treeOf(host(QStringLiteral("C:\\Out")));
-    got.remove(QStringLiteral("$TimeStamp.orvu")); // restored as the server lists it
+    // the backup's time-stamp file is no file of the source: it is never restored
+    EXPECT_FALSE(got.contains(QStringLiteral("$TimeStamp.orvu")));
     EXPECT_EQ(got, want);
     // the time of the source comes back (from the copy's header or from the listing)
     EXPECT_EQ(mtime(host(QStringLiteral("C:\\Out\\packed.txt"))), kNew);

@@ -357,3 +357,60 @@ TEST(ExtFtpPeer, ListFallbackUtf8NamesAndUnsafeNames)
     EXPECT_FALSE(s.ftp->RenameFile(name, QStringLiteral("a\nb"), true));
     EXPECT_FALSE(s.log().contains("DELE x"));
 }
+
+namespace {
+
+// Takes the first bytes of a download and refuses the rest.
+class FirstBytes : public QIODevice
+{
+public:
+    explicit FirstBytes(qint64 max) : m_max(max) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    QByteArray data;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *d, qint64 n) override
+    {
+        const qint64 take = qMin(n, m_max - data.size());
+        if (take <= 0)
+            return -1;
+        data.append(d, take);
+        return take;
+    }
+
+private:
+    qint64 m_max;
+};
+
+} // namespace
+
+// A download that its receiver breaks off after the first bytes (a header read) leaves the
+// connection in step: whether the server had sent the whole file already (small and large files
+// alike), every later command gets its own answer.
+TEST(ExtFtpAbort, DownloadsBrokenOffByTheReceiverLeaveTheConnectionInStep)
+{
+    FtpSession s(FtpPeer::Plain);
+    ASSERT_TRUE(s.started) << s.peer.Errors().toStdString();
+    TExtFtp &ftp = *s.ftp;
+    ASSERT_TRUE(ftp.DoConnect(1, true)) << ftp.IndyError().toStdString();
+    const QByteArray small = randomBytes(20000, 3), large = randomBytes(3000000, 4);
+    for (const auto &[name, data] : {std::pair{"small.bin", small}, std::pair{"large.bin", large},
+                                     std::pair{"whole.txt", QByteArray("whole")}}) {
+        QFile f(s.serverFile(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (const auto &[name, data] : {std::pair{QStringLiteral("small.bin"), small}, std::pair{QStringLiteral("large.bin"), large}}) {
+            SCOPED_TRACE(name.toStdString());
+            FirstBytes head(4096);
+            EXPECT_NE(ftp.Fill(name, &head), 0u);
+            EXPECT_EQ(head.data, data.left(4096));
+            QBuffer whole;
+            whole.open(QIODevice::ReadWrite);
+            ASSERT_EQ(ftp.Fill(QStringLiteral("whole.txt"), &whole), 0u) << ftp.IndyError().toStdString();
+            EXPECT_EQ(whole.data(), QByteArray("whole"));
+            EXPECT_EQ(ftp.GetCurrentDir(), QStringLiteral("/"));
+        }
+    }
+}
