@@ -6,6 +6,8 @@
 #include "TrayIcons.h"
 #include "SelectDateDlg.h"
 
+#include "AutoBackupsPage.h"
+
 #include "foundation/AutoTask.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
@@ -20,6 +22,8 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/WinApiUtils.h"
+#include "foundation/WinShell.h"
 #include "platform/WinPath.h"
 #include "tasks/ui/BackupForm.h"
 #include "ui/InputTextDlg.h"
@@ -236,10 +240,10 @@ void TBuMainForm::createControls()
     sbTools = pageButton(this, QStringLiteral("sbTools"), gtx("Tools"), QStyle::SP_FileDialogContentsView);
     sbBackup->setChecked(true);
     // the automatic backups, the Task Scheduler page and the tools come with their own windows
-    sbAuto->setEnabled(false);
     sbTaskScheduler->setEnabled(false);
     sbTools->setEnabled(false);
     connect(sbBackup, &QToolButton::clicked, this, [this] { ShowMainWindow(TMainPage::Backup); });
+    connect(sbAuto, &QToolButton::clicked, this, [this] { ShowAutoBackups(); });
     int y = 48;
     for (QToolButton *b : {sbBackup, sbAuto, sbTaskScheduler, sbTools}) {
         SetBounds(b, 8, y, 120, 64);
@@ -456,6 +460,7 @@ void TBuMainForm::createControls()
         setTabOrder(prev, w);
         prev = w;
     }
+    createAutoPage();
     updateButtons();
 }
 
@@ -505,7 +510,8 @@ void TBuMainForm::createMenus()
     QMenu *m = m_mainMenu;
     connect(item(m, QStringLiteral("pmiBackups"), gtx("Manage backup tasks")), &QAction::triggered, this,
             [this] { ShowMainWindow(TMainPage::Backup); });
-    item(m, QStringLiteral("pmiAutoBackups"), gtx("Configure backup time schedules"), false);
+    connect(item(m, QStringLiteral("pmiAutoBackups"), gtx("Configure backup time schedules")), &QAction::triggered,
+            this, [this] { ShowAutoBackups(); });
     item(m, QStringLiteral("pmiTaskScheduler"), gtx("Use Windows Task Scheduler"), false);
     m->addSeparator();
     connect(item(m, QStringLiteral("pmiNewTask"), gtx("Create new backup task")), &QAction::triggered, this,
@@ -993,8 +999,8 @@ void TBuMainForm::updateButtons()
     bbBuEdit->setEnabled(shown && !m_runActive);
     // windows of later versions: shortcuts, schedules, Task Scheduler
     bbBuShortcut->setEnabled(false);
-    bbBuAddSchedule->setEnabled(false);
-    bbBuEditSchedule->setEnabled(false);
+    bbBuAddSchedule->setEnabled(shown && !m_info.File.isEmpty());
+    bbBuEditSchedule->setEnabled(shown && lbTimeSched->isEnabled() && lbTimeSched->currentRow() >= 0);
     bbBuScheduler->setEnabled(false);
     const bool any = lbMyBackups->count() > 0;
     bbBuSort->setEnabled(any && !m_runActive);
@@ -1363,6 +1369,11 @@ void TBuMainForm::rebuildInLanguage()
         return;
     syncListFromWidget();
     const bool sysTray = cbSysTray->isChecked();
+    const bool autoPage = m_autoPage && m_autoPage->isVisibleTo(this);
+    const int autoEntry = m_autoPage ? m_autoPage->Current() : -1;
+    if (autoPage)
+        m_autoPage->StoreCurrent();
+    m_autoPage = nullptr;
     const int row = lbMyBackups->currentRow();
     const QList<int> rows = selectedRows();
     for (QMenu *menu : {m_mainMenu, m_trayMenu, m_utilsMenu})
@@ -1401,6 +1412,10 @@ void TBuMainForm::rebuildInLanguage()
         SelectCurrentTask();
     showFocusedEntry();
     updateErrorStatus();
+    if (autoPage)
+        ShowAutoBackups(autoEntry);
+    else
+        showBackupControls(true);
 }
 
 void TBuMainForm::deleteTaskFiles()
@@ -1548,6 +1563,9 @@ void TBuMainForm::SelectTask(const QString &taskFile) { SetCurrentTask(taskFile)
 void TBuMainForm::ShowMainWindow(TMainPage page)
 {
     (void)page; // the tool pages come later: the backup page is shown
+    if (m_autoPage && m_autoPage->isVisibleTo(this))
+        m_autoPage->StoreCurrent();
+    showBackupControls(true);
     sbBackup->setChecked(true);
     laTitle->setText(rsDataBackups());
     if (!isVisible()) {
@@ -1617,6 +1635,11 @@ void TBuMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     m_program->Config.SysTray = cbSysTray->isChecked();
+    if (isVisible()) {
+        if (m_autoPage && m_autoPage->isVisibleTo(this))
+            m_autoPage->StoreCurrent();
+        UpdateStartupShortcut();
+    }
     if (!m_closing && m_tray && cbSysTray->isChecked()) {
         // keeps running in the notification area
         SaveFormPosition(m_program->Config.FormPos, this);
@@ -1654,4 +1677,97 @@ void TBuMainForm::EndProgram()
         SaveConfig();
         m_program->EndProgram();
     }
+}
+
+// ---- automatic backups ------------------------------------------------------------------------
+
+void TBuMainForm::createAutoPage()
+{
+    TAutoPageLinks links;
+    links.KeepRunning = [this] { return cbSysTray && cbSysTray->isChecked(); };
+    links.SetKeepRunning = [this](bool on) {
+        if (cbSysTray)
+            cbSysTray->setChecked(on);
+    };
+    links.RunEntry = [this](int number) { runTrayTasks(number); };
+    links.EditTask = [this](const QString &file) { return EditBackupTask(file); };
+    links.ShowLog = [this](const QString &file) { ShowLogFile(file, false); };
+    links.OpenBackupPage = [this](const QString &file) {
+        AddBackupTask(file);
+        ShowMainWindow(TMainPage::Backup);
+    };
+    links.Changed = [this] { BuildTaskMenu(); };
+    m_autoPage = new TAutoBackupsPage(this, m_program->Config.AutoTasks, links);
+    SetBounds(m_autoPage, 140, 48, m_defWidth - 148, 454);
+    SetAnchors(m_autoPage, akAll);
+    m_autoPage->hide();
+    connect(bbBuAddSchedule, &QPushButton::clicked, this, [this] {
+        AddSchedule(ControlBottomLeft(bbBuAddSchedule), m_info.File, false);
+    });
+    connect(bbBuEditSchedule, &QPushButton::clicked, this, [this] {
+        // the entry chosen in the task's list of schedules
+        QList<int> entries;
+        ScheduleLines(m_program->Config.AutoTasks, m_info.File, &entries);
+        const int row = lbTimeSched->currentRow();
+        if (row >= 0 && row < entries.size())
+            ShowAutoBackups(entries[row] - 1);
+    });
+}
+
+void TBuMainForm::showBackupControls(bool on)
+{
+    for (QWidget *w : QList<QWidget *>{laMyBackups, lbMyBackups, bbBuOpen, bbBuNew, bbComment, bbBuSort, bbBuUp,
+                                       bbBuDown, bbBuRemove, bbBuRemAll, paBackupInfo})
+        w->setVisible(on);
+    if (m_autoPage)
+        m_autoPage->setVisible(!on);
+}
+
+void TBuMainForm::ShowAutoBackups(int index)
+{
+    if (!isVisible())
+        show();
+    if (isMinimized())
+        showNormal();
+    sbAuto->setChecked(true);
+    laTitle->setText(gtx("Backup schedules"));
+    showBackupControls(false);
+    m_autoPage->Open(index);
+    raise();
+    activateWindow();
+}
+
+bool TBuMainForm::AddSchedule(const QPoint &pos, const QString &taskFile, bool silent)
+{
+    if (taskFile.isEmpty())
+        return false;
+    if (!silent && !ConfirmDialogAt(pos, gtx("Add new schedule for this backup?")))
+        return false;
+    if (m_autoPage && m_autoPage->isVisibleTo(this))
+        m_autoPage->StoreCurrent();
+    int index = -1;
+    if (AddScheduleEntry(m_program->Config.AutoTasks, taskFile, &index) == TAddSchedule::Full) {
+        ErrorDialogAt(pos, gtx("The maximum number of 16 backup schedules is exceeded!"));
+        return false;
+    }
+    BuildTaskMenu();
+    ShowAutoBackups(index);
+    return true;
+}
+
+void TBuMainForm::UpdateStartupShortcut()
+{
+    const QString folder = GetStartupFolder();
+    if (folder.isEmpty())
+        return;
+    const TAutoFlags flags = UpdateAutoFlags(m_program->Config.AutoTasks);
+    TStartupLinkSpec spec;
+    spec.ProgramFile = win::fromHostPath(QCoreApplication::applicationFilePath());
+    spec.LinkFile = AddPathDelimiter(folder) + DelExt(ExtractFileName(spec.ProgramFile)) + QStringLiteral(".lnk");
+    spec.ProfileFolder = GetAppDataFolder();
+    spec.Description = ProgramVersionText(3);
+    spec.AutoActive = flags.AutoActive;
+    spec.KeepRunning = cbSysTray->isChecked();
+    spec.Elevated = IsAdminUser() && ActiveTaskUsesShadowCopies(m_program->Config.AutoTasks);
+    ::UpdateStartupShortcut(spec);
 }

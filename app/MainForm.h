@@ -28,6 +28,7 @@ class QTimer;
 class QToolButton;
 class TButton;
 class TLanguageList;
+class TAutoBackupsPage;
 
 class TBuMainForm : public TForm, public TProgramWindows
 {
@@ -88,6 +89,15 @@ public:
     void SetTaskBarState(int state) { (void)state; }
     void UpdateTaskBar(qint64 value, qint64 maximum) { (void)value, (void)maximum; }
     void ShowVersionInfo();
+
+    // ---- automatic backups ------------------------------------------------------------------------
+    // Opens the page "Backup schedules" on an entry (-1: the current or first used one).
+    void ShowAutoBackups(int index = -1);
+    TAutoBackupsPage *AutoPage() const { return m_autoPage; }
+    // Adds a schedule for a task file (asked unless silent); false when none was added.
+    bool AddSchedule(const QPoint &pos, const QString &taskFile, bool silent);
+    // Writes or removes the autostart entry of the program (see AutoBackups.h).
+    void UpdateStartupShortcut();
 
     // Child runs are looked at by this timer; tests fire it.
     QTimer *ChildTimer() const { return m_childTimer; }
@@ -198,4 +208,7 @@ private:
     QList<QAction *> m_iconColourItems;
     QTimer *m_childTimer = nullptr;
     QTimer *m_animTimer = nullptr;
+    TAutoBackupsPage *m_autoPage = nullptr;
+    void createAutoPage();
+    void showBackupControls(bool on);
 };

@@ -172,6 +172,8 @@ TColor DestStatusColor(int status, bool dark)
     }
 }
 
+QString AutoKindText(const TAutoTask &t) { return kindText(t); }
+
 QStringList ScheduleLines(const std::vector<std::unique_ptr<TAutoTask>> &autoTasks, const QString &taskFile,
                           QList<int> *entries)
 {

@@ -61,6 +61,8 @@ TColor DestStatusColor(int status, bool dark);
 
 // Lines of the schedules list of a task: "n: kind (entry)"; empty when no automatic backup
 // uses the task. entries receives the 1-based automatic-backup numbers.
+// The start kind of an automatic backup as the lists of schedules show it.
+QString AutoKindText(const TAutoTask &t);
 QStringList ScheduleLines(const std::vector<std::unique_ptr<TAutoTask>> &autoTasks, const QString &taskFile,
                           QList<int> *entries = nullptr);
 

@@ -149,12 +149,14 @@ TEST_F(MainWindow, ShowsTheTasksOfTheConfigurationWithCommentsAndTheCurrentTask)
     EXPECT_TRUE(form->laTaskName->text().isEmpty());
     EXPECT_FALSE(form->bbBuStart->isEnabled());
     // windows of later versions: present, disabled
-    for (const char *name : {"pmiAutoBackups", "pmiTaskScheduler", "pmiCheckUpdate",
+    for (const char *name : {"pmiTaskScheduler", "pmiCheckUpdate",
                              "pmiUtilities", "pmiExport"}) {
         ASSERT_NE(action(QLatin1String(name)), nullptr) << name;
         EXPECT_FALSE(action(QLatin1String(name))->isEnabled()) << name;
     }
-    EXPECT_FALSE(form->sbAuto->isEnabled());
+    // the automatic backups page is there
+    EXPECT_TRUE(action(QStringLiteral("pmiAutoBackups"))->isEnabled());
+    EXPECT_TRUE(form->sbAuto->isEnabled());
     // the task window: new and edit
     EXPECT_TRUE(form->bbBuNew->isEnabled());
     EXPECT_TRUE(action(QStringLiteral("pmiNewTask"))->isEnabled());

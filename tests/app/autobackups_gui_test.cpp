@@ -1,0 +1,288 @@
+// The page "Backup schedules" of the main window, offscreen: entries added from the backup page,
+// edited (the defaults of a new start kind, the confirmation of "Never"), chosen from the list,
+// run through the controller and removed; the 17th schedule refused; the alternating schedule
+// dialog's write-back; the clipboard list; the autostart entry written and removed on closing;
+// and screenshots of the page and the dialog.
+#include "app/AutoBackupsPage.h"
+#include "app/MainForm.h"
+#include "app/ScheduleDlg.h"
+
+#include "foundation/AutoTask.h"
+#include "foundation/FileUtils.h"
+#include "foundation/InitProg.h"
+#include "foundation/PathUtils.h"
+#include "foundation/WinShell.h"
+#include "platform/WinShellFolders.h"
+#include "support/TempDrives.h"
+#include "support/gui/GuiScreens.h"
+#include "support/gui/ModalDriver.h"
+#include "ui/StyleUtils.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+#include "OrvTestPaths.h"
+
+using orvtest::ModalDriver;
+
+ORV_GUI_SCREENS("one-screen-1080");
+
+namespace {
+
+class Runs : public TRunService
+{
+public:
+    QStringList files;
+    TBuResult DoBackupJob(const TRunRequest &job) override
+    {
+        files << job.TaskFile;
+        return brOK;
+    }
+};
+
+const QString Ini = QStringLiteral("C:\\Cfg\\orvane.ini");
+
+class AutoPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *t : {"a", "b"})
+            drives.write(QStringLiteral("C:\\Tasks\\%1.buj").arg(QLatin1String(t)), "[Global]\r\nDestination=C:\\Backup\\\r\n");
+    }
+    void TearDown() override
+    {
+        orvtest::closeLeftoverWindows();
+        form.reset();
+        TaskFolder.clear();
+    }
+    void open(const QByteArray &config = {})
+    {
+        drives.write(Ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\n" + config
+                              + "[MyBackup]\r\nCount=2\r\nTask0=a.buj\r\nTask1=b.buj\r\n[Backup]\r\nLastFile=C:\\Tasks\\a.buj\r\n");
+        form = std::make_unique<TBuMainForm>();
+        form->Control().SetRunService(&runs);
+        TCmdLineContext context;
+        form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
+        ASSERT_TRUE(form->isVisible());
+    }
+    TAutoBackupsPage *page() const { return form->AutoPage(); }
+    TAutoTask &entry(int i) const { return *form->Program().Config.AutoTasks[i]; }
+
+    orvtest::TempDrives drives;
+    Runs runs;
+    std::unique_ptr<TBuMainForm> form;
+};
+
+} // namespace
+
+TEST_F(AutoPage, AddedFromTheBackupPageEditedWithDefaultsAndNeverConfirmed)
+{
+    open();
+    ASSERT_TRUE(form->bbBuAddSchedule->isEnabled());
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("&Yes"));
+        form->bbBuAddSchedule->click();
+        EXPECT_TRUE(d.done());
+    }
+    ASSERT_TRUE(page()->isVisible());
+    EXPECT_FALSE(form->lbMyBackups->isVisible());
+    EXPECT_EQ(page()->Current(), 0);
+    EXPECT_EQ(page()->AutoTaskName->text(), QStringLiteral("a"));
+    EXPECT_EQ(entry(0).TaskPath, QStringLiteral("C:\\Tasks\\a.buj"));
+
+    // "Daily at selected time": all days, the current time, "Close automatically"
+    page()->ChangeAutoMode(asDailyAt, false);
+    EXPECT_EQ(entry(0).BuProcess, asDailyAt);
+    EXPECT_EQ(page()->ccWeekdays->Mask(), 0x7Fu);
+    EXPECT_EQ(entry(0).WeekDay, 0x7Fu);
+    EXPECT_TRUE(page()->dtpAutoTime->isVisible());
+    EXPECT_LE(qAbs(page()->dtpAutoTime->time().secsTo(QTime::currentTime())), 120);
+    EXPECT_EQ(page()->AutoEndCbx->currentIndex(), 1);
+    EXPECT_TRUE(form->cbSysTray->isChecked()); // waiting for a time keeps the program running
+
+    // another active kind is asked for: "On first logon" gives Monday only, "Wait for prompt"
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("&Yes"));
+        page()->ChangeAutoMode(asWeekly, false);
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(entry(0).BuProcess, asWeekly);
+    EXPECT_EQ(entry(0).WeekDay, 1u);
+    EXPECT_EQ(page()->AutoEndCbx->currentIndex(), 0);
+    EXPECT_FALSE(page()->dtpAutoTime->isVisible());
+
+    // "Never" refused: the page shows the entry unchanged
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("&No"));
+        page()->ChangeAutoMode(asNone, false);
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(entry(0).BuProcess, asWeekly);
+    EXPECT_EQ(page()->cbAutoStart->currentIndex(), int(asWeekly));
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("&Yes"));
+        page()->ChangeAutoMode(asNone, false);
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(entry(0).BuProcess, asNone);
+
+    // the configuration keeps the entry
+    form->sbBackup->click();
+    EXPECT_TRUE(form->lbMyBackups->isVisible());
+    EXPECT_FALSE(page()->isVisible());
+}
+
+TEST_F(AutoPage, TheSeventeenthScheduleIsRefused)
+{
+    QByteArray cfg = "TaskCount=16\r\n";
+    for (int i = 0; i < 16; ++i)
+        cfg += "[AutoTask" + QByteArray::number(i) + "]\r\nName=C:\\Tasks\\b.buj\r\nMode=0\r\n";
+    open(cfg);
+    ASSERT_EQ(GetFreeAutoTask(form->Program().Config.AutoTasks), -1);
+    QString text;
+    ModalDriver d;
+    d.step([&](QWidget *w) {
+         for (QLabel *l : w->findChildren<QLabel *>())
+             text += l->text();
+     }).key(Qt::Key_Return);
+    EXPECT_FALSE(form->AddSchedule(QPoint(10, 10), QStringLiteral("C:\\Tasks\\a.buj"), true));
+    EXPECT_TRUE(d.done());
+    EXPECT_TRUE(text.contains(QStringLiteral("The maximum number of 16 backup schedules is exceeded!"))) << text.toStdString();
+}
+
+TEST_F(AutoPage, ListRowsChooseEntriesRunRemoveAndCopy)
+{
+    open("TaskCount=4\r\n[AutoTask0]\r\nName=C:\\Tasks\\a.buj\r\nMode=1\r\n[AutoTask3]\r\nName=C:\\Tasks\\b.buj\r\nMode=7\r\n");
+    form->ShowAutoBackups();
+    QTreeWidget *lv = page()->lvSchedules;
+    ASSERT_EQ(lv->topLevelItemCount(), 4);
+    // the detail row of the 4th entry opens that entry
+    QTreeWidgetItem *detail = lv->topLevelItem(3);
+    emit lv->itemClicked(detail, 1);
+    EXPECT_EQ(page()->Current(), 3);
+    EXPECT_EQ(lv->currentItem(), lv->topLevelItem(2));
+    EXPECT_EQ(page()->AutoTaskName->text(), QStringLiteral("b"));
+
+    // run at once through the controller
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("&Yes"));
+        page()->btbRunAuto->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(runs.files, QStringList{QStringLiteral("C:\\Tasks\\b.buj")});
+
+    page()->bbSchedList->click();
+    const QString clip = QApplication::clipboard()->text();
+    EXPECT_TRUE(clip.contains(QStringLiteral("01:  a                        Always on logon"))) << clip.toStdString();
+    EXPECT_TRUE(clip.contains(QStringLiteral("04:  b                        By request"))) << clip.toStdString();
+
+    // removed: the list holds the first entry only
+    {
+        ModalDriver d;
+        d.click(QStringLiteral("&Yes"));
+        page()->bbRemTask->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_TRUE(entry(3).TaskPath.isEmpty());
+    EXPECT_EQ(lv->topLevelItemCount(), 2);
+}
+
+TEST_F(AutoPage, AlternatingScheduleDialogWritesBack)
+{
+    struct Case
+    {
+        const char *name;
+        int recurrence, mode, steps;
+        bool onNextDay;
+        TSchedule expect; // StepMode, LastZyk, AktZyk(-1 = today), WeekZyk, NumZyk, FullZyk, SchedMode
+    };
+    const int today = (DayOfWeek(Today()) + 5) % 7 + 1;
+    const Case cases[] = {
+        {"daily diff immediately", 1, 1, 7, false, {1, 0, -1, 0, 7, 6, smDiff}},
+        {"daily diff on next Sunday", 1, 1, 7, true, {1, 1000, -1, 5, 7, 6, smDiff}},
+        {"2x incremental doubles", 1, 4, 7, false, {1, 0, -1, 0, 14, 6, smIncr2}},
+        {"weekly stores Monday", 2, 0, 4, false, {2, 1000, 1, 5, 4, 0, smNormal}},
+    };
+    for (const Case &c : cases) {
+        TSchedule s;
+        s.WeekZyk = 5;
+        s.LastZyk = 3;
+        TScheduleDialog dlg;
+        ModalDriver d;
+        d.step([&](QWidget *) {
+             dlg.rbRecurrence[c.recurrence]->click();
+             dlg.rbMode[c.mode]->click();
+             dlg.reZyklus->setValue(c.steps);
+             dlg.cbFull->setCurrentIndex(6);
+             (c.onNextDay ? dlg.rbSched : dlg.rbImmediate)->setChecked(true);
+             if (c.recurrence == 1)
+                 EXPECT_EQ(dlg.rbSched->text(), QStringLiteral("On next Sunday"));
+         }).click(QStringLiteral("OK"));
+        ASSERT_TRUE(dlg.Execute(s)) << c.name;
+        EXPECT_EQ(s.StepMode, c.expect.StepMode) << c.name;
+        EXPECT_EQ(s.NumZyk, c.expect.NumZyk) << c.name;
+        EXPECT_EQ(s.FullZyk, c.expect.FullZyk) << c.name;
+        EXPECT_EQ(int(s.SchedMode), int(c.expect.SchedMode)) << c.name;
+        EXPECT_EQ(s.LastZyk, c.expect.LastZyk) << c.name;
+        EXPECT_EQ(s.WeekZyk, c.expect.WeekZyk) << c.name;
+        EXPECT_EQ(s.AktZyk, c.expect.AktZyk < 0 ? today : c.expect.AktZyk) << c.name;
+    }
+    // cancel leaves the schedule as it was
+    TSchedule s;
+    s.StepMode = 3;
+    s.NumZyk = 4;
+    TScheduleDialog dlg;
+    ModalDriver d;
+    d.step([&](QWidget *) { dlg.rbRecurrence[1]->click(); }).click(QStringLiteral("Cancel"));
+    EXPECT_FALSE(dlg.Execute(s));
+    EXPECT_EQ(s.StepMode, 3);
+    EXPECT_EQ(s.NumZyk, 4);
+}
+
+TEST_F(AutoPage, AutostartEntryFollowsKeepRunningOnClose)
+{
+    const QString host = win::knownFolderHostPath(win::KnownFolder::Startup);
+    ASSERT_TRUE(host.startsWith(QStringLiteral(ORV_BINARY_DIR))) << host.toStdString(); // never the real home
+    QDir().mkpath(host);
+    drives.addDrive('S', host);
+    drives.addDrive('P', QCoreApplication::applicationDirPath()); // the program's folder
+    const QString folder = GetStartupFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString link = AddPathDelimiter(folder) + QStringLiteral("app_gui_tests.lnk");
+    QString target, args, dir, desc;
+    bool admin = false;
+
+    open();
+    form->cbSysTray->setChecked(true);
+    form->EndProgram();
+    form.reset();
+    ASSERT_EQ(ReadShellLink(link, target, args, dir, desc, admin), 0);
+    EXPECT_EQ(args, QStringLiteral("/auto /stay"));
+    EXPECT_TRUE(target.endsWith(QStringLiteral("app_gui_tests"))) << target.toStdString();
+
+    open();
+    form->cbSysTray->setChecked(false);
+    form->EndProgram();
+    form.reset();
+    EXPECT_EQ(ReadShellLink(link, target, args, dir, desc, admin), 2);
+}
