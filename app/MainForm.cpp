@@ -274,9 +274,15 @@ void TBuMainForm::createControls()
     sbMenu->setText(gtx("Menu"));
     sbExit = new QToolButton(this);
     sbExit->setObjectName(QStringLiteral("sbExit"));
-    sbExit->setText(gtx("Quit"));
+    sbExit->setText(gtx("End"));
     SetHint(sbExit, gtx("Close Orvane"));
-    connect(sbExit, &QToolButton::clicked, this, [this] { EndProgram(); });
+    connect(sbExit, &QToolButton::clicked, this, [this] {
+        // "Standby" keeps the program in the notification area; "End" ends it
+        if (m_tray && cbSysTray->isChecked())
+            close();
+        else
+            EndProgram();
+    });
     // the title-row buttons from the right, each as wide as its caption needs
     int right = m_defWidth - 8;
     for (QToolButton *b : {sbExit, sbMenu, sbUtils}) {
@@ -288,6 +294,11 @@ void TBuMainForm::createControls()
     for (QWidget *w : QList<QWidget *>{sbErrorStatus, sbUtils, sbMenu, sbExit})
         SetAnchors(w, TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop);
     // the check box sits below the page buttons, its caption broken into lines of the column
+    connect(cbSysTray, &QCheckBox::toggled, this, [this](bool on) {
+        if (isVisible())
+            Control().WaitActive = on;
+        UpdateQuitButton();
+    });
     cbSysTray->setText(WrapCaption(rsKeepRunning(), cbSysTray->fontMetrics(), 120 - 24));
     SetHint(cbSysTray, rsKeepRunning());
     const int trayHeight = cbSysTray->sizeHint().height();
@@ -840,6 +851,7 @@ void TBuMainForm::FormShow()
     m_program->Scheduler.ScheduleEnabled = false;
     setWindowTitle(FormCaptionText(rsControlPanel()));
     cbSysTray->setChecked(m_program->Config.SysTray);
+    UpdateQuitButton();
     fillStatusBar();
     if (GlobalSettings.LogSettings.LogDelSettings.Auto == 2)
         DeleteOldLogs(GetLogFolder(), GlobalSettings.LogSettings.LogDelSettings, Now());
@@ -1400,6 +1412,7 @@ void TBuMainForm::rebuildInLanguage()
     createTray();
     setWindowTitle(FormCaptionText(rsControlPanel()));
     cbSysTray->setChecked(sysTray);
+    UpdateQuitButton();
     fillStatusBar();
     for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (!w->isWindow())
@@ -1666,6 +1679,19 @@ bool TBuMainForm::SaveConfig()
         return false;
     }
     return true;
+}
+
+void TBuMainForm::UpdateQuitButton()
+{
+    if (!sbExit || !cbSysTray)
+        return;
+    const bool background = cbSysTray->isChecked() && cbSysTray->isEnabled();
+    const QString hint = background ? gtx("Move Orvane to background") : gtx("Close Orvane");
+    sbExit->setText(background ? gtx("Standby") : gtx("End"));
+    SetHint(sbExit, hint);
+    if (m_mainMenu)
+        if (QAction *a = m_mainMenu->findChild<QAction *>(QStringLiteral("pmiClose")))
+            a->setText(hint);
 }
 
 void TBuMainForm::EndProgram()

@@ -103,6 +103,8 @@ public:
     QTimer *ChildTimer() const { return m_childTimer; }
     // The window closes for good (not only hides into the notification area).
     void EndProgram();
+    // The quit button follows "Keep running in background": "End" or "Standby".
+    void UpdateQuitButton();
 
 protected:
     void FormShow() override;

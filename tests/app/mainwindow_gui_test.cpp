@@ -583,6 +583,23 @@ TEST_F(MainWindow, NotificationIconAnimatesRunsAndShowsErrorsAndTheChosenColour)
     EXPECT_TRUE(action(QStringLiteral("pmiYellowIcon"))->isChecked());
 }
 
+TEST_F(MainWindow, QuitButtonFollowsKeepRunningInBackground)
+{
+    open();
+    EXPECT_EQ(form->sbExit->text(), QStringLiteral("End"));
+    EXPECT_EQ(action(QStringLiteral("pmiClose"))->text(), QStringLiteral("Close Orvane"));
+    // where a notification area holds the program, the button moves it there
+    form->cbSysTray->setEnabled(true);
+    form->cbSysTray->setChecked(true);
+    EXPECT_EQ(form->sbExit->text(), QStringLiteral("Standby"));
+    EXPECT_EQ(form->sbExit->toolTip(), QStringLiteral("Move Orvane to background"));
+    EXPECT_EQ(action(QStringLiteral("pmiClose"))->text(), QStringLiteral("Move Orvane to background"));
+    EXPECT_TRUE(form->Control().WaitActive);
+    form->cbSysTray->setChecked(false);
+    EXPECT_EQ(form->sbExit->text(), QStringLiteral("End"));
+    EXPECT_FALSE(form->Control().WaitActive);
+}
+
 TEST_F(MainWindow, ShowsTheLogOfTheTaskOrOffersAnother)
 {
     open();
