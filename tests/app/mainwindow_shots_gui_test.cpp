@@ -178,6 +178,27 @@ TEST_P(MainWindowShots, EmptyListSeveralTasksRunningBackupAndTrayMenu)
     menu->hide();
 }
 
+TEST_P(MainWindowShots, AutomaticBackupsPageAndScheduleDialog)
+{
+    drives.write(QStringLiteral("C:\\Tasks\\Documents every evening.buj"), "[Global]\r\nDestination=C:\\Backup\\\r\n");
+    drives.write(QStringLiteral("C:\\Tasks\\Photos.buj"), "[Global]\r\nDestination=C:\\Backup\\Photos\\\r\n");
+    open("[Config]\r\nJobDir=C:\\Tasks\\\r\nTaskCount=2\r\n"
+         "[AutoTask0]\r\nName=C:\\Tasks\\Documents every evening.buj\r\nMode=3\r\nTime=0.875\r\nWeekDays=127\r\n"
+         "[AutoTask1]\r\nName=C:\\Tasks\\Photos.buj\r\nMode=7\r\n");
+    form->ShowAutoBackups(0);
+    QWidget *page = form->findChild<QWidget *>(QStringLiteral("tsAutoBackup"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    check(QStringLiteral("automatic backups"));
+    save(form.get(), QStringLiteral("autobackups-") + tag);
+    auto *alt = page->findChild<QAbstractButton *>(QStringLiteral("bbAltSched"));
+    ASSERT_NE(alt, nullptr);
+    orvtest::ModalDriver d;
+    d.grab(QStringLiteral("scheduledialog-") + tag + QStringLiteral(".png")).key(Qt::Key_Escape);
+    alt->click();
+    EXPECT_TRUE(d.done());
+}
+
 INSTANTIATE_TEST_SUITE_P(StylesAndLanguages, MainWindowShots,
                          ::testing::Combine(::testing::Values(QStringLiteral("light"), QStringLiteral("dark")),
                                             ::testing::Values(QStringLiteral("en"), QStringLiteral("de"))),
