@@ -1,0 +1,159 @@
+#include "SettingsTransfer.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/PathUtils.h"
+#include "transfer/Zip.h"
+#include "transfer/ZipRead.h"
+#include "transfer/ZipWrite.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int ImportBufferSize = 524288;
+
+QString zipErrorText(const EZipError &e) { return e.SysErrorMsg.isEmpty() ? e.Message() : e.SysErrorMsg; }
+
+bool isTaskExtension(const QString &name)
+{
+    const QString ext = GetExt(name).toLower();
+    return ext == QLatin1String("buj") || ext == QLatin1String("rsj") || ext == QLatin1String("vfj")
+        || ext == QLatin1String("cuj") || ext == QLatin1String("dbj");
+}
+
+// A temporary name beside a file that does not exist yet.
+QString stagingName(const QString &file, int n)
+{
+    return file + QStringLiteral(".import-%1.tmp").arg(n);
+}
+
+} // namespace
+
+TExportResult ExportSettings(const QString &folder, const QString &iniName, const QString &taskFolder)
+{
+    TExportResult r;
+    r.Archive = AddPathDelimiter(folder) + QLatin1String(ExportArchiveName);
+    try {
+        TZipWrite zip(r.Archive, QString(), QString(), 0, ImportBufferSize);
+        zip.AddFile(iniName, ExtractFileName(iniName), true);
+        if (!taskFolder.isEmpty())
+            zip.AddFiles(RemovePathDelimiter(taskFolder), QLatin1String(ExportTaskMasks), QStringLiteral("Tasks"),
+                         r.Count, &r.Failed);
+        zip.WriteDirectory();
+    } catch (const EZipError &e) {
+        r.Error = zipErrorText(e);
+    } catch (const Exception &e) {
+        r.Error = e.Message();
+    }
+    return r;
+}
+
+QString ImportedTaskName(const QString &entryName)
+{
+    QString name = entryName;
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QStringList parts = name.split(QLatin1Char('\\'));
+    if (parts.size() != 2 || parts[0].compare(QLatin1String("Tasks"), Qt::CaseInsensitive) != 0)
+        return QString();
+    const QString file = parts[1];
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String("..") || file.contains(QLatin1Char(':'))
+        || !isTaskExtension(file))
+        return QString();
+    return file;
+}
+
+TImportResult ImportSettings(const QString &archive, bool withPrefs, const QString &iniName,
+                             const QString &taskFolder, const std::function<QString()> &reloadConfig)
+{
+    TImportResult r;
+    r.TaskFolder = taskFolder;
+    try {
+        TZipRead zip(archive, QString(), 0, ImportBufferSize);
+        zip.ReadDirectory();
+        const TZipDirectory &dir = zip.Directory();
+        if (dir.Count() == 0) {
+            r.Error = QStringLiteral("empty archive");
+            return r;
+        }
+        if (withPrefs && GetExt(dir.Name(0)).compare(QLatin1String("ini"), Qt::CaseInsensitive) != 0) {
+            r.PrefsMissing = true;
+            return r;
+        }
+        // Every entry after the first must be a task file of the program: anything else is not an
+        // archive of ours, and nothing is changed.
+        QList<std::pair<int, QString>> tasks;
+        for (int i = 1; i < dir.Count(); ++i) {
+            const QString name = dir.Name(i);
+            if (!name.startsWith(QLatin1String("Tasks"), Qt::CaseInsensitive))
+                continue;
+            const QString file = ImportedTaskName(name);
+            if (file.isEmpty()) {
+                r.Error = QStringLiteral("\"%1\" is not a task file").arg(name);
+                return r;
+            }
+            tasks.append({i, file});
+        }
+        // Everything is unpacked beside its target first; a damaged entry leaves nothing behind.
+        QStringList staged;
+        const auto dropStaged = [&staged] {
+            for (const QString &s : staged)
+                XlDeleteFileIfExists(s, true);
+        };
+        QString stagedIni;
+        try {
+            if (withPrefs) {
+                stagedIni = stagingName(iniName, 0);
+                staged << stagedIni;
+                zip.ExtractToFile(0, stagedIni, false);
+            }
+            // The task folder of the imported settings is known only after they are loaded; the
+            // tasks are checked now into the program's temporary folder of the archive's own.
+            for (const auto &[index, file] : tasks) {
+                const QString tmp = stagingName(archive, index);
+                staged << tmp;
+                zip.ExtractToFile(index, tmp, false);
+            }
+        } catch (...) {
+            dropStaged();
+            throw;
+        }
+        if (withPrefs) {
+            if (const int e = XlReplaceFile(stagedIni, iniName); e != 0) {
+                dropStaged();
+                r.Error = QStringLiteral("\"%1\": error %2").arg(iniName).arg(e);
+                return r;
+            }
+            staged.removeAll(stagedIni);
+            if (reloadConfig)
+                r.TaskFolder = reloadConfig();
+        }
+        if (!r.TaskFolder.isEmpty() && !DirectoryExists(r.TaskFolder))
+            XlForceDirectories(r.TaskFolder);
+        const QString folder = AddPathDelimiter(r.TaskFolder);
+        for (qsizetype n = 0; n < tasks.size(); ++n) {
+            const QString tmp = staged.at(n);
+            const QString target = folder + tasks[n].second;
+            int e = FileExists(target) ? XlReplaceFile(tmp, target) : XlRenameFile(tmp, target);
+            if (e != 0) {
+                // across volumes: a copy, then the temporary file goes
+                if (!CopyFileTo(tmp, target))
+                    r.Error = QStringLiteral("\"%1\": error %2").arg(target).arg(e);
+                else {
+                    XlDeleteFileIfExists(tmp, true);
+                    e = 0;
+                }
+            }
+            if (e != 0)
+                break;
+            ++r.Count;
+        }
+        for (qsizetype n = r.Count; n < staged.size(); ++n)
+            XlDeleteFileIfExists(staged.at(n), true);
+    } catch (const EZipError &e) {
+        r.Error = zipErrorText(e);
+    } catch (const Exception &e) {
+        r.Error = e.Message();
+    }
+    return r;
+}
