@@ -1,0 +1,82 @@
+#include "tools/ui/ToolWindowUi.h"
+
+#include "tools/ui/ConfirmFilesDlg.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/GetText.h"
+#include "ui/PasswordDlg.h"
+#include "ui/ShowMessageDlg.h"
+#include "ui/StatusWindow.h"
+#include "ui/WinUtils.h"
+
+TToolWindowUi::TToolWindowUi() = default;
+TToolWindowUi::~TToolWindowUi() = default;
+
+void TToolWindowUi::ShowScanStatus(const QString &Title)
+{
+    if (!m_status)
+        m_status = std::make_unique<TStatusWindow>();
+    m_status->ShowStatus(CenterScreenPos, Title, QString(), true, 0);
+}
+
+void TToolWindowUi::SetScanStatus(const QString &Line1, const QString &Line2)
+{
+    if (!m_status || !m_status->isVisible())
+        return;
+    m_status->SetStatus(Line1);
+    m_status->SetInfo(Line2);
+}
+
+bool TToolWindowUi::ScanCancelled()
+{
+    return m_status && m_status->Stopped;
+}
+
+void TToolWindowUi::CloseScanStatus()
+{
+    if (m_status)
+        m_status->hide();
+}
+
+int TToolWindowUi::GetPassword(const QString &Text, const QString &Caption, bool AllowSkip, QString &Password)
+{
+    QString pwd;
+    const TModalResult r = ShowPasswordDialog(CenterScreenPos, Caption, Text, AllowSkip, pwd);
+    if (r == mrOk) {
+        Password = pwd;
+        return 1;
+    }
+    return r == mrYes || r == mrIgnore ? 0 : 2;
+}
+
+void TToolWindowUi::InfoBox(const QString &Text)
+{
+    InfoDialog(Text);
+}
+
+void TToolWindowUi::ErrorBox(const QString &Text)
+{
+    ErrorDialog(Text);
+}
+
+bool TToolWindowUi::ConfirmFiles(const TConfirmRequest &Request, TFileTransferList &List)
+{
+    return ShowConfirmFiles(Request, List);
+}
+
+bool TToolWindowUi::ConfirmCertificate(const TCerticateInfo &Info)
+{
+    return ConfirmDialog(CertificateQuestion(Info));
+}
+
+QString CertificateQuestion(const TCerticateInfo &Info)
+{
+    QString text = SafeFormat(gtx("The server \"%s\" shows a certificate that is not trusted."), Info.Server);
+    text += QStringLiteral("\r\n\r\n") + gtx("Issuer: ") + Info.Issuer;
+    text += QStringLiteral("\r\n") + gtx("Fingerprint: ") + Info.Fingerprint;
+    if (Info.ValidUntil > 0)
+        text += QStringLiteral("\r\n") + gtx("Valid until: ") + DateTimeToStr(Info.ValidUntil);
+    text += QStringLiteral("\r\n\r\n") + gtx("Accept this certificate for this connection?");
+    return text;
+}
