@@ -2,6 +2,7 @@
 
 #include "tools/ui/ToolFormKit.h"
 
+#include "foundation/DateTimeUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
@@ -283,8 +284,10 @@ void TConfirmFiles::arrange(bool DirMode)
         SetBounds(laConfirm, 8, 466, 365, 17);
         SetBounds(btYes, 214, 486, 75, 25);
         SetBounds(btNo, 298, 486, 75, 25);
-        lvFiles->setColumnWidth(0, 220);
-        lvFiles->setColumnWidth(1, 120);
+        const QFontMetrics fm(lvFiles->font());
+        const int date = fm.horizontalAdvance(DateTimeToStr(EncodeDateTime(2026, 12, 31, 23, 59, 59))) + 14;
+        lvFiles->setColumnWidth(0, std::max(150, (lvFiles->width() - lvFiles->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4) - date));
+        lvFiles->setColumnWidth(1, date);
         lvFiles->setColumnHidden(2, true);
     } else {
         SetClientSize(741, 520);
@@ -300,10 +303,13 @@ void TConfirmFiles::arrange(bool DirMode)
         SetBounds(btYes, 574, 486, 75, 25);
         SetBounds(btNo, 658, 486, 75, 25);
         lvFiles->setColumnHidden(2, false);
-        // the name column takes the rest of the width
-        lvFiles->setColumnWidth(0, std::max(150, 371 - 215));
-        lvFiles->setColumnWidth(1, 120);
-        lvFiles->setColumnWidth(2, 70);
+        // date and size as wide as their texts; the name column takes the rest of the width
+        const QFontMetrics fm(lvFiles->font());
+        const int date = fm.horizontalAdvance(DateTimeToStr(EncodeDateTime(2026, 12, 31, 23, 59, 59))) + 14;
+        const int size = fm.horizontalAdvance(QStringLiteral("999.99 MiB")) + 14;
+        lvFiles->setColumnWidth(0, std::max(150, (lvFiles->width() - lvFiles->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4) - date - size));
+        lvFiles->setColumnWidth(1, date);
+        lvFiles->setColumnWidth(2, size);
     }
 }
 
