@@ -8,6 +8,7 @@
 #include "ui/PasswordDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StatusWindow.h"
+#include "ui/ZeigFortschritt.h"
 #include "ui/WinUtils.h"
 
 TToolWindowUi::TToolWindowUi() = default;
@@ -37,6 +38,85 @@ void TToolWindowUi::CloseScanStatus()
 {
     if (m_status)
         m_status->hide();
+}
+
+TZeigFortschritt *TToolWindowUi::ProgressWindow()
+{
+    if (ZeigFortschritt)
+        return ZeigFortschritt;
+    if (!m_progress)
+        m_progress = std::make_unique<TZeigFortschritt>();
+    return m_progress.get();
+}
+
+void TToolWindowUi::ShowProgress(const QString &Title, const QString &DestCaption, const QString &Dest, int Wait)
+{
+    TToolUi::ResetStop();
+    TZeigFortschritt *p = ProgressWindow();
+    p->ShowProgress(TWindowHandle(), Title, DestCaption, Dest, TProgressOptions(), 0, Wait, false);
+    m_progressShown = true;
+}
+
+void TToolWindowUi::SetPrompt(const QString &Text)
+{
+    if (m_progressShown)
+        ProgressWindow()->SetPrompt(Text);
+}
+
+void TToolWindowUi::SetStatusLine(int Line, const QString &Text)
+{
+    if (m_progressShown)
+        ProgressWindow()->WriteStatus(Line, Text);
+}
+
+void TToolWindowUi::SetProgress(int FilePercent, int TotalPercent)
+{
+    if (!m_progressShown)
+        return;
+    TZeigFortschritt *p = ProgressWindow();
+    p->SetStepProgress(FilePercent);
+    p->UpdateTotalProgress(TotalPercent);
+}
+
+bool TToolWindowUi::Stopped()
+{
+    return TToolUi::Stopped() || (m_progressShown && ProgressWindow()->Stopped);
+}
+
+void TToolWindowUi::Stop()
+{
+    TToolUi::Stop();
+    if (m_progressShown)
+        ProgressWindow()->Stopped = true;
+}
+
+void TToolWindowUi::ResetStop()
+{
+    TToolUi::ResetStop();
+    if (m_progressShown)
+        ProgressWindow()->Stopped = false;
+}
+
+int TToolWindowUi::ShowStatus(TToolStatusKind Kind, const QString &Title, const QString &Line1, const QString &Line2,
+                              quint32 Colour, int Wait)
+{
+    TZeigFortschritt *p = ProgressWindow();
+    const int result = p->ShowStatus(TResultStatus(Kind), Title, Line1, Line2, TColor(Colour), Wait);
+    m_progressShown = false;
+    return result;
+}
+
+void TToolWindowUi::CloseProgress()
+{
+    if (m_progressShown)
+        ProgressWindow()->Terminate();
+    m_progressShown = false;
+}
+
+void TToolWindowUi::IconAnimate(QChar Letter, bool On)
+{
+    if (Animate)
+        Animate(Letter, On);
 }
 
 int TToolWindowUi::GetPassword(const QString &Text, const QString &Caption, bool AllowSkip, QString &Password)

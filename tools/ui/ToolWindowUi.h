@@ -10,6 +10,7 @@
 #include <memory>
 
 class TStatusWindow;
+class TZeigFortschritt;
 
 class TToolWindowUi : public TToolUi
 {
@@ -22,6 +23,22 @@ public:
     bool ScanCancelled() override;
     void CloseScanStatus() override;
 
+    // The progress window of the run: the program's, or one of its own when the program has none.
+    void ShowProgress(const QString &Title, const QString &DestCaption, const QString &Dest, int Wait) override;
+    void SetPrompt(const QString &Text) override;
+    void SetStatusLine(int Line, const QString &Text) override;
+    void SetProgress(int FilePercent, int TotalPercent) override;
+    bool Stopped() override;
+    void Stop() override;
+    void ResetStop() override;
+    int ShowStatus(TToolStatusKind Kind, const QString &Title, const QString &Line1, const QString &Line2,
+                   quint32 Colour, int Wait) override;
+    void CloseProgress() override;
+    void IconAnimate(QChar Letter, bool On) override;
+    // The notification icon of the program (null: none).
+    std::function<void(QChar Letter, bool On)> Animate;
+    TZeigFortschritt *ProgressWindow();
+
     int GetPassword(const QString &Text, const QString &Caption, bool AllowSkip, QString &Password) override;
     void InfoBox(const QString &Text) override;
     void ErrorBox(const QString &Text) override;
@@ -30,6 +47,8 @@ public:
 
 private:
     std::unique_ptr<TStatusWindow> m_status;
+    std::unique_ptr<TZeigFortschritt> m_progress;
+    bool m_progressShown = false;
 };
 
 // The question about a server certificate: the server, the issuer, the fingerprint and the

@@ -13,6 +13,8 @@
 #include "foundation/GetText.h"
 #include "support/gui/ModalDriver.h"
 
+#include "ToolWindowTestSupport.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -20,12 +22,18 @@
 
 using namespace tt;
 using orvtest::ModalDriver;
+using namespace twt;
 
 namespace {
 
 class ToolWindowsFtp : public FtpToolFixture
 {
 protected:
+    void SetUp() override
+    {
+        FtpToolFixture::SetUp();
+        endScreens().clear();
+    }
     void TearDown() override
     {
         FreeToolWindows();
@@ -41,62 +49,6 @@ protected:
     }
     QStringList filesBelow(const QString &w) { return treeOf(host(w)).keys(); }
 };
-
-// Then runs once the run started from the window has ended.
-void afterRun(TToolForm *f, std::function<void(TToolForm *)> Then)
-{
-    auto *t = new QTimer(f);
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, f, [f, t, Then] {
-        if (!f->RunTookPlace || !f->isEnabled())
-            return;
-        t->stop();
-        t->deleteLater();
-        Then(f);
-    });
-    t->start();
-}
-
-// Then runs on the confirmation window as soon as it is shown (the scan between the question
-// and the window keeps the events turning).
-void onConfirmWindow(QObject *owner, std::function<void(QWidget *)> Then)
-{
-    auto *t = new QTimer(owner);
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, owner, [t, Then] {
-        auto *c = qobject_cast<TConfirmFiles *>(QApplication::activeModalWidget());
-        if (!c || !c->isVisible())
-            return;
-        t->stop();
-        t->deleteLater();
-        Then(c);
-    });
-    t->start();
-}
-
-void closeForm(TToolForm *f)
-{
-    f->SetEditStatus(esSaved);
-    f->bbtBack->click();
-}
-
-void press(QWidget *box, TModalResult result)
-{
-    for (TButton *b : box->findChildren<TButton *>())
-        if (b->ModalResult() == result) {
-            b->click();
-            return;
-        }
-    ADD_FAILURE() << "no button for " << result << " in " << box->windowTitle().toStdString();
-}
-
-QString textOf(QWidget *w)
-{
-    QString text;
-    for (QLabel *l : w->findChildren<QLabel *>())
-        text += l->text() + u'\n';
-    return text;
-}
 
 // Deselects the entry named Name in the first directory that shows it, then confirms.
 void deselectAndConfirm(QWidget *w, const QString &Name)
@@ -160,6 +112,8 @@ TEST_F(ToolWindowsFtp, RestoreAsksAboutTheCertificateAndRestoresTheConfirmedFile
             EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("C:\\Out"))));
     }
     EXPECT_EQ(filesBelow(QStringLiteral("C:\\Out")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/c.txt")}));
+    // the copy phase reached the progress window: its end screen counts the files
+    EXPECT_TRUE(endScreens().contains(QStringLiteral("2 files restored"))) << endScreens().join(u'|').toStdString();
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\sub\\c.txt")), QByteArray("remote sub\\c.txt"));
 }
 

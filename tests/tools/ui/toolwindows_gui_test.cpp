@@ -15,6 +15,8 @@
 #include "support/ProgramRun.h"
 #include "support/gui/ModalDriver.h"
 
+#include "ToolWindowTestSupport.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
@@ -23,6 +25,7 @@
 
 using namespace tt;
 using orvtest::ModalDriver;
+using namespace twt;
 
 namespace {
 
@@ -64,13 +67,6 @@ protected:
     orvtest::TempDir dir;
 };
 
-TConfirmFiles *confirmWindow(QWidget *w)
-{
-    auto *c = qobject_cast<TConfirmFiles *>(w);
-    EXPECT_NE(c, nullptr) << (w ? w->windowTitle().toStdString() : std::string("no window"));
-    return c;
-}
-
 int nodeNamed(const TConfirmFilesModel &m, const QString &name)
 {
     for (int n = 0; n < m.NodeCount(); ++n)
@@ -83,28 +79,6 @@ TButton *startButton(QWidget *w)
 {
     TButton *b = w->findChild<TButton *>(QStringLiteral("bbtStart"));
     return b ? b : w->findChild<TButton *>(QStringLiteral("StartBtn"));
-}
-
-// Then runs on the window once the run started from it has ended (the run keeps the events
-// turning, so a step of the driver could come while it still works).
-void afterRun(TToolForm *f, std::function<void(TToolForm *)> Then)
-{
-    auto *t = new QTimer(f);
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, f, [f, t, Then] {
-        if (!f->RunTookPlace || !f->isEnabled())
-            return;
-        t->stop();
-        t->deleteLater();
-        Then(f);
-    });
-    t->start();
-}
-
-void closeForm(TToolForm *f)
-{
-    f->SetEditStatus(esSaved);
-    f->bbtBack->click();
 }
 
 // Runs the window's task from its Start button, shown modally as the main window shows it: the
