@@ -1509,6 +1509,12 @@ int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)
     TToolWindowHooks &hooks = ToolWindowHooks();
     hooks.IniName = Control().IniName;
     hooks.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
+    hooks.IconAnimate = [this](QChar letter, bool on) {
+        if (on)
+            StartIconAnimate(QString(letter));
+        else
+            StopIconAnimate(true);
+    };
     QString name;
     switch (kind) {
     case TToolKind::Restore:

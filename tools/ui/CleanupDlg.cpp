@@ -96,14 +96,14 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
 
     gbBakFiles = Group(this, "gbBakFiles", gtx("Preserve security copies"), 386, 154, 453, 98);
     Label(gbBakFiles, "laFromBak", gtx("from backup:"), 10, 22, 140);
-    laBakSec = Label(gbBakFiles, "laBakSec", QString(), 152, 22, 200, 34);
+    laBakSec = Label(gbBakFiles, "laBakSec", QString(), 152, 22, 190, 34);
     Label(gbBakFiles, "laFromSync", gtx("from synchronization:"), 10, 58, 140);
-    lasyncSec = Label(gbBakFiles, "lasyncSec", QString(), 152, 58, 200, 34);
+    lasyncSec = Label(gbBakFiles, "lasyncSec", QString(), 152, 58, 190, 34);
     for (QLabel *l : {laBakSec, lasyncSec}) {
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setWordWrap(true);
     }
-    btnBakCopies = Button(gbBakFiles, "btnBakCopies", gtx("Settings"), QString(), 366, 20, 76);
+    btnBakCopies = Button(gbBakFiles, "btnBakCopies", gtx("Settings"), QString(), 348, 20, 94);
 
     createAgeGroup(Age, 386, 256, 453, true);
     createLogGroup(386, 384, 300);

@@ -19,9 +19,9 @@ namespace {
 void IgnoreInclude(QWidget *parent, const char *name, const QString &caption, int y, QRadioButton *&ignore,
                    QRadioButton *&include, const char *ignoreName, const char *includeName)
 {
-    QGroupBox *g = Group(parent, name, caption, 10, y, 250, 46);
-    ignore = Radio(g, ignoreName, gtx("Ignore"), 10, 20, 110);
-    include = Radio(g, includeName, gtx("Include"), 125, 20, 115);
+    QGroupBox *g = Group(parent, name, caption, 10, y, 268, 46);
+    ignore = Radio(g, ignoreName, gtx("Ignore"), 10, 20, 120);
+    include = Radio(g, includeName, gtx("Include"), 135, 20, 125);
     auto *bg = new QButtonGroup(g);
     bg->addButton(ignore);
     bg->addButton(include);
@@ -41,41 +41,41 @@ TRestBakDialog::TRestBakDialog(QWidget *parent) : TForm(parent)
     setObjectName(QStringLiteral("RestBakDialog"));
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetPosition(TPosition::poScreenCenter);
-    SetClientSize(560, 330);
+    SetClientSize(600, 330);
 
-    QGroupBox *gBak = Group(this, "gbBackup", gtx("Security copies at backup"), 8, 8, 268, 250);
+    QGroupBox *gBak = Group(this, "gbBackup", gtx("Security copies at backup"), 8, 8, 288, 250);
     IgnoreInclude(gBak, "gbBakDirs", gtx("Directories with matching prefix"), 20, rbBakDirsIgnore, rbBakDirsInclude,
                   "rbBakDirsIgnore", "rbBakDirsInclude");
-    Label(gBak, "laBakPrefix", gtx("Directory prefix"), 10, 70, 248);
-    edBakPrefix = Edit(gBak, "edBakPrefix", 10, 88, 248);
+    Label(gBak, "laBakPrefix", gtx("Directory prefix"), 10, 70, 268);
+    edBakPrefix = Edit(gBak, "edBakPrefix", 10, 88, 268);
     IgnoreInclude(gBak, "gbBakFiles", gtx("Files with matching suffix"), 116, rbBakFilesIgnore, rbBakFilesInclude,
                   "rbBakFilesIgnore", "rbBakFilesInclude");
-    Label(gBak, "laBakSuffix", gtx("Filename suffix"), 10, 166, 248);
-    edBakSuffix = Edit(gBak, "edBakSuffix", 10, 184, 248);
-    btnFileDate = Button(gBak, "btnFileDate", gtx("File date"), QString(), 10, 214, 58);
-    btnBuDate = Button(gBak, "btnBuDate", gtx("Date"), QString(), 72, 214, 58);
-    btnBuTime = Button(gBak, "btnBuTime", gtx("Time"), QString(), 134, 214, 58);
-    btnBuHist = Button(gBak, "btnBuHist", gtx("Number"), QString(), 196, 214, 62);
+    Label(gBak, "laBakSuffix", gtx("Filename suffix"), 10, 166, 268);
+    edBakSuffix = Edit(gBak, "edBakSuffix", 10, 184, 268);
+    btnFileDate = Button(gBak, "btnFileDate", gtx("File date"), QString(), 10, 214, 76);
+    btnBuDate = Button(gBak, "btnBuDate", gtx("Date"), QString(), 90, 214, 58);
+    btnBuTime = Button(gBak, "btnBuTime", gtx("Time"), QString(), 152, 214, 58);
+    btnBuHist = Button(gBak, "btnBuHist", gtx("Number"), QString(), 214, 214, 64);
 
-    QGroupBox *gSync = Group(this, "gbSync", gtx("Security copies at synchronization"), 284, 8, 268, 250);
+    QGroupBox *gSync = Group(this, "gbSync", gtx("Security copies at synchronization"), 304, 8, 288, 250);
     IgnoreInclude(gSync, "gbSyncDirs", gtx("Directories with matching prefix"), 20, rbSyncDirsIgnore,
                   rbSyncDirsInclude, "rbSyncDirsIgnore", "rbSyncDirsInclude");
-    Label(gSync, "laSyncPrefix", gtx("Directory prefix"), 10, 70, 248);
-    edSyncPrefix = Edit(gSync, "edSyncPrefix", 10, 88, 248);
+    Label(gSync, "laSyncPrefix", gtx("Directory prefix"), 10, 70, 268);
+    edSyncPrefix = Edit(gSync, "edSyncPrefix", 10, 88, 268);
     IgnoreInclude(gSync, "gbSyncFiles", gtx("Files with matching suffix"), 116, rbSyncFilesIgnore,
                   rbSyncFilesInclude, "rbSyncFilesIgnore", "rbSyncFilesInclude");
-    Label(gSync, "laSyncSuffix", gtx("Filename suffix"), 10, 166, 248);
-    edSyncSuffix = Edit(gSync, "edSyncSuffix", 10, 184, 248);
-    btnSyncFileDate = Button(gSync, "btnSyncFileDate", gtx("File date"), QString(), 10, 214, 78);
-    btnSyncBuDate = Button(gSync, "btnSyncBuDate", gtx("Date"), QString(), 94, 214, 78);
-    btnSyncBuTime = Button(gSync, "btnSyncBuTime", gtx("Time"), QString(), 178, 214, 80);
+    Label(gSync, "laSyncSuffix", gtx("Filename suffix"), 10, 166, 268);
+    edSyncSuffix = Edit(gSync, "edSyncSuffix", 10, 184, 268);
+    btnSyncFileDate = Button(gSync, "btnSyncFileDate", gtx("File date"), QString(), 10, 214, 86);
+    btnSyncBuDate = Button(gSync, "btnSyncBuDate", gtx("Date"), QString(), 102, 214, 84);
+    btnSyncBuTime = Button(gSync, "btnSyncBuTime", gtx("Time"), QString(), 192, 214, 86);
 
-    laHint = Label(this, "laHint", QString(), 8, 266, 544, 20);
+    laHint = Label(this, "laHint", QString(), 8, 266, 584, 20);
     btnImport = Button(this, "btnImport", gtx("&Import..."), gtx("Import settings from backup task"), 8, 296, 110);
-    btOk = Button(this, "btOk", gtx("OK"), QString(), 392, 296, 75);
+    btOk = Button(this, "btOk", gtx("OK"), QString(), 432, 296, 75);
     btOk->SetModalResult(mrOk);
     btOk->SetDefault(true);
-    btCancel = Button(this, "btCancel", gtx("Cancel"), QString(), 477, 296, 75);
+    btCancel = Button(this, "btCancel", gtx("Cancel"), QString(), 517, 296, 75);
     btCancel->SetModalResult(mrCancel);
     btCancel->SetCancel(true);
 

@@ -64,8 +64,8 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TToolForm(Tool, rsTitle(), QSt
     GzUnPackCB = Check(gbTo, "GzUnPackCB", gtx("gz/gze"), 104, 78, 90);
     ZipUnpackCB = Check(gbTo, "ZipUnpackCB", gtx("zip files"), 200, 78, 150);
     cbDecrypt = Check(gbTo, "cbDecrypt", gtx("No decryption of *.enc files"), 10, 102, 380);
-    cbEmptyDirs = Check(gbTo, "cbEmptyDirs", gtx("Restore empty directories"), 10, 124, 190);
-    cbResArchive = Check(gbTo, "cbResArchive", gtx("Reset archive bit"), 200, 124, 190);
+    cbEmptyDirs = Check(gbTo, "cbEmptyDirs", gtx("Restore empty directories"), 10, 124, 380);
+    cbResArchive = Check(gbTo, "cbResArchive", gtx("Reset archive bit"), 200, 146, 190);
     cbSync = Check(gbTo, "cbSync", gtx("Synchronize"), 10, 146, 190);
     auto *targets = new QButtonGroup(this);
     targets->addButton(rbtOrigin);
@@ -79,16 +79,16 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TToolForm(Tool, rsTitle(), QSt
     gbBakFiles->SetCaption(gtx("Take security copies into account"));
     SetBounds(gbBakFiles, 8, 368, 400, 98);
     Label(gbBakFiles, "laFromBak", gtx("from backup:"), 10, 22, 130);
-    laBakSec = Label(gbBakFiles, "laBakSec", QString(), 142, 22, 166, 34);
+    laBakSec = Label(gbBakFiles, "laBakSec", QString(), 142, 22, 152, 34);
     Label(gbBakFiles, "laFromSync", gtx("from synchronization:"), 10, 58, 130);
-    lasyncSec = Label(gbBakFiles, "lasyncSec", QString(), 142, 58, 166, 34);
+    lasyncSec = Label(gbBakFiles, "lasyncSec", QString(), 142, 58, 152, 34);
     for (QLabel *l : {laBakSec, lasyncSec}) {
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setWordWrap(true);
     }
     btnBakCopies = Button(gbBakFiles, "btnBakCopies", gtx("Settings"),
-                          gtx("Settings to exclude security copies created at backup and/or synchronization"), 316, 20,
-                          76);
+                          gtx("Settings to exclude security copies created at backup and/or synchronization"), 298, 20,
+                          94);
 
     createAgeGroup(Age, 416, 8, 276, false);
 
@@ -143,10 +143,8 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TToolForm(Tool, rsTitle(), QSt
             SetEditStatus(esChanged);
         }
     });
-    gbBakFiles->SetOnCheckClick([this](TCheckGroupBox *) {
-        showSecCopyInfo();
-        SetEditStatus(esChanged);
-    });
+    gbBakFiles->SetOnCheckClick([this](TCheckGroupBox *) { SetEditStatus(esChanged); });
+    connect(gbBakFiles, &QGroupBox::toggled, this, [this] { showSecCopyInfo(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
         if (ShowRestBakDialog(0, gtx("Take security copies into account on restore"), Settings().BakSec, QString(),
                               Settings().SyncSec)) {

@@ -31,10 +31,10 @@ TToolForm::~TToolForm() = default;
 
 void TToolForm::createCommandButtons(int y)
 {
-    LoadBtn = Button(this, "LoadBtn", gtx("&Load"), QString(), 8, y, 80);
-    SaveBtn = Button(this, "SaveBtn", gtx("&Save"), QString(), 94, y, 80);
-    SaveAsBtn = Button(this, "SaveAsBtn", gtx("Save &as"), QString(), 180, y, 80);
-    btnSchedTask = Button(this, "btnSchedTask", gtx("Sc&heduled tasks"), QString(), 266, y, 130);
+    LoadBtn = Button(this, "LoadBtn", gtx("&Load"), QString(), 8, y, 90);
+    SaveBtn = Button(this, "SaveBtn", gtx("&Save"), QString(), 104, y, 90);
+    SaveAsBtn = Button(this, "SaveAsBtn", gtx("Save &as"), QString(), 200, y, 110);
+    btnSchedTask = Button(this, "btnSchedTask", gtx("Sc&heduled tasks"), QString(), 316, y, 150);
     bbtBack = Button(this, "bbtBack", gtx("&Close"), QString(), ClientWidth() - 88, y, 80);
     bbtBack->SetModalResult(mrOk);
     bbtBack->SetCancel(true);

@@ -17,6 +17,7 @@ TToolWindowHooks &ToolWindowHooks()
 void TToolWindowHooks::Apply(TToolForm &Form) const
 {
     Form.ShowLog = ShowLog;
+    Form.Ui.Animate = IconAnimate;
     QChar kind = u'R';
     if (auto *r = dynamic_cast<TRestoreDialog *>(&Form))
         r->EditFtpSettings = EditFtpSettings;
@@ -37,6 +38,7 @@ void TToolWindowHooks::Apply(TToolForm &Form) const
 void ShowRestoreWindow(const QString &TaskFile, QString &Name)
 {
     TRestoreDialog *w = RestoreWindow();
+    ToolWindowHooks().Apply(*w);
     if (TaskFile.isEmpty()) {
         w->ShowModal();
         Name = w->TaskFile;
@@ -47,6 +49,7 @@ void ShowRestoreWindow(const QString &TaskFile, QString &Name)
 void ShowVerifyWindow(const QString &TaskFile, QString &Name)
 {
     TVerifyDialog *w = VerifyWindow();
+    ToolWindowHooks().Apply(*w);
     if (TaskFile.isEmpty()) {
         w->ShowModal();
         Name = w->TaskFile;
@@ -57,6 +60,7 @@ void ShowVerifyWindow(const QString &TaskFile, QString &Name)
 void ShowCleanupWindow(const QString &TaskFile, QString &Name)
 {
     TCleanUpDialog *w = CleanupWindow();
+    ToolWindowHooks().Apply(*w);
     if (TaskFile.isEmpty()) {
         w->ShowModal();
         Name = w->TaskFile;

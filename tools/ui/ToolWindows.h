@@ -20,6 +20,8 @@ struct TToolWindowHooks
     // The scheduled-task wizard for a task file of the kind "R", "V" or "C".
     std::function<void(QChar Kind, const QString &TaskFile)> ScheduleTask;
     std::function<bool(TFtpParams &Params)> EditFtpSettings;
+    // The notification icon's animation while a tool task runs unattended.
+    std::function<void(QChar Letter, bool On)> IconAnimate;
 
     // Hands the hooks to a window (its kind by its task file extension).
     void Apply(TToolForm &Form) const;

@@ -72,16 +72,16 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
 
     gbBakFiles = Group(this, "gbBakFiles", gtx("Exclude security copies from verification"), 8, 328, 400, 98);
     Label(gbBakFiles, "laFromBak", gtx("from backup:"), 10, 22, 130);
-    laBakSec = Label(gbBakFiles, "laBakSec", QString(), 142, 22, 166, 34);
+    laBakSec = Label(gbBakFiles, "laBakSec", QString(), 142, 22, 152, 34);
     Label(gbBakFiles, "laFromSync", gtx("from synchronization:"), 10, 58, 130);
-    lasyncSec = Label(gbBakFiles, "lasyncSec", QString(), 142, 58, 166, 34);
+    lasyncSec = Label(gbBakFiles, "lasyncSec", QString(), 142, 58, 152, 34);
     for (QLabel *l : {laBakSec, lasyncSec}) {
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setWordWrap(true);
     }
     btnBakCopies = Button(gbBakFiles, "btnBakCopies", gtx("Settings"),
-                          gtx("Settings to exclude security copies created at backup and/or synchronization"), 316, 20,
-                          76);
+                          gtx("Settings to exclude security copies created at backup and/or synchronization"), 298, 20,
+                          94);
 
     createAgeGroup(Age, 416, 8, 276, false);
     bbPassword = Button(this, "bbPassword", gtx("&Password"), gtx("Fixed password for verifying encrypted files"), 416,

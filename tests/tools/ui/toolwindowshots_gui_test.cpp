@@ -1,5 +1,5 @@
 // Screenshots of the restore, verify and clean-up windows, the confirmation window and the naming
-// dialog of security copies, in the light and the dark style, at the scale this run was started
+// dialog of security copies, in the light and the dark style, in English and German, at the scale this run was started
 // with (CTest runs it at 1.0 and at 1.5), into <build>/screenshots. Each shot also checks that
 // every control lies inside its window, that no caption is cut off and that no two controls
 // share an accelerator.
@@ -12,11 +12,13 @@
 
 #include "tools/ToolTestSupport.h"
 
+#include "foundation/GetText.h"
 #include "ui/CheckGroupBox.h"
 #include "ui/StyleUtils.h"
 
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
+#include "OrvTestPaths.h"
 
 #include <QApplication>
 #include <QTest>
@@ -25,20 +27,29 @@ using orvtest::shoot;
 
 namespace {
 
-class ToolWindowShots : public ::testing::TestWithParam<const char *>
+class ToolWindowShots : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
 {
 protected:
     void SetUp() override
     {
+        const auto [style, lang] = GetParam();
+        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
+        UseLanguage(QLatin1String(lang));
         SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(QLatin1String(GetParam()) == QLatin1String("dark"));
+        ApplyDarkStyle(QLatin1String(style) == QLatin1String("dark"));
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
         ApplyDarkStyle(false);
+        UseLanguage(QString());
+        SetCatalogueFolder(QString());
     }
-    QString tag() const { return QLatin1String(GetParam()); }
+    QString tag() const
+    {
+        const auto [style, lang] = GetParam();
+        return QLatin1String(style) + u'-' + QLatin1String(lang);
+    }
 
     void show(QWidget &w, const QString &name)
     {
@@ -76,7 +87,8 @@ void fillList(TFileTransferList &list, bool restore)
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Styles, ToolWindowShots, ::testing::Values("light", "dark"));
+INSTANTIATE_TEST_SUITE_P(StylesAndLanguages, ToolWindowShots,
+                         ::testing::Combine(::testing::Values("light", "dark"), ::testing::Values("en", "de")));
 
 TEST_P(ToolWindowShots, ToolWindows)
 {
