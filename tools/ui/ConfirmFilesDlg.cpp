@@ -221,10 +221,10 @@ TConfirmFiles::TConfirmFiles(QWidget *parent) : TForm(parent)
     rbDir = Radio(gbSearch, "rbDir", gtx("&Directory"), 10, 20, 140);
     rbFile = Radio(gbSearch, "rbFile", gtx("F&ile"), 160, 20, 140);
     rbFile->setChecked(true);
-    edFind = Edit(gbSearch, "edFind", 10, 48, 160);
+    edFind = Edit(gbSearch, "edFind", 10, 48, 150);
     SetHint(edFind, gtx("Name or mask to search for"));
-    btFind = Button(gbSearch, "btFind", gtx("&Find"), QString(), 176, 47, 80);
-    btFindNext = Button(gbSearch, "btFindNext", gtx("Find ne&xt"), QString(), 262, 47, 82);
+    btFind = Button(gbSearch, "btFind", gtx("&Find"), QString(), 166, 47, 80);
+    btFindNext = Button(gbSearch, "btFindNext", gtx("Find ne&xt"), QString(), 252, 47, 92);
 
     btSelectAll = Button(this, "btSelectAll", gtx("Select &all"), QString(), 364, 400, 130);
     btDeselectAll = Button(this, "btDeselectAll", gtx("D&eselect all"), QString(), 500, 400, 130);
