@@ -27,6 +27,7 @@
 #include "platform/WinPath.h"
 #include "tasks/ui/BackupForm.h"
 #include "ui/InputTextDlg.h"
+#include "tools/ui/ToolWindows.h"
 #include "ui/LanguageMenu.h"
 #include "ui/MemoDlg.h"
 #include "ui/OrvFormUtils.h"
@@ -226,6 +227,7 @@ TBuMainForm::~TBuMainForm()
 {
     if (m_tray)
         m_tray->hide();
+    FreeToolWindows();
     m_program->Windows = nullptr;
 }
 
@@ -648,8 +650,16 @@ void TBuMainForm::createTray()
     connect(header, &QAction::triggered, this, [this] { ShowMainWindow(TMainPage::Backup); });
     m_taskMenu = m->addMenu(gtx("Start backups"));
     m_taskMenu->setObjectName(QStringLiteral("pmiStartBackups"));
-    for (const char *tool : {"Restore", "Verify", "Cleanup"})
-        m->addMenu(gtx(tool))->setEnabled(false); // the tools come later
+    const struct { const char *menu, *name, *caption; TToolKind kind; } tools[] = {
+        {"Restore", "pmiRestoreWindow", "Restore files from backup", TToolKind::Restore},
+        {"Verify", "pmiVerifyWindow", "Verify backed-up files", TToolKind::Verify},
+        {"Cleanup", "pmiCleanupWindow", "Clean up backup directory", TToolKind::Cleanup},
+    };
+    for (const auto &t : tools) {
+        const TToolKind kind = t.kind;
+        connect(item(m->addMenu(gtx(t.menu)), QLatin1String(t.name), gtx(t.caption)), &QAction::triggered, this,
+                [this, kind] { OpenToolTask(kind, QString()); });
+    }
     QMenu *standby = m->addMenu(gtx("Standby"));
     connect(item(standby, QStringLiteral("pmiStandbyBackup"), gtx("with backup")), &QAction::triggered, this,
             [this] { m_program->BackupAndSuspend(smStandby); });
@@ -1523,9 +1533,28 @@ int TBuMainForm::ShowStartDialog(const QString &taskFile)
 
 int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)
 {
-    // the restore, verify and clean-up windows come later
-    (void)kind;
-    ErrorBox(rsNotYetAvailable() + CrLf + taskFile);
+    // the tool windows write their sections of the configuration file and show their logs here
+    TToolWindowHooks &hooks = ToolWindowHooks();
+    hooks.IniName = Control().IniName;
+    hooks.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
+    hooks.IconAnimate = [this](QChar letter, bool on) {
+        if (on)
+            StartIconAnimate(QString(letter));
+        else
+            StopIconAnimate(true);
+    };
+    QString name;
+    switch (kind) {
+    case TToolKind::Restore:
+        ShowRestoreWindow(taskFile, name);
+        return 1;
+    case TToolKind::Verify:
+        ShowVerifyWindow(taskFile, name);
+        return 2;
+    case TToolKind::Cleanup:
+        ShowCleanupWindow(taskFile, name);
+        return 3;
+    }
     return 4;
 }
 
@@ -1678,6 +1707,7 @@ bool TBuMainForm::SaveConfig()
         ErrorDialog(error);
         return false;
     }
+    SaveToolWindowSettings();
     return true;
 }
 

@@ -461,7 +461,9 @@ const TToolKeys<TRestoreSettings> &restoreKeys()
          },
          [](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, QStringLiteral("Source"), S.Source); }},
         {[](const TMemIniFile &Ini, const QString &Section, R &S) {
-             if (!S.Source.isEmpty()) // a destination only counts with a source
+             // a destination only counts with a backup location: a folder, or the server of an
+             // FTP backup (which has no folder)
+             if (!S.Source.isEmpty() || Ini.ReadBool(Section, QStringLiteral("FtpBackup"), false))
                  S.DestDir = Ini.ReadString(Section, QStringLiteral("DestDir"), QString());
          },
          [](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteString(Section, QStringLiteral("DestDir"), S.DestDir); }},

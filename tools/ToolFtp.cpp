@@ -17,6 +17,10 @@ bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std
     hooks.AskPassword = [&Ui, Interactive](const QString &Caption, const QString &Text, QString &Password) {
         return Interactive && Ui.GetPassword(Text, Caption, false, Password) == 1;
     };
+    // A certificate that must be confirmed is asked about only where somebody can answer;
+    // unattended runs refuse it.
+    if (Interactive)
+        hooks.ConfirmCert = [&Ui](const TCerticateInfo &Info) { return Ui.ConfirmCertificate(Info); };
     return OpenFtpConnection(Params, Ftp, hooks);
 }
 

@@ -40,20 +40,7 @@ int TToolEngine::StatusWait(bool Interactive, bool Quiet, int WaitTime)
 TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolRunOptions &Options)
 {
     const QString &TaskFile = Request.TaskFile;
-    m_ownLog.reset();
-    m_ownUi.reset();
-    if (Options.Log)
-        m_log = Options.Log;
-    else {
-        m_ownLog = std::make_unique<TToolServiceLog>(ProgramLog());
-        m_log = m_ownLog.get();
-    }
-    if (Options.Ui)
-        m_ui = Options.Ui;
-    else {
-        m_ownUi = std::make_unique<TToolUi>();
-        m_ui = m_ownUi.get();
-    }
+    useServices(Options);
     m_taskFile = TaskFile;
     m_action = Request.PendingAction;
     m_interaction = Request.Interaction;
@@ -111,6 +98,58 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
         if (interactive && !message.isEmpty())
             m_ui->ErrorBox(message);
     }
+    m_log->CloseLogFile(m_resultCode);
+    result.ExitCode = m_resultCode;
+    return result;
+}
+
+void TToolEngine::useServices(const TToolRunOptions &Options)
+{
+    m_ownLog.reset();
+    m_ownUi.reset();
+    if (Options.Log)
+        m_log = Options.Log;
+    else {
+        m_ownLog = std::make_unique<TToolServiceLog>(ProgramLog());
+        m_log = m_ownLog.get();
+    }
+    if (Options.Ui)
+        m_ui = Options.Ui;
+    else {
+        m_ownUi = std::make_unique<TToolUi>();
+        m_ui = m_ownUi.get();
+    }
+}
+
+TToolRunResult TToolEngine::RunInteractive(const QString &TaskFile, int WaitTime, const TToolRunOptions &Options)
+{
+    useServices(Options);
+    m_taskFile = TaskFile;
+    m_loadedTask = !TaskFile.isEmpty();
+    m_action = 0;
+    m_interaction = iaPrompt;
+    m_resultCode = 0;
+    TToolRunResult result;
+    TKeepAwake awake;
+    const TToolTexts texts = Texts();
+    const bool tempCopy = TaskMailMode() != mmNone && TaskMailData().LogMode != mmNone;
+    const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(TaskLogName(), TaskFile), tempCopy);
+    if (err != 0)
+        m_ui->ErrorBox(gtx("Error opening log file!") + QStringLiteral("\r\n") + SystemErrorText(quint32(err)));
+    m_log->InitLog(texts.WindowTitle);
+    QString message;
+    try {
+        result.Result = Run(true, false, WaitTime, message);
+    } catch (const std::exception &e) {
+        m_ui->CloseProgress();
+        m_log->WriteToLog(1, QStringLiteral("  *** ") + gtx("Unexpected error") + QStringLiteral(" (")
+                                 + QString::fromUtf8(e.what()) + u')');
+        m_resultCode = 4;
+        result.Result = brOK;
+    }
+    // A run that could not start is the window's to show; a cancel by the user needs no box.
+    if (result.Result == brError && !message.isEmpty() && m_resultCode != 5)
+        m_ui->ErrorBox(message);
     m_log->CloseLogFile(m_resultCode);
     result.ExitCode = m_resultCode;
     return result;

@@ -72,6 +72,12 @@ public:
     // status (WaitTime) and the end action preselected in its progress (PendingAction).
     TToolRunResult RunTaskFile(const TRunRequest &Request, const TToolRunOptions &Options = {});
 
+    // The run of the tool's window (its Start button) over the settings as the window left them:
+    // a user answers every question and sees a run that could not start in an error box (no
+    // log lines, no mail). TaskFile: the task file loaded or saved in the window (empty: none),
+    // named in the log and the mail. WaitTime: the wait of the final status windows.
+    TToolRunResult RunInteractive(const QString &TaskFile, int WaitTime, const TToolRunOptions &Options = {});
+
     int ResultCode() const { return m_resultCode; }
     TToolLog &Log() { return *m_log; }
     TToolUi &Ui() { return *m_ui; }
@@ -113,6 +119,8 @@ protected:
     TInteraction m_interaction = iaQuiet;
 
 private:
+    void useServices(const TToolRunOptions &Options);
+
     QChar m_letter;
     int m_logBit = 0;
     TToolTexts (*m_texts)() = nullptr;

@@ -9,6 +9,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/FormatSettings.h"
 #include "tasks/MailData.h"
+#include "transfer/FtpParams.h"
 
 #include <QString>
 #include <QStringList>
@@ -175,6 +176,13 @@ public:
     virtual bool ConfirmFiles(const TConfirmRequest &Request, TFileTransferList &List)
     {
         (void)Request, (void)List;
+        return false;
+    }
+    // A server certificate that needs the user's word (its fingerprint is shown): true accepts
+    // it for this connection. Asked only in interactive runs.
+    virtual bool ConfirmCertificate(const TCerticateInfo &Info)
+    {
+        (void)Info;
         return false;
     }
     // The notification icon's animation with the tool letter.

@@ -300,6 +300,40 @@ TEST_F(ToolTasks, RestoreTaskLoadsOldKeysAndDefaults)
     EXPECT_EQ(s.Filter.Text, QStringLiteral("*"));
 }
 
+TEST_F(ToolTasks, RestoreTaskDestinationNeedsALocationOrAnFtpBackup)
+{
+    // a destination without any backup location is dropped; an FTP backup has no folder, and its
+    // destination stays (else the saved task could never run)
+    struct Case
+    {
+        const char *keys;
+        const char *dest;
+    } cases[] = {
+        {"DestDir=C:\\Out\r\n", ""},
+        {"Source=E:\\B\r\nDestDir=C:\\Out\r\n", "C:\\Out"},
+        {"DestDir=C:\\Out\r\nFtpBackup=1\r\n", "C:\\Out"},
+    };
+    for (const Case &c : cases) {
+        const QString path = write(QStringLiteral("d.rsj"), QStringLiteral("[Unicode]\r\nEncoding=UTF-16LE\r\n[Restore]\r\n")
+                                                               + QLatin1String(c.keys));
+        TRestoreSettings s;
+        InitRestoreSettings(s);
+        ASSERT_TRUE(LoadRestoreTask(path, s));
+        EXPECT_EQ(s.DestDir, QLatin1String(c.dest)) << c.keys;
+    }
+    TRestoreSettings ftp;
+    InitRestoreSettings(ftp);
+    ftp.FtpBackup = true;
+    ftp.FtpParams.Host = QStringLiteral("ftp.example.org");
+    ftp.DestDir = QStringLiteral("C:\\Out");
+    const QString path = QStringLiteral("C:\\tasks\\f.rsj");
+    ASSERT_TRUE(SaveRestoreTask(path, ftp));
+    TRestoreSettings back;
+    InitRestoreSettings(back);
+    ASSERT_TRUE(LoadRestoreTask(path, back));
+    EXPECT_EQ(back.DestDir, QStringLiteral("C:\\Out"));
+}
+
 TEST_F(ToolTasks, DatesAreIsoOrLocaleAndAnUnreadableDateIsAnError)
 {
     TDateTime d = 0;

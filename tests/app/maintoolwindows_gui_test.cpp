@@ -1,0 +1,103 @@
+// The main window opens the restore, verify and clean-up windows: from the notification menu and
+// for a tool task file handed to it, and its close writes the tools' sections of the
+// configuration file.
+#include "app/MainForm.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/MemIniFile.h"
+#include "tools/ui/CleanupDlg.h"
+#include "tools/ui/RestoreDlg.h"
+#include "tools/ui/ToolWindows.h"
+#include "tasks/ToolTasks.h"
+
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+#include "support/gui/ModalDriver.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using orvtest::ModalDriver;
+
+namespace {
+
+class NoRuns : public TRunService
+{
+public:
+    TBuResult DoBackupJob(const TRunRequest &) override { return brOK; }
+};
+
+const QString Ini = QStringLiteral("C:\\Cfg\\orvane.ini");
+
+class MainToolWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        drives.write(Ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\nProtDir=C:\\Logs\\\r\n");
+        form = std::make_unique<TBuMainForm>();
+        form->Control().SetRunService(&runs);
+        TCmdLineContext context;
+        form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
+        ASSERT_TRUE(form->isVisible());
+    }
+    void TearDown() override
+    {
+        orvtest::closeLeftoverWindows();
+        form.reset();
+        TaskFolder.clear();
+    }
+
+    orvtest::TempDrives drives;
+    NoRuns runs;
+    std::unique_ptr<TBuMainForm> form;
+};
+
+} // namespace
+
+TEST_F(MainToolWindows, NotificationMenuAndTaskFilesOpenTheToolWindows)
+{
+    QAction *entry = nullptr;
+    for (QAction *a : form->findChildren<QAction *>())
+        if (a->objectName() == QLatin1String("pmiRestoreWindow"))
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    QString shown;
+    {
+        ModalDriver d;
+        d.step([&shown](QWidget *w) {
+            shown = w->objectName();
+            qobject_cast<TToolForm *>(w)->bbtBack->click();
+        });
+        entry->trigger();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(shown, QStringLiteral("RestoreDialog"));
+
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.Directory = QStringLiteral("E:\\Old");
+    drives.write(QStringLiteral("C:\\Tasks\\a.buj"), "[Global]\r\n"); // the task folder
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\old.cuj"), c));
+    {
+        ModalDriver d;
+        d.step([&shown](QWidget *w) {
+            auto *cw = qobject_cast<TCleanUpDialog *>(w);
+            ASSERT_NE(cw, nullptr);
+            shown = cw->cbDir->currentText();
+            cw->bbtBack->click();
+        });
+        EXPECT_EQ(form->OpenToolTask(TToolKind::Cleanup, QStringLiteral("C:\\Tasks\\old.cuj")), 3);
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(shown, QStringLiteral("E:\\Old"));
+
+    // the main window's close writes the clean-up section with the folder's history
+    EXPECT_TRUE(form->SaveConfig());
+    TMemIniFile ini(Ini);
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("Cleanup")));
+}

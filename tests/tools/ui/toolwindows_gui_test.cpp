@@ -1,0 +1,427 @@
+// The restore, verify and clean-up windows opened through their entry points: a run started in a
+// window shows the confirmation window and does exactly what was confirmed (Cancel changes
+// nothing on disk), the task the window saves runs unattended in the real program with the same
+// result, and the confirmation window's own rules (nothing found, nothing selected, caption).
+#include "tools/ui/CleanupDlg.h"
+#include "tools/ui/ConfirmFilesDlg.h"
+#include "tools/ui/RestoreDlg.h"
+#include "tools/ui/ToolWindows.h"
+#include "tools/ui/VerifyDlg.h"
+
+#include "tools/ToolTestSupport.h"
+
+#include "foundation/GetText.h"
+
+#include "support/ProgramRun.h"
+#include "support/gui/ModalDriver.h"
+
+#include "ToolWindowTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace tt;
+using orvtest::ModalDriver;
+using namespace twt;
+
+namespace {
+
+class ToolWindows : public ToolFixture
+{
+protected:
+    void SetUp() override
+    {
+        ToolFixture::SetUp();
+        makeDir(QStringLiteral("C:\\Tasks"));
+        makeDir(QStringLiteral("C:\\Logs"));
+    }
+    void TearDown() override
+    {
+        FreeToolWindows();
+        orvtest::closeLeftoverWindows();
+        ToolFixture::TearDown();
+    }
+
+    // A backup of plain copies in E:\Bak and its source in C:\Data.
+    void makeBackup()
+    {
+        for (const char *f : {"a.txt", "b.txt", "sub\\c.txt", "sub\\deep\\d.txt", "sub\\deep\\e.txt"}) {
+            const QByteArray data = QByteArray("data of ") + f;
+            write(QStringLiteral("E:\\Bak\\") + QLatin1String(f), data);
+            write(QStringLiteral("C:\\Data\\") + QLatin1String(f), data);
+        }
+    }
+
+    int orvane(const QString &action, const QString &task)
+    {
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        const QStringList args = QStringList{u'/' + action} + orvtest::headlessOptions(ini) + QStringList{task};
+        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
+    }
+
+    QStringList filesBelow(const QString &w) { return treeOf(host(w)).keys(); }
+
+    orvtest::TempDir dir;
+};
+
+int nodeNamed(const TConfirmFilesModel &m, const QString &name)
+{
+    for (int n = 0; n < m.NodeCount(); ++n)
+        if (m.Node(n).Name == name)
+            return n;
+    return -1;
+}
+
+TButton *startButton(QWidget *w)
+{
+    TButton *b = w->findChild<TButton *>(QStringLiteral("bbtStart"));
+    return b ? b : w->findChild<TButton *>(QStringLiteral("StartBtn"));
+}
+
+// Runs the window's task from its Start button, shown modally as the main window shows it: the
+// confirmation window (when the run shows one) is answered by Confirm, then the window closes.
+void runInWindow(TToolForm *form, std::function<void(TConfirmFiles *)> Confirm)
+{
+    ModalDriver d;
+    d.step([Confirm](QWidget *w) {
+        auto *f = qobject_cast<TToolForm *>(w);
+        ASSERT_NE(f, nullptr);
+        if (!Confirm)
+            afterRun(f, closeForm);
+        startButton(w)->click();
+    });
+    if (Confirm)
+        d.stepNew([Confirm, form](QWidget *w) {
+            TConfirmFiles *c = confirmWindow(w);
+            ASSERT_NE(c, nullptr);
+            afterRun(form, closeForm);
+            Confirm(c);
+        });
+    form->ShowModal();
+    EXPECT_TRUE(d.done());
+}
+
+// Deselects b.txt in the root and the whole branch sub\deep, then confirms.
+void deselectSome(TConfirmFiles *c)
+{
+    ASSERT_NE(c, nullptr);
+    const TConfirmFilesModel &m = c->Model;
+    c->ShowNode(m.Roots().first());
+    int row = -1;
+    for (int i = 0; i < c->Rows().size(); ++i)
+        if (m.List()->Strings(c->Rows().at(i)) == QLatin1String("b.txt"))
+            row = i;
+    ASSERT_GE(row, 0);
+    c->ToggleRowAt(row);
+    const int deep = nodeNamed(m, QStringLiteral("deep"));
+    ASSERT_GE(deep, 0);
+    c->ClickNodeMark(deep);
+    EXPECT_EQ(c->laCount->text(), QStringLiteral("2 ") + gtx("files selected"));
+    c->btYes->click();
+}
+
+} // namespace
+
+TEST_F(ToolWindows, RestoreWindowRestoresExactlyTheConfirmedFiles)
+{
+    makeBackup();
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    s.Source = QStringLiteral("E:\\Bak");
+    s.DestDir = QStringLiteral("C:\\Out");
+    s.Overwrite = 0;
+    const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
+    ASSERT_TRUE(SaveRestoreTask(task, s));
+
+    ModalDriver d;
+    d.step([](QWidget *w) {
+         auto *r = qobject_cast<TRestoreDialog *>(w);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(r->cbSource->currentText(), QStringLiteral("E:\\Bak"));
+         r->bbtStart->click();
+     }).stepNew([](QWidget *w) {
+        TConfirmFiles *c = confirmWindow(w);
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->windowTitle().endsWith(QStringLiteral(" [r ]")));
+        afterRun(RestoreWindow(), [](TToolForm *f) {
+            EXPECT_EQ(f->LastRun.ExitCode, 0);
+            f->bbtBack->click();
+        });
+        deselectSome(c);
+    });
+    QString name;
+    EditRestoreTask(task, name);
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(name, task);
+    EXPECT_EQ(filesBelow(QStringLiteral("C:\\Out")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/c.txt")}));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\sub\\c.txt")), QByteArray("data of sub\\c.txt"));
+}
+
+TEST_F(ToolWindows, CancelInTheConfirmationChangesNothingOnDisk)
+{
+    makeBackup();
+    write(QStringLiteral("E:\\Old\\x.txt"), "old", 1000000000);
+    const auto before = treeOf(drives.root(u'E'));
+
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    s.Source = QStringLiteral("E:\\Bak");
+    s.DestDir = QStringLiteral("C:\\Out");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), s));
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.Directory = QStringLiteral("E:\\Old");
+    c.AgeMode = 0;
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+
+    for (const char *kind : {"restore", "cleanup"}) {
+        const bool restore = QLatin1String(kind) == QLatin1String("restore");
+        ModalDriver d;
+        d.step([](QWidget *w) { startButton(w)->click(); })
+            .stepNew([restore](QWidget *w) {
+                TConfirmFiles *cf = confirmWindow(w);
+                ASSERT_NE(cf, nullptr);
+                afterRun(restore ? static_cast<TToolForm *>(RestoreWindow()) : CleanupWindow(),
+                         [](TToolForm *f) { f->bbtBack->click(); });
+                cf->btNo->click();
+            });
+        QString name;
+        if (restore)
+            EditRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), name);
+        else
+            EditCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), name);
+        EXPECT_TRUE(d.done()) << kind;
+    }
+    EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("C:\\Out"))));
+    EXPECT_EQ(treeOf(drives.root(u'E')), before);
+}
+
+TEST_F(ToolWindows, CleanupWindowDeletesExactlyTheConfirmedFiles)
+{
+    makeBackup();
+    ModalDriver d;
+    d.step([](QWidget *w) {
+         auto *c = qobject_cast<TCleanUpDialog *>(w);
+         ASSERT_NE(c, nullptr);
+         c->cbDir->setEditText(QStringLiteral("E:\\Bak"));
+         c->rbFiles->setChecked(true);
+         c->Age.All->setChecked(true);
+         c->bbtStart->click();
+     })
+        .stepNew([](QWidget *w) {
+            afterRun(CleanupWindow(), [](TToolForm *f) {
+                EXPECT_EQ(f->LastRun.ExitCode, 0);
+                EXPECT_EQ(f->EditStatus, esChanged);
+                // closing asks about the unsaved task: No keeps it unsaved
+                bool asked = false;
+                QTimer::singleShot(50, f, [&asked] {
+                    QWidget *box = QApplication::activeModalWidget();
+                    for (TButton *b : box ? box->findChildren<TButton *>() : QList<TButton *>())
+                        if (b->ModalResult() == mrNo) {
+                            asked = true;
+                            b->click();
+                        }
+                });
+                f->bbtBack->click();
+                EXPECT_TRUE(asked);
+                EXPECT_FALSE(f->isVisible());
+            });
+            deselectSome(confirmWindow(w));
+        });
+    QString name;
+    ShowCleanupWindow(QString(), name);
+    EXPECT_TRUE(d.done());
+    // the deleted ones are gone; what was deselected stays
+    EXPECT_EQ(filesBelow(QStringLiteral("E:\\Bak")),
+              (QStringList{QStringLiteral("b.txt"), QStringLiteral("sub/deep/d.txt"), QStringLiteral("sub/deep/e.txt")}));
+}
+
+TEST_F(ToolWindows, VerifyWindowComparesAndCountsDifferences)
+{
+    makeBackup();
+    write(QStringLiteral("C:\\Data\\sub\\c.txt"), "changed");
+    ModalDriver d;
+    d.step([](QWidget *w) {
+         auto *v = qobject_cast<TVerifyDialog *>(w);
+         ASSERT_NE(v, nullptr);
+         v->cbSource->setEditText(QStringLiteral("E:\\Bak"));
+         v->rbtSelect->setChecked(true);
+         v->cbDest->setEditText(QStringLiteral("C:\\Data"));
+         afterRun(v, [](TToolForm *f) {
+             auto *v = qobject_cast<TVerifyDialog *>(f);
+             EXPECT_EQ(v->LastRun.ExitCode, 4);
+             EXPECT_EQ(v->Tool.Different(), 1);
+             EXPECT_EQ(v->Tool.Examined(), 5);
+             closeForm(v);
+         });
+         v->bbtStart->click();
+     });
+    QString name;
+    ShowVerifyWindow(QString(), name);
+    EXPECT_TRUE(d.done());
+}
+
+TEST_F(ToolWindows, StartWithoutLocationShowsTheBoxAndRunsNothing)
+{
+    struct Case
+    {
+        const char *window, *message;
+    } cases[] = {
+        {"restore", "Please select the location from which to restore files!"},
+        {"verify", "Please specify the directory to be verified!"},
+        {"cleanup", "No directory specified!"},
+    };
+    for (const Case &k : cases) {
+        TToolForm *f = QLatin1String(k.window) == QLatin1String("restore") ? static_cast<TToolForm *>(RestoreWindow())
+            : QLatin1String(k.window) == QLatin1String("verify")           ? static_cast<TToolForm *>(VerifyWindow())
+                                                                           : static_cast<TToolForm *>(CleanupWindow());
+        for (QComboBox *c : f->findChildren<QComboBox *>())
+            if (c->isEditable())
+                c->setEditText(QString());
+        QString shown;
+        ModalDriver d;
+        d.step([&shown](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                shown += l->text();
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        f->StartClick();
+        EXPECT_TRUE(d.done()) << k.window;
+        EXPECT_TRUE(shown.contains(gtx(k.message))) << k.window << ": " << shown.toStdString();
+        EXPECT_FALSE(f->RunTookPlace) << k.window;
+    }
+}
+
+TEST_F(ToolWindows, SavedWindowTasksRunUnattendedWithTheSameResult)
+{
+    makeBackup();
+    write(QStringLiteral("E:\\Old\\o1.txt"), "one", 1000000000);
+    write(QStringLiteral("E:\\Old\\keep.txt"), "new", QDateTime::currentSecsSinceEpoch());
+
+    // the restore window's settings, saved through its Save as command
+    TRestoreDialog *r = RestoreWindow();
+    r->cbSource->setEditText(QStringLiteral("E:\\Bak"));
+    r->rbtSelect->setChecked(true);
+    r->cbDest->setEditText(QStringLiteral("C:\\Out"));
+    r->rbOverAll->setChecked(true);
+    EXPECT_EQ(r->EditStatus, esChanged);
+    r->AskTaskFile = [](bool save, const QString &) { return save ? QStringLiteral("C:\\Tasks\\win") : QString(); };
+    r->SaveAsBtn->click();
+    EXPECT_EQ(r->TaskFile, QStringLiteral("C:\\Tasks\\win.rsj"));
+    EXPECT_EQ(r->EditStatus, esSaved);
+    EXPECT_EQ(orvane(QStringLiteral("restore"), r->TaskFile), 0);
+    const auto unattended = treeOf(host(QStringLiteral("C:\\Out")));
+    EXPECT_EQ(unattended.size(), 5);
+    // the same task from the window, everything confirmed
+    QDir(host(QStringLiteral("C:\\Out"))).removeRecursively();
+    runInWindow(r, [](TConfirmFiles *c) { c->btYes->click(); });
+    EXPECT_EQ(treeOf(host(QStringLiteral("C:\\Out"))), unattended);
+
+    // verify: a difference counts in both
+    write(QStringLiteral("C:\\Data\\a.txt"), "other");
+    TVerifyDialog *v = VerifyWindow();
+    v->cbSource->setEditText(QStringLiteral("E:\\Bak"));
+    v->rbtSelect->setChecked(true);
+    v->cbDest->setEditText(QStringLiteral("C:\\Data"));
+    v->AskTaskFile = [](bool, const QString &) { return QStringLiteral("C:\\Tasks\\win.vfj"); };
+    v->SaveAsBtn->click();
+    runInWindow(v, nullptr);
+    EXPECT_EQ(v->LastRun.ExitCode, 4);
+    EXPECT_EQ(orvane(QStringLiteral("verify"), v->TaskFile), 4);
+
+    // clean-up: files older than a week
+    TCleanUpDialog *c = CleanupWindow();
+    c->cbDir->setEditText(QStringLiteral("E:\\Old"));
+    c->Age.Older->setChecked(true);
+    c->Age.Count->setValue(1);
+    c->Age.Units->setCurrentIndex(1);
+    c->AskTaskFile = [](bool, const QString &) { return QStringLiteral("C:\\Tasks\\win.cuj"); };
+    c->SaveAsBtn->click();
+    EXPECT_EQ(orvane(QStringLiteral("clean"), c->TaskFile), 0);
+    EXPECT_EQ(filesBelow(QStringLiteral("E:\\Old")), QStringList{QStringLiteral("keep.txt")});
+    TCleanupSettings back;
+    InitCleanupSettings(back);
+    ASSERT_TRUE(LoadCleanupTask(c->TaskFile, back));
+    EXPECT_EQ(back.AgeMode, 2);
+    EXPECT_EQ(back.TimeCount, 1);
+}
+
+TEST_F(ToolWindows, ConfirmationWindowRules)
+{
+    TFileTransferList list;
+    list.AddItem(QStringLiteral("E:\\Bak"), ftRoot, QStringLiteral("E:\\Bak\\"), QString(), 0, 0);
+    list.AddItem(QStringLiteral("E:\\Bak"), ftDir, QStringLiteral("E:\\Bak\\"), QString(), 0, 0, 0, 0, 0, false, false,
+                 false, true);
+    const int f = list.AddItem(QStringLiteral("f.txt"), ftFile, QStringLiteral("E:\\Bak\\f.txt"), QString(), 40000, 0,
+                               0, 5, 5, false, false, false, true);
+    TConfirmRequest req;
+    req.Mode = cmCleanupFiles;
+    req.Source = QStringLiteral("E:\\Bak\\");
+    req.Count = 0;
+
+    // nothing found: only the box, the list untouched
+    {
+        ModalDriver d;
+        d.key(Qt::Key_Return);
+        EXPECT_FALSE(ShowConfirmFiles(req, list));
+        EXPECT_TRUE(d.done());
+        EXPECT_TRUE(list.GetSelected(f));
+    }
+    // "Yes" with nothing selected keeps the window open
+    req.Count = 1;
+    int errors = 0;
+    bool stillOpen = false;
+    ModalDriver d;
+    d.step([](QWidget *w) {
+         auto *c = confirmWindow(w);
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(c->laSource->text(), QStringLiteral("E:\\Bak"));
+         c->SelectAllClick(false);
+         c->btYes->click();
+     })
+        .stepNew([&errors](QWidget *w) {
+            ++errors;
+            QTest::keyClick(w, Qt::Key_Return);
+        })
+        .step([&stillOpen](QWidget *w) {
+            stillOpen = qobject_cast<TConfirmFiles *>(w) != nullptr;
+            qobject_cast<TConfirmFiles *>(w)->btNo->click();
+        });
+    EXPECT_FALSE(ShowConfirmFiles(req, list));
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(ToolWindows, HundredThousandEntriesBuildAndSelect)
+{
+    TFileTransferList list;
+    list.AddItem(QStringLiteral("E:\\Big"), ftRoot, QStringLiteral("E:\\Big\\"), QString(), 0, 0);
+    for (int dirNo = 0; dirNo < 1000; ++dirNo) {
+        list.AddItem(QStringLiteral(".\\d%1").arg(dirNo), ftDir, QStringLiteral("E:\\Big\\d%1\\").arg(dirNo),
+                     QString(), 0, 0, 0, 0, 0, false, false, false, true);
+        for (int i = 0; i < 100; ++i)
+            list.AddItem(QStringLiteral("f%1.txt").arg(i), ftFile, QString(), QString(), 40000, 0, 0, 1, 1, false,
+                         false, false, true);
+    }
+    TConfirmRequest req;
+    req.Mode = cmCleanupFiles;
+    req.Count = 100000;
+    ModalDriver d(60000);
+    d.step([](QWidget *w) {
+        auto *c = confirmWindow(w);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Model.SelectCount(), 100000);
+        c->SelectAllClick(false);
+        c->ClickNodeMark(nodeNamed(c->Model, QStringLiteral("d7")));
+        c->edFind->setText(QStringLiteral("f99"));
+        EXPECT_TRUE(c->Find(false));
+        EXPECT_EQ(c->Model.SelectCount(), 100);
+        c->btYes->click();
+    });
+    EXPECT_TRUE(ShowConfirmFiles(req, list));
+    EXPECT_TRUE(d.done());
+}

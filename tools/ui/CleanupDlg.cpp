@@ -1,0 +1,449 @@
+#include "tools/ui/CleanupDlg.h"
+
+#include "tools/ui/RestBakDlg.h"
+#include "tools/ui/ToolFormKit.h"
+#include "tools/ui/ToolWindows.h"
+#include "tools/ui/VerifyDlg.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/GetText.h"
+#include "foundation/MemIniFile.h"
+#include "foundation/NumberUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "tasks/FtpSettings.h"
+#include "ui/ShellDirDlg.h"
+#include "ui/ShowMessageDlg.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+
+using namespace toolform;
+
+TCleanUpDialog::TCleanUpDialog(QWidget *parent)
+    : TToolForm(Tool, gtx("Clean up backup directory"), QStringLiteral("cuj"), parent)
+{
+    setObjectName(QStringLiteral("CleanUpDialog"));
+    SetClientSize(847, 530);
+
+    QGroupBox *gbClean = Group(this, "gbClean", gtx("Clean up "), 8, 8, 370, 78);
+    rbDir = Radio(gbClean, "rbDir", gtx("Local or network directory"), 10, 20, 185);
+    rbFtp = Radio(gbClean, "rbFtp", gtx("FTP remote directory"), 198, 20, 166);
+    cbDir = HistoryBox(gbClean, "cbDir", gtx("Directories"), 10, 46, 270);
+    btCleanDir = Button(gbClean, "btCleanDir", gtx("Select..."), gtx("Select directory to be cleaned up"), 286, 45, 76);
+    edtFtp = Edit(gbClean, "edtFtp", 10, 46, 270, true);
+    btFtp = Button(gbClean, "btFtp", gtx("FTP..."), gtx("Select FTP server directory to be cleaned up"), 286, 45, 76);
+    auto *kinds = new QButtonGroup(this);
+    kinds->addButton(rbDir);
+    kinds->addButton(rbFtp);
+
+    QGroupBox *gbSubject = Group(this, "gbSubject", gtx("Delete"), 8, 90, 370, 70);
+    rbFiles = Radio(gbSubject, "rbFiles", gtx("Files"), 10, 20, 110);
+    rbDirs = Radio(gbSubject, "rbDirs", gtx("Root directories"), 125, 20, 235);
+    rbBakFiles = Radio(gbSubject, "rbBakFiles", gtx("Only security backups"), 10, 42, 350);
+    auto *subjects = new QButtonGroup(this);
+    for (QRadioButton *r : {rbFiles, rbDirs, rbBakFiles})
+        subjects->addButton(r);
+
+    gbFilter = Group(this, "gbFilter", gtx("File filter"), 8, 164, 370, 50);
+    FilterText = Label(gbFilter, "FilterText", QString(), 10, 22, 350);
+
+    gbTypes = Group(this, "gbTypes", gtx("Types selection"), 8, 218, 370, 124);
+    rbAllTypes = Radio(gbTypes, "rbAllTypes", gtx("All"), 10, 20, 100);
+    cbIncludeTypes = Radio(gbTypes, "cbIncludeTypes", gtx("Only these"), 115, 20, 120);
+    cbExcludeTypes = Radio(gbTypes, "cbExcludeTypes", gtx("All except"), 240, 20, 120);
+    TypenEdit = Edit(gbTypes, "TypenEdit", 10, 44, 350);
+    UnPackCB = Check(gbTypes, "UnPackCB", gtx("Examine compressed single files"), 10, 74, 350);
+    cbHasCrypt = Check(gbTypes, "cbHasCrypt", gtx("Consider enc files"), 10, 96, 350);
+    auto *types = new QButtonGroup(this);
+    for (QRadioButton *r : {rbAllTypes, cbIncludeTypes, cbExcludeTypes})
+        types->addButton(r);
+
+    gbOptions = Group(this, "gbOptions", gtx("Options"), 8, 346, 370, 90);
+    cbEmptyDirs = Check(gbOptions, "cbEmptyDirs", gtx("Retain empty directories"), 10, 20, 350);
+    cbEmptyRoot = Check(gbOptions, "cbEmptyRoot", gtx("Retain empty root directories"), 10, 42, 350);
+    RecycleCB = Check(gbOptions, "RecycleCB", gtx("Use Recycle Bin"), 10, 64, 350);
+
+    gbSync = Group(this, "gbSync", gtx("Synchronize"), 386, 8, 453, 142);
+    rbNoSync = Radio(gbSync, "rbNoSync", gtx("Off"), 10, 20, 120);
+    rbSyncOrigin = Radio(gbSync, "rbSyncOrigin", gtx("With source directory"), 140, 20, 300);
+    rbSyncSelect = Radio(gbSync, "rbSyncSelect", gtx("With following directory:"), 10, 42, 430);
+    cbSyncDir = HistoryBox(gbSync, "cbSyncDir", gtx("Select directory for synchronization"), 10, 68, 350);
+    btSyncDir = Button(gbSync, "btSyncDir", gtx("Select..."), gtx("Select directory for synchronization"), 366, 67,
+                       76);
+    bbtDriveId = Button(gbSync, "bbtDriveId", gtx("Settings"), gtx("Change drive identifier"), 10, 67, 90);
+    laOrigin = Label(gbSync, "laOrigin", gtx("Only available if the backup destination was separated by drives"), 108,
+                     64, 334, 32);
+    laOrigin->setWordWrap(true);
+    cbDelVol = Check(gbSync, "cbDelVol", gtx("Delete only the oldest files to free at least this disk space:"), 10,
+                     70, 433);
+    edVolSize = Edit(gbSync, "edVolSize", 10, 96, 120);
+    auto *syncs = new QButtonGroup(this);
+    for (QRadioButton *r : {rbNoSync, rbSyncOrigin, rbSyncSelect})
+        syncs->addButton(r);
+
+    gbSecOptions = Group(this, "gbSecOptions", gtx("Option for deleting security copies"), 386, 8, 453, 142);
+    cxSecOptions = Check(gbSecOptions, "cxSecOptions", gtx("Delete security copies older than"), 10, 22, 270);
+    reSecCount = Count(gbSecOptions, "reSecCount", 290, 20, 70, 1, 999);
+    rbSecWeeks = Radio(gbSecOptions, "rbSecWeeks", gtx("weeks"), 10, 48, 120);
+    rbSecMonths = Radio(gbSecOptions, "rbSecMonths", gtx("months"), 140, 48, 120);
+    rbSecYears = Radio(gbSecOptions, "rbSecYears", gtx("years"), 270, 48, 120);
+    QLabel *secNote = Label(gbSecOptions, "laSecNote",
+                            gtx("Only applicable on backups with security copies using the placeholder for the backup "
+                                "date"),
+                            10, 76, 433, 34);
+    secNote->setWordWrap(true);
+
+    gbBakFiles = Group(this, "gbBakFiles", gtx("Preserve security copies"), 386, 154, 453, 98);
+    Label(gbBakFiles, "laFromBak", gtx("from backup:"), 10, 22, 140);
+    laBakSec = Label(gbBakFiles, "laBakSec", QString(), 152, 22, 190, 34);
+    Label(gbBakFiles, "laFromSync", gtx("from synchronization:"), 10, 58, 140);
+    lasyncSec = Label(gbBakFiles, "lasyncSec", QString(), 152, 58, 190, 34);
+    for (QLabel *l : {laBakSec, lasyncSec}) {
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setWordWrap(true);
+    }
+    btnBakCopies = Button(gbBakFiles, "btnBakCopies", gtx("Settings"), QString(), 348, 20, 94);
+
+    createAgeGroup(Age, 386, 256, 453, true);
+    createLogGroup(386, 384, 300);
+    QGroupBox *gbMail = Group(this, "gbMail", gtx("Mail settings"), 692, 384, 147, 52);
+    cbMail = Check(gbMail, "cbMail", gtx("Send mail"), 10, 22, 130);
+    bbtStart = Button(this, "StartBtn", QString(), gtx("Show all selected files or directories to confirm deleting"),
+                      386, 444, 453, 40);
+    bbtStart->SetDefault(true);
+    createCommandButtons(494);
+
+    for (QRadioButton *r : {rbFiles, rbDirs, rbBakFiles, rbDir, rbFtp})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on && !filling())
+                updateSubjectView();
+        });
+    connect(rbFtp, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on || filling() || !isVisible())
+            return;
+        if (EditFtpSettings ? !EditFtpSettings(Settings().FtpParams) : Settings().FtpParams.Host.isEmpty()) {
+            rbDir->setChecked(true);
+            return;
+        }
+        edtFtp->setText(GetFtpUrl(Settings().FtpParams));
+    });
+    for (QRadioButton *r : {rbNoSync, rbSyncOrigin, rbSyncSelect})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                showSyncPage();
+        });
+    for (QRadioButton *r : {rbAllTypes, cbIncludeTypes, cbExcludeTypes})
+        connect(r, &QRadioButton::toggled, this, [this] { TypenEdit->setEnabled(!rbAllTypes->isChecked()); });
+    connect(cxSecOptions, &QCheckBox::toggled, this, [this] {
+        if (!filling())
+            updateSubjectView();
+    });
+    connect(cbEmptyDirs, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            cbEmptyRoot->setChecked(true);
+        cbEmptyRoot->setEnabled(!on);
+    });
+    connect(btCleanDir, &QPushButton::clicked, this, [this] {
+        QString dir = cbDir->currentText();
+        if (SelectDirectory(gtx("Select directory to be cleaned up"), false, false, QString(), dir)) {
+            cbDir->setEditText(dir);
+            AddTextToHistory(cbDir);
+        }
+    });
+    connect(btSyncDir, &QPushButton::clicked, this, [this] {
+        QString dir = cbSyncDir->currentText();
+        if (SelectDirectory(gtx("Select backup directory"), false, false, QString(), dir)) {
+            cbSyncDir->setEditText(dir);
+            AddTextToHistory(cbSyncDir);
+        }
+    });
+    connect(btFtp, &QPushButton::clicked, this, [this] {
+        if (EditFtpSettings && EditFtpSettings(Settings().FtpParams)) {
+            edtFtp->setText(GetFtpUrl(Settings().FtpParams));
+            SetEditStatus(esChanged);
+        }
+    });
+    connect(bbtDriveId, &QPushButton::clicked, this, [this] {
+        QString id = Settings().DriveId;
+        if (ShowDriveIdDialog(id)) {
+            Settings().DriveId = id;
+            SetHint(bbtDriveId, SafeFormat(gtx("Drive identifier = %s"), id));
+        }
+    });
+    connect(btnBakCopies, &QPushButton::clicked, this, [this] {
+        if (ShowRestBakDialog(2, gbBakFiles->title(), Settings().BakSec, QString(), Settings().SyncSec)) {
+            Settings().BakSec.GetBDateSeparator();
+            Settings().SyncSec.GetBDateSeparator();
+            showSecCopyInfo();
+            SetEditStatus(esChanged);
+        }
+    });
+    connect(bbtStart, &QPushButton::clicked, this, [this] { StartClick(); });
+
+    InitCleanupSettings(Tool.Settings);
+    ShowSettings();
+    watchChanges();
+    SetEditStatus(esSaved);
+}
+
+TCleanUpDialog::~TCleanUpDialog()
+{
+    SaveToIni();
+}
+
+void TCleanUpDialog::Init(const QString &IniName)
+{
+    if (!m_iniName.isEmpty() || IniName.isEmpty())
+        return;
+    m_iniName = IniName;
+    TMemIniFile ini(IniName);
+    QStringList dirs, syncs;
+    ReadCleanupConfig(ini, Tool.Settings, dirs, syncs);
+    ShowSettings();
+    SetHistory(cbDir, dirs, Tool.Settings.Directory);
+    SetHistory(cbSyncDir, syncs, Tool.Settings.SyncDir);
+    SetEditStatus(esSaved);
+}
+
+void TCleanUpDialog::SaveToIni()
+{
+    if (m_iniName.isEmpty())
+        return;
+    formToSettings();
+    TMemIniFile ini(m_iniName);
+    WriteCleanupConfig(ini, Tool.Settings, HistoryOf(cbDir), HistoryOf(cbSyncDir));
+    ini.UpdateFile();
+    m_iniName.clear();
+}
+
+bool TCleanUpDialog::readTask(const QString &File) { return LoadCleanupTask(File, Tool.Settings); }
+
+bool TCleanUpDialog::writeTask(const QString &File, QString &Error)
+{
+    return SaveCleanupTask(File, Tool.Settings, &Error);
+}
+
+void TCleanUpDialog::settingsToForm()
+{
+    const TCleanupSettings &S = Tool.Settings;
+    (S.FtpBackup ? rbFtp : rbDir)->setChecked(true);
+    cbDir->setEditText(S.Directory);
+    edtFtp->setText(S.FtpBackup ? GetFtpUrl(S.FtpParams) : QString());
+    (S.Subject == 1 ? rbDirs : S.Subject == 2 ? rbBakFiles : rbFiles)->setChecked(true);
+    TTextFilter f(true, true);
+    S.Filter.ApplyTo(f);
+    FilterText->setText(FilterDescription(f));
+    (S.TypesMode == 1 ? cbIncludeTypes : S.TypesMode == 2 ? cbExcludeTypes : rbAllTypes)->setChecked(true);
+    TypenEdit->setText(S.TypeList);
+    TypenEdit->setEnabled(S.TypesMode != 0);
+    UnPackCB->setChecked(S.Compressed);
+    cbHasCrypt->setChecked(S.ConsiderEnc);
+    (S.SyncMode == 1 ? rbSyncOrigin : S.SyncMode == 2 ? rbSyncSelect : rbNoSync)->setChecked(true);
+    cbSyncDir->setEditText(S.SyncDir);
+    SetHint(bbtDriveId, SafeFormat(gtx("Drive identifier = %s"), S.DriveId));
+    cbDelVol->setChecked(S.FreeSpace);
+    edVolSize->setText(QString::number(S.SpaceSize));
+    const TSecAgeOption sec = DecodeSecOptions(S.SecOptions);
+    cxSecOptions->setChecked(sec.On);
+    reSecCount->setValue(std::clamp(sec.Count, 1, 999));
+    (sec.Unit == 0 ? rbSecWeeks : sec.Unit == 2 ? rbSecYears : rbSecMonths)->setChecked(true);
+    cbEmptyDirs->setChecked(S.RetainEmptyDirs);
+    cbEmptyRoot->setChecked(S.RetainEmptyRoot || S.RetainEmptyDirs);
+    cbEmptyRoot->setEnabled(!S.RetainEmptyDirs);
+    RecycleCB->setChecked(S.UseRecycler);
+    setAgeMode(Age, S.AgeMode, S.TimeCount, S.Date);
+    cbMail->setChecked(S.MailMode != mmNone);
+    showSecCopyInfo();
+    showSyncPage();
+    updateSubjectView();
+}
+
+void TCleanUpDialog::formToSettings()
+{
+    TCleanupSettings &S = Tool.Settings;
+    S.FtpBackup = rbFtp->isChecked();
+    S.Directory = cbDir->currentText().trimmed();
+    S.Subject = rbDirs->isChecked() ? 1 : rbBakFiles->isChecked() ? 2 : 0;
+    S.TypesMode = cbIncludeTypes->isChecked() ? 1 : cbExcludeTypes->isChecked() ? 2 : 0;
+    S.TypeList = TypenEdit->text().trimmed();
+    S.Compressed = UnPackCB->isChecked();
+    S.ConsiderEnc = cbHasCrypt->isChecked();
+    S.SyncMode = rbSyncOrigin->isChecked() ? 1 : rbSyncSelect->isChecked() ? 2 : 0;
+    S.SyncDir = cbSyncDir->currentText().trimmed();
+    S.FreeSpace = cbDelVol->isChecked() && !S.FtpBackup;
+    quint64 size = 0;
+    S.SpaceValid = TryParseSizeText(edVolSize->text().trimmed(), size) && size > 0;
+    S.SpaceSize = S.SpaceValid ? qint64(size) : DefaultCleanupSpace;
+    TSecAgeOption sec;
+    sec.On = cxSecOptions->isChecked() && S.Subject == 2;
+    sec.Count = reSecCount->value();
+    sec.Unit = rbSecWeeks->isChecked() ? 0 : rbSecYears->isChecked() ? 2 : 1;
+    S.SecOptions = EncodeSecOptions(sec);
+    S.RetainEmptyDirs = cbEmptyDirs->isChecked();
+    S.RetainEmptyRoot = cbEmptyRoot->isChecked();
+    S.UseRecycler = RecycleCB->isChecked() && !S.FtpBackup;
+    S.AgeMode = ageMode(Age);
+    S.TimeCount = Age.Count->value();
+    const QDate d = Age.Date->date();
+    S.Date = EncodeDate(d.year(), d.month(), d.day());
+    S.DateError = false;
+    if (!cbMail->isChecked())
+        S.MailMode = mmNone;
+    else if (S.MailMode == mmNone)
+        S.MailMode = mmAlways;
+}
+
+void TCleanUpDialog::updateSubjectView()
+{
+    const bool ftp = rbFtp->isChecked();
+    cbDir->setVisible(!ftp);
+    btCleanDir->setVisible(!ftp);
+    edtFtp->setVisible(ftp);
+    btFtp->setVisible(ftp);
+    btFtp->setEnabled(bool(EditFtpSettings));
+    RecycleCB->setVisible(!ftp);
+    const bool dirs = rbDirs->isChecked();
+    Age.Group->setTitle(dirs ? gtx("Age of root directories") : gtx("Age of files"));
+    gbFilter->setTitle(dirs ? gtx("Filter for directories") : gtx("Filter for filenames"));
+    bbtStart->setText(dirs ? gtx("Show and delete\nselected directories") : gtx("Show and delete\nselected files"));
+    gbTypes->setVisible(!dirs);
+    cbEmptyDirs->setVisible(!dirs);
+    Age.Group->setVisible(true);
+    if (dirs) {
+        gbBakFiles->setVisible(false);
+        gbSync->setVisible(false);
+        gbSecOptions->setVisible(false);
+        return;
+    }
+    const bool secOnly = rbBakFiles->isChecked();
+    gbBakFiles->setVisible(!ftp || secOnly);
+    gbSync->setVisible(!secOnly);
+    gbSecOptions->setVisible(secOnly);
+    if (!secOnly) {
+        gbBakFiles->setTitle(gtx("Preserve security copies"));
+        SetHint(btnBakCopies, gtx("Settings to exclude security copies created at backup and/or synchronization"));
+        if (cxSecOptions->isChecked())
+            cxSecOptions->setChecked(false);
+    } else {
+        gbBakFiles->setTitle(gtx("Delete security copies"));
+        SetHint(btnBakCopies, gtx("Settings to select security copies created at backup and/or synchronization"));
+        if (cxSecOptions->isChecked()) {
+            // the age of the copies decides: every file of the age group
+            Age.Group->setVisible(false);
+            Age.All->setChecked(true);
+        }
+    }
+    showSyncPage();
+}
+
+void TCleanUpDialog::showSyncPage()
+{
+    const bool ftp = rbFtp->isChecked();
+    const bool origin = rbSyncOrigin->isChecked();
+    const bool select = rbSyncSelect->isChecked();
+    cbSyncDir->setVisible(select);
+    btSyncDir->setVisible(select);
+    bbtDriveId->setVisible(origin);
+    laOrigin->setVisible(origin);
+    cbDelVol->setVisible(!origin && !select && !ftp);
+    edVolSize->setVisible(!origin && !select && !ftp);
+}
+
+void TCleanUpDialog::showSecCopyInfo()
+{
+    laBakSec->setText(SecCopyInfoText(Settings().BakSec));
+    lasyncSec->setText(SecCopyInfoText(Settings().SyncSec));
+}
+
+bool TCleanUpDialog::checkStart()
+{
+    const TCleanupSettings &S = Tool.Settings;
+    if (S.FtpBackup)
+        return true;
+    if (S.Directory.isEmpty()) {
+        ErrorDialog(gtx("No directory specified!"));
+        return false;
+    }
+    AddTextToHistory(cbDir);
+    return true;
+}
+
+QString TCleanUpDialog::saveQuestion() const { return gtx("Save cleanup task"); }
+QString TCleanUpDialog::loadTitle() const { return gtx("Load cleanup task"); }
+QString TCleanUpDialog::saveTitle() const { return gtx("Save cleanup task"); }
+QString TCleanUpDialog::filterText() const
+{
+    return SafeFormat(gtx("Cleanup tasks|*.%s"), QStringLiteral("cuj")) + u'|' + gtx("all|*.*");
+}
+
+void TCleanUpDialog::CleanUpNew(const QString &BackupTaskFile, QString &Name)
+{
+    InitCleanupSettings(Tool.Settings);
+    PrefillCleanupFromBackupTask(BackupTaskFile, Tool.Settings);
+    Tool.Settings.Subject = 0;
+    TaskFile.clear();
+    ShowSettings();
+    updateCaption();
+    SetEditStatus(esNew);
+    ShowModal();
+    Name = TaskFile;
+}
+
+void TCleanUpDialog::CleanupTask(const QString &File, QString &Name)
+{
+    LoadTaskFile(File);
+    ShowModal();
+    Name = TaskFile;
+}
+
+// ---- entry functions ------------------------------------------------------------------------
+
+namespace {
+TCleanUpDialog *g_cleanup = nullptr;
+}
+
+TCleanUpDialog *CleanupWindow()
+{
+    if (!g_cleanup) {
+        g_cleanup = new TCleanUpDialog();
+        ToolWindowHooks().Apply(*g_cleanup);
+        g_cleanup->Init(ToolWindowHooks().IniName);
+    }
+    return g_cleanup;
+}
+
+TBuResult RunCleanupTask(const QString &TaskFile, int WaitTime, int Action, TInteraction Interaction)
+{
+    TCleanUpDialog *w = CleanupWindow();
+    TRunRequest r;
+    r.TaskFile = TaskFile;
+    r.WaitTime = WaitTime;
+    r.PendingAction = Action;
+    r.Interaction = Interaction;
+    TToolRunOptions o = w->RunOptions;
+    if (!o.Ui)
+        o.Ui = &w->Ui;
+    return w->Tool.RunTaskFile(r, o).Result;
+}
+
+void NewCleanupTask(const QString &BackupTaskFile, QString &Name) { CleanupWindow()->CleanUpNew(BackupTaskFile, Name); }
+void EditCleanupTask(const QString &TaskFile, QString &Name) { CleanupWindow()->CleanupTask(TaskFile, Name); }
+
+void ResetCleanupPosition()
+{
+    if (g_cleanup)
+        g_cleanup->SetLeftTop(50, 50);
+}
+
+void SaveCleanupSettings()
+{
+    if (g_cleanup)
+        g_cleanup->SaveToIni();
+}
+
+void FreeCleanupWindow()
+{
+    delete g_cleanup;
+    g_cleanup = nullptr;
+}

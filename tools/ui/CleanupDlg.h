@@ -1,0 +1,85 @@
+// The clean-up tool's window: the backup folder (local, network or FTP server directory), what is
+// deleted (files, whole root folders or only security copies), which (filter, types, age,
+// synchronisation with the origin, the oldest files up to a space to free, security-copy names
+// and their age), how (trash, empty folders), the task file commands and the Start button, which
+// scans, shows the confirmation window and deletes exactly what was confirmed.
+#pragma once
+
+#include "tools/CleanupTool.h"
+#include "tools/ui/ToolForm.h"
+
+class TCleanUpDialog : public TToolForm
+{
+    Q_OBJECT
+public:
+    explicit TCleanUpDialog(QWidget *parent = nullptr);
+    ~TCleanUpDialog() override;
+
+    TCleanupTool Tool;
+    TCleanupSettings &Settings() { return Tool.Settings; }
+
+    void Init(const QString &IniName);
+    void SaveToIni();
+    void CleanUpNew(const QString &BackupTaskFile, QString &Name);
+    void CleanupTask(const QString &TaskFile, QString &Name);
+
+    std::function<bool(TFtpParams &Params)> EditFtpSettings;
+
+    QRadioButton *rbDir, *rbFtp;
+    QComboBox *cbDir;
+    TButton *btCleanDir, *btFtp;
+    QLineEdit *edtFtp;
+    QRadioButton *rbFiles, *rbDirs, *rbBakFiles;
+    QGroupBox *gbFilter;
+    QLabel *FilterText;
+    QGroupBox *gbTypes;
+    QRadioButton *rbAllTypes, *cbIncludeTypes, *cbExcludeTypes;
+    QLineEdit *TypenEdit;
+    QCheckBox *UnPackCB, *cbHasCrypt;
+    QGroupBox *gbSync;
+    QRadioButton *rbNoSync, *rbSyncOrigin, *rbSyncSelect;
+    QComboBox *cbSyncDir;
+    TButton *btSyncDir, *bbtDriveId;
+    QLabel *laOrigin;
+    QCheckBox *cbDelVol;
+    QLineEdit *edVolSize;
+    QGroupBox *gbSecOptions;
+    QCheckBox *cxSecOptions;
+    QSpinBox *reSecCount;
+    QRadioButton *rbSecWeeks, *rbSecMonths, *rbSecYears;
+    QGroupBox *gbBakFiles;
+    QLabel *laBakSec, *lasyncSec;
+    TButton *btnBakCopies;
+    QGroupBox *gbOptions;
+    QCheckBox *cbEmptyDirs, *cbEmptyRoot, *RecycleCB;
+    TAgeControls Age;
+    QCheckBox *cbMail;
+
+protected:
+    bool readTask(const QString &File) override;
+    bool writeTask(const QString &File, QString &Error) override;
+    void settingsToForm() override;
+    void formToSettings() override;
+    bool checkStart() override;
+    QString saveQuestion() const override;
+    QString loadTitle() const override;
+    QString saveTitle() const override;
+    QString filterText() const override;
+    int taskLogMode() const override { return Tool.Settings.LogMode; }
+    QString taskLogName() const override { return Tool.Settings.LogName; }
+
+private:
+    void updateSubjectView();
+    void showSyncPage();
+    void showSecCopyInfo();
+
+    QString m_iniName;
+};
+
+TCleanUpDialog *CleanupWindow();
+TBuResult RunCleanupTask(const QString &TaskFile, int WaitTime, int Action, TInteraction Interaction);
+void NewCleanupTask(const QString &BackupTaskFile, QString &Name);
+void EditCleanupTask(const QString &TaskFile, QString &Name);
+void ResetCleanupPosition();
+void SaveCleanupSettings();
+void FreeCleanupWindow();

@@ -1,0 +1,351 @@
+#include "tools/ui/ToolForm.h"
+
+#include "tools/ui/ToolFormKit.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/GetText.h"
+#include "foundation/LogNames.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/WinPath.h"
+#include "ui/ShowMessageDlg.h"
+#include "ui/WinUtils.h"
+
+#include <QDateEdit>
+#include <QFileDialog>
+
+using namespace toolform;
+
+TToolForm::TToolForm(TToolEngine &Engine, const QString &Title, const QString &Ext, QWidget *parent)
+    : TForm(parent), m_engine(Engine), m_title(Title), m_ext(Ext)
+{
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    SetKeyPreview(true);
+    SetPosition(TPosition::poScreenCenter);
+    setWindowTitle(Title);
+}
+
+TToolForm::~TToolForm() = default;
+
+void TToolForm::createCommandButtons(int y)
+{
+    LoadBtn = Button(this, "LoadBtn", gtx("&Load"), QString(), 8, y, 90);
+    SaveBtn = Button(this, "SaveBtn", gtx("&Save"), QString(), 104, y, 90);
+    SaveAsBtn = Button(this, "SaveAsBtn", gtx("Save &as"), QString(), 200, y, 110);
+    btnSchedTask = Button(this, "btnSchedTask", gtx("Sc&heduled tasks"), QString(), 316, y, 150);
+    bbtBack = Button(this, "bbtBack", gtx("&Close"), QString(), ClientWidth() - 88, y, 80);
+    bbtBack->SetModalResult(mrOk);
+    bbtBack->SetCancel(true);
+    connect(LoadBtn, &QPushButton::clicked, this, [this] { LoadTaskDialog(); });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveClick(); });
+    connect(SaveAsBtn, &QPushButton::clicked, this, [this] { SaveTaskAsDialog(); });
+    connect(btnSchedTask, &QPushButton::clicked, this, [this] {
+        if (!ScheduleTask)
+            return;
+        // the current settings go to a task file first, or a task file is chosen
+        const bool saved = ConfirmDialog(gtx("Use current settings?"))
+            ? (EditStatus != esChanged && !TaskFile.isEmpty()) || (TaskFile.isEmpty() ? SaveTaskAsDialog() : SaveTaskFile(TaskFile))
+            : LoadTaskDialog();
+        if (saved && !TaskFile.isEmpty())
+            ScheduleTask(TaskFile);
+    });
+}
+
+QGroupBox *TToolForm::createLogGroup(int x, int y, int w)
+{
+    QGroupBox *g = Group(this, "gbLog", gtx("Log"), x, y, w, 52);
+    lbProt = Label(g, "lbProt", QString(), 10, 22, w - 100);
+    bbtShowLog = Button(g, "bbtShowLog", gtx("Sho&w"), gtx("Show log file"), w - 86, 18, 76);
+    connect(bbtShowLog, &QPushButton::clicked, this, [this] {
+        if (ShowLog)
+            ShowLog(LogFileNameOfTask(taskLogName(), TaskFile));
+    });
+    return g;
+}
+
+void TToolForm::watchChanges()
+{
+    auto changed = [this] {
+        if (!m_filling)
+            SetEditStatus(esChanged);
+    };
+    for (QCheckBox *c : findChildren<QCheckBox *>())
+        connect(c, &QCheckBox::toggled, this, changed);
+    for (QRadioButton *r : findChildren<QRadioButton *>())
+        connect(r, &QRadioButton::toggled, this, changed);
+    for (QComboBox *c : findChildren<QComboBox *>()) {
+        connect(c, &QComboBox::currentIndexChanged, this, changed);
+        if (c->isEditable())
+            connect(c, &QComboBox::editTextChanged, this, changed);
+    }
+    for (QSpinBox *s : findChildren<QSpinBox *>())
+        connect(s, &QSpinBox::valueChanged, this, changed);
+    for (QDateEdit *d : findChildren<QDateEdit *>())
+        connect(d, &QDateEdit::dateChanged, this, changed);
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        if (!qobject_cast<QComboBox *>(e->parentWidget()) && !qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+            connect(e, &QLineEdit::textEdited, this, changed);
+}
+
+void TToolForm::SetEditStatus(TEditStatus Status)
+{
+    EditStatus = Status;
+    SaveBtn->setEnabled(Status == esChanged);
+}
+
+void TToolForm::ShowSettings()
+{
+    m_filling = true;
+    settingsToForm();
+    updateLogLabel();
+    m_filling = false;
+}
+
+void TToolForm::updateCaption()
+{
+    setWindowTitle(FormCaption(m_title, TaskFile));
+}
+
+void TToolForm::updateLogLabel()
+{
+    lbProt->setText(LogModeText(taskLogMode()));
+    bbtShowLog->setEnabled(bool(ShowLog));
+}
+
+void TToolForm::FormShow()
+{
+    FitControlToWorkArea(this);
+    btnSchedTask->setEnabled(bool(ScheduleTask));
+    updateLogLabel();
+    SaveBtn->setEnabled(EditStatus == esChanged);
+}
+
+bool TToolForm::LoadTaskFile(const QString &File)
+{
+    if (!readTask(File)) {
+        ErrorDialog(SafeFormat(gtx("File\r\n\"%s\"\r\nnot found!"), File));
+        return false;
+    }
+    TaskFile = File;
+    ShowSettings();
+    updateCaption();
+    SetEditStatus(esSaved);
+    return true;
+}
+
+bool TToolForm::SaveTaskFile(const QString &File)
+{
+    formToSettings();
+    QString error;
+    if (!writeTask(File, error)) {
+        ErrorDialog(error.isEmpty() ? SafeFormat(gtx("Could not save file: \"%s\""), File) : error);
+        return false;
+    }
+    TaskFile = File;
+    updateCaption();
+    SetEditStatus(esSaved);
+    return true;
+}
+
+QString AskToolTaskFile(QWidget *Parent, bool Save, const QString &Current, const QString &Title,
+                        const QString &Filter, const QString &Ext)
+{
+    // the filter of the task files: "Restore tasks|*.rsj|all|*.*"
+    const QStringList parts = Filter.split(u'|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + u')';
+    const QString start = Current.isEmpty() ? TaskFolder : Current;
+    const QString host = start.isEmpty() ? QString() : win::toHostPath(start);
+    QFileDialog dlg(Parent, Title, host);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setNameFilters(filters);
+    dlg.setDefaultSuffix(Ext);
+    dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    return win::fromHostPath(dlg.selectedFiles().first());
+}
+
+bool TToolForm::LoadTaskDialog()
+{
+    if (QuerySaveTask() >= 2)
+        return false;
+    const QString file = AskTaskFile ? AskTaskFile(false, TaskFile)
+                                     : AskToolTaskFile(this, false, TaskFile, loadTitle(), filterText(), m_ext);
+    if (file.isEmpty())
+        return false;
+    return LoadTaskFile(file);
+}
+
+bool TToolForm::SaveTaskAsDialog()
+{
+    const QString file = AskTaskFile ? AskTaskFile(true, TaskFile)
+                                     : AskToolTaskFile(this, true, TaskFile, saveTitle(), filterText(), m_ext);
+    if (file.isEmpty())
+        return false;
+    return SaveTaskFile(GetExt(file).isEmpty() ? file + u'.' + m_ext : file);
+}
+
+void TToolForm::SaveClick()
+{
+    if (TaskFile.isEmpty())
+        SaveTaskAsDialog();
+    else
+        SaveTaskFile(TaskFile);
+}
+
+int TToolForm::QuerySaveTask()
+{
+    if (EditStatus != esChanged)
+        return 0;
+    const QString text = TaskFile.isEmpty()
+        ? saveQuestion() + u'?'
+        : SafeFormat(gtx("Save changed task to \"%s\"?"), ExtractFileName(TaskFile));
+    const TModalResult r = YesNoCancelDialogAt(CenterScreenPos, text);
+    if (r == mrYes) {
+        if (TaskFile.isEmpty())
+            return SaveTaskAsDialog() ? 0 : 2;
+        return SaveTaskFile(TaskFile) ? 0 : 2;
+    }
+    if (r == mrNo) {
+        if (TaskFile.isEmpty())
+            return 1;
+        SetEditStatus(esSaved);
+        return 0;
+    }
+    return 2;
+}
+
+bool TToolForm::CloseQuery()
+{
+    return QuerySaveTask() < 2;
+}
+
+void TToolForm::StartClick()
+{
+    RunTookPlace = false;
+    if (EditStatus == esNew)
+        SetEditStatus(esChanged);
+    formToSettings();
+    if (!checkStart())
+        return;
+    TToolRunOptions o = RunOptions;
+    if (!o.Ui)
+        o.Ui = &Ui;
+    setEnabled(false);
+    LastRun = m_engine.RunInteractive(TaskFile, 0, o);
+    setEnabled(true);
+    RunTookPlace = true;
+    activateWindow();
+}
+
+// ---- age controls ---------------------------------------------------------------------------
+
+void TToolForm::createAgeGroup(TAgeControls &A, int x, int y, int w, bool Cleanup)
+{
+    m_cleanupAges = Cleanup;
+    A.Group = Group(this, "gbTimeSlot", gtx("Age of files"), x, y, w, Cleanup ? 124 : 148);
+    const int half = (w - 20) / 2;
+    A.All = Radio(A.Group, "rbAll", gtx("All"), 10, 20, half);
+    A.Older = Radio(A.Group, "rbOlder", gtx("All older than"), 10, 42, half);
+    if (!Cleanup)
+        A.Newer = Radio(A.Group, "rbNewer", gtx("All newer than"), 10, 64, half);
+    A.Before = Radio(A.Group, "rbBefore", gtx("All before"), 10 + half, 20, half);
+    A.Since = Radio(A.Group, "rbSince", gtx("All since"), 10 + half, 42, half);
+    if (!Cleanup)
+        A.OnDate = Radio(A.Group, "rbDate", gtx("Only this date"), 10 + half, 64, half);
+    const int y2 = Cleanup ? 70 : 92;
+    A.Count = Count(A.Group, "reCount", 10, y2, 70, 1, 999);
+    A.Units = new QComboBox(A.Group);
+    A.Units->setObjectName(QStringLiteral("cbTimeUnits"));
+    A.Units->addItems({gtx("days"), gtx("weeks"), gtx("months"), gtx("years")});
+    SetBounds(A.Units, 86, y2, 110, 23);
+    A.Date = new QDateEdit(A.Group);
+    A.Date->setObjectName(QStringLiteral("dpDate"));
+    A.Date->setCalendarPopup(true);
+    A.Date->setMaximumDate(QDate::currentDate().addDays(365));
+    A.Date->setDate(QDate::currentDate());
+    SetHint(A.Date, gtx("Select date"));
+    SetBounds(A.Date, 10 + half, y2, 130, 23);
+    for (QRadioButton *r : {A.All, A.Older, A.Newer, A.Before, A.Since, A.OnDate})
+        if (r)
+            connect(r, &QRadioButton::toggled, this, [this, &A](bool on) {
+                if (on)
+                    updateAgePages(A);
+            });
+    connect(A.Units, &QComboBox::currentIndexChanged, this, [&A] {
+        A.Count->setToolTip(gtx("Enter number of ") + A.Units->currentText());
+    });
+}
+
+void TToolForm::updateAgePages(const TAgeControls &A)
+{
+    const bool period = A.Older->isChecked() || (A.Newer && A.Newer->isChecked());
+    const bool date = A.Before->isChecked() || A.Since->isChecked() || (A.OnDate && A.OnDate->isChecked());
+    A.Count->setVisible(period);
+    A.Units->setVisible(period);
+    A.Date->setVisible(date);
+    A.Count->setToolTip(gtx("Enter number of ") + A.Units->currentText());
+}
+
+void TToolForm::setAgeMode(const TAgeControls &A, int Mode, int Count, TDateTime Date)
+{
+    QRadioButton *r = A.All;
+    int unit = A.Units->currentIndex();
+    if (m_cleanupAges) {
+        // 0 all, 1..4 older than N days .. years, 5 before, 6 since
+        if (Mode >= 1 && Mode <= 4) {
+            r = A.Older;
+            unit = Mode - 1;
+        } else if (Mode == 5)
+            r = A.Before;
+        else if (Mode == 6)
+            r = A.Since;
+    } else if (Mode == 1)
+        r = A.Before;
+    else if (Mode == 2)
+        r = A.Since;
+    else if (Mode >= 3 && Mode <= 10) {
+        r = Mode % 2 == 1 ? A.Older : A.Newer;
+        unit = (Mode - 3) / 2;
+    } else if (Mode == 11)
+        r = A.OnDate;
+    r->setChecked(true);
+    A.Units->setCurrentIndex(std::clamp(unit, 0, 3));
+    A.Count->setValue(std::clamp(Count, 1, 999));
+    if (Date > 0) {
+        int y = 0, m = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
+        if (DecodeDateTime(Date, y, m, d, h, mi, se, ms))
+            A.Date->setDate(QDate(y, m, d));
+    }
+    updateAgePages(A);
+}
+
+int TToolForm::ageMode(const TAgeControls &A) const
+{
+    const int unit = std::max(0, A.Units->currentIndex());
+    if (m_cleanupAges) {
+        if (A.Older->isChecked())
+            return 1 + unit;
+        if (A.Before->isChecked())
+            return 5;
+        if (A.Since->isChecked())
+            return 6;
+        return 0;
+    }
+    if (A.Before->isChecked())
+        return 1;
+    if (A.Since->isChecked())
+        return 2;
+    if (A.Older->isChecked())
+        return 3 + 2 * unit;
+    if (A.Newer && A.Newer->isChecked())
+        return 4 + 2 * unit;
+    if (A.OnDate && A.OnDate->isChecked())
+        return 11;
+    return 0;
+}

@@ -1,0 +1,73 @@
+// The verify tool's window: the backup location (separated files, zip archives per folder or one
+// zip archive in a local or network folder, or separated files in an FTP server directory), what
+// it is compared with (the source folders or a selected folder), which files (filter, age; the
+// security copies are always left out), the task file commands and the Start button.
+#pragma once
+
+#include "tools/VerifyTool.h"
+#include "tools/ui/ToolForm.h"
+
+class TVerifyDialog : public TToolForm
+{
+    Q_OBJECT
+public:
+    explicit TVerifyDialog(QWidget *parent = nullptr);
+    ~TVerifyDialog() override;
+
+    TVerifyTool Tool;
+    TVerifySettings &Settings() { return Tool.Settings; }
+
+    void Init(const QString &IniName);
+    void SaveToIni();
+    void VerifyNew(const QString &BackupTaskFile, QString &Name);
+    void VerifyTask(const QString &TaskFile, QString &Name);
+
+    std::function<bool(TFtpParams &Params)> EditFtpSettings;
+
+    QRadioButton *rbLocal, *rbFtp, *rbSingle, *rbFolderZip, *rbZip;
+    QComboBox *cbSource;
+    TButton *btSource, *btFtp;
+    QLineEdit *edtFtp;
+    QRadioButton *rbtOrigin, *rbtSelect;
+    QComboBox *cbDest;
+    TButton *btDest, *bbtDriveId;
+    QLabel *laOrigin;
+    QCheckBox *UnpackCB, *cbDecrypt;
+    QLabel *FilterText;
+    QGroupBox *gbBakFiles;
+    QLabel *laBakSec, *lasyncSec;
+    TButton *btnBakCopies, *bbPassword;
+    TAgeControls Age;
+    QCheckBox *cbMail;
+
+protected:
+    bool readTask(const QString &File) override;
+    bool writeTask(const QString &File, QString &Error) override;
+    void settingsToForm() override;
+    void formToSettings() override;
+    bool checkStart() override;
+    QString saveQuestion() const override;
+    QString loadTitle() const override;
+    QString saveTitle() const override;
+    QString filterText() const override;
+    int taskLogMode() const override { return Tool.Settings.LogMode; }
+    QString taskLogName() const override { return Tool.Settings.LogName; }
+
+private:
+    void updateControls();
+    void showSecCopyInfo();
+
+    QString m_iniName;
+};
+
+TVerifyDialog *VerifyWindow();
+TBuResult RunVerifyTask(const QString &TaskFile, int LogMode, int WaitTime, int Action, TInteraction Interaction);
+void NewVerifyTask(const QString &BackupTaskFile, QString &Name);
+void EditVerifyTask(const QString &TaskFile, QString &Name);
+void ResetVerifyPosition();
+void SaveVerifySettings();
+void FreeVerifyWindow();
+
+// The label of the security-copy names of one record: "none", or a line for the folder prefix
+// and one for the file suffix of the kinds it selects.
+QString SecCopyInfoText(const TSecSettings &S);
