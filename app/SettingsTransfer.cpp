@@ -134,15 +134,21 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
         for (qsizetype n = 0; n < tasks.size(); ++n) {
             const QString tmp = staged.at(n);
             const QString target = folder + tasks[n].second;
-            int e = FileExists(target) ? XlReplaceFile(tmp, target) : XlRenameFile(tmp, target);
+            const auto place = [&target](const QString &from) {
+                return FileExists(target) ? XlReplaceFile(from, target) : XlRenameFile(from, target);
+            };
+            int e = place(tmp);
             if (e != 0) {
-                // across volumes: a copy, then the temporary file goes
-                if (!CopyFileTo(tmp, target))
-                    r.Error = QStringLiteral("\"%1\": error %2").arg(target).arg(e);
-                else {
+                // another volume: copied beside the target first, then put in place in one step
+                const QString near = stagingName(target, 0);
+                e = CopyFileBlocks(tmp, near, 65536);
+                if (e == 0)
+                    e = place(near);
+                XlDeleteFileIfExists(near, true);
+                if (e == 0)
                     XlDeleteFileIfExists(tmp, true);
-                    e = 0;
-                }
+                else
+                    r.Error = QStringLiteral("\"%1\": error %2").arg(target).arg(e);
             }
             if (e != 0)
                 break;
