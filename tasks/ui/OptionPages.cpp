@@ -2,6 +2,8 @@
 
 #include "BackupForm.h"
 
+#include "tasks/FtpSettings.h"
+
 #include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
@@ -391,6 +393,7 @@ void TOptionPages::buildSettingsPage()
     cbUseVss = Check(g, "cbUseVss", Gs("Use volume shadow copy"), 580, 20, 276);
     laVssReason = named(new QLabel(g), "laVssReason");
     laVssReason->setWordWrap(true);
+    laVssReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont small = laVssReason->font();
     small.setPixelSize(qMax(9, small.pixelSize() > 0 ? small.pixelSize() - 1 : 11));
     laVssReason->setFont(small);
@@ -562,9 +565,9 @@ void TOptionPages::buildOptionRows()
     rbDefLog = Radio(p, "rbDefLog", Gs("Default log file"), 0, 0, W);
     rbTaskLog = Radio(p, "rbTaskLog", Gs("Log file of this task:"), 0, 24, W);
     edLogname = named(new QLineEdit(p), "edLogname");
-    SetBounds(edLogname, 0, 48, W - 80, 24);
-    btLogPh = Btn(p, "btLogPh", QStringLiteral("%"), Gs("Insert placeholder"), W - 74, 47, 34, 26);
-    btLogReset = Btn(p, "btLogReset", QStringLiteral("R"), Gs("Reset to default name"), W - 36, 47, 34, 26);
+    SetBounds(edLogname, 0, 48, W - 124, 24);
+    btLogPh = Btn(p, "btLogPh", QStringLiteral("%"), Gs("Insert placeholder"), W - 118, 47, 34, 26);
+    btLogReset = Btn(p, "btLogReset", Gs("Default"), Gs("Reset to default name"), W - 80, 47, 80, 26);
     cbDelLog = Check(p, "cbDelLog", Gs("Delete previous log entries"), 0, 80, W);
     Label(p, Gs("Folder:"), 0, 108, W)->setObjectName(QStringLiteral("laDirLabel"));
     laLogDir = named(Label(p, QString(), 0, 126, W), "laLogDir");
@@ -795,10 +798,8 @@ void TOptionPages::updateDestinationControls()
     btnFTP->setVisible(ftp);
     f->BuZiel->setVisible(!ftp);
     f->btnDir->setVisible(!ftp);
-    if (ftp) {
-        const TFtpParams &p = settings().FtpPar;
-        edtFtp->setText(QStringLiteral("ftp://%1%2").arg(p.Host, p.Directory.startsWith(QLatin1Char('/')) || p.Directory.isEmpty() ? p.Directory : QLatin1Char('/') + p.Directory));
-    }
+    if (ftp)
+        edtFtp->setText(GetFtpUrl(settings().FtpPar));
 }
 
 bool TOptionPages::SetDestinationPage(bool Ftp, bool Force)
