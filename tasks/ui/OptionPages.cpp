@@ -14,6 +14,8 @@
 #include "foundation/Placeholders.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
+#include "foundation/DriveUtils.h"
+#include "ui/AccountDlg.h"
 #include "ui/ConfirmDeleteDlg.h"
 #include "ui/InputStringDlg.h"
 #include "ui/NewPwdDlg.h"
@@ -154,6 +156,12 @@ QString rsSyncWarning()
 }
 QString rsDeleteAndSync() { return gtx("Deleting of files at source and synchronization are incompatible!"); }
 QString rsDeleteOff() { return gtx("Deleting of files at source will be disabled by the program - continue?"); }
+QString rsVolumePlaceholder()
+{
+    return gtx("Placeholder for volume name is only available for source directories on same drive!");
+}
+QString rsDataBackup() { return gtx("Data backup"); }
+QString rsAccountFor() { return gtx("User account for connection to"); }
 QString rsSyncOff() { return gtx("Synchronization will be disabled by the program - continue?"); }
 
 } // namespace
@@ -228,6 +236,18 @@ void TOptionPages::buildSettingsPage()
     SetAnchors(btnFTP, TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop);
     edtFtp->hide();
     btnFTP->hide();
+    // placeholder, volume label and account beside the local destination
+    SetBounds(f->BuZiel, 112, 50, 540, 24);
+    const TAnchors rightTop = TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop;
+    PhDirBtn = Btn(f->gbDest, "PhDirBtn", QStringLiteral("%"), Gs("Insert placeholder"), 658, 49, 34, 26);
+    btnVolume = Btn(f->gbDest, "btnVolume", Gs("Label"), Gs("Replace drive letter by volume name"), 696, 49, 54, 26);
+    btnAccount = Btn(f->gbDest, "btnAccount", Gs("User"), Gs("Connect to network resource using different credentials"),
+                     754, 49, 52, 26);
+    for (TButton *b : {PhDirBtn, btnVolume, btnAccount})
+        SetAnchors(b, rightTop);
+    connect(PhDirBtn, &QPushButton::clicked, this, &TOptionPages::PhDirBtnClick);
+    connect(btnVolume, &QPushButton::clicked, this, &TOptionPages::VolumeBtnClick);
+    connect(btnAccount, &QPushButton::clicked, this, &TOptionPages::AccountBtnClick);
     f->rbFtp->setEnabled(true);
     connect(f->rbWin, &QRadioButton::clicked, this, [this] { SetDestinationPage(false, false); });
     connect(f->rbFtp, &QRadioButton::clicked, this, [this] {
@@ -446,6 +466,61 @@ void TOptionPages::DriveIdClick()
     settings().DriveId = id;
     changed();
     UpdateSettingsView();
+}
+
+QString TOptionPages::SourceVolumeLabel() const
+{
+    QString label;
+    TSourceList &list = m_form->Editor.Sources();
+    for (int i = 0; i < list.Count(); ++i) {
+        const TExtensionList &e = list[i];
+        QString v = e.VName;
+        if (v.isEmpty()) {
+            const QString drive = ExtractFileDrive(e.SPath);
+            if (drive.size() != 2)
+                return QString();
+            v = GetVolumeName(drive + QLatin1Char('\\'));
+        }
+        if (v.isEmpty() || (i > 0 && v.compare(label, Qt::CaseInsensitive) != 0))
+            return QString();
+        label = v;
+    }
+    return label;
+}
+
+void TOptionPages::PhDirBtnClick()
+{
+    QLineEdit *edit = m_form->BuZiel->lineEdit();
+    const QString ph = ShowPlaceholderDialog(at(PhDirBtn, true, true), ptTime);
+    if (!ph.isEmpty()) {
+        if (ph.compare(QLatin1String("%volume%"), Qt::CaseInsensitive) == 0 && SourceVolumeLabel().isEmpty()) {
+            ErrorDialogAt(at(PhDirBtn, true, true), rsVolumePlaceholder());
+            return;
+        }
+        edit->insert(ph); // at the caret the field kept when it lost the focus
+        changed();
+    }
+    m_form->BuZiel->setFocus();
+}
+
+void TOptionPages::VolumeBtnClick()
+{
+    QString label;
+    if (MakeLabelPath(m_form->BuZiel->currentText(), label) && !label.isEmpty())
+        m_form->BuZiel->setEditText(label);
+    m_form->Editor.Changed();
+}
+
+void TOptionPages::AccountBtnClick()
+{
+    TTaskSettings &s = settings();
+    QString user = s.UserAccount, pwd = s.UserPwd;
+    if (!ShowAccountDialog(rsDataBackup(), rsAccountFor() + QStringLiteral("\r\n") + m_form->BuZiel->currentText(), user,
+                           pwd, false, false, 0))
+        return;
+    s.UserAccount = user;
+    s.UserPwd = pwd;
+    m_form->Editor.Changed();
 }
 
 // ---- Other options --------------------------------------------------------------------------
@@ -796,8 +871,9 @@ void TOptionPages::updateDestinationControls()
     f->rbFtp->setChecked(ftp);
     edtFtp->setVisible(ftp);
     btnFTP->setVisible(ftp);
-    f->BuZiel->setVisible(!ftp);
-    f->btnDir->setVisible(!ftp);
+    for (QWidget *w : {static_cast<QWidget *>(f->BuZiel), static_cast<QWidget *>(f->btnDir),
+                       static_cast<QWidget *>(PhDirBtn), static_cast<QWidget *>(btnVolume)})
+        w->setVisible(!ftp);
     if (ftp)
         edtFtp->setText(GetFtpUrl(settings().FtpPar));
 }

@@ -71,6 +71,7 @@ public:
     TButton *btnCompare;
     QLineEdit *edtFtp;
     TButton *btnFTP;
+    TButton *PhDirBtn, *btnVolume, *btnAccount;
 
     QCheckBox *cbEncrypt, *cbFixPwd, *cbEncNames;
     TButton *btnCryptPassword;
@@ -140,6 +141,11 @@ public:
     void CryptPasswordClick();
     void SourceDeleteClick();
     void DriveIdClick();
+    void PhDirBtnClick();
+    void VolumeBtnClick();
+    void AccountBtnClick();
+    // The volume name all source entries share (empty when they lie on different volumes).
+    QString SourceVolumeLabel() const;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -429,3 +429,30 @@ TEST_F(OptionPages, MissingDialogsAndShadowCopy)
     EXPECT_FALSE(form->Editor.Settings().CreationTime);
     form->Editor.SetEditStatus(esSaved);
 }
+
+// The destination in its volume-label form, and the account for it.
+TEST_F(OptionPages, VolumeLabelAndAccountOfTheDestination)
+{
+    drives.write(QStringLiteral("C:\\x"), "");
+    auto form = Open();
+    QWidget *f = form.get();
+    form->pcMain->setCurrentWidget(form->tsSettings);
+    drives.setLabel(QLatin1Char('C'), QStringLiteral("BACKUP1"));
+    click(f, "btnVolume");
+    EXPECT_EQ(form->BuZiel->currentText(), QStringLiteral(":BACKUP1:\\backup"));
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            w->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("nas\\me"));
+            w->findChild<QLineEdit *>(QStringLiteral("edtPwd"))->setText(QStringLiteral("pw"));
+            answer(mrOk)(w);
+        });
+        click(f, "btnAccount");
+        EXPECT_TRUE(d.done());
+    }
+    auto ini = Save(f);
+    EXPECT_EQ(ini->ReadString(QStringLiteral("Global"), QStringLiteral("Destination"), QString()),
+              QStringLiteral(":BACKUP1:\\backup"));
+    EXPECT_EQ(ini->ReadString(QStringLiteral("User"), QStringLiteral("Username"), QString()), QStringLiteral("nas\\me"));
+    EXPECT_FALSE(ini->ReadString(QStringLiteral("User"), QStringLiteral("Password"), QString()).isEmpty());
+}
