@@ -1314,7 +1314,7 @@ void TOptionPages::ShowOptionsPage(int Row)
         laLogDir->setVisible(!folder.isEmpty());
         if (QLabel *l = pcOptions->currentWidget()->findChild<QLabel *>(QStringLiteral("laDirLabel")))
             l->setVisible(!folder.isEmpty());
-        const QString shown = QFontMetrics(laLogDir->font()).elidedText(folder, Qt::ElideMiddle, laLogDir->width() - 20);
+        const QString shown = MinimizeName(folder, QFontMetrics(laLogDir->font()), pcOptions->width() - 20);
         laLogDir->setText(shown);
         SetHint(laLogDir, shown != folder ? folder : QString());
         break;
