@@ -8,6 +8,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "platform/WinDrives.h"
 
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -455,4 +457,31 @@ TEST_F(OptionPages, VolumeLabelAndAccountOfTheDestination)
               QStringLiteral(":BACKUP1:\\backup"));
     EXPECT_EQ(ini->ReadString(QStringLiteral("User"), QStringLiteral("Username"), QString()), QStringLiteral("nas\\me"));
     EXPECT_FALSE(ini->ReadString(QStringLiteral("User"), QStringLiteral("Password"), QString()).isEmpty());
+}
+
+// A task whose method was set in the window runs in orvane with that method: one zip archive of
+// the chosen name, holding the source's files.
+TEST_F(OptionPages, MethodSetInTheWindowRunsInOrvane)
+{
+    auto form = Open();
+    QWidget *f = form.get();
+    form->pcMain->setCurrentWidget(form->tsSettings);
+    click(f, "rbZip");
+    click(f, "rbOneZip");
+    child<QLineEdit>(f, "ZipNameEdit")->setText(QStringLiteral("all"));
+    emit child<QLineEdit>(f, "ZipNameEdit")->textEdited(QStringLiteral("all"));
+    Save(f);
+    ASSERT_TRUE(form->close());
+
+    orvtest::TempDir dir;
+    const QStringList args = QStringList{QStringLiteral("/force")}
+                             + orvtest::headlessOptions(dir.file(QStringLiteral("cfg/orvane.ini"))) + QStringList{saveName};
+    const orvtest::ProgramResult r = orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run();
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString() << r.outText().toStdString();
+    QStringList files;
+    QDirIterator it(drives.host(QStringLiteral("C:\\backup")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().section(QLatin1Char('/'), -1);
+    EXPECT_TRUE(files.contains(QStringLiteral("all.zip"))) << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(drives.read(QStringLiteral("C:\\backup\\all.zip")).contains("a.txt"));
 }
