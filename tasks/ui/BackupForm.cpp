@@ -948,6 +948,7 @@ bool TBackupForm::SaveTaskAs(bool AskFixedPassword)
     if (GetExt(name).isEmpty())
         name += QStringLiteral(".buj");
     applyFixedPasswordHandling(fixed);
+    Pages->UpdateSettingsView();
     if (Editor.CaptType == ctBuTask && name.compare(current, Qt::CaseInsensitive) == 0) {
         if (!checkTaskPassword())
             return false;

@@ -18,7 +18,7 @@
 #include "ui/AccountDlg.h"
 #include "ui/ConfirmDeleteDlg.h"
 #include "ui/InputStringDlg.h"
-#include "ui/NewPwdDlg.h"
+#include "ui/CryptPwdDlg.h"
 #include "ui/OrvFormUtils.h"
 #include "ui/PasswordDlg.h"
 #include "ui/PlaceholderDlg.h"
@@ -1096,12 +1096,14 @@ void TOptionPages::FixPwdClick()
         s.CryptPwd.clear();
         s.FixPwd = false;
     } else if (cbFixPwd->isChecked()) {
-        QString pwd;
-        if (!InputNewPassword(pos, rsFileEncryption(), pwd) || pwd.isEmpty()) {
+        QByteArray pwd;
+        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, GlobalSettings.OtherSettings.MinPwdLength)
+            || pwd.isEmpty()) {
             cbFixPwd->setChecked(false);
             return;
         }
-        s.SetCryptPwd(pwd);
+        s.SetCryptPwd(QString::fromUtf8(pwd));
+        pwd.fill('\0');
         s.FixPwd = true;
     } else
         s.FixPwd = false;
@@ -1120,10 +1122,14 @@ void TOptionPages::CryptPasswordClick()
         ErrorDialogAt(pos, rsInvalidPwd());
         return;
     }
-    QString pwd = s.CryptPwd;
-    if (!InputNewPassword(pos, rsFileEncryption(), pwd) || pwd.isEmpty())
+    QByteArray pwd = s.CryptPwd.toUtf8();
+    const bool ok = ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, GlobalSettings.OtherSettings.MinPwdLength)
+                    && !pwd.isEmpty();
+    if (ok)
+        s.SetCryptPwd(QString::fromUtf8(pwd));
+    pwd.fill('\0');
+    if (!ok)
         return;
-    s.SetCryptPwd(pwd);
     changed();
 }
 

@@ -485,3 +485,50 @@ TEST_F(OptionPages, MethodSetInTheWindowRunsInOrvane)
     EXPECT_TRUE(files.contains(QStringLiteral("all.zip"))) << files.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(drives.read(QStringLiteral("C:\\backup\\all.zip")).contains("a.txt"));
 }
+
+// A fixed encryption password is set through the password dialog; removing it takes the current
+// one, a wrong one leaves it in place.
+TEST_F(OptionPages, FixedPasswordNeedsTheCurrentOneToGo)
+{
+    auto form = Open();
+    QWidget *f = form.get();
+    TTaskSettings &s = form->Editor.Settings();
+    form->pcMain->setCurrentWidget(form->tsSettings);
+    click(f, "cbEncrypt");
+    EXPECT_TRUE(s.Encrypt);
+    EXPECT_TRUE(child<QCheckBox>(f, "cbFixPwd")->isEnabled());
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            for (const char *e : {"edtPwd", "edtRepPwd"})
+                w->findChild<QLineEdit *>(QLatin1String(e))->setText(QStringLiteral("Correct-Horse-9"));
+            w->findChild<TButton *>(QStringLiteral("OKBtn"))->click();
+        });
+        click(f, "cbFixPwd");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_TRUE(s.FixPwd);
+    EXPECT_EQ(s.CryptPwd, QStringLiteral("Correct-Horse-9"));
+    EXPECT_TRUE(child<QWidget>(f, "btnCryptPassword")->isEnabled());
+    {
+        ModalDriver d;
+        d.step(typeAndOk(QStringLiteral("guess"))).step(closeBox);
+        click(f, "cbFixPwd");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_TRUE(child<QCheckBox>(f, "cbFixPwd")->isChecked());
+    EXPECT_EQ(s.CryptPwd, QStringLiteral("Correct-Horse-9"));
+    {
+        ModalDriver d;
+        d.step(typeAndOk(QStringLiteral("Correct-Horse-9")));
+        click(f, "cbFixPwd");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_FALSE(child<QCheckBox>(f, "cbFixPwd")->isChecked());
+    EXPECT_FALSE(s.FixPwd);
+    EXPECT_TRUE(s.CryptPwd.isEmpty());
+    // switching encryption off asks only while a fixed password exists
+    click(f, "cbEncrypt");
+    EXPECT_FALSE(s.Encrypt);
+    form->Editor.SetEditStatus(esSaved);
+}
