@@ -822,7 +822,9 @@ TFileSystem TOptionPages::TargetType() const
     const TTaskSettings &s = settings();
     if (s.BuFtp())
         return fsRemote;
-    const QString dest = PathBeforePlaceholder(ReplacePathPlaceholders(m_form->BuZiel->currentText()));
+    // a label path counts with the drive that holds its medium now
+    const QString dest =
+        ResolveLabelPath(PathBeforePlaceholder(ReplacePathPlaceholders(m_form->BuZiel->currentText())), false);
     if (dest.isEmpty())
         return fsNotAvail;
     return TFileSystem(GetFileSystemKind(dest));
