@@ -176,24 +176,26 @@ TOptionPages::TOptionPages(TBackupForm *Form) : QObject(Form), m_form(Form)
 {
     setObjectName(QStringLiteral("OptionPages"));
     if (TaskDialogAvailable(TTaskDialog::ExternalPrograms))
-        ExternalProgramsDialog = [this](TTaskSettings &s) { return EditExternalPrograms(m_form, s); };
+        ExternalProgramsDialog = [this](TTaskSettings &s) { return EditExternalPrograms(ExtBtn, s); };
     if (TaskDialogAvailable(TTaskDialog::LogSettings))
-        LogDialog = [this](TTaskSettings &s) { return EditLogSettings(m_form, s); };
+        LogDialog = [this](TTaskSettings &s) { return EditLogSettings(paTaskLog, s); };
     if (TaskDialogAvailable(TTaskDialog::BackupSecurityCopies))
         BakSecDialog = [this](TTaskSettings &s) {
             const int kind = s.BuFtp() ? 1 : s.DestMode == StorageModes::OneZip ? 2 : 0;
-            return EditBackupSecurityCopies(m_form, s, kind, s.DestMode == StorageModes::Drives);
+            return EditBackupSecurityCopies(BakNameBtn, s, kind, s.DestMode == StorageModes::Drives);
         };
     if (TaskDialogAvailable(TTaskDialog::SyncSecurityCopies))
         SyncSecDialog = [this](TTaskSettings &s) {
-            return EditSyncSecurityCopies(m_form, s, s.BuFtp(), s.DestMode == StorageModes::Drives);
+            return EditSyncSecurityCopies(SyncNameBtn, s, s.BuFtp(), s.DestMode == StorageModes::Drives);
         };
     if (TaskDialogAvailable(TTaskDialog::CompareSettings))
-        CompareDialog = [this](TTaskSettings &s) { return EditCompareSettings(m_form, s, m_form->Editor.Checks.SourceType); };
+        CompareDialog = [this](TTaskSettings &s) {
+            return EditTaskCompareSettings(btnCompare, s, m_form->Editor.Checks.SourceType);
+        };
     if (TaskDialogAvailable(TTaskDialog::MailSettings))
-        MailDialog = [this](TTaskSettings &s) { return EditMailSettings(m_form, s, m_form->laTaskName->text()); };
+        MailDialog = [this](TTaskSettings &s) { return EditMailSettings(MailBtn, s, m_form->laTaskName->text()); };
     if (TaskDialogAvailable(TTaskDialog::FtpSettings))
-        FtpDialog = [this](TFtpParams &p) { return ::EditFtpSettings(m_form, p); };
+        FtpDialog = [this](TFtpParams &p) { return ::EditFtpSettings(btnFTP, p); };
 
     buildSettingsPage();
     buildOptionsPage();

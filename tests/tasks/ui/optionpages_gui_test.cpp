@@ -5,7 +5,9 @@
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/OptionPages.h"
 
+#include "foundation/OrvUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "ui/RadioGroup.h"
 #include "platform/WinDrives.h"
 
 #include "support/ProgramRun.h"
@@ -399,15 +401,20 @@ TEST_F(OptionPages, CancelledMailDialogKeepsTheEditState)
     EXPECT_EQ(ini->ReadString(QStringLiteral("Global"), QStringLiteral("SendMail"), QString()), QStringLiteral("1"));
 }
 
-// Without the other dialogs their buttons are disabled; shadow copies say why they are off.
+// Without the FTP and mail dialogs their buttons are disabled; the other dialogs' buttons are
+// there; shadow copies say why they are off.
 TEST_F(OptionPages, MissingDialogsAndShadowCopy)
 {
     auto form = Open();
     QWidget *f = form.get();
     form->Editor.Settings().UseVss = true;
+    form->Editor.Settings().KeepBak = true;
     form->Pages->UpdateSettingsView();
-    for (const char *b : {"ExtBtn", "MailBtn", "btnCompare", "BakNameBtn", "SyncNameBtn", "btnFTP", "paTaskLog"})
+    for (const char *b : {"MailBtn", "btnFTP"})
         EXPECT_FALSE(child<QWidget>(f, b)->isEnabled()) << b;
+    for (const char *b : {"ExtBtn", "btnCompare", "BakNameBtn", "paTaskLog"})
+        EXPECT_TRUE(child<QWidget>(f, b)->isEnabled()) << b;
+    EXPECT_FALSE(child<QWidget>(f, "SyncNameBtn")->isEnabled()); // no synchronisation
     EXPECT_FALSE(child<QCheckBox>(f, "cbUseVss")->isEnabled());
     EXPECT_FALSE(child<QCheckBox>(f, "cbUseVss")->isChecked());
     EXPECT_FALSE(form->Editor.Settings().UseVss);
@@ -531,4 +538,46 @@ TEST_F(OptionPages, FixedPasswordNeedsTheCurrentOneToGo)
     click(f, "cbEncrypt");
     EXPECT_FALSE(s.Encrypt);
     form->Editor.SetEditStatus(esSaved);
+}
+
+// The log settings of the task through the log dialog itself: OK takes the mode over, the panel
+// and the saved task show it; Cancel changes nothing.
+TEST_F(OptionPages, LogSettingsDialogFromThePanel)
+{
+    auto form = Open();
+    QWidget *f = form.get();
+    form->pcMain->setCurrentWidget(form->tsSettings);
+    form->Editor.Settings().TaskProtMode = 1;
+    form->Pages->UpdateSettingsView();
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            EXPECT_EQ(w->objectName(), QStringLiteral("LogDialog"));
+            w->findChild<TRadioGroup *>(QStringLiteral("rgMode"))->SetItemIndex(3);
+            answer(mrCancel)(w);
+        });
+        click(f, "paTaskLog");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(form->Editor.Settings().TaskProtMode & 3, 1);
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            w->findChild<TRadioGroup *>(QStringLiteral("rgMode"))->SetItemIndex(3);
+            answer(mrOk)(w);
+        });
+        click(f, "paTaskLog");
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(form->Editor.Settings().TaskProtMode & 3, 3);
+    EXPECT_TRUE(form->Pages->paTaskLog->text().endsWith(LogModeText(form->Editor.Settings().TaskProtMode)));
+    auto ini = Save(f);
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), -1) & 3, 3);
+
+    // the daylight-saving hour the comparison dialog starts with
+    EXPECT_TRUE(DaylightToleranceShown(2, fsNtfs, fsFat));
+    EXPECT_FALSE(DaylightToleranceShown(2, fsNtfs, fsNtfs));
+    EXPECT_FALSE(DaylightToleranceShown(2, fsFat, fsFat));
+    EXPECT_TRUE(DaylightToleranceShown(1, fsNtfs, fsNtfs));
+    EXPECT_FALSE(DaylightToleranceShown(0, fsNtfs, fsExtFat));
 }
