@@ -2,6 +2,7 @@
 #include "FilterDlg.h"
 #include "PreviewDlg.h"
 #include "SelectFilesDlg.h"
+#include "OptionPages.h"
 
 #include "tasks/SelectionText.h"
 #include "tasks/SourceScan.h"
@@ -66,14 +67,6 @@ QWidget *Page(QTabWidget *tabs, const char *name, const QString &caption)
     tabs->addTab(p, caption);
     p->resize(tabs->width() - 6, tabs->height() - 30);
     return p;
-}
-
-QCheckBox *Check(QWidget *parent, const char *name, const QString &caption, int x, int y, int w)
-{
-    auto *c = new QCheckBox(caption, parent);
-    c->setObjectName(QLatin1String(name));
-    SetBounds(c, x, y, w, 20);
-    return c;
 }
 
 QString Gs(const char *text) { return gtx(text); }
@@ -288,19 +281,9 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     paDriveId = new QLabel(gbDestMode);
     paDriveId->setObjectName(QStringLiteral("paDriveId"));
     SetBounds(paDriveId, 10, 120, 400, 20);
-    for (QGroupBox *g : {gbDestMode, gbProcess, gbOther}) {
-        auto *l = new QLabel(rsLaterVersion(), g);
-        l->setWordWrap(true);
-        l->setEnabled(false);
-        SetBounds(l, 10, 24, 400, 40);
-    }
     gbSync = new QGroupBox(Gs("Synchronization"), tsOptions);
     gbSync->setObjectName(QStringLiteral("gbSync"));
-    SetBounds(gbSync, 8, 8, 866, 120);
-    auto *laOpt = new QLabel(rsLaterVersion(), gbSync);
-    laOpt->setWordWrap(true);
-    laOpt->setEnabled(false);
-    SetBounds(laOpt, 10, 24, 600, 40);
+    Pages = new TOptionPages(this);
 
     // --- commands -----------------------------------------------------------------------------
     NewTaskBtn = Button(this, "NewTaskBtn", Gs("&New task"), Gs("Create a new backup task"), 5, 584, 120, 30);
@@ -453,6 +436,7 @@ void TBackupForm::fillDestination()
     else
         s.Destination = BuZiel->currentText(); // a new task starts at the last destination
     paDriveId->setText(Gs("Drive identifier") + QStringLiteral(": ") + s.DriveId);
+    Pages->LoadFromTask();
     m_filling = false;
 }
 
@@ -488,6 +472,7 @@ void TBackupForm::FillSourceList()
     SortBtn->setChecked(Editor.SortDirs);
     updateTotals();
     updateButtons();
+    Pages->UpdateSettingsView();
 }
 
 void TBackupForm::updateTotals()
@@ -607,8 +592,7 @@ bool TBackupForm::Confirm(const QString &Text) { return ConfirmDialogAt(processP
 
 bool TBackupForm::EditFtpSettings(TFtpParams &Params)
 {
-    Q_UNUSED(Params);
-    return false; // the FTP settings dialog comes with the FTP destination page
+    return Pages->FtpDialog && Pages->FtpDialog(Params);
 }
 
 bool TBackupForm::SelectFolder(const QString &Title, const QString &StartDir, QString &Folder)
@@ -964,6 +948,7 @@ bool TBackupForm::SaveTaskAs(bool AskFixedPassword)
     if (GetExt(name).isEmpty())
         name += QStringLiteral(".buj");
     applyFixedPasswordHandling(fixed);
+    Pages->UpdateSettingsView();
     if (Editor.CaptType == ctBuTask && name.compare(current, Qt::CaseInsensitive) == 0) {
         if (!checkTaskPassword())
             return false;
@@ -1059,7 +1044,10 @@ void TBackupForm::KeyDown(QKeyEvent *event)
     switch (k) {
     case TTaskKey::None:
     case TTaskKey::ShowHint: // the form kit shows the hint (HintOf)
+        return;
     case TTaskKey::DriveIdClick:
+        accept();
+        Pages->DriveIdClick();
         return;
     case TTaskKey::HelpOverview:
         ShowHelpTopic(QStringLiteral("orv-task.html"));

@@ -25,6 +25,7 @@
 
 #include <functional>
 
+class TOptionPages;
 class TShellTreeView;
 class TTimer;
 
@@ -73,6 +74,8 @@ public:
     TButton *btnDir;
     QGroupBox *gbDestMode, *gbProcess, *gbOther, *gbSync;
     QLabel *paDriveId;
+    // The option controls of "Task settings" and "Other options" (tasks/ui/OptionPages.h).
+    TOptionPages *Pages = nullptr;
     TButton *NewTaskBtn, *LoadTaskBtn, *sbSaveTask, *sbSaveTaskAs, *StartBtn, *bbBack;
     QMenu *pmMain, *pmHelper, *pmFiles;
     QAction *itmNew, *itmOpen, *SaveTaskItem, *SaveTaskAsItem, *ImportItem, *ExportItem, *ResetCountItem,

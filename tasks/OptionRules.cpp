@@ -1,0 +1,182 @@
+#include "OptionRules.h"
+
+#include "foundation/Destinations.h"
+#include "foundation/GetText.h"
+
+namespace {
+
+// File systems that keep what the NTFS-only options need (the host's NTFS-class file systems
+// stand for NTFS here).
+bool isNtfs(TFileSystem Kind) { return Kind == fsNtfs || Kind == fsExt4; }
+
+TOptionState state(bool Enabled, bool Checked, bool Visible = true) { return TOptionState{Enabled, Visible, Checked}; }
+
+// A box that needs Base and a fitting destination file system (FsOk): disabled without them, and
+// unchecked unless only the file system is missing because it is not known yet (a medium that is
+// not there must not cost the task its settings).
+TOptionState fsDependent(bool Base, bool FsOk, bool Stored, TFileSystem Target)
+{
+    const bool on = Base && FsOk;
+    return state(on, Stored && (on || (Base && Target == fsNotAvail)));
+}
+
+} // namespace
+
+int BackupModeOf(const TTaskSettings &Settings, int SourceCount)
+{
+    const int dm = DestModeNumber(Settings.DestMode);
+    if (Settings.DestMode.IsZip())
+        return bmFull;
+    if (dm == 2 && SourceCount > 1)
+        return bmUpdate;
+    if (!Settings.ClearDest)
+        return bmUpdate;
+    return (Settings.ResetArchive ? 1 : 0) + (Settings.UseArchive ? 2 : 0);
+}
+
+TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, const TOptionContext &ctx)
+{
+    TOptionStates r;
+    const int dm = DestModeNumber(s.DestMode);
+    r.LocalDest = !s.BuFtp();
+    r.ZipMode = s.DestMode.IsZip();
+    r.LocalPlainCopy = !r.ZipMode && r.LocalDest;
+    r.BackupMode = BackupModeOf(s, ctx.SourceCount);
+    r.BackupModeEnabled = !(r.ZipMode || (dm == 2 && ctx.SourceCount > 1));
+    r.SyncPossible = (dm == 0 || dm == 1 || dm == 3 || (dm == 2 && ctx.SourceCount <= 1)) && r.BackupMode == bmUpdate;
+
+    // method and archive name
+    r.DriveIdPanel = state(true, false, dm == 0 || dm == 6);
+    r.ZipPanel = state(true, false, r.ZipMode);
+    r.ZipName = state(dm != 5, false, r.ZipMode);
+    r.PhZipBtn = r.ZipName;
+
+    // archive bits
+    const bool single = !r.ZipMode;
+    if (r.BackupMode == bmUpdate || r.ZipMode) {
+        r.UseArchive = state(true, s.UseArchive);
+        r.ResetArchive = state(true, s.ResetArchive, s.UseArchive || r.ZipMode);
+        r.CompareBtn = state(true, false, !s.UseArchive && single);
+        r.ArchiveOnly = state(true, s.ArchiveOnly, single);
+    } else {
+        r.UseArchive = state(false, (r.BackupMode & 2) != 0);
+        r.ResetArchive = state(false, (r.BackupMode & 1) != 0);
+        r.CompareBtn = state(true, false, false);
+        r.ArchiveOnly = state(true, s.ArchiveOnly, false);
+    }
+    const bool clearDest = single && r.BackupMode != bmUpdate;
+    r.BackupPreview = (r.UseArchive.Checked && (r.ArchiveOnly.Checked || clearDest)) || r.ZipMode;
+
+    // compression
+    if (r.ZipMode) {
+        r.Compress = state(!s.Encrypt, s.Encrypt || s.Compress);
+        r.ZipCompress = state(true, false, false);
+    } else {
+        r.Compress = state(!(s.ZipCompress && s.Encrypt), s.Compress);
+        r.ZipCompress = state(true, s.ZipCompress && s.Compress, s.Compress);
+    }
+    r.NoCompList = state(true, false, r.Compress.Checked && r.Compress.Enabled);
+
+    // copy options of a local plain copy
+    r.CopySummary = fsDependent(r.LocalPlainCopy && !s.Encrypt && !r.Compress.Checked, isNtfs(Target),
+                                s.CopySummary, Target);
+    r.AltStreams = fsDependent(r.LocalPlainCopy && !r.Compress.Checked, isNtfs(Target), s.AltStreams, Target);
+    r.CopyPerms = fsDependent(r.LocalPlainCopy, CopiesPermissionsOfKind(Target), s.CopyPerms, Target);
+    r.CreationTime = state(r.LocalPlainCopy, r.LocalPlainCopy && s.CreationTime);
+    r.NoAttributes = state(r.LocalDest, s.NoAttributes, r.LocalPlainCopy);
+    r.Verify = state(true, s.Verify);
+    r.DelEmptyDirs = state(true, s.DelEmptyDirs);
+    r.ReplGroup = state(true, false, r.LocalDest);
+    r.FollowJunctions = [&] {
+        const bool on = !s.IgnoreJunctions && s.UseJunctions && (dm == 0 || dm == 6) && r.LocalDest;
+        return state(on, on && s.FollowJunctions);
+    }();
+
+    // encryption (its panel is locked while a document summary is copied)
+    const bool cryptFree = !r.CopySummary.Checked;
+    r.Encrypt = state(cryptFree, s.Encrypt);
+    r.EncKeyPanel = state(cryptFree, false, s.Encrypt);
+    r.EncNames = state(cryptFree && r.ZipMode, r.ZipMode && s.EncNames);
+    r.FixPwd = state(cryptFree && s.Encrypt, s.Encrypt && s.FixPwd);
+    r.CryptPasswordBtn = state(cryptFree && r.FixPwd.Checked, false);
+
+    // shadow copy and deleting the sources
+    if (!ctx.VssAvailable)
+        r.VssBlock = TVssBlock::NotAvailable;
+    else if (!ctx.IsAdmin)
+        r.VssBlock = TVssBlock::NotAdmin;
+    else if (!ctx.NativeBitness)
+        r.VssBlock = TVssBlock::Bitness;
+    else if (!ctx.SourcesOnOneDrive)
+        r.VssBlock = TVssBlock::SeveralDrives;
+    else if (!(isNtfs(ctx.SourceType) || ctx.SourceType == fsReFS))
+        r.VssBlock = TVssBlock::SourceFileSystem;
+    const bool vss = r.VssBlock == TVssBlock::None;
+    r.UseVss = state(vss, vss && s.UseVss);
+    r.SourceDelete = state(!r.UseVss.Checked, !r.UseVss.Checked && s.SourceDelete);
+
+    // synchronisation and security copies
+    r.SyncMode = r.SyncPossible ? s.SyncMode : 0;
+    r.Sync = state(r.SyncPossible, r.SyncMode != 0);
+    r.SyncWhen = state(r.SyncPossible && r.SyncMode != 0, false);
+    const bool bakOn = r.SyncPossible || (dm == 4 && s.MaxZipSize == 0 && r.LocalDest);
+    r.KeepBak = state(bakOn, bakOn && s.KeepBak);
+    r.BakNameBtn = state(r.KeepBak.Checked, false);
+    const bool syncBakOn = r.SyncPossible && r.SyncMode != 0;
+    r.KeepSync = state(syncBakOn, syncBakOn && s.KeepSync);
+    r.SyncNameBtn = state(r.KeepSync.Checked, false);
+    r.SyncRecycle = fsDependent(r.LocalDest && r.SyncMode != 0 && !r.KeepSync.Checked,
+                                isNtfs(Target) || Target == fsReFS, s.SyncRecycle, Target);
+    return r;
+}
+
+bool ApplyOptionStates(TTaskSettings &s, const TOptionStates &r)
+{
+    bool changed = false;
+    auto set = [&changed](auto &field, auto value) {
+        if (field != value) {
+            field = value;
+            changed = true;
+        }
+    };
+    if (r.ZipMode || !r.BackupModeEnabled) {
+        set(s.ClearDest, false);
+    } else if (r.BackupMode != bmUpdate) {
+        set(s.ClearDest, true);
+        set(s.UseArchive, (r.BackupMode & 2) != 0);
+        set(s.ResetArchive, (r.BackupMode & 1) != 0);
+    } else {
+        set(s.ClearDest, false);
+    }
+    set(s.SyncMode, r.SyncMode);
+    set(s.Compress, r.Compress.Checked);
+    set(s.ZipCompress, r.ZipCompress.Checked);
+    set(s.EncNames, r.EncNames.Checked);
+    set(s.FixPwd, r.FixPwd.Checked);
+    if (!s.Encrypt)
+        set(s.CryptPwd, QString());
+    set(s.CopySummary, r.CopySummary.Checked);
+    set(s.AltStreams, r.AltStreams.Checked);
+    set(s.CopyPerms, r.CopyPerms.Checked);
+    set(s.CreationTime, r.CreationTime.Checked);
+    set(s.FollowJunctions, r.FollowJunctions.Checked);
+    set(s.UseVss, r.UseVss.Checked);
+    set(s.SourceDelete, r.SourceDelete.Checked);
+    set(s.KeepBak, r.KeepBak.Checked);
+    set(s.KeepSync, r.KeepSync.Checked);
+    set(s.SyncRecycle, r.SyncRecycle.Checked);
+    return changed;
+}
+
+QString VssBlockText(TVssBlock Block)
+{
+    switch (Block) {
+    case TVssBlock::None: return {};
+    case TVssBlock::NotAvailable: return gtx("Shadow copies are not available on this system");
+    case TVssBlock::NotAdmin: return gtx("Shadow copies require administrator rights");
+    case TVssBlock::Bitness: return gtx("Shadow copies require the program version matching the system");
+    case TVssBlock::SeveralDrives: return gtx("Shadow copies require all source directories on one drive");
+    case TVssBlock::SourceFileSystem: return gtx("Shadow copies require an NTFS or ReFS source drive");
+    }
+    return {};
+}

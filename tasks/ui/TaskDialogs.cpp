@@ -1,0 +1,79 @@
+// The option dialogs of the task's pages, each opened at a corner of the control that opened it.
+// The FTP and mail dialogs are not here yet: their functions say "cancelled" and the pages keep
+// their buttons disabled.
+#include "TaskDialogs.h"
+
+#include "AddProgramsDlg.h"
+#include "LogDlg.h"
+#include "SuffixDlg.h"
+#include "TimeCompareDlg.h"
+
+#include <QCursor>
+#include <QWidget>
+
+namespace {
+
+QPoint bottomLeft(QWidget *w) { return w ? w->mapToGlobal(QPoint(0, w->height())) : QCursor::pos(); }
+QPoint topLeft(QWidget *w) { return w ? w->mapToGlobal(QPoint(0, 0)) : QCursor::pos(); }
+
+} // namespace
+
+bool TaskDialogAvailable(TTaskDialog Dialog)
+{
+    switch (Dialog) {
+    case TTaskDialog::ExternalPrograms:
+    case TTaskDialog::LogSettings:
+    case TTaskDialog::BackupSecurityCopies:
+    case TTaskDialog::SyncSecurityCopies:
+    case TTaskDialog::CompareSettings:
+        return true;
+    case TTaskDialog::FtpSettings:
+    case TTaskDialog::MailSettings:
+        return false;
+    }
+    return false;
+}
+
+bool EditExternalPrograms(QWidget *, TTaskSettings &Settings)
+{
+    return ShowAddProgramsDialog(TaskFolder, Settings.BuPreCmd, Settings.BuPostCmd, Settings.CmdEnc);
+}
+
+bool EditLogSettings(QWidget *Opener, TTaskSettings &Settings)
+{
+    return ShowLogDialog(bottomLeft(Opener), Settings.BuFtp() ? lkFtpBackup : lkBackup, Settings.TaskProtMode,
+                         Settings.TaskLogName);
+}
+
+bool EditBackupSecurityCopies(QWidget *, TTaskSettings &Settings, int Kind, bool DriveFolders)
+{
+    const TBakOptions options = Kind == 1 ? boFTP : Kind == 2 ? boZip : boDefault;
+    return ShowSuffixDialog(options, DriveFolders, Settings.BakSec);
+}
+
+bool EditSyncSecurityCopies(QWidget *, TTaskSettings &Settings, bool Ftp, bool DriveFolders)
+{
+    return ShowSyncSuffixDialog(Ftp, DriveFolders, Settings.SyncSec);
+}
+
+bool EditTaskCompareSettings(QWidget *Opener, TTaskSettings &Settings, TFileSystem SourceType)
+{
+    bool ignoreHour = DaylightToleranceShown(Settings.DstIgnore, SourceType, Settings.TargetType);
+    const bool noSize = Settings.BuFtp() && (Settings.Compress || Settings.Encrypt);
+    if (!EditCompareSettings(topLeft(Opener), false, true, noSize, Settings.CompareMode, Settings.DeltaTime, ignoreHour))
+        return false;
+    Settings.DstIgnore = ignoreHour ? 1 : 0;
+    return true;
+}
+
+bool EditFtpSettings(QWidget *, TFtpParams &) { return false; }
+bool EditMailSettings(QWidget *, TTaskSettings &, const QString &) { return false; }
+
+bool DaylightToleranceShown(int DstIgnore, TFileSystem Source, TFileSystem Target)
+{
+    if (DstIgnore & 2) {
+        auto fat = [](TFileSystem k) { return k == fsExtFat || k == fsFat; };
+        return Source != Target && (fat(Source) || fat(Target));
+    }
+    return (DstIgnore & 1) != 0;
+}
