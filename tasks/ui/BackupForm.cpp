@@ -2,6 +2,7 @@
 #include "FilterDlg.h"
 #include "PreviewDlg.h"
 #include "SelectFilesDlg.h"
+#include "FtpDlg.h"
 
 #include "tasks/SelectionText.h"
 #include "tasks/SourceScan.h"
@@ -607,8 +608,7 @@ bool TBackupForm::Confirm(const QString &Text) { return ConfirmDialogAt(processP
 
 bool TBackupForm::EditFtpSettings(TFtpParams &Params)
 {
-    Q_UNUSED(Params);
-    return false; // the FTP settings dialog comes with the FTP destination page
+    return ::EditFtpSettings(this, Params, true, 0);
 }
 
 bool TBackupForm::SelectFolder(const QString &Title, const QString &StartDir, QString &Folder)
