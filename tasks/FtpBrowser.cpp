@@ -56,8 +56,8 @@ TFtpBrowseSession::~TFtpBrowseSession()
 void TFtpBrowseSession::Abort()
 {
     m_abort.store(true);
-    if (m_ftp)
-        m_ftp->AbortConnection();
+    if (TExtFtp *ftp = m_live.load())
+        ftp->AbortConnection();
 }
 
 bool TFtpBrowseSession::Connect(const TFtpParams &p, const QString &password, const QString &logName,
@@ -89,7 +89,9 @@ bool TFtpBrowseSession::Connect(const TFtpParams &p, const QString &password, co
     ftp->SetPeerFingerprint(p.Fingerprint);
     if (m_confirm)
         ftp->SetOnConfirmCert(m_confirm);
+    m_live.store(nullptr);
     m_ftp = std::move(ftp);
+    m_live.store(m_ftp.get());
     if (m_abort.load())
         return false;
     bool ok = m_ftp->DoConnect(1, verify) && !m_abort.load() && m_ftp->SetRemoteDir(directory);
@@ -103,10 +105,19 @@ bool TFtpBrowseSession::Connect(const TFtpParams &p, const QString &password, co
     return ok && !m_abort.load();
 }
 
+bool TFtpBrowseSession::revive()
+{
+    // A listing that was cancelled left the connection broken off: the next one connects again
+    // (a certificate accepted before is checked again without asking).
+    if (!m_abort.exchange(false))
+        return true;
+    return m_ftp->ReConnect(m_root, false, false);
+}
+
 bool TFtpBrowseSession::ListSubDirs(const QString &path, QStringList &names)
 {
     names.clear();
-    if (!m_ftp || m_abort.load())
+    if (!m_ftp || !revive())
         return false;
     const QString old = m_ftp->CurrentDir();
     bool ok = path.isEmpty() || m_ftp->ChangeToDir(path);
@@ -126,7 +137,7 @@ bool TFtpBrowseSession::ListSubDirs(const QString &path, QStringList &names)
 
 bool TFtpBrowseSession::SetRemoteDir(const QString &dir)
 {
-    if (!m_ftp || m_abort.load())
+    if (!m_ftp || !revive())
         return false;
     if (!m_ftp->ChangeToDir(dir))
         return false;
@@ -140,5 +151,6 @@ void TFtpBrowseSession::Disconnect()
 {
     // The connection is closed without waiting for the server's farewell, so that a server that
     // stopped answering cannot hold the window.
+    m_live.store(nullptr);
     m_ftp.reset();
 }

@@ -45,7 +45,8 @@ public:
     bool Connect(const TFtpParams &params, const QString &password, const QString &logName,
                  const QString &directory);
     // The names of the subfolders of path (the current directory when empty), sorted; the
-    // current directory is kept. False on failure.
+    // current directory is kept. False on failure. After a cancelled call the next one connects
+    // again.
     bool ListSubDirs(const QString &path, QStringList &names);
     // Makes dir the current directory (created when missing); true on success.
     bool SetRemoteDir(const QString &dir);
@@ -60,9 +61,11 @@ public:
     TExtFtp *Client() const { return m_ftp.get(); }
 
 private:
+    bool revive();
     std::unique_ptr<TExtFtp> m_ftp;
     TConfirmPeerCert m_confirm;
     QString m_root;
     QString m_error;
     std::atomic<bool> m_abort{false};
+    std::atomic<TExtFtp *> m_live{nullptr}; // the client as Abort() sees it from another thread
 };
