@@ -6,10 +6,12 @@
 #include "tasks/ui/ConfirmCertDlg.h"
 #include "tasks/ui/FtpDirDlg.h"
 #include "tasks/ui/FtpDlg.h"
+#include "tasks/ui/FtpProxyDlg.h"
 
 #include "foundation/BuConsts.h"
 #include "tasks/FtpSettings.h"
 #include "ui/NumberEdit.h"
+#include "ui/RadioGroup.h"
 #include "ui/StatusWindow.h"
 
 #include "DialogScript.h"
@@ -323,4 +325,46 @@ TEST_F(FtpDialogs, CancelEndsAConnectionThatHangs)
     EXPECT_FALSE(ShowFtpDirDialog(nullptr, params, QString(), selected));
     EXPECT_TRUE(s.done());
     EXPECT_FALSE(s.seen().contains(QStringLiteral("ShowMsgDialog"))); // cancelled, not failed
+}
+
+TEST_F(FtpDialogs, ProxySettingsCheckThePortAndCheckTheBox)
+{
+    params.Proxy = TFtpProxyParams();
+    DialogScript s;
+    s.on(QStringLiteral("FtpDialog"), [](QWidget *w) {
+        auto *dlg = static_cast<TFtpDialog *>(w);
+        EXPECT_FALSE(dlg->cbProxy->isChecked());
+        EXPECT_FALSE(dlg->btProxy->isEnabled());
+        dlg->cbProxy->click(); // checking the box opens the proxy settings
+    });
+    s.on(QStringLiteral("FtpProxyDialog"), [](QWidget *w) {
+        child<QLineEdit>(w, "edProxy")->setText(QStringLiteral("proxy.lan"));
+        child<QLineEdit>(w, "edtPort")->setText(QStringLiteral("70000"));
+        child<QLineEdit>(w, "edUser")->setText(QStringLiteral("pu"));
+        child<QLineEdit>(w, "edProxyPwd")->setText(QStringLiteral("proxy-pw"));
+        EXPECT_FALSE(child<QWidget>(w, "cbShowPwd")->isVisible());
+        press(w, mrOk);
+    });
+    s.on(QStringLiteral("ShowMsgDialog"), [](QWidget *w) {
+        EXPECT_TRUE(windowText(w).contains(QStringLiteral("Invalid port number (70000)")));
+        press(w, mrCancel);
+    });
+    s.on(QStringLiteral("FtpProxyDialog"), [](QWidget *w) {
+        child<QLineEdit>(w, "edtPort")->setText(QStringLiteral("8021"));
+        static_cast<TFtpProxyDialog *>(w)->rgMethod->SetItemIndex(2); // "Send command OPEN"
+        press(w, mrOk);
+    });
+    s.on(QStringLiteral("FtpDialog"), [](QWidget *w) {
+        auto *dlg = static_cast<TFtpDialog *>(w);
+        EXPECT_TRUE(dlg->cbProxy->isChecked());
+        EXPECT_EQ(dlg->edProxy->text(), QStringLiteral("proxy.lan:8021"));
+        press(w, mrOk);
+    });
+    ASSERT_TRUE(EditFtpSettings(nullptr, params, true, 1));
+    EXPECT_TRUE(s.done());
+    EXPECT_EQ(params.Proxy.Mode, fpcmOpen);
+    EXPECT_EQ(params.Proxy.Server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(params.Proxy.Port, 8021);
+    EXPECT_EQ(params.Proxy.Username, QStringLiteral("pu"));
+    EXPECT_EQ(params.Proxy.Password, QByteArray("proxy-pw"));
 }
