@@ -400,6 +400,13 @@ void TExtFtp::AbortTransfer()
     fAborted = true;
 }
 
+void TExtFtp::AbortConnection()
+{
+    fAborted = true;
+    Abort();
+    m_ctl.Abort();
+}
+
 void TExtFtp::logReconnect()
 {
     Log().Error(FtpConsts::rsFtpReconnect() + QStringLiteral(" - ") + fIdError);

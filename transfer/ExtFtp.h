@@ -39,6 +39,9 @@ public:
     bool ReConnect(const QString &Dir, bool Check, bool UpdateList);
     bool Connected() override;
     void AbortTransfer();
+    // Ends a running connect or command from another thread: the waiting read or write of the
+    // control connection fails at once (and so does every further one until the next connect).
+    void AbortConnection();
 
     // Transfers; results are copy error codes.
     quint32 CopyFile(const QString &ASourceFile, const QString &ADestFile);

@@ -205,6 +205,7 @@ bool TzMailer::SaveToFile(const QString &AFilename)
 bool TzMailer::Send()
 {
     fErrorList.clear();
+    fAbort.store(false);
     if (fSecure != stNone && !fTLSAvail) {
         addError(seNoSecure, QString::fromLatin1(kNoSecure));
         if (fLog.Active())
@@ -283,6 +284,7 @@ void TzMailer::sendSession(const QByteArray &message)
     TNetConnection con;
     con.SetLog(&fLog);
     con.SetTimeout(Timeout);
+    con.SetAbortFlag(&fAbort);
     struct Closer {
         TNetConnection &c;
         TzMailer *m;

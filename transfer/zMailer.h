@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -121,6 +122,9 @@ public:
     bool SaveToFile(const QString &AFilename);
     // Builds and sends; True when ErrorList is empty afterwards. Never raises.
     bool Send();
+    // Ends a Send running on another thread: its waiting read or write fails at once. Cleared
+    // when the next Send starts.
+    void Abort() { fAbort.store(true); }
 
     // Reads an attachment named by a Windows (or host) path; replaceable for tests.
     static bool ReadAttachment(const QString &file, QByteArray *contents);
@@ -139,4 +143,5 @@ private:
     std::unique_ptr<TTlsContext> fTls;
     TProtocolLog fLog;
     TSendErrors fErrorList;
+    std::atomic<bool> fAbort{false};
 };

@@ -1,12 +1,15 @@
 // The option dialogs of the task's pages, each opened at a corner of the control that opened it.
-// The FTP and mail dialogs are not here yet: their functions say "cancelled" and the pages keep
-// their buttons disabled.
 #include "TaskDialogs.h"
 
 #include "AddProgramsDlg.h"
+#include "FtpDlg.h"
 #include "LogDlg.h"
+#include "MailDlg.h"
 #include "SuffixDlg.h"
 #include "TimeCompareDlg.h"
+
+#include "tasks/FtpSettings.h"
+#include "transfer/zMailer.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -29,7 +32,7 @@ bool TaskDialogAvailable(TTaskDialog Dialog)
         return true;
     case TTaskDialog::FtpSettings:
     case TTaskDialog::MailSettings:
-        return false;
+        return true;
     }
     return false;
 }
@@ -66,8 +69,25 @@ bool EditTaskCompareSettings(QWidget *Opener, TTaskSettings &Settings, TFileSyst
     return true;
 }
 
-bool EditFtpSettings(QWidget *, TFtpParams &) { return false; }
-bool EditMailSettings(QWidget *, TTaskSettings &, const QString &) { return false; }
+bool EditFtpSettings(QWidget *Opener, TFtpParams &Params)
+{
+    return ::EditFtpSettings(Opener ? Opener->window() : nullptr, Params, true, 0);
+}
+
+bool EditMailSettings(QWidget *Opener, TTaskSettings &Settings, const QString &Caption)
+{
+    // The test mail goes out as the run's report would: with the program's certificates.
+    TCertInfos certs;
+    InitCertInfos(certs);
+    TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile, QString::fromUtf8(certs.Password));
+    TMailData data = Settings.MailData;
+    TMailMode mode = Settings.MailMode;
+    if (!::EditMailSettings(Opener ? Opener->window() : nullptr, mailer, Caption, data, mode))
+        return false;
+    Settings.MailData = data;
+    Settings.MailMode = mode;
+    return true;
+}
 
 bool DaylightToleranceShown(int DstIgnore, TFileSystem Source, TFileSystem Target)
 {

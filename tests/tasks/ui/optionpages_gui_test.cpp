@@ -4,6 +4,7 @@
 // of dialogs that are not there.
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/OptionPages.h"
+#include "tasks/ui/TaskDialogs.h"
 
 #include "foundation/OrvUtils.h"
 #include "foundation/UnicodeIniFile.h"
@@ -401,17 +402,17 @@ TEST_F(OptionPages, CancelledMailDialogKeepsTheEditState)
     EXPECT_EQ(ini->ReadString(QStringLiteral("Global"), QStringLiteral("SendMail"), QString()), QStringLiteral("1"));
 }
 
-// Without the FTP and mail dialogs their buttons are disabled; the other dialogs' buttons are
-// there; shadow copies say why they are off.
-TEST_F(OptionPages, MissingDialogsAndShadowCopy)
+// Every option dialog has its button; shadow copies say why they are off; a cancelled FTP
+// dialog keeps the local destination.
+TEST_F(OptionPages, DialogButtonsAndShadowCopy)
 {
     auto form = Open();
     QWidget *f = form.get();
     form->Editor.Settings().UseVss = true;
     form->Editor.Settings().KeepBak = true;
     form->Pages->UpdateSettingsView();
-    for (const char *b : {"MailBtn", "btnFTP"})
-        EXPECT_FALSE(child<QWidget>(f, b)->isEnabled()) << b;
+    for (const TTaskDialog d : {TTaskDialog::FtpSettings, TTaskDialog::MailSettings})
+        EXPECT_TRUE(TaskDialogAvailable(d));
     for (const char *b : {"ExtBtn", "btnCompare", "BakNameBtn", "paTaskLog"})
         EXPECT_TRUE(child<QWidget>(f, b)->isEnabled()) << b;
     EXPECT_FALSE(child<QWidget>(f, "SyncNameBtn")->isEnabled()); // no synchronisation
@@ -421,6 +422,7 @@ TEST_F(OptionPages, MissingDialogsAndShadowCopy)
     EXPECT_FALSE(child<QLabel>(f, "laVssReason")->text().isEmpty());
 
     // the FTP page needs its dialog: cancelled, the local page stays
+    form->Pages->FtpDialog = [](TFtpParams &) { return false; };
     click(f, "rbFtp");
     EXPECT_TRUE(child<QRadioButton>(f, "rbWin")->isChecked());
     EXPECT_FALSE(form->Editor.Settings().BuFtp());

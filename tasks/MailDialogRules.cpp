@@ -1,0 +1,145 @@
+#include "tasks/MailDialogRules.h"
+
+#include "foundation/GetText.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/WinPath.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/InitProg.h"
+#include "transfer/zMailer.h"
+
+namespace {
+
+QString rsNoServer() { return gtx("Please specify an SMTP server!"); }
+QString rsNoUser() { return gtx("Please specify a user name!"); }
+QString rsNoRecipient() { return gtx("Please specify at least one recipient!"); }
+QString rsNoReply() { return gtx("Please specify a valid reply address!"); }
+QString rsTestSubject() { return gtx("Mail delivery test on "); }
+QString rsTestBody() { return gtx("This is a test mail from "); }
+QString rsDeliveryError() { return gtx("Error during mail delivery (SMTP: %s:%u)"); }
+QString rsFailedRecipient() { return gtx("Could not deliver mail to %s!"); }
+QString rsMailSent() { return gtx("Mail notifications were sent to: %s"); }
+
+} // namespace
+
+QString MailTestLogName()
+{
+    return win::toHostPath(AddPathDelimiter(GetLogFolder()) + QStringLiteral("OrvSmtp.log"));
+}
+
+QList<TMailRecipient> ParseRecipients(const QString &text)
+{
+    QList<TMailRecipient> out;
+    for (const QString &entry : text.split(QLatin1Char(','))) {
+        QString s = entry.trimmed();
+        if (s.isEmpty())
+            continue;
+        TMailRecipient r;
+        if (s.startsWith(QLatin1Char('#'))) {
+            r.State = rcGreyed;
+            s.remove(0, 1);
+        } else if (s.startsWith(QLatin1Char('*'))) {
+            r.State = rcUnchecked;
+            s.remove(0, 1);
+        }
+        r.Address = s.trimmed();
+        if (!r.Address.isEmpty())
+            out << r;
+    }
+    return out;
+}
+
+QString BuildRecipients(const QList<TMailRecipient> &list)
+{
+    QStringList parts;
+    for (const TMailRecipient &r : list)
+        parts << (r.State == rcGreyed ? QStringLiteral("#") : r.State == rcUnchecked ? QStringLiteral("*") : QString())
+                + r.Address;
+    return parts.join(QLatin1Char(','));
+}
+
+TMailCheck CheckMailSettings(const QString &server, const QString &user, int recipientCount,
+                             const QString &sender, const QString &replyTo)
+{
+    if (server.trimmed().isEmpty())
+        return mcNoServer;
+    if (user.trimmed().isEmpty())
+        return mcNoUser;
+    if (recipientCount <= 0)
+        return mcNoRecipient;
+    if (!sender.contains(QLatin1Char('@')) && !replyTo.contains(QLatin1Char('@')))
+        return mcNoReplyAddress;
+    return mcOk;
+}
+
+QString MailCheckText(TMailCheck check)
+{
+    switch (check) {
+    case mcNoServer:
+        return rsNoServer();
+    case mcNoUser:
+        return rsNoUser();
+    case mcNoRecipient:
+        return rsNoRecipient();
+    case mcNoReplyAddress:
+        return rsNoReply();
+    default:
+        return QString();
+    }
+}
+
+int MailPortForSecureMode(TSecTransfer newMode, TSecTransfer oldMode, int port)
+{
+    if (newMode == oldMode)
+        return port;
+    return newMode == stImplicit ? 465 : 25;
+}
+
+void PrepareTestMail(TzMailer &mailer, const TTestMail &m, const QString &now)
+{
+    mailer.ClearBody();
+    mailer.HTMLBody.clear();
+    mailer.CCList.Clear();
+    mailer.BCCList.Clear();
+    mailer.Subject = QStringLiteral("Orvane: ") + rsTestSubject() + now;
+    mailer.AddToBody(rsTestBody() + QStringLiteral("Orvane (") + GetProgVersion(4, QStringLiteral("1.0")) + QLatin1Char(')'));
+    mailer.Recipients.Clear();
+    for (const QString &a : m.Recipients)
+        mailer.Recipients.Add({QString(), a});
+    mailer.Host = m.Server;
+    mailer.Port = m.Port;
+    mailer.UserId = m.Username;
+    mailer.Password = m.Password;
+    mailer.SetSecureTransfer(m.SecureMode);
+    mailer.HeloName = QStringLiteral("Orvane");
+    mailer.SetLogname(m.LogName);
+    mailer.SetWriteLogFile(true);
+    QString from;
+    if (m.Sender.contains(QLatin1Char('@'))) {
+        from = m.Sender.trimmed();
+        mailer.From = {QStringLiteral("Orvane"), from};
+    } else {
+        from = m.ReplyTo.trimmed();
+        mailer.From = {m.Sender, from};
+    }
+    mailer.Attachments.Clear();
+    mailer.ClearExtraHeaders();
+    mailer.AddExtraHeader(QStringLiteral("User-Agent"), ProgramVersionText(4));
+    mailer.AddExtraHeader(QStringLiteral("Sender"), from);
+    mailer.AddExtraHeader(QStringLiteral("Reply-To"), m.ReplyTo.trimmed());
+}
+
+QString TestMailResultText(bool ok, const TzMailer &mailer, const TTestMail &m)
+{
+    if (!ok || !mailer.ErrorList().isEmpty()) {
+        QString s = SafeFormat(rsDeliveryError(), m.Server, m.Port);
+        for (const TSendError &e : mailer.ErrorList()) {
+            s += QStringLiteral("\r\n - ");
+            s += e.ErrType == seFailedRecipient ? SafeFormat(rsFailedRecipient(), e.ErrMsg) : e.ErrMsg;
+        }
+        return s;
+    }
+    QString s = SafeFormat(rsMailSent(), mailer.Recipients.EMailAddresses());
+    s.replace(QStringLiteral(": "), QStringLiteral(":\r\n"));
+    return s;
+}
