@@ -1102,7 +1102,7 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
             return stop();
         for (;;) {
             m_display.SetLockStatus(1);
-            const bool go = m_host.Confirm(rsVolumeFullNewMedia() + Props.Rel);
+            const bool go = m_host.AskNewMedium(rsVolumeFullNewMedia() + Props.Rel);
             m_display.SetLockStatus(0);
             if (!go)
                 return stop();
