@@ -1,5 +1,6 @@
 #include "RunWindows.h"
 
+#include "LogViewerCmds.h"
 #include "ProgressDisplay.h"
 #include "TimeSlotDlg.h"
 
@@ -145,6 +146,8 @@ void TWindowRunHost::ShowLog(const QString &FileName)
 {
     if (m_windows.ShowLog)
         m_windows.ShowLog(FileName);
+    else
+        ProtView(FileName, false, false, true, m_windows.SelectLog);
 }
 
 bool TWindowRunHost::AskProgramPassword(const QString &Title, const QString &Text, QString &Password)

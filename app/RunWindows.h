@@ -26,8 +26,10 @@ public:
     TZeigFortschritt *Progress();
     // The main window's services for the progress window (taskbar, sounds); null: none.
     TProgressHost *ProgressHost = nullptr;
-    // Shows the log of a run that ended ("Log" of the end screen); null: the shared viewer.
+    // Shows the log of a run that ended ("Log" of the end screen); null: the shared viewer
+    // (LogViewerCmds.h), where "Select" of a missing log picks another one with SelectLog.
     std::function<void(const QString &)> ShowLog;
+    std::function<bool(QString &)> SelectLog;
 
 private:
     std::unique_ptr<TZeigFortschritt> m_progress;

@@ -76,7 +76,6 @@ int runProgram(QApplication &app, TInstanceManager &instances)
     std::unique_ptr<TRunWindows> runWindows;
     if (window) {
         runWindows = std::make_unique<TRunWindows>();
-        runWindows->ShowLog = [w = window.get()](const QString &file) { w->ShowLogFile(file, false); };
         runService.SetWindows(runWindows.get());
     }
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());

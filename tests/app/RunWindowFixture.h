@@ -81,7 +81,10 @@ protected:
                 if (onEndScreen)
                     onEndScreen(w);
                 endKinds << w->Button->text();
-                w->ButtonClick();
+                if (endWithLog && w->ViewLog->isVisible())
+                    w->ViewLogClick();
+                else
+                    w->ButtonClick();
             }
             // a question opened from here runs a loop of its own: no second call inside it
             if (during && !inDuring) {
@@ -190,6 +193,7 @@ protected:
     std::function<void()> during;
     bool inDuring = false;
     std::function<void(TZeigFortschritt *)> onEndScreen;
+    bool endWithLog = false; // the end screen is closed with "Log" instead of "Done"
     QList<std::function<void(QWidget *)>> answers;
     QPointer<QWidget> lastAnswered;
     int answered = 0;

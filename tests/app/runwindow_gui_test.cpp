@@ -1,15 +1,22 @@
 // Backups run with their window, offscreen, as a person starts them from the main window: the
 // encryption password asked and answered or cancelled, a destination medium missing, a source
 // volume missing (skipped or closed), pause and resume, cancelling the run (one entry, all runs), closing the window
-// mid-run, and the time slot asked before the run; each with its log lines and exit code.
+// mid-run, and the time slot asked before the run; each with its log lines and exit code. The
+// end screen's "Log" shows the run's log in the viewer (search, print), and a missing log offers
+// the default one.
 #include "RunWindowFixture.h"
 
+#include "app/LogViewerCmds.h"
+#include "app/MainWindowConsts.h"
 #include "app/TimeSlotDlg.h"
 #include "engine/EngineConsts.h"
 #include "foundation/ProgressConsts.h"
 #include "ui/KitConsts.h"
+#include "ui/ShowMemo.h"
 
 #include <QDateTime>
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -317,6 +324,65 @@ TEST_F(RunWindow, TimeSlotAskedBeforeTheRun)
         EXPECT_EQ(answered, 2);
         EXPECT_EQ(filesBelow(QStringLiteral("E:\\backup")), 2);
     }
+}
+
+TEST_F(RunWindow, LogOfTheEndScreenShowsTheRunsLogToSearchAndPrint)
+{
+    writeFiles(2, 1000);
+    const QString file = saveTask(QStringLiteral("viewed"));
+    const QString pdf = drives.host(QStringLiteral("C:\\tmp")) + QStringLiteral("/log.pdf");
+    SetPrintToFile(pdf);
+    endWithLog = true;
+    QString shown, caption;
+    bool deleteShown = true, searchShown = false;
+    answer([&](QWidget *w) {
+        caption = w->windowTitle();
+        if (auto *memo = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo")))
+            shown = memo->toPlainText();
+        deleteShown = w->findChild<QWidget *>(QStringLiteral("DeleteBtn"))->isVisible();
+        searchShown = w->findChild<QWidget *>(QStringLiteral("SearchBtn"))->isVisible();
+        auto *print = w->findChild<QAbstractButton *>(QStringLiteral("PrintBtn"));
+        // printed from the viewer's own loop (its print dialog is the next question), then closed
+        QTimer::singleShot(0, w, [w, print] {
+            print->click();
+            w->close();
+        });
+    });
+    answer([](QWidget *w) { static_cast<QDialog *>(w)->accept(); });
+    EXPECT_EQ(runTask(file), 0);
+    SetPrintToFile(QString());
+    EXPECT_EQ(answered, 2);
+    EXPECT_TRUE(caption.contains(gtx("Show log file"))) << caption.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("C:\\Tasks\\viewed.buj"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Status: OK"))) << shown.toStdString(); // the run's own end lines
+    EXPECT_FALSE(deleteShown); // the end of a run offers no deletion
+    EXPECT_TRUE(searchShown);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+TEST_F(RunWindow, ProtViewOffersTheDefaultLogOrSaysThereIsNone)
+{
+    drives.write(QStringLiteral("C:\\cfg\\default.log"), "Orvane - the default log\r\n");
+    // a missing log: "Default" shows the default log
+    QString box, shown;
+    answerClick(MainWindowConsts::rsDefault(), [&](QWidget *w) { box = textsOf(w); });
+    answer([&](QWidget *w) {
+        shown = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo"))->toPlainText();
+        w->close();
+    });
+    ProtView(QStringLiteral("C:\\logs\\gone.log"), false, false, true, {});
+    EXPECT_TRUE(box.contains(MainWindowConsts::rsLogNotFound() + QStringLiteral("\nC:\\logs\\gone.log")))
+        << box.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("the default log"))) << shown.toStdString();
+    // a tool's run that wrote no log
+    box.clear();
+    answer([&](QWidget *w) {
+        box = textsOf(w);
+        w->close();
+    });
+    ProtView(QStringLiteral("C:\\cfg\\default.log"), true, false, false, {});
+    EXPECT_TRUE(box.contains(MainWindowConsts::rsNoLogAvailable())) << box.toStdString();
+    EXPECT_EQ(answered, 3);
 }
 
 } // namespace

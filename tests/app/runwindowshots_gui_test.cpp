@@ -61,10 +61,17 @@ protected:
 TEST_P(RunWindowShots, ProgressWindowDuringTheRunAndItsEndScreen)
 {
     writeFiles(8, 40 * 1024);
-    const QString file = saveTask(QStringLiteral("shots"), [](TTaskSettings &s) {
-        s.MaxRate = 200;
-        s.FullSpeed = false;
-    });
+    // the counts of the last scan, which the total bar measures against
+    const QString file = saveTask(
+        QStringLiteral("shots"),
+        [](TTaskSettings &s) {
+            s.MaxRate = 200;
+            s.FullSpeed = false;
+        },
+        [](TExtensionList &e) {
+            e.ICount = 8;
+            e.IBytes = 8 * 40 * 1024;
+        });
     bool shot = false;
     during = [&] {
         TZeigFortschritt *w = windows.Progress();
