@@ -1,7 +1,8 @@
 // Backups run with their window, offscreen, as a person starts them from the main window: the
 // encryption password asked and answered or cancelled, a destination medium missing, a source
-// volume missing (skipped or closed), pause and resume, cancelling the run (one entry, all runs), closing the window
-// mid-run, and the time slot asked before the run; each with its log lines and exit code. The
+// volume missing (skipped or closed), pause and resume, cancelling the run (one entry, all
+// runs), closing the window mid-run, and the time slot asked before the run; each with its log
+// lines and exit code. The
 // end screen's "Log" shows the run's log in the viewer (search, print), and a missing log offers
 // the default one.
 #include "RunWindowFixture.h"
