@@ -2,7 +2,7 @@
 // encryption password asked and answered or cancelled, a destination medium missing, a source
 // volume missing (skipped or closed), pause and resume, cancelling the run (one entry, all
 // runs), closing the window mid-run, and the time slot asked before the run; each with its log
-// lines and exit code. The
+// lines and exit code; the window's button ends the wait for the program before the run. The
 // end screen's "Log" shows the run's log in the viewer (search, print), and a missing log offers
 // the default one.
 #include "RunWindowFixture.h"
@@ -384,6 +384,47 @@ TEST_F(RunWindow, ProtViewOffersTheDefaultLogOrSaysThereIsNone)
     ProtView(QStringLiteral("C:\\cfg\\default.log"), true, false, false, {});
     EXPECT_TRUE(box.contains(MainWindowConsts::rsNoLogAvailable())) << box.toStdString();
     EXPECT_EQ(answered, 3);
+}
+
+TEST_F(RunWindow, CancelWhileTheProgramBeforeRunsStopsWaitingForIt)
+{
+    writeFiles(2, 1000);
+    const QString script = drives.write(QStringLiteral("C:\\Tasks\\wait.sh"), "#!/bin/sh\nsleep 60\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner | QFile::ExeUser);
+    // waited for without a time limit: only the window's button ends the wait
+    const QString file = saveTask(QStringLiteral("prog"), [](TTaskSettings &s) {
+        s.BuPreCmd = {QStringLiteral("C:\\Tasks\\wait.sh"), 1, epEnabled};
+    });
+    for (const bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn ? "continue" : "stop");
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        QString question;
+        answered = 0;
+        answerClick(goOn ? KitConsts::BtnYes() : KitConsts::BtnNo(), [&](QWidget *w) { question = textsOf(w); });
+        bool pressed = false;
+        during = [&] {
+            TZeigFortschritt *w = windows.Progress();
+            if (pressed || w->LockStatus() != lsExternal)
+                return;
+            pressed = true;
+            w->ButtonClick(); // no question: the wait ends
+        };
+        const int code = runTask(file);
+        during = nullptr;
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(answered, 1);
+        EXPECT_TRUE(question.contains(QStringLiteral("Continue backup?"))) << question.toStdString();
+        const QString log = logOf(QStringLiteral("prog"));
+        EXPECT_TRUE(log.contains(QStringLiteral("### Time out executing external program: C:\\Tasks\\wait.sh")))
+            << log.toStdString();
+        if (goOn) {
+            EXPECT_EQ(code, 0) << log.toStdString();
+            EXPECT_EQ(filesBelow(QStringLiteral("E:\\backup")), 2);
+        } else {
+            EXPECT_EQ(code, 4) << log.toStdString();
+            EXPECT_EQ(filesBelow(QStringLiteral("E:\\")), 0);
+        }
+    }
 }
 
 } // namespace
