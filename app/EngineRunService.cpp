@@ -1,4 +1,6 @@
 #include "EngineRunService.h"
+#include "ProgressDisplay.h"
+#include "RunWindows.h"
 
 #include "engine/BackupRun.h"
 #include "engine/LogService.h"
@@ -6,41 +8,41 @@
 
 #include <cstdio>
 
-namespace {
-
-// The engine's questions and results go to the controller; everything else keeps the
-// unattended defaults.
-class TControlledHost : public TBackupHost
+void TControlledHost::ErrorBox(const QString &Text, int TimeoutSeconds)
 {
-public:
-    explicit TControlledHost(TRunControl &Control) : m_control(Control) {}
-    void SetExitCode(int Code, int AutoIndex) override { m_control.SetExitCode(Code, AutoIndex); }
-    int ExitCode() const override { return m_control.ResultCode(); }
     // No window shows a box here: the message goes to the error output.
-    void ErrorBox(const QString &Text, int TimeoutSeconds) override
-    {
-        Q_UNUSED(TimeoutSeconds);
-        QString line = Text;
-        line.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        std::fflush(stderr);
-    }
-
-private:
-    TRunControl &m_control;
-};
-
-} // namespace
+    Q_UNUSED(TimeoutSeconds);
+    QString line = Text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 TEngineRunService::TEngineRunService(TRunControl &Control) : m_control(Control) {}
 
 TBuResult TEngineRunService::DoBackupJob(const TRunRequest &Request)
 {
-    TTaskFile task;
+    if (m_windows) {
+        TWindowRunHost host(m_control, *m_windows);
+        TProgressWindowDisplay display(m_windows->Progress());
+        display.Options = RunProgressOptions(Request.AutoIndex,
+                                             Request.AutoIndex > 0 && Request.AutoIndex == host.LastLogonAutoTask());
+        display.Action = Request.PendingAction;
+        const TBuResult result = runWith(Request, display, host);
+        if (display.CancelAll)
+            m_status = bsCancelAll;
+        return result;
+    }
     TRunDisplay display;
     TControlledHost host(m_control);
-    host.BuAction = Request.PendingAction;
-    TBackupContext context{task, ProgramLog(), display, host, Request};
+    return runWith(Request, display, host);
+}
+
+TBuResult TEngineRunService::runWith(const TRunRequest &Request, TRunDisplay &Display, TBackupHost &Host)
+{
+    TTaskFile task;
+    Host.BuAction = Request.PendingAction;
+    TBackupContext context{task, ProgramLog(), Display, Host, Request};
     // The engine leaves the code alone when a task file exists but cannot be loaded; such a run
     // must not end the program with the success code of the run before it.
     m_control.SetExitCode(0, 0);

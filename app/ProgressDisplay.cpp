@@ -1,7 +1,29 @@
 #include "ProgressDisplay.h"
 
+#include "foundation/ProgressConsts.h"
+
+TProgressOptions RunProgressOptions(int AutoIndex, bool LastLogonTask)
+{
+    TProgressOptions o{poBackup, poMinimize, poPause};
+    if (AutoIndex < 0)
+        o.include(poAction);
+    if (AutoIndex > 0) {
+        o.include(poAutoTask);
+        if (LastLogonTask)
+            o.include(poAction);
+    }
+    return o;
+}
+
 TProgressWindowDisplay::TProgressWindowDisplay(TZeigFortschritt *Window, TProgressCommands *Commands)
-    : m_window(Window), m_receiver(std::make_unique<TProgressCommandReceiver>(Commands))
+    : m_window(Window), m_commands(Commands),
+      m_receiver(std::make_unique<TMessageReceiver>([this](int msg, qintptr wParam, qintptr) -> qintptr {
+          if (msg == WM_CANCELBACKUP && wParam == 1)
+              CancelAll = true;
+          if (m_commands)
+              DispatchProgressCommand(*m_commands, msg, wParam);
+          return 0;
+      }))
 {
 }
 
@@ -16,8 +38,8 @@ void TProgressWindowDisplay::SetStopped(bool value)
 
 void TProgressWindowDisplay::StartRun(const QString &Caption, int Timeout, bool DeletionFirst)
 {
-    const TProgressOptions options{poBackup, poMinimize, poPause};
-    m_window->ShowProgress(m_receiver->Handle(), Caption, QString(), QString(), options, 0, Timeout, DeletionFirst);
+    m_window->ShowProgress(m_receiver->Handle(), Caption, ProgressConsts::rsDestination(), QString(), Options, Action,
+                           Timeout, DeletionFirst);
     ShowSoon();
 }
 

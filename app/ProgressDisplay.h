@@ -15,7 +15,8 @@
 class TProgressWindowDisplay : public TRunDisplay
 {
 public:
-    TProgressWindowDisplay(TZeigFortschritt *Window, TProgressCommands *Commands);
+    // Commands: the receiver of the window's commands until a run names itself (SetCommands).
+    explicit TProgressWindowDisplay(TZeigFortschritt *Window, TProgressCommands *Commands = nullptr);
     ~TProgressWindowDisplay() override;
 
     bool Stopped() const override { return m_window->Stopped || TRunDisplay::Stopped(); }
@@ -86,13 +87,26 @@ public:
         m_window->SetLockStatus(Status);
         ShowSoon();
     }
+    void SetCommands(TProgressCommands *Commands) override { m_commands = Commands; }
 
     TZeigFortschritt *Window() const { return m_window; }
+    // What the next StartRun shows: the window's options and the end action preselected.
+    TProgressOptions Options{poBackup, poMinimize, poPause};
+    int Action = 0;
+    // The user chose "Cancel all" (the runs after this one are cancelled too).
+    bool CancelAll = false;
 
 private:
     TZeigFortschritt *m_window;
-    std::unique_ptr<TProgressCommandReceiver> m_receiver;
+    // Commands posted after the run ended find no receiver and are dropped.
+    TProgressCommands *m_commands = nullptr;
+    std::unique_ptr<TMessageReceiver> m_receiver;
 };
+
+// The progress window's options of a run: a run from a window offers the end actions, an
+// automatic backup "Only current" and "Cancel all" (and the end actions when it is the last
+// one that starts at log-on).
+TProgressOptions RunProgressOptions(int AutoIndex, bool LastLogonTask);
 
 // A host whose final status is the progress window's end screen; everything else as the
 // unattended host.

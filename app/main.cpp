@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "app/ProgramStart.h"
 #include "app/StartDlg.h"
+#include "app/RunWindows.h"
 
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
@@ -71,6 +72,12 @@ int runProgram(QApplication &app, TInstanceManager &instances)
     }
     TEngineRunService runService(program.Control);
     program.Control.SetRunService(&runService);
+    // With a screen a run shows its progress window and asks its questions there.
+    std::unique_ptr<TRunWindows> runWindows;
+    if (window) {
+        runWindows = std::make_unique<TRunWindows>();
+        runService.SetWindows(runWindows.get());
+    }
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
     if (program.Ends)
         return code;

@@ -40,6 +40,9 @@ public:
         return false;
     }
     virtual bool Confirm(const QString &Text) { (void)Text; return false; }
+    // The destination volume is full: true when a new medium was inserted and the run goes on
+    // (Yes), false for Cancel.
+    virtual bool AskNewMedium(const QString &Text) { return Confirm(Text); }
     // A folder picked by the user, starting at StartDir; false when cancelled.
     virtual bool SelectFolder(const QString &Title, const QString &StartDir, QString &Folder)
     {

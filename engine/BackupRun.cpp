@@ -228,10 +228,12 @@ TBackupRun::TBackupRun(TBackupContext &Context)
     m_ops.MaxWaitTime = GlobalSettings.OtherSettings.MaxWaitTime > 0 ? GlobalSettings.OtherSettings.MaxWaitTime : 5;
     m_ops.NoAttributes = S.NoAttributes;
     m_ops.FnMode = S.FnMode;
+    m_display.SetCommands(this);
 }
 
 TBackupRun::~TBackupRun()
 {
+    m_display.SetCommands(nullptr);
     if (m_worker) {
         // Never left behind with a handler into a run that is gone.
         m_worker->Abandon();

@@ -198,6 +198,9 @@ public:
     // Commands of the progress window (a quiet run gets them from its caller).
     void PauseJob(bool Pause) override;
     void CancelJob(bool All) override;
+    // The progress window's button while a program before or after the run is awaited: the
+    // wait ends as a time-out would.
+    void StopWaiting() override;
 
     // The walk of one source folder tree into a destination folder (the copy of the files).
     // Adds to the run counters; sets BuStatus on cancel or a full volume.

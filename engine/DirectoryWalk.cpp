@@ -953,7 +953,10 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
     if (Copy.Queued) {
         code = waitForQueued(Copy, Props.ErrMsg, ratio);
     } else {
+        // The wait frees the worker and processes messages after that: the pause and cancel
+        // commands they carry find the worker only through m_worker, never through this record.
         m_worker = Copy.Worker;
+        Copy.Worker = nullptr;
         code = waitForCopyThread(Props.ErrMsg, ratio, &Props);
     }
     Copy.Worker = nullptr;
@@ -1102,7 +1105,7 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
             return stop();
         for (;;) {
             m_display.SetLockStatus(1);
-            const bool go = m_host.Confirm(rsVolumeFullNewMedia() + Props.Rel);
+            const bool go = m_host.AskNewMedium(rsVolumeFullNewMedia() + Props.Rel);
             m_display.SetLockStatus(0);
             if (!go)
                 return stop();

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+class TProgressCommands;
+
 class TRunDisplay
 {
 public:
@@ -55,6 +57,8 @@ public:
     virtual void CloseRun() {}
     // 0 normal, 1 a question is open (the window's buttons are ignored).
     virtual void SetLockStatus(int Status) { (void)Status; }
+    // The run that takes the window's pause and cancel commands while it exists (null after).
+    virtual void SetCommands(TProgressCommands *Commands) { (void)Commands; }
 
 protected:
     // Something new to show: the next ProcessMessages looks at the events whatever the time.

@@ -1,6 +1,8 @@
 // The programs a backup run starts before and after the backup, and its mail report.
 #include "BackupRun.h"
 
+#include "foundation/ProcessUtils.h"
+
 #include "EngineConsts.h"
 #include "ExternalProgs.h"
 
@@ -38,6 +40,11 @@ TExtProgResult TBackupRun::runProgram(const TExternalProg &Prog, const QString &
     const TExtProgResult r = RunExternalProgram(Prog, m_interaction, Status, c);
     programMailLine(r, Prog);
     return r;
+}
+
+void TBackupRun::StopWaiting()
+{
+    CancelExecution();
 }
 
 void TBackupRun::programMailLine(const TExtProgResult &Result, const TExternalProg &Prog)

@@ -336,6 +336,14 @@ void TZeigFortschritt::FormShow()
         engine->setEnabled(false);
 }
 
+bool TZeigFortschritt::CloseQuery()
+{
+    if (!(IsActive && AutoUpdate && Button->Cancel()))
+        return true;
+    ButtonClick();
+    return false;
+}
+
 void TZeigFortschritt::closeEvent(QCloseEvent *event)
 {
     TForm::closeEvent(event);
@@ -668,6 +676,9 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
 {
     SetModalResult(mrNone);
     tmUpdate->SetEnabled(false);
+    // A run that ended its progress first (Terminate, as a cancelled run does) closed the
+    // window: that close is no answer to this screen.
+    CloseWin = false;
     IsActive = true;
     AutoUpdate = false;
     FLockStatus = lsNormal;

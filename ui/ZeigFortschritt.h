@@ -143,6 +143,8 @@ protected:
     void FormShow() override;
     void KeyDown(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Closing the window while a run works asks as the Cancel button does and keeps it open.
+    bool CloseQuery() override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

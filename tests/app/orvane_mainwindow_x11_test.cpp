@@ -1,6 +1,7 @@
 // The real orvane on a real X server (Xvfb), used through its main window with xdotool: started
 // without a task, it shows the tasks of its configuration; Alt+B starts the selected backup, whose
-// files then lie in the destination; Esc closes the window and the program ends with code 0.
+// progress window shows the run and its end screen ("Done" closes it), and whose files then lie in
+// the destination; Esc closes the window and the program ends with code 0.
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -125,6 +126,17 @@ TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
     EXPECT_EQ(drives.read(dest + QStringLiteral("hello.txt")), QByteArray("hello"));
     EXPECT_EQ(drives.read(dest + QStringLiteral("docs\\note.txt")), QByteArray("note"));
 
+    // the run shows its end screen in the progress window: Enter presses its "Done"
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        const QString progress = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), QStringLiteral(" => ")})
+                                     .section(QLatin1Char('\n'), 0, 0);
+        if (progress.isEmpty())
+            return false;
+        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), progress});
+        x.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        return true;
+    }, 60000));
     // the run has ended when the window takes keys again: Esc closes it and ends the program
     ASSERT_TRUE(orvtest::waitUntil([&] {
         x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});

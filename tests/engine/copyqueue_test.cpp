@@ -253,6 +253,32 @@ TEST_F(CopyQueueTest, PausedCopiesDoNotTimeOut)
     EXPECT_FALSE(logText().contains(QStringLiteral("Timeout error"))) << logText().toStdString();
 }
 
+// The progress window's pause and cancel arrive as messages, whenever the run processes them: also
+// right after a copy's worker was freed, while its record still waits to be reported.
+TEST_F(CopyQueueTest, PauseAndCancelMessagesMeetNoFreedWorker)
+{
+    for (int i = 0; i < 40; ++i)
+        drives.write(QStringLiteral("C:\\data\\f%1.txt").arg(i), content(i));
+    addSource(QStringLiteral("C:\\data"));
+    // a speed limit copies each file with a worker of its own, which the walk waits for
+    task.Settings.MaxRate = 1000000;
+    task.Settings.FullSpeed = false;
+    int messages = 0;
+    display.Hook = [&] {
+        if (!current)
+            return;
+        ++messages;
+        current->PauseJob(false);
+        if (current->FilesProcessed >= 30)
+            current->CancelJob(false);
+    };
+    run();
+    EXPECT_GT(messages, 40);
+    EXPECT_EQ(host.Exit, 5);
+    EXPECT_GE(copied, 29); // the copy in work when the cancel came is broken off
+    EXPECT_LT(copied, 40);
+}
+
 class FullVolumeQueueTest : public CopyQueueTest
 {
 protected:

@@ -62,7 +62,11 @@ void checkReadable(QWidget *window)
         auto fits = [&](const QString &text, int room) {
             QString t = text;
             t.remove(QLatin1Char('&'));
-            EXPECT_LE(fm.horizontalAdvance(t), room)
+            // a text of several lines fits when its widest line does
+            int widest = 0;
+            for (QString line : t.split(QLatin1Char('\n')))
+                widest = qMax(widest, fm.horizontalAdvance(line.remove(QLatin1Char('\r'))));
+            EXPECT_LE(widest, room)
                 << window->objectName().toStdString() << ": \"" << t.toStdString() << "\" is cut off";
         };
         if (auto *b = qobject_cast<QPushButton *>(w))

@@ -1,0 +1,57 @@
+#include "LogViewerCmds.h"
+
+#include "MainWindowConsts.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/GetText.h"
+#include "foundation/InitProg.h"
+#include "foundation/BuConsts.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/StringUtils.h"
+#include "foundation/ExtSysUtils.h"
+#include "ui/SelectDlg.h"
+#include "ui/ShowMemo.h"
+#include "ui/ShowMessageDlg.h"
+#include "ui/WinUtils.h"
+
+using namespace MainWindowConsts;
+
+bool ShowProt(const QString &FileName, bool AllowDelete, bool Modeless)
+{
+    const QString file = FileName.isEmpty() ? DefaultLogName : FileName;
+    if (!FileExists(file))
+        return false;
+    if (ShowTextDialog && ShowTextDialog->isVisible())
+        ShowTextDialog->close();
+    TShowDlgButtons buttons{sbOpen, sbPrint, sbSearch, sbSection, sbError, sbFont, sbCodepage};
+    if (AllowDelete)
+        buttons.include(sbErase);
+    // every log header line begins with the product's internal name and " -"
+    const QString product = ProgVersionInfo.InternalName.isEmpty() ? QStringLiteral("Orvane") : ProgVersionInfo.InternalName;
+    ShowTextFile(FormCaptionText(rsShowLogFile()), file, gtx("Previous section"), gtx("Next section"),
+                 product + QStringLiteral(" -"), gtx("Previous error"), gtx("Next error"), QStringLiteral("  *** "),
+                 SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
+                 CenterMainFormPos, 0, Modeless ? stShow : stModal, buttons, GlobalSettings.PrinterSettings, 0);
+    return true;
+}
+
+void ProtView(const QString &LastLog, bool CheckEnabled, bool AllowDelete, bool LogWritten,
+              const std::function<bool(QString &)> &SelectLog, bool Modeless)
+{
+    QString name = LastLog;
+    if (!FileExists(name)) {
+        const int r = ShowSelectDialog(rsViewLog(), rsLogNotFound() + QStringLiteral("\r\n") + name
+                                                        + QStringLiteral("\r\n") + rsShowOtherLog(),
+                                       mtConfirmation, {}, TButtonArray{rsSelect(), rsDefault()});
+        if (r < 0)
+            return;
+        if ((r & 0xFF) == 0) {
+            if (!SelectLog || !SelectLog(name))
+                return;
+        } else {
+            name = DefaultLogName;
+        }
+    }
+    if ((CheckEnabled && !LogWritten) || !ShowProt(name, AllowDelete, Modeless))
+        InfoDialog(rsNoLogAvailable(), 0);
+}

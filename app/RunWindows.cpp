@@ -1,0 +1,161 @@
+#include "RunWindows.h"
+
+#include "LogViewerCmds.h"
+#include "ProgressDisplay.h"
+#include "TimeSlotDlg.h"
+
+#include "foundation/GetText.h"
+#include "foundation/OrvUtils.h"
+#include "ui/CryptPwdDlg.h"
+#include "ui/PasswordDlg.h"
+#include "ui/SelectDlg.h"
+#include "ui/ShellDirDlg.h"
+#include "ui/ShowMessageDlg.h"
+#include "ui/WinUtils.h"
+#include "ui/ZeigFortschritt.h"
+
+namespace {
+
+// A question is open: the progress window's buttons are ignored until it is answered.
+class TQuestionLock
+{
+public:
+    explicit TQuestionLock(TZeigFortschritt *Window) : m_window(Window), m_old(Window->LockStatus())
+    {
+        m_window->SetLockStatus(lsQuestion);
+    }
+    ~TQuestionLock() { m_window->SetLockStatus(m_old); }
+
+private:
+    TZeigFortschritt *m_window;
+    int m_old;
+};
+
+} // namespace
+
+QStringList VolumeQuestionButtons()
+{
+    return {gtx("Skip"), gtx("Retry")};
+}
+
+TRunWindows::TRunWindows() = default;
+
+TRunWindows::~TRunWindows()
+{
+    if (ZeigFortschritt == m_progress.get())
+        ZeigFortschritt = nullptr;
+}
+
+TZeigFortschritt *TRunWindows::Progress()
+{
+    if (!m_progress) {
+        m_progress = std::make_unique<TZeigFortschritt>();
+        m_progress->SetHost(ProgressHost);
+        if (!ZeigFortschritt)
+            ZeigFortschritt = m_progress.get();
+    }
+    return m_progress.get();
+}
+
+TWindowRunHost::TWindowRunHost(TRunControl &Control, TRunWindows &Windows) : TControlledHost(Control), m_windows(Windows)
+{
+}
+
+bool TWindowRunHost::AskEncryptionPassword(const QString &Title, const QString &Text, int MinLength, QString &Password)
+{
+    TQuestionLock lock(m_windows.Progress());
+    QByteArray pwd;
+    if (!ShowCryptPwdDialog(Title, Text, pwd, MinLength))
+        return false;
+    Password = QString::fromUtf8(pwd);
+    return true;
+}
+
+bool TWindowRunHost::Confirm(const QString &Text)
+{
+    return m_windows.Progress()->Confirm(Text);
+}
+
+bool TWindowRunHost::AskNewMedium(const QString &Text)
+{
+    TQuestionLock lock(m_windows.Progress());
+    // Yes goes on with a new medium; Cancel, Esc and the close box stop the run.
+    return !ConfirmCancelDialog(Text);
+}
+
+bool TWindowRunHost::SelectFolder(const QString &Title, const QString &StartDir, QString &Folder)
+{
+    TQuestionLock lock(m_windows.Progress());
+    QString dir = StartDir;
+    if (!SelectDirectory(Title, false, false, QString(), dir))
+        return false;
+    Folder = dir;
+    return true;
+}
+
+bool TWindowRunHost::AskRetry(const QString &Text)
+{
+    TQuestionLock lock(m_windows.Progress());
+    return RetryDialog(Text);
+}
+
+bool TWindowRunHost::SelectTimeSlot(TTimePeriod &Period)
+{
+    TQuestionLock lock(m_windows.Progress());
+    return ::SelectTimeSlot(Period);
+}
+
+int TWindowRunHost::AskVolume(const QString &Title, const QString &Text)
+{
+    TQuestionLock lock(m_windows.Progress());
+    const QStringList b = VolumeQuestionButtons();
+    const int r = ShowSelectDialog(Title, Text, mtConfirmation, {}, TButtonArray{b.at(0), b.at(1)});
+    return r < 0 ? -1 : (r & 0xFF);
+}
+
+bool TWindowRunHost::AskNetworkPassword(const QString &Text, QString &Password)
+{
+    TQuestionLock lock(m_windows.Progress());
+    return InputPasswordStrAt(CenterMainFormPos, FormCaptionText(gtx("Backup task")), Text, Password);
+}
+
+void TWindowRunHost::ErrorBox(const QString &Text, int TimeoutSeconds)
+{
+    TQuestionLock lock(m_windows.Progress());
+    ErrorDialog(Text, TimeoutSeconds);
+}
+
+void TWindowRunHost::InfoBox(const QString &Text)
+{
+    TQuestionLock lock(m_windows.Progress());
+    InfoDialog(Text, 0);
+}
+
+int TWindowRunHost::ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1,
+                                    const QString &Text2, int Colour, int Timeout)
+{
+    return m_windows.Progress()->ShowStatus(Kind, Title, Text1, Text2, TColor(Colour), Timeout);
+}
+
+int TWindowRunHost::TerminateProgress()
+{
+    return m_windows.Progress()->Terminate();
+}
+
+void TWindowRunHost::ShowLog(const QString &FileName)
+{
+    if (m_windows.ShowLog)
+        m_windows.ShowLog(FileName);
+    else
+        ProtView(FileName, false, false, true, m_windows.SelectLog);
+}
+
+bool TWindowRunHost::AskProgramPassword(const QString &Title, const QString &Text, QString &Password)
+{
+    TQuestionLock lock(m_windows.Progress());
+    QByteArray pwd;
+    if (InputPassword(Title, Text, false, pwd) != mrOk)
+        return false;
+    Password = QString::fromUtf8(pwd);
+    return true;
+}

@@ -1,0 +1,66 @@
+// The window side of a backup run that a person started: the progress window shows the run and
+// takes its pause and cancel commands, and every question the engine asks through its host
+// (encryption password, medium, volume, network password, full destination, copy time-out, time
+// slot, program password) opens its dialog. The engine decides whether a run may ask at all; an
+// unattended run never gets here (a program without a screen has no run windows).
+#pragma once
+
+#include "EngineRunService.h"
+
+#include <functional>
+#include <memory>
+
+class TProgressHost;
+class TZeigFortschritt;
+
+class TRunWindows
+{
+public:
+    TRunWindows();
+    ~TRunWindows();
+    TRunWindows(const TRunWindows &) = delete;
+    TRunWindows &operator=(const TRunWindows &) = delete;
+
+    // The progress window of the program, created on first use and kept (it becomes the
+    // program's one progress window when there is none yet).
+    TZeigFortschritt *Progress();
+    // The main window's services for the progress window (taskbar, sounds); null: none.
+    TProgressHost *ProgressHost = nullptr;
+    // Shows the log of a run that ended ("Log" of the end screen); null: the shared viewer
+    // (LogViewerCmds.h), where "Select" of a missing log picks another one with SelectLog.
+    std::function<void(const QString &)> ShowLog;
+    std::function<bool(QString &)> SelectLog;
+
+private:
+    std::unique_ptr<TZeigFortschritt> m_progress;
+};
+
+// The engine's questions answered in dialogs, the final status on the progress window, and the
+// controller's exit code as the unattended host keeps it.
+class TWindowRunHost : public TControlledHost
+{
+public:
+    TWindowRunHost(TRunControl &Control, TRunWindows &Windows);
+
+    bool AskEncryptionPassword(const QString &Title, const QString &Text, int MinLength, QString &Password) override;
+    bool Confirm(const QString &Text) override;
+    bool AskNewMedium(const QString &Text) override;
+    bool SelectFolder(const QString &Title, const QString &StartDir, QString &Folder) override;
+    bool AskRetry(const QString &Text) override;
+    bool SelectTimeSlot(TTimePeriod &Period) override;
+    int AskVolume(const QString &Title, const QString &Text) override;
+    bool AskNetworkPassword(const QString &Text, QString &Password) override;
+    void ErrorBox(const QString &Text, int TimeoutSeconds) override;
+    void InfoBox(const QString &Text) override;
+    int ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1, const QString &Text2,
+                        int Colour, int Timeout) override;
+    int TerminateProgress() override;
+    void ShowLog(const QString &FileName) override;
+    bool AskProgramPassword(const QString &Title, const QString &Text, QString &Password) override;
+
+private:
+    TRunWindows &m_windows;
+};
+
+// The buttons of the volume question (a missing source volume): "Skip" 0, "Retry" 1.
+QStringList VolumeQuestionButtons();

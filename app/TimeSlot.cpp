@@ -1,0 +1,103 @@
+#include "TimeSlot.h"
+
+#include <cmath>
+
+TTimeSlotButton TimeSlotButtonOf(TTimeMode Mode)
+{
+    switch (Mode) {
+    case tmNewer: return tsbNewer;
+    case tmOlder: return tsbOlder;
+    case tmSpan: return tsbSpan;
+    case tmToday: return tsbToday;
+    case tmLastDays: return tsbLastDays;
+    case tmPrevDays: return tsbPrevDays;
+    default: return tsbAll;
+    }
+}
+
+TTimeMode TimeSlotModeOf(TTimeSlotButton Button)
+{
+    switch (Button) {
+    case tsbNewer: return tmNewer;
+    case tsbOlder: return tmOlder;
+    case tsbSpan: return tmSpan;
+    case tsbToday: return tmToday;
+    case tsbLastDays: return tmLastDays;
+    case tsbPrevDays: return tmPrevDays;
+    default: return tmAll;
+    }
+}
+
+TTimeSlotView TimeSlotView(TTimeSlotButton Button)
+{
+    TTimeSlotView v;
+    v.Line = Button;
+    switch (Button) {
+    case tsbNewer: v.FromDate = true; break;
+    case tsbOlder: v.ToDate = true; break;
+    case tsbSpan: v.FromDate = v.ToDate = v.SpanLabels = true; break;
+    case tsbToday: v.FromDate = v.FromAsTime = true; break;
+    case tsbLastDays:
+    case tsbPrevDays: v.Days = true; break;
+    default: break;
+    }
+    return v;
+}
+
+void CoupleFirstDate(TDateTime &First, TDateTime &Second)
+{
+    if (std::floor(First) > std::floor(Second))
+        Second = std::floor(First) + (Second - std::floor(Second));
+}
+
+void CoupleSecondDate(TDateTime &First, TDateTime &Second)
+{
+    if (std::floor(Second) < std::floor(First))
+        First = std::floor(Second) + (First - std::floor(First));
+}
+
+void ApplyTimeSlot(TTimePeriod &Period, TTimeSlotButton Button, TDateTime From, TDateTime To, int Days,
+                   TTimeRef Ref)
+{
+    Period.Dat1 = std::floor(From);
+    Period.Dat2 = std::floor(To);
+    // the minute of the day, rounded so that a picker at 14:30 gives exactly 870 / 1440
+    const int minute = int(std::floor((From - std::floor(From)) * 1440.0 + 1e-6));
+    Period.DayTime = minute / 1440.0;
+    Period.Days = Days;
+    Period.Mode = TimeSlotModeOf(Button);
+    Period.TmRef = Ref;
+}
+
+void CancelTimeSlot(TTimePeriod &Period)
+{
+    Period.Mode = tmOff;
+}
+
+QString PickerFormat(const QString &Format, QChar DateSeparator, QChar TimeSeparator)
+{
+    // classic: d m y h n s, "/" and ":" the separators, quoted literals; Qt: d M y h m s
+    QString out;
+    for (int i = 0; i < Format.size(); ++i) {
+        const QChar c = Format.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int end = Format.indexOf(c, i + 1);
+            const QString lit = Format.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            out += QLatin1Char('\'') + lit + QLatin1Char('\'');
+            i = end < 0 ? int(Format.size()) : end;
+            continue;
+        }
+        switch (c.toLower().unicode()) {
+        case 'm': out += QLatin1Char('M'); break;
+        case 'n': out += QLatin1Char('m'); break;
+        case 'd': out += QLatin1Char('d'); break;
+        case 'y': out += QLatin1Char('y'); break;
+        case 'h': out += QLatin1Char('h'); break;
+        case 's': out += QLatin1Char('s'); break;
+        case '/': out += DateSeparator; break;
+        case ':': out += TimeSeparator; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
