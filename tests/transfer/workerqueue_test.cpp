@@ -112,7 +112,10 @@ TEST(WorkerQueueTest, ALoneWorkerRunsWithoutTheOwnerWaiting)
         t.start();
         while (!workers.back()->HasReturned() && t.elapsed() < 10000)
             QThread::msleep(2);
-        ASSERT_TRUE(workers.back()->HasReturned()) << i;
+        const bool ranAlone = workers.back()->HasReturned();
+        if (!ranAlone) // the owner's wait lets it run, so that the test ends
+            queue.WaitFor(workers.back().get(), 5000);
+        ASSERT_TRUE(ranAlone) << i;
     }
     QMutexLocker lock(&mutex);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
