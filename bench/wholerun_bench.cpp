@@ -315,8 +315,8 @@ int main(int argc, char **argv)
             {QStringLiteral("rsync -a"), true, [&] { return fresh(QStringLiteral("out-rsync"), rsync); }},
         });
         same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
-        bench::PrintRatio("first backup of the tree", m[0], m[1], "cp -a");
-        bench::PrintRatio("first backup of the tree", m[0], m[2], "rsync -a");
+        bench::PrintGoal("first backup of the tree", m[0], m[1], "cp -a", 1.5, "(issue 55)");
+        bench::PrintGoal("first backup of the tree", m[0], m[2], "rsync -a", 1.0, "(issue 55)");
         removeTree(QStringLiteral("out-cp"));
 
         // A second run with nothing changed.
@@ -324,7 +324,7 @@ int main(int argc, char **argv)
             {QStringLiteral("orvane, run with nothing changed"), false, [&] { return fresh(QString(), [&] { return runOrvane(treeTask); }); }},
             {QStringLiteral("rsync -a, nothing changed"), true, [&] { return fresh(QString(), rsync); }},
         });
-        bench::PrintRatio("run with nothing changed", n[0], n[1], "rsync -a");
+        bench::PrintGoal("run with nothing changed", n[0], n[1], "rsync -a", 1.5, "(issue 55)");
     }
 
     // A run after 1 % of the files changed (new content of the same size), a new 1 % every
@@ -346,7 +346,7 @@ int main(int argc, char **argv)
         same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
         same(host(QStringLiteral("tree")), rsyncTo);
         std::printf("%-34s %d files of %d changed per round\n", "", files / 100, files);
-        bench::PrintRatio("run with 1 % of the files changed", m[0], m[1], "rsync -a");
+        bench::PrintGoal("run with 1 % of the files changed", m[0], m[1], "rsync -a", 1.5, "(issue 55)");
     }
     removeTree(QStringLiteral("out-rsync"));
 
@@ -417,8 +417,9 @@ int main(int argc, char **argv)
                            .match(QString::fromLocal8Bit(p.readAllStandardError()));
         if (!m.hasMatch())
             bench::PeerFailed(QStringLiteral("/usr/bin/time -v printed no peak memory"));
-        std::printf("%-34s %.1f MB (goal: under 200 MB)\n", "peak memory, first backup",
-                    m.captured(1).toDouble() * 1024 / 1e6);
+        const double mb = m.captured(1).toDouble() * 1024 / 1e6;
+        std::printf("%-34s %.1f MB\n%-34s goal < 60 MB (issue 55): %s\n", "peak memory, first backup", mb, "",
+                    mb < 60 ? "met" : "MISSED");
         std::fflush(stdout);
     }
     removeTree(QStringLiteral("out-orv"));

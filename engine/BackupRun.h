@@ -250,6 +250,9 @@ private:
     // True: a file of this size is copied by a worker of the run's queue.
     bool queuesCopy(qint64 Size) const;
     static constexpr size_t MaxQueuedCopies = 32;
+    // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing), so that
+    // one batch gathers while the one before is flushed and read back.
+    static constexpr size_t MaxQueuedVerifiedCopies = 64;
     void startCopy(TPendingCopy &Copy);
     void releasePending();
     int settlePending(size_t Keep, bool &ArchivePending, const QString &DestRoot, const QString &SubPath);
@@ -336,6 +339,7 @@ private:
     std::deque<TPendingCopy> m_pending;
     std::unique_ptr<TWorkerQueue> m_queue;
     QString m_tempDir;           // temporary folder of the copy workers (found once per run)
+    QString m_workerTempDir;     // the same as the first worker checked it (the others take it as is)
     qint64 m_fileSize = 0;
     TFileTimestamps m_fileTimes; // times of the file being decided
     QElapsedTimer m_sinceProgress;

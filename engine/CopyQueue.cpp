@@ -112,7 +112,13 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
                                                              bufSize, hostPriority(m_ctx.Options.CopyPriority));
     if (m_tempDir.isEmpty())
         m_tempDir = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
-    worker->SetTempDir(m_tempDir);
+    // The folder is looked at once per run, not once per file.
+    if (m_workerTempDir.isEmpty()) {
+        worker->SetTempDir(m_tempDir);
+        m_workerTempDir = worker->TempDir();
+    } else {
+        worker->SetCheckedTempDir(m_workerTempDir);
+    }
     worker->SetVerifyDelay(quint32(qMax(1, GlobalSettings.OtherSettings.MaxWaitTime)));
     // The write time goes on the new copy through its handle where the worker can do that; the
     // finishing of the copy sets it by name otherwise.

@@ -22,6 +22,7 @@
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
+#include "platform/WinKeptNames.h"
 #include "tasks/SecCopyNames.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/FileErrors.h"
@@ -416,7 +417,9 @@ void TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing)
 {
     Listing.clear();
     win::FindData fd;
-    win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd);
+    // The platform keeps the folder's names too: the temporary and stored names of the copies
+    // made here are then looked up without reading the folder again.
+    win::FindHandle h = win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd);
     if (h == win::InvalidFindHandle)
         return;
     do {
@@ -820,7 +823,8 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     // To be copied. Copies still in flight that have ended are finished first; a file of one
     // block joins the queue behind them (up to a limit), any other copy waits for all of them.
     const bool queued = queuesCopy(Info.Size);
-    const size_t keep = queued && (m_pending.empty() || m_pending.front().Queued) ? MaxQueuedCopies - 1 : 0;
+    const size_t ahead = S.Verify ? MaxQueuedVerifiedCopies : MaxQueuedCopies;
+    const size_t keep = queued && (m_pending.empty() || m_pending.front().Queued) ? ahead - 1 : 0;
     if (settlePending(keep, ArchivePending, CurDst, QString()) == 1)
         return 1;
     showTotalProgress();

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <atomic>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -233,6 +235,48 @@ bool loadRecord(const QString &host, const HostStat &st, DosRecord *record)
     ssize_t n = -1;
     if (!link)
         n = ::getxattr(enc(host).constData(), AttrName, buf, sizeof buf);
+    if (n >= 0)
+        return decodeRecord(QByteArray(buf, n), record);
+    const QByteArray stored = storeGet(storeKey(st));
+    if (stored.isEmpty())
+        return false;
+    return decodeRecord(QByteArray::fromBase64(stored), record);
+}
+
+namespace {
+// getxattrat (Linux 6.13): an attribute of a name in an open folder, without walking the path.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs
+{
+    alignas(8) quint64 value;
+    quint32 size;
+    quint32 flags;
+};
+std::atomic<bool> g_noXattrAt{false};
+
+// The record's raw bytes by folder and name; false with errno set (ENODATA: none).
+ssize_t readRecordAt(int dirFd, const QByteArray &name, const QString &host, char *buf, size_t size)
+{
+    if (!g_noXattrAt.load(std::memory_order_relaxed)) {
+        XattrArgs args{quint64(reinterpret_cast<quintptr>(buf)), quint32(size), 0};
+        const long n = ::syscall(SYS_getxattrat, dirFd, name.constData(), AT_SYMLINK_NOFOLLOW, AttrName, &args,
+                                 sizeof args);
+        if (n >= 0 || (errno != ENOSYS && errno != EINVAL && errno != E2BIG))
+            return ssize_t(n);
+        g_noXattrAt.store(true, std::memory_order_relaxed);
+    }
+    return ::getxattr(enc(host).constData(), AttrName, buf, size);
+}
+} // namespace
+
+bool loadRecordAt(int dirFd, const QByteArray &name, const QString &host, const HostStat &st, DosRecord *record)
+{
+    char buf[512];
+    ssize_t n = -1;
+    if (!S_ISLNK(st.mode))
+        n = readRecordAt(dirFd, name, host, buf, sizeof buf);
     if (n >= 0)
         return decodeRecord(QByteArray(buf, n), record);
     const QByteArray stored = storeGet(storeKey(st));

@@ -1,4 +1,5 @@
 #include "WinFind.h"
+#include "WinKeptNames.h"
 
 #include "WinInternal.h"
 #include "WinPath.h"
@@ -71,7 +72,8 @@ bool fillEntry(const QString &host, const QString &windowsName, quint64 parentDe
         tp = &target;
     const HostStat &use = (follow && tp) ? *tp : st;
     DosRecord rec;
-    const bool hasRec = loadRecord(host, use, &rec);
+    const bool hasRec = dirFd >= 0 && &use == &st ? loadRecordAt(dirFd, hostName, host, use, &rec)
+                                                   : loadRecord(host, use, &rec);
     d->attributes =
         attributesOf(host, use, follow ? nullptr : tp, parentDev, &d->reparseTag, hasRec ? &rec : nullptr, true);
     d->creationTime = creationTimeOf(use, hasRec ? &rec : nullptr);
@@ -88,6 +90,15 @@ bool isWild(const QString &s)
 }
 
 } // namespace
+
+namespace {
+constexpr quint32 FindKeepNames = 0x10000; // (internal)
+}
+
+FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data)
+{
+    return findFirstFile(pattern, data, FindKeepNames);
+}
 
 FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
 {
@@ -156,6 +167,15 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 return a.folded < b.folded;
             return a.name < b.name;
         });
+        if (flags & FindKeepNames) {
+            QList<std::pair<QString, QString>> kept;
+            kept.reserve(names.size());
+            for (const Name &n : std::as_const(names)) {
+                if (n.rank == 2)
+                    kept.append({n.name, n.folded});
+            }
+            rememberNames(folder, dirSt, kept);
+        }
         const int dfd = ::dirfd(dir);
         const bool atRoot = folder == r.hostRoot;
         const bool all = mask == QLatin1String("*") || mask == QLatin1String("*.*");

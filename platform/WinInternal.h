@@ -63,6 +63,9 @@ QString driveGuid(const Drive &drive);
 // dirStat: the stat of hostDir when the caller has just made it (saves asking again).
 QString matchName(const QString &hostDir, const QString &hostName, bool *ambiguous,
                   const struct stat *dirStat = nullptr);
+// Takes the names of a folder just read (all but "." and "..", each with its case-folded form)
+// into the listing cache, stamped with the folder's facts from before the reading.
+void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names);
 // Keeps the listing cache in step with changes this process makes.
 void noteCreated(const QString &hostPath);
 void noteRemoved(const QString &hostPath);
@@ -142,6 +145,9 @@ struct DosRecord
 bool stampHolds(const DosRecord &record, const HostStat &st);
 // false when the file has no record (defaults apply).
 bool loadRecord(const QString &host, const HostStat &st, DosRecord *record);
+// The same for the entry name of an open folder (host: its path, where the host cannot look up
+// attributes relative to a folder).
+bool loadRecordAt(int dirFd, const QByteArray &name, const QString &host, const HostStat &st, DosRecord *record);
 // false with errno set when neither the extended attribute nor the store could take it.
 bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record);
 void dropRecord(const QString &host, const HostStat &st);

@@ -14,6 +14,7 @@
 #include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace win {
 
@@ -132,6 +133,22 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
         return name;
     *ambiguous = true;
     return {};
+}
+
+void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names)
+{
+    Listing l;
+    l.dev = makedev(quint32(dirStat.dev >> 32), quint32(dirStat.dev & 0xFFFFFFFFu));
+    l.ino = ino_t(dirStat.ino);
+    l.mtime.tv_sec = time_t(dirStat.mtimeSec);
+    l.mtime.tv_nsec = long(dirStat.mtimeNsec);
+    l.byFolded.reserve(names.size());
+    for (const auto &n : names)
+        l.byFolded[n.second].append(n.first);
+    QMutexLocker lock(&g_cacheMutex);
+    if (g_cache.size() > 64)
+        g_cache.clear();
+    g_cache.insert(hostDir, std::move(l));
 }
 
 namespace {

@@ -311,6 +311,14 @@ void TCopyThread::ThreadProcPrepare()
     FReadBackAsked = true;
 }
 
+void TCopyThread::ThreadProcSettle()
+{
+    if (!FHeld || FHeld->flushed || UserBreak())
+        return;
+    if (auto *dst = dynamic_cast<THandleStream *>(sDest.get()))
+        dst->WaitWriteBack();
+}
+
 void TCopyThread::ExecuteSecondPart()
 {
     FinishCopy(FinishHeldDestination());

@@ -134,6 +134,8 @@ public:
     // folder, else the private temporary folder (also the default).
     QString TempDir() const;
     void SetTempDir(const QString &folder);
+    // A folder that TempDir() of another worker gave back: taken without looking at it again.
+    void SetCheckedTempDir(const QString &folder) { fTmpDir = folder; }
     void SetOnProgress(const TFileProgressEvent &handler);
     // True when the owner limits no transfer rate: the kernel copy of a plain, unverified file
     // then grows its steps beyond one buffer (up to LongStepMax) while a step takes less than
@@ -233,6 +235,8 @@ protected:
     // Before the second parts of a batch: the held copy is flushed and dropped from the cache
     // and the disk is asked to read it back ahead, while the copies before it are checked.
     void ThreadProcPrepare() final;
+    // Before the preparations of a batch: the held copy waits for its data to reach the disk.
+    void ThreadProcSettle() final;
     void ReleaseThread() override;
     // The work of the thread; must end with FinishCopy(code). Plain copy: CopyThroughShell when
     // scmCopy is set, else CopyFile.

@@ -26,10 +26,6 @@ struct TWorkerQueue::TState
     quint64 Generation = 0; // the thread whose number this is runs the queue
     bool Stop = false;
 
-    // A sleeping thread is woken once this many workers wait for it (or when the owner waits
-    // for one of them): on a busy machine every wake-up costs the owner a system call and the
-    // thread a trip through the scheduler, so it takes the workers in small batches.
-    static constexpr int WakeBatch = 8;
     // Verified copies waiting for their second parts wait this long for more copies to join
     // them (unless the owner waits or enough have gathered): a walk hands over the next files
     // within this time, and the flushes of files written together cost less than one by one.
@@ -77,6 +73,23 @@ struct TWorkerQueue::TState
                     // Workers that join meanwhile wait for the next batch: prepared at once,
                     // each would wait for its own writes.
                     const bool newBatch = s.Prepared == 0;
+                    // First every waiting worker waits for the writes of its first part: the
+                    // preparations then find the whole batch on the disk, and the first flush of
+                    // the journal covers the batch instead of one flush for each worker.
+                    for (size_t i = 0; newBatch && !s.Stop && i < s.Trailing.size(); ++i) {
+                        TWorkerThread *next = s.Trailing[i];
+                        s.Running = next;
+                        lock.unlock();
+                        next->SettleFirstPart();
+                        lock.relock();
+                        if (s.Generation != generation) {
+                            // Given up meanwhile (it stalled): as below.
+                            lock.unlock();
+                            next->RunSecondPart();
+                            announceReturn(s);
+                            return;
+                        }
+                    }
                     while (newBatch && !s.Stop && s.Prepared < s.Trailing.size()) {
                         TWorkerThread *next = s.Trailing[s.Prepared];
                         s.Running = next;
@@ -166,7 +179,10 @@ void TWorkerQueue::Submit(TWorkerThread *worker)
 {
     QMutexLocker lock(&FState->Mutex);
     FState->Jobs.push_back(worker);
-    if (FState->Sleepers > 0 && FState->Jobs.size() >= size_t(TState::WakeBatch))
+    // A thread asleep is woken by the first worker that waits for it: a lone worker starts at
+    // once instead of waiting for others or for its owner. While the thread works, the workers
+    // that join need no wake-up.
+    if (FState->Sleepers > 0 && FState->Jobs.size() == 1)
         FState->WorkCond.wakeAll(); // a thread left behind by AbandonRunning may sleep there too
 }
 
@@ -191,10 +207,14 @@ void TWorkerQueue::AbandonRunning()
     QMutexLocker lock(&FState->Mutex);
     if (FState->Stop)
         return;
-    // A worker given up while it prepared its second part is ended by the old thread.
+    // A worker given up while it settled or prepared its second part is ended by the old thread.
     std::deque<TWorkerThread *> &trailing = FState->Trailing;
-    if (FState->Running && FState->Prepared < trailing.size() && trailing[FState->Prepared] == FState->Running)
-        trailing.erase(trailing.begin() + std::ptrdiff_t(FState->Prepared));
+    for (size_t i = FState->Prepared; FState->Running && i < trailing.size(); ++i) {
+        if (trailing[i] == FState->Running) {
+            trailing.erase(trailing.begin() + std::ptrdiff_t(i));
+            break;
+        }
+    }
     FState->Running = nullptr;
     FState->StartThread(); // the old thread leaves once its worker returns
     FState->WorkCond.wakeAll();

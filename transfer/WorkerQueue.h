@@ -11,13 +11,15 @@
 // second parts run in the workers' order when that many wait, when no worker waits for its
 // first part, and before a worker that does not run in parts. So a verified copy is flushed and
 // read back after the next few files were written, and one commit of the disk's journal covers
-// several files. Before the second parts of a batch run, each waiting worker is prepared in
-// order (TWorkerThread::PrepareSecondPart: the copies are flushed and their read-back is asked
-// from the disk), so that the disk reads the batch back while the first ones are checked. A
+// several files. Before the second parts of a batch run, each waiting worker settles in order
+// (TWorkerThread::SettleFirstPart: the copies wait for their data to reach the disk), then each
+// is prepared in order (TWorkerThread::PrepareSecondPart: the copies are flushed, which the first
+// flush of the batch mostly did for all, and their read-back is asked from the disk), so that
+// the disk reads the batch back while the first ones are checked. A
 // worker has returned only after its second part.
 //
-// A thread with nothing to do sleeps until a few workers have gathered or the owner waits for
-// one. The owner waits for a worker with WaitFor(), which sleeps until that worker has returned
+// A thread with nothing to do sleeps until a worker comes (a lone worker starts at once) or the
+// owner waits for one. The owner waits for a worker with WaitFor(), which sleeps until that worker has returned
 // or the time has passed. A worker that is given up (Abandon, time-out) keeps the thread it blocks;
 // AbandonRunning() moves the workers queued behind it to a new thread.
 #pragma once

@@ -228,6 +228,12 @@ void TWorkerThread::PrepareSecondPart()
     ThreadProcPrepare();
 }
 
+void TWorkerThread::SettleFirstPart()
+{
+    TPriorityScope priority(FPriority);
+    ThreadProcSettle();
+}
+
 void TWorkerThread::Returned()
 {
     // From here on the owner may delete the object: touch nothing after the unlock.

@@ -88,6 +88,11 @@ public:
     // and has the disk read it back ahead), so that the disk works on the whole batch at once.
     // Optional: the second part works the same without it.
     void PrepareSecondPart();
+    // Before the preparations of a batch: the queue lets each waiting worker wait for what it
+    // started in its first part (a verified copy waits for its data to reach the disk), so that
+    // the preparations that follow find the batch's writes done and one flush of the disk's
+    // journal covers all of them. Optional, like the preparation.
+    void SettleFirstPart();
 
 protected:
     // The work of the thread.
@@ -101,6 +106,7 @@ protected:
     }
     virtual void ThreadProcSecondPart() {}
     virtual void ThreadProcPrepare() {}
+    virtual void ThreadProcSettle() {}
     // Called by a derived destructor first, so that the work never runs into a half-destroyed
     // object: makes it end (ReleaseThread) and waits for it.
     void StopAndWait();

@@ -3,6 +3,7 @@
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
+#include "platform/WinKeptNames.h"
 #include "platform/WinPath.h"
 #include "support/TempDrives.h"
 
@@ -367,6 +368,121 @@ TEST(WinFind, ListsFoldersInNameOrderWithWindowsNames)
     EXPECT_EQ(d.size, 2);
     EXPECT_EQ(d.attributes, quint32(FileAttributeArchive));
     findClose(f);
+}
+
+// A folder listing reads each entry's stored attributes relative to the open folder: what it
+// reports is what the path of each entry reports, for records written now and files with none
+// (written before, or by another program), including names the host spells with mapped characters.
+TEST(WinFind, ListingReportsWhatEachPathReports)
+{
+    orvtest::TempDrives drives;
+    const quint64 created = 130000000000000000ULL;
+    struct Case
+    {
+        QString name;
+        quint32 attributes;    // set by name; 0: none set (no record)
+        bool creation;         // a creation time set by name
+    } cases[] = {
+        {QStringLiteral("plain.txt"), 0, false},
+        {QStringLiteral("hidden.txt"), FileAttributeHidden, false},
+        {QStringLiteral("sys.txt"), FileAttributeSystem | FileAttributeArchive, false},
+        {QStringLiteral("normal.txt"), FileAttributeNormal, false},
+        {QStringLiteral("ro.txt"), FileAttributeReadOnly, false},
+        {QStringLiteral("born.txt"), 0, true},
+        {QStringLiteral("both.txt"), FileAttributeHidden, true},
+        {QStringLiteral("x\uF03Ay.txt"), FileAttributeHidden, false},
+    };
+    for (const Case &k : cases) {
+        const QString p = QStringLiteral("C:\\dir\\") + k.name;
+        if (k.name == QLatin1String("plain.txt")) { // written by another program
+            drives.write(p, "x");
+            continue;
+        }
+        Handle h = createFile(p, GenericWrite, ShareRead, CreateAlways);
+        ASSERT_NE(h, InvalidHandle) << qPrintable(k.name);
+        closeHandle(h);
+        if (k.creation)
+            ASSERT_TRUE(setFileTimes(p, &created, nullptr, nullptr)) << qPrintable(k.name);
+        if (k.attributes)
+            ASSERT_TRUE(setFileAttributes(p, k.attributes)) << qPrintable(k.name);
+    }
+    int seen = 0;
+    FindData d;
+    FindHandle f = findFirstFile(QStringLiteral("C:\\dir\\*"), &d);
+    ASSERT_NE(f, InvalidFindHandle);
+    do {
+        if (d.name == QLatin1String(".") || d.name == QLatin1String(".."))
+            continue;
+        ++seen;
+        FileAttributeData byPath;
+        ASSERT_TRUE(getFileAttributesEx(QStringLiteral("C:\\dir\\") + d.name, &byPath)) << qPrintable(d.name);
+        EXPECT_EQ(d.attributes, byPath.attributes) << qPrintable(d.name);
+        EXPECT_EQ(d.creationTime, byPath.creationTime) << qPrintable(d.name);
+        for (const Case &k : cases) {
+            if (k.name != d.name)
+                continue;
+            if (k.attributes && k.attributes != FileAttributeNormal)
+                EXPECT_EQ(d.attributes & k.attributes, k.attributes) << qPrintable(d.name);
+            if (k.creation)
+                EXPECT_EQ(d.creationTime, created) << qPrintable(d.name);
+        }
+    } while (findNextFile(f, &d));
+    findClose(f);
+    EXPECT_EQ(seen, int(std::size(cases)));
+}
+
+// A listing kept for later lookups answers them as the folder does: names without regard to
+// case, names this process creates or renames there, and names another program made after it.
+TEST(WinFind, KeptNamesAnswerLookupsAsTheFolderDoes)
+{
+    for (const bool keep : {false, true}) {
+        orvtest::TempDrives drives;
+        drives.write(QStringLiteral("C:\\dir\\Mixed.TXT"), "m");
+        drives.write(QStringLiteral("C:\\dir\\twin.txt"), "1");
+        drives.write(QStringLiteral("C:\\dir\\TWIN.txt"), "2");
+        FindData d;
+        FindHandle f = keep ? findFirstFileKeepingNames(QStringLiteral("C:\\dir\\*"), &d)
+                             : findFirstFile(QStringLiteral("C:\\dir\\*"), &d);
+        ASSERT_NE(f, InvalidFindHandle);
+        findClose(f);
+        // made after the listing: by this process, and by another program
+        Handle h = createFile(QStringLiteral("C:\\dir\\New.tmp"), GenericWrite, ShareRead, CreateNew);
+        ASSERT_NE(h, InvalidHandle);
+        closeHandle(h);
+        ASSERT_TRUE(moveFile(QStringLiteral("C:\\dir\\new.TMP"), QStringLiteral("C:\\dir\\Final.dat")));
+        QThread::msleep(10); // the folder's change time moves on coarse clocks too
+        drives.write(QStringLiteral("C:\\dir\\Outside.txt"), "o");
+        struct Case
+        {
+            const char *name;
+            const char *host;   // the host name it opens, or empty
+            quint32 error;      // when it does not open
+        } cases[] = {
+            {"mixed.txt", "Mixed.TXT", 0},
+            {"FINAL.DAT", "Final.dat", 0},
+            {"new.tmp", "", ErrorFileNotFound},
+            {"outside.TXT", "Outside.txt", 0},
+            {"Twin.txt", "", ErrorCaseDifferingNames},
+            {"twin.txt", "twin.txt", 0},
+        };
+        for (const Case &k : cases) {
+            const QString p = QStringLiteral("C:\\dir\\") + QLatin1String(k.name);
+            h = createFile(p, GenericRead, ShareRead, OpenExisting);
+            if (*k.host) {
+                EXPECT_NE(h, InvalidHandle) << k.name << " keep " << keep << " error " << lastError();
+                EXPECT_EQ(toHostPath(p), drives.root('C') + QStringLiteral("/dir/") + QLatin1String(k.host)) << k.name;
+            } else {
+                EXPECT_EQ(h, InvalidHandle) << k.name << " keep " << keep;
+                EXPECT_EQ(lastError(), k.error) << k.name << " keep " << keep;
+            }
+            if (h)
+                closeHandle(h);
+        }
+        // a new name this process takes there, in another case than asked for later
+        ASSERT_TRUE(moveFile(QStringLiteral("C:\\dir\\final.dat"), QStringLiteral("C:\\dir\\Last.Dat")));
+        EXPECT_FALSE(moveFile(QStringLiteral("C:\\dir\\mixed.txt"), QStringLiteral("C:\\dir\\LAST.DAT")));
+        EXPECT_EQ(lastError(), ErrorAlreadyExists) << "keep " << keep;
+    }
 }
 
 TEST(WinFind, NamesDifferingOnlyInCaseAreAnErrorForTheSecond)

@@ -95,9 +95,36 @@ TEST(WorkerQueueTest, AGivenUpWorkerLeavesTheOthersToAnotherThread)
     EXPECT_EQ(order.back(), 0);
 }
 
+// A lone worker starts at once: the queue's thread does not wait for more workers, nor for the
+// owner to wait for this one.
+TEST(WorkerQueueTest, ALoneWorkerRunsWithoutTheOwnerWaiting)
+{
+    TWorkerQueue queue;
+    std::vector<int> order;
+    QMutex mutex;
+    std::vector<std::unique_ptr<RecordingWorker>> workers;
+    for (int i = 0; i < 3; ++i) { // each time the thread has gone to sleep first
+        workers.push_back(std::make_unique<RecordingWorker>(i, order, mutex));
+        workers.back()->SetQueue(&queue);
+        QThread::msleep(20);
+        workers.back()->Start();
+        QElapsedTimer t;
+        t.start();
+        while (!workers.back()->HasReturned() && t.elapsed() < 10000)
+            QThread::msleep(2);
+        const bool ranAlone = workers.back()->HasReturned();
+        if (!ranAlone) // the owner's wait lets it run, so that the test ends
+            queue.WaitFor(workers.back().get(), 5000);
+        ASSERT_TRUE(ranAlone) << i;
+    }
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
 // A worker in two parts (as a verified copy): records "<index>a" for its first part and
 // "<index>b" for its second; without parts it records "<index>" once. With Prepares it records
-// "<index>p" when the queue prepares its second part, after PrepareGate opened.
+// "<index>p" when the queue prepares its second part, after PrepareGate opened; with Settles
+// "<index>s" when the queue lets it settle before the preparations, after SettleGate opened.
 class PartsWorker : public TWorkerThread
 {
 public:
@@ -107,6 +134,8 @@ public:
     }
     bool prepares = false;
     std::atomic<bool> *prepareGate = nullptr;
+    bool settles = false;
+    std::atomic<bool> *settleGate = nullptr;
     ~PartsWorker() override { StopAndWait(); }
     bool RunsInParts() const override { return parts; }
 
@@ -126,6 +155,13 @@ protected:
             QThread::msleep(2);
         if (prepares)
             note(QString::number(index) + QLatin1Char('p'));
+    }
+    void ThreadProcSettle() override
+    {
+        while (settleGate && !settleGate->load())
+            QThread::msleep(2);
+        if (settles)
+            note(QString::number(index) + QLatin1Char('s'));
     }
 
 private:
@@ -272,6 +308,41 @@ TEST(WorkerQueueTest, ABatchIsPreparedInOrderBeforeItsSecondParts)
     // the new thread checks the three prepared ones before it prepares the next batch
     EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "5a", "0p", "1p", "2p", "0b", "1b", "2b", "4p", "5p", "4b",
                            "5b", "3p", "3b"}));
+}
+
+// Before its preparations a batch settles: every waiting worker in order, then every one is
+// prepared. One that stalls while it settles is named by Busy() and, given up, leaves the others
+// to a new thread, which settles them again, and ends in its old one.
+TEST(WorkerQueueTest, ABatchSettlesInOrderBeforeItIsPrepared)
+{
+    TWorkerQueue queue;
+    std::vector<QString> log;
+    QMutex mutex;
+    std::atomic<bool> start{false}, release{false};
+    std::vector<std::unique_ptr<PartsWorker>> workers;
+    for (int i = 0; i < 4; ++i) {
+        workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
+        workers.back()->prepares = workers.back()->settles = true;
+    }
+    queueAll(queue, workers);
+    start = true;
+    for (auto &w : workers)
+        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "0s", "1s", "2s", "3s", "0p", "1p", "2p", "3p", "0b", "1b", "2b", "3b"}));
+
+    log.clear();
+    workers.clear();
+    start = false;
+    for (int i = 0; i < 6; ++i) { // 3 blocks while it settles
+        workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
+        workers.back()->settles = true;
+        if (i == 3)
+            workers.back()->settleGate = &release;
+    }
+    EXPECT_LT(giveUpTheFourth(queue, workers, start, release), 2500);
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "5a", "0s", "1s", "2s", "0s", "1s", "2s", "4s", "5s", "0b",
+                           "1b", "2b", "4b", "5b", "3s", "3b"}));
 }
 
 } // namespace

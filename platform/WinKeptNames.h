@@ -1,0 +1,13 @@
+// Folder listings whose names the file layer keeps for the name lookups that follow.
+#pragma once
+
+#include "WinFind.h"
+
+namespace win {
+
+// findFirstFile for a folder the caller is about to create or rename files in: the folder's
+// names are kept, so that looking up a name there (one it holds, or a new one) reads the folder
+// no more while nothing but this process changes it.
+FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data);
+
+} // namespace win
