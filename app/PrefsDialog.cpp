@@ -348,8 +348,11 @@ void TPrefsDialog::createPages()
     connect(cbTimeUnit, &QComboBox::currentIndexChanged, this, [this](int i) {
         SetHint(reCount, i >= 0 ? gtx("Number of ") + cbTimeUnit->itemText(i) : QString());
     });
-    rbLogDelUser = Radio(p, "rbLogDelUser", gtx("On demand"), 0, 326, 200);
-    rbLogDelAuto = Radio(p, "rbLogDelAuto", gtx("Automatically on startup"), 210, 326, W - 210);
+    auto *paLogDel = new QWidget(p); // a radio pair of its own
+    paLogDel->setObjectName(QStringLiteral("paLogDel"));
+    SetBounds(paLogDel, 0, 325, W, 22);
+    rbLogDelUser = Radio(paLogDel, "rbLogDelUser", gtx("On demand"), 0, 1, 200);
+    rbLogDelAuto = Radio(paLogDel, "rbLogDelAuto", gtx("Automatically on startup"), 210, 1, W - 210);
 
     // ---- 6 printer
     p = newPage(ppPrinter, gtx("Printer"), gtx("Printer settings"));
