@@ -255,7 +255,7 @@ void TPrefsDialog::createPages()
     g = Group(p, "gbSecurity", gtx("Security"), 0, 104, W, 50);
     cbLock = Check(g, "cbLock", gtx("Lock computer during backups on logoff/shutdown"), 10, 22, W - 20);
     connect(cbLock, &QCheckBox::toggled, this, [this] { lockClicked(); });
-    Label(p, "laDownDelay", gtx("Delay after backup on logoff/shutdown"), 0, 168, 300);
+    Label(p, "laDownDelay", gtx("Delay after backup on logoff/shutdown"), 0, 162, 300, 34)->setWordWrap(true);
     reDownDelay = Range(p, "reDownDelay", 0, 600, 306, 165, 80);
     Label(p, "laDownDelayUnit", gtx("seconds"), 392, 168, W - 392);
 
@@ -315,8 +315,8 @@ void TPrefsDialog::createPages()
     cbWarning = Check(p, "cbWarning", QString(), 0, 28, W);
     g = Group(p, "gbEnableLog", gtx("Enable logging"), 0, 52, W, 50);
     cbVerify = Check(g, "cbVerify", gtx("During verification"), 10, 22, 150);
-    cbRestore = Check(g, "cbRestore", gtx("During restore"), 166, 22, 140);
-    cbCleanup = Check(g, "cbCleanup", gtx("During cleanup"), 312, 22, W - 322);
+    cbRestore = Check(g, "cbRestore", gtx("During restore"), 166, 22, 166);
+    cbCleanup = Check(g, "cbCleanup", gtx("During cleanup"), 338, 22, W - 348);
     cbPrint = Check(p, "cbPrint", gtx("Print automatically after backup"), 0, 108, W);
     paLogFile = new QWidget(p);
     paLogFile->setObjectName(QStringLiteral("paLogFile"));
@@ -416,12 +416,12 @@ void TPrefsDialog::createPages()
     });
     cbContextMenu = Check(p, "cbContextMenu", gtx("Insert entry in folder context menu"), 0, 198, W);
     connect(cbContextMenu, &QCheckBox::clicked, this, [this] { contextMenuClicked(); });
-    Label(p, "laMaxWait", gtx("Maximum retry time to repeat failed file operations"), 0, 231, 370);
+    Label(p, "laMaxWait", gtx("Maximum retry time to repeat failed file operations"), 0, 226, 370, 34)->setWordWrap(true);
     reMaxWait = Range(p, "reMaxWait", 1, 60, 376, 228, 70);
     Label(p, "laMaxWaitUnit", gtx("s"), 452, 231, W - 452);
-    Label(p, "laDriveId", gtx("Drive identifier"), 0, 263, 200);
-    edDriveId = Edit(p, "edDriveId", 206, 260, 150);
-    Label(p, "laDriveIdNote", gtx("Use ? as placeholder for drive letter"), 0, 290, W);
+    Label(p, "laDriveId", gtx("Drive identifier"), 0, 273, 200);
+    edDriveId = Edit(p, "edDriveId", 206, 270, 150);
+    Label(p, "laDriveIdNote", gtx("Use ? as placeholder for drive letter"), 0, 300, W);
 }
 
 void TPrefsDialog::createDirRow(QWidget *page, int row, const QString &caption, int y)
@@ -443,7 +443,9 @@ void TPrefsDialog::createDirRow(QWidget *page, int row, const QString &caption, 
     r.ed = Edit(r.Panel, ("ed" + n).constData(), x, 32, PageW - x - 36 - 5);
     r.bb = Button(r.Panel, ("bb" + n).constData(), QStringLiteral("..."), gtx(hints[row]), PageW - 36, 31, 36, 25);
     r.Title = gtx(hints[row]);
-    r.note = Label(r.Panel, ("laNote" + n).constData(), QString(), x, 62, PageW - x);
+    r.note = Label(r.Panel, ("laNote" + n).constData(), QString(), x, 58, PageW - x, 30);
+    r.note->setWordWrap(true);
+    r.note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(r.rbDef, &QRadioButton::clicked, this, [this, row] { dirDefaultClicked(row); });
     connect(r.rbSel, &QRadioButton::clicked, this, [this, row] { dirSelectedClicked(row); });
     connect(r.bb, &QPushButton::clicked, this, [this, row] { dirBrowseClicked(row); });
