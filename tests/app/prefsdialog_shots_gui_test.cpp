@@ -61,6 +61,7 @@ TEST_P(PrefsShots, EveryPage)
     context.AppPfad = QStringLiteral("C:\\AppData\\orvane6\\");
     TPrefsDialog dlg(context);
     dlg.LoadSettings(s);
+    EXPECT_TRUE(dlg.cbContextMenu->isEnabled());
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     static const char *const names[] = {"view", "start", "shutdown", "copy", "seccopies",
