@@ -10,6 +10,7 @@
 
 #include "PrefsTestSupport.h"
 
+#include <QCheckBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
