@@ -5,6 +5,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"
+#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -260,18 +261,34 @@ bool MoveSettingsFiles(const QString &oldIni, const QString &newIni, const QStri
         pairs.append({oldCfg, cfgTarget});
     if (FileExists(oldIni))
         pairs.append({oldIni, newIni});
-    QStringList made;
+    // every copy goes to a temporary name first, so that a file the new folder held already is
+    // replaced only by a complete copy
+    QStringList staged;
+    const auto dropStaged = [&staged] {
+        for (const QString &f : staged)
+            if (!f.isEmpty())
+                DeleteFileIfExists(f);
+    };
     for (const Pair &p : pairs) {
+        const QString tmp = p.to + QStringLiteral(".orvtmp");
+        staged << tmp;
         try {
-            CopyFileWithAttributes(p.from, p.to, -1, 256 * 1024);
-            made << p.to;
+            CopyFileWithAttributes(p.from, tmp, -1, 256 * 1024);
         } catch (const Exception &e) {
             error = e.Message();
-            DeleteFileIfExists(p.to);
-            for (const QString &f : made)
-                DeleteFileIfExists(f);
+            dropStaged();
             return false;
         }
+    }
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const QString &target = pairs[i].to;
+        const int e = FileExists(target) ? XlReplaceFile(staged[i], target) : XlRenameFile(staged[i], target);
+        if (e != 0) {
+            error = SafeFormat(gtx("Error writing to \"%s\""), target);
+            dropStaged();
+            return false;
+        }
+        staged[i].clear();
     }
     if (!oldCfg.isEmpty() && FileExists(cfgTarget))
         newCfg = cfgTarget;

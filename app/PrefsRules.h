@@ -104,8 +104,10 @@ void WriteIniPathSetting(const QString &path, const QString &defaultDir, const Q
 
 // Copies the language configuration file (when it exists; as the new configuration file's name
 // with "cfg") and the configuration file (when it exists) from the old place into the new one.
-// Nothing happens when both lie in one folder. On a failure every file copied so far is removed
-// from the new folder, the old files stay as they were, and error says what failed.
+// Nothing happens when both lie in one folder. Each copy is written under a temporary name and
+// then replaces its target, so a file of the same name in the new folder is replaced only by a
+// complete copy. On a failure the temporary copies are removed, the old files stay as they were,
+// and error says what failed.
 // newCfg gets the language file's new name (empty when there was none).
 bool MoveSettingsFiles(const QString &oldIni, const QString &newIni, const QString &oldCfg, QString &newCfg,
                        QString &error);

@@ -280,6 +280,31 @@ TEST_F(SettingsMove, AFullDiskKeepsTheOldFolderAndSaysSo)
         << qPrintable(message);
     EXPECT_TRUE(message.endsWith(QStringLiteral("They stay in \"C:\\AppData\\orvane6\\\"."))) << qPrintable(message);
     expectOldPlaceComplete(QStringLiteral("C:\\Settings"));
+    EXPECT_TRUE(QDir(place.drives.host(QStringLiteral("C:\\Settings"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(SettingsMove, AnEarlierConfigurationOfTheNewFolderSurvivesAFullDisk)
+{
+    const QByteArray earlier = "[Config]\r\nJobDir=C:\\Earlier\\\r\n";
+    place.drives.write(QStringLiteral("C:\\Settings\\orvane.ini"), earlier);
+    chooseNewFolder(QStringLiteral("C:\\Settings"));
+    QString message;
+    bool moved = true;
+    {
+        prefstest::FullDisk full(4096);
+        ASSERT_TRUE(full.ok());
+        moved = MoveSettingsFolder(old, GlobalSettings, message);
+    }
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(place.drives.read(QStringLiteral("C:\\Settings\\orvane.ini")), earlier);
+    EXPECT_EQ(QDir(place.drives.host(QStringLiteral("C:\\Settings"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("orvane.ini")});
+    EXPECT_EQ(place.drives.read(oldIni), before);
+    EXPECT_EQ(IniName, oldIni);
+    // with room, the current configuration replaces it
+    chooseNewFolder(QStringLiteral("C:\\Settings"));
+    ASSERT_TRUE(MoveSettingsFolder(old, GlobalSettings, message)) << qPrintable(message);
+    EXPECT_EQ(place.drives.read(QStringLiteral("C:\\Settings\\orvane.ini")), before);
 }
 
 TEST_F(SettingsMove, AReadOnlyFolderKeepsTheOldFolderAndSaysSo)
