@@ -169,6 +169,9 @@ TPrefsDialog::TPrefsDialog(const TPrefsContext &context) : m_context(context)
     connect(lbSettings, &QListWidget::currentRowChanged, this, [this](int row) { pageChanged(row); });
     m_printers = PrefsHooks().PrinterNames ? PrefsHooks().PrinterNames() : QStringList();
     cxPrinter->addItems(m_printers);
+    // with a screen reader, static texts and read-only edits take the focus too
+    if (ScreenReaderActive)
+        SetReadOnlyTabStops(this, true);
 }
 
 QWidget *TPrefsDialog::newPage(int index, const QString &entry, const QString &caption)
@@ -480,7 +483,8 @@ void TPrefsDialog::pageChanged(int index)
     }
     pages->setCurrentIndex(index);
     paTitle->setText(m_captions.value(index));
-    if (index == ppCopy && lbNoCompList->count() > 0 && !lbNoCompList->currentItem()) {
+    if (index == ppCopy && lbNoCompList->count() > 0) {
+        lbNoCompList->clearSelection();
         lbNoCompList->setCurrentRow(0);
     }
     OldPageIndex = index;
