@@ -1,4 +1,6 @@
 #include "MainForm.h"
+#include "PrefsDialog.h"
+#include "PrefsRules.h"
 #include "InstanceManager.h"
 #include "StartDlg.h"
 #include "MainConsts.h"
@@ -21,6 +23,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/TextViewUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
@@ -577,8 +580,11 @@ void TBuMainForm::createMenus()
     const char *const pages[] = {"View ...",          "Program start ...", "Shutdown ...",
                                  "Copy options ...",  "Security copies ...", "Log file ...",
                                  "Printer ...",       "Directories ...",   "Other ..."};
-    for (const char *page : pages)
-        item(prefs, QString(), gtx(page), false); // the preferences dialog comes later
+    const char *const pageItems[] = {"pmiView",    "pmiStart",   "pmiShutdown",    "pmiCopy", "pmiSecCopies",
+                                     "pmiLogFile", "pmiPrinter", "pmiDirectories", "pmiOther"};
+    for (int i = 0; i < int(std::size(pages)); ++i)
+        connect(item(prefs, QLatin1String(pageItems[i]), gtx(pages[i])), &QAction::triggered, this,
+                [this, i] { EditSettings(i); });
     QMenu *language = m->addMenu(gtx("Language"));
     language->setObjectName(QStringLiteral("pmiLanguage"));
     if (!m_languages) {
@@ -1695,6 +1701,25 @@ void TBuMainForm::closeEvent(QCloseEvent *event)
         m_closing = true;
         m_program->EndProgram();
     }
+}
+
+void TBuMainForm::EditSettings(int page)
+{
+    TPrefsContext context{m_program->Config.DefTaskDir, m_program->AppPfad, m_program->ProgramName};
+    const TSettingsPlace old = CurrentSettingsPlace();
+    if (!ShowPrefsDialog(page, GlobalSettings, context))
+        return;
+    lbMyBackups->viewport()->update();
+    QString message;
+    if (!MoveSettingsFolder(old, GlobalSettings, message))
+        ErrorDialog(message);
+    Control().IniName = IniName;
+    if (SaveConfig())
+        SavePrinterSettings(IniName, QStringLiteral("Printer"), GlobalSettings.PrinterSettings);
+    if (GlobalSettings.ViewSettings.WindowActions.contains(waToolTips))
+        SetShowHintAll(this, GlobalSettings.ViewSettings.ShowToolTips);
+    ApplyFolderSettings(GlobalSettings, m_program->Config.DefTaskDir);
+    fillStatusBar();
 }
 
 bool TBuMainForm::SaveConfig()

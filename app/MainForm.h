@@ -70,6 +70,8 @@ public:
     void ShowLogFile(const QString &logFile, bool modal);
     // Deletes the "*.log" files of the log folder older than the chosen date (asked).
     void DeleteOldLogsAsked();
+    // The preferences dialog on a page (0 view .. 8 other); OK applies and saves the settings.
+    void EditSettings(int page);
     // Stores the configuration (placement, lists, current task).
     bool SaveConfig();
     // A run is under way (started from this window).
