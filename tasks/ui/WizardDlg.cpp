@@ -267,6 +267,7 @@ TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
     cbRunIfMissed = Check(gbAutoStart, "cbRunIfMissed", gtx("Run on next logon if scheduled start was &missed"), 10,
                           156, 548);
     buttons(tsAuto, 5, btnBack5, btnFinish, btnCancel5, gtx("&Done"));
+    btnFinish->setObjectName(QStringLiteral("btnFinish"));
     btnFinish->SetModalResult(mrYes);
 
     // ---- handlers
