@@ -162,7 +162,7 @@ TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
                   gtx("Destination directory (a new, empty folder on another drive is recommended):"), 0, 0, 568, 36);
     laDir->setWordWrap(true);
     edTargetDir = Edit(tsDir, "edTargetDir", 0, 42, 440);
-    btnTargetDir = Button(tsDir, "btnTargetDir", gtx("Se&lect..."), rsSelectDest(), 446, 40, 64);
+    btnTargetDir = Button(tsDir, "btnTargetDir", gtx("Selec&t..."), rsSelectDest(), 446, 40, 64);
     btnTargetPh = Button(tsDir, "btnTargetPh", QStringLiteral("%"),
                          gtx("Insert placeholder for date and/or time into name of the destination directory"), 514,
                          40, 26);
@@ -181,12 +181,12 @@ TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
     lbDirectories = new QListWidget(tsSource);
     lbDirectories->setObjectName(QStringLiteral("lbDirectories"));
     lbDirectories->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    SetBounds(lbDirectories, 16, 44, 320, 190);
-    btFolder = Button(tsSource, "btFolder", gtx("Select and add &another directory"), QString(), 344, 44, 240, 28);
-    btProgData = Button(tsSource, "btProgData", gtx("Select and add \"&Program Data\" subdirectory"), QString(), 344,
-                        78, 240, 28);
-    btRemove = Button(tsSource, "btRemove", gtx("&Remove"), gtx("Remove selected directories from list"), 344, 206,
-                      240, 28);
+    SetBounds(lbDirectories, 16, 44, 296, 190);
+    btFolder = Button(tsSource, "btFolder", gtx("Select and add &another directory"), QString(), 320, 44, 264, 28);
+    btProgData = Button(tsSource, "btProgData", gtx("Select and add \"&Program Data\" subdirectory"), QString(), 320,
+                        78, 264, 28);
+    btRemove = Button(tsSource, "btRemove", gtx("&Remove"), gtx("Remove selected directories from list"), 320, 206,
+                      264, 28);
     paFolder = Group(tsSource, "paFolder", gtx("User directories"), 16, 242, 400, 128);
     const char *const captions[12] = {"Documents", "Application Data", "Music",     "Pictures", "Videos",   "Desktop",
                                       "Downloads", "Saved Games",      "Favorites", "Contacts", "Links", "Searches"};
@@ -196,7 +196,7 @@ TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
         c->setFixedHeight(17);
         FolderBoxes << c;
     }
-    btMyFiles = Button(tsSource, "btMyFiles", gtx("Add selected &user directories"), QString(), 424, 250, 160, 44);
+    btMyFiles = Button(tsSource, "btMyFiles", gtx("Add selected &user directories"), QString(), 420, 250, 172, 44);
     buttons(tsSource, 3, btnBack3, btnNext3, btnCancel3, gtx("&Next >"));
 
     // ---- step 4: method and options
@@ -224,10 +224,10 @@ TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
     rbZipCompress = Radio(gbProcess, "rbZipCompress", gtx("Compress as zi&p"), 10, 52, 248);
     rbGzCompress = Radio(gbProcess, "rbGzCompress", gtx("Compress as &gz"), 10, 80, 248);
     rbZip = Radio(tsZip, "rbZip", gtx("All files into &one zip archive"), 0, 4, 400);
-    rbZipRoot = Radio(tsZip, "rbZipRoot", gtx("Separated by r&oot directory"), 0, 30, 400);
-    rbZipDir = Radio(tsZip, "rbZipDir", gtx("Separated by drive and su&bdirectory"), 0, 56, 400);
+    rbZipRoot = Radio(tsZip, "rbZipRoot", gtx("Separated by roo&t directory"), 0, 30, 400);
+    rbZipDir = Radio(tsZip, "rbZipDir", gtx("Separated by drive and &subdirectory"), 0, 56, 400);
     rbZipOrg = Radio(tsZip, "rbZipOrg", gtx("Separated by subdire&ctory"), 0, 82, 400);
-    laZipName = Label(tsZip, "laZipName", gtx("&Name of zip archive:"), 0, 116, 400);
+    laZipName = Label(tsZip, "laZipName", gtx("N&ame of zip archive:"), 0, 116, 400);
     edZipName = Edit(tsZip, "edZipName", 0, 138, 400);
     laZipName->setBuddy(edZipName);
     btnZipPh = Button(tsZip, "btnZipPh", QStringLiteral("%"), gtx("Insert placeholder for date and/or time"), 404, 136, 26);
