@@ -29,6 +29,7 @@
 #include "foundation/WinShell.h"
 #include "platform/WinPath.h"
 #include "tasks/ui/BackupForm.h"
+#include "tasks/ui/WizardDlg.h"
 #include "ui/InputTextDlg.h"
 #include "tools/ui/ToolWindows.h"
 #include "ui/LanguageMenu.h"
@@ -1586,7 +1587,18 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
         autos[number - 1]->TaskName = DelExt(ExtractFileName(file));
         m_autoTasksChanged = true;
     };
-    const QString saved = ::EditBackupTask(taskFile, &m_program->Config.TaskWindow, this);
+    links.FreeAutoTask = [this] { return GetFreeAutoTask(m_program->Config.AutoTasks); };
+    links.SetAutoTask = [this](int index, const QString &file, TAutoStart mode, TDateTime time, quint32 days,
+                               bool resume) {
+        if (m_autoPage && m_autoPage->isVisibleTo(this))
+            m_autoPage->StoreCurrent();
+        SetAutoTaskEntry(m_program->Config.AutoTasks, index, file, mode, time, days, resume);
+        m_autoTasksChanged = true;
+    };
+    // a new task goes through the wizard when the settings say so
+    const QString saved = taskFile.isEmpty() && GlobalSettings.OtherSettings.UseWizard
+        ? NewTaskWithWizard(&m_program->Config.TaskWindow, this)
+        : ::EditBackupTask(taskFile, &m_program->Config.TaskWindow, this);
     links = TMainWindowLinks();
     if (m_autoTasksChanged) {
         // the automatic backups run the task under its new name from now on

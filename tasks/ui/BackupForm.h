@@ -172,6 +172,11 @@ struct TMainWindowLinks
     std::function<QList<int>(const QString &taskFile)> AutoTasksOf;
     // An automatic backup runs another task file from now on.
     std::function<void(int number, const QString &taskFile)> RetargetAutoTask;
+    // The first free automatic-backup entry (0-based), -1 when all are used.
+    std::function<int()> FreeAutoTask;
+    // A task made in the new-task wizard is run by automatic-backup entry index from now on.
+    std::function<void(int index, const QString &taskFile, TAutoStart mode, TDateTime time, quint32 days,
+                       bool resume)> SetAutoTask;
 };
 TMainWindowLinks &MainWindowLinks();
 

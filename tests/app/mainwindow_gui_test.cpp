@@ -169,6 +169,7 @@ TEST_F(MainWindow, ShowsTheTasksOfTheConfigurationWithCommentsAndTheCurrentTask)
 TEST_F(MainWindow, EditAndNewOpenTheTaskWindow)
 {
     open();
+    GlobalSettings.OtherSettings.UseWizard = false;
     selectOnly({0});
     ASSERT_TRUE(form->bbBuEdit->isEnabled());
     const int before = list()->count();
@@ -182,6 +183,31 @@ TEST_F(MainWindow, EditAndNewOpenTheTaskWindow)
         EXPECT_EQ(title, QStringLiteral("BackupForm")) << b->objectName().toStdString();
         EXPECT_EQ(list()->count(), before);
     }
+}
+
+// With the setting UseWizard on, a new task starts in the wizard; "Configure task" there goes on to
+// the task window, Cancel ends without it.
+TEST_F(MainWindow, NewTaskGoesThroughTheWizardWhenSet)
+{
+    open();
+    const bool saved = GlobalSettings.OtherSettings.UseWizard;
+    GlobalSettings.OtherSettings.UseWizard = true;
+    for (const char *button : {"btnNew", "btnCancel1"}) {
+        QStringList titles;
+        ModalDriver d;
+        d.step([&titles, button](QWidget *w) {
+            titles << w->objectName();
+            w->findChild<QAbstractButton *>(QLatin1String(button))->click();
+        });
+        if (QLatin1String(button) == QLatin1String("btnNew"))
+            d.stepNew([&titles](QWidget *w) { titles << w->objectName(); }).key(Qt::Key_Escape);
+        form->bbBuNew->click();
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(titles, QLatin1String(button) == QLatin1String("btnNew")
+                              ? QStringList({QStringLiteral("WizardDialog"), QStringLiteral("BackupForm")})
+                              : QStringList{QStringLiteral("WizardDialog")});
+    }
+    GlobalSettings.OtherSettings.UseWizard = saved;
 }
 
 // The task window reaches the main window's automatic backups while it is open: a task saved

@@ -1,0 +1,710 @@
+#include "WizardDlg.h"
+
+#include "FtpDlg.h"
+#include "OptionDlgKit.h"
+
+#include "tasks/FtpSettings.h"
+#include "tasks/ui/BackupForm.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/Destinations.h"
+#include "foundation/FileUtils.h"
+#include "foundation/GetText.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/StringUtils.h"
+#include "platform/WinPath.h"
+#include "platform/WinShellFolders.h"
+#include "ui/NewPwdDlg.h"
+#include "ui/PlaceholderDlg.h"
+#include "ui/ShellDirDlg.h"
+#include "ui/ShowMessageDlg.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+
+#include <cmath>
+
+using namespace optdlg;
+
+namespace {
+
+QString rsNoDest() { return gtx("Please select a destination directory for your backup!"); }
+QString rsRootDest()
+{
+    return gtx("Root folder selected as backup destination!\r\nThis can result in loss of data in certain "
+               "circumstances.\r\nA new, empty folder is recommended for the backup.\r\nContinue anyway?");
+}
+QString rsDirNotFoundFor() { return gtx("Directory for \"%s\" not found!"); }
+QString rsNoSource() { return gtx("You must select at least one directory for backup!"); }
+QString rsOverlap() { return gtx("Overlapping of source and destination directories is not allowed!"); }
+QString rsUniqueNames()
+{
+    return gtx("The selected method \"%s\" requires\r\nunique names of the last subdirectory of each selected path!");
+}
+QString rsSourceDrives()
+{
+    return gtx("If a task contains more than one source drive, you must use\r\neither the method \"%s\" and "
+               "\"%s\"\r\nor \"%s\" and \"%s\"!");
+}
+QString rsDestOnSourceRoot()
+{
+    return gtx("Your destination is the root directory of the source drive!\r\nSelect another destination path or "
+               "the backup method \"%s\"!");
+}
+QString rsNoZipName() { return gtx("No name specified for zip archive!"); }
+QString rsMaxSchedules() { return gtx("The maximum number of 16 backup schedules is exceeded!"); }
+QString rsSelectDest() { return gtx("Select destination directory"); }
+QString rsSelectSource() { return gtx("Select directory to be backed up"); }
+QString rsSaveCurrentTask() { return gtx("Save current task"); }
+
+// Without the & of the caption (for the message texts).
+QString plain(const QAbstractButton *b) { return QString(b->text()).remove(QLatin1Char('&')); }
+
+TDateTime minuteOfNow()
+{
+    const QTime t = QTime::currentTime();
+    return (t.hour() * 60 + t.minute()) / 1440.0;
+}
+
+QTime toTime(TDateTime value)
+{
+    const double frac = value - std::floor(value);
+    const int minutes = int(std::floor(frac * 1440 + 1e-6)) % 1440;
+    return QTime(minutes / 60, minutes % 60);
+}
+
+QString defaultUserFolder(int index)
+{
+    using win::KnownFolder;
+    switch (index) {
+    case 0: return UserDocsDir.isEmpty() ? win::knownFolderPath(KnownFolder::Documents) : UserDocsDir;
+    case 1: return win::knownFolderPath(KnownFolder::RoamingAppData);
+    case 2: return win::knownFolderPath(KnownFolder::Music);
+    case 3: return win::knownFolderPath(KnownFolder::Pictures);
+    case 4: return win::knownFolderPath(KnownFolder::Videos);
+    case 5: return win::knownFolderPath(KnownFolder::Desktop);
+    case 8: return win::knownFolderPath(KnownFolder::Favorites);
+    default: return {}; // Downloads, Saved Games, Contacts, Links, Searches: none here
+    }
+}
+
+} // namespace
+
+TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
+{
+    setObjectName(QStringLiteral("WizardDialog"));
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    setWindowTitle(gtx("New backup task"));
+    SetClientSize(600, 420);
+    const int bottom = 380;
+
+    pcSteps = new QStackedWidget(this);
+    pcSteps->setObjectName(QStringLiteral("pcSteps"));
+    SetBounds(pcSteps, 0, 0, 600, 420);
+    auto page = [this](const char *name) {
+        auto *w = new QWidget(pcSteps);
+        w->setObjectName(QLatin1String(name));
+        pcSteps->addWidget(w);
+        return w;
+    };
+    auto heading = [](QWidget *p, const char *name, const QString &text) {
+        QLabel *l = Label(p, name, text, 16, 12, 568, 22);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    auto buttons = [bottom](QWidget *p, int step, TButton *&back, TButton *&next, TButton *&cancel,
+                            const QString &nextCaption) {
+        back = Button(p, qPrintable(QStringLiteral("btnBack%1").arg(step)), gtx("< &Back"), QString(), 324, bottom, 84, 28);
+        next = Button(p, qPrintable(QStringLiteral("btnNext%1").arg(step)), nextCaption, QString(), 412, bottom, 84, 28);
+        next->SetDefault(true);
+        cancel = Button(p, qPrintable(QStringLiteral("btnCancel%1").arg(step)), gtx("Cancel"), QString(), 504, bottom, 84, 28);
+        cancel->SetCancel(true);
+        cancel->SetModalResult(mrCancel);
+    };
+
+    // ---- step 1: start
+    tsStart = page("tsStart");
+    laProg = heading(tsStart, "laProg", QString());
+    laIntro = Label(tsStart, "laIntro",
+                    gtx("This wizard helps you to create a new backup task in a few steps: the destination, the "
+                        "directories to be backed up, the backup method and, if you like, a time schedule.\n\n"
+                        "Choose \"Configure task\" to set up the new task in the task window instead."),
+                    16, 48, 568, 120);
+    laIntro->setWordWrap(true);
+    laIntro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    btnWizard = Button(tsStart, "btnWizard", gtx("&Start wizard"), QString(), 16, 190, 200, 32);
+    btnWizard->SetDefault(true);
+    btnNew = Button(tsStart, "btnNew", gtx("C&onfigure task"), QString(), 16, 232, 200, 32);
+    btnNew->SetModalResult(mrNo);
+    btnCancel1 = Button(tsStart, "btnCancel1", gtx("Cancel"), QString(), 504, bottom, 84, 28);
+    btnCancel1->SetCancel(true);
+    btnCancel1->SetModalResult(mrCancel);
+
+    // ---- step 2: destination
+    tsDest = page("tsDest");
+    heading(tsDest, "laStep2", gtx("Step 1: Where shall the backup be stored?"));
+    rbWindows = Radio(tsDest, "rbWindows", gtx("&Local drive or Windows network"), 16, 48, 560);
+    rbFtp = Radio(tsDest, "rbFtp", gtx("&FTP server"), 16, 74, 560);
+    pcDest = new QStackedWidget(tsDest);
+    pcDest->setObjectName(QStringLiteral("pcDest"));
+    SetBounds(pcDest, 16, 108, 568, 200);
+    tsDir = new QWidget(pcDest);
+    tsDir->setObjectName(QStringLiteral("tsDir"));
+    pcDest->addWidget(tsDir);
+    tsFtp = new QWidget(pcDest);
+    tsFtp->setObjectName(QStringLiteral("tsFtp"));
+    pcDest->addWidget(tsFtp);
+    laDir = Label(tsDir, "laDir",
+                  gtx("Destination directory (a new, empty folder on another drive is recommended):"), 0, 0, 568, 36);
+    laDir->setWordWrap(true);
+    edTargetDir = Edit(tsDir, "edTargetDir", 0, 42, 440);
+    btnTargetDir = Button(tsDir, "btnTargetDir", gtx("Selec&t..."), rsSelectDest(), 446, 40, 64);
+    btnTargetPh = Button(tsDir, "btnTargetPh", QStringLiteral("%"),
+                         gtx("Insert placeholder for date and/or time into name of the destination directory"), 514,
+                         40, 26);
+    btnVolume = Button(tsDir, "btnVolume", QStringLiteral(":V:"), gtx("Use volume name instead of drive letter"), 542,
+                       40, 26);
+    laFtp = Label(tsFtp, "laFtp", gtx("The backup is stored on this FTP server:"), 0, 0, 568, 36);
+    laFtp->setWordWrap(true);
+    edFtp = Edit(tsFtp, "edFtp", 0, 42, 420);
+    edFtp->setReadOnly(true);
+    btnFtpSettings = Button(tsFtp, "btnFtpSettings", gtx("FTP &settings"), QString(), 426, 40, 142);
+    buttons(tsDest, 2, btnBack2, btnNext2, btnCancel2, gtx("&Next >"));
+
+    // ---- step 3: source folders
+    tsSource = page("tsSource");
+    heading(tsSource, "laStep3", gtx("Step 2: Which directories shall be backed up?"));
+    lbDirectories = new QListWidget(tsSource);
+    lbDirectories->setObjectName(QStringLiteral("lbDirectories"));
+    lbDirectories->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SetBounds(lbDirectories, 16, 44, 296, 190);
+    btFolder = Button(tsSource, "btFolder", gtx("Select and add &another directory"), QString(), 320, 44, 264, 28);
+    btProgData = Button(tsSource, "btProgData", gtx("Select and add \"&Program Data\" subdirectory"), QString(), 320,
+                        78, 264, 28);
+    btRemove = Button(tsSource, "btRemove", gtx("&Remove"), gtx("Remove selected directories from list"), 320, 206,
+                      264, 28);
+    paFolder = Group(tsSource, "paFolder", gtx("User directories"), 16, 242, 400, 128);
+    const char *const captions[12] = {"Documents", "Application Data", "Music",     "Pictures", "Videos",   "Desktop",
+                                      "Downloads", "Saved Games",      "Favorites", "Contacts", "Links", "Searches"};
+    for (int i = 0; i < 12; ++i) {
+        QCheckBox *c = Check(paFolder, qPrintable(QStringLiteral("cbFolder%1").arg(i)), gtx(captions[i]),
+                             10 + (i / 6) * 190, 20 + (i % 6) * 17, 186);
+        c->setFixedHeight(17);
+        FolderBoxes << c;
+    }
+    btMyFiles = Button(tsSource, "btMyFiles", gtx("Add selected &user directories"), QString(), 420, 250, 172, 44);
+    buttons(tsSource, 3, btnBack3, btnNext3, btnCancel3, gtx("&Next >"));
+
+    // ---- step 4: method and options
+    tsMethod = page("tsMethod");
+    heading(tsMethod, "laStep4", gtx("Step 3: How shall the files be stored?"));
+    rbSingleFiles = Radio(tsMethod, "rbSingleFiles", gtx("As separate &files"), 16, 44, 270);
+    rbZipFiles = Radio(tsMethod, "rbZipFiles", gtx("Into &zip archive(s)"), 300, 44, 284);
+    pcMethod = new QStackedWidget(tsMethod);
+    pcMethod->setObjectName(QStringLiteral("pcMethod"));
+    SetBounds(pcMethod, 16, 72, 568, 220);
+    tsFiles = new QWidget(pcMethod);
+    tsFiles->setObjectName(QStringLiteral("tsFiles"));
+    pcMethod->addWidget(tsFiles);
+    tsZip = new QWidget(pcMethod);
+    tsZip->setObjectName(QStringLiteral("tsZip"));
+    pcMethod->addWidget(tsZip);
+    gbLayout = Group(tsFiles, "gbLayout", gtx("Directory structure"), 0, 0, 296, 140);
+    rbDrives = Radio(gbLayout, "rbDrives", gtx("Separate &directories for drives"), 10, 24, 280);
+    rbOrigin = Radio(gbLayout, "rbOrigin", gtx("Full &original directory structure"), 10, 52, 280);
+    rbRoot = Radio(gbLayout, "rbRoot", gtx("Separated by &root directory"), 10, 80, 280);
+    rbOneDir = Radio(gbLayout, "rbOneDir", gtx("One director&y without full path"), 10, 108, 280);
+    SetHint(rbDrives, gtx("recommended"));
+    gbProcess = Group(tsFiles, "gbProcess", gtx("File processing"), 304, 0, 264, 140);
+    rbNoCompress = Radio(gbProcess, "rbNoCompress", gtx("Copy &without compression"), 10, 24, 248);
+    rbZipCompress = Radio(gbProcess, "rbZipCompress", gtx("Compress as zi&p"), 10, 52, 248);
+    rbGzCompress = Radio(gbProcess, "rbGzCompress", gtx("Compress as &gz"), 10, 80, 248);
+    rbZip = Radio(tsZip, "rbZip", gtx("All files into &one zip archive"), 0, 4, 400);
+    rbZipRoot = Radio(tsZip, "rbZipRoot", gtx("Separated by roo&t directory"), 0, 30, 400);
+    rbZipDir = Radio(tsZip, "rbZipDir", gtx("Separated by drive and &subdirectory"), 0, 56, 400);
+    rbZipOrg = Radio(tsZip, "rbZipOrg", gtx("Separated by subdire&ctory"), 0, 82, 400);
+    laZipName = Label(tsZip, "laZipName", gtx("N&ame of zip archive:"), 0, 116, 400);
+    edZipName = Edit(tsZip, "edZipName", 0, 138, 400);
+    laZipName->setBuddy(edZipName);
+    btnZipPh = Button(tsZip, "btnZipPh", QStringLiteral("%"), gtx("Insert placeholder for date and/or time"), 404, 136, 26);
+    cbVerify = Check(tsMethod, "cbVerify", gtx("&Verify files after backup"), 16, 300, 400);
+    cbEncrypt = Check(tsMethod, "cbEncrypt", gtx("&Encrypt files"), 16, 326, 400);
+    buttons(tsMethod, 4, btnBack4, btnNext4, btnCancel4, gtx("&Next >"));
+
+    // ---- step 5: automatic start
+    tsAuto = page("tsAuto");
+    heading(tsAuto, "laStep5", gtx("Step 4: Shall the backup start automatically?"));
+    rbNot = Radio(tsAuto, "rbNot", gtx("N&o"), 16, 44, 560);
+    rbSched = Radio(tsAuto, "rbSched", gtx("&Using following time schedule"), 16, 70, 560);
+    gbAutoStart = Group(tsAuto, "gbAutoStart", gtx("Automatic start"), 16, 100, 568, 240);
+    cbAutoStart = new QComboBox(gbAutoStart);
+    cbAutoStart->setObjectName(QStringLiteral("cbAutoStart"));
+    for (const char *k : {"Never", "Always on logon", "Daily on logon", "Daily at selected time", "Always on logoff",
+                          "On first logon", "On first logoff", "By request"})
+        cbAutoStart->addItem(QLatin1Char(' ') + gtx(k));
+    SetBounds(cbAutoStart, 10, 26, 300, 26);
+    laAutoTime = Label(gbAutoStart, "laAutoTime", gtx("Start backup at"), 10, 66, 200);
+    dtpAutoTime = new QTimeEdit(gbAutoStart);
+    dtpAutoTime->setObjectName(QStringLiteral("dtpAutoTime"));
+    dtpAutoTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    SetBounds(dtpAutoTime, 220, 62, 90, 26);
+    laWeekdays = Label(gbAutoStart, "laWeekdays", gtx("on these days of the week"), 10, 100, 400);
+    ccWeekdays = new QWidget(gbAutoStart);
+    ccWeekdays->setObjectName(QStringLiteral("ccWeekdays"));
+    SetBounds(ccWeekdays, 10, 117, 548, 26);
+    WeekdaysPos = 117;
+    const char *const days[7] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+    const char *const longDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    for (int i = 0; i < 7; ++i) {
+        QCheckBox *c = Check(ccWeekdays, qPrintable(QStringLiteral("ccWeekday%1").arg(i)), gtx(days[i]), i * 70, 2, 66);
+        SetHint(c, gtx(longDays[i]));
+        DayBoxes << c;
+    }
+    cbRunIfMissed = Check(gbAutoStart, "cbRunIfMissed", gtx("Run on next logon if scheduled start was &missed"), 10,
+                          156, 548);
+    buttons(tsAuto, 5, btnBack5, btnFinish, btnCancel5, gtx("&Done"));
+    btnFinish->setObjectName(QStringLiteral("btnFinish"));
+    btnFinish->SetModalResult(mrYes);
+
+    // ---- handlers
+    connect(btnWizard, &QPushButton::clicked, this, [this] { ShowStep(2); });
+    connect(rbWindows, &QRadioButton::toggled, this, [this](bool) { destKindClick(); });
+    connect(rbFtp, &QRadioButton::clicked, this, [this] {
+        if (isVisible() && edFtp->text().isEmpty())
+            btnFtpSettings->click();
+    });
+    connect(btnFtpSettings, &QPushButton::clicked, this, [this] {
+        TFtpParams p = FtpPar;
+        if (EditFtp && EditFtp(p)) {
+            FtpPar = p;
+            edFtp->setText(GetFtpUrl(FtpPar));
+        } else
+            rbWindows->setChecked(true);
+    });
+    connect(btnTargetDir, &QPushButton::clicked, this, [this] { SelectTargetDir(); });
+    auto needDest = [this] {
+        if (!edTargetDir->text().isEmpty())
+            return true;
+        ErrorDialog(rsNoDest());
+        SelectTargetDir();
+        return !edTargetDir->text().isEmpty();
+    };
+    connect(btnTargetPh, &QPushButton::clicked, this, [this, needDest] {
+        if (!needDest())
+            return;
+        const QString ph = ShowPlaceholderDialog(btnTargetPh->mapToGlobal(btnTargetPh->rect().bottomRight()), ptPath);
+        if (ph.isEmpty())
+            return;
+        edTargetDir->insert(ph); // replaces the selection, else at the cursor
+        edTargetDir->setFocus();
+    });
+    connect(btnVolume, &QPushButton::clicked, this, [this, needDest] {
+        if (!needDest())
+            return;
+        QString label;
+        if (MakeLabelPath(edTargetDir->text(), label) && !label.isEmpty())
+            edTargetDir->setText(label);
+    });
+    connect(btnNext2, &QPushButton::clicked, this, [this] { Next2Click(); });
+    connect(btnBack2, &QPushButton::clicked, this, [this] { ShowStep(1); });
+
+    connect(btFolder, &QPushButton::clicked, this, [this] {
+        const QString start = GetExistingDir(LastPath, UserDocsDir);
+        const QStringList dirs = PickFolders(rsSelectSource(), start);
+        if (dirs.isEmpty())
+            return;
+        LastPath = dirs.first();
+        for (const QString &d : dirs)
+            AddDirectory(d);
+    });
+    connect(btProgData, &QPushButton::clicked, this, [this] {
+        for (const QString &d : PickFolders(rsSelectSource(), win::knownFolderPath(win::KnownFolder::ProgramData)))
+            AddDirectory(d);
+    });
+    connect(btMyFiles, &QPushButton::clicked, this, [this] { MyFilesClick(); });
+    connect(btRemove, &QPushButton::clicked, this, [this] { RemoveClick(); });
+    connect(btnNext3, &QPushButton::clicked, this, [this] { Next3Click(); });
+    connect(btnBack3, &QPushButton::clicked, this, [this] { ShowStep(2); });
+
+    for (QRadioButton *r : {rbSingleFiles, rbZipFiles})
+        connect(r, &QRadioButton::toggled, this, [this](bool) { methodClick(); });
+    for (QRadioButton *r : {rbZip, rbZipRoot, rbZipDir, rbZipOrg})
+        connect(r, &QRadioButton::clicked, this, [this] { zipModeClick(); });
+    connect(btnZipPh, &QPushButton::clicked, this, [this] {
+        const QString ph = ShowPlaceholderDialog(btnZipPh->mapToGlobal(btnZipPh->rect().bottomRight()), ptTime);
+        if (!ph.isEmpty())
+            edZipName->insert(ph);
+    });
+    connect(btnNext4, &QPushButton::clicked, this, [this] { Next4Click(); });
+    connect(btnBack4, &QPushButton::clicked, this, [this] { ShowStep(3); });
+
+    connect(rbNot, &QRadioButton::clicked, this, [this] { AutoStartClick(); });
+    connect(rbSched, &QRadioButton::clicked, this, [this] { AutoStartClick(); });
+    connect(cbAutoStart, &QComboBox::activated, this, [this](int i) { SetAutoMode(TAutoStart(i)); });
+    connect(btnBack5, &QPushButton::clicked, this, [this] { ShowStep(4); });
+
+    // the pickers of the program
+    PickFolder = [](const QString &title, const QString &start) {
+        QString dir;
+        return SelectDirectory(title, false, false, start, dir) ? dir : QString();
+    };
+    PickFolders = [this](const QString &title, const QString &start) {
+        const QString d = PickFolder(title, start);
+        return d.isEmpty() ? QStringList() : QStringList{d};
+    };
+    PickSaveName = [this](const QString &title, const QString &folder) {
+        return win::fromHostPath(QFileDialog::getSaveFileName(this, title, win::toHostPath(folder),
+                                                              QStringLiteral("*.buj"), nullptr,
+                                                              QFileDialog::DontUseNativeDialog));
+    };
+    EditFtp = [this](TFtpParams &p) { return ::EditFtpSettings(this, p, true, 0); };
+    AskPassword = [](QByteArray &pwd) {
+        return ShowNewPwdDialogAnsi(gtx("File encryption"), pwd, true, true, GlobalSettings.OtherSettings.MinPwdLength);
+    };
+    FreeAutoTask = [] {
+        const TMainWindowLinks &links = MainWindowLinks();
+        return links.FreeAutoTask ? links.FreeAutoTask() : -1;
+    };
+    UserFolder = defaultUserFolder;
+}
+
+QPoint TWizardDialog::below(QWidget *w) const { return w->mapToGlobal(QPoint(0, w->height())); }
+
+void TWizardDialog::ShowStep(int Step)
+{
+    QWidget *pages[] = {tsStart, tsDest, tsSource, tsMethod, tsAuto};
+    pcSteps->setCurrentWidget(pages[qBound(1, Step, 5) - 1]);
+    if (Step == 2 && !rbFtp->isChecked() && edTargetDir->text().isEmpty() && isVisible())
+        SelectTargetDir();
+}
+
+int TWizardDialog::Execute(TBackupTask &Task)
+{
+    laProg->setText(ProgramVersionText(3));
+    ShowStep(1);
+    pcDest->setCurrentWidget(tsDir);
+    edFtp->clear();
+    lbDirectories->clear();
+    for (int i = 0; i < FolderBoxes.size(); ++i)
+        FolderBoxes[i]->setChecked(i < 5);
+    rbSingleFiles->setChecked(true);
+    methodClick();
+    rbDrives->setChecked(true);
+    const int comp = GlobalSettings.CopySettings.CompMode;
+    (comp == 0 ? rbNoCompress : comp == 2 ? rbGzCompress : rbZipCompress)->setChecked(true);
+    rbZip->setChecked(true);
+    edZipName->clear();
+    rbNot->setChecked(true);
+    AutoStartClick();
+    dtpAutoTime->setTime(toTime(minuteOfNow()));
+    for (QCheckBox *c : DayBoxes)
+        c->setChecked(true);
+    edTargetDir->setText(Task.TargetDir);
+    FtpPar = Task.FtpSettings;
+    FtpPar.Directory = QStringLiteral("Backup");
+    edFtp->setText(GetFtpUrl(FtpPar));
+    (Task.FtpTarget ? rbFtp : rbWindows)->setChecked(true);
+    destKindClick();
+    Task.NewTaskName.clear();
+    LastPath.clear();
+    Pwd.clear();
+    FName.clear();
+
+    m_executing = true;
+    const int result = ShowModal();
+    m_executing = false;
+    if (result != mrYes)
+        return result;
+    Task.NewTaskName = FName;
+    Task.TargetDir = edTargetDir->text();
+    Task.FtpTarget = rbFtp->isChecked();
+    if (Task.FtpTarget)
+        Task.FtpSettings = FtpPar;
+    Task.DirList = WizardDirListText(Directories());
+    Task.Options = 0;
+    if (rbSingleFiles->isChecked()) {
+        if (rbZipCompress->isChecked())
+            Task.Options |= boZipComp;
+        else if (rbGzCompress->isChecked())
+            Task.Options |= boGzComp;
+    }
+    if (cbVerify->isChecked())
+        Task.Options |= boVerify;
+    if (cbEncrypt->isChecked())
+        Task.Options |= boEncrypt;
+    Task.TargetMode = TargetMode();
+    Task.EncPwd = Pwd;
+    Task.ZipName = rbSingleFiles->isChecked() || rbZipRoot->isChecked() ? QString() : edZipName->text();
+    Task.AutoNr = AtNr;
+    Task.AutoMode = FAutoMode;
+    const QTime t = dtpAutoTime->time();
+    Task.AutoTime = (t.hour() * 60 + t.minute()) / 1440.0;
+    Task.AutoDays = Weekdays();
+    Task.Resume = cbRunIfMissed->isChecked();
+    return result;
+}
+
+void TWizardDialog::destKindClick()
+{
+    const bool ftp = rbFtp->isChecked();
+    pcDest->setCurrentWidget(ftp ? tsFtp : tsDir);
+    laDir->setVisible(!ftp);
+    laFtp->setVisible(ftp);
+}
+
+bool TWizardDialog::SelectTargetDir()
+{
+    QString path = PathBeforePlaceholder(edTargetDir->text());
+    QString start, labelDrive, label;
+    if (path.startsWith(QLatin1Char(':'))) {
+        QString p = path;
+        if (FindVolumeByLabel(p, label, true) == vlFound) {
+            labelDrive = ExtractFileDrive(p);
+            start = GetExistingDir(p, QString());
+        }
+    } else
+        start = GetExistingDir(path, QString());
+    QString dir = PickFolder(rsSelectDest(), start);
+    if (dir.isEmpty())
+        return false;
+    if (!labelDrive.isEmpty() && ExtractFileDrive(dir).compare(labelDrive, Qt::CaseInsensitive) == 0)
+        dir = QLatin1Char(':') + QString(dir).replace(labelDrive, label + QLatin1Char(':'), Qt::CaseInsensitive);
+    edTargetDir->setText(WizardPickedTargetDir(dir));
+    return true;
+}
+
+void TWizardDialog::Next2Click()
+{
+    const bool ftp = rbFtp->isChecked();
+    const QString dest = ftp ? edFtp->text() : edTargetDir->text();
+    if (dest.isEmpty()) {
+        ErrorDialog(rsNoDest());
+        return;
+    }
+    if (WizardDestIsRoot(dest, ftp, FtpPar.Directory) && !ConfirmDialog(rsRootDest()))
+        return;
+    ShowStep(3);
+}
+
+void TWizardDialog::AddDirectory(const QString &Dir)
+{
+    for (int i = 0; i < lbDirectories->count(); ++i)
+        if (lbDirectories->item(i)->text().compare(Dir, Qt::CaseInsensitive) == 0)
+            return;
+    lbDirectories->addItem(Dir);
+    lbDirectories->item(lbDirectories->count() - 1)->setToolTip(Dir);
+}
+
+QStringList TWizardDialog::Directories() const
+{
+    QStringList dirs;
+    for (int i = 0; i < lbDirectories->count(); ++i)
+        dirs << lbDirectories->item(i)->text();
+    return dirs;
+}
+
+void TWizardDialog::MyFilesClick()
+{
+    for (int i = 0; i < FolderBoxes.size(); ++i) {
+        if (!FolderBoxes[i]->isChecked())
+            continue;
+        const QString dir = UserFolder(i);
+        if (dir.isEmpty())
+            ErrorDialog(SafeFormat(rsDirNotFoundFor(), plain(FolderBoxes[i])));
+        else
+            AddDirectory(dir);
+    }
+}
+
+void TWizardDialog::RemoveClick()
+{
+    if (lbDirectories->selectedItems().isEmpty() || !ConfirmDialog(gtx("Remove selected directories from list?")))
+        return;
+    for (int i = lbDirectories->count() - 1; i >= 0; --i)
+        if (lbDirectories->item(i)->isSelected())
+            delete lbDirectories->takeItem(i);
+}
+
+void TWizardDialog::Next3Click()
+{
+    const QStringList dirs = Directories();
+    if (dirs.isEmpty()) {
+        ErrorDialog(rsNoSource());
+        return;
+    }
+    if (!rbFtp->isChecked())
+        for (const QString &d : dirs)
+            if (WizardSourceOverlapsDest(edTargetDir->text(), d)) {
+                ErrorDialog(rsOverlap());
+                return;
+            }
+    ShowStep(4);
+}
+
+void TWizardDialog::methodClick()
+{
+    pcMethod->setCurrentWidget(rbZipFiles->isChecked() ? tsZip : tsFiles);
+}
+
+void TWizardDialog::zipModeClick()
+{
+    const bool root = rbZipRoot->isChecked();
+    edZipName->setEnabled(!root);
+    btnZipPh->setEnabled(!root);
+    if (root)
+        edZipName->setText(gtx("<root directory>"));
+    else if (edZipName->text().startsWith(QLatin1Char('<')))
+        edZipName->clear();
+}
+
+int TWizardDialog::TargetMode() const
+{
+    if (rbSingleFiles->isChecked())
+        return rbOneDir->isChecked() ? 2 : rbOrigin->isChecked() ? 1 : rbRoot->isChecked() ? 3 : 0;
+    return rbZipDir->isChecked() ? 6 : rbZipRoot->isChecked() ? 5 : rbZipOrg->isChecked() ? 7 : 4;
+}
+
+quint32 TWizardDialog::Weekdays() const
+{
+    quint32 m = 0;
+    for (int i = 0; i < DayBoxes.size(); ++i)
+        if (DayBoxes[i]->isChecked())
+            m |= 1u << i;
+    return m;
+}
+
+bool TWizardDialog::checkMethod()
+{
+    const TWizardMethodCheck c = CheckWizardMethod(Directories(), TargetMode());
+    if (c == TWizardMethodCheck::Ok)
+        return true;
+    const QString text = c == TWizardMethodCheck::NamesNotUnique
+        ? SafeFormat(rsUniqueNames(), plain(rbRoot))
+        : SafeFormat(rsSourceDrives(), plain(rbSingleFiles), plain(rbDrives), plain(rbZipFiles), plain(rbZipDir));
+    ErrorDialogAt(below(btnNext4), text);
+    if (rbSingleFiles->isChecked())
+        rbDrives->setChecked(true);
+    else {
+        rbZipDir->setChecked(true);
+        zipModeClick();
+    }
+    return false;
+}
+
+void TWizardDialog::Next4Click()
+{
+    if (!checkMethod())
+        return;
+    if (!rbFtp->isChecked() && WizardDestOnSourceDriveRoot(edTargetDir->text(), Directories(), TargetMode())) {
+        ErrorDialogAt(below(btnNext4), SafeFormat(rsDestOnSourceRoot(), plain(rbDrives)));
+        return;
+    }
+    if (WizardNeedsZipName(TargetMode()) && edZipName->text().trimmed().isEmpty()) {
+        ErrorDialog(rsNoZipName());
+        return;
+    }
+    cbAutoStart->setEnabled(false);
+    ShowStep(5);
+    if (cbEncrypt->isChecked()) {
+        QByteArray pwd = Pwd;
+        if (AskPassword(pwd))
+            Pwd = pwd;
+    }
+}
+
+void TWizardDialog::AutoStartClick()
+{
+    const bool on = !rbNot->isChecked();
+    gbAutoStart->setEnabled(on);
+    for (QWidget *w : gbAutoStart->findChildren<QWidget *>())
+        w->setEnabled(on);
+    SetAutoMode(asNone);
+    if (!on) {
+        cbAutoStart->setCurrentIndex(asNone);
+        AtNr = -1;
+        return;
+    }
+    AtNr = FreeAutoTask();
+    if (AtNr < 0) {
+        ErrorDialog(rsMaxSchedules());
+        rbNot->setChecked(true);
+        AutoStartClick();
+        return;
+    }
+    cbAutoStart->setCurrentIndex(asDailyAt);
+    SetAutoMode(asDailyAt);
+}
+
+void TWizardDialog::SetAutoMode(TAutoStart Mode)
+{
+    FAutoMode = Mode;
+    const bool timeShown = Mode == asDailyAt || Mode == asLogoff;
+    if (Mode == asDailyAt) {
+        dtpAutoTime->setTime(toTime(minuteOfNow()));
+        laAutoTime->setText(gtx("Start backup at"));
+    } else if (Mode == asLogoff) {
+        dtpAutoTime->setTime(QTime(8, 0));
+        laAutoTime->setText(gtx("Start backup not before"));
+    }
+    dtpAutoTime->setVisible(timeShown);
+    laAutoTime->setVisible(timeShown);
+    if (timeShown && isVisible())
+        dtpAutoTime->setFocus();
+    const bool all = Mode == asDailyAt || Mode == asByRequest;
+    for (int i = 0; i < DayBoxes.size(); ++i)
+        DayBoxes[i]->setChecked(all || i == 0);
+    const bool days = Mode == asDailyAt || Mode == asWeekly || Mode == asWeekDay || Mode == asByRequest;
+    ccWeekdays->setVisible(days);
+    laWeekdays->setVisible(days);
+    ccWeekdays->move(ccWeekdays->x(), Mode == asDailyAt ? WeekdaysPos : dtpAutoTime->y());
+    laWeekdays->move(laWeekdays->x(), ccWeekdays->y() - 17);
+    const bool missed = days && Mode != asByRequest;
+    cbRunIfMissed->setVisible(missed);
+    cbRunIfMissed->setChecked(missed);
+}
+
+bool TWizardDialog::CloseQuery()
+{
+    if (ModalResult() != mrYes)
+        return true;
+    QString name = PickSaveName(rsSaveCurrentTask(), TaskFolder);
+    if (name.isEmpty())
+        return false;
+    if (GetExt(name).isEmpty())
+        name += QStringLiteral(".buj");
+    FName = name;
+    return true;
+}
+
+int ShowWizardDialog(TBackupTask &Task)
+{
+    TWizardDialog dlg;
+    return dlg.Execute(Task);
+}
+
+QString NewTaskWithWizard(TTaskWindowSettings *Settings, QWidget *Parent, const std::function<int(TBackupTask &)> &Wizard)
+{
+    TBackupTask task;
+    InitFtpParams(task.FtpSettings);
+    const int result = Wizard ? Wizard(task) : ShowWizardDialog(task);
+    if (result == mrCancel)
+        return {};
+    if (result != mrYes)
+        return EditBackupTask(QString(), Settings, Parent);
+    TTaskEditor editor;
+    if (!ApplyWizardTask(editor, task)) {
+        ErrorDialog(SafeFormat(gtx("Could not write the task file \"%s\"!"), task.NewTaskName));
+        return {};
+    }
+    const TMainWindowLinks &links = MainWindowLinks();
+    if (task.AutoNr >= 0 && links.SetAutoTask)
+        links.SetAutoTask(task.AutoNr, task.NewTaskName, task.AutoMode, task.AutoTime, task.AutoDays, task.Resume);
+    // the new task in the task window, for a look or a change
+    const QString saved = EditBackupTask(task.NewTaskName, Settings, Parent);
+    return saved.isEmpty() ? task.NewTaskName : saved;
+}

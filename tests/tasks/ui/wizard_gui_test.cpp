@@ -1,0 +1,216 @@
+// The new-task wizard offscreen, driven by object name: the steps in order with Back and Next, a
+// refused step, the record it fills; the task it makes written through the task file code, its
+// schedule handed to the main window, the task window shown after it; and that task run by the
+// real orvane.
+#include "tasks/ui/WizardDlg.h"
+
+#include "tasks/ui/BackupForm.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/UnicodeIniFile.h"
+#include "platform/WinPath.h"
+
+#include "support/ProgramRun.h"
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+#include "support/gui/ModalDriver.h"
+
+#include <QDirIterator>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using orvtest::ModalDriver;
+
+namespace {
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void click(QWidget *w, const char *name) { child<QAbstractButton>(w, name)->click(); }
+
+QString page(QWidget *w) { return child<QStackedWidget>(w, "pcSteps")->currentWidget()->objectName(); }
+
+class Wizard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *f : {"C:\\data\\a.txt", "C:\\data\\sub\\b.txt", "C:\\My Work\\w.txt", "C:\\Tasks\\keep"})
+            drives.write(QLatin1String(f), QByteArray(f));
+        savedComp = GlobalSettings.CopySettings.CompMode;
+        GlobalSettings.CopySettings.CompMode = 0;
+    }
+    void TearDown() override
+    {
+        orvtest::closeLeftoverWindows();
+        MainWindowLinks() = TMainWindowLinks();
+        GlobalSettings.CopySettings.CompMode = savedComp;
+    }
+    void hook(TWizardDialog &dlg)
+    {
+        dlg.PickFolder = [](const QString &, const QString &) { return QStringLiteral("D:\\"); };
+        dlg.PickFolders = [](const QString &, const QString &) {
+            return QStringList{QStringLiteral("C:\\data"), QStringLiteral("C:\\My Work"), QStringLiteral("c:\\DATA")};
+        };
+        dlg.PickSaveName = [](const QString &, const QString &) { return QStringLiteral("C:\\Tasks\\wiz"); };
+        dlg.FreeAutoTask = [] { return 3; };
+    }
+    // Walks the wizard: forward, back, a refused step, forward to the end with a schedule.
+    void drive(ModalDriver &d, QStringList &pages)
+    {
+        d.step([&](QWidget *w) {
+             pages << page(w);
+             click(w, "btnWizard"); // the empty destination opens the folder picker: D:\ -> D:\Backup
+             pages << page(w);
+             EXPECT_EQ(child<QLineEdit>(w, "edTargetDir")->text(), QStringLiteral("D:\\Backup"));
+             click(w, "btnBack2");
+             pages << page(w);
+             click(w, "btnWizard");
+             click(w, "btnNext2");
+             pages << page(w);
+             click(w, "btnNext3"); // no source yet: refused with a message
+         })
+            .stepNew([&](QWidget *box) {
+                EXPECT_TRUE(box->findChild<QLabel *>() != nullptr);
+                box->close();
+            })
+            .step([&](QWidget *w) {
+                pages << page(w);
+                click(w, "btFolder"); // three picked, one a duplicate
+                EXPECT_EQ(child<QListWidget>(w, "lbDirectories")->count(), 2);
+                click(w, "btnNext3");
+                pages << page(w);
+                click(w, "btnBack4");
+                pages << page(w);
+                click(w, "btnNext3");
+                EXPECT_TRUE(child<QRadioButton>(w, "rbDrives")->isChecked());
+                EXPECT_TRUE(child<QRadioButton>(w, "rbNoCompress")->isChecked());
+                child<QCheckBox>(w, "cbVerify")->setChecked(true);
+                click(w, "btnNext4");
+                pages << page(w);
+                EXPECT_FALSE(child<QGroupBox>(w, "gbAutoStart")->isEnabled());
+                click(w, "rbSched");
+                EXPECT_TRUE(child<QGroupBox>(w, "gbAutoStart")->isEnabled());
+                EXPECT_EQ(child<QComboBox>(w, "cbAutoStart")->currentIndex(), int(asDailyAt));
+                child<QTimeEdit>(w, "dtpAutoTime")->setTime(QTime(21, 30));
+                child<QCheckBox>(w, "ccWeekday6")->setChecked(false);
+                click(w, "btnFinish");
+            });
+    }
+    orvtest::TempDrives drives{{"C", "D"}};
+    int savedComp = 0;
+};
+
+TEST_F(Wizard, StepsInOrderFillTheRecord)
+{
+    TWizardDialog dlg;
+    hook(dlg);
+    QStringList pages;
+    ModalDriver d;
+    drive(d, pages);
+    TBackupTask t;
+    EXPECT_EQ(dlg.Execute(t), 6);
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(pages, (QStringList{"tsStart", "tsDest", "tsStart", "tsSource", "tsSource", "tsMethod", "tsSource",
+                                  "tsAuto"}));
+    EXPECT_EQ(t.NewTaskName, QStringLiteral("C:\\Tasks\\wiz.buj"));
+    EXPECT_EQ(t.TargetDir, QStringLiteral("D:\\Backup"));
+    EXPECT_FALSE(t.FtpTarget);
+    EXPECT_EQ(t.DirList, QStringLiteral("C:\\data,\"C:\\My Work\""));
+    EXPECT_EQ(t.TargetMode, 0);
+    EXPECT_EQ(t.Options, TBackupOptions(boVerify));
+    EXPECT_TRUE(t.ZipName.isEmpty());
+    EXPECT_TRUE(t.EncPwd.isEmpty());
+    EXPECT_EQ(t.AutoNr, 3);
+    EXPECT_EQ(t.AutoMode, asDailyAt);
+    EXPECT_NEAR(t.AutoTime, (21 * 60 + 30) / 1440.0, 1e-9);
+    EXPECT_EQ(t.AutoDays, 0x3Fu);
+    EXPECT_TRUE(t.Resume);
+}
+
+TEST_F(Wizard, StartPageConfigureAndCancel)
+{
+    for (const auto &[button, want] : {std::pair{"btnNew", 7}, std::pair{"btnCancel1", 2}}) {
+        TWizardDialog dlg;
+        hook(dlg);
+        ModalDriver d;
+        const char *b = button;
+        d.step([b](QWidget *w) { click(w, b); });
+        TBackupTask t;
+        t.TargetDir = QStringLiteral("D:\\Keep");
+        EXPECT_EQ(dlg.Execute(t), want) << b;
+        EXPECT_TRUE(t.NewTaskName.isEmpty());
+        EXPECT_EQ(t.TargetDir, QStringLiteral("D:\\Keep"));
+        EXPECT_EQ(t.AutoNr, -1);
+    }
+}
+
+// The task file the wizard's task must be (the keys that say what is backed up and how).
+const char *const kExpected[][3] = {
+    {"Global", "FtpBackup", "0"},      {"Global", "Destination", "D:\\Backup"}, {"Global", "DestMode", "0"},
+    {"Global", "Verify", "1"},         {"Global", "Compress", "0"},             {"Global", "Encrypt", "0"},
+    {"Global", "DirCount", "2"},       {"Dir000", "Source", "C:\\data"},        {"Dir000", "Enabled", "1"},
+    {"Dir001", "Source", "C:\\My Work"}, {"Dir001", "Enabled", "1"},
+};
+
+TEST_F(Wizard, TaskMadeInTheWizardIsScheduledAndRunsInOrvane)
+{
+    struct Handed { int index = -2; QString file; TAutoStart mode = asNone; TDateTime time = 0; quint32 days = 0; bool resume = false; } handed;
+    MainWindowLinks().SetAutoTask = [&](int index, const QString &file, TAutoStart mode, TDateTime time,
+                                        quint32 days, bool resume) { handed = {index, file, mode, time, days, resume}; };
+    QStringList pages;
+    ModalDriver d;
+    drive(d, pages);
+    // then the task window shows the new task
+    d.stepNew([](QWidget *w) {
+        EXPECT_EQ(w->objectName(), QStringLiteral("BackupForm"));
+        EXPECT_EQ(child<QListWidget>(w, "SelectedDirBox")->count(), 2);
+        w->close();
+    });
+    const QString saved = NewTaskWithWizard(nullptr, nullptr, [this](TBackupTask &t) {
+        TWizardDialog dlg;
+        hook(dlg);
+        return dlg.Execute(t);
+    });
+    EXPECT_TRUE(d.done());
+    const QString file = QStringLiteral("C:\\Tasks\\wiz.buj");
+    EXPECT_EQ(saved, file);
+    EXPECT_EQ(handed.index, 3);
+    EXPECT_EQ(handed.file, file);
+    EXPECT_EQ(handed.mode, asDailyAt);
+    EXPECT_NEAR(handed.time, (21 * 60 + 30) / 1440.0, 1e-9);
+    EXPECT_EQ(handed.days, 0x3Fu);
+    EXPECT_TRUE(handed.resume);
+
+    auto ini = TUnicodeIniFile::CreateForRead(file);
+    for (const auto &k : kExpected)
+        EXPECT_EQ(ini->ReadString(QLatin1String(k[0]), QLatin1String(k[1]), QStringLiteral("<missing>")),
+                  QLatin1String(k[2])) << k[0] << "/" << k[1];
+    EXPECT_FALSE(ini->SectionExists(QStringLiteral("Dir002")));
+
+    orvtest::TempDir dir;
+    const QStringList args = QStringList{QStringLiteral("/force")}
+                             + orvtest::headlessOptions(dir.file(QStringLiteral("cfg/orvane.ini"))) + QStringList{file};
+    const orvtest::ProgramResult r = orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run();
+    ASSERT_EQ(r.exitCode, 0) << r.errText().toStdString() << r.outText().toStdString();
+    QStringList copied;
+    QDirIterator it(drives.host(QStringLiteral("D:\\Backup")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = win::fromHostPath(it.next());
+        copied << p.mid(QStringLiteral("D:\\Backup").size());
+    }
+    copied.sort();
+    ASSERT_EQ(copied.size(), 3) << copied.join(u' ').toStdString();
+    for (const QString &c : copied)
+        EXPECT_TRUE(c.endsWith(QStringLiteral("\\data\\a.txt")) || c.endsWith(QStringLiteral("\\data\\sub\\b.txt"))
+                    || c.endsWith(QStringLiteral("\\My Work\\w.txt")))
+            << c.toStdString();
+}
+
+} // namespace
