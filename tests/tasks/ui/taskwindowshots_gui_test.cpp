@@ -1,9 +1,10 @@
 // Screenshots of the task window (empty, with entries, with a grey entry of a drive that is not
-// there) in the light and the dark style, at the scale this run was started with (CTest runs it
+// there) in the light and the dark style, in English and German, at the scale this run was started with (CTest runs it
 // at 1.0 and at 1.5), into <build>/screenshots. Each shot also checks that every control lies
 // inside the window, that no caption is cut off and that no two controls share an accelerator.
 #include "tasks/ui/BackupForm.h"
 
+#include "foundation/GetText.h"
 #include "platform/WinDrives.h"
 #include "ui/StyleUtils.h"
 #include "ui/Timer.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 using orvtest::ModalDriver;
 using orvtest::scaleTag;
@@ -29,13 +31,15 @@ using orvtest::shoot;
 namespace {
 
 
-class TaskWindowShots : public ::testing::TestWithParam<const char *>
+class TaskWindowShots : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
 {
 protected:
     void SetUp() override
     {
+        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
+        UseLanguage(QLatin1String(std::get<1>(GetParam())));
         SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(QLatin1String(GetParam()) == QLatin1String("dark"));
+        ApplyDarkStyle(QLatin1String(std::get<0>(GetParam())) == QLatin1String("dark"));
         drives.setType('E', win::DriveRemovable);
         drives.setLabel('E', QStringLiteral("STICK"));
         for (const char *f : {"C:\\Users\\me\\Documents\\Letters\\a.txt", "C:\\Users\\me\\Pictures\\p.jpg",
@@ -46,8 +50,13 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         ApplyDarkStyle(false);
+        UseLanguage(QString());
+        SetCatalogueFolder(QString());
     }
-    QString tag() const { return QLatin1String(GetParam()); }
+    QString tag() const
+    {
+        return QLatin1String(std::get<0>(GetParam())) + QLatin1Char('-') + QLatin1String(std::get<1>(GetParam()));
+    }
 
     orvtest::TempDrives drives{{"C", "E"}};
 };
@@ -82,4 +91,8 @@ TEST_P(TaskWindowShots, EmptyWithEntriesAndGrey)
     form.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, TaskWindowShots, ::testing::Values("light", "dark"));
+INSTANTIATE_TEST_SUITE_P(StylesAndLanguages, TaskWindowShots,
+                         ::testing::Combine(::testing::Values("light", "dark"), ::testing::Values("en", "de")),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         });
