@@ -2,6 +2,7 @@
 #include "FilterDlg.h"
 #include "PreviewDlg.h"
 #include "SelectFilesDlg.h"
+#include "SelectionPages.h"
 #include "OptionPages.h"
 
 #include "tasks/SelectionText.h"
@@ -203,7 +204,9 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     FilterBtn = Button(tsFiles, "FilterBtn", Gs("Edit filename filter..."), Gs("Edit filename filter"), 8, 8, 180);
     FilterBtn->setEnabled(false);
     connect(FilterBtn, &QPushButton::clicked, this, [this] { FilterBtnClick(); });
-    for (QWidget *p : {tsSubDir, tsFiles, tsTypes}) {
+    Selection = new TSelectionPages(Editor, tsFiles, tsTypes, FilterBtn);
+    Selection->OnEntryChanged = [this] { selectionChanged(); };
+    for (QWidget *p : {tsSubDir}) {
         auto *l = new QLabel(rsLaterVersion(), p);
         l->setWordWrap(true);
         l->setEnabled(false);
@@ -493,6 +496,21 @@ void TBackupForm::updateButtons()
     const bool files = sel >= 0 && sel < n && Editor.Sources()[sel].SubDirMode == sdmFiles;
     FilterBtn->setEnabled(sel >= 0 && sel < n);
     pcSelection->setTabVisible(pcSelection->indexOf(tsTypes), !files);
+    if (Selection) {
+        Selection->ShowSelectionSettings();
+        Selection->ShowTypes();
+    }
+}
+
+void TBackupForm::selectionChanged()
+{
+    const int sel = Editor.Selected;
+    if (QListWidgetItem *item = SelectedDirBox->item(sel); item && sel < Editor.Sources().Count()) {
+        m_filling = true;
+        item->setText(itemText(Editor.Sources()[sel], true));
+        m_filling = false;
+    }
+    updateTotals();
 }
 
 void TBackupForm::updateCaption()
@@ -1137,6 +1155,8 @@ void TBackupForm::FilterBtnClick()
         item->setText(itemText(e, true));
     Editor.Changed();
     updateTotals();
+    if (Selection)
+        Selection->ShowSelectionSettings();
 }
 
 void TBackupForm::BackupPreviewClick()

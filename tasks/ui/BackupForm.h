@@ -26,6 +26,7 @@
 #include <functional>
 
 class TOptionPages;
+class TSelectionPages;
 class TShellTreeView;
 class TTimer;
 
@@ -76,6 +77,8 @@ public:
     QLabel *paDriveId;
     // The option controls of "Task settings" and "Other options" (tasks/ui/OptionPages.h).
     TOptionPages *Pages = nullptr;
+    // The "Files" and "File types" pages of the selected entry (tasks/ui/SelectionPages.h).
+    TSelectionPages *Selection = nullptr;
     TButton *NewTaskBtn, *LoadTaskBtn, *sbSaveTask, *sbSaveTaskAs, *StartBtn, *bbBack;
     QMenu *pmMain, *pmHelper, *pmFiles;
     QAction *itmNew, *itmOpen, *SaveTaskItem, *SaveTaskAsItem, *ImportItem, *ExportItem, *ResetCountItem,
@@ -158,6 +161,7 @@ private:
     QString dialogFolder() const;
     void showSourcePages();
     void fillDestination();
+    void selectionChanged();
 
     TTaskWindowSettings *m_settings;
     bool m_filling = false;
