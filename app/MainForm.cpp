@@ -9,6 +9,7 @@
 #include "SelectDateDlg.h"
 
 #include "AutoBackupsPage.h"
+#include "TaskSchedCmds.h"
 
 #include "foundation/AutoTask.h"
 #include "foundation/BuConsts.h"
@@ -450,6 +451,15 @@ void TBuMainForm::createControls()
             EditBackupTask(m_info.File);
     });
     connect(bbBuViewLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
+    connect(bbBuScheduler, &QPushButton::clicked, this, [this] {
+        QStringList files;
+        for (const int r : selectedRows())
+            if (!lbMyBackups->item(r)->data(CommentRole).toBool())
+                files << ResolveTaskEntry(lbMyBackups->item(r)->text());
+        if (files.size() <= 1)
+            files = QStringList{m_info.File};
+        NewScheduledTask(TaskFolder, files);
+    });
     connect(paTaskLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
 
     // The status bar.
@@ -1030,7 +1040,7 @@ void TBuMainForm::updateButtons()
     bbBuShortcut->setEnabled(false);
     bbBuAddSchedule->setEnabled(shown && !m_info.File.isEmpty());
     bbBuEditSchedule->setEnabled(shown && lbTimeSched->isEnabled() && lbTimeSched->currentRow() >= 0);
-    bbBuScheduler->setEnabled(false);
+    bbBuScheduler->setEnabled(shown && !m_info.File.isEmpty());
     const bool any = lbMyBackups->count() > 0;
     bbBuSort->setEnabled(any && !m_runActive);
     bbBuRemAll->setEnabled(any && !m_runActive);
