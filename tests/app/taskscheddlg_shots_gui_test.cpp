@@ -1,5 +1,5 @@
 // Screenshots of the scheduled-task wizard's pages and of its advanced and error-action
-// dialogs in the light and the dark style, at the scale the test runs with (1.0, and 1.5
+// dialogs in the light and the dark style, in English and German, at the scale the test runs with (1.0, and 1.5
 // through QT_SCALE_FACTOR), written into <build>/screenshots/ and checked for clipped captions.
 #include "app/AdvancedScheduleDlg.h"
 #include "app/ErrorActionDlg.h"
@@ -19,24 +19,30 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 ORV_GUI_SCREENS("one-screen-1080");
 
 namespace {
 
-class SchedShots : public ::testing::TestWithParam<QString>
+class SchedShots : public ::testing::TestWithParam<std::tuple<QString, QString>>
 {
 protected:
     void SetUp() override
     {
+        const auto [style, lang] = GetParam();
+        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
+        UseLanguage(lang);
         SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(GetParam() == QLatin1String("dark"));
+        ApplyDarkStyle(style == QLatin1String("dark"));
         win::setTaskStoreFolder(dir.file(QStringLiteral("tasks")));
     }
     void TearDown() override
     {
         win::setTaskStoreFolder(QString());
         ApplyDarkStyle(false);
+        UseLanguage(QString());
+        SetCatalogueFolder(QString());
     }
     orvtest::TempDir dir;
 };
@@ -45,7 +51,7 @@ protected:
 
 TEST_P(SchedShots, WizardPagesAndDialogs)
 {
-    const QString style = GetParam();
+    const QString style = std::get<0>(GetParam()) + QLatin1Char('-') + std::get<1>(GetParam());
     orvtest::TempDrives drives;
     drives.write(QStringLiteral("C:\\Tasks\\Daily Backup.buj"), "[Global]\r\n");
     std::unique_ptr<TWinTaskScheduler> scheduler;
@@ -89,4 +95,6 @@ TEST_P(SchedShots, WizardPagesAndDialogs)
     scheduler.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, SchedShots, ::testing::Values(QStringLiteral("light"), QStringLiteral("dark")));
+INSTANTIATE_TEST_SUITE_P(StylesAndLanguages, SchedShots,
+                         ::testing::Combine(::testing::Values(QStringLiteral("light"), QStringLiteral("dark")),
+                                            ::testing::Values(QStringLiteral("en"), QStringLiteral("de"))));
