@@ -596,9 +596,12 @@ void TBuMainForm::createMenus()
     new TLanguageMenu(language, m_languages.get());
     m_languages->LoadLanguageNames(CurrentLangCode);
         QMenu *tasks = m->addMenu(gtx("Tasks and preferences"));
-    item(tasks, QStringLiteral("pmiExport"), gtx("Export"), false);
-    item(tasks, QStringLiteral("pmiImport"), gtx("Import"), false);
-    item(m, QStringLiteral("pmiUtilities"), gtx("Utility programs ..."), false);
+    connect(item(tasks, QStringLiteral("pmiExport"), gtx("Export")), &QAction::triggered, this,
+            [this] { ExportSettingsAsked(); });
+    connect(item(tasks, QStringLiteral("pmiImport"), gtx("Import")), &QAction::triggered, this,
+            [this] { ImportSettingsAsked(); });
+    connect(item(m, QStringLiteral("pmiUtilities"), gtx("Utility programs ...")), &QAction::triggered, this,
+            [this] { EditUtilityPrograms(); });
 
     QMenu *help = m->addMenu(gtx("Help"));
     help->setObjectName(QStringLiteral("pmiHelp"));
@@ -637,9 +640,7 @@ void TBuMainForm::createMenus()
             [this] { m_mainMenu->popup(sbMenu->mapToGlobal(QPoint(sbMenu->width(), sbMenu->height()))); });
 
     // the utility programs come later
-    m_utilsMenu = new QMenu(this);
-    m_utilsMenu->setObjectName(QStringLiteral("pmUtils"));
-    item(m_utilsMenu, QStringLiteral("pmiUtilPrograms"), gtx("Utility programs ..."), false);
+    createUtilsMenu();
     connect(sbUtils, &QToolButton::clicked, this,
             [this] { m_utilsMenu->popup(sbUtils->mapToGlobal(QPoint(sbUtils->width(), sbUtils->height()))); });
 }
