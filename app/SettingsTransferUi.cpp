@@ -108,8 +108,11 @@ bool TBuMainForm::ImportSettings(bool withPrefs)
             return TaskFolder;
         });
     }
-    if (withPrefs && !r.PrefsMissing && r.Error.isEmpty())
+    if (withPrefs && !r.PrefsMissing && r.Count > 0) {
+        // The task lists keep only entries whose files exist: read again now that they do.
+        m_program->Config.LoadFromIni(Control().IniName, Control());
         LoadTaskList();
+    }
     if (r.PrefsMissing) {
         ErrorDialogAt(pos, gtx("Program preferences not found - Import canceled!"));
         return true;

@@ -73,6 +73,10 @@ void TBuMainForm::createUtilsMenu()
     add(m, "pmiOrvWatch", gtx("Real time backup with OrvWatchdog"),
         [this] { StartProgram(QStringLiteral("OrvWatchdog.exe")); });
     m_utilsMenuSize = int(m->actions().size());
-    BuildAppMenu(m, m_utilsMenuSize, m_program->Config.AppList,
-                 [this](QAction *, const QString &file) { StartProgram(file); });
+    // The list is read with the configuration after the menus are made (and again by an import):
+    // its items are put in place whenever the menu opens.
+    connect(m, &QMenu::aboutToShow, this, [this] {
+        BuildAppMenu(m_utilsMenu, m_utilsMenuSize, m_program->Config.AppList,
+                     [this](QAction *, const QString &file) { StartProgram(file); });
+    });
 }
