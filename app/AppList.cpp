@@ -3,6 +3,8 @@
 #include "foundation/FileUtils.h"
 #include "foundation/UnicodeIniFile.h"
 
+#include <QRegularExpression>
+
 int TAppList::AddApp(const QString &caption, const QString &appPath)
 {
     m_items.append({caption, appPath});
@@ -60,7 +62,12 @@ bool TAppList::LoadFromIni(const QString &fileName, const QString &section)
 
 void TAppList::SaveToIni(TUnicodeIniFile &ini, const QString &section) const
 {
-    ini.EraseSection(section);
+    // The section holds other programs' keys too (the viewer and the compare program of the
+    // overwrite confirmation): only the list's own keys are replaced.
+    static const QRegularExpression own(QStringLiteral("^App\\d\\d+$"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &key : ini.ReadSection(section))
+        if (own.match(key).hasMatch())
+            ini.DeleteKey(section, key);
     ini.WriteInteger(section, QStringLiteral("Count"), Count());
     for (int i = 0; i < Count(); ++i)
         ini.WriteString(section, QStringLiteral("App%1").arg(i, 2, 10, QLatin1Char('0')),

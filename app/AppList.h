@@ -36,7 +36,7 @@ public:
     // file exists. The file form returns false (and leaves the list empty) when there is no file.
     void LoadFromIni(const TUnicodeIniFile &ini, const QString &section);
     bool LoadFromIni(const QString &fileName, const QString &section);
-    // Writes the stored form (the section is erased first); the file form saves the file.
+    // Writes the stored form (the section's other keys stay); the file form saves the file.
     void SaveToIni(TUnicodeIniFile &ini, const QString &section) const;
     void SaveToIni(const QString &fileName, const QString &section) const;
 

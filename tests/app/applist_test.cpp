@@ -18,7 +18,7 @@ TEST(AppList, StoredFormKeepsOnlyEntriesWithCaptionAndExistingProgram)
     const QString ini = QStringLiteral("C:\\cfg\\orvane.ini");
     drives.write(ini, "[Utilities]\r\nCount=6\r\nApp00=Editor|C:\\Tools\\edit.exe\r\nApp01=No bar\r\n"
                       "App02=|C:\\Tools\\calc.exe\r\nApp03=Gone|C:\\Tools\\gone.exe\r\n"
-                      "App04=Calc|C:\\Tools\\calc.exe\r\nApp05=Empty|\r\n");
+                      "App04=Calc|C:\\Tools\\calc.exe\r\nApp05=Empty|\r\nViewer=C:\\Tools\\view.exe\r\n");
     TAppList list;
     ASSERT_TRUE(list.LoadFromIni(ini, QStringLiteral("Utilities")));
     ASSERT_EQ(list.Count(), 2);
@@ -32,6 +32,9 @@ TEST(AppList, StoredFormKeepsOnlyEntriesWithCaptionAndExistingProgram)
     EXPECT_EQ(back.ReadString(QStringLiteral("Utilities"), QStringLiteral("App01"), QString()),
               QStringLiteral("Calc|C:\\Tools\\calc.exe"));
     EXPECT_FALSE(back.ValueExists(QStringLiteral("Utilities"), QStringLiteral("App02")));
+    // the overwrite confirmation's keys in the same section stay
+    EXPECT_EQ(back.ReadString(QStringLiteral("Utilities"), QStringLiteral("Viewer"), QString()),
+              QStringLiteral("C:\\Tools\\view.exe"));
 
     TAppList none;
     none.AddApp(QStringLiteral("x"), QStringLiteral("y"));
