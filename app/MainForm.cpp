@@ -738,7 +738,7 @@ void TBuMainForm::createTray()
         connect(a, &QAction::triggered, this, [this, choice] { setIconColour(choice); });
         m_iconColourItems << a;
     }
-        m->addMenu(gtx("Utilities"))->setEnabled(false);
+        addCompanionItems(m->addMenu(gtx("Utilities")), true);
     item(m, QStringLiteral("pmiTrayUpdate"), gtx("Check for update ..."), false);
     connect(item(m, QStringLiteral("pmiReset"), gtx("Reset program")), &QAction::triggered, this, [this] {
         resetWindows(3);

@@ -175,6 +175,8 @@ private:
     void runTrayTasks(int number);
     QPoint infoPaneBottomLeft() const;
     void createUtilsMenu();
+    // The companion programs' items of the utilities menu and of the notification menu's submenu.
+    void addCompanionItems(QMenu *menu, bool tray);
     int m_utilsMenuSize = 0;
 
     std::unique_ptr<TProgram> m_program;

@@ -40,25 +40,18 @@ void TBuMainForm::EditUtilityPrograms()
     SaveConfig();
 }
 
-void TBuMainForm::createUtilsMenu()
+void TBuMainForm::addCompanionItems(QMenu *m, bool tray)
 {
-    m_utilsMenu = new QMenu(this);
-    m_utilsMenu->setObjectName(QStringLiteral("pmUtils"));
-    QMenu *m = m_utilsMenu;
-    QAction *header = m->addAction(gtx("Utilities"));
-    QFont hf = header->font();
-    hf.setBold(true);
-    header->setFont(hf);
-    m->addSeparator();
-    const auto add = [this](QMenu *menu, const char *name, const QString &caption, auto handler) {
+    // the notification menu's items carry "Tray" after the name, so that each name is found once
+    const auto add = [this, tray](QMenu *menu, const char *name, const QString &caption, auto handler) {
         QAction *a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
+        a->setObjectName(QLatin1String(name) + (tray ? QStringLiteral("Tray") : QString()));
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
     add(m, "pmiSched", gtx("Configure backup schedules"), [this] { StartProgram(QStringLiteral("OrvAgenda.exe")); });
     QMenu *restore = m->addMenu(gtx("External Restore program"));
-    restore->menuAction()->setObjectName(QStringLiteral("pmiExtRestore"));
+    restore->menuAction()->setObjectName(QStringLiteral("pmiExtRestore") + (tray ? QStringLiteral("Tray") : QString()));
     add(restore, "pmiRestoreSingleFiles", gtx("Restore files"), [this] {
         StartProgram(QStringLiteral("OrvRestore.exe"),
                      RestoreFilesArguments(m_info.Ftp, edBuDest ? edBuDest->text() : QString()));
@@ -70,8 +63,21 @@ void TBuMainForm::createUtilsMenu()
         [this] { StartProgram(QStringLiteral("OrvStarter.exe")); });
     add(m, "pmiMailSaver", gtx("Thunderbird mail backup"), [this] { StartProgram(QStringLiteral("MailSaver.exe")); });
     add(m, "pmiGadgetSaver", gtx("Portable device backup"), [this] { StartProgram(QStringLiteral("GadgetSaver.exe")); });
-    add(m, "pmiOrvWatch", gtx("Real time backup with OrvWatchdog"),
+    add(m, "pmiOrvWatch", tray ? gtx("Real time backup monitoring") : gtx("Real time backup with OrvWatchdog"),
         [this] { StartProgram(QStringLiteral("OrvWatchdog.exe")); });
+}
+
+void TBuMainForm::createUtilsMenu()
+{
+    m_utilsMenu = new QMenu(this);
+    m_utilsMenu->setObjectName(QStringLiteral("pmUtils"));
+    QMenu *m = m_utilsMenu;
+    QAction *header = m->addAction(gtx("Utilities"));
+    QFont hf = header->font();
+    hf.setBold(true);
+    header->setFont(hf);
+    m->addSeparator();
+    addCompanionItems(m, false);
     m_utilsMenuSize = int(m->actions().size());
     // The list is read with the configuration after the menus are made (and again by an import):
     // its items are put in place whenever the menu opens.

@@ -131,6 +131,16 @@ TEST_F(MainWindowTransfer, UtilitiesMenuAndAMissingCompanion)
     form->findChild<QAction *>(QStringLiteral("pmiMailSaver"))->trigger();
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(text, QStringLiteral("Program \"MailSaver.exe\" not found!"));
+    // the notification menu's utilities start the same programs
+    text.clear();
+    ModalDriver trayDriver;
+    trayDriver.step(readBox(text));
+    QAction *tray = form->findChild<QAction *>(QStringLiteral("pmiOrvWatchTray"));
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->text(), QStringLiteral("Real time backup monitoring"));
+    tray->trigger();
+    EXPECT_TRUE(trayDriver.done());
+    EXPECT_EQ(text, QStringLiteral("Program \"OrvWatchdog.exe\" not found!"));
 }
 
 } // namespace
