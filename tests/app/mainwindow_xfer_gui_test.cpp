@@ -8,6 +8,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/FileUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
@@ -15,6 +16,8 @@
 #include "ui/ShowMessageDlg.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -106,6 +109,53 @@ TEST_F(MainWindowTransfer, ImportedPreferencesBringTheirTaskFolderAndList)
     EXPECT_EQ(form->lbMyBackups->item(0)->text(), QStringLiteral("n.buj"));
     TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("JobDir"), QString()), QStringLiteral("C:\\NewTasks\\"));
+}
+
+TEST_F(MainWindowTransfer, ExportThroughTheMenuAsksWritesAndRemembersTheFolder)
+{
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Out")));
+    open();
+    const auto pickOut = [](QWidget *w) {
+        auto *box = w->findChild<QComboBox *>(QStringLiteral("cbxSelectedDir"));
+        ASSERT_NE(box, nullptr);
+        box->setEditText(QStringLiteral("C:\\Out"));
+        QTest::keyClick(w, Qt::Key_Return);
+    };
+    QString report;
+    {
+        ModalDriver driver;
+        driver.click(QStringLiteral("Continue")).stepNew(pickOut).stepNew(readBox(report));
+        form->findChild<QAction *>(QStringLiteral("pmiExport"))->trigger();
+        EXPECT_TRUE(driver.done());
+    }
+    EXPECT_EQ(report, QStringLiteral("1 tasks successfully exported to \"C:\\Out\\OrvSave.zip\""));
+    const orvtest::ProgramResult r = orvtest::ProgramRun(QStringLiteral("unzip"))
+                                         .args({QStringLiteral("-Z1"), drives.host(QStringLiteral("C:\\Out\\OrvSave.zip"))})
+                                         .mergeOutput()
+                                         .run();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{"orvane.ini", "Tasks/a.buj"}));
+    {
+        TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("LastExport"), QString()), QStringLiteral("C:\\Out\\"));
+    }
+
+    // again: the existing archive is replaced only after a Yes; No leaves it as it is
+    const QByteArray first = drives.read(QStringLiteral("C:\\Out\\OrvSave.zip"));
+    QString question;
+    {
+        ModalDriver driver;
+        driver.click(QStringLiteral("Continue")).stepNew(pickOut).stepNew([&question](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                question += l->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        form->findChild<QAction *>(QStringLiteral("pmiExport"))->trigger();
+        EXPECT_TRUE(driver.done());
+    }
+    EXPECT_TRUE(question.contains(QStringLiteral("Archive \"C:\\Out\\OrvSave.zip\" already exists."))) << question.toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\OrvSave.zip")), first);
 }
 
 TEST_F(MainWindowTransfer, UtilitiesMenuAndAMissingCompanion)
