@@ -291,6 +291,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     TaskWindow.UForm.FormPos.xprim = 50;
     TaskWindow.UForm.FormPos.yprim = 50;
     LoadTaskWindowSettings(ini, TaskWindow, tm, newPeriod);
+    AppList.LoadFromIni(ini, QStringLiteral("Utilities"));
     TTaskList *lists[] = {&BackupList, &RestoreList, &VerifyList, &CleanupList};
     QString *lastFiles[] = {nullptr, &CurrentRest, &CurrentVerify, &CurrentClean};
     for (int i = 0; i < 4; ++i) {
@@ -471,6 +472,7 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
     ini.WriteString(QStringLiteral("MyVerify"), QStringLiteral("LastFile"), CurrentVerify);
     ini.WriteString(QStringLiteral("MyCleanup"), QStringLiteral("LastFile"), CurrentClean);
     SaveTaskWindowSettings(ini, TaskWindow, Metrics.MonitorDpi);
+    AppList.SaveToIni(ini, QStringLiteral("Utilities"));
     if (!saveFile(ini, error))
         return false;
     m_eraseSections.clear();

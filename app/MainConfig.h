@@ -3,6 +3,7 @@
 // No widgets: the main window binds its controls to this record.
 #pragma once
 
+#include "AppList.h"
 #include "foundation/BuConsts.h"
 #include "tasks/TaskWindowSettings.h"
 
@@ -53,6 +54,7 @@ public:
     TTaskList BackupList, RestoreList, VerifyList, CleanupList;
     std::vector<std::unique_ptr<TAutoTask>> AutoTasks; // always MaxAutoTasks entries
     TTaskWindowSettings TaskWindow;
+    TAppList AppList;       // utility programs of the utilities menu (section "Utilities")
     bool ResetTaskWindow = false;
     int StoredWaitTime = 5; // the settings' wait time as read (the command line may replace it)
 

@@ -606,9 +606,12 @@ void TBuMainForm::createMenus()
     new TLanguageMenu(language, m_languages.get());
     m_languages->LoadLanguageNames(CurrentLangCode);
         QMenu *tasks = m->addMenu(gtx("Tasks and preferences"));
-    item(tasks, QStringLiteral("pmiExport"), gtx("Export"), false);
-    item(tasks, QStringLiteral("pmiImport"), gtx("Import"), false);
-    item(m, QStringLiteral("pmiUtilities"), gtx("Utility programs ..."), false);
+    connect(item(tasks, QStringLiteral("pmiExport"), gtx("Export")), &QAction::triggered, this,
+            [this] { ExportSettingsAsked(); });
+    connect(item(tasks, QStringLiteral("pmiImport"), gtx("Import")), &QAction::triggered, this,
+            [this] { ImportSettingsAsked(); });
+    connect(item(m, QStringLiteral("pmiUtilities"), gtx("Utility programs ...")), &QAction::triggered, this,
+            [this] { EditUtilityPrograms(); });
 
     QMenu *help = m->addMenu(gtx("Help"));
     help->setObjectName(QStringLiteral("pmiHelp"));
@@ -647,9 +650,7 @@ void TBuMainForm::createMenus()
             [this] { m_mainMenu->popup(sbMenu->mapToGlobal(QPoint(sbMenu->width(), sbMenu->height()))); });
 
     // the utility programs come later
-    m_utilsMenu = new QMenu(this);
-    m_utilsMenu->setObjectName(QStringLiteral("pmUtils"));
-    item(m_utilsMenu, QStringLiteral("pmiUtilPrograms"), gtx("Utility programs ..."), false);
+    createUtilsMenu();
     connect(sbUtils, &QToolButton::clicked, this,
             [this] { m_utilsMenu->popup(sbUtils->mapToGlobal(QPoint(sbUtils->width(), sbUtils->height()))); });
 }
@@ -747,7 +748,7 @@ void TBuMainForm::createTray()
         connect(a, &QAction::triggered, this, [this, choice] { setIconColour(choice); });
         m_iconColourItems << a;
     }
-        m->addMenu(gtx("Utilities"))->setEnabled(false);
+        addCompanionItems(m->addMenu(gtx("Utilities")), true);
     item(m, QStringLiteral("pmiTrayUpdate"), gtx("Check for update ..."), false);
     connect(item(m, QStringLiteral("pmiReset"), gtx("Reset program")), &QAction::triggered, this, [this] {
         resetWindows(3);

@@ -74,6 +74,15 @@ public:
     void EditSettings(int page);
     // Stores the configuration (placement, lists, current task).
     bool SaveConfig();
+    // "Tasks and preferences" > "Export" / "Import" (SettingsTransferUi.cpp): the questions, the
+    // archive work and the reports. ImportSettings asks for the archive; false when none was chosen.
+    void ExportSettingsAsked();
+    void ImportSettingsAsked();
+    bool ImportSettings(bool withPrefs);
+    // The utilities menu (UtilsMenu.cpp): starts a program (a bare name from the program folder;
+    // a missing one is reported), and edits the user's list of utility programs.
+    void StartProgram(const QString &name, const QString &arguments = QString());
+    void EditUtilityPrograms();
     // A run is under way (started from this window).
     bool RunActive() const { return m_runActive; }
 
@@ -165,6 +174,10 @@ private:
     void trayActivated(int reason);
     void runTrayTasks(int number);
     QPoint infoPaneBottomLeft() const;
+    void createUtilsMenu();
+    // The companion programs' items of the utilities menu and of the notification menu's submenu.
+    void addCompanionItems(QMenu *menu, bool tray);
+    int m_utilsMenuSize = 0;
 
     std::unique_ptr<TProgram> m_program;
     TTaskInfo m_info;

@@ -1,8 +1,13 @@
 #include "SettingsTransfer.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/GetText.h"
 #include "foundation/LongPathUtils.h"
+#include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtilsConsts.h"
+#include "transfer/FileErrors.h"
 #include "transfer/Zip.h"
 #include "transfer/ZipRead.h"
 #include "transfer/ZipWrite.h"
@@ -26,6 +31,18 @@ bool isTaskExtension(const QString &name)
 QString stagingName(const QString &file, int n)
 {
     return file + QStringLiteral(".import-%1.tmp").arg(n);
+}
+
+// A temporary file for entry n of an import in the program's temporary folder: the archive's own
+// folder may be read-only (a CD, a locked stick) and is none of the import's business.
+QString tempStagingName(int n)
+{
+    const QString folder = AddPathDelimiter(GetProgramTempFolder());
+    for (int k = 0;; ++k) {
+        const QString name = folder + QStringLiteral("OrvImport-%1-%2.tmp").arg(n).arg(k);
+        if (!FileExists(name))
+            return name;
+    }
 }
 
 } // namespace
@@ -73,7 +90,7 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
         zip.ReadDirectory();
         const TZipDirectory &dir = zip.Directory();
         if (dir.Count() == 0) {
-            r.Error = QStringLiteral("empty archive");
+            r.Error = gtx("The archive is empty");
             return r;
         }
         if (withPrefs && GetExt(dir.Name(0)).compare(QLatin1String("ini"), Qt::CaseInsensitive) != 0) {
@@ -85,11 +102,9 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
         QList<std::pair<int, QString>> tasks;
         for (int i = 1; i < dir.Count(); ++i) {
             const QString name = dir.Name(i);
-            if (!name.startsWith(QLatin1String("Tasks"), Qt::CaseInsensitive))
-                continue;
             const QString file = ImportedTaskName(name);
             if (file.isEmpty()) {
-                r.Error = QStringLiteral("\"%1\" is not a task file").arg(name);
+                r.Error = SafeFormat(gtx("\"%s\" is not a task file"), name);
                 return r;
             }
             tasks.append({i, file});
@@ -108,9 +123,9 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
                 zip.ExtractToFile(0, stagedIni, false);
             }
             // The task folder of the imported settings is known only after they are loaded; the
-            // tasks are checked now into the program's temporary folder of the archive's own.
+            // tasks are unpacked and checked now in the program's temporary folder.
             for (const auto &[index, file] : tasks) {
-                const QString tmp = stagingName(archive, index);
+                const QString tmp = tempStagingName(index);
                 staged << tmp;
                 zip.ExtractToFile(index, tmp, false);
             }
@@ -121,7 +136,7 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
         if (withPrefs) {
             if (const int e = XlReplaceFile(stagedIni, iniName); e != 0) {
                 dropStaged();
-                r.Error = QStringLiteral("\"%1\": error %2").arg(iniName).arg(e);
+                r.Error = SafeFormat(FileUtilsConsts::rsErrorWriting(), iniName) + QStringLiteral(": ") + SysErrorText(e);
                 return r;
             }
             staged.removeAll(stagedIni);
@@ -148,7 +163,7 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
                 if (e == 0)
                     XlDeleteFileIfExists(tmp, true);
                 else
-                    r.Error = QStringLiteral("\"%1\": error %2").arg(target).arg(e);
+                    r.Error = SafeFormat(FileUtilsConsts::rsErrorWriting(), target) + QStringLiteral(": ") + SysErrorText(e);
             }
             if (e != 0)
                 break;

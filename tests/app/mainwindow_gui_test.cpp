@@ -149,8 +149,7 @@ TEST_F(MainWindow, ShowsTheTasksOfTheConfigurationWithCommentsAndTheCurrentTask)
     EXPECT_TRUE(form->laTaskName->text().isEmpty());
     EXPECT_FALSE(form->bbBuStart->isEnabled());
     // windows of later versions: present, disabled
-    for (const char *name : {"pmiTaskScheduler", "pmiCheckUpdate",
-                             "pmiUtilities", "pmiExport"}) {
+    for (const char *name : {"pmiTaskScheduler", "pmiCheckUpdate"}) {
         ASSERT_NE(action(QLatin1String(name)), nullptr) << name;
         EXPECT_FALSE(action(QLatin1String(name))->isEnabled()) << name;
     }

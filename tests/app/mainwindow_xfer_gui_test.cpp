@@ -1,0 +1,196 @@
+// The main window's settings import and utilities menu with the real pieces: an archive written
+// by the export is imported through the window's file dialog, the configuration replaced and read
+// again, the tasks put into the task folder the imported settings name and the window's list
+// showing them; the utilities menu carries its fixed items and the user's programs, and a
+// missing companion program is reported by name.
+#include "app/MainForm.h"
+#include "app/SettingsTransfer.h"
+#include "foundation/BuConsts.h"
+#include "foundation/FileUtils.h"
+#include "foundation/UnicodeIniFile.h"
+#include "support/ProgramRun.h"
+#include "support/TempDrives.h"
+#include "support/gui/GuiScreens.h"
+#include "support/gui/ModalDriver.h"
+#include "ui/ShowMemo.h"
+#include "ui/ShowMessageDlg.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using orvtest::ModalDriver;
+
+ORV_GUI_SCREENS("two-screens");
+
+namespace {
+
+const QString Ini = QStringLiteral("C:\\Cfg\\orvane.ini");
+
+class MainWindowTransfer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        drives.write(QStringLiteral("C:\\Tasks\\a.buj"), "[Global]\r\nDestination=C:\\Backup\\\r\n");
+        drives.write(QStringLiteral("C:\\Tools\\edit.exe"), "x");
+        drives.write(Ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\nProtDir=C:\\Logs\\\r\n"
+                          "[MyBackup]\r\nCount=1\r\nTask0=a.buj\r\n"
+                          "[Utilities]\r\nCount=2\r\nApp00=Editor|C:\\Tools\\edit.exe\r\nApp01=Gone|C:\\Tools\\gone.exe\r\n");
+    }
+    void TearDown() override
+    {
+        orvtest::closeLeftoverWindows();
+        delete ShowTextDialog.data();
+        form.reset();
+        TaskFolder.clear();
+    }
+    void open()
+    {
+        form = std::make_unique<TBuMainForm>();
+        TCmdLineContext context;
+        form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
+        ASSERT_FALSE(form->Program().Ends);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // The text of the message box a step finds, then the box closed.
+    static ModalDriver::Step readBox(QString &text)
+    {
+        return [&text](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                if (!l->text().isEmpty())
+                    text += l->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        };
+    }
+
+    orvtest::TempDrives drives;
+    std::unique_ptr<TBuMainForm> form;
+};
+
+TEST_F(MainWindowTransfer, ImportedPreferencesBringTheirTaskFolderAndList)
+{
+    // an archive of another configuration, written by the export
+    drives.write(QStringLiteral("C:\\Other\\orvane.ini"),
+                 "[Config]\r\nJobDir=C:\\NewTasks\\\r\nProtDir=C:\\Logs\\\r\n[MyBackup]\r\nCount=1\r\nTask0=n.buj\r\n");
+    drives.write(QStringLiteral("C:\\Src\\n.buj"), "[Global]\r\nDestination=C:\\Elsewhere\\\r\n");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Out")));
+    const TExportResult ex = ExportSettings(QStringLiteral("C:\\Out\\"), QStringLiteral("C:\\Other\\orvane.ini"),
+                                            QStringLiteral("C:\\Src\\"));
+    ASSERT_TRUE(ex.Error.isEmpty()) << ex.Error.toStdString();
+
+    open();
+    ASSERT_EQ(form->lbMyBackups->count(), 1);
+    EXPECT_EQ(form->lbMyBackups->item(0)->text(), QStringLiteral("a.buj"));
+    QString report;
+    ModalDriver driver;
+    const QString host = drives.host(ex.Archive);
+    driver.step([host](QWidget *w) {
+              auto *dlg = qobject_cast<QFileDialog *>(w);
+              ASSERT_NE(dlg, nullptr);
+              EXPECT_EQ(dlg->defaultSuffix(), QStringLiteral("zip"));
+              dlg->selectFile(host);
+              QMetaObject::invokeMethod(dlg, "accept");
+          })
+        .stepNew(readBox(report));
+    EXPECT_TRUE(form->ImportSettings(true));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(report, QStringLiteral("1 tasks successfully imported from \"C:\\Out\\OrvSave.zip\" to \"C:\\NewTasks\\\""));
+    EXPECT_EQ(TaskFolder, QStringLiteral("C:\\NewTasks\\"));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\NewTasks\\n.buj")));
+    ASSERT_EQ(form->lbMyBackups->count(), 1);
+    EXPECT_EQ(form->lbMyBackups->item(0)->text(), QStringLiteral("n.buj"));
+    TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("JobDir"), QString()), QStringLiteral("C:\\NewTasks\\"));
+}
+
+TEST_F(MainWindowTransfer, ExportThroughTheMenuAsksWritesAndRemembersTheFolder)
+{
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Out")));
+    open();
+    const auto pickOut = [](QWidget *w) {
+        auto *box = w->findChild<QComboBox *>(QStringLiteral("cbxSelectedDir"));
+        ASSERT_NE(box, nullptr);
+        box->setEditText(QStringLiteral("C:\\Out"));
+        QTest::keyClick(w, Qt::Key_Return);
+    };
+    QString report;
+    {
+        ModalDriver driver;
+        driver.click(QStringLiteral("Continue")).stepNew(pickOut).stepNew(readBox(report));
+        form->findChild<QAction *>(QStringLiteral("pmiExport"))->trigger();
+        EXPECT_TRUE(driver.done());
+    }
+    EXPECT_EQ(report, QStringLiteral("1 tasks successfully exported to \"C:\\Out\\OrvSave.zip\""));
+    const orvtest::ProgramResult r = orvtest::ProgramRun(QStringLiteral("unzip"))
+                                         .args({QStringLiteral("-Z1"), drives.host(QStringLiteral("C:\\Out\\OrvSave.zip"))})
+                                         .mergeOutput()
+                                         .run();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{"orvane.ini", "Tasks/a.buj"}));
+    {
+        TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("LastExport"), QString()), QStringLiteral("C:\\Out\\"));
+    }
+
+    // again: the existing archive is replaced only after a Yes; No leaves it as it is
+    const QByteArray first = drives.read(QStringLiteral("C:\\Out\\OrvSave.zip"));
+    QString question;
+    {
+        ModalDriver driver;
+        driver.click(QStringLiteral("Continue")).stepNew(pickOut).stepNew([&question](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                question += l->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        form->findChild<QAction *>(QStringLiteral("pmiExport"))->trigger();
+        EXPECT_TRUE(driver.done());
+    }
+    EXPECT_TRUE(question.contains(QStringLiteral("Archive \"C:\\Out\\OrvSave.zip\" already exists."))) << question.toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\OrvSave.zip")), first);
+}
+
+TEST_F(MainWindowTransfer, UtilitiesMenuAndAMissingCompanion)
+{
+    open();
+    auto *menu = form->findChild<QMenu *>(QStringLiteral("pmUtils"));
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    const QList<QAction *> a = menu->actions();
+    QStringList names;
+    for (QAction *x : a)
+        names << (x->isSeparator() ? QStringLiteral("-") : x->objectName());
+    EXPECT_EQ(names, (QStringList{"", "-", "pmiSched", "pmiExtRestore", "pmiOrvAgenda", "pmiMailSaver", "pmiGadgetSaver",
+                                  "pmiOrvWatch", "-", "miApp00"}));
+    EXPECT_EQ(a.last()->text(), QStringLiteral("Editor"));
+    EXPECT_TRUE(form->findChild<QAction *>(QStringLiteral("pmiExport"))->isEnabled());
+    EXPECT_TRUE(form->findChild<QAction *>(QStringLiteral("pmiImport"))->isEnabled());
+    EXPECT_TRUE(form->findChild<QAction *>(QStringLiteral("pmiUtilities"))->isEnabled());
+
+    QString text;
+    ModalDriver driver;
+    driver.step(readBox(text));
+    form->findChild<QAction *>(QStringLiteral("pmiMailSaver"))->trigger();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(text, QStringLiteral("Program \"MailSaver.exe\" not found!"));
+    // the notification menu's utilities start the same programs
+    text.clear();
+    ModalDriver trayDriver;
+    trayDriver.step(readBox(text));
+    QAction *tray = form->findChild<QAction *>(QStringLiteral("pmiOrvWatchTray"));
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->text(), QStringLiteral("Real time backup monitoring"));
+    tray->trigger();
+    EXPECT_TRUE(trayDriver.done());
+    EXPECT_EQ(text, QStringLiteral("Program \"OrvWatchdog.exe\" not found!"));
+}
+
+} // namespace
