@@ -10,6 +10,7 @@
 
 #include "AutoBackupsPage.h"
 #include "TaskSchedCmds.h"
+#include "ToolsPage.h"
 
 #include "foundation/AutoTask.h"
 #include "foundation/BuConsts.h"
@@ -246,9 +247,9 @@ void TBuMainForm::createControls()
                                  QStyle::SP_FileDialogDetailedView);
     sbTools = pageButton(this, QStringLiteral("sbTools"), gtx("Tools"), QStyle::SP_FileDialogContentsView);
     sbBackup->setChecked(true);
-    // the automatic backups, the Task Scheduler page and the tools come with their own windows
+    // the Task Scheduler page comes with its own window
     sbTaskScheduler->setEnabled(false);
-    sbTools->setEnabled(false);
+    connect(sbTools, &QToolButton::clicked, this, [this] { ShowToolsPage(-1); });
     connect(sbBackup, &QToolButton::clicked, this, [this] { ShowMainWindow(TMainPage::Backup); });
     connect(sbAuto, &QToolButton::clicked, this, [this] { ShowAutoBackups(); });
     int y = 48;
@@ -488,6 +489,7 @@ void TBuMainForm::createControls()
         prev = w;
     }
     createAutoPage();
+    createToolsPage();
     updateButtons();
 }
 
@@ -1414,6 +1416,8 @@ void TBuMainForm::rebuildInLanguage()
     if (autoPage)
         m_autoPage->StoreCurrent();
     m_autoPage = nullptr;
+    const int toolsPage = m_toolsPage && m_toolsPage->isVisibleTo(this) ? m_toolsPage->ActivePage() : -1;
+    m_toolsPage = nullptr;
     const int row = lbMyBackups->currentRow();
     const QList<int> rows = selectedRows();
     for (QMenu *menu : {m_mainMenu, m_trayMenu, m_utilsMenu})
@@ -1455,6 +1459,8 @@ void TBuMainForm::rebuildInLanguage()
     updateErrorStatus();
     if (autoPage)
         ShowAutoBackups(autoEntry);
+    else if (toolsPage >= 0)
+        ShowToolsPage(toolsPage);
     else
         showBackupControls(true);
 }
@@ -1551,16 +1557,10 @@ int TBuMainForm::ShowStartDialog(const QString &taskFile)
 
 int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)
 {
-    // the tool windows write their sections of the configuration file and show their logs here
-    TToolWindowHooks &hooks = ToolWindowHooks();
-    hooks.IniName = Control().IniName;
-    hooks.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
-    hooks.IconAnimate = [this](QChar letter, bool on) {
-        if (on)
-            StartIconAnimate(QString(letter));
-        else
-            StopIconAnimate(true);
-    };
+    prepareToolWindows();
+    // a task file opens through its page: a task saved there is listed there
+    if (!taskFile.isEmpty() && m_toolsPage)
+        return m_toolsPage->Page(kind)->OpenTask(taskFile);
     QString name;
     switch (kind) {
     case TToolKind::Restore:
@@ -1574,6 +1574,20 @@ int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)
         return 3;
     }
     return 4;
+}
+
+void TBuMainForm::prepareToolWindows()
+{
+    // the tool windows write their sections of the configuration file and show their logs here
+    TToolWindowHooks &hooks = ToolWindowHooks();
+    hooks.IniName = Control().IniName;
+    hooks.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
+    hooks.IconAnimate = [this](QChar letter, bool on) {
+        if (on)
+            StartIconAnimate(QString(letter));
+        else
+            StopIconAnimate(true);
+    };
 }
 
 QString TBuMainForm::EditBackupTask(const QString &taskFile)
@@ -1633,7 +1647,10 @@ void TBuMainForm::SelectTask(const QString &taskFile) { SetCurrentTask(taskFile)
 
 void TBuMainForm::ShowMainWindow(TMainPage page)
 {
-    (void)page; // the tool pages come later: the backup page is shown
+    if (page != TMainPage::Backup) {
+        ShowToolsPage(page == TMainPage::Restore ? 0 : page == TMainPage::Verify ? 1 : 2);
+        return;
+    }
     if (m_autoPage && m_autoPage->isVisibleTo(this))
         m_autoPage->StoreCurrent();
     showBackupControls(true);
@@ -1825,6 +1842,8 @@ void TBuMainForm::showBackupControls(bool on)
         w->setVisible(on);
     if (m_autoPage)
         m_autoPage->setVisible(!on);
+    if (m_toolsPage)
+        m_toolsPage->hide();
 }
 
 void TBuMainForm::ShowAutoBackups(int index)

@@ -29,6 +29,7 @@ class QToolButton;
 class TButton;
 class TLanguageList;
 class TAutoBackupsPage;
+class TToolsPage;
 
 class TBuMainForm : public TForm, public TProgramWindows
 {
@@ -105,6 +106,11 @@ public:
     // Opens the page "Backup schedules" on an entry (-1: the current or first used one).
     void ShowAutoBackups(int index = -1);
     TAutoBackupsPage *AutoPage() const { return m_autoPage; }
+    // ---- the tools page ---------------------------------------------------------------------------
+    // Shows the tools page on sub-page 0, 1, 2 (restore, verify, clean-up) or the active one (-1).
+    void ShowToolsPage(int page = -1);
+    TToolsPage *ToolsPage() const { return m_toolsPage; }
+
     // Adds a schedule for a task file (asked unless silent); false when none was added.
     bool AddSchedule(const QPoint &pos, const QString &taskFile, bool silent);
     // Writes or removes the autostart entry of the program (see AutoBackups.h).
@@ -227,5 +233,8 @@ private:
     QTimer *m_animTimer = nullptr;
     TAutoBackupsPage *m_autoPage = nullptr;
     void createAutoPage();
+    TToolsPage *m_toolsPage = nullptr;
+    void createToolsPage();
+    void prepareToolWindows();
     void showBackupControls(bool on);
 };

@@ -1,0 +1,99 @@
+// The tools page of the main window: its links to the restore, verify and clean-up windows.
+#include "MainForm.h"
+#include "ToolsPage.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/OrvUtils.h"
+#include "tools/ui/CleanupDlg.h"
+#include "tools/ui/RestoreDlg.h"
+#include "tools/ui/ToolWindows.h"
+#include "tools/ui/VerifyDlg.h"
+#include "ui/Anchors.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+void TBuMainForm::createToolsPage()
+{
+    TToolPageLinks links;
+    links.NewTask = [this](TToolKind kind, const QString &backupTask) {
+        prepareToolWindows();
+        QString name;
+        switch (kind) {
+        case TToolKind::Restore:
+            ToolWindowHooks().Apply(*RestoreWindow());
+            NewRestoreTask(backupTask, name);
+            break;
+        case TToolKind::Verify:
+            ToolWindowHooks().Apply(*VerifyWindow());
+            NewVerifyTask(backupTask, name);
+            break;
+        case TToolKind::Cleanup:
+            ToolWindowHooks().Apply(*CleanupWindow());
+            NewCleanupTask(backupTask, name);
+            break;
+        }
+        return name;
+    };
+    links.EditTask = [this](TToolKind kind, const QString &taskFile) {
+        prepareToolWindows();
+        QString name;
+        switch (kind) {
+        case TToolKind::Restore: ShowRestoreWindow(taskFile, name); break;
+        case TToolKind::Verify: ShowVerifyWindow(taskFile, name); break;
+        case TToolKind::Cleanup: ShowCleanupWindow(taskFile, name); break;
+        }
+        return name;
+    };
+    links.RunTask = [this](TToolKind kind, const QString &taskFile) {
+        prepareToolWindows();
+        const int wait = GlobalSettings.ViewSettings.AutoWaitTime;
+        switch (kind) {
+        case TToolKind::Restore:
+            ToolWindowHooks().Apply(*RestoreWindow());
+            return RunRestoreTask(taskFile, wait, 0, iaPrompt);
+        case TToolKind::Verify:
+            ToolWindowHooks().Apply(*VerifyWindow());
+            return RunVerifyTask(taskFile, LogModeFor(8), wait, 0, iaPrompt);
+        case TToolKind::Cleanup:
+            break;
+        }
+        ToolWindowHooks().Apply(*CleanupWindow());
+        return RunCleanupTask(taskFile, wait, 0, iaPrompt);
+    };
+    links.PerformAction = [this](TBuResult action) { m_program->PerformAction(action); };
+    links.ScheduleTask = [](TToolKind kind, const QString &taskFile) {
+        // the scheduled-task wizard, when the program has one
+        const auto &schedule = ToolWindowHooks().ScheduleTask;
+        if (schedule)
+            schedule(kind == TToolKind::Restore ? u'R' : kind == TToolKind::Verify ? u'V' : u'C', taskFile);
+    };
+    links.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
+    links.CurrentBackupTask = [this] { return m_program->Config.CurrentTask; };
+    m_toolsPage = new TToolsPage(this, m_program->Config, links);
+    m_toolsPage->PageShown = [this] {
+        if (laTitle && m_toolsPage)
+            laTitle->setText(m_toolsPage->Title());
+    };
+    SetBounds(m_toolsPage, 140, 48, m_defWidth - 148, 454);
+    SetAnchors(m_toolsPage, akAll);
+    m_toolsPage->hide();
+}
+
+void TBuMainForm::ShowToolsPage(int page)
+{
+    if (!isVisible())
+        show();
+    if (isMinimized())
+        showNormal();
+    if (m_autoPage && m_autoPage->isVisibleTo(this))
+        m_autoPage->StoreCurrent();
+    showBackupControls(false);
+    if (m_autoPage)
+        m_autoPage->hide();
+    sbTools->setChecked(true);
+    m_toolsPage->show();
+    m_toolsPage->ShowPage(page);
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,312 @@
+#include "app/ToolsPageModel.h"
+
+#include "foundation/DateTimeUtils.h"
+#include "foundation/ExtSysUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/GetText.h"
+#include "foundation/LogNames.h"
+#include "foundation/MemIniFile.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/StringUtils.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/ToolTasks.h"
+
+#include <cmath>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString quoted(const QString &s) { return u'"' + s + u'"'; }
+
+// The date of an age selection: the stored one, else the day twelve months back.
+TDateTime ageDate(const QString &text, TDateTime today)
+{
+    TDateTime d = 0;
+    if (ReadTaskDate(text.trimmed(), d))
+        return std::trunc(d);
+    int y, m, day, h, mi, s, ms;
+    DecodeDateTime(today, y, m, day, h, mi, s, ms);
+    TDateTime back = 0;
+    // the 29th of February of a leap year goes back to the 28th
+    while (day > 28 && !TryEncodeDate(y - 1, m, day, back))
+        --day;
+    if (back == 0)
+        TryEncodeDate(y - 1, m, day, back);
+    return back;
+}
+
+QString countText(int unit, int count)
+{
+    switch (unit) {
+    case 0: return CountWithNoun(gtx("day"), gtx("days"), count);
+    case 1: return CountWithNoun(gtx("week"), gtx("weeks"), count);
+    case 2: return CountWithNoun(gtx("month"), gtx("months"), count);
+    default: return CountWithNoun(gtx("year"), gtx("years"), count);
+    }
+}
+
+QString olderThan(const QString &what) { return SafeFormat(gtx("older than %s"), what); }
+
+} // namespace
+
+TToolPageSpec ToolPageSpec(TToolKind kind)
+{
+    const QString all = QStringLiteral("|") + gtx("all") + QStringLiteral("|*.*");
+    switch (kind) {
+    case TToolKind::Restore:
+        return {TToolKind::Restore, QStringLiteral("rsj"), gtx("Restore files"), 3, gtx("Load restore task"),
+                SafeFormat(gtx("Restore tasks|*.%s"), QStringLiteral("rsj")) + all, QStringLiteral("Restore"), u'R',
+                QStringLiteral("Orv-Rest-"), gtx("Restore task"), gtx("Restore: "), QStringLiteral(" /r /h"), 1};
+    case TToolKind::Verify:
+        return {TToolKind::Verify, QStringLiteral("vfj"), gtx("Verify files"), 4, gtx("Load verify task"),
+                SafeFormat(gtx("Verify tasks|*.%s"), QStringLiteral("vfj")) + all, QStringLiteral("Verify"), u'V',
+                QStringLiteral("Orv-Ver-"), gtx("Verify task"), gtx("Verify: "), QStringLiteral(" /v /h"), 2};
+    case TToolKind::Cleanup:
+        break;
+    }
+    return {TToolKind::Cleanup, QStringLiteral("cuj"), gtx("Delete files"), 5, gtx("Load cleanup task"),
+            SafeFormat(gtx("Cleanup tasks|*.%s"), QStringLiteral("cuj")) + all, QStringLiteral("Cleanup"), u'C',
+            QStringLiteral("Orv-Clean-"), gtx("Cleanup task"), gtx("Cleanup: "), QStringLiteral(" /c /h"), 3};
+}
+
+QString RestoreModeText(int mode)
+{
+    switch (mode) {
+    case 1: return gtx("Restore from zip archives per directory:");
+    case 2: return gtx("Restore from single zip archive:");
+    default: return gtx("Restore separated files from:");
+    }
+}
+
+QString VerifyModeText(int mode)
+{
+    switch (mode) {
+    case 1: return gtx("Verify zip archives per directory:");
+    case 2: return gtx("Verify single zip archive:");
+    default: return gtx("Verify separated files from:");
+    }
+}
+
+TToolSummary EmptyToolSummary(TToolKind kind)
+{
+    TToolSummary s;
+    if (kind == TToolKind::Restore)
+        s.ModeText = RestoreModeText(0);
+    else if (kind == TToolKind::Verify)
+        s.ModeText = VerifyModeText(0);
+    return s;
+}
+
+QString ToolFilterText(const TMemIniFile &ini, const QString &section)
+{
+    const int mode = ini.ReadInteger(section, QStringLiteral("FilterMode"), 0);
+    if (mode <= 0)
+        return QString();
+    QString s = (mode == 1 ? gtx("matching to ") : gtx("not matching to "))
+        + quoted(ini.ReadString(section, QStringLiteral("Filter"), QStringLiteral("*")));
+    if (ini.ReadBool(section, QStringLiteral("Regular"), false))
+        s += QStringLiteral(" (RE)");
+    return s;
+}
+
+QString ToolAgeText(TToolKind kind, int mode, int count, const QString &dateText, TDateTime today)
+{
+    const auto date = [&] { return DateToStr(ageDate(dateText, today)); };
+    if (kind == TToolKind::Cleanup) {
+        switch (mode) {
+        case 1: case 2: case 3: case 4: return olderThan(countText(mode - 1, count));
+        case 5: return olderThan(date());
+        case 6: return SafeFormat(gtx("since %s"), date());
+        default: return QString();
+        }
+    }
+    QString text;
+    switch (mode) {
+    case 1: text = olderThan(date()); break;
+    case 2: text = SafeFormat(gtx("since %s"), date()); break;
+    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: {
+        const QString c = countText((mode - 3) / 2, count);
+        text = mode % 2 == 1 ? olderThan(c) : SafeFormat(gtx("not older than %s"), c);
+        break;
+    }
+    case 11:
+        if (kind == TToolKind::Restore)
+            text = SafeFormat(gtx("from %s"), date());
+        break;
+    default: break;
+    }
+    return text.isEmpty() ? gtx("All files") : gtx("All files") + u' ' + text;
+}
+
+TToolSummary ReadToolSummary(TToolKind kind, const QString &file)
+{
+    TToolSummary s = EmptyToolSummary(kind);
+    const TToolPageSpec spec = ToolPageSpec(kind);
+    const QString &sec = spec.Section;
+    const TMemIniFile ini(file);
+    s.Found = true;
+    s.Task = DelExt(ExtractFileName(file));
+    s.TaskHint = file;
+    const bool ftp = ini.ReadBool(sec, QStringLiteral("FtpBackup"), false);
+    const QString age = ToolAgeText(kind, ini.ReadInteger(sec, QStringLiteral("Mode"), 2),
+                                    ini.ReadInteger(sec, QStringLiteral("TimeCount"), 0),
+                                    ini.ReadString(sec, QStringLiteral("Date"), QString()), Today());
+    const QString filter = ToolFilterText(ini, sec);
+    if (kind == TToolKind::Cleanup) {
+        s.From = ftp ? ReadFtpUrl(ini) : ini.ReadString(sec, QStringLiteral("Directory"), QString());
+        const int subject = ini.ReadInteger(sec, QStringLiteral("Subject"), 0);
+        const bool filtered = ini.ReadInteger(sec, QStringLiteral("FilterMode"), 0) != 0;
+        if (subject == 1)
+            s.Info = filtered ? gtx("Only root directories ") + filter : gtx("All root directories");
+        else if (subject == 2)
+            s.Info = filtered ? gtx("Only security backups ") + filter : gtx("Security backups");
+        else
+            s.Info = filtered ? gtx("Only files ") + filter : gtx("All files");
+        s.Info += CrLf;
+        if (!age.isEmpty())
+            s.Info += age + CrLf;
+        const int types = ini.ReadInteger(sec, QStringLiteral("Types"), 0);
+        if (types != 0)
+            s.Info += (types == 1 ? gtx("only these file types") : gtx("all except these file types"))
+                + QStringLiteral(": ") + quoted(ini.ReadString(sec, QStringLiteral("TypeList"), QString())) + CrLf;
+        const int sync = ini.ReadInteger(sec, QStringLiteral("Sync"), 0);
+        if (sync == 1)
+            s.Info += gtx("Synchronize with source directory");
+        else if (sync == 2)
+            s.Info += gtx("Synchronize with specified directory");
+    } else {
+        s.From = ftp ? ReadFtpUrl(ini) : ini.ReadString(sec, QStringLiteral("Source"), QString());
+        const bool zip = s.From.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
+        if (kind == TToolKind::Restore) {
+            s.To = ini.ReadBool(sec, QStringLiteral("Origin"), false)
+                ? gtx("Orginal source")
+                : ini.ReadString(sec, QStringLiteral("DestDir"), QString());
+            s.ModeText = RestoreModeText(zip ? ini.ReadInteger(sec, QStringLiteral("RestoreMode"), 0) : 0);
+            s.Info = age + CrLf;
+            if (!filter.isEmpty())
+                s.Info += filter + CrLf;
+            const int over = ini.ReadInteger(sec, QStringLiteral("Overwrite"), 2);
+            s.Info += over == 0 ? gtx("overwrite all files")
+                : over == 1     ? gtx("overwrite older files")
+                                : gtx("overwrite no files");
+        } else {
+            s.To = ini.ReadString(sec, QStringLiteral("DestDir"), QString());
+            s.ModeText = VerifyModeText(zip ? ini.ReadInteger(sec, QStringLiteral("VerifyMode"), 0) : 0);
+            s.Info = age + CrLf + filter;
+        }
+    }
+    s.LogHint = gtx("Show log file") + QStringLiteral(":") + CrLf + LogNameOfTaskFile(file, sec);
+    return s;
+}
+
+// ---- the list of recent task files ------------------------------------------------------------
+
+TTaskList ToolListFromEntries(const QStringList &entries)
+{
+    TTaskList list;
+    for (const QString &e : entries) {
+        if (e.isEmpty())
+            continue;
+        bool listed = false;
+        for (const TTaskListEntry &l : list)
+            listed = listed || l.Name.compare(e, Qt::CaseInsensitive) == 0;
+        if (!listed)
+            list.append({e, false});
+        if (list.size() == MaxToolHistory)
+            break;
+    }
+    return list;
+}
+
+QStringList ToolListEntries(const TTaskList &list)
+{
+    QStringList out;
+    for (const TTaskListEntry &e : list)
+        if (!e.Marked)
+            out << e.Name;
+    return out;
+}
+
+QString ToolEntryOf(const QString &file) { return TaskRelativeName(file); }
+
+QString ToolEntryPath(const QString &entry, const QString &ext) { return ExpandTaskFilePath(entry, ext); }
+
+int ToolEntryRow(const QStringList &entries, const QString &current, const QString &ext)
+{
+    if (current.isEmpty())
+        return -1;
+    const QString rel = ToolEntryOf(current);
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].compare(rel, Qt::CaseInsensitive) == 0
+            || ToolEntryPath(entries[i], ext).compare(current, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void ToolEntryToTop(QStringList &entries, const QString &file)
+{
+    const QString rel = ToolEntryOf(file);
+    for (qsizetype i = entries.size() - 1; i >= 0; --i)
+        if (entries[i].compare(rel, Qt::CaseInsensitive) == 0)
+            entries.removeAt(i);
+    entries.prepend(rel);
+}
+
+int ToolEntriesInsert(QStringList &entries, int focused, const QStringList &files)
+{
+    if (files.isEmpty())
+        return focused;
+    const auto rowOf = [&entries](const QString &rel) {
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries[i].compare(rel, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    if (files.size() == 1) {
+        const QString rel = ToolEntryOf(files.first());
+        const int listed = rowOf(rel);
+        if (listed >= 0)
+            return listed;
+        const int at = focused < 0 || focused > entries.size() ? 0 : focused;
+        entries.insert(at, rel);
+        return at;
+    }
+    for (qsizetype i = files.size() - 1; i >= 0; --i)
+        ToolEntryToTop(entries, files[i]);
+    return 0;
+}
+
+// ---- desktop shortcuts ------------------------------------------------------------------------
+
+TToolShortcut ToolShortcutFor(TToolKind kind, const QString &taskFile, const QString &desktopFolder,
+                              const QString &programFile, const QString &taskFolder)
+{
+    const TToolPageSpec spec = ToolPageSpec(kind);
+    TToolShortcut s;
+    s.TaskName = DelExt(ExtractFileName(taskFile));
+    s.Name = spec.LinkPrefix + s.TaskName;
+    s.LinkFile = AddPathDelimiter(desktopFolder) + s.Name + QStringLiteral(".lnk");
+    s.Data.Target = programFile;
+    s.Data.Arguments = quoted(taskFile) + spec.LinkArgs;
+    s.Data.Description = spec.LinkDescPrefix + s.TaskName;
+    s.Data.WorkingDir = taskFolder;
+    s.Data.IconFile = ExtractFilePath(programFile) + QStringLiteral("OrvIcons.dll");
+    s.Data.IconIndex = 2;
+    s.Data.RunAsAdmin = false;
+    return s;
+}
+
+bool ToolShortcutExists(const QString &linkFile)
+{
+    win::ShellLinkData data;
+    return win::loadShellLink(linkFile, &data) != 2;
+}
+
+QString ToolShortcutQuestion(TToolKind kind, const TToolShortcut &link, bool exists)
+{
+    const QString q = exists ? SafeFormat(gtx("Replace existing desktop shortcut \"%s\"?"), link.Name)
+                             : SafeFormat(gtx("Create desktop shortcut for \"%s\"?"), link.TaskName);
+    return ToolPageSpec(kind).LinkTitle + CrLf + q;
+}
