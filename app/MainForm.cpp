@@ -461,6 +461,7 @@ void TBuMainForm::createControls()
             files = QStringList{m_info.File};
         NewScheduledTask(TaskFolder, files);
     });
+    connect(bbBuShortcut, &QPushButton::clicked, this, [this] { CreateTaskShortcut(m_info.File); });
     connect(paTaskLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
 
     // The status bar.
@@ -1039,8 +1040,8 @@ void TBuMainForm::updateButtons()
     if (QAction *a = findChild<QAction *>(QStringLiteral("pmiStartTasks")))
         a->setEnabled(shown && !m_runActive);
     bbBuEdit->setEnabled(shown && !m_runActive);
-    // windows of later versions: shortcuts, schedules, Task Scheduler
-    bbBuShortcut->setEnabled(false);
+    // windows of later versions: schedules, Task Scheduler
+    bbBuShortcut->setEnabled(shown && !m_info.File.isEmpty());
     bbBuAddSchedule->setEnabled(shown && !m_info.File.isEmpty());
     bbBuEditSchedule->setEnabled(shown && lbTimeSched->isEnabled() && lbTimeSched->currentRow() >= 0);
     bbBuScheduler->setEnabled(shown && !m_info.File.isEmpty());

@@ -110,6 +110,10 @@ public:
     // Shows the tools page on sub-page 0, 1, 2 (restore, verify, clean-up) or the active one (-1).
     void ShowToolsPage(int page = -1);
     TToolsPage *ToolsPage() const { return m_toolsPage; }
+    // The desktop shortcut dialog for a backup task, then the shortcut.
+    bool CreateTaskShortcut(const QString &taskFile);
+    // Where shortcuts go (tests redirect it; empty: the desktop).
+    QString ShortcutFolder;
 
     // Adds a schedule for a task file (asked unless silent); false when none was added.
     bool AddSchedule(const QPoint &pos, const QString &taskFile, bool silent);

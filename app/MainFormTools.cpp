@@ -1,6 +1,12 @@
 // The tools page of the main window: its links to the restore, verify and clean-up windows.
 #include "MainForm.h"
 #include "ToolsPage.h"
+#include "AutoBackupsPage.h"
+#include "DesktopIconDlg.h"
+
+#include "foundation/AutoTask.h"
+#include "foundation/WinShell.h"
+#include "platform/WinPath.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/OrvUtils.h"
@@ -10,6 +16,7 @@
 #include "tools/ui/VerifyDlg.h"
 #include "ui/Anchors.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QToolButton>
 
@@ -71,6 +78,10 @@ void TBuMainForm::createToolsPage()
     links.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
     links.CurrentBackupTask = [this] { return m_program->Config.CurrentTask; };
     m_toolsPage = new TToolsPage(this, m_program->Config, links);
+    for (int i = 0; i < 3; ++i)
+        m_toolsPage->Page(i)->DesktopFolder = [this] {
+            return ShortcutFolder.isEmpty() ? GetDesktopFolder() : ShortcutFolder;
+        };
     m_toolsPage->PageShown = [this] {
         if (laTitle && m_toolsPage)
             laTitle->setText(m_toolsPage->Title());
@@ -96,4 +107,21 @@ void TBuMainForm::ShowToolsPage(int page)
     m_toolsPage->ShowPage(page);
     raise();
     activateWindow();
+}
+
+bool TBuMainForm::CreateTaskShortcut(const QString &taskFile)
+{
+    if (taskFile.isEmpty())
+        return false;
+    // the automatic backups that have a task, by number
+    QList<TAutoBackupName> autos;
+    const auto &list = m_program->Config.AutoTasks;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] && !list[i]->TaskPath.isEmpty())
+            autos.append({int(i) + 1, list[i]->TaskName});
+    TShortcutTarget target;
+    target.DesktopFolder = ShortcutFolder.isEmpty() ? GetDesktopFolder() : ShortcutFolder;
+    target.ProgramFile = win::fromHostPath(QCoreApplication::applicationFilePath());
+    target.TaskFolder = TaskFolder;
+    return CreateBackupShortcut(taskFile, AutoBackupList(autos), target);
 }

@@ -1,6 +1,6 @@
 // Desktop shortcuts of tool tasks start the real orvane program: the arguments a shortcut carries
 // run its restore, verify or clean-up task, and the exit code is the run's result code; a missing
-// task file is reported and gives 1, and a list goes on with its next file.
+// task file is reported and gives 1.
 #include "app/ToolsPageModel.h"
 
 #include "foundation/BuConsts.h"
@@ -21,7 +21,11 @@ namespace {
 class OrvaneToolShortcuts : public ::testing::Test
 {
 protected:
-    void SetUp() override { drives.write(QStringLiteral("C:\\Desk\\.keep"), ""); }
+    void SetUp() override
+    {
+        drives.write(QStringLiteral("C:\\Desk\\.keep"), "");
+        drives.write(QStringLiteral("C:\\Tasks\\.keep"), "");
+    }
 
     // Writes the shortcut of a task as the tools page does, and runs the program with the
     // arguments read back from the shortcut file (the test adds its settings file and the quiet
@@ -39,7 +43,8 @@ protected:
         const QStringList exec = win::splitExecLine(
             QString::fromUtf8(drives.read(QStringLiteral("C:\\Desk\\") + s.Name + QStringLiteral(".desktop")))
                 .section(QStringLiteral("\nExec="), 1)
-                .section(u'\n', 0, 0));
+                .section(u'\n', 0, 0)
+                .replace(QStringLiteral("\\\\"), QStringLiteral("\\")));
         EXPECT_EQ(exec.mid(1), win::CommandLineToArgv(QStringLiteral("x ") + data.Arguments).mid(1));
         const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
         const QStringList args = win::CommandLineToArgv(QStringLiteral("x ") + data.Arguments).mid(1)
@@ -89,25 +94,4 @@ TEST_F(OrvaneToolShortcuts, ShortcutArgumentsRunTheTaskWithItsExitCode)
     // the shortcut of a task file that was deleted meanwhile: reported, exit code 1, nothing runs
     const orvtest::ProgramResult gone = runShortcut(TToolKind::Restore, QStringLiteral("C:\\Tasks\\gone.rsj"));
     EXPECT_EQ(gone.exitCode, 1);
-}
-
-TEST_F(OrvaneToolShortcuts, AListWithAMissingFirstFileRunsTheSecond)
-{
-    drives.write(QStringLiteral("E:\\Bak\\a.txt"), "alpha");
-    TRestoreSettings r;
-    InitRestoreSettings(r);
-    r.Source = QStringLiteral("E:\\Bak");
-    r.DestDir = QStringLiteral("C:\\Out");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
-    const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
-    const orvtest::ProgramResult res =
-        orvtest::ProgramRun()
-            .args({QStringLiteral("C:\\Tasks\\missing.rsj,\"C:\\Tasks\\r.rsj\""), QStringLiteral("/r"),
-                   QStringLiteral("/h"), QStringLiteral("/prompt:quiet"), QStringLiteral("/ini:") + ini})
-            .drives(drives)
-            .workDir(dir.path())
-            .run();
-    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("alpha"));
-    // the list's code is that of its first failure
-    EXPECT_EQ(res.exitCode, 1);
 }

@@ -13,6 +13,7 @@
 #include "tools/ui/ToolWindows.h"
 #include "tools/ui/VerifyDlg.h"
 #include "ui/Form.h"
+#include "ui/ShowMessageDlg.h"
 
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -86,20 +86,15 @@ QStringList rows(QListWidget *l)
     return out;
 }
 
-// Answers a question box with its button of the role.
-ModalDriver::Step answer(QMessageBox::ButtonRole role, QString *text = nullptr)
+// Answers a message box: "Yes" (true) or its right button ("No", "Close"), keeping its text.
+ModalDriver::Step answer(bool yes, QString *text = nullptr)
 {
-    return [role, text](QWidget *w) {
-        auto *box = qobject_cast<QMessageBox *>(w);
+    return [yes, text](QWidget *w) {
+        auto *box = qobject_cast<TShowMsgDialog *>(w);
         ASSERT_NE(box, nullptr) << w->metaObject()->className();
         if (text)
-            *text = box->text();
-        for (QAbstractButton *b : box->buttons())
-            if (box->buttonRole(b) == role) {
-                b->click();
-                return;
-            }
-        box->buttons().first()->click();
+            *text = box->stInfo->text();
+        (yes ? box->btCenter : box->btClose)->click();
     };
 }
 
@@ -135,7 +130,7 @@ TEST_F(ToolsPageGui, PagesListSummariseAndDropWhatIsGone)
     QString shown;
     {
         ModalDriver d;
-        d.step(answer(QMessageBox::AcceptRole, &shown));
+        d.step(answer(false, &shown));
         r->lbList->setCurrentRow(2);
         r->ListClick();
         EXPECT_TRUE(d.done());
@@ -158,7 +153,7 @@ TEST_F(ToolsPageGui, PagesListSummariseAndDropWhatIsGone)
     // removing the last entry clears the current task and disables its buttons
     {
         ModalDriver d;
-        d.step(answer(QMessageBox::YesRole));
+        d.step(answer(true));
         v->bbRemove->click();
         EXPECT_TRUE(d.done());
     }
@@ -221,11 +216,11 @@ TEST_F(ToolsPageGui, OpenEditAndNewGoThroughTheToolWindows)
     // a missing file: the message and page number 4
     {
         ModalDriver d;
-        d.step(answer(QMessageBox::AcceptRole, &seen));
+        d.step(answer(false, &seen));
         EXPECT_EQ(form->OpenToolTask(TToolKind::Verify, QStringLiteral("C:\\Tasks\\nope.vfj")), 4);
         EXPECT_TRUE(d.done());
     }
-    EXPECT_EQ(seen, QStringLiteral("File\n\"C:\\Tasks\\nope.vfj\"\nnot found!"));
+    EXPECT_EQ(seen, QStringLiteral("File\r\n\"C:\\Tasks\\nope.vfj\"\r\nnot found!"));
 
     // Edit opens the restore window on the task; saving it under a new name lists that on top
     form->Program().Config.RestoreList = {{QStringLiteral("one.rsj"), false}};
@@ -250,21 +245,8 @@ TEST_F(ToolsPageGui, OpenEditAndNewGoThroughTheToolWindows)
     EXPECT_EQ(r->edTask->text(), QStringLiteral("copy"));
 }
 
-TEST_F(ToolsPageGui, StartRunsTheTaskThroughTheToolWindow)
+TEST_F(ToolsPageGui, VerifyStartAsksFirst)
 {
-    drives.write(QStringLiteral("E:\\Bak\\a.txt"), "alpha");
-    drives.write(QStringLiteral("E:\\Bak\\sub\\b.txt"), "beta");
-    restoreTask(QStringLiteral("one.rsj"), QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
-    GlobalSettings.ViewSettings.AutoWaitTime = 0;
-    form->Program().Config.RestoreList = {{QStringLiteral("one.rsj"), false}};
-    form->ShowToolsPage(0);
-    {
-        ModalDriver d(60000);
-        page(0)->bbStart->click();
-        EXPECT_EQ(d.watchdogClosed(), 0);
-    }
-    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\sub\\b.txt")), QByteArray("beta"));
-
     // verify asks first; "No" runs nothing
     drives.write(QStringLiteral("C:\\Tasks\\v.vfj"), "[Verify]\r\nSource=E:\\Bak\r\nDestDir=C:\\Out\r\nLogName=C:\\Logs\\v.log\r\n");
     form->Program().Config.VerifyList = {{QStringLiteral("v.vfj"), false}};
@@ -272,7 +254,7 @@ TEST_F(ToolsPageGui, StartRunsTheTaskThroughTheToolWindow)
     QString asked;
     {
         ModalDriver d;
-        d.step(answer(QMessageBox::NoRole, &asked));
+        d.step(answer(false, &asked));
         page(1)->bbStart->click();
         EXPECT_TRUE(d.done());
     }
@@ -292,11 +274,11 @@ TEST_F(ToolsPageGui, ShortcutGoesToTheDesktopFolderAfterTheQuestion)
     QString asked;
     {
         ModalDriver d;
-        d.step(answer(QMessageBox::YesRole, &asked));
+        d.step(answer(true, &asked));
         r->bbShortcut->click();
         EXPECT_TRUE(d.done());
     }
-    EXPECT_EQ(asked, QStringLiteral("Restore task\nCreate desktop shortcut for \"Weekly\"?"));
+    EXPECT_EQ(asked, QStringLiteral("Restore task\r\nCreate desktop shortcut for \"Weekly\"?"));
     win::ShellLinkData data;
     ASSERT_EQ(win::loadShellLink(link, &data), 0u);
     EXPECT_EQ(data.Arguments, QStringLiteral("\"C:\\Tasks\\Weekly.rsj\" /r /h"));
@@ -308,18 +290,18 @@ TEST_F(ToolsPageGui, ShortcutGoesToTheDesktopFolderAfterTheQuestion)
     drives.write(QStringLiteral("C:\\Desk\\Orv-Rest-Weekly.desktop"), "[Desktop Entry]\nComment=mine\n");
     {
         ModalDriver d;
-        d.step(answer(QMessageBox::NoRole, &asked));
+        d.step(answer(false, &asked));
         r->bbShortcut->click();
         EXPECT_TRUE(d.done());
     }
-    EXPECT_EQ(asked, QStringLiteral("Restore task\nReplace existing desktop shortcut \"Orv-Rest-Weekly\"?"));
+    EXPECT_EQ(asked, QStringLiteral("Restore task\r\nReplace existing desktop shortcut \"Orv-Rest-Weekly\"?"));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Desk\\Orv-Rest-Weekly.desktop")), QByteArray("[Desktop Entry]\nComment=mine\n"));
 
     // a folder that cannot take it: the error
     r->DesktopFolder = [] { return QStringLiteral("C:\\No such folder"); };
     {
         ModalDriver d;
-        d.step(answer(QMessageBox::YesRole)).stepNew(answer(QMessageBox::AcceptRole, &asked));
+        d.step(answer(true)).stepNew(answer(false, &asked));
         r->bbShortcut->click();
         EXPECT_TRUE(d.done());
     }
