@@ -113,7 +113,7 @@ void TToolSubPage::createControls()
             ShowSummary(lbList->item(row)->text());
     });
 
-    bbOpen = button(this, QStringLiteral("bb") + n + QStringLiteral("Open"), gtx("&Open"), ToolPageSpec(m_kind).OpenTitle);
+    bbOpen = button(this, QStringLiteral("bb") + n + QStringLiteral("Open"), gtx("&Open"), ToolPageTraits(m_kind).OpenTitle);
     bbNew = button(this, QStringLiteral("bb") + n + QStringLiteral("New"), gtx("&New"));
     bbSort = button(this, QStringLiteral("bb") + n + QStringLiteral("Sort"), gtx("Sor&t"), gtx("Sort tasks alphabetically"));
     bbUp = button(this, QStringLiteral("bb") + n + QStringLiteral("Up"), gtx("Up"));
@@ -261,7 +261,7 @@ bool TToolSubPage::ShowPage()
     else
         m_list = ToolListFromEntries(ToolListEntries(m_list));
     const QStringList entries = ToolListEntries(m_list);
-    const QString ext = ToolPageSpec(m_kind).Ext;
+    const QString ext = ToolPageTraits(m_kind).Ext;
     int row = ToolEntryRow(entries, m_current, ext);
     if (row < 0 && !entries.isEmpty())
         row = 0;
@@ -276,7 +276,7 @@ bool TToolSubPage::ShowPage()
 
 bool TToolSubPage::ShowSummary(const QString &entry)
 {
-    const QString file = entry.isEmpty() ? QString() : ToolEntryPath(entry, ToolPageSpec(m_kind).Ext);
+    const QString file = entry.isEmpty() ? QString() : ToolEntryPath(entry, ToolPageTraits(m_kind).Ext);
     if (file.isEmpty() || !FileExists(file)) {
         m_current.clear();
         m_summary = EmptyToolSummary(m_kind);
@@ -332,7 +332,7 @@ int TToolSubPage::OpenTask(const QString &file)
     }
     const QString saved = m_links.EditTask ? m_links.EditTask(m_kind, file) : QString();
     taskSaved(saved);
-    return ToolPageSpec(m_kind).PageNumber;
+    return ToolPageTraits(m_kind).PageNumber;
 }
 
 void TToolSubPage::NewClick()
@@ -351,16 +351,16 @@ void TToolSubPage::EditClick()
 
 void TToolSubPage::OpenClick()
 {
-    const TToolPageSpec spec = ToolPageSpec(m_kind);
+    const TToolPageTraits traits = ToolPageTraits(m_kind);
     const QString folder = m_current.isEmpty() ? TaskFolder : ExtractFilePath(m_current);
-    const QStringList files = ChooseFiles(spec.OpenTitle, spec.OpenFilter, folder);
+    const QStringList files = ChooseFiles(traits.OpenTitle, traits.OpenFilter, folder);
     if (files.isEmpty())
         return;
     QStringList entries = Entries();
     const int focus = ToolEntriesInsert(entries, files.size() == 1 ? lbList->currentRow() : -1, files);
     loadList(entries, focus);
     // the first file ends on top and is the last one handled
-    m_current = ToolEntryPath(files.first(), spec.Ext);
+    m_current = ToolEntryPath(files.first(), traits.Ext);
     ShowPage();
 }
 
@@ -409,7 +409,7 @@ void TToolSubPage::RemoveClick()
     QStringList entries = Entries();
     entries.removeAt(row);
     const int next = row < entries.size() ? row : int(entries.size()) - 1;
-    m_current = next >= 0 ? ToolEntryPath(entries[next], ToolPageSpec(m_kind).Ext) : QString();
+    m_current = next >= 0 ? ToolEntryPath(entries[next], ToolPageTraits(m_kind).Ext) : QString();
     loadList(entries, next);
     m_list = ToolListFromEntries(entries);
     ShowPage();
@@ -470,7 +470,7 @@ void TToolSubPage::ListClick()
     const QString entry = focusedEntry();
     if (m_kind == TToolKind::Restore && !entry.isEmpty()) {
         // a task file that is gone leaves the list
-        const QString file = ToolEntryPath(entry, ToolPageSpec(m_kind).Ext);
+        const QString file = ToolEntryPath(entry, ToolPageTraits(m_kind).Ext);
         if (!FileExists(file)) {
             ErrorDialog(missingText(file));
             QStringList entries = Entries();
@@ -509,7 +509,7 @@ TToolsPage::TToolsPage(QWidget *parent, TMainConfig &config, TToolPageLinks link
         m_pages[i]->hide();
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(kinds[i].name));
-        b->setText(ToolPageSpec(kinds[i].kind).Title);
+        b->setText(ToolPageTraits(kinds[i].kind).Title);
         b->setCheckable(true);
         b->setAutoExclusive(true);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -524,7 +524,7 @@ TToolSubPage *TToolsPage::Page(TToolKind kind) const
     return m_pages[kind == TToolKind::Restore ? 0 : kind == TToolKind::Verify ? 1 : 2];
 }
 
-QString TToolsPage::Title() const { return ToolPageSpec(m_pages[m_active]->Kind()).Title; }
+QString TToolsPage::Title() const { return ToolPageTraits(m_pages[m_active]->Kind()).Title; }
 
 void TToolsPage::resizeEvent(QResizeEvent *event)
 {

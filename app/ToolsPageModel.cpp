@@ -51,7 +51,7 @@ QString olderThan(const QString &what) { return SafeFormat(gtx("older than %s"),
 
 } // namespace
 
-TToolPageSpec ToolPageSpec(TToolKind kind)
+TToolPageTraits ToolPageTraits(TToolKind kind)
 {
     const QString all = QStringLiteral("|") + gtx("all") + QStringLiteral("|*.*");
     switch (kind) {
@@ -143,8 +143,8 @@ QString ToolAgeText(TToolKind kind, int mode, int count, const QString &dateText
 TToolSummary ReadToolSummary(TToolKind kind, const QString &file)
 {
     TToolSummary s = EmptyToolSummary(kind);
-    const TToolPageSpec spec = ToolPageSpec(kind);
-    const QString &sec = spec.Section;
+    const TToolPageTraits traits = ToolPageTraits(kind);
+    const QString &sec = traits.Section;
     const TMemIniFile ini(file);
     s.Found = true;
     s.Task = DelExt(ExtractFileName(file));
@@ -283,14 +283,14 @@ int ToolEntriesInsert(QStringList &entries, int focused, const QStringList &file
 TToolShortcut ToolShortcutFor(TToolKind kind, const QString &taskFile, const QString &desktopFolder,
                               const QString &programFile, const QString &taskFolder)
 {
-    const TToolPageSpec spec = ToolPageSpec(kind);
+    const TToolPageTraits traits = ToolPageTraits(kind);
     TToolShortcut s;
     s.TaskName = DelExt(ExtractFileName(taskFile));
-    s.Name = spec.LinkPrefix + s.TaskName;
+    s.Name = traits.LinkPrefix + s.TaskName;
     s.LinkFile = AddPathDelimiter(desktopFolder) + s.Name + QStringLiteral(".lnk");
     s.Data.Target = programFile;
-    s.Data.Arguments = quoted(taskFile) + spec.LinkArgs;
-    s.Data.Description = spec.LinkDescPrefix + s.TaskName;
+    s.Data.Arguments = quoted(taskFile) + traits.LinkArgs;
+    s.Data.Description = traits.LinkDescPrefix + s.TaskName;
     s.Data.WorkingDir = taskFolder;
     s.Data.IconFile = ExtractFilePath(programFile) + QStringLiteral("OrvIcons.dll");
     s.Data.IconIndex = 2;
@@ -308,5 +308,5 @@ QString ToolShortcutQuestion(TToolKind kind, const TToolShortcut &link, bool exi
 {
     const QString q = exists ? SafeFormat(gtx("Replace existing desktop shortcut \"%s\"?"), link.Name)
                              : SafeFormat(gtx("Create desktop shortcut for \"%s\"?"), link.TaskName);
-    return ToolPageSpec(kind).LinkTitle + CrLf + q;
+    return ToolPageTraits(kind).LinkTitle + CrLf + q;
 }

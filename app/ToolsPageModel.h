@@ -12,7 +12,7 @@
 class TMemIniFile;
 
 // What differs between the three sub-pages.
-struct TToolPageSpec
+struct TToolPageTraits
 {
     TToolKind Kind;
     QString Ext;           // "rsj", "vfj", "cuj"
@@ -29,7 +29,7 @@ struct TToolPageSpec
     int PageNumber;        // 1, 2, 3
 };
 // (built on each call: the texts follow the language in force)
-TToolPageSpec ToolPageSpec(TToolKind kind);
+TToolPageTraits ToolPageTraits(TToolKind kind);
 
 // The summary of one task file, as the page shows it.
 struct TToolSummary
