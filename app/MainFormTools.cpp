@@ -3,6 +3,8 @@
 #include "ToolsPage.h"
 #include "AutoBackupsPage.h"
 #include "DesktopIconDlg.h"
+#include "TaskSchedCmds.h"
+#include "TaskSchedDlg.h"
 
 #include "foundation/AutoTask.h"
 #include "foundation/WinShell.h"
@@ -10,6 +12,8 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/WinTask.h"
+#include "ui/ShowMessageDlg.h"
 #include "tools/ui/CleanupDlg.h"
 #include "tools/ui/RestoreDlg.h"
 #include "tools/ui/ToolWindows.h"
@@ -70,10 +74,20 @@ void TBuMainForm::createToolsPage()
     };
     links.PerformAction = [this](TBuResult action) { m_program->PerformAction(action); };
     links.ScheduleTask = [](TToolKind kind, const QString &taskFile) {
-        // the scheduled-task wizard, when the program has one
-        const auto &schedule = ToolWindowHooks().ScheduleTask;
-        if (schedule)
-            schedule(kind == TToolKind::Restore ? u'R' : kind == TToolKind::Verify ? u'V' : u'C', taskFile);
+        // the scheduled-task wizard for a new task of the tool's kind
+        quint32 status = 0;
+        TWinTaskScheduler *scheduler = ProgramTaskScheduler(&status);
+        if (!scheduler) {
+            QString text;
+            GetTaskSchedulerErrorText(status, text);
+            ErrorDialog(text);
+            return;
+        }
+        TTaskScheduleDialog *wizard = TaskScheduleDialog();
+        wizard->InitTaskScheduler(scheduler);
+        int taskNr = 0, trgNr = 0;
+        wizard->Execute(-1, kind == TToolKind::Restore ? paRestore : kind == TToolKind::Verify ? paVerify : paCleanup,
+                        TaskFolder, taskFile, QString(), taskNr, trgNr, false);
     };
     links.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
     links.CurrentBackupTask = [this] { return m_program->Config.CurrentTask; };
