@@ -4,6 +4,7 @@
 #include "tasks/ui/WizardDlg.h"
 
 #include "foundation/BuConsts.h"
+#include "foundation/GetText.h"
 #include "ui/StyleUtils.h"
 
 #include "support/TempDrives.h"
@@ -13,24 +14,29 @@
 #include <QAbstractButton>
 
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 using orvtest::ModalDriver;
 
 namespace {
 
-class WizardShots : public ::testing::TestWithParam<const char *>
+class WizardShots : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
 {
 protected:
     void SetUp() override
     {
+        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
+        UseLanguage(QLatin1String(std::get<1>(GetParam())));
         SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(QLatin1String(GetParam()) == QLatin1String("dark"));
+        ApplyDarkStyle(QLatin1String(std::get<0>(GetParam())) == QLatin1String("dark"));
         drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
         ApplyDarkStyle(false);
+        UseLanguage(QString());
+        SetCatalogueFolder(QString());
     }
     orvtest::TempDrives drives{{"C", "D"}};
 };
@@ -45,7 +51,7 @@ TEST_P(WizardShots, EveryPage)
         return QStringList{QStringLiteral("C:\\data"), QStringLiteral("C:\\Users\\Documents\\Projects")};
     };
     dlg.FreeAutoTask = [] { return 0; };
-    const QString style = QLatin1String(GetParam());
+    const QString style = QLatin1String(std::get<0>(GetParam())) + QLatin1Char('-') + QLatin1String(std::get<1>(GetParam()));
     ModalDriver d;
     d.step([&](QWidget *w) {
         auto shot = [&](const char *name) { orvtest::shoot(w, QStringLiteral("wizard-%1-%2").arg(QLatin1String(name), style)); };
@@ -70,4 +76,8 @@ TEST_P(WizardShots, EveryPage)
     EXPECT_TRUE(d.done());
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, WizardShots, ::testing::Values("light", "dark"));
+INSTANTIATE_TEST_SUITE_P(StylesAndLanguages, WizardShots,
+                         ::testing::Combine(::testing::Values("light", "dark"), ::testing::Values("en", "de")),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         });
