@@ -86,20 +86,25 @@ QStringList clipped(QWidget *root)
     return out;
 }
 
-class ToolsPageShots : public ::testing::TestWithParam<QString>
+class ToolsPageShots : public ::testing::TestWithParam<std::tuple<QString, QString>>
 {
 protected:
     void SetUp() override
     {
+        const auto [style, lang] = GetParam();
+        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
+        UseLanguage(lang);
         SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(GetParam() == QLatin1String("dark"));
-        tag = QStringLiteral("%1-en-%2").arg(GetParam(), scaleTag());
+        ApplyDarkStyle(style == QLatin1String("dark"));
+        tag = QStringLiteral("%1-%2-%3").arg(style, lang, scaleTag());
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
         form.reset();
         ApplyDarkStyle(false);
+        UseLanguage(QString());
+        SetCatalogueFolder(QString());
         TaskFolder.clear();
     }
 
@@ -156,5 +161,9 @@ TEST_P(ToolsPageShots, ThreeSubPagesAndTheShortcutDialog)
     EXPECT_TRUE(d.done());
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, ToolsPageShots, ::testing::Values(QStringLiteral("light"), QStringLiteral("dark")),
-                         [](const auto &info) { return info.param.toStdString(); });
+INSTANTIATE_TEST_SUITE_P(StylesAndLanguages, ToolsPageShots,
+                         ::testing::Combine(::testing::Values(QStringLiteral("light"), QStringLiteral("dark")),
+                                            ::testing::Values(QStringLiteral("en"), QStringLiteral("de"))),
+                         [](const auto &info) {
+                             return (std::get<0>(info.param) + QLatin1Char('_') + std::get<1>(info.param)).toStdString();
+                         });
