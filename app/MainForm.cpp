@@ -40,6 +40,8 @@
 #include "ui/SelectDlg.h"
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
+#include "app/UpdateDlg.h"
+#include "ui/StatusWindow.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
 
@@ -637,7 +639,8 @@ void TBuMainForm::createMenus()
     });
     connect(item(help, QStringLiteral("pmiRefs"), rsReferences()), &QAction::triggered, this,
             [] { InfoDialog(rsAcknowledgements()); });
-    item(help, QStringLiteral("pmiCheckUpdate"), gtx("Check for update ..."), false);
+    connect(item(help, QStringLiteral("pmiCheckUpdate"), gtx("Check for update ...")), &QAction::triggered, this,
+            [this] { UpdateFlow()->CheckForUpdate(); });
     help->addSeparator();
     connect(item(help, QStringLiteral("pmiHomepage"), gtx("Homepage")), &QAction::triggered, this,
             [this] { openWebPage(HomePage); });
@@ -752,7 +755,8 @@ void TBuMainForm::createTray()
         m_iconColourItems << a;
     }
         addCompanionItems(m->addMenu(gtx("Utilities")), true);
-    item(m, QStringLiteral("pmiTrayUpdate"), gtx("Check for update ..."), false);
+    connect(item(m, QStringLiteral("pmiTrayUpdate"), gtx("Check for update ...")), &QAction::triggered, this,
+            [this] { UpdateFlow()->CheckForUpdate(); });
     connect(item(m, QStringLiteral("pmiReset"), gtx("Reset program")), &QAction::triggered, this, [this] {
         resetWindows(3);
         ShowMainWindow(TMainPage::Backup);
@@ -1677,6 +1681,30 @@ void TBuMainForm::BringToFront()
 }
 
 void TBuMainForm::ErrorBox(const QString &text) { ErrorDialog(text); }
+
+TUpdateFlow *TBuMainForm::UpdateFlow()
+{
+    if (!m_updateFlow) {
+        TUpdateFlow::THost h;
+        h.CfgFile = CfgFileName;
+        h.ProgramVersion = ProgVersionInfo.Version;
+        h.DocsDir = UserDocsDir;
+        h.AutoStart = Control().StartTask;
+        h.Portable = Control().IsPortable;
+        h.ProgramIdle = [this] { return !m_runActive && !(StatusWindow && StatusWindow->isVisible()); };
+        h.OpenWebPage = [this](const QString &) { openWebPage(DownloadPage); };
+        h.Ssl.Root = ProgPath + QStringLiteral("orvaneroot.pem");
+        h.Ssl.Cert = ProgPath + QStringLiteral("orvane.crt");
+        h.Ssl.Key = ProgPath + QStringLiteral("orvane.key");
+        m_updateFlow = new TUpdateFlow(this, h);
+    }
+    return m_updateFlow;
+}
+
+void TBuMainForm::AutoCheckForUpdate()
+{
+    UpdateFlow()->AutoCheckForUpdate(Control().UpdateCheck);
+}
 
 // ---- keys and closing ---------------------------------------------------------------------------
 

@@ -30,6 +30,7 @@ class TButton;
 class TLanguageList;
 class TAutoBackupsPage;
 class TToolsPage;
+class TUpdateFlow;
 
 class TBuMainForm : public TForm, public TProgramWindows
 {
@@ -52,7 +53,9 @@ public:
     void BringToFront() override;
     bool TaskWindowOpen() const override { return false; }
     void ErrorBox(const QString &text) override;
-    void AutoCheckForUpdate() override {}
+    void AutoCheckForUpdate() override;
+    // The update check of this window (made on first use).
+    TUpdateFlow *UpdateFlow();
 
     // ---- the backup page -------------------------------------------------------------------------
     // Fills the list from the configuration and selects the current task.
@@ -192,6 +195,7 @@ private:
     std::unique_ptr<TProgram> m_program;
     TTaskInfo m_info;
     bool m_runActive = false;
+    TUpdateFlow *m_updateFlow = nullptr;
     bool m_listLoaded = false;
     bool m_closing = false;
     QString m_progressInfo;
