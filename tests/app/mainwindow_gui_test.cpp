@@ -149,10 +149,13 @@ TEST_F(MainWindow, ShowsTheTasksOfTheConfigurationWithCommentsAndTheCurrentTask)
     EXPECT_TRUE(form->laTaskName->text().isEmpty());
     EXPECT_FALSE(form->bbBuStart->isEnabled());
     // windows of later versions: present, disabled
-    for (const char *name : {"pmiTaskScheduler", "pmiCheckUpdate"}) {
+    for (const char *name : {"pmiTaskScheduler"}) {
         ASSERT_NE(action(QLatin1String(name)), nullptr) << name;
         EXPECT_FALSE(action(QLatin1String(name))->isEnabled()) << name;
     }
+    // the update check, in the main menu and the icon's menu
+    EXPECT_TRUE(action(QStringLiteral("pmiCheckUpdate"))->isEnabled());
+    EXPECT_TRUE(action(QStringLiteral("pmiTrayUpdate"))->isEnabled());
     // the automatic backups page is there
     EXPECT_TRUE(action(QStringLiteral("pmiAutoBackups"))->isEnabled());
     EXPECT_TRUE(form->sbAuto->isEnabled());
