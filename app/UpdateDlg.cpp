@@ -211,6 +211,8 @@ TUpdateFlow::TUpdateFlow(QWidget *owner, THost host)
     : QObject(owner), m_owner(owner), m_host(std::move(host))
 {
     Settings.Url = DefaultUpdateUrl();
+    // no stored last check reads as yesterday: a first start does not reach for the server
+    Settings.LastUpdateCheck = today() - 1;
     TOrvStartSettings &ss = GlobalSettings.StartSettings;
     LoadUpdateSettings(m_host.CfgFile, today(), Settings, ss);
 }

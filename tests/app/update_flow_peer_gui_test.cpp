@@ -173,4 +173,22 @@ TEST_F(UpdateFlow, WeeklyCheckNoIsRemembered)
     EXPECT_FALSE(again.IsUpdating());
 }
 
+TEST_F(UpdateFlow, FirstWeeklyCheckOnlyChoosesADay)
+{
+    put("orv-setup-63.ver", "6.3.40");
+    GlobalSettings.StartSettings.CheckUpdates = true;
+    for (const QString &file : {QStringLiteral("C:\\new.cfg"), QString()}) {
+        host.CfgFile = file;
+        TUpdateFlow flow(nullptr, host);
+        flow.AutoCheckForUpdate(true);
+        EXPECT_FALSE(flow.IsUpdating());   // nothing stored: the last check was yesterday
+        EXPECT_GE(flow.Settings.UpdateDay, 1);
+        EXPECT_LE(flow.Settings.UpdateDay, 7);
+        if (!file.isEmpty()) {
+            TUnicodeIniFile ini(file, TUnicodeIniFile::omRead);
+            EXPECT_EQ(ini.ReadInteger(QStringLiteral("Updates"), QStringLiteral("WeekDay"), 0), flow.Settings.UpdateDay);
+        }
+    }
+}
+
 } // namespace
