@@ -13,9 +13,11 @@
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 ORV_GUI_SCREENS("one-screen-1080");
@@ -48,17 +50,29 @@ protected:
     }
     void TearDown() override { orvtest::closeLeftoverWindows(); }
     void put(const char *name, const QByteArray &data) { root.write(QStringLiteral("orvane/download/") + QLatin1String(name), data); }
-    // A step that reads the text of a message box and closes it.
-    static orvtest::ModalDriver::Step readBox(QString &text)
-    {
-        return [&text](QWidget *w) {
-            auto *l = w->findChild<QLabel *>(QStringLiteral("stInfo"));
-            ASSERT_NE(l, nullptr) << w->objectName().toStdString();
-            text = l->text();
-            QTest::keyClick(w, Qt::Key_Return);
-        };
-    }
-
+    // Reads the text of the next message box and closes it. A timer looks for it, so that the
+    // download window, which is active while it runs, is never taken for the box.
+    struct BoxReader {
+        explicit BoxReader(QString &text)
+        {
+            timer.setInterval(20);
+            QObject::connect(&timer, &QTimer::timeout, [this, &text] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    auto *form = qobject_cast<TForm *>(w);
+                    auto *l = w->findChild<QLabel *>(QStringLiteral("stInfo"));
+                    if (!form || !l || !w->isVisible() || w->objectName() != QLatin1String("ShowMsgDialog"))
+                        continue;
+                    text = l->text();
+                    timer.stop();
+                    form->SetModalResult(mrOk);
+                    return;
+                }
+            });
+            timer.start();
+        }
+        bool done() const { return !timer.isActive(); }
+        QTimer timer;
+    };
     orvtest::TempDir certs, root;
     orvtest::TlsFiles tls;
     orvtest::HttpsPeer peer;
@@ -81,11 +95,12 @@ TEST_F(UpdateFlow, OfferDownloadAndSavedNote)
          ASSERT_NE(dlg, nullptr);
          EXPECT_FALSE(dlg->btnNo->isVisible());   // no "No" for a check on request
          dlg->btnOk->click();
-     })
-        .stepNew(readBox(note));
+     });
+    BoxReader box(note);
     flow.CheckForUpdate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.IsUpdating(); }, 30000));
     EXPECT_TRUE(d.done());
+    EXPECT_TRUE(box.done());
     EXPECT_EQ(proposed, QStringLiteral("C:\\Docs\\orvane\\Setup\\orv-setup-6340.exe"));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Setup\\orv-setup-6340.exe")), Installer);
     EXPECT_TRUE(note.startsWith(QStringLiteral("Download was successful!"))) << note.toStdString();
@@ -115,11 +130,10 @@ TEST_F(UpdateFlow, BoxesOfTheCheckOnRequest)
             peer.Stop();
         TUpdateFlow flow(nullptr, host);
         QString text;
-        orvtest::ModalDriver d(60000);
-        d.step(readBox(text));
+        BoxReader box(text);
         flow.CheckForUpdate();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.IsUpdating(); }, 30000));
-        EXPECT_TRUE(d.done());
+        EXPECT_TRUE(box.done());
         EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.boxStart))) << text.toStdString();
     }
 }
@@ -132,10 +146,12 @@ TEST_F(UpdateFlow, DigestThatDiffersIsReported)
     TUpdateFlow flow(nullptr, host);
     QString text;
     orvtest::ModalDriver d(60000);
-    d.step([](QWidget *w) { qobject_cast<TUpdateDialog *>(w)->btnOk->click(); }).stepNew(readBox(text));
+    d.step([](QWidget *w) { qobject_cast<TUpdateDialog *>(w)->btnOk->click(); });
+    BoxReader box(text);
     flow.CheckForUpdate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flow.IsUpdating(); }, 30000));
     EXPECT_TRUE(d.done());
+    EXPECT_TRUE(box.done());
     EXPECT_EQ(text, QStringLiteral("Error on downloading update (SHA256 verification failed!)\nfrom \"%1orvane/download/orv-setup-6340.exe\"\n"
                                    "to \"C:\\Setup\\orv-setup-6340.exe\"")
                         .arg(peer.BaseUrl()))

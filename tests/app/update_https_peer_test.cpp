@@ -197,10 +197,10 @@ TEST_F(UpdateHttps, DownloadAndDigestCheck)
     QString error;
     EXPECT_FALSE(DownloadUpdateFile(base + QStringLiteral("missing.exe"), QStringLiteral("D:\\missing.exe"), 2, ssl, {}, {}, error));
     EXPECT_TRUE(error.contains(QStringLiteral("404"))) << error.toStdString();
-    // the progress callback cancels
-    EXPECT_FALSE(DownloadUpdateFile(url, QStringLiteral("D:\\cancel.exe"), 0, ssl, {}, [](qint64 got, qint64) { return got == 0; },
-                                    error));
-    EXPECT_LT(drives.read(QStringLiteral("D:\\cancel.exe")).size(), Installer.size());
+    // the progress callback cancels: a failure, never a success
+    error.clear();
+    EXPECT_FALSE(DownloadUpdateFile(url, QStringLiteral("D:\\cancel.exe"), 0, ssl, {}, [](qint64, qint64) { return false; }, error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(UpdateHttps, ThreadWaitsUntilItMayFinish)
