@@ -272,8 +272,9 @@ QString HashFailedText(int hashMode)
 
 QString DownloadErrorText(const QString &error, const QString &url, const QString &fileName)
 {
-    return gtx("Error on downloading update (%s)").replace(QStringLiteral("%s"), error) + QLatin1Char('\n') + gtx("from")
-        + QStringLiteral(" \"") + url + QStringLiteral("\"\n") + gtx("to") + QStringLiteral(" \"") + fileName + QLatin1Char('"');
+    return gtx("Error on downloading update (%s)").replace(QStringLiteral("%s"), error) + QLatin1Char('\n')
+        + gtx("from \"%s\"").replace(QStringLiteral("%s"), url) + QLatin1Char('\n')
+        + gtx("to \"%s\"").replace(QStringLiteral("%s"), fileName);
 }
 
 QString DownloadTitle(const QString &version)

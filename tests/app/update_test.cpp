@@ -4,10 +4,12 @@
 #include "app/UpdateRules.h"
 
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/GetText.h"
 #include "support/TempDrives.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
+#include "OrvTestPaths.h"
 
 namespace {
 
@@ -142,6 +144,13 @@ TEST(UpdateRules, Messages)
                                 QStringLiteral("C:\\D\\x.exe")),
               QStringLiteral("Error on downloading update (SHA256 verification failed!)\nfrom \"https://h/x.exe\"\nto \"C:\\D\\x.exe\""));
     EXPECT_EQ(DownloadTitle(QStringLiteral("6.3.40")), QStringLiteral("Download Orvane Version 6.3.40"));
+    // in German the box says where from and where to, not a range of dates
+    SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
+    UseLanguage(QStringLiteral("de"));
+    const QString de = DownloadErrorText(QStringLiteral("x"), QStringLiteral("https://h/x.exe"), QStringLiteral("C:\\x.exe"));
+    UseLanguage(QString());
+    SetCatalogueFolder(QString());
+    EXPECT_EQ(de, QStringLiteral("Fehler beim Herunterladen des Updates (x)\nvon \"https://h/x.exe\"\nnach \"C:\\x.exe\""));
     EXPECT_TRUE(DownloadDoneText(QStringLiteral("C:\\D\\x.exe")).startsWith(QStringLiteral("Download was successful!\n")));
     EXPECT_TRUE(DownloadDoneText(QStringLiteral("C:\\D\\x.exe")).contains(QStringLiteral("\"C:\\D\\x.exe\"")));
 }
