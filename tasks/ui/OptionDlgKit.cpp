@@ -1,5 +1,6 @@
 #include "OptionDlgKit.h"
 
+
 #include "ui/KitConsts.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -7,54 +8,13 @@ namespace optdlg {
 
 QLabel *Label(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
 {
-    auto *l = new QLabel(caption, parent);
-    l->setObjectName(QLatin1String(name));
-    SetBounds(l, x, y, w, h);
-    return l;
+    return named::Label(parent, name, caption, x, y, w, h);
 }
 
-QCheckBox *Check(QWidget *parent, const char *name, const QString &caption, int x, int y, int w)
-{
-    auto *c = new QCheckBox(caption, parent);
-    c->setObjectName(QLatin1String(name));
-    SetBounds(c, x, y, w, 20);
-    return c;
-}
 
-QRadioButton *Radio(QWidget *parent, const char *name, const QString &caption, int x, int y, int w)
-{
-    auto *r = new QRadioButton(caption, parent);
-    r->setObjectName(QLatin1String(name));
-    SetBounds(r, x, y, w, 20);
-    return r;
-}
 
-QGroupBox *Group(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
-{
-    auto *g = new QGroupBox(caption, parent);
-    g->setObjectName(QLatin1String(name));
-    SetBounds(g, x, y, w, h);
-    return g;
-}
 
-QLineEdit *Edit(QWidget *parent, const char *name, int x, int y, int w)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    SetBounds(e, x, y, w, 23);
-    return e;
-}
 
-TButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x, int y, int w,
-                int h)
-{
-    auto *b = new TButton(parent, caption);
-    b->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty())
-        SetHint(b, hint);
-    SetBounds(b, x, y, w, h);
-    return b;
-}
 
 TRangeEdit *Range(QWidget *parent, const char *name, qint64 Min, qint64 Max, int x, int y, int w, TNumUpDown **UpDown)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/Form.h"
+#include "ui/NamedControls.h"
 #include "ui/NumberEdit.h"
 
 #include <QCheckBox>
@@ -13,13 +14,13 @@
 
 namespace optdlg {
 
+using named::Button;
+using named::Check;
+using named::Edit;
+using named::Group;
+using named::Radio;
+
 QLabel *Label(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h = 18);
-QCheckBox *Check(QWidget *parent, const char *name, const QString &caption, int x, int y, int w);
-QRadioButton *Radio(QWidget *parent, const char *name, const QString &caption, int x, int y, int w);
-QGroupBox *Group(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h);
-QLineEdit *Edit(QWidget *parent, const char *name, int x, int y, int w);
-TButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x, int y, int w,
-                int h = 25);
 // A decimal field limited to Min..Max with its up-down button to the right (width w with it).
 TRangeEdit *Range(QWidget *parent, const char *name, qint64 Min, qint64 Max, int x, int y, int w,
                   TNumUpDown **UpDown = nullptr);

@@ -4,6 +4,7 @@
 
 #include "ui/Anchors.h"
 #include "ui/Form.h"
+#include "ui/NamedControls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,15 +17,15 @@
 
 namespace toolform {
 
-TButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x, int y, int w,
-                int h = 25);
+using named::Button;
+using named::Check;
+using named::Edit;
+using named::Group;
+using named::Radio;
+
 QLabel *Label(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h = 17);
-QCheckBox *Check(QWidget *parent, const char *name, const QString &caption, int x, int y, int w);
-QRadioButton *Radio(QWidget *parent, const char *name, const QString &caption, int x, int y, int w);
-QGroupBox *Group(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h);
 // An editable combo box holding a history of texts.
 QComboBox *HistoryBox(QWidget *parent, const char *name, const QString &hint, int x, int y, int w);
-QLineEdit *Edit(QWidget *parent, const char *name, int x, int y, int w, bool ReadOnly = false);
 QSpinBox *Count(QWidget *parent, const char *name, int x, int y, int w, int Min, int Max);
 
 // The combo box's text goes to the top of its history (at most 20 texts, no doubles).

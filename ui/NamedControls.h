@@ -1,0 +1,26 @@
+// Controls made with their object name at their design bounds: the small builders the forms share.
+#pragma once
+
+#include "ui/Form.h"
+
+#include <QString>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+
+namespace named {
+
+QLabel *Label(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h);
+QCheckBox *Check(QWidget *parent, const char *name, const QString &caption, int x, int y, int w);
+QRadioButton *Radio(QWidget *parent, const char *name, const QString &caption, int x, int y, int w);
+QGroupBox *Group(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h);
+QLineEdit *Edit(QWidget *parent, const char *name, int x, int y, int w, bool readOnly = false);
+// A button with its hint (none when empty).
+TButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x, int y, int w,
+                int h = 25);
+
+} // namespace named
