@@ -1,4 +1,5 @@
 #include "AdvancedScheduleDlg.h"
+#include "ui/NamedControls.h"
 
 #include "foundation/GetText.h"
 #include "ui/Anchors.h"
@@ -87,16 +88,7 @@ TAdvancedScheduleDialog::TAdvancedScheduleDialog()
     cbWakeUp = check(this, "cbWakeUp", gtx("Wake the computer to run this task"), 12, 296, 480);
     cbNetwork = check(this, "cbNetwork", gtx("Start the task only if a network connection is available"), 12, 322, 480);
 
-    btOk = new TButton(this, gtx("OK"));
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->SetModalResult(mrOk);
-    btOk->SetDefault(true);
-    btCancel = new TButton(this, gtx("Cancel"));
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->SetModalResult(mrCancel);
-    btCancel->SetCancel(true);
-    SetBounds(btOk, 306, 356, 88, 28);
-    SetBounds(btCancel, 402, 356, 88, 28);
+    named::OkCancel(this, btOk, btCancel, QRect(306, 356, 88, 28), QRect(402, 356, 88, 28));
 
     dpExpire->setDate(QDate::currentDate());
     tpExpire->setTime(QTime(12, 0));

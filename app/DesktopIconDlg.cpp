@@ -1,4 +1,5 @@
 #include "app/DesktopIconDlg.h"
+#include "ui/NamedControls.h"
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
@@ -125,16 +126,7 @@ TDesktopIconDialog::TDesktopIconDialog(QWidget *parent) : TForm(parent)
     });
     connect(cbParallel, &QCheckBox::toggled, this, [this](bool on) { cbAction->setVisible(!on && AutoTaskNr < 0); });
 
-    btOk = new TButton(this, gtx("OK"));
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->SetModalResult(mrOk);
-    btOk->SetDefault(true);
-    btCancel = new TButton(this, gtx("Cancel"));
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->SetModalResult(mrCancel);
-    btCancel->SetCancel(true);
-    SetBounds(btOk, 320, 404, 90, 28);
-    SetBounds(btCancel, 418, 404, 90, 28);
+    named::OkCancel(this, btOk, btCancel, QRect(320, 404, 90, 28), QRect(418, 404, 90, 28));
 }
 
 void TDesktopIconDialog::KeyDown(QKeyEvent *event)

@@ -1,4 +1,5 @@
 #include "ErrorActionDlg.h"
+#include "ui/NamedControls.h"
 
 #include "foundation/GetText.h"
 #include "ui/Anchors.h"
@@ -24,16 +25,7 @@ TErrorActionDialog::TErrorActionDialog()
         cbErrors[i]->setObjectName(QStringLiteral("cbError%1").arg(1 << i));
         SetBounds(cbErrors[i], 12, 24 + i * 25, 262, 22);
     }
-    btOk = new TButton(this, gtx("OK"));
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->SetModalResult(mrOk);
-    btOk->SetDefault(true);
-    btCancel = new TButton(this, gtx("Cancel"));
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->SetModalResult(mrCancel);
-    btCancel->SetCancel(true);
-    SetBounds(btOk, 106, 170, 88, 28);
-    SetBounds(btCancel, 204, 170, 88, 28);
+    named::OkCancel(this, btOk, btCancel, QRect(106, 170, 88, 28), QRect(204, 170, 88, 28));
 }
 
 bool TErrorActionDialog::Execute(const QPoint &pos, const QString &action, int &mask)

@@ -1,4 +1,5 @@
 #include "ScheduleDlg.h"
+#include "ui/NamedControls.h"
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FormatSettings.h"
@@ -110,16 +111,7 @@ TScheduleDialog::TScheduleDialog(QWidget *parent) : TForm(parent)
     SetBounds(rbSched, 124, 26, 132, 22);
     rbImmediate->setChecked(true);
 
-    btOk = new TButton(this, gtx("OK"));
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->SetModalResult(mrOk);
-    btOk->SetDefault(true);
-    btCancel = new TButton(this, gtx("Cancel"));
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->SetModalResult(mrCancel);
-    btCancel->SetCancel(true);
-    SetBounds(btOk, 246, 292, 88, 28);
-    SetBounds(btCancel, 342, 292, 88, 28);
+    named::OkCancel(this, btOk, btCancel, QRect(246, 292, 88, 28), QRect(342, 292, 88, 28));
 }
 
 int TScheduleDialog::recurrence() const

@@ -1,4 +1,5 @@
 #include "SelectDateDlg.h"
+#include "ui/NamedControls.h"
 
 #include "MainWindowModel.h"
 
@@ -68,16 +69,7 @@ TSelectDateDialog::TSelectDateDialog()
     SetBounds(laRelDate, 192, 4, 114, 22);
     pgDate->addWidget(fixed);
     pgDate->addWidget(relative);
-    btOk = new TButton(this, gtx("OK"));
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->SetModalResult(mrOk);
-    btOk->SetDefault(true);
-    btCancel = new TButton(this, gtx("Cancel"));
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    btCancel->SetModalResult(mrCancel);
-    btCancel->SetCancel(true);
-    SetBounds(btOk, 132, 112, 88, 28);
-    SetBounds(btCancel, 230, 112, 88, 28);
+    named::OkCancel(this, btOk, btCancel, QRect(132, 112, 88, 28), QRect(230, 112, 88, 28));
     connect(rbFixed, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             pgDate->setCurrentIndex(0);

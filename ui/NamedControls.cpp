@@ -1,5 +1,7 @@
 #include "ui/NamedControls.h"
 
+#include "foundation/GetText.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -54,6 +56,17 @@ TButton *Button(QWidget *parent, const char *name, const QString &caption, const
     if (!hint.isEmpty())
         SetHint(b, hint);
     return place(b, name, x, y, w, h);
+}
+
+void OkCancel(QWidget *parent, TButton *&ok, TButton *&cancel, const QRect &okBounds, const QRect &cancelBounds)
+{
+    ok = place(new TButton(parent, gtx("OK")), "btOk", okBounds.x(), okBounds.y(), okBounds.width(), okBounds.height());
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    cancel = place(new TButton(parent, gtx("Cancel")), "btCancel", cancelBounds.x(), cancelBounds.y(),
+                   cancelBounds.width(), cancelBounds.height());
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
 }
 
 } // namespace named

@@ -3,6 +3,7 @@
 
 #include "ui/Form.h"
 
+#include <QRect>
 #include <QString>
 
 class QCheckBox;
@@ -22,5 +23,9 @@ QLineEdit *Edit(QWidget *parent, const char *name, int x, int y, int w, bool rea
 // A button with its hint (none when empty).
 TButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x, int y, int w,
                 int h = 25);
+
+// The OK (default, Enter) and Cancel (Esc) buttons of a dialog, named "btOk" and "btCancel", at
+// their bounds (x, y, width, height each).
+void OkCancel(QWidget *parent, TButton *&ok, TButton *&cancel, const QRect &okBounds, const QRect &cancelBounds);
 
 } // namespace named
