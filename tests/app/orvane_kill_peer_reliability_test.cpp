@@ -513,22 +513,34 @@ TEST_P(KilledRun, EveryFileIsOldOrNewAndTheNextRunCompletes)
     checkComplete(QStringLiteral("round 0"));
 
     int killed = 0;
-    for (int round = 1; round <= kKillPoints; ++round) {
+    // Delays lie past the program's start and within the time an uncut round takes. A loaded
+    // machine makes single runs faster or slower than the measured one (the load of a parallel
+    // suite falls off towards its end), so the window follows what the kills meet and the rounds
+    // go on, up to three times as many, until enough kills met a running program.
+    int lo = roundMs / 20, hi = roundMs * 3 / 4;
+    int round = 1;
+    for (; round <= kKillPoints || (killed < kKillPoints / 2 && round <= 3 * kKillPoints); ++round) {
         changeTree(round);
-        // somewhere between the program's start and the end of its copying
-        const int delay = roundMs / 20 + int(rng.bounded(roundMs * 7 / 10));
+        const int delay = lo + int(rng.bounded(qMax(1, hi - lo)));
         const QString trace = QStringLiteral("round %1, killed after %2 ms").arg(round).arg(delay);
-        if (runAndKill(delay))
+        const bool wasKilled = runAndKill(delay);
+        if (wasKilled) {
             ++killed;
+        } else {
+            // the run had ended before its kill: kill earlier
+            hi = qMax(delay, 20);
+            lo = qMin(lo, hi / 2);
+        }
         const int temporary = checkAfterKill(trace);
-        std::printf("%s: %s, %d temporary files\n", GetParam().name, qPrintable(trace), temporary);
+        std::printf("%s: %s%s, %d temporary files\n", GetParam().name, qPrintable(trace),
+                    wasKilled ? "" : " (ended before)", temporary);
         ASSERT_EQ(runToEnd(), 0) << trace.toStdString();
         checkComplete(trace);
         if (HasFailure())
             break;
     }
-    std::printf("%s: %d of %d runs killed before their end (a round takes about %d ms)\n", GetParam().name, killed,
-                kKillPoints, roundMs);
+    std::printf("%s: %d of %d runs killed before their end (a round takes about %d ms; delays within %d-%d ms at the end)\n",
+                GetParam().name, killed, round - 1, roundMs, lo, hi);
     // A kill after the run's end checks nothing.
     if (!HasFailure()) {
         EXPECT_GE(killed, kKillPoints / 2) << "too few kills hit a running program (a round takes about " << roundMs << " ms)";

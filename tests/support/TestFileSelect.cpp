@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace orvtest {
@@ -13,6 +14,46 @@ static const char *baseName(const char *path)
     const char *slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
 }
+
+namespace {
+// Repeats every failed check at the very end of the output, after the tests' own progress lines,
+// so that the reason of a failure is still there when only the tail of a long output is kept.
+class FailureRecap : public testing::EmptyTestEventListener
+{
+    std::mutex lock; // checks may fail on other threads
+    std::string recap;
+    std::string current = "(set-up)";
+    int count = 0;
+
+    // The test's name is kept here: asking the unit test for it while a result is reported
+    // would wait for a lock the reporting thread already holds.
+    void OnTestStart(const testing::TestInfo &t) override
+    {
+        current = std::string(t.test_suite_name()) + '.' + t.name();
+    }
+
+    void OnTestPartResult(const testing::TestPartResult &r) override
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!r.failed() || count >= 20)
+            return;
+        ++count;
+        std::string message = r.message();
+        if (message.size() > 1500)
+            message = message.substr(0, 1500) + " [...]";
+        recap += "  " + current + " at " + baseName(r.file_name() ? r.file_name() : "?") + ':'
+                 + std::to_string(r.line_number()) + ":\n" + message + '\n';
+    }
+
+    void OnTestProgramEnd(const testing::UnitTest &) override
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!recap.empty())
+            std::printf("\nFailed checks, once more:\n%s", recap.c_str());
+        std::fflush(stdout);
+    }
+};
+} // namespace
 
 bool selectTestFile(int &argc, char **argv, const char *&fileName)
 {
@@ -27,6 +68,7 @@ bool selectTestFile(int &argc, char **argv, const char *&fileName)
     }
     argc = out;
     argv[argc] = nullptr;
+    testing::UnitTest::GetInstance()->listeners().Append(new FailureRecap);
     if (!*fileName)
         return true;
 
