@@ -1,6 +1,9 @@
 #include "tasks/MailProfileTask.h"
 
+#include "foundation/DriveUtils.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Placeholders.h"
 #include "foundation/PathUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "tasks/TaskFile.h"
@@ -86,4 +89,66 @@ bool WriteMailProfileTask(const QString &TaskFile, const QString &ProfileFolder,
         return false;
     }
     return true;
+}
+
+QString MailProfileStartFolder(const QString &AppDataDir, const QString &HomeDir)
+{
+    QStringList places;
+    if (!AppDataDir.isEmpty())
+        places << AddPathDelimiter(AppDataDir) + QStringLiteral("Thunderbird");
+    if (!HomeDir.isEmpty()) {
+        const QString home = AddPathDelimiter(HomeDir);
+        places << home + QStringLiteral(".thunderbird") << home + QStringLiteral(".mozilla-thunderbird")
+               << home + QStringLiteral("snap\\thunderbird\\common\\.thunderbird")
+               << home + QStringLiteral(".var\\app\\org.mozilla.Thunderbird\\.thunderbird");
+    }
+    for (const QString &place : places) {
+        if (!DirectoryExists(place))
+            continue;
+        const QString ini = AddPathDelimiter(place) + QStringLiteral("profiles.ini");
+        if (FileExists(ini)) {
+            try {
+                auto profiles = TUnicodeIniFile::CreateForRead(ini);
+                QStringList sections;
+                profiles->ReadSections(sections);
+                for (const QString &sec : sections) {
+                    if (!sec.startsWith(QStringLiteral("Profile"), Qt::CaseInsensitive)
+                        || profiles->ReadInteger(sec, QStringLiteral("Default"), 0) != 1)
+                        continue;
+                    QString path = profiles->ReadString(sec, QStringLiteral("Path"), QString());
+                    path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+                    if (path.isEmpty() || path.contains(QStringLiteral("..")))
+                        break;
+                    const QString folder = profiles->ReadInteger(sec, QStringLiteral("IsRelative"), 1) != 0
+                        ? AddPathDelimiter(place) + path
+                        : path;
+                    if (DirectoryExists(folder))
+                        return AddPathDelimiter(folder);
+                    break;
+                }
+            } catch (const Exception &) {
+                // an unreadable profiles.ini: the folder itself
+            }
+        }
+        return AddPathDelimiter(place);
+    }
+    return QString();
+}
+
+QString MailProfileDestStart(const QString &DestText, const QString &DocsDir)
+{
+    QString dest = PathBeforePlaceholder(DestText.trimmed());
+    if (dest.startsWith(QLatin1Char(':'))) {
+        const int end = dest.indexOf(QLatin1Char(':'), 1);
+        if (end < 0)
+            return DocsDir;
+        const QString root = FindDriveByVolumeName(dest.mid(1, end - 1), 2);
+        if (root.isEmpty())
+            return DocsDir;
+        QString rest = dest.mid(end + 1);
+        while (rest.startsWith(QLatin1Char('\\')))
+            rest.remove(0, 1);
+        dest = AddPathDelimiter(root) + rest;
+    }
+    return GetExistingDir(dest, DocsDir);
 }

@@ -3,6 +3,7 @@
 #include "PreviewDlg.h"
 #include "SelectFilesDlg.h"
 #include "SelectionPages.h"
+#include "SourceListTools.h"
 #include "OptionPages.h"
 
 #include "tasks/SelectionText.h"
@@ -308,6 +309,8 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     pmMain = new QMenu(this);
     pmMain->setObjectName(QStringLiteral("pmMain"));
     itmNew = pmMain->addAction(Gs("&New task"), this, &TBackupForm::NewTaskItemClick);
+    itmTbTask = pmMain->addAction(Gs("New for &Thunderbird ..."), this, &TBackupForm::TbTaskItemClick);
+    itmTbTask->setObjectName(QStringLiteral("itmTbTask"));
     itmOpen = pmMain->addAction(Gs("&Open task..."), this, &TBackupForm::OpenTaskItemClick);
     pmFiles = pmMain->addMenu(Gs("&Recently-opened tasks"));
     pmFiles->setObjectName(QStringLiteral("pmFiles"));
@@ -352,6 +355,8 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
         showSourcePages();
         RemBtnClick();
     });
+
+    SourceTools = new TSourceListTools(*this);
 
     tmDevices = new TTimer(this, 3000);
     tmDevices->SetOnTimer([this] { UpdateSourceStates(); });
@@ -417,7 +422,8 @@ void TBackupForm::FormShow()
 {
     if (m_firstShow) {
         m_firstShow = false;
-        Editor.InitTask(ActTaskName);
+        if (!m_prepared)
+            Editor.InitTask(ActTaskName);
         fillDestination();
         FillSourceList();
         updateCaption();
@@ -425,6 +431,9 @@ void TBackupForm::FormShow()
         pcMain->setCurrentWidget(tsDirectories);
         pcSelection->setCurrentWidget(tsSubDir);
         pcTools->setCurrentWidget(tsDirs);
+        if (ShowPageIndex > 0 && ShowPageIndex < pcMain->count())
+            pcMain->setCurrentIndex(ShowPageIndex);
+        ShowPageIndex = 0;
     }
 }
 
@@ -493,6 +502,8 @@ void TBackupForm::updateButtons()
     DownBtn->setEnabled(n > 1 && sel >= 0 && sel < n - 1);
     SortBtn->setEnabled(n > 0);
     ExportItem->setEnabled(n > 0);
+    if (SourceTools)
+        SourceTools->UpdateSourceMenu();
     const bool files = sel >= 0 && sel < n && Editor.Sources()[sel].SubDirMode == sdmFiles;
     FilterBtn->setEnabled(sel >= 0 && sel < n);
     pcSelection->setTabVisible(pcSelection->indexOf(tsTypes), !files);
@@ -845,11 +856,8 @@ void TBackupForm::NewTaskItemClick()
 {
     if (QuerySaveChanges() >= qsCancel)
         return;
-    Editor.ClearTask();
-    fillDestination();
-    FillSourceList();
-    updateCaption();
-    showSourcePages();
+    NewTask(BuZiel->currentText(), rbFtp->isChecked(), Editor.Settings().FtpPar,
+            GlobalSettings.OtherSettings.UseWizard);
 }
 
 bool TBackupForm::OpenTaskFile(const QString &FileName)
@@ -1211,20 +1219,4 @@ TMainWindowLinks &MainWindowLinks()
 {
     static TMainWindowLinks links;
     return links;
-}
-
-QString EditBackupTask(const QString &TaskFile, TTaskWindowSettings *Settings, QWidget *Parent)
-{
-    TBackupForm form(Settings, Parent);
-    form.ActTaskName = TaskFile;
-    form.ShowModal();
-    return form.SavedTaskName;
-}
-
-bool NewBackupTask(TTaskWindowSettings *Settings, QWidget *Parent, QString *SavedName)
-{
-    const QString saved = EditBackupTask(QString(), Settings, Parent);
-    if (SavedName)
-        *SavedName = saved;
-    return !saved.isEmpty();
 }

@@ -27,6 +27,8 @@
 
 class TOptionPages;
 class TSelectionPages;
+class TSourceListTools;
+struct TBackupTask;
 class TShellTreeView;
 class TTimer;
 
@@ -79,15 +81,32 @@ public:
     TOptionPages *Pages = nullptr;
     // The "Files" and "File types" pages of the selected entry (tasks/ui/SelectionPages.h).
     TSelectionPages *Selection = nullptr;
+    // The source list's context menu and tooltip window (tasks/ui/SourceListTools.h).
+    TSourceListTools *SourceTools = nullptr;
     TButton *NewTaskBtn, *LoadTaskBtn, *sbSaveTask, *sbSaveTaskAs, *StartBtn, *bbBack;
     QMenu *pmMain, *pmHelper, *pmFiles;
+    QAction *itmTbTask = nullptr;
     QAction *itmNew, *itmOpen, *SaveTaskItem, *SaveTaskAsItem, *ImportItem, *ExportItem, *ResetCountItem,
         *itmHelpOverview, *DefaultsizeItem, *itmClose;
     // Checks the drives of the source entries now and then (a drive that comes or goes).
     TTimer *tmDevices;
 
+    // The new-task wizard (ShowWizardDialog when empty; tests replace it).
+    std::function<int(TBackupTask &)> RunWizard;
+    // The main page shown when the window opens (0 sources, 1 task settings, 2 other options).
+    int ShowPageIndex = 0;
+
     // Commands (also called by tests).
     void NewTaskItemClick();
+    // A new task: with UseWizard the wizard runs (6: the task it made is saved and shown, 7: an
+    // empty task), without it an empty task (7); any other result changes nothing.
+    int NewTask(const QString &TargetDir, bool FtpTarget, const TFtpParams &FtpSettings, bool UseWizard);
+    // The ready-made task for a mail-client profile: profile folder, destination and task file
+    // chosen, the file written. Name: the start name, then the file written.
+    bool NewTbTask(QString &Name);
+    void TbTaskItemClick();
+    // The open task's file when it exists (what the entry points return).
+    QString ShownTaskName() const;
     void OpenTaskItemClick();
     bool OpenTaskFile(const QString &FileName);
     void SaveTaskItemClick();
@@ -166,6 +185,7 @@ private:
     TTaskWindowSettings *m_settings;
     bool m_filling = false;
     bool m_firstShow = true;
+    bool m_prepared = false; // the task was set up before the first show (NewTask)
 };
 
 // What the task window asks of the main window; the main window fills it, without one the
@@ -184,8 +204,16 @@ struct TMainWindowLinks
 };
 TMainWindowLinks &MainWindowLinks();
 
-// Opens the task window on a task file (empty: a new task) and returns when it is closed: the
-// task file saved last, empty when nothing was saved. Settings may be null.
-QString EditBackupTask(const QString &TaskFile, TTaskWindowSettings *Settings = nullptr, QWidget *Parent = nullptr);
-// A new task: EditBackupTask with no file. True when the new task was saved.
-bool NewBackupTask(TTaskWindowSettings *Settings = nullptr, QWidget *Parent = nullptr, QString *SavedName = nullptr);
+// Opens the task window on a task file (empty: a new task) at a main page (0 sources, 1 task
+// settings, 2 other options) and returns when it is closed: the task file shown then when it
+// exists (saved under another name: the new name), else empty. Settings may be null.
+QString EditBackupTask(const QString &TaskFile, TTaskWindowSettings *Settings = nullptr, QWidget *Parent = nullptr,
+                       int Page = 0);
+// A new task (TBackupForm::NewTask: the wizard when UseWizard is set; Wizard replaces it in
+// tests), then the window unless the wizard was cancelled. Returns as EditBackupTask, empty when
+// cancelled.
+QString NewBackupTask(TTaskWindowSettings *Settings, QWidget *Parent, const QString &TargetDir, bool FtpTarget,
+                      const TFtpParams &FtpSettings, bool UseWizard,
+                      const std::function<int(TBackupTask &)> &Wizard = {});
+// The task the wizard made, saved through the editor, its schedule handed to the main window.
+bool MakeWizardTask(TTaskEditor &Editor, const TBackupTask &Task);

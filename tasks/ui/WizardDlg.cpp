@@ -689,22 +689,7 @@ int ShowWizardDialog(TBackupTask &Task)
 
 QString NewTaskWithWizard(TTaskWindowSettings *Settings, QWidget *Parent, const std::function<int(TBackupTask &)> &Wizard)
 {
-    TBackupTask task;
-    InitFtpParams(task.FtpSettings);
-    const int result = Wizard ? Wizard(task) : ShowWizardDialog(task);
-    if (result == mrCancel)
-        return {};
-    if (result != mrYes)
-        return EditBackupTask(QString(), Settings, Parent);
-    TTaskEditor editor;
-    if (!ApplyWizardTask(editor, task)) {
-        ErrorDialog(SafeFormat(gtx("Could not write the task file \"%s\"!"), task.NewTaskName));
-        return {};
-    }
-    const TMainWindowLinks &links = MainWindowLinks();
-    if (task.AutoNr >= 0 && links.SetAutoTask)
-        links.SetAutoTask(task.AutoNr, task.NewTaskName, task.AutoMode, task.AutoTime, task.AutoDays, task.Resume);
-    // the new task in the task window, for a look or a change
-    const QString saved = EditBackupTask(task.NewTaskName, Settings, Parent);
-    return saved.isEmpty() ? task.NewTaskName : saved;
+    TFtpParams ftp;
+    InitFtpParams(ftp);
+    return NewBackupTask(Settings, Parent, QString(), false, ftp, true, Wizard);
 }

@@ -3,6 +3,7 @@
 // each case; save-as; drag and drop from a file manager; grey entries of a drive that goes and
 // comes back; the keyboard table; and a task made in the window run by the real orvane.
 #include "tasks/ui/BackupForm.h"
+#include "tasks/ui/SourceListTools.h"
 
 #include "foundation/FileUtils.h"
 #include "foundation/MemIniFile.h"
@@ -18,12 +19,15 @@
 #include "support/gui/ModalDriver.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using orvtest::ModalDriver;
 
@@ -518,4 +522,297 @@ TEST_F(TaskWindow, TaskMadeInTheWindowRunsInOrvane)
     EXPECT_EQ(copied, (QStringList{QStringLiteral("\\data\\docs\\a.txt"), QStringLiteral("\\data\\docs\\b c.txt"),
                                    QStringLiteral("\\data\\docs\\sub\\deep.txt"), QStringLiteral("\\data\\pics\\p.jpg"),
                                    QStringLiteral("\\data\\pics\\q.jpg"), QStringLiteral("\\work\\w.txt")}));
+}
+
+namespace {
+
+// Opens the source list's context menu over its first line as a right click does, and returns
+// the menu shown.
+QMenu *openSourceMenu(TBackupForm *form)
+{
+    auto *box = child<QListWidget>(form, "SelectedDirBox");
+    const QPoint pos(30, 5);
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, pos, box->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(box->viewport(), &ev);
+    auto *menu = form->findChild<QMenu *>(QStringLiteral("pmSources"));
+    EXPECT_NE(menu, nullptr);
+    EXPECT_TRUE(menu && QTest::qWaitForWindowExposed(menu));
+    return menu;
+}
+
+// Which of the three commands the menu offers now ("RDX": Replace, replace unavailable, remove).
+QString offered(QMenu *menu)
+{
+    QString out;
+    for (const char *name : {"pmiReplace", "pmiReplDir", "pmiRemove"}) {
+        QAction *a = menu->findChild<QAction *>(QLatin1String(name));
+        if (!a) // actions are children of their owner, not of the menu
+            for (QAction *b : menu->actions())
+                if (b->objectName() == QLatin1String(name))
+                    a = b;
+        out += a && a->isEnabled() ? QLatin1Char('+') : QLatin1Char('-');
+    }
+    return out;
+}
+
+// Clicks a command of the open menu where a user clicks it.
+void clickMenuItem(QMenu *menu, const char *name)
+{
+    for (QAction *a : menu->actions())
+        if (a->objectName() == QLatin1String(name)) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            return;
+        }
+    ADD_FAILURE() << name;
+}
+
+// The folder dialog of a replacement: its hint is remembered and the folder typed in.
+ModalDriver::Step typeFolder(const QString &folder, QString *hint = nullptr)
+{
+    return [folder, hint](QWidget *w) {
+        if (hint)
+            *hint = child<QLabel>(w, "laHint")->text();
+        child<QLineEdit>(w, "edFolder")->setText(folder);
+        for (TButton *b : w->findChildren<TButton *>())
+            if (b->isVisible() && b->ModalResult() == mrOk) {
+                b->click();
+                return;
+            }
+        ADD_FAILURE() << "no OK";
+    };
+}
+
+QStringList taskSources(const QString &file)
+{
+    TTaskFile t;
+    EXPECT_TRUE(t.LoadTaskFile(file, true, iaNone));
+    QStringList out;
+    for (int i = 0; i < t.Sources.Count(); ++i)
+        out << t.Sources[i].VPath;
+    return out;
+}
+
+} // namespace
+
+// The source list's context menu: each command used through the menu, the task file after it.
+TEST_F(TaskWindow, SourceListMenuReplacesAndRemovesEntries)
+{
+    drives.write(QStringLiteral("E:\\stick2\\t.txt"), "t");
+    drives.write(QStringLiteral("C:\\other\\o.txt"), "o");
+    auto form = Open();
+    auto *box = child<QListWidget>(form.get(), "SelectedDirBox");
+    child<QComboBox>(form.get(), "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+    folders = {QStringLiteral("C:\\data\\docs"), QStringLiteral("E:\\stick"), QStringLiteral("C:\\work")};
+    for (int i = 0; i < 3; ++i)
+        clickButton(form.get(), "btFolder");
+    const QString file = QStringLiteral("C:\\Tasks\\menu.buj");
+    saveName = file;
+    clickButton(form.get(), "sbSaveTask");
+    ASSERT_EQ(taskSources(file), (QStringList{QStringLiteral("C:\\data\\docs"), QStringLiteral("E:\\stick"),
+                                              QStringLiteral("C:\\work")}));
+    const auto save = [&] { clickButton(form.get(), "sbSaveTask"); };
+
+    QMenu *menu = openSourceMenu(form.get());
+    EXPECT_EQ(offered(menu), QStringLiteral("+--")); // everything is there
+    menu->close();
+
+    // the stick is pulled: its entry turns grey, one folder to replace
+    drives.setMediumPresent('E', false);
+    form->tmDevices->Fire();
+    EXPECT_FALSE(box->item(1)->flags() & Qt::ItemIsEnabled);
+    menu = openSourceMenu(form.get());
+    EXPECT_EQ(offered(menu), QStringLiteral("+++"));
+    {
+        ModalDriver d;
+        QString hint;
+        d.step(typeFolder(QStringLiteral("C:\\data\\pics"), &hint));
+        clickMenuItem(menu, "pmiReplDir");
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(hint, QStringLiteral("Replacement for E:\\stick"));
+    }
+    EXPECT_TRUE(box->item(1)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(form->Editor.Sources()[1].ICount, 3) << "rescanned";
+    save();
+    EXPECT_EQ(taskSources(file), (QStringList{QStringLiteral("C:\\data\\docs"), QStringLiteral("C:\\data\\pics"),
+                                              QStringLiteral("C:\\work")}));
+
+    // the selected entry replaced; the dialog starts in the entry's folder
+    box->setCurrentRow(0);
+    menu = openSourceMenu(form.get());
+    EXPECT_EQ(offered(menu), QStringLiteral("+--"));
+    {
+        ModalDriver d;
+        QString start;
+        d.step([&start](QWidget *w) { start = child<QLineEdit>(w, "edFolder")->text(); })
+            .step(typeFolder(QStringLiteral("C:\\other")));
+        clickMenuItem(menu, "pmiReplace");
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(start, QStringLiteral("C:\\data\\docs"));
+    }
+    save();
+    EXPECT_EQ(taskSources(file), (QStringList{QStringLiteral("C:\\other"), QStringLiteral("C:\\data\\pics"),
+                                              QStringLiteral("C:\\work")}));
+    // a folder that is not there: the entry stays as it was, the error says so, nothing to save
+    menu = openSourceMenu(form.get());
+    {
+        ModalDriver d;
+        QString error;
+        d.step(typeFolder(QStringLiteral("C:\\nowhere")))
+            .stepNew([&error](QWidget *w) {
+                for (QLabel *l : w->findChildren<QLabel *>())
+                    error += l->text();
+                w->close();
+            });
+        clickMenuItem(menu, "pmiReplace");
+        EXPECT_TRUE(d.done());
+        EXPECT_TRUE(error.contains(QStringLiteral("Directory \"C:\\nowhere\" not found!"))) << error.toStdString();
+    }
+    EXPECT_EQ(form->Editor.Sources()[0].SPath, QStringLiteral("C:\\other"));
+    EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+
+    // two grey entries: the list dialog picks the one to replace
+    drives.setMediumPresent('E', true);
+    box->setCurrentRow(2);
+    folders = {QStringLiteral("E:\\stick"), QStringLiteral("E:\\stick2")};
+    clickButton(form.get(), "btFolder");
+    clickButton(form.get(), "btFolder");
+    save();
+    drives.setMediumPresent('E', false);
+    form->tmDevices->Fire();
+    box->setCurrentRow(0);
+    menu = openSourceMenu(form.get());
+    EXPECT_EQ(offered(menu), QStringLiteral("+++"));
+    {
+        ModalDriver d;
+        QStringList listed;
+        d.step([&listed](QWidget *w) {
+             auto *items = child<QListWidget>(w, "clItems");
+             for (int i = 0; i < items->count(); ++i) {
+                 listed << items->item(i)->text();
+                 EXPECT_EQ(items->item(i)->checkState(), Qt::Unchecked);
+                 if (items->item(i)->text().endsWith(QStringLiteral("stick2")))
+                     items->item(i)->setCheckState(Qt::Checked);
+             }
+         })
+            .step(answer(mrOk))
+            .stepNew(typeFolder(QStringLiteral("C:\\data\\docs")));
+        clickMenuItem(menu, "pmiReplDir");
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(listed, (QStringList{QStringLiteral("E:\\stick"), QStringLiteral("E:\\stick2")}));
+    }
+    EXPECT_EQ(box->currentRow(), 0); // the list shows what it showed before
+    save();
+    EXPECT_EQ(taskSources(file), (QStringList{QStringLiteral("C:\\other"), QStringLiteral("C:\\data\\pics"),
+                                              QStringLiteral("C:\\work"), QStringLiteral("E:\\stick"),
+                                              QStringLiteral("C:\\data\\docs")}));
+
+    // remove every grey entry: no question
+    menu = openSourceMenu(form.get());
+    clickMenuItem(menu, "pmiRemove");
+    EXPECT_EQ(form->Editor.EditStatus(), esChanged);
+    EXPECT_EQ(box->count(), 4);
+    save();
+    EXPECT_EQ(taskSources(file), (QStringList{QStringLiteral("C:\\other"), QStringLiteral("C:\\data\\pics"),
+                                              QStringLiteral("C:\\work"), QStringLiteral("C:\\data\\docs")}));
+    menu = openSourceMenu(form.get());
+    EXPECT_EQ(offered(menu), QStringLiteral("+--"));
+    menu->close();
+}
+
+// The list's tooltip: the counts under a line that shows its whole path, the whole text over a
+// shortened one, "not available" for a grey one; gone when the mouse leaves.
+TEST_F(TaskWindow, SourceListTooltip)
+{
+    const bool tips = GlobalSettings.ViewSettings.ShowToolTips;
+    GlobalSettings.ViewSettings.ShowToolTips = true;
+    const QString deep = QStringLiteral("C:\\data\\a rather long folder name\\that goes on\\and on and on\\until the "
+                                        "list cannot show it\\in one line of the list");
+    drives.write(deep + QStringLiteral("\\x.txt"), "xyz");
+    auto form = Open();
+    folders = {QStringLiteral("C:\\work"), deep, QStringLiteral("E:\\stick")};
+    for (int i = 0; i < 3; ++i)
+        clickButton(form.get(), "btFolder");
+    auto *box = child<QListWidget>(form.get(), "SelectedDirBox");
+    auto *tip = form->findChild<QLabel *>(QStringLiteral("HintWin"));
+    ASSERT_NE(tip, nullptr);
+    const auto hover = [box](int row) {
+        const QPoint pos = box->visualItemRect(box->item(row)).center();
+        QMouseEvent ev(QEvent::MouseMove, pos, box->viewport()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(box->viewport(), &ev);
+    };
+    ASSERT_TRUE(box->item(1)->text().contains(QStringLiteral("..."))) << box->item(1)->text().toStdString();
+    hover(0); // C:\work, shown whole
+    ASSERT_TRUE(tip->isVisible());
+    EXPECT_TRUE(tip->text().startsWith(QStringLiteral("   1 file totaling "))) << tip->text().toStdString();
+    EXPECT_FALSE(tip->text().contains(QLatin1Char('\n')));
+    const QRect line0 = box->visualItemRect(box->item(0));
+    EXPECT_GE(tip->geometry().top(), box->viewport()->mapToGlobal(line0.bottomLeft()).y() - 3); // below the line
+    hover(1); // shortened: the whole path and the counts over the line
+    EXPECT_TRUE(tip->text().startsWith(deep)) << tip->text().toStdString();
+    EXPECT_TRUE(tip->text().contains(QStringLiteral("\n   1 file totaling "))) << tip->text().toStdString();
+    EXPECT_GE(tip->width(), QFontMetrics(tip->font()).horizontalAdvance(deep));
+    drives.setMediumPresent('E', false);
+    form->tmDevices->Fire();
+    hover(2);
+    EXPECT_EQ(tip->text(), QStringLiteral("not available"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(box->viewport(), &leave);
+    EXPECT_FALSE(tip->isVisible());
+    // switched off in the program settings: no tooltip
+    GlobalSettings.ViewSettings.ShowToolTips = false;
+    hover(0);
+    EXPECT_FALSE(tip->isVisible());
+    GlobalSettings.ViewSettings.ShowToolTips = tips;
+    form->Editor.SetEditStatus(esSaved);
+}
+
+// "New for Thunderbird ..." from the window's menu: profile folder, destination and task file
+// chosen, the ready-made task written and opened in the window; cancelling any of the three
+// dialogs writes nothing and leaves the window as it was.
+TEST_F(TaskWindow, MailProfileTaskFromTheMenu)
+{
+    const QString profile = QStringLiteral("C:\\home\\me\\.thunderbird\\x.default");
+    for (const char *f : {"\\prefs.js", "\\calendar-data\\local.sqlite", "\\cache2\\entry", "\\parent.lock"})
+        drives.write(profile + QLatin1String(f), "m");
+    auto form = Open();
+    auto *box = child<QListWidget>(form.get(), "SelectedDirBox");
+    const auto runItem = [&] {
+        auto *menu = child<QMenu>(form.get(), "pmMain");
+        menu->popup(form->mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        clickMenuItem(menu, "itmTbTask");
+    };
+    const QString file = QStringLiteral("C:\\Tasks\\tb.buj");
+    saveName = file;
+    for (int given = 0; given < 3; ++given) {
+        folders = QStringList{profile, QStringLiteral("C:\\backup")}.mid(0, given);
+        if (given < 2)
+            saveName = file;
+        else
+            saveName.clear();
+        runItem();
+        EXPECT_FALSE(FileExists(file)) << given;
+        EXPECT_EQ(box->count(), 0) << given;
+        EXPECT_EQ(child<QLabel>(form.get(), "laTaskName")->text(), QStringLiteral("New backup task"));
+    }
+    folders = {profile, QStringLiteral("C:\\backup")};
+    saveName = QStringLiteral("C:\\Tasks\\tb");
+    runItem();
+    ASSERT_TRUE(FileExists(file));
+    EXPECT_EQ(child<QLabel>(form.get(), "laTaskName")->text(), QStringLiteral("Backup task: tb"));
+    EXPECT_EQ(box->count(), 2);
+    EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+    EXPECT_EQ(form->ShownTaskName(), file);
+    auto ini = TUnicodeIniFile::CreateForRead(file);
+    for (const auto &k : std::initializer_list<std::array<const char *, 3>>{
+             {"Global", "Destination", "C:\\backup"},
+             {"Global", "CompressAsZip", "1"},
+             {"DirFilter", "Count", "6"},
+             {"Dir000", "Source", "C:\\home\\me\\.thunderbird\\x.default"},
+             {"Dir001", "Source", "C:\\home\\me\\.thunderbird\\x.default\\calendar-data"}})
+        EXPECT_EQ(ini->ReadString(QLatin1String(k[0]), QLatin1String(k[1]), QStringLiteral("<missing>")),
+                  QLatin1String(k[2]))
+            << k[0] << "/" << k[1];
+    EXPECT_TRUE(form->close());
 }

@@ -16,9 +16,12 @@
 #include "support/gui/ModalDriver.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using orvtest::ModalDriver;
 
@@ -214,3 +217,120 @@ TEST_F(Wizard, TaskMadeInTheWizardIsScheduledAndRunsInOrvane)
 }
 
 } // namespace
+
+// The task window's own "New task": with UseWizard the wizard runs and the window shows the task
+// it made; "Configure task" gives an empty task; Cancel leaves the window as it was; without
+// UseWizard no wizard appears.
+TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
+{
+    const bool useWizard = GlobalSettings.OtherSettings.UseWizard;
+    GlobalSettings.OtherSettings.UseWizard = true;
+    int handedIndex = -2;
+    MainWindowLinks().SetAutoTask = [&handedIndex](int index, const QString &, TAutoStart, TDateTime, quint32, bool) {
+        handedIndex = index;
+    };
+    TBackupForm form;
+    int wizards = 0;
+    QString proposed;
+    form.RunWizard = [&](TBackupTask &t) {
+        ++wizards;
+        proposed = t.TargetDir;
+        TWizardDialog dlg;
+        hook(dlg);
+        return dlg.Execute(t);
+    };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto *list = child<QListWidget>(&form, "SelectedDirBox");
+    auto *caption = child<QLabel>(&form, "laTaskName");
+    {
+        QStringList pages;
+        ModalDriver d;
+        drive(d, pages);
+        click(&form, "NewTaskBtn");
+        EXPECT_TRUE(d.done());
+    }
+    const QString file = QStringLiteral("C:\\Tasks\\wiz.buj");
+    EXPECT_EQ(wizards, 1);
+    EXPECT_TRUE(proposed.isEmpty()); // the window's destination, empty here
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(caption->text(), QStringLiteral("Backup task: wiz"));
+    EXPECT_EQ(form.Editor.EditStatus(), esNew);
+    EXPECT_EQ(child<QComboBox>(&form, "BuZiel")->currentText(), QStringLiteral("D:\\Backup"));
+    EXPECT_EQ(handedIndex, 3);
+    {
+        auto ini = TUnicodeIniFile::CreateForRead(file);
+        for (const auto &k : kExpected)
+            EXPECT_EQ(ini->ReadString(QLatin1String(k[0]), QLatin1String(k[1]), QStringLiteral("<missing>")),
+                      QLatin1String(k[2]))
+                << k[0] << "/" << k[1];
+    }
+    EXPECT_EQ(form.ShownTaskName(), file);
+
+    // Cancel on the start page: the window keeps its task; the wizard is offered its destination
+    for (const auto &[button, count, text] :
+         {std::tuple{"btnCancel1", 2, "Backup task: wiz"}, std::tuple{"btnNew", 0, "New backup task"}}) {
+        ModalDriver d;
+        const char *b = button;
+        d.step([b](QWidget *w) { click(w, b); });
+        click(&form, "NewTaskBtn");
+        EXPECT_TRUE(d.done()) << b;
+        EXPECT_EQ(proposed, QStringLiteral("D:\\Backup")) << b;
+        EXPECT_EQ(list->count(), count) << b;
+        EXPECT_EQ(caption->text(), QLatin1String(text)) << b;
+    }
+    // without the setting: an empty task at once
+    GlobalSettings.OtherSettings.UseWizard = false;
+    wizards = 0;
+    click(&form, "NewTaskBtn");
+    EXPECT_EQ(wizards, 0);
+    EXPECT_EQ(caption->text(), QStringLiteral("New backup task"));
+    GlobalSettings.OtherSettings.UseWizard = useWizard;
+    form.close();
+}
+
+// The window opened at a page returns the task file it shows when it closes: the new name of a
+// task saved under another name, nothing for a task file deleted meanwhile.
+TEST_F(Wizard, EditBackupTaskReturnsTheTaskShown)
+{
+    drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
+    TBackupTask t;
+    t.NewTaskName = QStringLiteral("C:\\Tasks\\edit.buj");
+    t.TargetDir = QStringLiteral("D:\\Backup");
+    t.DirList = QStringLiteral("C:\\data");
+    TTaskEditor editor;
+    ASSERT_TRUE(ApplyWizardTask(editor, t));
+    const QString file = t.NewTaskName;
+    {
+        ModalDriver d;
+        QString page;
+        d.step([&page](QWidget *w) {
+             page = child<QTabWidget>(w, "pcMain")->currentWidget()->objectName();
+         })
+            .key(Qt::Key_Escape);
+        EXPECT_EQ(EditBackupTask(file, nullptr, nullptr, 1), file);
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(page, QStringLiteral("tsSettings"));
+    }
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+             auto *form = qobject_cast<TBackupForm *>(w);
+             ASSERT_NE(form, nullptr);
+             EXPECT_EQ(form->pcMain->currentWidget()->objectName(), QStringLiteral("tsOptions"));
+             form->PickSaveFile = [](const QString &, const QString &, const QString &) {
+                 return QStringLiteral("C:\\Tasks\\renamed.buj");
+             };
+             click(w, "sbSaveTaskAs");
+         })
+            .key(Qt::Key_Escape);
+        EXPECT_EQ(EditBackupTask(file, nullptr, nullptr, 2), QStringLiteral("C:\\Tasks\\renamed.buj"));
+        EXPECT_TRUE(d.done());
+    }
+    {
+        ModalDriver d;
+        d.step([this, &file](QWidget *) { QFile::remove(drives.host(file)); }).key(Qt::Key_Escape);
+        EXPECT_EQ(EditBackupTask(file), QString());
+        EXPECT_TRUE(d.done());
+    }
+}
