@@ -548,7 +548,12 @@ void TBuMainForm::createMenus()
     m->addSeparator();
     connect(item(m, QStringLiteral("pmiNewTask"), gtx("Create new backup task")), &QAction::triggered, this,
             [this] { EditBackupTask(QString()); });
-    item(m, QStringLiteral("pmiTbNewTask"), gtx("Create new Thunderbird backup"), false);
+    connect(item(m, QStringLiteral("pmiTbNewTask"), gtx("Create new Thunderbird backup")), &QAction::triggered, this,
+            [this] {
+                QString name;
+                if (NewMailProfileTask(&m_program->Config.TaskWindow, this, name))
+                    EditBackupTask(name);
+            });
     connect(item(m, QStringLiteral("pmiEditTask"), gtx("Edit selected backup task")), &QAction::triggered, this,
             [this] {
                 if (m_info.Shown && !m_info.File.isEmpty())

@@ -215,5 +215,8 @@ QString EditBackupTask(const QString &TaskFile, TTaskWindowSettings *Settings = 
 QString NewBackupTask(TTaskWindowSettings *Settings, QWidget *Parent, const QString &TargetDir, bool FtpTarget,
                       const TFtpParams &FtpSettings, bool UseWizard,
                       const std::function<int(TBackupTask &)> &Wizard = {});
+// The ready-made task for a mail-client profile made from outside the window (the window's
+// NewTbTask with its dialogs); true with Name set when a task file was written.
+bool NewMailProfileTask(TTaskWindowSettings *Settings, QWidget *Parent, QString &Name);
 // The task the wizard made, saved through the editor, its schedule handed to the main window.
 bool MakeWizardTask(TTaskEditor &Editor, const TBackupTask &Task);

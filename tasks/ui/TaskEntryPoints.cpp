@@ -140,3 +140,9 @@ QString NewBackupTask(TTaskWindowSettings *Settings, QWidget *Parent, const QStr
     form.ShowModal();
     return form.ShownTaskName();
 }
+
+bool NewMailProfileTask(TTaskWindowSettings *Settings, QWidget *Parent, QString &Name)
+{
+    TBackupForm form(Settings, Parent);
+    return form.NewTbTask(Name);
+}

@@ -1,8 +1,9 @@
 // Screenshots of the task window (empty, with entries, with a grey entry of a drive that is not
-// there) in the light and the dark style, in English and German, at the scale this run was started with (CTest runs it
+// there, the source list's menu and tooltip) in the light and the dark style, in English and German, at the scale this run was started with (CTest runs it
 // at 1.0 and at 1.5), into <build>/screenshots. Each shot also checks that every control lies
 // inside the window, that no caption is cut off and that no two controls share an accelerator.
 #include "tasks/ui/BackupForm.h"
+#include "tasks/ui/SourceListTools.h"
 
 #include "foundation/GetText.h"
 #include "platform/WinDrives.h"
@@ -83,6 +84,20 @@ TEST_P(TaskWindowShots, EmptyWithEntriesAndGrey)
     form.tmDevices->Fire();
     QApplication::processEvents();
     shoot(&form, QStringLiteral("taskwindow-grey-") + tag());
+
+    // the source list's menu, and the tooltip of a line
+    QListWidget *box = form.SelectedDirBox;
+    QMenu *menu = form.SourceTools->pmSources;
+    menu->popup(box->viewport()->mapToGlobal(QPoint(30, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    shoot(menu, QStringLiteral("taskwindow-sourcemenu-") + tag());
+    menu->close();
+    for (int row : {0, 2}) {
+        form.SourceTools->ShowTooltipAt(box->visualItemRect(box->item(row)).center());
+        ASSERT_TRUE(form.SourceTools->HintWin->isVisible());
+        shoot(form.SourceTools->HintWin, QStringLiteral("taskwindow-tooltip%1-").arg(row) + tag());
+    }
+    form.SourceTools->ReleaseTooltip();
 
     form.pcMain->setCurrentWidget(form.tsSettings);
     QApplication::processEvents();
