@@ -709,3 +709,50 @@ TEST_F(MainWindow, BackupStartedFromTheWindowRunsThroughTheEngine)
               QByteArray("hello"));
     EXPECT_EQ(form->Program().ExitCode(), 0);
 }
+
+// The main menu's Thunderbird backup: profile folder, destination and task file chosen in the
+// program's own dialogs, the ready-made task written and shown in the task window, then listed.
+TEST_F(MainWindow, ThunderbirdBackupMakesTheReadyMadeTask)
+{
+    drives.write(QStringLiteral("C:\\Mail\\prof\\prefs.js"), "p");
+    drives.write(QStringLiteral("C:\\Backup\\keep"), "");
+    open();
+    const int before = list()->count();
+    const auto folder = [](const char *dir) {
+        return [dir](QWidget *w) {
+            auto *box = w->findChild<QComboBox *>(QStringLiteral("cbxSelectedDir"));
+            ASSERT_NE(box, nullptr) << w->objectName().toStdString();
+            box->setEditText(QLatin1String(dir));
+            for (TButton *b : w->findChildren<TButton *>())
+                if (b->isVisible() && b->ModalResult() == mrOk) {
+                    b->click();
+                    return;
+                }
+            ADD_FAILURE() << "no OK";
+        };
+    };
+    QStringList titles;
+    QString shown;
+    ModalDriver d;
+    d.step(folder("C:\\Mail\\prof"))
+        .step(folder("C:\\Backup"))
+        .step([this](QWidget *w) {
+            auto *fd = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(fd, nullptr);
+            fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                ->setText(drives.host(QStringLiteral("C:\\Tasks\\tb.buj")));
+            QMetaObject::invokeMethod(fd, "accept", Qt::DirectConnection);
+        })
+        .stepNew([&shown](QWidget *w) { shown = w->objectName(); })
+        .key(Qt::Key_Escape);
+    action(QStringLiteral("pmiTbNewTask"))->trigger();
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(d.titles().mid(0, 2), (QStringList{QStringLiteral("Select Thunderbird profile folder to be backed up"),
+                                                 QStringLiteral("Select destination directory")}));
+    EXPECT_EQ(shown, QStringLiteral("BackupForm"));
+    TUnicodeIniFile ini(QStringLiteral("C:\\Tasks\\tb.buj"), TUnicodeIniFile::omRead);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Dir000"), QStringLiteral("Source"), QString()), QStringLiteral("C:\\Mail\\prof"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Global"), QStringLiteral("Destination"), QString()),
+              QStringLiteral("C:\\Backup\\")); // as the folder dialog gives it
+    EXPECT_EQ(list()->count(), before + 1);
+}
