@@ -1,14 +1,17 @@
 // The real orvane on a real X server (Xvfb), used through its main window with xdotool: started
 // without a task, it shows the tasks of its configuration; Alt+B starts the selected backup, whose
 // progress window shows the run and its end screen ("Done" closes it), and whose files then lie in
-// the destination; Esc closes the window and the program ends with code 0.
+// the destination; Esc closes the window and the program ends with code 0. A new task made in
+// the wizard with the keyboard is backed up the same way.
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -148,4 +151,128 @@ TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
     EXPECT_EQ(r.exitCode, 0) << r.errText().toStdString();
     // the window left its configuration behind
     EXPECT_TRUE(drives.read(ini).size() > 0);
+}
+
+namespace {
+
+// The window of that title once it shows, focused; empty when it does not show in time.
+QString focusWindow(const XServer &x, const QString &title, orvtest::ProgramRun &run, int waitMs = 60000)
+{
+    QString id;
+    orvtest::waitUntil([&] {
+        id = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                 .section(QLatin1Char('\n'), 0, 0);
+        return !id.isEmpty() || !run.running();
+    }, waitMs);
+    if (!id.isEmpty())
+        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    return id;
+}
+
+void keys(const XServer &x, const QString &k)
+{
+    x.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), k});
+}
+
+// The titles of the windows shown now (for a failure message).
+QString shownWindows(const XServer &x)
+{
+    QStringList names;
+    for (const QString &id : x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QStringLiteral(".")})
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        names << x.xdotool({QStringLiteral("getwindowname"), id});
+    return names.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+// A new task made with the keyboard: the main window's New opens the wizard, "Configure task" the
+// task window, whose own New runs the wizard again with the window's destination; the user
+// folders are added, the task saved under a typed name and shown in the task window; back in the
+// main window Alt+B backs it up.
+TEST(OrvaneMainWindowX11, TaskMadeInTheWizardWithTheKeyboardIsBackedUp)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "Xvfb and xdotool are installed by scripts/setup.sh";
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+
+    orvtest::TempDrives drives;
+    orvtest::TempDir dir;
+    // the user folders the wizard offers, below a home folder on drive C:
+    for (const char *f : {"Documents\\letter.txt", "Music\\song.txt", "Pictures\\photo.txt", "Videos\\film.txt",
+                          ".config\\app.txt"})
+        drives.write(QStringLiteral("C:\\home\\") + QLatin1String(f), QByteArray(f));
+    drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
+    const QString ini = QStringLiteral("C:\\Cfg\\orvane.ini");
+    drives.write(ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\nProtDir=C:\\Logs\\\r\nUseWizard=1\r\n"
+                      "[Backup]\r\nLastDest=C:\\dest\r\n");
+
+    orvtest::ProgramRun run;
+    run.args({QStringLiteral("/ini:") + ini})
+        .drives(drives)
+        .workDir(dir.path())
+        .env(QStringLiteral("HOME"), drives.host(QStringLiteral("C:\\home")))
+        .env(QStringLiteral("XDG_CONFIG_HOME"), drives.host(QStringLiteral("C:\\home\\.config")))
+        .env(QStringLiteral("TMPDIR"), dir.path())
+        .env(QStringLiteral("DISPLAY"), x.display())
+        .env(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
+        .timeout(180000);
+    ASSERT_TRUE(run.start());
+
+    const QString main = focusWindow(x, QStringLiteral("Control Panel"), run);
+    ASSERT_FALSE(main.isEmpty()) << "the main window did not show";
+    keys(x, QStringLiteral("alt+n"));
+    ASSERT_FALSE(focusWindow(x, QStringLiteral("New backup task"), run).isEmpty()) << "no wizard";
+    keys(x, QStringLiteral("alt+o")); // Configure task: the task window on an empty task
+    ASSERT_FALSE(focusWindow(x, QStringLiteral("Configure backup task"), run).isEmpty()) << "no task window";
+    keys(x, QStringLiteral("alt+n")); // its New: the wizard again, with the window's destination
+    ASSERT_FALSE(focusWindow(x, QStringLiteral("New backup task"), run).isEmpty()) << "no wizard from the window";
+    for (const char *k : {"alt+s", "alt+n", "alt+u", "alt+n", "alt+n", "alt+d"}) {
+        keys(x, QLatin1String(k));
+        QTest::qWait(300); // the wizard turns its page before the next key
+    }
+    ASSERT_FALSE(focusWindow(x, QStringLiteral("Save current task"), run, 20000).isEmpty())
+        << "no save dialog; shown: " << shownWindows(x).toStdString();
+    x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+               drives.host(QStringLiteral("C:\\Tasks\\wizard.buj"))});
+    keys(x, QStringLiteral("Return"));
+    const QString task = QStringLiteral("C:\\Tasks\\wizard.buj");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return drives.read(task).size() > 0; }, 30000)) << "no task file";
+    // the task window shows the new task; Esc closes it, the main window lists and selects it
+    ASSERT_FALSE(focusWindow(x, QStringLiteral("Configure backup task"), run).isEmpty());
+    keys(x, QStringLiteral("Escape"));
+    x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
+    keys(x, QStringLiteral("alt+b"));
+
+    QStringList found;
+    EXPECT_TRUE(orvtest::waitUntil([&] {
+        found.clear();
+        QDirIterator it(drives.host(QStringLiteral("C:\\dest")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next().section(QLatin1Char('/'), -1);
+        return found.contains(QStringLiteral("letter.txt")) && found.contains(QStringLiteral("song.txt"))
+               && found.contains(QStringLiteral("photo.txt")) && found.contains(QStringLiteral("film.txt"));
+    }, 60000)) << found.join(u' ').toStdString();
+
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        const QString progress = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), QStringLiteral(" => ")})
+                                     .section(QLatin1Char('\n'), 0, 0);
+        if (progress.isEmpty())
+            return false;
+        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), progress});
+        x.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        return true;
+    }, 60000));
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
+        x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        return run.waitForFinished(2000);
+    }, 60000));
+    const orvtest::ProgramResult r = run.finish();
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.errText().toStdString();
 }
