@@ -1715,9 +1715,17 @@ void TBuMainForm::AutoCheckForUpdate()
 
 void TBuMainForm::KeyDown(QKeyEvent *event)
 {
-    const TMainKeyAction a = MainKeyAction(event->key(), event->modifiers(), true, focusWidget() == paTaskLog);
+    const TMainKeyAction a =
+        MainKeyAction(event->key(), event->modifiers(), sbBackup->isChecked(), focusWidget() == paTaskLog);
     switch (a.Kind) {
     case TMainKey::None: return;
+    case TMainKey::AutoPage: ShowAutoBackups(); break;
+    case TMainKey::ShowAutoBackup: ShowAutoBackups(a.Arg); break;
+    case TMainKey::ToolsPage: ShowToolsPage(a.Arg); break;
+    case TMainKey::EditTask:
+        if (m_info.Shown && !m_info.File.isEmpty())
+            EditBackupTask(m_info.File);
+        break;
     case TMainKey::MoveDown: moveDown(); break;
     case TMainKey::MoveUp: moveUp(); break;
     case TMainKey::StartSelected: StartSelectedTasks(); break;
@@ -1738,7 +1746,8 @@ bool TBuMainForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == this) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (MainKeyAction(key->key(), key->modifiers(), true, focusWidget() == paTaskLog).Kind != TMainKey::None)
+        if (MainKeyAction(key->key(), key->modifiers(), sbBackup->isChecked(), focusWidget() == paTaskLog).Kind
+            != TMainKey::None)
             event->accept();
     }
     if (meBackupDesc && watched == meBackupDesc->viewport() && event->type() == QEvent::MouseButtonDblClick) {

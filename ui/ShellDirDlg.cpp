@@ -182,6 +182,8 @@ TShellDirDialog::TShellDirDialog(QWidget *parent) : TForm(parent)
     PanelLeft = new QWidget(Splitter);
     PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
     PanelLeft->setMinimumWidth(200);
+    // the anchors of the tree keep its distances to the panel as it will be, not as Qt made it
+    PanelLeft->resize(m_dirWidth, 470 - kBottomHeight);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     spbDesktop = makeToolButton(PanelLeft, QStringLiteral("spbDesktop"), DirDlgConsts::Desktop(), QString(),

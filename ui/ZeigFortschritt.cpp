@@ -432,8 +432,25 @@ void TZeigFortschritt::ShowProgress(const TWindowHandle &CfHandle, const QString
         UpdateView();
         AutoUpdate = true;
         IsActive = true;
-        show();
+        showForInput();
     }
+}
+
+void TZeigFortschritt::showForInput()
+{
+    // Qt gives keys and clicks only to the topmost modal window: shown while one is open (a tool
+    // window runs its restore), the progress window is modal itself, so that its buttons work.
+    QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != wanted) {
+        const bool wasVisible = isVisible();
+        if (wasVisible)
+            hide();
+        setWindowModality(wanted);
+        if (wasVisible)
+            show();
+    }
+    show();
 }
 
 void TZeigFortschritt::SetDescription(const QString &value)
@@ -740,7 +757,7 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
         cbRepeat->setVisible(!plan.Counting && Mode != psOK);
         cbRepeat->move(width() - cbRepeat->fontMetrics().horizontalAdvance(cbRepeat->text()) - 45, cbRepeat->y());
         if (!isVisible())
-            show();
+            showForInput();
         if (!plan.Counting)
             raise();
         QApplication::processEvents();

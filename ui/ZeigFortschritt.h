@@ -148,6 +148,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Shows the window so that it takes input, also above a modal window.
+    void showForInput();
     void ResetView();
     void doLayout();
     int layoutHeight() const;

@@ -378,7 +378,19 @@ QPoint TWizardDialog::below(QWidget *w) const { return w->mapToGlobal(QPoint(0, 
 void TWizardDialog::ShowStep(int Step)
 {
     QWidget *pages[] = {tsStart, tsDest, tsSource, tsMethod, tsAuto};
-    pcSteps->setCurrentWidget(pages[qBound(1, Step, 5) - 1]);
+    QWidget *page = pages[qBound(1, Step, 5) - 1];
+    pcSteps->setCurrentWidget(page);
+    // the keyboard goes on in the step shown, not on a button of the hidden one
+    QWidget *focus = focusWidget();
+    if (Step == 2 && !rbFtp->isChecked()) {
+        edTargetDir->setFocus(Qt::TabFocusReason);
+    } else if (!focus || !page->isAncestorOf(focus)) {
+        for (QWidget *w = page->nextInFocusChain(); w != page && page->isAncestorOf(w); w = w->nextInFocusChain())
+            if (w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+    }
     if (Step == 2 && !rbFtp->isChecked() && edTargetDir->text().isEmpty() && isVisible())
         SelectTargetDir();
 }

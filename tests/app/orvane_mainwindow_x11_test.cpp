@@ -7,6 +7,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
+#include "support/XSession.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -17,69 +18,7 @@
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
 
-namespace {
-
-// An X server of its own on a free display, stopped at the end.
-class XServer
-{
-public:
-    XServer()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        m_process.setProgram(xvfb);
-        // -displayfd: the server picks a free display and writes its number to standard output
-        m_process.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                QStringLiteral("tcp")});
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return;
-        QByteArray out;
-        orvtest::waitUntil([&] {
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-            return out.contains('\n') || m_process.state() != QProcess::Running;
-        }, 30000);
-        bool ok = false;
-        const int n = out.trimmed().toInt(&ok);
-        if (ok)
-            m_display = QStringLiteral(":%1").arg(n);
-    }
-    ~XServer()
-    {
-        if (m_process.state() == QProcess::Running) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    QString display() const { return m_display; }
-
-    // xdotool with the display; its standard output.
-    QString xdotool(const QStringList &args) const
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"), args);
-        if (!p.waitForFinished(20000)) {
-            p.kill();
-            p.waitForFinished();
-            return {};
-        }
-        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
-} // namespace
+using orvtest::XServer;
 
 TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
 {
