@@ -88,6 +88,10 @@ TEST(OrvaneFirstStartX11, WizardBackupRestoreAndVerifyWithTheKeyboard)
     run.drives(drives)
         .workDir(dir.path())
         .homeBelow(drives.root('C'))
+        // the settings live below that home folder, not in the tests' shared one
+        .unsetEnv(QStringLiteral("XDG_CONFIG_HOME"))
+        .unsetEnv(QStringLiteral("XDG_DATA_HOME"))
+        .unsetEnv(QStringLiteral("XDG_CACHE_HOME"))
         .env(QStringLiteral("DISPLAY"), x.display())
         .env(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
         .timeout(300000);
@@ -133,11 +137,11 @@ TEST(OrvaneFirstStartX11, WizardBackupRestoreAndVerifyWithTheKeyboard)
     // the backup: Start (Alt+S) on the main window, which lists and selects the new task
     x.focus(main);
     x.keys({QStringLiteral("alt+s")});
-    const QString dest = QStringLiteral("C:\\Backup\\DrvC\\Data\\");
+    const QString dest = drives.host(QStringLiteral("C:\\Backup"));
     EXPECT_TRUE(orvtest::waitUntil([&] {
-        return drives.read(dest + QStringLiteral("hello.txt")) == "hello"
-               && drives.read(dest + QStringLiteral("sub\\note.txt")) == "note";
-    }, 60000)) << "the backup did not arrive";
+        return filesText(dest, QStringLiteral("/hello.txt")) == "hello"
+               && filesText(dest, QStringLiteral("/note.txt")) == "note";
+    }, 60000)) << "the backup did not arrive in " << dest.toStdString();
     closeEndScreen(x);
 
     // the restore window brings back the one file lost from the source

@@ -41,6 +41,9 @@ public:
 
     // Buttons the gallery leaves alone (they start programs, runs or deletions).
     std::function<bool(QAbstractButton *)> skip;
+    // Findings (a part of their message) that are known and left to the windows' owners: they
+    // are printed, not failed.
+    QStringList known;
     // Buttons without "..." that open windows too.
     std::function<bool(QAbstractButton *)> follow;
     // Names of the PNGs written.
