@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
 
@@ -53,7 +54,7 @@ void TBuMainForm::createSchedPage()
     links.OpenTaskFile = [this](const QString &file) { m_program->OpenTaskFile(file); };
     links.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
     m_schedPage = new TSchedTasksPage(this, links);
-    m_schedPage->ProgramName = ExtractFileName(win::fromHostPath(QCoreApplication::applicationFilePath()));
+    m_schedPage->ProgramName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     SetBounds(m_schedPage, 140, 48, m_defWidth - 148, 454);
     SetAnchors(m_schedPage, akAll);
     m_schedPage->hide();

@@ -96,10 +96,10 @@ TSelectSchedTaskDialog::TSelectSchedTaskDialog()
     SetBounds(lbTriggers, fx, 250, fw, 56);
     SetAnchors(lbTriggers, akAll);
 
-    btnDelete = button(this, QStringLiteral("btnDelete"), gtx("Delete task"), 8, 522, 130);
+    btnDelete = button(this, QStringLiteral("btnDelete"), gtx("Delete task"), 8, 522, 150);
     SetAnchors(btnDelete, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akBottom);
     connect(btnDelete, &QPushButton::clicked, this, [this] { deleteClicked(); });
-    btnEdit = button(this, QStringLiteral("btnEdit"), gtx("Edit task"), 486, 522, 110);
+    btnEdit = button(this, QStringLiteral("btnEdit"), gtx("Edit task"), 446, 522, 150);
     btnEdit->SetModalResult(mrOk);
     btnEdit->SetDefault(true);
     btnClose = button(this, QStringLiteral("btnClose"), gtx("Close"), 602, 522, 110);
@@ -354,7 +354,8 @@ void TSelectSchedTaskDialog::resizeEvent(QResizeEvent *event)
     h->resizeSection(1, 81);
     h->resizeSection(2, 121);
     h->resizeSection(3, 121);
-    h->resizeSection(0, qMax(80, lvTasks->viewport()->width() - 345));
+    // the list spans the window but for its margins
+    h->resizeSection(0, qMax(80, width() - 16 - 4 - 345));
 }
 
 int SelectScheduledTask(const QString &title, TWinTaskScheduler *scheduler, const QString &filter, int &triggerIndex,
