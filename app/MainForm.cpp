@@ -1632,6 +1632,7 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
         SetAutoTaskEntry(m_program->Config.AutoTasks, index, file, mode, time, days, resume);
         m_autoTasksChanged = true;
     };
+    linkScheduleCommands(links);
     // a new task goes through the wizard when the settings say so
     const QString saved = taskFile.isEmpty() && GlobalSettings.OtherSettings.UseWizard
         ? NewTaskWithWizard(&m_program->Config.TaskWindow, this)
@@ -1872,8 +1873,10 @@ void TBuMainForm::createAutoPage()
         QList<int> entries;
         ScheduleLines(m_program->Config.AutoTasks, m_info.File, &entries);
         const int row = lbTimeSched->currentRow();
-        if (row >= 0 && row < entries.size())
+        if (row >= 0 && row < entries.size()) {
+            RepointAutoTaskEntry(m_program->Config.AutoTasks, entries[row] - 1, m_info.File);
             ShowAutoBackups(entries[row] - 1);
+        }
     });
 }
 

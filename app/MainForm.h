@@ -255,6 +255,8 @@ private:
     void createToolsPage();
     TSchedTasksPage *m_schedPage = nullptr;
     void createSchedPage();
+    // The task window's links to the schedules and shortcuts of this window.
+    void linkScheduleCommands(struct TMainWindowLinks &links);
     void prepareToolWindows();
     void showBackupControls(bool on);
 };

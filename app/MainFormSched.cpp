@@ -1,6 +1,7 @@
 // The Task Scheduler page of the main window: its links to the task service, the wizard and the
 // task windows.
 #include "MainForm.h"
+#include "DesktopIconDlg.h"
 #include "AutoBackupsPage.h"
 #include "SchedTaskList.h"
 #include "SchedTasksPage.h"
@@ -17,6 +18,8 @@
 #include "foundation/StringUtils.h"
 #include "foundation/WinTask.h"
 #include "platform/WinPath.h"
+#include "tasks/ui/BackupForm.h"
+#include "foundation/WinShell.h"
 #include "ui/Anchors.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -112,4 +115,22 @@ bool TBuMainForm::NewScheduledTask(const QStringList &taskFiles)
         return false;
     }
     return m_schedPage->NewScheduledTask(TaskFileList(taskFiles));
+}
+
+void TBuMainForm::linkScheduleCommands(TMainWindowLinks &links)
+{
+    links.AddSchedule = [this](const QPoint &pos, const QString &file, bool chosen) {
+        // "Add" chosen in the task window needs no second question
+        return AddSchedule(pos, file, chosen);
+    };
+    links.ShowAutoBackups = [this](int index) { ShowAutoBackups(index); };
+    links.NewScheduledTask = [this](const QString &file) { return NewScheduledTask(QStringList{file}); };
+    links.CreateShortcut = [this](const QString &file) { return CreateTaskShortcut(file); };
+    links.CreateMultiShortcut = [this](const QString &name, const QString &description, const QString &tasks) {
+        TShortcutTarget target;
+        target.DesktopFolder = ShortcutFolder.isEmpty() ? GetDesktopFolder() : ShortcutFolder;
+        target.ProgramFile = win::fromHostPath(QCoreApplication::applicationFilePath());
+        target.TaskFolder = TaskFolder;
+        return ::CreateMultiShortcut(name, description, tasks, target);
+    };
 }
