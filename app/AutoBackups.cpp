@@ -99,6 +99,14 @@ TAddSchedule AddScheduleEntry(TAutoTaskList &list, const QString &taskFile, int 
     return TAddSchedule::Added;
 }
 
+void RepointAutoTaskEntry(TAutoTaskList &list, int index, const QString &taskFile)
+{
+    if (index < 0 || size_t(index) >= list.size() || !list[index] || taskFile.isEmpty())
+        return;
+    list[index]->TaskPath = taskFile;
+    list[index]->TaskName = DelExt(ExtractFileName(taskFile));
+}
+
 void SetAutoTaskEntry(TAutoTaskList &list, int index, const QString &taskFile, TAutoStart mode, TDateTime time,
                       quint32 days, bool resume)
 {

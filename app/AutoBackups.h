@@ -35,6 +35,10 @@ QString GetSchedulesAsText(const TAutoTaskList &list);
 enum class TAddSchedule { Nothing, Full, Added };
 TAddSchedule AddScheduleEntry(TAutoTaskList &list, const QString &taskFile, int *index);
 
+// The entry (0-based) runs the task file as it is written now: its task path and name follow the
+// file (an entry found without regard to case keeps the spelling of the list otherwise).
+void RepointAutoTaskEntry(TAutoTaskList &list, int index, const QString &taskFile);
+
 // A new task of the wizard becomes entry index (reset, then the wizard's kind, time, days and
 // catch-up).
 void SetAutoTaskEntry(TAutoTaskList &list, int index, const QString &taskFile, TAutoStart mode, TDateTime time,

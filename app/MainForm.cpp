@@ -10,6 +10,7 @@
 
 #include "AutoBackupsPage.h"
 #include "TaskSchedCmds.h"
+#include "SchedTasksPage.h"
 #include "ToolsPage.h"
 
 #include "foundation/AutoTask.h"
@@ -249,8 +250,7 @@ void TBuMainForm::createControls()
                                  QStyle::SP_FileDialogDetailedView);
     sbTools = pageButton(this, QStringLiteral("sbTools"), gtx("Tools"), QStyle::SP_FileDialogContentsView);
     sbBackup->setChecked(true);
-    // the Task Scheduler page comes with its own window
-    sbTaskScheduler->setEnabled(false);
+    connect(sbTaskScheduler, &QToolButton::clicked, this, [this] { ShowSchedulerPage(-1); });
     connect(sbTools, &QToolButton::clicked, this, [this] { ShowToolsPage(-1); });
     connect(sbBackup, &QToolButton::clicked, this, [this] { ShowMainWindow(TMainPage::Backup); });
     connect(sbAuto, &QToolButton::clicked, this, [this] { ShowAutoBackups(); });
@@ -461,7 +461,7 @@ void TBuMainForm::createControls()
                 files << ResolveTaskEntry(lbMyBackups->item(r)->text());
         if (files.size() <= 1)
             files = QStringList{m_info.File};
-        NewScheduledTask(TaskFolder, files);
+        NewScheduledTask(files);
     });
     connect(bbBuShortcut, &QPushButton::clicked, this, [this] { CreateTaskShortcut(m_info.File); });
     connect(paTaskLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
@@ -493,6 +493,7 @@ void TBuMainForm::createControls()
     }
     createAutoPage();
     createToolsPage();
+    createSchedPage();
     updateButtons();
 }
 
@@ -544,7 +545,8 @@ void TBuMainForm::createMenus()
             [this] { ShowMainWindow(TMainPage::Backup); });
     connect(item(m, QStringLiteral("pmiAutoBackups"), gtx("Configure backup time schedules")), &QAction::triggered,
             this, [this] { ShowAutoBackups(); });
-    item(m, QStringLiteral("pmiTaskScheduler"), gtx("Use Windows Task Scheduler"), false);
+    connect(item(m, QStringLiteral("pmiTaskScheduler"), gtx("Use Windows Task Scheduler")), &QAction::triggered, this,
+            [this] { ShowSchedulerPage(-1); });
     m->addSeparator();
     connect(item(m, QStringLiteral("pmiNewTask"), gtx("Create new backup task")), &QAction::triggered, this,
             [this] { EditBackupTask(QString()); });
@@ -1630,6 +1632,7 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
         SetAutoTaskEntry(m_program->Config.AutoTasks, index, file, mode, time, days, resume);
         m_autoTasksChanged = true;
     };
+    linkScheduleCommands(links);
     // a new task goes through the wizard when the settings say so
     const QString saved = taskFile.isEmpty() && GlobalSettings.OtherSettings.UseWizard
         ? NewTaskWithWizard(&m_program->Config.TaskWindow, this)
@@ -1715,6 +1718,11 @@ void TBuMainForm::AutoCheckForUpdate()
 
 void TBuMainForm::KeyDown(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_F5 && m_schedPage && m_schedPage->isVisible()) {
+        ShowSchedulerPage(m_schedPage->SelectedTaskIndex());
+        event->accept();
+        return;
+    }
     const TMainKeyAction a =
         MainKeyAction(event->key(), event->modifiers(), sbBackup->isChecked(), focusWidget() == paTaskLog);
     switch (a.Kind) {
@@ -1735,6 +1743,7 @@ void TBuMainForm::KeyDown(QKeyEvent *event)
     case TMainKey::HelpOverview: ShowHelpTopic(); break;
     case TMainKey::HelpContext: ShowHelpTopic(QStringLiteral("orv-panel.html")); break;
     case TMainKey::CloseWindow: close(); break;
+    case TMainKey::SchedulerPage: ShowSchedulerPage(-1); break;
     default: return; // the pages of later versions
     }
     event->accept();
@@ -1873,8 +1882,10 @@ void TBuMainForm::createAutoPage()
         QList<int> entries;
         ScheduleLines(m_program->Config.AutoTasks, m_info.File, &entries);
         const int row = lbTimeSched->currentRow();
-        if (row >= 0 && row < entries.size())
+        if (row >= 0 && row < entries.size()) {
+            RepointAutoTaskEntry(m_program->Config.AutoTasks, entries[row] - 1, m_info.File);
             ShowAutoBackups(entries[row] - 1);
+        }
     });
 }
 
@@ -1887,6 +1898,8 @@ void TBuMainForm::showBackupControls(bool on)
         m_autoPage->setVisible(!on);
     if (m_toolsPage)
         m_toolsPage->hide();
+    if (m_schedPage)
+        m_schedPage->hide();
 }
 
 void TBuMainForm::ShowAutoBackups(int index)

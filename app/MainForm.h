@@ -30,6 +30,7 @@ class TButton;
 class TLanguageList;
 class TAutoBackupsPage;
 class TToolsPage;
+class TSchedTasksPage;
 class TUpdateFlow;
 
 class TBuMainForm : public TForm, public TProgramWindows
@@ -117,6 +118,15 @@ public:
     bool CreateTaskShortcut(const QString &taskFile);
     // Where shortcuts go (tests redirect it; empty: the desktop).
     QString ShortcutFolder;
+
+    // ---- the Task Scheduler page (MainFormSched.cpp) -----------------------------------------------
+    // Shows the page on the program's scheduled task of that folder index (-1: the first).
+    void ShowSchedulerPage(int index = -1);
+    TSchedTasksPage *SchedPage() const { return m_schedPage; }
+    // Folder index of the program's first scheduled task that names the task file; -1 none.
+    int GetSchedIndex(const QString &taskFile) const;
+    // The wizard for a new scheduled task of task files, then the page shows it.
+    bool NewScheduledTask(const QStringList &taskFiles);
 
     // Adds a schedule for a task file (asked unless silent); false when none was added.
     bool AddSchedule(const QPoint &pos, const QString &taskFile, bool silent);
@@ -243,6 +253,10 @@ private:
     void createAutoPage();
     TToolsPage *m_toolsPage = nullptr;
     void createToolsPage();
+    TSchedTasksPage *m_schedPage = nullptr;
+    void createSchedPage();
+    // The task window's links to the schedules and shortcuts of this window.
+    void linkScheduleCommands(struct TMainWindowLinks &links);
     void prepareToolWindows();
     void showBackupControls(bool on);
 };

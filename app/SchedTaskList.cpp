@@ -1,6 +1,7 @@
 #include "SchedTaskList.h"
 
 #include "foundation/GetText.h"
+#include "foundation/OrvConsts.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinTask.h"
@@ -31,6 +32,10 @@ TSchedTaskItem ScheduledTaskItem(TWinRegisteredTask &task, int folderIndex)
     item.FolderIndex = folderIndex;
     item.Name = task.TaskName();
     try {
+        item.State = int(task.Status());
+        item.Status = task.StatusAsString();
+        item.LastRunTime = task.LastRunTime();
+        item.NextRunTime = task.NextRunTime();
         item.LastRun = task.LastRunTimeAsString();
         item.LastResult = task.LastResult();
         item.NextRun = task.NextRunTimeAsString();
@@ -99,4 +104,86 @@ QString TriggerNumberText(int index, bool enabled)
     if (!enabled)
         s += QStringLiteral(" (") + gtx("Disabled") + QLatin1Char(')');
     return s;
+}
+
+bool SchedItemBefore(const TSchedTaskItem &a, const TSchedTaskItem &b, int column, bool descending)
+{
+    int c = 0;
+    if (column == 0) {
+        c = a.Name.compare(b.Name, Qt::CaseInsensitive);
+    } else {
+        const double ta = column == 1 ? a.LastRunTime : a.NextRunTime;
+        const double tb = column == 1 ? b.LastRunTime : b.NextRunTime;
+        c = ta > tb ? -1 : ta < tb ? 1 : 0;
+    }
+    if (c == 0)
+        c = a.FolderIndex - b.FolderIndex;
+    return descending ? c > 0 : c < 0;
+}
+
+int SchedSortClick(int tag, int column)
+{
+    const int sorted = (tag & 15) - 1;
+    if (sorted == column)
+        return tag ^ 16;
+    return (column + 1) & 15;
+}
+
+QString TaskFileAtCaret(const QString &text, int caret)
+{
+    int start = 0;
+    bool quoted = false;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text.at(i) == QLatin1Char('"'))
+            quoted = !quoted;
+        if (i == text.size() || (text.at(i) == QLatin1Char(',') && !quoted)) {
+            if (caret <= i || i == text.size()) {
+                QString item = text.mid(start, i - start).trimmed();
+                if (item.size() >= 2 && item.startsWith(QLatin1Char('"')) && item.endsWith(QLatin1Char('"')))
+                    item = item.mid(1, item.size() - 2);
+                return item;
+            }
+            start = i + 1;
+        }
+    }
+    return QString();
+}
+
+TOrvAction OrvActionOfTaskFile(const QString &taskFile)
+{
+    const QString ext = GetExt(taskFile).toLower();
+    if (ext == QLatin1String("vfj"))
+        return paVerify;
+    if (ext == QLatin1String("rsj"))
+        return paRestore;
+    if (ext == QLatin1String("cuj"))
+        return paCleanup;
+    return paBackup;
+}
+
+QString TaskKindLabel(const QString &taskFile)
+{
+    switch (OrvActionOfTaskFile(taskFile)) {
+    case paVerify: return OrvConsts::rsVerifyTask() + QLatin1Char(':');
+    case paRestore: return OrvConsts::rsRestoreTask() + QLatin1Char(':');
+    case paCleanup: return OrvConsts::rsCleanupTask() + QLatin1Char(':');
+    default: break;
+    }
+    return OrvConsts::rsBackupTask() + QLatin1Char(':');
+}
+
+bool IsBackupTaskFile(const QString &taskFile)
+{
+    const QString ext = GetExt(taskFile).toLower();
+    return !taskFile.isEmpty() && (ext.isEmpty() || ext == QLatin1String("buj"));
+}
+
+QByteArray TaskXmlFileBytes(const QString &xml)
+{
+    QString text = xml;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes;
 }

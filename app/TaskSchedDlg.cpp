@@ -2,6 +2,7 @@
 
 #include "AdvancedScheduleDlg.h"
 #include "ErrorActionDlg.h"
+#include "SelectSchedTaskDlg.h"
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
@@ -15,6 +16,7 @@
 #include "ui/Anchors.h"
 #include "ui/CheckComboBox.h"
 #include "ui/InputTextDlg.h"
+#include "ui/MemoDlg.h"
 #include "ui/PasswordDlg.h"
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
@@ -24,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +141,16 @@ TTaskScheduleDialog::TTaskScheduleDialog()
     connect(btNext, &QPushButton::clicked, this, [this] { nextClicked(); });
     connect(btBack, &QPushButton::clicked, this, [this] { backClicked(); });
     wut = DefaultWakeUpQuery();
+    ChooseTaskFiles = [this](const QString &title, const QString &filter, const QString &folder) {
+        const QStringList hosts = QFileDialog::getOpenFileNames(this, title, win::toHostPath(folder), filter);
+        QStringList files;
+        for (const QString &h : hosts)
+            files << win::fromHostPath(h);
+        return files;
+    };
+    EditQueryText = [](const QPoint &pos, const QString &title, const QString &prompt, QString &text) {
+        return ShowMemoText(pos, title, prompt, text);
+    };
     FProgramFile = win::fromHostPath(QApplication::applicationFilePath());
     if (FProgramFile.isEmpty())
         FProgramFile = QApplication::applicationFilePath();
@@ -154,7 +167,7 @@ void TTaskScheduleDialog::buildProgramPage()
     edTasks = edit(p, QStringLiteral("edTasks"), 12, 32, 500);
     btnTask = pushButton(p, QStringLiteral("btnTask"), QStringLiteral("..."), 516, 31, 32);
     SetHint(btnTask, gtx("Select tasks to be executed"));
-    btnTask->setEnabled(false);
+    connect(btnTask, &QPushButton::clicked, this, [this] { pickTaskFiles(); });
     cbHide = check(p, QStringLiteral("cbHide"), gtx("No splash screen"), 12, 68, 260);
     cbParallel = check(p, QStringLiteral("cbParallel"), gtx("Parallel processing of tasks"), 280, 68, 268);
     label(p, gtx("Status window:"), 12, 102, 130);
@@ -229,6 +242,28 @@ void TTaskScheduleDialog::buildProgramPage()
         if (SelectDirectory(gtx("Select backup directory"), false, false, QString(), dir))
             edWorkDir->setText(dir);
     });
+}
+
+void TTaskScheduleDialog::pickTaskFiles()
+{
+    const QString ext = OrvActionExt(OrvAction);
+    const QString name = OrvAction == paRestore ? gtx("Restore tasks")
+                         : OrvAction == paCleanup ? gtx("Cleanup tasks")
+                         : OrvAction == paVerify  ? gtx("Verify tasks")
+                                                  : gtx("Backup tasks");
+    const QStringList files = ChooseTaskFiles(gtx("Select tasks to be executed"),
+                                              name + QStringLiteral(" (*") + ext + QLatin1Char(')'),
+                                              TaskPickerFolder(edTasks->text(), FPath));
+    if (!files.isEmpty())
+        edTasks->setText(AppendPickedTaskFiles(edTasks->text(), files, FPath));
+}
+
+void TTaskScheduleDialog::editWakeUpQuery()
+{
+    QString text = WakeUpQueryForEditing(wut);
+    const QPoint pos = btAdvanced[stEvent]->mapToGlobal(btAdvanced[stEvent]->rect().bottomLeft());
+    if (EditQueryText(pos, laEvent->text(), gtx("Query string to select the event:"), text))
+        wut = WakeUpQueryFromEditing(text);
 }
 
 QWidget *TTaskScheduleDialog::stepPage(int index, const QString &name, bool withStart)
@@ -377,6 +412,8 @@ void TTaskScheduleDialog::buildSchedulePage()
     SetBounds(cbxDelayUnit, 234, 96, 110, 26);
     btEventReset = pushButton(tsEvent, QStringLiteral("btEventReset"), gtx("Reset query"), 0, 230, 140);
     connect(btEventReset, &QPushButton::clicked, this, [this] { wut = DefaultWakeUpQuery(); });
+    btEventEdit = pushButton(tsEvent, QStringLiteral("btEventEdit"), gtx("Edit query ..."), 0, 194, 140);
+    connect(btEventEdit, &QPushButton::clicked, this, [this] { editWakeUpQuery(); });
     connect(cbxRandomUnit, &QComboBox::currentIndexChanged, this, [this](int u) {
         if (u >= 0)
             showDelay(edRandom, cbxRandomUnit, DelayUnitReset(u));
@@ -443,6 +480,8 @@ void TTaskScheduleDialog::resetSchedule(TDateTime start)
 {
     TSchedTriggerValues v;
     v.Start = start;
+    // a new session starts from the default query, not from the one edited last
+    wut = DefaultWakeUpQuery();
     showTriggerValues(v);
     AdvSet = TAdvancedSettings();
     AdvSet.EndDate = start;
@@ -635,6 +674,7 @@ void TTaskScheduleDialog::showStep(int c)
         laUser->setText(user);
         laUser->setVisible(logon);
         btEventReset->setVisible(!logon);
+        btEventEdit->setVisible(!logon);
         break;
     }
     }
@@ -744,12 +784,44 @@ int TTaskScheduleDialog::Execute(int aIndex, int aTrgIndex, TOrvAction kind, con
             return 2;
         task = folder->Tasks(aIndex - 1)->Definition();
         taskName = folder->Tasks(aIndex - 1)->TaskName();
-        trigger = task->TriggerCount() > 0 ? qBound(0, aTrgIndex, task->TriggerCount() - 1) : -1;
+        // a negative trigger index asks for a new trigger
+        trigger = task->TriggerCount() > 0 && aTrgIndex >= 0 ? qMin(aTrgIndex, task->TriggerCount() - 1) : -1;
         existing = true;
-    } else if (aIndex == 0) {
-        // The picker of the program's tasks belongs to the Task Scheduler page.
-        return 2;
-    } else {
+    }
+    bool asNew = aIndex < 0;
+    if (aIndex == 0) {
+        int pickedTrigger = 0, pickedTask = -1;
+        const int picked = SelectScheduledTask(word, TaskSchedule, ExtractFileName(FProgramFile), pickedTrigger,
+                                               pickedTask);
+        if (picked == mrOk && pickedTask >= 0) {
+            TaskSchedule->TaskFolder()->Refresh();
+            folder = TaskSchedule->TaskFolder();
+            if (!folder || pickedTask >= folder->TaskCount())
+                return 2;
+            task = folder->Tasks(pickedTask)->Definition();
+            taskName = folder->Tasks(pickedTask)->TaskName();
+            trigger = task->TriggerCount() > 0 ? qBound(0, pickedTrigger, task->TriggerCount() - 1) : -1;
+            existing = true;
+        } else if (picked == mrNo) {
+            if (kind == paStarter) {
+                ErrorDialog(fmt(gtx("No scheduled tasks using %s found!"), QStringLiteral("OrvStarter")));
+                return 7;
+            }
+            const QString program = kind == paSchedule    ? QStringLiteral("OrvAgenda")
+                                    : kind == paMailSaver ? QStringLiteral("MailSaver")
+                                                          : QStringLiteral("Orvane");
+            if (!ConfirmDialog(fmt(gtx("No scheduled tasks using %s found!\r\nCreate new task?"), program)))
+                return 2;
+            asNew = true;
+        } else if (picked == mrYes) {
+            return 6;
+        } else {
+            aTaskNr = pickedTask + 1;
+            aTrgNr = 0;
+            return 2;
+        }
+    }
+    if (asNew) {
         QString firstArgs;
         if (aIndex == -2)
             taskName = ExtractFileName(aTask).section(QLatin1Char('.'), 0, -2);

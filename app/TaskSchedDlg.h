@@ -9,6 +9,9 @@
 
 #include "ui/Form.h"
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -36,6 +39,12 @@ public:
     bool IsAvailable() const { return TaskSchedule != nullptr; }
     // The running program's file as the task's program action names it (tests give their own).
     void SetProgramFile(const QString &file) { FProgramFile = file; }
+    // The multi-select open dialog of the task-file picker (tests replace it): chosen full paths.
+    std::function<QStringList(const QString &Title, const QString &Filter, const QString &Folder)> ChooseTaskFiles;
+    // The text dialog of the wake-up query (tests replace it): true on OK.
+    std::function<bool(const QPoint &Pos, const QString &Title, const QString &Prompt, QString &Text)> EditQueryText;
+    // The wake-up query the next save writes.
+    QString WakeUpQuery() const { return wut; }
 
     // aIndex: -2 imports the XML file named by aTask, -1 a new task (or the one of that name),
     // n >= 1 the folder's task n - 1 at trigger aTrgIndex. Results: 1 registered, 2 nothing
@@ -86,7 +95,7 @@ public:
     QSpinBox *edRandom = nullptr, *edDelay = nullptr;
     QComboBox *cbxRandomUnit = nullptr, *cbxDelayUnit = nullptr;
     QLabel *laEvent = nullptr, *laUser = nullptr;
-    TButton *btEventReset = nullptr;
+    TButton *btEventReset = nullptr, *btEventEdit = nullptr;
     TButton *btAdvanced[5] = {};
     QLineEdit *leDesc = nullptr, *edUser = nullptr, *edPassword = nullptr;
     QRadioButton *rbLoggedOn = nullptr, *rbWithPassword = nullptr;
@@ -116,6 +125,8 @@ private:
     void backClicked();
     bool checkTasks();
     void syncStart(int from);
+    void pickTaskFiles();
+    void editWakeUpQuery();
     void showDelay(QSpinBox *edit, QComboBox *unit, const TUnitNumber &n);
     int save(TWinTask &task, const QString &taskName, int &taskNr, int &trgNr);
 

@@ -106,6 +106,40 @@ QString DefaultWakeUpQuery()
                           "</QueryList>");
 }
 
+QString WakeUpQueryForEditing(const QString &query)
+{
+    return QString(query).replace(QStringLiteral("><"), QStringLiteral(">\r\n<"));
+}
+
+QString WakeUpQueryFromEditing(const QString &text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    return s;
+}
+
+QString TaskPickerFolder(const QString &field, const QString &taskFolder)
+{
+    QString s = field.trimmed();
+    const QString first = CutNextQuotedItem(s, QLatin1Char(','), QLatin1Char('"')).trimmed();
+    if (!first.isEmpty() && IsAbsolutePath(first))
+        return ExtractFilePath(first);
+    return taskFolder;
+}
+
+QString AppendPickedTaskFiles(const QString &field, const QStringList &picked, const QString &taskFolder)
+{
+    QString s = field.trimmed();
+    for (const QString &file : picked) {
+        if (file.isEmpty())
+            continue;
+        const QString item = QuoteIfContains(MakeRelativePath(taskFolder, file), QStringLiteral(" ,"));
+        s = s.isEmpty() ? item : s + QLatin1Char(',') + item;
+    }
+    return s;
+}
+
 int MondayFirstToService(int mask)
 {
     // the list's last bit (Sunday) becomes bit 0, the others move up by one

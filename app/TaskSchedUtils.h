@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <memory>
@@ -97,6 +98,18 @@ struct TSchedTriggerValues
 
 // The default query of the wake-up trigger.
 QString DefaultWakeUpQuery();
+// The wake-up query as its editor shows it (a line break between "><" pairs) and the edited
+// text as it is stored (every line break removed).
+QString WakeUpQueryForEditing(const QString &query);
+QString WakeUpQueryFromEditing(const QString &text);
+
+// The task-file picker of the program page: the folder it starts in (that of the first listed
+// file when it is absolute, else the task folder) and the field with the chosen files appended,
+// each relative to the task folder when it lies there and quoted when it holds a blank or a
+// comma, separated by ",".
+QString TaskPickerFolder(const QString &field, const QString &taskFolder);
+QString AppendPickedTaskFiles(const QString &field, const QStringList &picked, const QString &taskFolder);
+
 // Monday-first day mask to the service's Sunday-first mask and back.
 int MondayFirstToService(int mask);
 int ServiceToMondayFirst(int mask);

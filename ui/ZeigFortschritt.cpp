@@ -761,6 +761,9 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
         if (!plan.Counting)
             raise();
         QApplication::processEvents();
+        // The window waits for its user in a loop of its own: it says so, so that a test's
+        // modal driver finds it (and its watchdog closes it) as it does a modal dialog.
+        setProperty("orvWaitLoop", true);
         while (!CloseWin) {
             if (Sleep)
                 Sleep(100);
@@ -768,6 +771,7 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
                 QThread::msleep(100);
             QApplication::processEvents();
         }
+        setProperty("orvWaitLoop", false);
     }
     IsActive = false;
     tmWait->SetEnabled(false);

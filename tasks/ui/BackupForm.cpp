@@ -1,4 +1,5 @@
 #include "BackupForm.h"
+#include "ScheduleButtons.h"
 #include "FilterDlg.h"
 #include "PreviewDlg.h"
 #include "SelectFilesDlg.h"
@@ -330,6 +331,8 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
         }
     });
     itmClose = pmMain->addAction(Gs("&Close"), this, [this] { close(); });
+    // the buttons and menu items that reach the main window's schedules and shortcuts
+    AddScheduleButtons(*this);
 
     pmHelper = new QMenu(this);
     pmHelper->setObjectName(QStringLiteral("pmHelper"));

@@ -201,6 +201,15 @@ struct TMainWindowLinks
     // A task made in the new-task wizard is run by automatic-backup entry index from now on.
     std::function<void(int index, const QString &taskFile, TAutoStart mode, TDateTime time, quint32 days,
                        bool resume)> SetAutoTask;
+    // The main window's schedules and shortcuts (see tasks/ui/ScheduleButtons.h): a new automatic
+    // backup for the task (asked at a point unless chosen; true when one was added), the page of
+    // an automatic backup (0-based), a scheduled task for the task, the desktop shortcut of the
+    // task and that of several tasks (shortcut name, description, task list).
+    std::function<bool(const QPoint &pos, const QString &taskFile, bool chosen)> AddSchedule;
+    std::function<void(int index)> ShowAutoBackups;
+    std::function<bool(const QString &taskFile)> NewScheduledTask;
+    std::function<bool(const QString &taskFile)> CreateShortcut;
+    std::function<bool(const QString &name, const QString &description, const QString &tasks)> CreateMultiShortcut;
 };
 TMainWindowLinks &MainWindowLinks();
 

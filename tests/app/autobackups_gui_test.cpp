@@ -13,11 +13,16 @@
 #include "foundation/PathUtils.h"
 #include "foundation/WinShell.h"
 #include "platform/WinShellFolders.h"
+#include "platform/WinShellLink.h"
+#include "tasks/ui/BackupForm.h"
+#include "tasks/ui/ScheduleButtons.h"
 #include "support/TempDrives.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/StyleUtils.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -285,4 +290,102 @@ TEST_F(AutoPage, AutostartEntryFollowsKeepRunningOnClose)
     form->EndProgram();
     form.reset();
     EXPECT_EQ(ReadShellLink(link, target, args, dir, desc, admin), 2);
+}
+
+TEST_F(AutoPage, EditScheduleOfTheBackupPagePointsTheChosenEntryAtTheTask)
+{
+    open();
+    // two entries run the task, found without regard to case; the second is chosen
+    for (int i : {1, 3}) {
+        entry(i).TaskPath = QStringLiteral("c:\\TASKS\\A.BUJ");
+        entry(i).TaskName = QStringLiteral("old name");
+    }
+    ASSERT_TRUE(form->SelectCurrentTask());
+    ASSERT_EQ(form->lbTimeSched->count(), 2);
+    form->lbTimeSched->setCurrentRow(1);
+    ASSERT_TRUE(form->bbBuEditSchedule->isEnabled());
+    form->bbBuEditSchedule->click();
+    ASSERT_TRUE(page()->isVisible());
+    EXPECT_EQ(page()->Current(), 3);
+    EXPECT_EQ(entry(3).TaskPath, QStringLiteral("C:\\Tasks\\a.buj"));
+    EXPECT_EQ(entry(3).TaskName, QStringLiteral("a"));
+    EXPECT_EQ(page()->AutoTaskName->text(), QStringLiteral("a"));
+    // the other entry stays as it was
+    EXPECT_EQ(entry(1).TaskName, QStringLiteral("old name"));
+}
+
+// The task window's "Time schedule": a task without a schedule gets one after the question; one
+// with a schedule offers to edit it ("Edit") or to add another without a second question
+// ("Add"); each closes the task window. "for several tasks ..." makes one desktop shortcut.
+TEST_F(AutoPage, TaskWindowAddsOrEditsSchedulesAndMakesAShortcutForSeveralTasks)
+{
+    drives.write(QStringLiteral("C:\\Tasks\\a.buj"), "[Global]\r\nDestination=C:\\Backup\\\r\nDirCount=0\r\n");
+    open();
+    auto clickInTaskWindow = [](const char *name) {
+        return [name](QWidget *w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("BackupForm"));
+            auto *b = w->findChild<QAbstractButton *>(QLatin1String(name));
+            ASSERT_TRUE(b) << name;
+            EXPECT_EQ(int(static_cast<TBackupForm *>(w)->Editor.EditStatus()), int(esSaved));
+            b->click();
+        };
+    };
+    {
+        ModalDriver d;
+        d.step(clickInTaskWindow("sbAuto")).stepNew([](QWidget *) {}).click(QStringLiteral("&Yes"));
+        form->EditBackupTask(QStringLiteral("C:\\Tasks\\a.buj"));
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(entry(0).TaskPath, QStringLiteral("C:\\Tasks\\a.buj"));
+    ASSERT_TRUE(page()->isVisible());
+    EXPECT_EQ(page()->Current(), 0);
+    {
+        ModalDriver d;
+        d.step(clickInTaskWindow("sbAuto")).stepNew([](QWidget *) {}).click(QStringLiteral("Edit"));
+        form->EditBackupTask(QStringLiteral("C:\\Tasks\\a.buj"));
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(page()->Current(), 0);
+    EXPECT_TRUE(entry(1).TaskPath.isEmpty());
+    {
+        ModalDriver d;
+        d.step(clickInTaskWindow("sbAuto")).stepNew([](QWidget *) {}).click(QStringLiteral("Add"));
+        form->EditBackupTask(QStringLiteral("C:\\Tasks\\a.buj"));
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(entry(1).TaskPath, QStringLiteral("C:\\Tasks\\a.buj"));
+    EXPECT_EQ(page()->Current(), 1);
+
+    // one shortcut for two tasks
+    form->ShortcutFolder = QStringLiteral("C:\\Desk");
+    drives.addDrive('P', QCoreApplication::applicationDirPath()); // the program the shortcut starts
+    drives.write(QStringLiteral("C:\\Desk\\keep.txt"), "x");
+    const auto choose = ChooseShortcutTasks;
+    ChooseShortcutTasks = [](const QString &, const QString &) {
+        return QStringList{QStringLiteral("C:\\Tasks\\a.buj"), QStringLiteral("C:\\Tasks\\b.buj")};
+    };
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+             auto *item = w->findChild<QAction *>(QStringLiteral("itmSeveralTasks"));
+             ASSERT_TRUE(item);
+             item->trigger();
+         })
+            .stepNew([](QWidget *w) {
+                EXPECT_EQ(w->objectName(), QStringLiteral("DesktopIconDialog"));
+                static_cast<TForm *>(w)->SetModalResult(mrOk);
+            })
+            .step([](QWidget *w) {
+                EXPECT_EQ(w->objectName(), QStringLiteral("BackupForm"));
+                static_cast<TForm *>(w)->SetModalResult(mrCancel);
+            });
+        form->EditBackupTask(QStringLiteral("C:\\Tasks\\a.buj"));
+        EXPECT_TRUE(d.done());
+    }
+    ChooseShortcutTasks = choose;
+    win::ShellLinkData data;
+    ASSERT_EQ(win::loadShellLink(QStringLiteral("C:\\Desk\\Orv-Bu-a.lnk"), &data), 0u);
+    EXPECT_TRUE(data.Arguments.startsWith(QStringLiteral("\"C:\\Tasks\\a.buj\" \"C:\\Tasks\\b.buj\" /f")))
+        << data.Arguments.toStdString();
+    EXPECT_EQ(data.Description, QStringLiteral("Backup: a, b"));
 }

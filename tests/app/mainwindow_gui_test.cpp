@@ -4,6 +4,7 @@
 // placement in the configuration file when it closes.
 #include "app/EngineRunService.h"
 #include "app/MainForm.h"
+#include "app/SchedTasksPage.h"
 #include "app/TrayIcons.h"
 #include "tasks/ui/BackupForm.h"
 
@@ -148,11 +149,16 @@ TEST_F(MainWindow, ShowsTheTasksOfTheConfigurationWithCommentsAndTheCurrentTask)
     list()->setCurrentRow(1);
     EXPECT_TRUE(form->laTaskName->text().isEmpty());
     EXPECT_FALSE(form->bbBuStart->isEnabled());
-    // windows of later versions: present, disabled
-    for (const char *name : {"pmiTaskScheduler"}) {
-        ASSERT_NE(action(QLatin1String(name)), nullptr) << name;
-        EXPECT_FALSE(action(QLatin1String(name))->isEnabled()) << name;
-    }
+    // "Use Windows Task Scheduler" opens the Task Scheduler page
+    ASSERT_NE(action(QStringLiteral("pmiTaskScheduler")), nullptr);
+    EXPECT_TRUE(action(QStringLiteral("pmiTaskScheduler"))->isEnabled());
+    action(QStringLiteral("pmiTaskScheduler"))->trigger();
+    ASSERT_TRUE(form->SchedPage());
+    EXPECT_TRUE(form->SchedPage()->isVisible());
+    EXPECT_TRUE(form->sbTaskScheduler->isChecked());
+    EXPECT_FALSE(form->lbMyBackups->isVisible());
+    form->sbBackup->click();
+    EXPECT_FALSE(form->SchedPage()->isVisible());
     // the update check, in the main menu and the icon's menu
     EXPECT_TRUE(action(QStringLiteral("pmiCheckUpdate"))->isEnabled());
     EXPECT_TRUE(action(QStringLiteral("pmiTrayUpdate"))->isEnabled());

@@ -245,3 +245,57 @@ TEST(SchedDialogs, AdvancedAndErrorActionsWriteBackOnlyOnOk)
     EXPECT_TRUE(ErrorActions(QPoint(100, 100), QStringLiteral("Shutdown"), mask));
     EXPECT_EQ(mask, 1 | 4);
 }
+
+TEST_F(Wizard, TaskPickerAppendsChosenFilesAndWakeUpQueryIsEditedOnOneLine)
+{
+    QString pickerFolder, pickerFilter;
+    wizard.ChooseTaskFiles = [&](const QString &, const QString &filter, const QString &start) {
+        pickerFolder = start;
+        pickerFilter = filter;
+        return QStringList{folder + QStringLiteral("b.buj"), QStringLiteral("C:\\Other\\c,d.buj")};
+    };
+    QString shown, caption, prompt;
+    wizard.EditQueryText = [&](const QPoint &, const QString &title, const QString &desc, QString &text) {
+        shown = text;
+        caption = title;
+        prompt = desc;
+        text = QStringLiteral("<QueryList>\r\n<Query Id=\"0\"/>\r\n</QueryList>\r\n");
+        return true;
+    };
+    orvtest::ModalDriver d;
+    d.step([](QWidget *) {})
+        .key(Qt::Key_Return)
+        .stepNew([&](QWidget *w) {
+            ASSERT_EQ(w, &wizard);
+            EXPECT_TRUE(wizard.btnTask->isEnabled());
+            EXPECT_EQ(wizard.edTasks->text(), QStringLiteral("\"Daily Backup.buj\""));
+            clickButton(w, "btnTask");
+            // files of the task folder relative, others with their path, each quoted when needed
+            EXPECT_EQ(wizard.edTasks->text(),
+                      QStringLiteral("\"Daily Backup.buj\",b.buj,\"C:\\Other\\c,d.buj\""));
+            wizard.edTasks->setText(QStringLiteral("\"Daily Backup.buj\",b.buj"));
+            clickButton(w, "btNext");
+            wizard.rbCycle[5]->setChecked(true);
+            EXPECT_TRUE(wizard.btEventEdit->isVisible());
+            clickButton(w, "btEventEdit");
+            clickButton(w, "btNext");
+            clickButton(w, "btNext");
+        });
+    int taskNr = 0, trgNr = 0;
+    ASSERT_EQ(wizard.Execute(-1, paBackup, folder, folder + QStringLiteral("Daily Backup.buj"), QString(), taskNr, trgNr,
+                             false),
+              1);
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(pickerFolder, folder);
+    EXPECT_EQ(pickerFilter, QStringLiteral("Backup tasks (*.buj)"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("<QueryList>\r\n<Query Id=\"0\" Path=\"System\">\r\n<Select")));
+    EXPECT_EQ(caption, QStringLiteral("On waking up the computer:"));
+    EXPECT_EQ(prompt, QStringLiteral("Query string to select the event:"));
+    TWinTask *task = scheduler->TaskFolder()->Tasks(taskNr - 1)->Definition();
+    EXPECT_TRUE(task->Actions(0)->Arguments().startsWith(QLatin1Char('"') + folder + QStringLiteral("Daily Backup.buj\" ")
+                                                         + folder + QStringLiteral("b.buj ")));
+    ASSERT_EQ(task->TriggerCount(), 1);
+    EXPECT_EQ(task->Triggers(0)->TriggerType(), ttEvent);
+    EXPECT_EQ(task->Triggers(0)->Subscription(), QStringLiteral("<QueryList><Query Id=\"0\"/></QueryList>"));
+    lint();
+}

@@ -307,3 +307,34 @@ TEST_F(ToolsPageGui, ShortcutGoesToTheDesktopFolderAfterTheQuestion)
     }
     EXPECT_TRUE(asked.startsWith(QStringLiteral("Error creating desktop shortcut!"))) << asked.toStdString();
 }
+
+// Start on the restore page runs the task through the file confirmation window: OK there restores
+// the file.
+TEST_F(ToolsPageGui, RestoreStartGoesThroughTheConfirmationWindow)
+{
+    drives.write(QStringLiteral("E:\\Bak\\docs\\a.txt"), "hello");
+    const QString file = restoreTask(QStringLiteral("r.rsj"), QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    TMainConfig &c = form->Program().Config;
+    c.RestoreList = {{QStringLiteral("r.rsj"), false}};
+    c.CurrentRest = file;
+    form->ShowToolsPage(0);
+    QString confirm, end;
+    ModalDriver d(20000);
+    d.step([&confirm](QWidget *w) {
+         confirm = w->objectName();
+         auto *yes = w->findChild<QAbstractButton *>(QStringLiteral("btYes"));
+         ASSERT_TRUE(yes);
+         yes->click();
+     })
+        .stepWaiting([&end](QWidget *w) {
+            // the progress window's end screen waits for "Done"
+            end = w->objectName();
+            static_cast<TForm *>(w)->close();
+        });
+    page(0)->bbStart->click();
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(d.watchdogClosed(), 0);
+    EXPECT_EQ(confirm, QStringLiteral("ConfirmFiles"));
+    EXPECT_FALSE(end.isEmpty());
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\docs\\a.txt")), QByteArray("hello"));
+}

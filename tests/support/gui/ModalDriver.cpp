@@ -29,9 +29,25 @@ ModalDriver::~ModalDriver()
     closeLeftoverWindows();
 }
 
+namespace {
+
+// A visible window that waits for its user in an event loop of its own (the progress window's
+// end screen) without being modal: it marks itself with the property "orvWaitLoop".
+QWidget *waitingWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->property("orvWaitLoop").toBool())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 QWidget *ModalDriver::currentWindow()
 {
     if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = waitingWindow())
         return w;
     return QApplication::activeWindow();
 }
@@ -53,6 +69,13 @@ ModalDriver &ModalDriver::step(Step s)
 ModalDriver &ModalDriver::stepNew(Step s)
 {
     m_steps.append({std::move(s), true});
+    schedule();
+    return *this;
+}
+
+ModalDriver &ModalDriver::stepWaiting(Step s)
+{
+    m_steps.append({std::move(s), false, true});
     schedule();
     return *this;
 }
@@ -103,7 +126,7 @@ void ModalDriver::tryRun()
 {
     if (m_steps.isEmpty())
         return;
-    QWidget *w = currentWindow();
+    QWidget *w = m_steps.first().Waiting ? waitingWindow() : currentWindow();
     if (!w || !w->isVisible() || (m_steps.first().New && w == m_last)) {
         QTimer::singleShot(5, this, [this] { schedule(); });
         return;
@@ -140,10 +163,13 @@ int closeLeftoverWindows()
     int n = 0;
     for (int guard = 0; guard < 20; ++guard) {
         QWidget *w = QApplication::activeModalWidget();
+        const bool waiting = !w && (w = waitingWindow()) != nullptr;
         if (!w)
             break;
         ++n;
-        if (auto *d = qobject_cast<QDialog *>(w))
+        if (waiting)
+            w->close(); // its loop ends with the close event
+        else if (auto *d = qobject_cast<QDialog *>(w))
             d->done(QDialog::Rejected);
         else
             w->close();

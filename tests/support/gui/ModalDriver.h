@@ -37,6 +37,9 @@ public:
     ModalDriver &step(Step s);
     // Like step, but waits for a window other than the one the previous step ran on.
     ModalDriver &stepNew(Step s);
+    // Like step, but waits for a window that waits for its user in a loop of its own (the
+    // progress window's end screen).
+    ModalDriver &stepWaiting(Step s);
     // Common steps.
     ModalDriver &key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
     ModalDriver &click(const QString &buttonText);   // a button by its caption
@@ -61,6 +64,7 @@ private:
     {
         Step Fn;
         bool New = false;
+        bool Waiting = false;
     };
     void schedule();
     void tryRun();
