@@ -43,6 +43,7 @@ class TEncryption;
 class TCopyThread;
 class TFtpDest;
 class TZipDest;
+class TSyncDest;
 class TVssThread;
 class TZipWrite;
 class TWorkerQueue;
@@ -296,6 +297,10 @@ private:
     // root can be judged, and a folder shared with an earlier entry of this run matches it as its
     // source does. Logs why not (an unusable source is an error of the run).
     bool maySynchronise(const QString &SourcePath, const QString &DestFolder, const QString &Shown);
+    // The synchronisation of an entry's destination folder (in the destination's own form) with
+    // its source, with the log lines and the progress of the run; Shown names the folder in them.
+    bool runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
+                 const QString &Shown);
     QString copyProgressText() const;
     QString entryDestination(const QString &Drive, const QString &RelPath) const;
     void mail(const QString &Line) { m_ctx.Host.AddToMail(Line); }

@@ -55,9 +55,6 @@ public:
     // Synchronises the remote folder of an entry with its source (the caller's wrapper with its
     // log lines). False when the synchronisation reported errors.
     bool RunFtpSync(TExtensionList &Entry, const QString &Source, const QString &SubPath, const QString &FtpDir);
-    bool SyncFtpDirectory(const QString &SrcDir, const QString &FtpRoot, const QString &SubPath,
-                          const QString &ParentFtpDir, bool ParentSelected, int &Deleted, int &Count,
-                          TExtensionList &Entry);
 
     TExtFtp *Ftp() { return m_ftp.get(); }
     QString RemoteRoot;  // the remote folder of the run (after the cycle folder)
@@ -77,9 +74,6 @@ private:
     // Moves the replaced remote version EName to its security name. False when it stays.
     bool makeSecurityCopy(const QString &EName);
     bool listed(const QString &Name);
-    void removeOrphanFtpDirectory(const QString &SubPath, const QString &Name, bool &Result, int &Deleted,
-                                  int &Count);
-    QString relPath(const QString &SubPath, const QString &Name) const;
 
     TBackupRun &R;
     std::unique_ptr<TExtFtp> m_ftp;

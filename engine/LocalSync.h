@@ -1,36 +1,15 @@
-// Synchronisation of a local destination folder with its source folder: destination files and
-// folders whose source is gone (and, by the task's mode, those no longer selected) are deleted,
-// moved to the Recycle Bin, or kept as synchronisation security copies under a changed name or
-// in a security folder.
-//
-// Synchronisation deletes backups, so it holds back wherever it cannot be sure:
-//  - nothing happens while the source root is missing, unreadable, on a volume that cannot be
-//    queried, or below a configured mount point with nothing mounted on it (checked again for
-//    every folder, so a source that goes away during the walk stops the deletions);
-//  - a source item that cannot be checked (access denied and the like) counts as existing;
-//  - links in the destination are never entered: an orphan link is removed as a link, what it
-//    points to is never touched;
-//  - security folders, link information files, the time-stamp file and the shadow-copy document
-//    are kept, and so are in-place security copies whose original still exists;
-//  - a subfolder whose synchronisation failed leaves the files of all its parent folders as they
-//    are for this run.
-// GUI thread only; the progress window stays live and its cancel ends the walk.
+// The synchronisation of a local destination folder: the local folder as a destination of the
+// one synchronisation (DestSync.h), and TLocalSync, which runs it over a local folder.
+// GUI thread only.
 #pragma once
 
-#include "foundation/BuConsts.h"
-#include "foundation/DateTimeUtils.h"
-#include "tasks/SelectionUtils.h"
+#include "DestSync.h"
 
-#include <QString>
-#include <QStringList>
+#include <memory>
 
 class TDestFileOps;
-class TExtensionList;
-class TLogService;
-class TRunDisplay;
-struct TTaskSettings;
 
-// What a synchronisation reads of its run.
+// What a synchronisation of a local folder reads of its run.
 struct TLocalSyncContext
 {
     const TTaskSettings &Task;
@@ -44,53 +23,54 @@ struct TLocalSyncContext
     TSelectionTimes Times;
 };
 
-// Whether a synchronisation may look at the source root: 0 when it may, else the Windows error
-// that tells why not (3 missing, 5 unreadable, 21 not mounted or no volume).
-int SyncSourceRootError(const QString &SourceRoot);
+// A local destination folder as the synchronisation sees it.
+class TLocalSyncDest : public TSyncDest
+{
+public:
+    TLocalSyncDest(const TTaskSettings &Task, TDestFileOps &Ops, TFileSystem TargetType);
+
+    bool List(const QString &Folder, QList<TSyncItem> &Items) override;
+    bool Exists(const QString &Path) override;
+    QString StoredName(const QString &File, bool Zip) override;
+    bool ReadsStoredNames() const override { return true; }
+    bool CanRecycle(bool Folder) const override;
+    bool KeepsAttributes() const override { return true; }
+    bool CountsAhead() const override { return true; }
+    QString SecurityFolder(TSecDirMode Mode, const QString &SecName, const QString &Folder, const QString &DstDir,
+                           const QString &BaseDir) override;
+    QStringList BackupSecurityFolders(const QString &Folder, const QString &DstDir, const QString &SubPath) override;
+    bool MakeFolder(const QString &Folder) override;
+    int DeleteFile(const QString &File, bool Recycle) override;
+    int RenameFile(const QString &From, const QString &To, qint64 Attr) override;
+    int RenameFolder(const QString &From, const QString &To, qint64 Attr) override;
+    int DeleteTree(const QString &Folder, bool Link, bool Recycle, int &Deleted) override;
+    int CountFiles(const QString &Folder) override;
+    int RemoveEmptyFolder(const QString &Folder) override;
+
+    QString BaseDir;  // destination folder of the run: the place of the root layouts
+
+private:
+    const TTaskSettings &S;
+    TDestFileOps &m_ops;
+    TFileSystem m_targetType;
+};
 
 class TLocalSync
 {
 public:
     explicit TLocalSync(const TLocalSyncContext &Context);
 
-    // Adds the number of destination files below DstRoot\SubPath that the synchronisation will
-    // examine to the entry's SyncCount, showing the running total.
-    void CountSyncFiles(const QString &SrcRoot, const QString &DstRoot, const QString &SubPath, TExtensionList &Entry);
-    // Synchronises DstDir\SubPath with SrcDir\SubPath and everything below. Deleted counts the
-    // files deleted, recycled or renamed; Count the files examined. False when anything failed.
+    void CountSyncFiles(const QString &SrcRoot, const QString &DstRoot, const QString &SubPath, TExtensionList &Entry)
+    {
+        m_sync.CountSyncFiles(SrcRoot, DstRoot, SubPath, Entry);
+    }
     bool SyncDirectory(const QString &SrcDir, const QString &DstDir, const QString &SubPath, bool ParentSelected,
-                       int &Deleted, int &Count, TExtensionList &Entry);
+                       int &Deleted, int &Count, TExtensionList &Entry)
+    {
+        return m_sync.SyncDirectory(SrcDir, DstDir, SubPath, ParentSelected, Deleted, Count, Entry);
+    }
 
 private:
-    struct TItem
-    {
-        QString Name;
-        quint32 Attr = 0;
-        quint32 Error = 0;
-        TFileInfo Info;
-    };
-    // Entries of a folder ("." and ".." left out); false when the listing broke off.
-    static bool listFolder(const QString &Folder, QList<TItem> &Items);
-
-    bool removeOrphanDirectory(const QString &DstDir, const QString &SubPath, const QString &Name, int &Deleted,
-                               int &Count);
-    void deleteSecurityCopies(const QString &CurDst, const QString &DstDir, const QString &SubPath,
-                              const QString &FileMask);
-    void removeEmptySecurityDirs(const QString &CurDst, const QString &DstDir, const QString &SubPath);
-    // The backup's security folders that belong to CurDst, each with the path below it that
-    // mirrors CurDst (existing security folders only, never a link).
-    QStringList backupSecurityFolders(const QString &CurDst, const QString &DstDir, const QString &SubPath) const;
-    QString syncFolderForFiles(const QString &CurDst, const QString &DstDir, const QString &SubPath) const;
-    QString indent() const;
-    int successLevel() const;
-
-    const TTaskSettings &S;
-    TLogService &m_log;
-    TRunDisplay &m_display;
-    TDestFileOps &m_ops;
-    QString m_baseDir;
-    bool m_encrypt;
-    TFileSystem m_targetType;
-    TDateTime m_startTime;
-    TSelectionTimes m_times;
+    TLocalSyncDest m_dest;
+    TDestSync m_sync;
 };

@@ -215,16 +215,49 @@ bool TFtpSource::List(const QString &Sub, TSourceFolder &Folder, QString &Error)
         }
     }
     auto entry = [](const TFtpFileInfo &f) {
-        return TSourceEntry{f.FFileName, false, 0, f.FSize, toolftp::ListUnixTime(f), toolftp::ListLocalTime(f)};
+        return TSourceEntry{f.FFileName, f.FIsLink, 0, f.FSize, toolftp::ListUnixTime(f), toolftp::ListLocalTime(f)};
     };
-    for (int i = 0; i < files.Count(); ++i)
-        Folder.Files.append(entry(*files.Objects(i)));
-    for (int i = 0; i < dirs.Count(); ++i) {
-        Folder.Dirs.append(entry(*dirs.Objects(i)));
-        m_dirTimes.insert(RemoteDir(Sub.isEmpty() ? Folder.Dirs.last().Name : Sub + u'\\' + Folder.Dirs.last().Name),
-                          Folder.Dirs.last().UnixTime);
+    auto addDir = [&](const TSourceEntry &d) {
+        Folder.Dirs.append(d);
+        const QString dir = RemoteDir(Sub.isEmpty() ? d.Name : Sub + u'\\' + d.Name);
+        m_dirTimes.insert(dir, d.UnixTime);
+        if (d.Link)
+            m_linkedDirs.insert(dir);
+        else
+            m_linkedDirs.remove(dir);
+    };
+    QStringList links;
+    for (int i = 0; i < files.Count(); ++i) {
+        const TSourceEntry e = entry(*files.Objects(i));
+        if (e.Link)
+            links.append(e.Name);
+        else
+            Folder.Files.append(e);
+    }
+    for (int i = 0; i < dirs.Count(); ++i)
+        addDir(entry(*dirs.Objects(i)));
+    // A link that the listing shows without its target's kind: a folder when it can be entered
+    // (a linked folder, as a local one, is never walked), else a file.
+    for (const QString &name : std::as_const(links)) {
+        const int i = files.IndexOf(name);
+        const TSourceEntry e = entry(*files.Objects(i));
+        const QString dir = RemoteDir(Sub.isEmpty() ? name : Sub + u'\\' + name);
+        if (m_ftp.ChangeToDir(dir)) {
+            addDir(e);
+            if (!enter(Sub)) {
+                Error = m_ftp.GetIndyError();
+                return false;
+            }
+        } else {
+            Folder.Files.append(TSourceEntry{e.Name, false, e.Attr, e.Size, e.UnixTime, e.LocalTime});
+        }
     }
     return true;
+}
+
+bool TFtpSource::IsLinkedFolder(const QString &Sub) const
+{
+    return !Sub.isEmpty() && m_linkedDirs.contains(RemoteDir(Sub));
 }
 
 std::unique_ptr<TCopyThread> TFtpSource::OpenCompare(const QString &Sub, const TSourceEntry &File,
@@ -261,10 +294,13 @@ bool TFtpSource::RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Error
         m_ftp.ChangeToDir(IncludeTrailingSlash(m_root) + QStringLiteral(".."));
     else
         enter(cut < 0 ? QString() : Sub.left(cut));
-    if (!m_ftp.DeleteDir(RemoteDir(Sub))) {
+    // a link is removed as a link, never what it points to
+    const bool ok = IsLinkedFolder(Sub) ? m_ftp.DeleteFile(RemoteDir(Sub), true) : m_ftp.DeleteDir(RemoteDir(Sub));
+    if (!ok) {
         Error = m_ftp.GetIndyError();
         return false;
     }
+    m_linkedDirs.remove(RemoteDir(Sub));
     return true;
 }
 

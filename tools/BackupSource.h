@@ -8,6 +8,7 @@
 #include "transfer/FtpParams.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QStringList>
 #include <QString>
@@ -172,7 +173,7 @@ public:
     QString FolderPath(const QString &Sub) const override;
     QString FilePath(const QString &Sub, const QString &Name) const override;
     bool List(const QString &Sub, TSourceFolder &Folder, QString &Error) override;
-    bool IsLinkedFolder(const QString &) const override { return false; }
+    bool IsLinkedFolder(const QString &Sub) const override;
     bool ReadStoredForm(const QString &, const QString &, toolfiles::StoredFile &) override { return false; }
     bool ReadsHeaders() const override { return false; }
     bool ReadHeader(const QString &, const QString &, TGzFileInfo &, bool &) override { return false; }
@@ -216,4 +217,5 @@ private:
     QString m_root; // the directory the run started in
     bool m_lost = false;
     QHash<QString, qint64> m_dirTimes; // remote directory -> listed time (seconds since 1970)
+    QSet<QString> m_linkedDirs;        // remote directories that the listing showed as links
 };

@@ -127,7 +127,9 @@ bool TExtFtp::GetFileList(TFileList &list)
         if (e.IsDir)
             continue;
         const QString name = RetrieveName(e.Name);
-        list.AddObject(name, std::make_unique<TFtpFileInfo>(name, e.Size, e.Modified, e.ModifiedGMT));
+        auto info = std::make_unique<TFtpFileInfo>(name, e.Size, e.Modified, e.ModifiedGMT);
+        info->FIsLink = e.IsLink;
+        list.AddObject(name, std::move(info));
     }
     return true;
 }
@@ -146,7 +148,9 @@ bool TExtFtp::GetDirList(TDirectoryList &list)
         if (!e.IsDir || isDotName(e.Name))
             continue;
         const QString name = RetrieveName(e.Name);
-        list.AddObject(name, std::make_unique<TFtpFileInfo>(name, e.Size, e.Modified, e.ModifiedGMT));
+        auto info = std::make_unique<TFtpFileInfo>(name, e.Size, e.Modified, e.ModifiedGMT);
+        info->FIsLink = e.IsLink;
+        list.AddObject(name, std::move(info));
     }
     return true;
 }

@@ -20,6 +20,7 @@ public:
     qint64 FSize = 0;
     TDateTime FModifiedDate = 0;     // local time
     TDateTime FModifiedDateGMT = 0;  // UTC
+    bool FIsLink = false;            // the listing shows a symbolic link (of a file or a folder)
 };
 
 // Unsorted, case-sensitive list of names, each with an owned entry record.

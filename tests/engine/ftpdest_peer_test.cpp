@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "tasks/FtpSettings.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/TextFilter.h"
 #include "tasks/SecCopyNames.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QProcess>
 
 #include <cstring>
+#include <functional>
 
 using namespace orvtest;
 
@@ -550,7 +552,8 @@ TEST_F(FtpDestTest, SynchronisationKeepsOrphansAsSecurityCopiesWhenAsked)
     run();
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString kept = QStringLiteral("x.txt.") + today + QStringLiteral(".gz");
+    // the date goes before the source name's own extension, the storage extension stays last
+    const QString kept = QStringLiteral("x.") + today + QStringLiteral(".txt.gz");
     EXPECT_TRUE(QFileInfo::exists(remote(kept))) << QDir(remote(QString())).entryList().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("x.txt.gz"))));
     EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("keep.txt.gz"))));
@@ -568,24 +571,30 @@ TEST_F(FtpDestTest, SynchronisationKeepsOrphansAsSecurityCopiesWhenAsked)
     QFile(remote(QStringLiteral("o1.txt"))).open(QIODevice::WriteOnly);
     QFile(remote(QStringLiteral("o2.txt"))).open(QIODevice::WriteOnly);
     run();
-    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("Removed-Sync/o1.txt"))));
-    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("Removed-Sync/o2.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("Removed-Sync/o1.") + today + QStringLiteral(".txt"))));
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("Removed-Sync/o2.") + today + QStringLiteral(".txt"))));
     EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("keep.txt"))));
     EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("o1.txt"))));
 }
 
-TEST_F(FtpDestTest, ModeTwoKeepsWhatHasNoSourceAndNothingIsDeletedWithoutTheSource)
+TEST_F(FtpDestTest, ModeTwoRemovesASelectedFileWithoutSourceAndNothingIsDeletedWithoutTheSourceRoot)
 {
     ASSERT_TRUE(start()) << peer.Errors().toStdString();
     drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
-    addSource(QStringLiteral("C:\\data"));
+    TExtensionList &e = addSource(QStringLiteral("C:\\data"));
     task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.SyncMode = 2;
     QDir().mkpath(remote(QString()));
     QFile(remote(QStringLiteral("gone.txt"))).open(QIODevice::WriteOnly);
+    // a file that the selection leaves out is retained in mode 2
+    e.FFilter.SetMode(fmInclude);
+    e.FFilter.SetFilter(QStringLiteral("*.txt"));
+    QFile(remote(QStringLiteral("other.log"))).open(QIODevice::WriteOnly);
     run();
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("gone.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(remote(QStringLiteral("gone.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(remote(QStringLiteral("other.log"))));
+    QFile(remote(QStringLiteral("gone.txt"))).open(QIODevice::WriteOnly);
 
     // mode 1 with the source folder gone: the synchronisation does not start, nothing is deleted
     task.Settings.SyncMode = 1;
@@ -948,5 +957,138 @@ TEST_F(FtpDestTest, FullRunClearsTheArchiveBitsOfWhatTheDestinationHoldsOnEither
         EXPECT_FALSE(XlFileGetAttr(file, false) & faArchive);
         EXPECT_FALSE(XlFileGetAttr(inner, false) & faArchive);
         EXPECT_TRUE(XlFileGetAttr(outer, false) & faArchive);
+    }
+}
+
+// The synchronisation is one walk over either kind of destination: every rule in which the local
+// and the FTP synchronisation once differed, each row on both kinds.
+TEST_F(FtpDestTest, SynchronisationRulesHoldOnEitherKind)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    const QString date = FormatDateTime(QStringLiteral("yyyy-mm-dd"), Now());
+    const QDateTime t0(QDate(2024, 1, 1), QTime(8, 0));
+    // A file of the source in a new version: the run replaces its stored copy.
+    auto version = [&](const char *data, int day) {
+        drives.write(QStringLiteral("C:\\data\\r.txt"), data);
+        setTime(QStringLiteral("C:\\data\\r.txt"), t0.addDays(day));
+    };
+    auto files = [&](const DestKind &k, const QString &rel) {
+        return QDir(stored(k, rel)).entryList(QDir::Files);
+    };
+    struct Row
+    {
+        const char *name;
+        std::function<void(const DestKind &)> setUp; // the task, the source and what an earlier run left
+        std::function<void(const DestKind &)> check; // after one more run
+    };
+    const QList<Row> rows = {
+        {"mode 2 removes a selected file whose source is gone",
+         [&](const DestKind &k) {
+             task.Settings.SyncMode = 2;
+             drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+             putStored(k, QStringLiteral("data/gone.txt"), "old");
+         },
+         [&](const DestKind &k) {
+             EXPECT_FALSE(QFileInfo::exists(stored(k, QStringLiteral("data/gone.txt"))));
+             EXPECT_TRUE(QFileInfo::exists(stored(k, QStringLiteral("data/keep.txt"))));
+         }},
+        {"a linked source folder that is not followed has no folder at the destination",
+         [&](const DestKind &k) {
+             drives.write(QStringLiteral("C:\\elsewhere\\e.txt"), "e");
+             drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+             ASSERT_TRUE(QFile::link(drives.host(QStringLiteral("C:\\elsewhere")), drives.host(QStringLiteral("C:\\data\\lnk"))));
+             task.Settings.UseJunctions = false;
+             putStored(k, QStringLiteral("data/lnk/e.txt"), "old");
+         },
+         [&](const DestKind &k) {
+             EXPECT_FALSE(QFileInfo::exists(stored(k, QStringLiteral("data/lnk/e.txt"))));
+             EXPECT_EQ(readFile(drives.host(QStringLiteral("C:\\elsewhere\\e.txt"))), QByteArray("e"));
+         }},
+        {"an emptied folder stays unless the task removes empty folders",
+         [&](const DestKind &k) {
+             drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+             QDir().mkpath(drives.host(QStringLiteral("C:\\data\\sub")));
+             putStored(k, QStringLiteral("data/sub/gone.txt"), "old");
+         },
+         [&](const DestKind &k) {
+             EXPECT_FALSE(QFileInfo::exists(stored(k, QStringLiteral("data/sub/gone.txt"))));
+             EXPECT_TRUE(QFileInfo(stored(k, QStringLiteral("data/sub"))).isDir());
+         }},
+        {"a removed file takes its backup security copies with it",
+         [&](const DestKind &k) {
+             task.Settings.KeepBak = true;
+             task.Settings.BakSec.DirMode = sdSubDir;
+             task.Settings.BakSec.DirPrefix = QStringLiteral("Sec");
+             task.Settings.BakSec.DirSuffix = QStringLiteral("Copies");
+             task.Settings.BakSec.FileSuffix = QStringLiteral("old");
+             drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+             version("v1", 1);
+             run();
+             version("v2", 2);
+             run();
+             ASSERT_EQ(files(k, QStringLiteral("data/SecCopies")).size(), 1) << logText().toStdString();
+             QFile::remove(drives.host(QStringLiteral("C:\\data\\r.txt")));
+         },
+         [&](const DestKind &k) {
+             EXPECT_FALSE(QFileInfo::exists(stored(k, QStringLiteral("data/r.txt"))));
+             EXPECT_TRUE(files(k, QStringLiteral("data/SecCopies")).isEmpty());
+         }},
+        {"a security copy with the program's suffix is kept while its original is there",
+         [&](const DestKind &k) {
+             (void)k;
+             GlobalSettings.SecCopySettings.BakSuffix = QStringLiteral("bak");
+             task.Settings.KeepBak = true;
+             task.Settings.BakSec.DirMode = sdNone;
+             task.Settings.BakSec.FileSuffix.clear();
+             version("v1", 1);
+             run();
+             version("v2", 2);
+         },
+         [&](const DestKind &k) {
+             const QStringList left = files(k, QStringLiteral("data"));
+             EXPECT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+             EXPECT_TRUE(left.contains(QStringLiteral("r.txt")));
+         }},
+        {"orphans go into the security folder under their synchronisation names",
+         [&](const DestKind &k) {
+             GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
+             task.Settings.KeepSync = true;
+             task.Settings.SyncSec.DirMode = sdSubDir;
+             task.Settings.SyncSec.DirPrefix = QStringLiteral("Removed-");
+             task.Settings.SyncSec.FileSuffix = QStringLiteral("%bdate%");
+             drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+             putStored(k, QStringLiteral("data/o1.txt"), "o1");
+             putStored(k, QStringLiteral("data/oldsub/x.txt"), "x");
+         },
+         [&](const DestKind &k) {
+             EXPECT_EQ(readFile(stored(k, QStringLiteral("data/Removed-Sync/o1.") + date + QStringLiteral(".txt"))),
+                       QByteArray("o1"));
+             EXPECT_EQ(readFile(stored(k, QStringLiteral("data/Removed-Sync/oldsub/x.txt"))), QByteArray("x"));
+             EXPECT_FALSE(QFileInfo::exists(stored(k, QStringLiteral("data/o1.txt"))));
+             EXPECT_FALSE(QFileInfo::exists(stored(k, QStringLiteral("data/oldsub"))));
+         }},
+    };
+    const TTaskSettings plain = task.Settings;
+    for (const Row &r : rows) {
+        for (const DestKind &k : kinds) {
+            SCOPED_TRACE(std::string(r.name) + " (" + k.name + ")");
+            task.Settings = plain;
+            task.Settings.DestKind = DestKindFromFlag(k.ftp);
+            task.Settings.DestMode = StorageModes::Root;
+            task.Settings.SyncMode = 1;
+            task.Sources.Clear();
+            addSource(QStringLiteral("C:\\data"));
+            QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
+            QDir(drives.host(QStringLiteral("C:\\elsewhere"))).removeRecursively();
+            useKind(k);
+            r.setUp(k);
+            if (HasFatalFailure())
+                return;
+            clearLog();
+            run();
+            EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+            EXPECT_FALSE(logText().contains(QStringLiteral("errors during synchronization"))) << logText().toStdString();
+            r.check(k);
+        }
     }
 }

@@ -168,6 +168,24 @@ TEST_P(RestoreSources, FoldersGetTheirTimesButNeverThroughALink)
     EXPECT_EQ(mtime(host(QStringLiteral("C:\\Other"))), 1400000000);
 }
 
+// A folder of the backup that is a link (on the server: a symbolic link that the listing shows as
+// one) is never walked: nothing below it comes back and it is no error (the FTP restore took the
+// link for a file and failed on it).
+TEST_P(RestoreSources, LinkedFolderOfTheBackupIsNeverWalked)
+{
+    if (GetParam()) {
+        startServer(false, {QStringLiteral("--no-mlsd")}); // the listing that shows links
+        started = true;
+    }
+    write(QStringLiteral("F:\\bak\\a.txt"), "a");
+    write(QStringLiteral("F:\\outside\\o.txt"), "o");
+    ASSERT_TRUE(QFile::link(host(QStringLiteral("F:\\outside")), host(QStringLiteral("F:\\bak\\lnk"))));
+    KeptLog log;
+    EXPECT_EQ(run(settings(), log), 0) << joined(log).toStdString();
+    EXPECT_EQ(restored(), QStringList{QStringLiteral("a.txt")}) << joined(log).toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("F:\\outside\\o.txt")), QByteArray("o"));
+}
+
 // A folder of the backup that cannot be read is an error of the run, never an empty folder.
 TEST_P(RestoreSources, FolderThatCannotBeReadIsAnError)
 {
