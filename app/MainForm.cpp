@@ -11,6 +11,7 @@
 #include "AutoBackupsPage.h"
 #include "TaskSchedCmds.h"
 #include "SchedTasksPage.h"
+#include "LogViewerCmds.h"
 #include "ToolsPage.h"
 
 #include "foundation/AutoTask.h"
@@ -32,6 +33,7 @@
 #include "foundation/WinShell.h"
 #include "platform/WinPath.h"
 #include "tasks/ui/BackupForm.h"
+#include "tasks/ui/TaskLogCmds.h"
 #include "tasks/ui/WizardDlg.h"
 #include "ui/InputTextDlg.h"
 #include "tools/ui/ToolWindows.h"
@@ -213,6 +215,11 @@ TBuMainForm::TBuMainForm() : m_program(std::make_unique<TProgram>())
     createControls();
     createMenus();
     createTray();
+    // the task window shows its logs in the program's viewer
+    TaskLogViewer().ShowProt = [](const QString &file, bool allowDelete) { return ShowProt(file, allowDelete); };
+    TaskLogViewer().ProtView = [this](const QString &last, bool check, bool allowDelete) {
+        ProtView(last, check, allowDelete, true, [this](QString &file) { return selectLogFile(file); });
+    };
     m_childTimer = new QTimer(this);
     m_childTimer->setInterval(500);
     connect(m_childTimer, &QTimer::timeout, this, [this] {
@@ -237,6 +244,7 @@ TBuMainForm::~TBuMainForm()
     if (m_tray)
         m_tray->hide();
     FreeToolWindows();
+    TaskLogViewer() = TTaskLogViewer();
     m_program->Windows = nullptr;
 }
 

@@ -89,6 +89,10 @@ void TBuMainForm::createToolsPage()
         wizard->Execute(-1, kind == TToolKind::Restore ? paRestore : kind == TToolKind::Verify ? paVerify : paCleanup,
                         TaskFolder, taskFile, QString(), taskNr, trgNr, false);
     };
+    // the tool windows' own "Scheduled tasks" button opens the same wizard for their task file
+    ToolWindowHooks().ScheduleTask = [schedule = links.ScheduleTask](QChar kind, const QString &taskFile) {
+        schedule(kind == u'R' ? TToolKind::Restore : kind == u'V' ? TToolKind::Verify : TToolKind::Cleanup, taskFile);
+    };
     links.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
     links.CurrentBackupTask = [this] { return m_program->Config.CurrentTask; };
     m_toolsPage = new TToolsPage(this, m_program->Config, links);

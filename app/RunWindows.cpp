@@ -4,15 +4,19 @@
 #include "ProgressDisplay.h"
 #include "TimeSlotDlg.h"
 
+#include "engine/MailReport.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "ui/CryptPwdDlg.h"
 #include "ui/PasswordDlg.h"
 #include "ui/SelectDlg.h"
+#include "ui/StatusWindow.h"
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
 #include "ui/ZeigFortschritt.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -38,10 +42,28 @@ QStringList VolumeQuestionButtons()
     return {gtx("Skip"), gtx("Retry")};
 }
 
-TRunWindows::TRunWindows() = default;
+TRunWindows::TRunWindows()
+{
+    TMailReportHooks &h = ProgramMailReport().Hooks;
+    h.ShowStatus = [this](const QString &Text) { showMailStatus(Text); };
+    h.StatusProgress = [this](int Percent) {
+        if (m_mailStatus && m_mailStatus->isVisible())
+            m_mailStatus->SetProgress(Percent);
+    };
+    h.HideStatus = [this] { hideMailStatus(); };
+    h.ErrorBox = [](const QString &Text) { ErrorDialog(Text, 0); };
+    h.ProcessMessages = [] { QCoreApplication::processEvents(); };
+}
 
 TRunWindows::~TRunWindows()
 {
+    TMailReportHooks &h = ProgramMailReport().Hooks;
+    h.ShowStatus = nullptr;
+    h.StatusProgress = nullptr;
+    h.HideStatus = nullptr;
+    h.ErrorBox = nullptr;
+    h.ProcessMessages = nullptr;
+    hideMailStatus();
     if (ZeigFortschritt == m_progress.get())
         ZeigFortschritt = nullptr;
 }
@@ -55,6 +77,36 @@ TZeigFortschritt *TRunWindows::Progress()
             ZeigFortschritt = m_progress.get();
     }
     return m_progress.get();
+}
+
+TStatusWindow *TRunWindows::MailStatus()
+{
+    if (!m_mailStatus)
+        m_mailStatus = std::make_unique<TStatusWindow>();
+    return m_mailStatus.get();
+}
+
+void TRunWindows::showMailStatus(const QString &Text)
+{
+    // The caption of the run's window (the progress window of a backup or a tool, also after its
+    // end screen has closed), else the program's; a visible one takes no input meanwhile.
+    QWidget *owner = ZeigFortschritt ? static_cast<QWidget *>(ZeigFortschritt) : static_cast<QWidget *>(m_progress.get());
+    const QString title = owner && !owner->windowTitle().isEmpty() ? owner->windowTitle() : FormCaptionText(QString());
+    if (owner && owner->isVisible() && owner->isEnabled()) {
+        owner->setEnabled(false);
+        m_disabled = owner;
+    }
+    MailStatus()->ShowStatus(CenterScreenPos, title, Text, false, -1);
+}
+
+void TRunWindows::hideMailStatus()
+{
+    if (m_mailStatus)
+        m_mailStatus->hide();
+    if (m_disabled) {
+        m_disabled->setEnabled(true);
+        m_disabled = nullptr;
+    }
 }
 
 TWindowRunHost::TWindowRunHost(TRunControl &Control, TRunWindows &Windows) : TControlledHost(Control), m_windows(Windows)

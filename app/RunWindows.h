@@ -7,10 +7,14 @@
 
 #include "EngineRunService.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
 
 class TProgressHost;
+class TStatusWindow;
 class TZeigFortschritt;
 
 class TRunWindows
@@ -31,8 +35,18 @@ public:
     std::function<void(const QString &)> ShowLog;
     std::function<bool(QString &)> SelectLog;
 
+    // The status window of the mail report ("Sending mail" with its bar), created on first use.
+    // While the windows exist, a run that may ask (backup or tool) shows its mail delivery there
+    // and a failed delivery in an error box; the run's window is disabled while the mail goes out.
+    TStatusWindow *MailStatus();
+
 private:
+    void showMailStatus(const QString &Text);
+    void hideMailStatus();
+
     std::unique_ptr<TZeigFortschritt> m_progress;
+    std::unique_ptr<TStatusWindow> m_mailStatus;
+    QPointer<QWidget> m_disabled;
 };
 
 // The engine's questions answered in dialogs, the final status on the progress window, and the

@@ -1441,6 +1441,8 @@ TBuResult DoBackupJob(TBackupContext &Context)
     log.CheckLogError(log.OpenLogFile(s.TaskProtMode, logName, s.MailMode != mmNone && s.MailData.LogMode != mmNone),
                       interactive);
     TBackupRun run(Context);
+    if (Context.PrepareRun)
+        Context.PrepareRun(run);
     const TBuResult r = run.Execute();
     if (r != brError && task.ReplSourceDir.isEmpty()) {
         // "LastBackup" is the start of this run

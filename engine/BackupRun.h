@@ -27,6 +27,7 @@
 #include "foundation/ProgressCommands.h"
 
 #include <QElapsedTimer>
+#include <functional>
 #include <QHash>
 #include <QSet>
 
@@ -87,6 +88,8 @@ struct TPendingCopy
 
 
 // Everything a run works with.
+class TBackupRun;
+
 struct TBackupContext
 {
     TTaskFile &Task;
@@ -95,6 +98,8 @@ struct TBackupContext
     TBackupHost &Host;
     // What the run is asked to do (task file, interaction, command-line values, schedule).
     TRunRequest Options;
+    // Called with the run object before it starts (tests put their own copy workers in).
+    std::function<void(TBackupRun &)> PrepareRun = {};
 };
 
 // The time-stamp file of a destination folder.

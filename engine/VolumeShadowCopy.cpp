@@ -2,6 +2,8 @@
 
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
+#include "foundation/ExtSysUtils.h"
+#include "platform/WinProcess.h"
 
 #include <QDir>
 
@@ -432,6 +434,43 @@ void TVolumeShadowCopy::ListWriterStatus()
         WriteLineToLog(QString());
     }
     VssBackupComponents->FreeWriterStatus();
+}
+
+void TVolumeShadowCopy::ListWriterMetadata()
+{
+    if (!VssBackupComponents)
+        throw EVssError(StepText(0, false));
+    if (WriterList.empty())
+        gatherWriterMetadata();
+    WriteLineToLog(QStringLiteral("Listing writer metadata ..."));
+    for (const auto &w : WriterList)
+        w->Print();
+}
+
+void TVolumeShadowCopy::ExecuteCommand(const QString &Command, const QString &Parameters)
+{
+    WriteLineToLog(QStringLiteral("- Executing command \"%1 %2\" ...").arg(Command, Parameters));
+    auto failed = [this](const QString &Call, quint32 Code) {
+        const QString text = SystemErrorText(Code);
+        WriteLineToLog(QStringLiteral("ERROR : Win32 call \"%1\" failed.").arg(Call));
+        WriteLineToLog(QStringLiteral(" - GetLastError = %1").arg(qint32(Code)));
+        WriteLineToLog(QStringLiteral(" - Error text: %1").arg(text));
+        // raised as the HRESULT of the system error
+        throw EOleError(Call + QStringLiteral(" (") + text + u')', VssHResult(0x80070000u | (Code & 0xFFFFu)));
+    };
+    win::StartupInfo si;
+    si.CommandLine = win::QuoteArgument(Command);
+    if (!Parameters.isEmpty())
+        si.CommandLine += u' ' + Parameters;
+    win::ProcessHandle process;
+    quint32 code = win::CreateProcess(si, process);
+    if (code != 0)
+        failed(QStringLiteral("CreateProcess"), code);
+    code = win::WaitForSingleObject(process, win::Infinite);
+    win::CloseProcess(process);
+    if (code != 0)
+        failed(QStringLiteral("WaitForSingleObject"), code == 0xFFFFFFFFu ? 6u : code);
+    WriteLineToLog(QStringLiteral("- Command completed."));
 }
 
 void TVolumeShadowCopy::GetSnapshotProperties(const QString &SnapshotId)

@@ -55,6 +55,11 @@ public:
     // logs what it does; a failed service call is logged and raised as every other one.
     // The state of every writer that answers.
     void ListWriterStatus();
+    // The metadata of every writer (gathered first when no writer is known yet).
+    void ListWriterMetadata();
+    // Runs a command line (program and its parameters) and waits for it to end. A failed start
+    // or wait is logged and raised (EOleError).
+    void ExecuteCommand(const QString &Command, const QString &Parameters);
     // The properties of one shadow copy, listed in the log.
     void GetSnapshotProperties(const QString &SnapshotId);
     // Every shadow copy of the system, one after the other.

@@ -48,7 +48,17 @@ enum TVssDescriptorType : int {
     VSS_FDT_DATABASE_LOG = 4,
 };
 // Restore methods and writer restore conditions.
-enum TVssRestoreMethod : int { VSS_RME_UNDEFINED = 0, VSS_RME_RESTORE_IF_NOT_THERE = 1 };
+enum TVssRestoreMethod : int {
+    VSS_RME_UNDEFINED = 0,
+    VSS_RME_RESTORE_IF_NOT_THERE = 1,
+    VSS_RME_RESTORE_IF_CAN_REPLACE = 2,
+    VSS_RME_STOP_RESTORE_START = 3,
+    VSS_RME_RESTORE_TO_ALTERNATE_LOCATION = 4,
+    VSS_RME_RESTORE_AT_REBOOT = 5,
+    VSS_RME_RESTORE_AT_REBOOT_IF_CANNOT_REPLACE = 6,
+    VSS_RME_CUSTOM = 7,
+    VSS_RME_RESTORE_STOP_START = 8,
+};
 enum TVssWriterRestore : int { VSS_WRE_UNDEFINED = 0, VSS_WRE_NEVER = 1, VSS_WRE_IF_REPLACE_FAILS = 2, VSS_WRE_ALWAYS = 3 };
 // Writer states: 1 stable ... 5 waiting for backup complete, 6 to 14 failed states.
 enum TVssWriterState : int {
@@ -135,6 +145,28 @@ public:
     virtual VssHResult GetComponent(int Index, IVssWMComponentPtr &Component) = 0;
 };
 using IVssExamineWriterMetadataPtr = std::shared_ptr<IVssExamineWriterMetadata>;
+
+// One component of a saved backup components document (what a restore gets back).
+class IVssComponent
+{
+public:
+    virtual ~IVssComponent() = default;
+    virtual VssHResult GetLogicalPath(QString &Path) = 0;
+    virtual VssHResult GetComponentType(vss::TVssComponentType &Type) = 0;
+    virtual VssHResult GetComponentName(QString &Name) = 0;
+};
+using IVssComponentPtr = std::shared_ptr<IVssComponent>;
+
+// The components of one writer in a saved backup components document.
+class IVssWriterComponentsExt
+{
+public:
+    virtual ~IVssWriterComponentsExt() = default;
+    virtual VssHResult GetWriterInfo(QString &InstanceId, QString &WriterId) = 0;
+    virtual VssHResult GetComponentCount(int &Count) = 0;
+    virtual VssHResult GetComponent(int Index, IVssComponentPtr &Component) = 0;
+};
+using IVssWriterComponentsExtPtr = std::shared_ptr<IVssWriterComponentsExt>;
 
 // Properties of one shadow copy. Ids are GUID texts with braces.
 struct TVssSnapshotProp

@@ -20,6 +20,8 @@ class TVssFileDescriptor
 public:
     explicit TVssFileDescriptor(const TOutputString &WriteLineToLog = {}) : fWriteLineToLog(WriteLineToLog) {}
     void Initialize(IVssWMFiledesc &Desc, vss::TVssDescriptorType Type);
+    // Its lines for the listing of the writer metadata.
+    void Print() const;
 
     QString path;
     QString filespec;
@@ -36,6 +38,10 @@ class TVssComponent
 public:
     explicit TVssComponent(const TOutputString &WriteLineToLog = {}) : fWriteLineToLog(WriteLineToLog) {}
     void Initialize(const QString &AWriterName, IVssWMComponent &Component);
+    // From a component of a saved backup components document (a restore): name, logical path
+    // and type; no file descriptions.
+    void Initialize(const QString &AWriterName, IVssComponent &Component);
+    void Print() const;
 
     vss::TVssComponentType CompType = vss::VSS_CT_UNDEFINED;
     bool IsSelectable = false;
@@ -59,6 +65,12 @@ class TVssWriter
 public:
     explicit TVssWriter(const TOutputString &WriteLineToLog = {}) : fWriteLineToLog(WriteLineToLog) {}
     void Initialize(IVssExamineWriterMetadata &Metadata);
+    // The components this writer had in a saved backup components document: each one found
+    // among the writer's components is marked explicitly included (chosen for the restore); one
+    // the writer no longer reports is added from the document. Raises EVssError when the
+    // document's part belongs to another writer.
+    void InitializeComponentsForRestore(IVssWriterComponentsExt &WriterComponents);
+    void Print() const;
 
     bool IsExcluded = false;
     bool supportsRestore = false;
@@ -84,7 +96,23 @@ bool GetDisplayNameForVolume(const QString &VolumeName, QString &DisplayName);
 // The writer with that instance id that is not excluded, or none.
 TVssWriter *FindIncludedWriter(const TVssWriterList &Writers, const QString &InstanceId);
 
+// The texts of the listing: component types, restore methods, writer restore conditions and
+// descriptor types ("Unknown constant: %d" for a value without one).
+QString VssComponentTypeText(int Type);
+QString VssRestoreMethodText(int Method);
+QString VssRestoreConditionsText(int Conditions);
+QString VssDescriptorTypeText(int Type);
+
+// Checks of a list of writers and components to include (none in a backup run): a writer name,
+// or a writer name, ":" and a component's full path. A writer must be there and not excluded; a
+// component must be there and be one that can be explicitly included. A failed check is logged
+// and raised as EVssError.
+void VerifyExplicitWriter(const TVssWriterList &Writers, const QString &WriterName, const TOutputString &Log);
+void VerifyExplicitComponent(const TVssWriterList &Writers, const QString &Item, const TOutputString &Log);
+
 // The selection steps for the volumes of the shadow copy set. Report(step) shows a step's
 // message; Log writes a line to the requester's log; every AddComponent goes through CheckCom.
+// Include (empty in a backup run) lists writers and components checked before they are added.
 void SelectComponentsForBackup(TVssWriterList &Writers, const QStringList &Volumes, IVssBackupComponents &Service,
-                               const std::function<void(int)> &Report, const TOutputString &Log);
+                               const std::function<void(int)> &Report, const TOutputString &Log,
+                               const QStringList &Include = {});

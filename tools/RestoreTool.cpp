@@ -763,6 +763,9 @@ quint32 TRestoreTool::runCopyThread(TBackupSource &Src, std::unique_ptr<TCopyThr
         w->SetCopyPermissions(Settings.CopyPermissions);
     }
     w->SetOverwrite(true);
+    w->SetOnProgress([this](TFileAction Action, qint64 Count, bool) { copyProgress(Action, Count); });
+    m_lastCount = 0;
+    m_lastTick = m_copyClock.isValid() ? m_copyClock.elapsed() : 0;
     m_copyThread = w;
     w->Start();
     bool cancelled = false;
@@ -783,6 +786,29 @@ quint32 TRestoreTool::runCopyThread(TBackupSource &Src, std::unique_ptr<TCopyThr
         code = Src.FinishRestore(*w, Dest, Stamp, Settings.ArchBit);
     m_copyThread = nullptr;
     return code;
+}
+
+void TRestoreTool::copyProgress(TFileAction Action, qint64 Count)
+{
+    if (!m_copyClock.isValid())
+        m_copyClock.start();
+    if (Count < 0) {
+        // a new file announces its size
+        m_fileSize = -Count;
+        m_lastCount = 0;
+        m_lastTick = m_copyClock.elapsed();
+        Ui().StartFileProgress(Action);
+        return;
+    }
+    Ui().SetFileProgress(m_fileSize > 0 ? int(std::lround(double(qMin(Count, m_fileSize)) * 100.0 / double(m_fileSize))) : 0);
+    // the speed, measured about twice a second
+    const qint64 now = m_copyClock.elapsed();
+    if (now - m_lastTick >= 500) {
+        const qint64 speed = (Count - m_lastCount) * 1000 / (now - m_lastTick);
+        m_lastTick = now;
+        m_lastCount = Count;
+        Ui().SetSpeed(SizeText(qMax<qint64>(speed, 0)) + QStringLiteral("/s"));
+    }
 }
 
 bool TRestoreTool::restoreLink(TBackupSource &Src, const QString &LinkFile, const QString &LinkPath)
@@ -971,8 +997,11 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
                     code = 0x4104;
                 else {
                     try {
-                        m_zip->SetOnProgress({});
+                        m_zip->SetOnProgress(
+                            [this](TFileAction Action, qint64 Count, bool) { copyProgress(Action, Count); });
+                        m_lastCount = 0;
                         m_zip->ExtractToFile(e->DirIndex, dest, Settings.ArchBit);
+                        m_zip->SetOnProgress({});
                         code = 0;
                     } catch (const EZipError &z) {
                         code = z.ZipError ? z.ZipError : 0x4104;
@@ -1347,6 +1376,8 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
             req.KeyMode = m_keyMode;
             req.ShowEmpty = S.EmptyDirs;
             req.Count = scan.Found;
+            // a stored file can be looked at where it lies on a folder (not on a server)
+            req.ContextMode = Src.IsFtp() ? 0 : 2;
             restore = Ui().ConfirmFiles(req, *m_list);
             if (!restore)
                 status = gtx("Canceled by user");

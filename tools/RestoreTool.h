@@ -9,6 +9,8 @@
 #include "tasks/ToolTasks.h"
 #include "transfer/ExtFtp.h"
 
+#include <QElapsedTimer>
+
 #include <QHash>
 #include <QSet>
 
@@ -122,6 +124,12 @@ private:
     std::unique_ptr<TZipRead> m_zip;
     TCopyThread *m_copyThread = nullptr;
     int m_restMode = 0;
+    // The progress of the file in progress (the workers' and the zip reader's reports).
+    void copyProgress(TFileAction Action, qint64 Count);
+    qint64 m_fileSize = 0;
+    qint64 m_lastCount = 0;
+    qint64 m_lastTick = 0;
+    QElapsedTimer m_copyClock;
 };
 
 // The texts of the restore tool.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "foundation/BuConsts.h"
+#include "foundation/FileProgress.h"
 #include "foundation/FormatSettings.h"
 #include "tasks/MailData.h"
 #include "transfer/FtpParams.h"
@@ -127,6 +128,8 @@ struct TConfirmRequest
     int KeyMode = 0;
     bool ShowEmpty = false;
     int Count = 0;
+    // The commands of the file list's context menu: 0 none, 1 "Show file", 2 also "Compare file".
+    int ContextMode = 0;
 };
 
 class TToolUi
@@ -148,6 +151,10 @@ public:
     virtual void SetPrompt(const QString &Text) { (void)Text; }
     virtual void SetStatusLine(int Line, const QString &Text) { (void)Line, (void)Text; }
     virtual void SetProgress(int FilePercent, int TotalPercent) { (void)FilePercent, (void)TotalPercent; }
+    // The file in progress: a new file with its action (its bar at 0), its bar, the copy speed.
+    virtual void StartFileProgress(TFileAction Action) { (void)Action; }
+    virtual void SetFileProgress(int Percent) { (void)Percent; }
+    virtual void SetSpeed(const QString &Text) { (void)Text; }
     // The cancel flag of the progress window.
     virtual bool Stopped() { return m_stopped; }
     virtual void Stop() { m_stopped = true; }

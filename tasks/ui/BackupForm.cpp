@@ -5,6 +5,7 @@
 #include "SelectFilesDlg.h"
 #include "SelectionPages.h"
 #include "SourceListTools.h"
+#include "TaskLogCmds.h"
 #include "OptionPages.h"
 
 #include "tasks/SelectionText.h"
@@ -321,6 +322,8 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     ImportItem = pmMain->addAction(Gs("&Import directories from other task..."), this, &TBackupForm::ImportItemClick);
     ExportItem = pmMain->addAction(Gs("&Export directories to new task..."), this, &TBackupForm::ExportItemClick);
     ResetCountItem = pmMain->addAction(Gs("Reset backup &version count"), this, &TBackupForm::ResetCountItemClick);
+    pmMain->addSeparator();
+    AddTaskLogMenu(*this, *pmMain);
     pmMain->addSeparator();
     itmHelpOverview = pmMain->addAction(Gs("&Help overview"), this, [] { ShowHelpTopic(QStringLiteral("orv-task.html")); });
     DefaultsizeItem = pmMain->addAction(Gs("&Default window size"), this, [this] {

@@ -9,12 +9,15 @@
 #include "tools/ui/RestoreDlg.h"
 #include "tools/ui/ToolWindows.h"
 #include "tasks/ToolTasks.h"
+#include "platform/WinTaskService.h"
 
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -100,4 +103,60 @@ TEST_F(MainToolWindows, NotificationMenuAndTaskFilesOpenTheToolWindows)
     EXPECT_TRUE(form->SaveConfig());
     TMemIniFile ini(Ini);
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Cleanup")));
+}
+
+// The tool window's "Scheduled tasks" button opens the main window's scheduled-task wizard for
+// the window's task file.
+TEST_F(MainToolWindows, SchedulerButtonOfAToolWindowOpensTheWizardForItsTaskFile)
+{
+    orvtest::TempDir store;
+    win::setTaskStoreFolder(store.file(QStringLiteral("tasks")));
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.Directory = QStringLiteral("E:\\Old");
+    drives.write(QStringLiteral("C:\\Tasks\\a.buj"), "[Global]\r\n");
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\old.cuj"), c));
+    bool enabled = false;
+    QString wizardName, wizardTexts;
+    {
+        ModalDriver d(20000);
+        d.step([&](QWidget *w) {
+             auto *cw = qobject_cast<TToolForm *>(w);
+             ASSERT_NE(cw, nullptr);
+             enabled = cw->btnSchedTask->isEnabled();
+             cw->btnSchedTask->click(); // "Use current settings?" opens
+         })
+            .stepNew([](QWidget *w) {
+                for (TButton *b : w->findChildren<TButton *>())
+                    if (b->isVisible() && b->ModalResult() == mrYes) {
+                        b->click(); // the wizard opens
+                        return;
+                    }
+                ADD_FAILURE() << "no Yes in " << w->windowTitle().toStdString();
+            })
+            .stepNew([&](QWidget *w) {
+                // the wizard's first question: the name of the new scheduled task
+                wizardName = w->objectName();
+                for (QLineEdit *e : w->findChildren<QLineEdit *>())
+                    wizardTexts += e->text() + u'|';
+                for (QLabel *l : w->findChildren<QLabel *>())
+                    wizardTexts += l->text() + u'|';
+                w->close();
+            })
+            .stepNew([](QWidget *w) {
+                if (auto *cw = qobject_cast<TToolForm *>(w))
+                    cw->bbtBack->click();
+                else
+                    w->close();
+            });
+        form->OpenToolTask(TToolKind::Cleanup, QStringLiteral("C:\\Tasks\\old.cuj"));
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(d.watchdogClosed(), 0);
+    }
+    EXPECT_TRUE(enabled);
+    // a clean-up task named after the window's task file
+    EXPECT_FALSE(wizardName.isEmpty());
+    EXPECT_TRUE(wizardTexts.contains(QStringLiteral("Cleanup-old|"))) << wizardTexts.toStdString();
+    EXPECT_TRUE(wizardTexts.contains(QStringLiteral("Name of new scheduled task:"))) << wizardTexts.toStdString();
+    win::setTaskStoreFolder(QString());
 }

@@ -128,6 +128,54 @@ public:
     std::vector<IVssWMComponentPtr> components;
 };
 
+// A writer's part of a saved backup components document.
+class FakeDocComponent : public IVssComponent
+{
+public:
+    FakeDocComponent(const QString &l, const QString &n) : logical(l), name(n) {}
+    VssHResult GetLogicalPath(QString &p) override
+    {
+        p = logical;
+        return S_OK;
+    }
+    VssHResult GetComponentType(TVssComponentType &t) override
+    {
+        t = VSS_CT_DATABASE;
+        return S_OK;
+    }
+    VssHResult GetComponentName(QString &n) override
+    {
+        n = name;
+        return S_OK;
+    }
+    QString logical, name;
+};
+
+class FakeWriterComponents : public IVssWriterComponentsExt
+{
+public:
+    explicit FakeWriterComponents(const QString &w) : writer(w) {}
+    VssHResult GetWriterInfo(QString &i, QString &w) override
+    {
+        i = QStringLiteral("{i-doc}");
+        w = writer;
+        return S_OK;
+    }
+    VssHResult GetComponentCount(int &n) override
+    {
+        n = int(components.size());
+        return S_OK;
+    }
+    VssHResult GetComponent(int n, IVssComponentPtr &c) override
+    {
+        c = components[size_t(n)];
+        return n == failAt ? E_UNEXPECTED : S_OK;
+    }
+    QString writer;
+    std::vector<IVssComponentPtr> components;
+    int failAt = -1;
+};
+
 // The service: records the calls, fails the one named in failCall, and reports the writer
 // states of failedStates after PrepareForBackup.
 class FakeService : public IVssBackupComponents

@@ -259,6 +259,112 @@ TEST_F(Vss, ShadowCopiesOfTheSystemListedAndDeleted)
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\r\n" << text.toStdString();
 }
 
+TEST_F(Vss, WriterMetadataListedAndCommandsRun)
+{
+    TVolumeShadowCopy vsc;
+    vsc.SetLogFileName(log);
+    vsc.SetWriteLog(true);
+    vsc.Initialize(0);
+    // no writer known yet: gathered first, then each one printed with its components
+    vsc.ListWriterMetadata();
+    EXPECT_EQ(vsc.WriterList.size(), 3u);
+    // a command that runs and one that cannot start
+    orvtest::TempDir work;
+    const QString flag = work.file(QStringLiteral("ran"));
+    vsc.ExecuteCommand(QStringLiteral("/bin/sh"), QStringLiteral("-c \"echo x > '%1'\"").arg(flag));
+    EXPECT_TRUE(QFile::exists(flag));
+    EXPECT_THROW(vsc.ExecuteCommand(work.file(QStringLiteral("missing")), QString()), EOleError);
+
+    const QString text = logText();
+    for (const QString &line : {
+             QStringLiteral("Listing writer metadata ...\r\n* WRITER \"System\"\r\n"),
+             QStringLiteral("    - WriterId   = {writer-System}\r\n    - InstanceId = {i-sys}\r\n"
+                            "    - Supports restore events = TRUE\r\n    - Writer restore conditions = Always\r\n"
+                            "    - Restore method = Restore if not there\r\n"
+                            "    - Requires reboot after restore = FALSE\r\n    - Excluded files:\r\n"
+                            "    - Component \"\\Sys\"\r\n       - Name: Sys\r\n"),
+             QStringLiteral("       - Type: FileGroup\r\n       - Is Selectable: TRUE\r\n       - Is top level: TRUE\r\n"),
+             QStringLiteral("       - File List: Path = D:\\Db, Filespec = *, Recursive = TRUE\r\n"),
+             QStringLiteral("       - Affected volumes by this component:\r\n         - ") + VolD + QStringLiteral(" [D:\\]"),
+             QStringLiteral("* WRITER \"Empty\""),
+             QStringLiteral("- Executing command \"/bin/sh -c"),
+             QStringLiteral("- Command completed."),
+             QStringLiteral("ERROR : Win32 call \"CreateProcess\" failed.\r\n - GetLastError = 2\r\n - Error text: "),
+         })
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\r\n" << text.toStdString();
+}
+
+TEST_F(Vss, RestoreComponentsFromTheDocumentAndExplicitChecks)
+{
+    TVolumeShadowCopy vsc;
+    vsc.Initialize(0);
+    vsc.ListWriterMetadata();
+    TVssWriter &data = *vsc.WriterList[1];
+    ASSERT_EQ(data.WriterName, QStringLiteral("Data"));
+
+    // the document names the known component (any case) and one the writer no longer reports
+    FakeWriterComponents doc(QStringLiteral("{writer-Data}"));
+    doc.components = {std::make_shared<FakeDocComponent>(QStringLiteral("db"), QStringLiteral("MAIN")),
+                      std::make_shared<FakeDocComponent>(QStringLiteral("Db\\Main"), QStringLiteral("Old"))};
+    data.InitializeComponentsForRestore(doc);
+    ASSERT_EQ(data.Components.size(), 2u);
+    EXPECT_TRUE(data.Components[0]->IsExplicitlyIncluded);
+    EXPECT_EQ(data.Components[0]->CompType, VSS_CT_FILEGROUP); // the writer's own description stays
+    EXPECT_EQ(data.Components[1]->FullPath, QStringLiteral("\\Db\\Main\\Old"));
+    EXPECT_EQ(data.Components[1]->CompType, VSS_CT_DATABASE);
+    EXPECT_TRUE(data.Components[1]->IsExplicitlyIncluded);
+    EXPECT_TRUE(data.Components[0]->IsTopLevel);
+    EXPECT_FALSE(data.Components[1]->IsTopLevel);
+    // another writer's part, and a failing call by name
+    FakeWriterComponents other(QStringLiteral("{writer-System}"));
+    EXPECT_THROW(data.InitializeComponentsForRestore(other), EVssError);
+    doc.failAt = 0;
+    try {
+        data.InitializeComponentsForRestore(doc);
+        ADD_FAILURE() << "no error";
+    } catch (const EOleError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("TVssWriter.InitializeComponentsForRestore:pWriterComponents.GetComponent")))
+            << e.Message().toStdString();
+    }
+
+    // explicit checks: writer there and included; component there and includable
+    QStringList lines;
+    const TOutputString out = [&](const QString &l) { lines << l; };
+    vsc.WriterList[2]->IsExcluded = true;
+    struct Case
+    {
+        QString item;
+        bool ok;
+    } cases[] = {
+        {QStringLiteral("system"), true},
+        {QStringLiteral("Empty"), false},
+        {QStringLiteral("Nobody"), false},
+        {QStringLiteral("System:\\Sys"), true},
+        {QStringLiteral("System:Sys"), true},
+        {QStringLiteral("System:\\Other"), false},
+        {QStringLiteral("Nobody:\\Sys"), false},
+    };
+    for (const Case &c : cases) {
+        lines.clear();
+        bool ok = true;
+        try {
+            if (c.item.contains(u':'))
+                VerifyExplicitComponent(vsc.WriterList, c.item, out);
+            else
+                VerifyExplicitWriter(vsc.WriterList, c.item, out);
+        } catch (const EVssError &) {
+            ok = false;
+        }
+        EXPECT_EQ(ok, c.ok) << c.item.toStdString();
+        EXPECT_EQ(lines.size(), c.ok ? 0 : 1) << c.item.toStdString();
+        if (!c.ok && !lines.isEmpty())
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ERROR : "))) << lines[0].toStdString();
+    }
+    // an excluded component cannot be named
+    vsc.WriterList[0]->Components[0]->IsExcluded = true;
+    EXPECT_THROW(VerifyExplicitComponent(vsc.WriterList, QStringLiteral("System:\\Sys"), out), EVssError);
+}
+
 TEST(VssSystem, NoServiceOnThisHost)
 {
     SetVssFunctions(nullptr);

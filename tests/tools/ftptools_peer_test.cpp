@@ -72,6 +72,62 @@ TEST_P(FtpTools, RestoreGivesTheSourceBackByteForByte)
         EXPECT_TRUE(hasLine(log.kept, QStringLiteral("Using secure connection (TLS)")));
 }
 
+// The progress window's file bar during the download: each file announces itself, its bar rises
+// to 100 and never goes back or beyond; a large file shows its way there.
+TEST_P(FtpTools, DownloadsReportTheirProgressFileByFile)
+{
+    startServer(GetParam());
+    write(QStringLiteral("C:\\Data\\big.bin"), QByteArray(3 * 1024 * 1024, 'b'), kNew);
+    write(QStringLiteral("C:\\Data\\small.txt"), QByteArray("small"), kNew);
+    backup(Form::Plain, QStringLiteral("C:\\Data\\big.bin"), QStringLiteral("\\bak\\DrvC\\Data\\big.bin"));
+    backup(Form::Gz, QStringLiteral("C:\\Data\\small.txt"), QStringLiteral("\\bak\\DrvC\\Data\\small.txt"));
+    struct ProgressUi : FakeUi
+    {
+        QList<QList<int>> files; // the percents of each file
+        void StartFileProgress(TFileAction) override { files.append(QList<int>{}); }
+        void SetFileProgress(int Percent) override
+        {
+            if (files.isEmpty())
+                files.append(QList<int>{}); // a report before any announcement
+            files.last().append(Percent);
+        }
+    } ui;
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    s.FtpBackup = true;
+    s.FtpParams = params(QStringLiteral("/bak/DrvC/Data"));
+    s.DestDir = QStringLiteral("C:\\Out");
+    s.UnCompress = 3;
+    const QString task = QStringLiteral("C:\\Tasks\\p.rsj");
+    ASSERT_TRUE(SaveRestoreTask(task, s));
+    KeptLog log;
+    const TToolRunResult r = RunRestoreTaskFile(ToolRequest(task), options(&log, &ui));
+    EXPECT_EQ(r.ExitCode, 0) << joined(log).toStdString();
+    QString seen;
+    for (const QList<int> &f : ui.files) {
+        seen += u'[';
+        for (int p : f)
+            seen += QString::number(p) + u' ';
+        seen += u']';
+    }
+    SCOPED_TRACE(seen.toStdString());
+    // each file announces itself (a packed one once more for its unpacking)
+    ASSERT_GE(ui.files.size(), 2);
+    int longest = 0;
+    for (const QList<int> &f : ui.files) {
+        ASSERT_FALSE(f.isEmpty());
+        EXPECT_EQ(f.last(), 100);
+        for (int i = 0; i < f.size(); ++i) {
+            EXPECT_GE(f[i], 0);
+            EXPECT_LE(f[i], 100);
+            if (i > 0)
+                EXPECT_GE(f[i], f[i - 1]);
+        }
+        longest = qMax(longest, int(f.size()));
+    }
+    EXPECT_GT(longest, 2); // the large file was shown on its way, not only at its end
+}
+
 TEST_P(FtpTools, VerifyPassesThenFindsAChange)
 {
     startServer(GetParam());

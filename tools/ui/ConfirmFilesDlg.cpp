@@ -1,5 +1,6 @@
 #include "tools/ui/ConfirmFilesDlg.h"
 
+#include "tools/ui/ExtViewDlg.h"
 #include "tools/ui/ToolFormKit.h"
 
 #include "foundation/DateTimeUtils.h"
@@ -8,12 +9,18 @@
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/BuConsts.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "platform/WinProcess.h"
+#include "ui/PasswordDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QStyle>
 #include <QTableView>
 #include <QTreeView>
@@ -237,6 +244,43 @@ TConfirmFiles::TConfirmFiles(QWidget *parent) : TForm(parent)
     btNo->SetModalResult(mrCancel);
     btNo->SetCancel(true);
     btNo->SetDefault(true);
+    btViewerSettings = Button(this, "btViewerSettings", gtx("&Programs ..."),
+                              gtx("Settings for file preview and comparison"), 636, 400, 99);
+
+    pmFiles = new QMenu(this);
+    pmFiles->setObjectName(QStringLiteral("pmFiles"));
+    miShowFile = pmFiles->addAction(gtx("&Show file"), this, &TConfirmFiles::ShowFileClick);
+    miShowFile->setObjectName(QStringLiteral("miShowFile"));
+    miCompareFile = pmFiles->addAction(gtx("&Compare file"), this, &TConfirmFiles::CompareFileClick);
+    miCompareFile->setObjectName(QStringLiteral("miCompareFile"));
+    lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        if (m_ctxMode == 0)
+            return;
+        const QModelIndex i = lvFiles->indexAt(p);
+        if (i.isValid())
+            lvFiles->setCurrentIndex(i);
+        updateViewItems();
+        pmFiles->popup(lvFiles->viewport()->mapToGlobal(p));
+    });
+    connect(btViewerSettings, &QPushButton::clicked, this, &TConfirmFiles::ViewerSettingsClick);
+    Shell = [](const TShellCall &c) {
+        win::ProcessHandle process;
+        if (win::ShellExecute(QStringLiteral("open"), c.File, c.Params, c.Dir, process) == 0)
+            win::CloseProcess(process); // start failures of the programs are not reported
+    };
+    EditPrograms = [](TFileViewPrograms &p) { return ShowExternalViewerDialog(p); };
+    Viewer.ProcessEvents = [] { QCoreApplication::processEvents(); };
+    Viewer.ErrorBox = [](const QString &Text) { ErrorDialog(Text); };
+    Viewer.AskPassword = [this](const QString &Source, QString &Password) {
+        QByteArray pwd;
+        if (InputPassword(windowTitle(),
+                          SafeFormat(gtx("To view encrypted file:\r\n%s\r\nrequires a password!"), ShortenPath(Source, 50)),
+                          false, pwd) != mrOk)
+            return false;
+        Password = QString::fromUtf8(pwd);
+        return true;
+    };
 
     connect(tvDirs->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &cur) { ShowNode(TConfirmTreeModel::nodeOf(cur)); });
@@ -261,11 +305,80 @@ TConfirmFiles::TConfirmFiles(QWidget *parent) : TForm(parent)
     setTabOrder(btFind, btFindNext);
     setTabOrder(btFindNext, btSelectAll);
     setTabOrder(btSelectAll, btDeselectAll);
-    setTabOrder(btDeselectAll, btYes);
+    setTabOrder(btDeselectAll, btViewerSettings);
+    setTabOrder(btViewerSettings, btYes);
     setTabOrder(btYes, btNo);
 }
 
 TConfirmFiles::~TConfirmFiles() = default;
+
+int TConfirmFiles::currentEntry() const
+{
+    const int row = lvFiles->currentIndex().isValid() ? lvFiles->currentIndex().row() : -1;
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : -1;
+}
+
+void TConfirmFiles::updateViewItems()
+{
+    const TFileViewPrograms &p = FileViewPrograms(IniName);
+    miShowFile->setEnabled(m_ctxMode > 0 && (p.ViewProg.isEmpty() || FileExists(p.ViewProg)));
+    miCompareFile->setEnabled(m_ctxMode > 1 && !p.CompProg.isEmpty() && FileExists(p.CompProg));
+    miCompareFile->setVisible(m_ctxMode > 1);
+    btViewerSettings->setVisible(m_ctxMode > 0 && !Model.DirMode());
+}
+
+QString TConfirmFiles::prepareCurrent(const TFileTransferInfo *&Entry)
+{
+    const int entry = currentEntry();
+    Entry = Model.List() && entry >= 0 ? Model.List()->GetFileTransferInfo(entry) : nullptr;
+    if (!Entry || Entry->FType == ftError || IsDirEntry(Entry->FType, true))
+        return QString();
+    return Viewer.Prepare(*Model.List(), entry);
+}
+
+void TConfirmFiles::ShowFileClick()
+{
+    if (m_ctxMode == 0)
+        return;
+    const TFileTransferInfo *e = nullptr;
+    const QString file = prepareCurrent(e);
+    if (!file.isEmpty() && Shell)
+        Shell(ViewCall(FileViewPrograms(IniName).ViewProg, file));
+}
+
+void TConfirmFiles::CompareFileClick()
+{
+    const TFileViewPrograms &p = FileViewPrograms(IniName);
+    if (m_ctxMode < 2 || p.CompProg.isEmpty())
+        return;
+    const int entry = currentEntry();
+    const TFileTransferInfo *current = Model.List() && entry >= 0 ? Model.List()->GetFileTransferInfo(entry) : nullptr;
+    if (!current || current->FType == ftError || IsDirEntry(current->FType, true))
+        return;
+    // the current file first: nothing is unpacked when there is nothing to compare with
+    if (!FileExists(current->FDest)) {
+        ErrorDialog(SafeFormat(gtx("Original file not found: \"%s\""), current->FDest));
+        return;
+    }
+    const TFileTransferInfo *e = nullptr;
+    const QString file = prepareCurrent(e);
+    if (!file.isEmpty() && Shell)
+        Shell(CompareCall(p.CompProg, p.CompOpt, current->FDest, file));
+}
+
+void TConfirmFiles::ViewerSettingsClick()
+{
+    TFileViewPrograms p = FileViewPrograms(IniName);
+    if (EditPrograms && EditPrograms(p)) {
+        FileViewPrograms(IniName) = p;
+        try {
+            SaveFileViewPrograms(IniName, p);
+        } catch (const Exception &) {
+            // kept for this session; the configuration file could not be written
+        }
+    }
+    updateViewItems();
+}
 
 void TConfirmFiles::arrange(bool DirMode)
 {
@@ -346,6 +459,11 @@ void TConfirmFiles::Prepare(const TConfirmRequest &Request, TFileTransferList &L
             notes << l;
     laNotes->setText(notes.join(u'\n'));
     arrange(dirMode);
+    m_ctxMode = std::clamp(Request.ContextMode, 0, 2);
+    if (!Request.ZipPassword.isEmpty())
+        Viewer.CryptPwd = Request.ZipPassword;
+    Viewer.KeyMode = Request.KeyMode;
+    updateViewItems();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Model.Build(&List, mode, Request.ShowEmpty);
@@ -378,6 +496,7 @@ bool TConfirmFiles::Execute(const TConfirmRequest &Request, TFileTransferList &L
     }
     Prepare(Request, List);
     const bool ok = ShowModal() == mrOk;
+    Viewer.DeleteTempFiles();
     Model.Build(nullptr, cmRestore, false);
     m_rows.clear();
     m_tree->reset();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "tools/ToolServices.h"
+#include "tools/ui/ConfirmFileView.h"
 #include "tools/ui/ConfirmFilesModel.h"
 #include "ui/Form.h"
 
@@ -14,7 +15,9 @@
 
 class QGroupBox;
 class QLabel;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QRadioButton;
 class QTableView;
 class QTreeView;
@@ -45,6 +48,15 @@ public:
     TButton *btFind, *btFindNext, *btSelectAll, *btDeselectAll;
     QLabel *laCount, *laSize, *laConfirm;
     TButton *btYes, *btNo;
+    // Looking at the file of the current row: the list's context menu and the programs' settings.
+    QMenu *pmFiles;
+    QAction *miShowFile, *miCompareFile;
+    TButton *btViewerSettings;
+    TFileViewPreparer Viewer;
+    // Starts a program through the shell; tests put their own in.
+    std::function<void(const TShellCall &Call)> Shell;
+    // The programs' dialog; tests put their own in.
+    std::function<bool(TFileViewPrograms &Programs)> EditPrograms;
 
     // The node shown in the list and the entries of its rows (in display order).
     int CurrentNode() const { return m_node; }
@@ -59,6 +71,10 @@ public:
     void SortBy(int Column);
     int SortColumn() const { return m_column; }
     bool SortReverse() const { return m_reverse; }
+    // "Show file", "Compare file" and the settings button, for the current row.
+    void ShowFileClick();
+    void CompareFileClick();
+    void ViewerSettingsClick();
 
 protected:
     bool CloseQuery() override;
@@ -69,6 +85,9 @@ private:
     void arrange(bool DirMode);
     void updateInfo();
     void marksChanged();
+    void updateViewItems();
+    int currentEntry() const;
+    QString prepareCurrent(const TFileTransferInfo *&Entry);
 
     TConfirmTreeModel *m_tree = nullptr;
     TConfirmListModel *m_rowsModel = nullptr;
@@ -78,6 +97,7 @@ private:
     QString m_findName;
     int m_column = 0;
     bool m_reverse = false;
+    int m_ctxMode = 0;
 };
 
 // Creates the window, shows it and frees it.

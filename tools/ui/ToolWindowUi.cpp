@@ -78,6 +78,27 @@ void TToolWindowUi::SetProgress(int FilePercent, int TotalPercent)
     p->UpdateTotalProgress(TotalPercent);
 }
 
+void TToolWindowUi::StartFileProgress(TFileAction Action)
+{
+    if (!m_progressShown)
+        return;
+    TZeigFortschritt *p = ProgressWindow();
+    p->SetAction(Action);
+    p->SetStepProgress(0);
+}
+
+void TToolWindowUi::SetFileProgress(int Percent)
+{
+    if (m_progressShown)
+        ProgressWindow()->SetStepProgress(Percent);
+}
+
+void TToolWindowUi::SetSpeed(const QString &Text)
+{
+    if (m_progressShown)
+        ProgressWindow()->SetSpeed(Text);
+}
+
 bool TToolWindowUi::Stopped()
 {
     return TToolUi::Stopped() || (m_progressShown && ProgressWindow()->Stopped);

@@ -28,6 +28,9 @@ public:
     void SetPrompt(const QString &Text) override;
     void SetStatusLine(int Line, const QString &Text) override;
     void SetProgress(int FilePercent, int TotalPercent) override;
+    void StartFileProgress(TFileAction Action) override;
+    void SetFileProgress(int Percent) override;
+    void SetSpeed(const QString &Text) override;
     bool Stopped() override;
     void Stop() override;
     void ResetStop() override;

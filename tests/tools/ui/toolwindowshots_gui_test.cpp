@@ -5,6 +5,7 @@
 // share an accelerator.
 #include "tools/ui/CleanupDlg.h"
 #include "tools/ui/ConfirmFilesDlg.h"
+#include "tools/ui/ExtViewDlg.h"
 #include "tools/ui/RestBakDlg.h"
 #include "tools/ui/RestoreDlg.h"
 #include "tools/ui/ToolWindowUi.h"
@@ -130,10 +131,18 @@ TEST_P(ToolWindowShots, ConfirmationAndNamingDialogs)
         req.Lines = {QStringLiteral("Mode: overwrite older files"), QStringLiteral("Age: All files"),
                      QStringLiteral("Filter: *")};
         req.Count = list.Count();
+        req.ContextMode = mode == cmRestore ? 2 : 0; // a restore offers to look at the files
         TConfirmFiles dlg;
         dlg.Prepare(req, list);
         show(dlg, QStringLiteral("confirm-%1").arg(mode));
     }
+    // the programs the confirmation window looks at files with
+    TExternalViewerDialog ext;
+    ext.edViewer->setText(QStringLiteral("C:\\Program Files\\Viewer\\view.exe"));
+    ext.edCompare->setText(QStringLiteral("C:\\Program Files\\WinMerge\\WinMergeU.exe"));
+    ext.edOptions->setText(DefaultCompareOptions(ext.edCompare->text()));
+    show(ext, QStringLiteral("extview"));
+
     TRestBakDialog bak;
     TSecSettings b, s;
     b.DirPrefix = QStringLiteral("~bak");
