@@ -4,6 +4,10 @@
 #include "SelectFilesDlg.h"
 #include "SelectionPages.h"
 #include "SourceListTools.h"
+#include "SubDirPage.h"
+#include "EntryRemoval.h"
+#include "TypeListPage.h"
+#include "tasks/BackgroundScan.h"
 #include "OptionPages.h"
 
 #include "tasks/SelectionText.h"
@@ -102,7 +106,6 @@ QString rsDirsSelected() { return gtx("%u directories selected!"); }
 QString rsEntryEnabled() { return gtx("Backup of directory enabled"); }
 QString rsEntryDisabled() { return gtx("Backup of directory disabled"); }
 QString rsNotAvailable() { return gtx("not available"); }
-QString rsLaterVersion() { return gtx("These settings are kept as the task file holds them."); }
 
 // Host paths chosen in a Qt file dialog, as Windows paths.
 QStringList toWindows(const QStringList &hostPaths)
@@ -207,12 +210,10 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     connect(FilterBtn, &QPushButton::clicked, this, [this] { FilterBtnClick(); });
     Selection = new TSelectionPages(Editor, tsFiles, tsTypes, FilterBtn);
     Selection->OnEntryChanged = [this] { selectionChanged(); };
-    for (QWidget *p : {tsSubDir}) {
-        auto *l = new QLabel(rsLaterVersion(), p);
-        l->setWordWrap(true);
-        l->setEnabled(false);
-        SetBounds(l, 8, 70, 440, 40);
-    }
+    SubDirs = new TSubDirPage(Editor, tsSubDir, rbExcludeDirs, rbIncludeDirs, btnUpdate, RemBtn);
+    SubDirs->OnEntryChanged = [this] { selectionChanged(); };
+    SubDirs->RescanQuietly = [this] { Selection->RescanSelected(); };
+    connect(pcSelection, &QTabWidget::currentChanged, this, [this] { pcSelectionChange(); });
 
     // folder tool
     paRight = new QWidget(tsDirectories);
@@ -238,10 +239,8 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     AddBtn = Button(tsDirs, "AddBtn", Gs("Add directories\nto tas&k"), Gs("Add the selected directories to the task"),
                     4, 414, 180, 44);
     SetAnchors(AddBtn, akLeftBottom);
-    auto *laTypes = new QLabel(rsLaterVersion(), tsFTypes);
-    laTypes->setWordWrap(true);
-    laTypes->setEnabled(false);
-    SetBounds(laTypes, 8, 8, 360, 40);
+    TypeLists = new TTypeListPage(Editor, tsFTypes, m_settings ? &m_settings->TypeLists : nullptr);
+    TypeLists->OnEntryChanged = [this] { selectionChanged(); Selection->ShowTypes(); };
 
     // --- settings page: destination; method, mode and processing are kept as loaded -----------
     gbDest = new QGroupBox(Gs("Backup destination"), tsSettings);
@@ -507,10 +506,26 @@ void TBackupForm::updateButtons()
     const bool files = sel >= 0 && sel < n && Editor.Sources()[sel].SubDirMode == sdmFiles;
     FilterBtn->setEnabled(sel >= 0 && sel < n);
     pcSelection->setTabVisible(pcSelection->indexOf(tsTypes), !files);
+    if (SubDirs)
+        SubDirs->ShowEntry();
     if (Selection) {
         Selection->ShowSelectionSettings();
         Selection->ShowTypes();
     }
+}
+
+void TBackupForm::pcSelectionChange()
+{
+    const int sel = Editor.Selected;
+    if (pcSelection->currentWidget() == tsTypes && SubDirs && SubDirs->MarksChanged() && sel >= 0 &&
+        sel < Editor.Sources().Count()) {
+        // marks changed since the tree was built: the types of the entry are counted anew
+        SubDirs->Tree.ExDirChanged = false;
+        Editor.Scanner.ScanSourceEntry(Editor.Sources()[sel], true);
+        selectionChanged();
+        Selection->ShowTypes();
+    }
+    pcTools->setCurrentWidget(pcSelection->currentWidget() == tsTypes ? tsFTypes : tsDirs);
 }
 
 void TBackupForm::selectionChanged()
@@ -740,9 +755,21 @@ void TBackupForm::dropEvent(QDropEvent *event)
 void TBackupForm::RemBtnClick()
 {
     const int i = Editor.Selected;
-    if (i < 0)
+    if (i < 0 || i >= Editor.Sources().Count())
         return;
+    if (!ConfirmEntryRemoval(Editor, i, RemBtn, windowTitle()))
+        return;
+    Selection->Rescan->Cancel();
     Editor.RemoveSource(i);
+    // the entry at the same place (or the new last one); an unavailable one gives way to the
+    // first available entry
+    TSourceList &list = Editor.Sources();
+    if (Editor.Selected >= 0 && Editor.Selected < list.Count() && !list[Editor.Selected].IsAvailable)
+        for (int k = 0; k < list.Count(); ++k)
+            if (list[k].IsAvailable) {
+                Editor.Selected = k;
+                break;
+            }
     FillSourceList();
 }
 

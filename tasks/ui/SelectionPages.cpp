@@ -1,6 +1,7 @@
 #include "SelectionPages.h"
 #include "FilterDlg.h"
 
+#include "tasks/BackgroundScan.h"
 #include "tasks/SelectionSettings.h"
 #include "tasks/SelectionText.h"
 #include "tasks/SelectionUtils.h"
@@ -60,9 +61,9 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     lbRegular = Named(new QLabel(Gs("As regular expression"), p), "lbRegular", 374, 4, 88, 25);
     lbRegular->setVisible(false);
 
-    gbAttributes = Named(new QGroupBox(Gs("Attributes"), p), "gbAttributes", 2, 32, 140, 160);
-    auto *laOnly = Named(new QLabel(Gs("Only"), gbAttributes), "laOnly", 78, 18, 30, 18);
-    auto *laNot = Named(new QLabel(Gs("Not"), gbAttributes), "laNot", 108, 18, 30, 18);
+    gbAttributes = Named(new QGroupBox(Gs("Attributes"), p), "gbAttributes", 2, 32, 136, 160);
+    auto *laOnly = Named(new QLabel(Gs("Only"), gbAttributes), "laOnly", 76, 18, 30, 18);
+    auto *laNot = Named(new QLabel(Gs("Not"), gbAttributes), "laNot", 104, 18, 30, 18);
     Q_UNUSED(laOnly);
     Q_UNUSED(laNot);
     struct AttrRow
@@ -80,9 +81,9 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     for (const AttrRow &r : rows) {
         auto *l = new QLabel(Gs(r.caption), gbAttributes);
         SetBounds(l, 8, y, 70, 20);
-        *r.onlyBox = Named(new QCheckBox(gbAttributes), r.only, 82, y, 20, 20,
+        *r.onlyBox = Named(new QCheckBox(gbAttributes), r.only, 80, y, 20, 20,
                            SafeFormat(Gs("Only files with the attribute \"%s\""), Gs(r.caption)));
-        *r.notBox = Named(new QCheckBox(gbAttributes), r.not_, 110, y, 20, 20,
+        *r.notBox = Named(new QCheckBox(gbAttributes), r.not_, 106, y, 20, 20,
                           SafeFormat(Gs("Only files without the attribute \"%s\""), Gs(r.caption)));
         QCheckBox *o = *r.onlyBox, *n = *r.notBox;
         connect(o, &QCheckBox::clicked, this, [this, o] { AttrClick(o); });
@@ -90,14 +91,14 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
         y += 26;
     }
 
-    gbSize = Named(new QGroupBox(Gs("File size"), p), "gbSize", 146, 32, 150, 160);
-    rbSzAll = Named(new QRadioButton(Gs("All"), gbSize), "rbSzAll", 8, 22, 96, 20);
-    rbSzSmaller = Named(new QRadioButton(Gs("Smaller than"), gbSize), "rbSzSmaller", 8, 50, 96, 20);
-    rbSzLarger = Named(new QRadioButton(Gs("Larger than"), gbSize), "rbSzLarger", 8, 78, 96, 20);
-    rbSzBetween = Named(new QRadioButton(Gs("Between"), gbSize), "rbSzBetween", 8, 106, 96, 20);
-    edMin = Named(new QLineEdit(gbSize), "edMin", 102, 46, 44, 23, Gs("Minimum file size"));
-    edMax = Named(new QLineEdit(gbSize), "edMax", 102, 74, 44, 23, Gs("Maximum file size"));
-    lbAnd = Named(new QLabel(Gs("and"), gbSize), "lbAnd", 104, 84, 40, 18);
+    gbSize = Named(new QGroupBox(Gs("File size"), p), "gbSize", 142, 32, 156, 160);
+    rbSzAll = Named(new QRadioButton(Gs("All"), gbSize), "rbSzAll", 8, 22, 86, 20);
+    rbSzSmaller = Named(new QRadioButton(Gs("Smaller than"), gbSize), "rbSzSmaller", 8, 50, 86, 20);
+    rbSzLarger = Named(new QRadioButton(Gs("Larger than"), gbSize), "rbSzLarger", 8, 78, 86, 20);
+    rbSzBetween = Named(new QRadioButton(Gs("Between"), gbSize), "rbSzBetween", 8, 106, 86, 20);
+    edMin = Named(new QLineEdit(gbSize), "edMin", 94, 46, 58, 23, Gs("Minimum file size"));
+    edMax = Named(new QLineEdit(gbSize), "edMax", 94, 74, 58, 23, Gs("Maximum file size"));
+    lbAnd = Named(new QLabel(Gs("and"), gbSize), "lbAnd", 96, 84, 40, 18);
     lbSizeError = nullptr;
     connect(rbSzAll, &QRadioButton::clicked, this, [this] { SizeModeClick(szAll); });
     connect(rbSzSmaller, &QRadioButton::clicked, this, [this] { SizeModeClick(szSmaller); });
@@ -175,6 +176,21 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     connect(lvExclude, &QTreeWidget::itemDoubleClicked, this, [this] { AnBtnClick(); });
     connect(lvInclude, &QTreeWidget::itemDoubleClicked, this, [this] { AusBtnClick(); });
 
+    // the counts of a changed entry arrive from the background scan
+    Rescan = new TBackgroundScan(this);
+    Rescan->IsCurrent = [this](const TExtensionList *e) {
+        for (int i = 0; i < m_editor.Sources().Count(); ++i)
+            if (&m_editor.Sources()[i] == e)
+                return true;
+        return false;
+    };
+    Rescan->OnDone = [this](TExtensionList &e) {
+        if (OnEntryChanged)
+            OnEntryChanged();
+        if (&e == entry())
+            ShowTypes();
+    };
+
     ShowSelectionSettings();
     ShowTypes();
 }
@@ -189,8 +205,12 @@ void TSelectionPages::autoRescan()
 {
     TExtensionList *e = entry();
     if (e && !NeedsManualUpdate(e->TCount))
-        m_editor.Scanner.ScanSourceEntry(*e, false);
+        Rescan->Start(*e, m_editor.Scanner);
 }
+
+void TSelectionPages::RescanSelected() { autoRescan(); }
+
+void TSelectionPages::WaitForRescan() { Rescan->Wait(); }
 
 void TSelectionPages::entryChanged(bool Rescan)
 {
