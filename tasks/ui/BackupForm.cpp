@@ -7,6 +7,7 @@
 #include "SubDirPage.h"
 #include "EntryRemoval.h"
 #include "TypeListPage.h"
+#include "DestHistoryMenu.h"
 #include "tasks/BackgroundScan.h"
 #include "OptionPages.h"
 
@@ -266,6 +267,7 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     laDest->setBuddy(BuZiel);
     SetBounds(laDest, 10, 52, 100, 20);
     SetBounds(BuZiel, 112, 50, 690, 24);
+    DestMenu = new TDestHistoryMenu(BuZiel, [this] { destChanged(); });
     SetAnchors(BuZiel, akLeftTopRight);
     btnDir = Button(gbDest, "btnDir", QStringLiteral("..."), Gs("Select backup destination directory"), 810, 49, 44, 26);
     SetAnchors(btnDir, akRightTop);

@@ -87,6 +87,8 @@ public:
     class TSubDirPage *SubDirs = nullptr;
     // The named type lists of the folder tool (tasks/ui/TypeListPage.h).
     class TTypeListPage *TypeLists = nullptr;
+    // The context menu of the destination box (tasks/ui/DestHistoryMenu.h).
+    class TDestHistoryMenu *DestMenu = nullptr;
     TButton *NewTaskBtn, *LoadTaskBtn, *sbSaveTask, *sbSaveTaskAs, *StartBtn, *bbBack;
     QMenu *pmMain, *pmHelper, *pmFiles;
     QAction *itmTbTask = nullptr;

@@ -45,7 +45,6 @@ TButton *Button(QWidget *parent, const char *name, const QString &caption, const
 constexpr int kNodeRole = Qt::UserRole + 1;
 constexpr TAnchors akRightTop = TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop;
 constexpr TAnchors akRightTopBottom = TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop | TAnchorKind::akBottom;
-constexpr TAnchors akLeftBottom = TAnchors(TAnchorKind::akLeft) | TAnchorKind::akBottom;
 
 // The five mark states: a folder, crossed out in red for "excluded", ticked in green for
 // "included"; the partial states show the sign smaller and paler.
@@ -132,7 +131,7 @@ TSubDirPage::TSubDirPage(TTaskEditor &Editor, QWidget *Page, QRadioButton *Exclu
     : QObject(Page), rbExcludeDirs(ExcludeDirs), rbIncludeDirs(IncludeDirs), btnUpdate(UpdateBtn),
       m_editor(Editor), m_page(Page), m_remBtn(RemBtn)
 {
-    DirTreeView = Named(new TDirTreeWidget(Page), "DirTreeView", 4, 4, 250, 188,
+    DirTreeView = Named(new TDirTreeWidget(Page), "DirTreeView", 4, 4, 226, 188,
                         Gs("Click on the icon of a subdirectory to tag or untag it"));
     SetAnchors(DirTreeView, akAll);
     DirTreeView->setHeaderHidden(true);
@@ -169,8 +168,8 @@ TSubDirPage::TSubDirPage(TTaskEditor &Editor, QWidget *Page, QRadioButton *Exclu
 
     rbExcludeDirs->setParent(Page);
     rbIncludeDirs->setParent(Page);
-    SetBounds(rbExcludeDirs, 262, 4, 196, 20);
-    SetBounds(rbIncludeDirs, 262, 24, 196, 20);
+    SetBounds(rbExcludeDirs, 236, 4, 224, 20);
+    SetBounds(rbIncludeDirs, 236, 24, 224, 20);
     SetHint(rbExcludeDirs, Gs("Back up all subdirectories except the tagged ones"));
     SetHint(rbIncludeDirs, Gs("Back up only the tagged subdirectories"));
     for (QRadioButton *r : {rbExcludeDirs, rbIncludeDirs}) {
@@ -179,26 +178,26 @@ TSubDirPage::TSubDirPage(TTaskEditor &Editor, QWidget *Page, QRadioButton *Exclu
         connect(r, &QRadioButton::clicked, this, [this] { rbExcludeDirsClick(); });
     }
 
-    gbDirFilters = Named(new QGroupBox(Gs("Directory filters"), Page), "gbDirFilters", 260, 46, 200, 118);
+    gbDirFilters = Named(new QGroupBox(Gs("Directory filters"), Page), "gbDirFilters", 236, 46, 224, 118);
     SetAnchors(gbDirFilters, akRightTopBottom);
-    DirFilterList = Named(new QListWidget(gbDirFilters), "DirFilterList", 6, 18, 188, 64,
+    DirFilterList = Named(new QListWidget(gbDirFilters), "DirFilterList", 6, 18, 126, 92,
                           Gs("Predefined filters for subdirectories"));
     SetAnchors(DirFilterList, akAll);
     DirFilterList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    EditDirFilterBtn = Button(gbDirFilters, "EditDirFilterBtn", Gs("Edit"), Gs("Edit directory filter"), 6, 87, 60);
+    EditDirFilterBtn = Button(gbDirFilters, "EditDirFilterBtn", Gs("Edit"), Gs("Edit directory filter"), 136, 18, 82);
     ApplyDirFilterBtn = Button(gbDirFilters, "ApplyDirFilterBtn", Gs("Apply"),
-                               Gs("Apply selected filters to subdirectories"), 70, 87, 60);
-    RemDirFilterBtn = Button(gbDirFilters, "RemDirFilterBtn", Gs("Remove"), Gs("Remove selected filters"), 134, 87,
-                             60);
+                               Gs("Apply selected filters to subdirectories"), 136, 50, 82);
+    RemDirFilterBtn = Button(gbDirFilters, "RemDirFilterBtn", Gs("Remove"), Gs("Remove selected filters"), 136,
+                             82, 82);
     for (TButton *b : {EditDirFilterBtn, ApplyDirFilterBtn, RemDirFilterBtn})
-        SetAnchors(b, akLeftBottom);
+        SetAnchors(b, akRightTop);
     connect(EditDirFilterBtn, &QPushButton::clicked, this, [this] { EditDirFilterBtnClick(); });
     connect(ApplyDirFilterBtn, &QPushButton::clicked, this, [this] { ApplyDirFilterBtnClick(); });
     connect(RemDirFilterBtn, &QPushButton::clicked, this, [this] { RemDirFilterBtnClick(); });
     connect(DirFilterList, &QListWidget::itemDoubleClicked, this, [this] { DirFilterListDblClick(); });
 
     btnUpdate->setParent(Page);
-    SetBounds(btnUpdate, 260, 168, 200, 25);
+    SetBounds(btnUpdate, 236, 168, 224, 25);
     SetAnchors(btnUpdate, akRightBottom);
 
     Tree.OnMarksChanged = [this] { marksChanged(); };

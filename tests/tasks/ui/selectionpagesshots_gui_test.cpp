@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <QHeaderView>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,7 @@ TEST_P(SelectionPagesShots, FilesAndTypes)
     p->lvInclude->topLevelItem(2)->setSelected(true);
     p->AusBtn->click();
     p->WaitForRescan();
+    emit p->lvInclude->header()->sectionClicked(2);
     QApplication::processEvents();
     shoot(&form, QStringLiteral("selpages-types-") + tag());
     form.Editor.SetEditStatus(esSaved);
@@ -103,10 +105,10 @@ TEST_P(SelectionPagesShots, SubdirectoriesAndTypeLists)
         drives.write(QStringLiteral("C:\\Users\\me\\") + QLatin1String(d) + QStringLiteral("\\f.txt"), "x");
     TTaskWindowSettings settings;
     TBackupForm form(&settings);
-    form.Editor.Settings().MaskExprs = QStringList{QStringLiteral("temp"), QStringLiteral("#^te?mp$"),
-                                                   QStringLiteral("*\\Cache\\")};
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Editor.Settings().MaskExprs = QStringList{QStringLiteral("temp"), QStringLiteral("#^te?mp$"),
+                                                   QStringLiteral("*\\Cache\\")};
     form.Editor.AddSourceFolder(QStringLiteral("C:\\Users\\me"), false);
     form.Editor.Selected = 0;
     form.FillSourceList();
@@ -125,6 +127,7 @@ TEST_P(SelectionPagesShots, SubdirectoriesAndTypeLists)
     QApplication::processEvents();
     shoot(&form, QStringLiteral("selpages-subdirs-tagged-") + tag());
 
+    form.Selection->IncludeRB->click();
     TTypeListPage *t = form.TypeLists;
     t->AskName = [](const QPoint &) { return QStringLiteral("Office documents"); };
     t->NeuFilterBtnClick();
