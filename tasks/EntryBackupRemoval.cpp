@@ -32,6 +32,16 @@ QString rsNoFilesDeleted() { return gtx("No files deleted"); }
 QString rsOneFileDeleted() { return gtx("1 file deleted"); }
 QString rsFilesDeleted() { return gtx("%u files deleted"); }
 
+// The two folder paths name the same folder (trailing separators and case aside).
+bool sameFolder(QString A, QString B, QChar Sep)
+{
+    while (A.endsWith(Sep))
+        A.chop(1);
+    while (B.endsWith(Sep))
+        B.chop(1);
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString FirstSourceVolume(const TSourceList &Sources)
@@ -64,7 +74,8 @@ TEntryBackupPlace EntryBackupPlace(const TTaskSettings &S, const TSourceList &So
         place.Dest = ExpandNamePlaceholders(S.FtpPar.Directory, volume, S.BackupCount);
         DestinationPathFor(mode, S.DriveId, place.Dest, place.BackupDir, source);
         place.BackupDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        place.Offer = !place.Dest.isEmpty() || !place.BackupDir.isEmpty();
+        // a drive root as source leaves no folder of its own below the destination
+        place.Offer = !sameFolder(place.BackupDir, place.Dest, QLatin1Char('/'));
         return place;
     }
     place.Dest = ExpandNamePlaceholders(S.Destination, volume, S.BackupCount);
@@ -75,7 +86,7 @@ TEntryBackupPlace EntryBackupPlace(const TTaskSettings &S, const TSourceList &So
     if (IsInPath(place.Dest, source))
         return place;
     DestinationPathFor(mode, S.DriveId, place.Dest, place.BackupDir, source);
-    place.Offer = true;
+    place.Offer = !sameFolder(place.BackupDir, place.Dest, QLatin1Char('\\'));
     return place;
 }
 

@@ -32,7 +32,8 @@ QString FirstSourceVolume(const TSourceList &Sources);
 // give each entry a folder of its own: not for the zip methods, not when the destination is
 // emptied before every run, not for "One directory without full path" (every entry's files lie
 // directly in the destination, so the folder would hold the backups of all entries), and not
-// when the source folder lies inside the destination. PromptMedium: a missing labelled volume
+// when the source folder lies inside the destination, nor when the entry's folder would be the
+// destination itself (a drive root as source with a layout without drive folders). PromptMedium: a missing labelled volume
 // is asked for.
 TEntryBackupPlace EntryBackupPlace(const TTaskSettings &Settings, const TSourceList &Sources, int Index,
                                    bool PromptMedium);

@@ -9,6 +9,7 @@
 #include "foundation/PathUtils.h"
 #include "tasks/EntryBackupRemoval.h"
 #include "tasks/FtpSettings.h"
+#include "tasks/SourceList.h"
 #include "ui/ConfirmDelDirDlg.h"
 #include "ui/PasswordDlg.h"
 #include "ui/ShowMessageDlg.h"
@@ -131,6 +132,7 @@ TEST_F(EntryRemoval, WhereTheBackupLiesAndWhenDeletingIsOffered)
         {"emptied before each run", StorageModes::Drives, true, "C:\\backup", false, ""},
         {"source inside the destination", StorageModes::Drives, false, "C:\\", false, ""},
     };
+
     TTaskSettings &s = form->Editor.Settings();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +143,24 @@ TEST_F(EntryRemoval, WhereTheBackupLiesAndWhenDeletingIsOffered)
         EXPECT_EQ(p.Offer, c.offer);
         if (c.offer)
             EXPECT_EQ(RemovePathDelimiter(p.BackupDir), QString::fromLatin1(c.backupDir));
+    }
+    // a drive root as source: with drive folders it has a folder of its own, without them its
+    // folder would be the destination itself
+    {
+        TSourceList roots;
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = QStringLiteral("C:\\");
+        roots.Add(std::move(e));
+        s.ClearDest = false;
+        s.Destination = QStringLiteral("C:\\backup");
+        for (TStorageMode m : {StorageModes::Origin, StorageModes::Root}) {
+            s.DestMode = m;
+            EXPECT_FALSE(EntryBackupPlace(s, roots, 0, false).Offer);
+        }
+        s.DestMode = StorageModes::Drives;
+        const TEntryBackupPlace p = EntryBackupPlace(s, roots, 0, false);
+        EXPECT_TRUE(p.Offer);
+        EXPECT_EQ(RemovePathDelimiter(p.BackupDir), QStringLiteral("C:\\backup\\DrvC"));
     }
     // FTP: the remote folder with "/" separators
     s.DestMode = StorageModes::Drives;
