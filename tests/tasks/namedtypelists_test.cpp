@@ -1,7 +1,8 @@
-// The rules of the named type lists: "New" with a known name updates that list, removing keeps
-// the current list the Part's way, applying a list resets the entry's counts and asks for a
-// rescan, a file's list is added or, with the user's word, overwrites a list of the same name in
-// another letter case, and a damaged type-list file is refused with a clear error.
+// The rules of the named type lists: "New" with a known name updates that list, removing makes
+// the list before it current (none after the first, the new last after the last), applying a
+// list resets the entry's counts and asks for a rescan, a file's list is added or, with the
+// user's word, overwrites a list of the same name in another letter case, and a damaged
+// type-list file is refused with a clear error.
 #include "tasks/NamedTypeLists.h"
 
 #include "support/TempDrives.h"
