@@ -1,4 +1,5 @@
 #include "tasks/TaskFile.h"
+#include "tasks/DirSelection.h"
 
 #include "foundation/Destinations.h"
 #include "foundation/DriveUtils.h"
@@ -103,6 +104,11 @@ int ITaskFileHost::CheckVolume(const QString &Path, const QString &Volume, QStri
         }
     }
     return DirectoryExists(Resolved) ? 0 : 3;
+}
+
+void ITaskFileHost::ApplyDirMasks(TExtensionList &Entry)
+{
+    ApplyDirFilters(Entry, true);
 }
 
 ITaskFileHost &UnattendedTaskFileHost()

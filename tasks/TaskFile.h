@@ -33,8 +33,9 @@ public:
     // The status window while folder masks are applied after loading.
     virtual void ShowStatus(const QString &Caption, const QString &Text) { Q_UNUSED(Caption); Q_UNUSED(Text); }
     virtual void HideStatus() {}
-    // Applies the task's folder masks to the subfolder list of a selected entry.
-    virtual void ApplyDirMasks(TExtensionList &Entry) { Q_UNUSED(Entry); }
+    // Applies the task's folder masks to the subfolder list of a selected entry (by default
+    // without a window: the folders that match are marked).
+    virtual void ApplyDirMasks(TExtensionList &Entry);
 };
 
 // The unattended host: CheckVolume without prompt, everything else silent.

@@ -1,6 +1,8 @@
 #include "tasks/TypeListFile.h"
 
+#include "foundation/ExtSysUtils.h"
 #include "foundation/Exceptions.h"
+#include "foundation/GetText.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "tasks/TaskFile.h"
@@ -49,6 +51,12 @@ bool LoadTypeListFile(const QString &FileName, TTypeListFileData &Data, QString 
 {
     try {
         auto ini = TUnicodeIniFile::CreateForRead(FileName);
+        // a file without the list's section (damaged, or some other file) is refused rather
+        // than taken as an empty list without a name
+        if (!ini->SectionExists(kFilter)) {
+            Error = SafeFormat(gtx("\"%s\" is no valid type list file!"), FileName);
+            return false;
+        }
         ReadTypeListSection(*ini, kFilter, Data);
     } catch (const Exception &e) {
         Error = e.Message();

@@ -28,7 +28,8 @@ void WriteTypeListSection(TMemIniFile &Ini, const QString &Section, const QStrin
 // Creates the file anew ("Unicode" header, then "Filter"). False with the error text when it
 // cannot be written; a previous file then stays as it was.
 bool SaveTypeListFile(const QString &FileName, const QString &Name, const TExtensionList &List, QString &Error);
-// Reads a type-list file. False with the error text when it cannot be read.
+// Reads a type-list file. False with the error text when it cannot be read or holds no section
+// "Filter" (a damaged file, or another kind of file).
 bool LoadTypeListFile(const QString &FileName, TTypeListFileData &Data, QString &Error);
 void ReadTypeListSection(const TMemIniFile &Ini, const QString &Section, TTypeListFileData &Data);
 // Takes the file's list into a named list: InclMode from the file (the list's own mode when the

@@ -6,6 +6,11 @@
 #include "SelectionPages.h"
 #include "SourceListTools.h"
 #include "TaskLogCmds.h"
+#include "SubDirPage.h"
+#include "EntryRemoval.h"
+#include "TypeListPage.h"
+#include "DestHistoryMenu.h"
+#include "tasks/BackgroundScan.h"
 #include "OptionPages.h"
 
 #include "tasks/SelectionText.h"
@@ -104,7 +109,6 @@ QString rsDirsSelected() { return gtx("%u directories selected!"); }
 QString rsEntryEnabled() { return gtx("Backup of directory enabled"); }
 QString rsEntryDisabled() { return gtx("Backup of directory disabled"); }
 QString rsNotAvailable() { return gtx("not available"); }
-QString rsLaterVersion() { return gtx("These settings are kept as the task file holds them."); }
 
 // Host paths chosen in a Qt file dialog, as Windows paths.
 QStringList toWindows(const QStringList &hostPaths)
@@ -209,12 +213,10 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     connect(FilterBtn, &QPushButton::clicked, this, [this] { FilterBtnClick(); });
     Selection = new TSelectionPages(Editor, tsFiles, tsTypes, FilterBtn);
     Selection->OnEntryChanged = [this] { selectionChanged(); };
-    for (QWidget *p : {tsSubDir}) {
-        auto *l = new QLabel(rsLaterVersion(), p);
-        l->setWordWrap(true);
-        l->setEnabled(false);
-        SetBounds(l, 8, 70, 440, 40);
-    }
+    SubDirs = new TSubDirPage(Editor, tsSubDir, rbExcludeDirs, rbIncludeDirs, btnUpdate, RemBtn);
+    SubDirs->OnEntryChanged = [this] { selectionChanged(); };
+    SubDirs->RescanQuietly = [this] { Selection->RescanSelected(); };
+    connect(pcSelection, &QTabWidget::currentChanged, this, [this] { pcSelectionChange(); });
 
     // folder tool
     paRight = new QWidget(tsDirectories);
@@ -240,10 +242,8 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     AddBtn = Button(tsDirs, "AddBtn", Gs("Add directories\nto tas&k"), Gs("Add the selected directories to the task"),
                     4, 414, 180, 44);
     SetAnchors(AddBtn, akLeftBottom);
-    auto *laTypes = new QLabel(rsLaterVersion(), tsFTypes);
-    laTypes->setWordWrap(true);
-    laTypes->setEnabled(false);
-    SetBounds(laTypes, 8, 8, 360, 40);
+    TypeLists = new TTypeListPage(Editor, tsFTypes, m_settings ? &m_settings->TypeLists : nullptr);
+    TypeLists->OnEntryChanged = [this] { selectionChanged(); Selection->ShowTypes(); };
 
     // --- settings page: destination; method, mode and processing are kept as loaded -----------
     gbDest = new QGroupBox(Gs("Backup destination"), tsSettings);
@@ -269,6 +269,7 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     laDest->setBuddy(BuZiel);
     SetBounds(laDest, 10, 52, 100, 20);
     SetBounds(BuZiel, 112, 50, 690, 24);
+    DestMenu = new TDestHistoryMenu(BuZiel, [this] { destChanged(); });
     SetAnchors(BuZiel, akLeftTopRight);
     btnDir = Button(gbDest, "btnDir", QStringLiteral("..."), Gs("Select backup destination directory"), 810, 49, 44, 26);
     SetAnchors(btnDir, akRightTop);
@@ -513,10 +514,26 @@ void TBackupForm::updateButtons()
     const bool files = sel >= 0 && sel < n && Editor.Sources()[sel].SubDirMode == sdmFiles;
     FilterBtn->setEnabled(sel >= 0 && sel < n);
     pcSelection->setTabVisible(pcSelection->indexOf(tsTypes), !files);
+    if (SubDirs)
+        SubDirs->ShowEntry();
     if (Selection) {
         Selection->ShowSelectionSettings();
         Selection->ShowTypes();
     }
+}
+
+void TBackupForm::pcSelectionChange()
+{
+    const int sel = Editor.Selected;
+    if (pcSelection->currentWidget() == tsTypes && SubDirs && SubDirs->MarksChanged() && sel >= 0 &&
+        sel < Editor.Sources().Count()) {
+        // marks changed since the tree was built: the types of the entry are counted anew
+        SubDirs->Tree.ExDirChanged = false;
+        Editor.Scanner.ScanSourceEntry(Editor.Sources()[sel], true);
+        selectionChanged();
+        Selection->ShowTypes();
+    }
+    pcTools->setCurrentWidget(pcSelection->currentWidget() == tsTypes ? tsFTypes : tsDirs);
 }
 
 void TBackupForm::selectionChanged()
@@ -746,9 +763,21 @@ void TBackupForm::dropEvent(QDropEvent *event)
 void TBackupForm::RemBtnClick()
 {
     const int i = Editor.Selected;
-    if (i < 0)
+    if (i < 0 || i >= Editor.Sources().Count())
         return;
+    if (!ConfirmEntryRemoval(Editor, i, RemBtn, windowTitle()))
+        return;
+    Selection->Rescan->Cancel();
     Editor.RemoveSource(i);
+    // the entry at the same place (or the new last one); an unavailable one gives way to the
+    // first available entry
+    TSourceList &list = Editor.Sources();
+    if (Editor.Selected >= 0 && Editor.Selected < list.Count() && !list[Editor.Selected].IsAvailable)
+        for (int k = 0; k < list.Count(); ++k)
+            if (list[k].IsAvailable) {
+                Editor.Selected = k;
+                break;
+            }
     FillSourceList();
 }
 

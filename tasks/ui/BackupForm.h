@@ -83,6 +83,12 @@ public:
     TSelectionPages *Selection = nullptr;
     // The source list's context menu and tooltip window (tasks/ui/SourceListTools.h).
     TSourceListTools *SourceTools = nullptr;
+    // The "Subdirectories" page (tasks/ui/SubDirPage.h).
+    class TSubDirPage *SubDirs = nullptr;
+    // The named type lists of the folder tool (tasks/ui/TypeListPage.h).
+    class TTypeListPage *TypeLists = nullptr;
+    // The context menu of the destination box (tasks/ui/DestHistoryMenu.h).
+    class TDestHistoryMenu *DestMenu = nullptr;
     TButton *NewTaskBtn, *LoadTaskBtn, *sbSaveTask, *sbSaveTaskAs, *StartBtn, *bbBack;
     QMenu *pmMain, *pmHelper, *pmFiles;
     QAction *itmTbTask = nullptr;
@@ -132,6 +138,9 @@ public:
     void FilterBtnClick();
     void BackupPreviewClick();
     void UpdateSourceStates();
+    // The selection page changed: the types are counted anew after mark changes, the tool page
+    // follows.
+    void pcSelectionChange();
     // Files and folders dropped (Windows paths).
     void DropPaths(const QStringList &Paths);
     // The Windows paths of what a file manager dropped (host paths through the drive table).

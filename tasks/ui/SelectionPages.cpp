@@ -1,6 +1,8 @@
 #include "SelectionPages.h"
+#include "TypeViews.h"
 #include "FilterDlg.h"
 
+#include "tasks/BackgroundScan.h"
 #include "tasks/SelectionSettings.h"
 #include "tasks/SelectionText.h"
 #include "tasks/SelectionUtils.h"
@@ -60,9 +62,9 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     lbRegular = Named(new QLabel(Gs("As regular expression"), p), "lbRegular", 374, 4, 88, 25);
     lbRegular->setVisible(false);
 
-    gbAttributes = Named(new QGroupBox(Gs("Attributes"), p), "gbAttributes", 2, 32, 140, 160);
-    auto *laOnly = Named(new QLabel(Gs("Only"), gbAttributes), "laOnly", 78, 18, 30, 18);
-    auto *laNot = Named(new QLabel(Gs("Not"), gbAttributes), "laNot", 108, 18, 30, 18);
+    gbAttributes = Named(new QGroupBox(Gs("Attributes"), p), "gbAttributes", 2, 32, 142, 160);
+    auto *laOnly = Named(new QLabel(Gs("Only"), gbAttributes), "laOnly", 86, 18, 28, 18);
+    auto *laNot = Named(new QLabel(Gs("Not"), gbAttributes), "laNot", 112, 18, 30, 18);
     Q_UNUSED(laOnly);
     Q_UNUSED(laNot);
     struct AttrRow
@@ -79,10 +81,10 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     int y = 40;
     for (const AttrRow &r : rows) {
         auto *l = new QLabel(Gs(r.caption), gbAttributes);
-        SetBounds(l, 8, y, 70, 20);
-        *r.onlyBox = Named(new QCheckBox(gbAttributes), r.only, 82, y, 20, 20,
+        SetBounds(l, 8, y, 80, 20);
+        *r.onlyBox = Named(new QCheckBox(gbAttributes), r.only, 90, y, 20, 20,
                            SafeFormat(Gs("Only files with the attribute \"%s\""), Gs(r.caption)));
-        *r.notBox = Named(new QCheckBox(gbAttributes), r.not_, 110, y, 20, 20,
+        *r.notBox = Named(new QCheckBox(gbAttributes), r.not_, 116, y, 20, 20,
                           SafeFormat(Gs("Only files without the attribute \"%s\""), Gs(r.caption)));
         QCheckBox *o = *r.onlyBox, *n = *r.notBox;
         connect(o, &QCheckBox::clicked, this, [this, o] { AttrClick(o); });
@@ -90,14 +92,14 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
         y += 26;
     }
 
-    gbSize = Named(new QGroupBox(Gs("File size"), p), "gbSize", 146, 32, 150, 160);
-    rbSzAll = Named(new QRadioButton(Gs("All"), gbSize), "rbSzAll", 8, 22, 96, 20);
-    rbSzSmaller = Named(new QRadioButton(Gs("Smaller than"), gbSize), "rbSzSmaller", 8, 50, 96, 20);
-    rbSzLarger = Named(new QRadioButton(Gs("Larger than"), gbSize), "rbSzLarger", 8, 78, 96, 20);
-    rbSzBetween = Named(new QRadioButton(Gs("Between"), gbSize), "rbSzBetween", 8, 106, 96, 20);
-    edMin = Named(new QLineEdit(gbSize), "edMin", 102, 46, 44, 23, Gs("Minimum file size"));
-    edMax = Named(new QLineEdit(gbSize), "edMax", 102, 74, 44, 23, Gs("Maximum file size"));
-    lbAnd = Named(new QLabel(Gs("and"), gbSize), "lbAnd", 104, 84, 40, 18);
+    gbSize = Named(new QGroupBox(Gs("File size"), p), "gbSize", 146, 32, 166, 160);
+    rbSzAll = Named(new QRadioButton(Gs("All"), gbSize), "rbSzAll", 8, 22, 90, 20);
+    rbSzSmaller = Named(new QRadioButton(Gs("Smaller than"), gbSize), "rbSzSmaller", 8, 50, 90, 20);
+    rbSzLarger = Named(new QRadioButton(Gs("Larger than"), gbSize), "rbSzLarger", 8, 78, 90, 20);
+    rbSzBetween = Named(new QRadioButton(Gs("Between"), gbSize), "rbSzBetween", 8, 106, 90, 20);
+    edMin = Named(new QLineEdit(gbSize), "edMin", 100, 46, 62, 23, Gs("Minimum file size"));
+    edMax = Named(new QLineEdit(gbSize), "edMax", 100, 74, 62, 23, Gs("Maximum file size"));
+    lbAnd = Named(new QLabel(Gs("and"), gbSize), "lbAnd", 102, 84, 40, 18);
     lbSizeError = nullptr;
     connect(rbSzAll, &QRadioButton::clicked, this, [this] { SizeModeClick(szAll); });
     connect(rbSzSmaller, &QRadioButton::clicked, this, [this] { SizeModeClick(szSmaller); });
@@ -106,8 +108,8 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     connect(edMin, &QLineEdit::editingFinished, this, [this] { edMinExit(); });
     connect(edMax, &QLineEdit::editingFinished, this, [this] { edMaxExit(); });
 
-    gbTimeSlot = Named(new QGroupBox(Gs("Time slot"), p), "gbTimeSlot", 300, 32, 162, 160);
-    cbTimeSlot = Named(new QComboBox(gbTimeSlot), "cbTimeSlot", 6, 18, 150, 23, Gs("Select files by their time stamp"));
+    gbTimeSlot = Named(new QGroupBox(Gs("Time slot"), p), "gbTimeSlot", 314, 32, 148, 160);
+    cbTimeSlot = Named(new QComboBox(gbTimeSlot), "cbTimeSlot", 6, 18, 136, 23, Gs("Select files by their time stamp"));
     cbTimeSlot->addItems({Gs("All"), Gs("All since"), Gs("All before"), Gs("Time period"), Gs("Today from"),
                           Gs("Not older than"), Gs("Older than"), Gs("Since last backup")});
     connect(cbTimeSlot, &QComboBox::activated, this, [this] { cbTimeSlotCloseUp(); });
@@ -124,17 +126,17 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     reDays = Named(new QSpinBox(gbTimeSlot), "reDays", 6, 46, 60, 23, Gs("Number of days"));
     reDays->setRange(1, 9999);
     lbDays = Named(new QLabel(Gs("days"), gbTimeSlot), "lbDays", 70, 49, 60, 18);
-    lbSince = Named(new QLabel(gbTimeSlot), "lbSince", 6, 46, 150, 36);
+    lbSince = Named(new QLabel(gbTimeSlot), "lbSince", 6, 46, 136, 36);
     lbSince->setWordWrap(true);
-    bbApplyTimeslot = Button(gbTimeSlot, "bbApplyTimeslot", Gs("Apply"), Gs("Apply settings"), 6, 98, 72);
-    CopyTimeBtn = Button(gbTimeSlot, "CopyTimeBtn", Gs("Copy"), Gs("Copy settings from previous directory entry"), 84,
-                         98, 72);
+    bbApplyTimeslot = Button(gbTimeSlot, "bbApplyTimeslot", Gs("Apply"), Gs("Apply settings"), 6, 98, 66);
+    CopyTimeBtn = Button(gbTimeSlot, "CopyTimeBtn", Gs("Copy"), Gs("Copy settings from previous directory entry"), 76,
+                         98, 66);
     connect(bbApplyTimeslot, &QPushButton::clicked, this, [this] { bbApplyTimeslotClick(); });
     connect(CopyTimeBtn, &QPushButton::clicked, this, [this] { CopyTimeBtnClick(); });
-    rgTimeSelect = Named(new QWidget(gbTimeSlot), "rgTimeSelect", 2, 124, 158, 36, Gs("Timestamp"));
-    rbModified = Named(new QRadioButton(Gs("Modified"), rgTimeSelect), "rbModified", 4, 0, 76, 18);
-    rbCreated = Named(new QRadioButton(Gs("Created"), rgTimeSelect), "rbCreated", 82, 0, 74, 18);
-    rbBoth = Named(new QRadioButton(Gs("Both"), rgTimeSelect), "rbBoth", 4, 18, 76, 18);
+    rgTimeSelect = Named(new QWidget(gbTimeSlot), "rgTimeSelect", 2, 124, 144, 36, Gs("Timestamp"));
+    rbModified = Named(new QRadioButton(Gs("Modified"), rgTimeSelect), "rbModified", 4, 0, 72, 18);
+    rbCreated = Named(new QRadioButton(Gs("Created"), rgTimeSelect), "rbCreated", 78, 0, 64, 18);
+    rbBoth = Named(new QRadioButton(Gs("Both"), rgTimeSelect), "rbBoth", 4, 18, 72, 18);
     rbModified->setChecked(true);
     for (QRadioButton *r : {rbModified, rbCreated, rbBoth})
         connect(r, &QRadioButton::clicked, this, [this] { rgTimeSelectClick(); });
@@ -147,9 +149,12 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
         v->setHeaderLabels({Gs("Type"), Gs("Count"), Gs("Size")});
         v->setRootIsDecorated(false);
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        v->setColumnWidth(0, 70);
-        v->setColumnWidth(1, 50);
-        v->header()->setStretchLastSection(true);
+        SetupTypeView(v);
+        v->setColumnWidth(1, 44);
+        // the size column takes the rest, so that no row needs scrolling sideways
+        v->header()->setStretchLastSection(false);
+        v->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+        v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return v;
     };
     laInclude = Named(new QLabel(Gs("Back up only these file types"), t), "laInclude", 4, 4, 196, 18);
@@ -175,6 +180,21 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     connect(lvExclude, &QTreeWidget::itemDoubleClicked, this, [this] { AnBtnClick(); });
     connect(lvInclude, &QTreeWidget::itemDoubleClicked, this, [this] { AusBtnClick(); });
 
+    // the counts of a changed entry arrive from the background scan
+    Rescan = new TBackgroundScan(this);
+    Rescan->IsCurrent = [this](const TExtensionList *e) {
+        for (int i = 0; i < m_editor.Sources().Count(); ++i)
+            if (&m_editor.Sources()[i] == e)
+                return true;
+        return false;
+    };
+    Rescan->OnDone = [this](TExtensionList &e) {
+        if (OnEntryChanged)
+            OnEntryChanged();
+        if (&e == entry())
+            ShowTypes();
+    };
+
     ShowSelectionSettings();
     ShowTypes();
 }
@@ -189,8 +209,12 @@ void TSelectionPages::autoRescan()
 {
     TExtensionList *e = entry();
     if (e && !NeedsManualUpdate(e->TCount))
-        m_editor.Scanner.ScanSourceEntry(*e, false);
+        Rescan->Start(*e, m_editor.Scanner);
 }
+
+void TSelectionPages::RescanSelected() { autoRescan(); }
+
+void TSelectionPages::WaitForRescan() { Rescan->Wait(); }
 
 void TSelectionPages::entryChanged(bool Rescan)
 {
@@ -475,16 +499,15 @@ void TSelectionPages::fillTypeView(QTreeWidget *View, const TTypeList &List, int
     for (int i = 0; i < List.Count(); ++i) {
         const TExtListData *d = List.Data(i);
         const QString name = List.Name(i) == NoExtType ? Gs("<none>") : List.Name(i);
-        auto *it = new QTreeWidgetItem(View, {name, d ? QString::number(d->FileCount) : QString(),
-                                              d ? SizeText(d->SizeCount) : QString()});
+        auto *it = new TTypeViewItem(View, name, d ? d->FileCount : 0, d ? d->SizeCount : 0);
         it->setData(0, kDataRole, d ? d->Index : i);
-        it->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        it->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         indexes << (d ? d->Index : i);
     }
     const int pos = TypeSelectionPosition(indexes, Item);
     if (pos >= 0 && pos < View->topLevelItemCount())
         View->setCurrentItem(View->topLevelItem(pos));
+    // the rows in the order the user chose; the current row stays current
+    SortTypeView(View);
 }
 
 void TSelectionPages::ShowTypes()

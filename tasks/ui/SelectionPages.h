@@ -39,6 +39,14 @@ public:
     // item each view selects (TypeMoves.h).
     void ShowTypes();
 
+    // Counts the selected entry again on a thread of its own (unless it is too large for an
+    // automatic rescan); a newer rescan supersedes an older one. OnEntryChanged follows when the
+    // counts arrive.
+    void RescanSelected();
+    // Waits for a rescan under way (tests, closing).
+    void WaitForRescan();
+    class TBackgroundScan *Rescan = nullptr;
+
     // Handlers (also called by tests).
     void AttrClick(QCheckBox *Box);
     void SizeModeClick(TSizeMode Mode);

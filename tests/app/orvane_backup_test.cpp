@@ -67,6 +67,29 @@ TEST_F(OrvaneBackup, SampleTaskBacksUpAFolderAndASecondRunCopiesNothingNew)
     EXPECT_EQ(drives.read(dest + QStringLiteral("hello.txt")), QByteArray("hello again"));
 }
 
+// Directory patterns stored with an entry ("DirFilter") leave the folders they match out of an
+// unattended run, as the task window shows them.
+TEST_F(OrvaneBackup, DirectoryPatternsOfTheTaskLeaveTheirFoldersOut)
+{
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\hello.txt"), "hello");
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\docs\\note.txt"), "note");
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\docs\\tmp\\junk.txt"), "junk");
+    const QString task = sampleTask();
+    {
+        TTaskFile t;
+        ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
+        ASSERT_EQ(t.Sources.Count(), 1);
+        t.Settings.MaskExprs = QStringList{QStringLiteral("tmp")};
+        t.Sources[0].DirMask = QStringList{QStringLiteral("tmp")};
+        ASSERT_TRUE(t.SaveTaskFile(task));
+    }
+    ASSERT_EQ(orvane({task}), 0);
+    const QString dest = QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\");
+    EXPECT_EQ(drives.read(dest + QStringLiteral("hello.txt")), QByteArray("hello"));
+    EXPECT_EQ(drives.read(dest + QStringLiteral("docs\\note.txt")), QByteArray("note"));
+    EXPECT_FALSE(QFileInfo::exists(drives.host(dest + QStringLiteral("docs\\tmp\\junk.txt"))));
+}
+
 TEST_F(OrvaneBackup, BatchEndsWithTheCodeOfItsLastRun)
 {
     drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\hello.txt"), "hello");

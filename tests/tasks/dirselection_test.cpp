@@ -1,4 +1,5 @@
 #include "tasks/DirSelection.h"
+#include "tasks/TaskFile.h"
 
 #include "foundation/LongPathUtils.h"
 #include "support/TempDrives.h"
@@ -199,4 +200,29 @@ TEST_F(DirSelection, RemovingOnePatternReappliesTheOther)
     ApplySelectedDirFilters(entry, available, QStringList{}, &tree);
     EXPECT_EQ(entry.DirMask, available);
     EXPECT_EQ(marks(), (QStringList{p("A\\"), p("B\\")}));
+}
+
+// The patterns stored with an entry mark their folders when the task is loaded without a window
+// (a scheduled run), and those marks are not written back as hand marks.
+TEST_F(DirSelection, PatternsOfALoadedTaskMarkTheirFolders)
+{
+    TTaskFile task;
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    e->SPath = entry.SPath;
+    e->VPath = entry.SPath;
+    e->DirMask = QStringList{QStringLiteral("A1")};
+    e->SubDirList.Add(p("B\\"));
+    task.Settings.MaskExprs = QStringList{QStringLiteral("A1")};
+    task.Sources.Add(std::move(e));
+    const QString file = QStringLiteral("C:\\Tasks\\masks.buj");
+    ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\Tasks")));
+    ASSERT_TRUE(task.SaveTaskFile(file));
+
+    TTaskFile back;
+    ASSERT_TRUE(back.LoadTaskFile(file, true, iaQuiet));
+    ASSERT_EQ(back.Sources.Count(), 1);
+    const TSubDirList &list = back.Sources[0].SubDirList;
+    EXPECT_EQ(list.Paths(), (QStringList{p("A\\A1\\"), p("B\\")}));
+    EXPECT_TRUE(list.FromMask(list.IndexOf(p("A\\A1\\"))));
+    EXPECT_FALSE(list.FromMask(list.IndexOf(p("B\\"))));
 }

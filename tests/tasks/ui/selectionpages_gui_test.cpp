@@ -59,6 +59,8 @@ protected:
     }
     void TearDown() override
     {
+        if (p)
+            p->WaitForRescan();
         form.reset();
         orvtest::closeLeftoverWindows();
     }
@@ -72,6 +74,7 @@ protected:
     // Saves the task and reads it back through the task file code.
     std::unique_ptr<TUnicodeIniFile> save()
     {
+        p->WaitForRescan();
         const QString file = QStringLiteral("C:\\Tasks\\sel.buj");
         EXPECT_TRUE(form->Editor.SaveTaskUnderName(file));
         return TUnicodeIniFile::CreateForRead(file);
@@ -105,6 +108,7 @@ TEST_F(SelectionPages, AttributeMarksExcludeEachOtherAndRescan)
 
     // hidden: only files with it; none of the files has it, so the rescan selects none
     p->cbHidInclude->click();
+    p->WaitForRescan();
     EXPECT_EQ(entry().Attributes.Hidden, amInclude);
     EXPECT_EQ(entry().ICount, 0);
     EXPECT_TRUE(form->SelectedDirBox->item(0)->text().contains(QStringLiteral("h")));
@@ -126,6 +130,7 @@ TEST_F(SelectionPages, SizeLimitsStoredRewrittenAndRejected)
     EXPECT_FALSE(p->edMin->isVisible());
     p->edMax->setText(QStringLiteral("25"));
     p->edMaxExit();
+    p->WaitForRescan();
     EXPECT_EQ(entry().SizeLimits.MaxSize, 25);
     EXPECT_EQ(p->edMax->text(), SizeText(25));
     EXPECT_EQ(entry().ICount, 4); // the four files of 10 and 20 bytes
@@ -150,6 +155,7 @@ TEST_F(SelectionPages, SizeLimitsStoredRewrittenAndRejected)
     EXPECT_EQ(entry().SizeLimits.Mode, szBetween);
     EXPECT_TRUE(p->edMin->isVisible() && p->edMax->isVisible() && p->lbAnd->isVisible());
     p->edMinExit();
+    p->WaitForRescan();
     EXPECT_EQ(entry().SizeLimits.MinSize, 15);
     EXPECT_EQ(entry().SizeLimits.MaxSize, 35);
     EXPECT_EQ(entry().ICount, 2); // 20 and 30 bytes
@@ -243,6 +249,7 @@ TEST_F(SelectionPages, TypeMovesBetweenTheLists)
 {
     form->pcSelection->setCurrentWidget(form->tsTypes);
     p->AlleAusBtn->click();
+    p->WaitForRescan();
     EXPECT_EQ(entry().Include.Count(), 0);
     // from the last to the first
     EXPECT_EQ(viewTypes(p->lvExclude), QStringList({"D", "C", "B", "A"}));
@@ -254,6 +261,7 @@ TEST_F(SelectionPages, TypeMovesBetweenTheLists)
     p->lvExclude->topLevelItem(1)->setSelected(true);
     p->lvExclude->topLevelItem(3)->setSelected(true);
     p->AnBtn->click();
+    p->WaitForRescan();
     EXPECT_EQ(entry().Exclude.Names(), QStringList({"D", "B"}));
     EXPECT_EQ(entry().Exclude.Data(0)->Index, 0);
     EXPECT_EQ(entry().Exclude.Data(1)->Index, 1);

@@ -1,9 +1,14 @@
-// Screenshots of the Files and File types pages of the task window in the light and the dark
-// style, at the scale this run was started with (CTest runs it at 1.0 and at 1.5), each checked
-// for controls outside the window, cut captions and shared accelerators.
+// Screenshots of the selection pages of the task window (Subdirectories, Files, File types) and
+// of the type lists of the folder tool, in the light and the dark style, in English and German,
+// at the scale this run was started with (CTest runs it at 1.0 and at 1.5), each checked for
+// controls outside the window, cut captions and shared accelerators.
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/SelectionPages.h"
 
+#include "tasks/ui/SubDirPage.h"
+#include "tasks/ui/TypeListPage.h"
+
+#include "foundation/GetText.h"
 #include "ui/StyleUtils.h"
 
 #include "support/TempDrives.h"
@@ -17,19 +22,26 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <QHeaderView>
+#include <QListWidget>
+
 #include <gtest/gtest.h>
+
+#include "OrvTestPaths.h"
 
 using orvtest::shoot;
 
 namespace {
 
-class SelectionPagesShots : public ::testing::TestWithParam<const char *>
+class SelectionPagesShots : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
 {
 protected:
     void SetUp() override
     {
+        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
+        UseLanguage(QLatin1String(std::get<1>(GetParam())));
         SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(QLatin1String(GetParam()) == QLatin1String("dark"));
+        ApplyDarkStyle(QLatin1String(std::get<0>(GetParam())) == QLatin1String("dark"));
         for (const char *f : {"C:\\Users\\me\\Documents\\letter.docx", "C:\\Users\\me\\Documents\\sheet.xlsx",
                               "C:\\Users\\me\\Documents\\notes.txt", "C:\\Users\\me\\Documents\\old.txt",
                               "C:\\Users\\me\\Documents\\scan.pdf", "C:\\Users\\me\\Documents\\README"})
@@ -39,8 +51,13 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         ApplyDarkStyle(false);
+        UseLanguage(QString());
+        SetCatalogueFolder(QString());
     }
-    QString tag() const { return QLatin1String(GetParam()); }
+    QString tag() const
+    {
+        return QLatin1String(std::get<0>(GetParam())) + QLatin1Char('-') + QLatin1String(std::get<1>(GetParam()));
+    }
 
     orvtest::TempDrives drives{{"C"}};
 };
@@ -74,10 +91,55 @@ TEST_P(SelectionPagesShots, FilesAndTypes)
     p->lvInclude->topLevelItem(0)->setSelected(true);
     p->lvInclude->topLevelItem(2)->setSelected(true);
     p->AusBtn->click();
+    p->WaitForRescan();
+    emit p->lvInclude->header()->sectionClicked(2);
     QApplication::processEvents();
     shoot(&form, QStringLiteral("selpages-types-") + tag());
     form.Editor.SetEditStatus(esSaved);
     form.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, SelectionPagesShots, ::testing::Values("light", "dark"));
+TEST_P(SelectionPagesShots, SubdirectoriesAndTypeLists)
+{
+    for (const char *d : {"Archive\\2023", "Archive\\2024", "Music", "Pictures\\Holidays", "temp", "Videos"})
+        drives.write(QStringLiteral("C:\\Users\\me\\") + QLatin1String(d) + QStringLiteral("\\f.txt"), "x");
+    TTaskWindowSettings settings;
+    TBackupForm form(&settings);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Editor.Settings().MaskExprs = QStringList{QStringLiteral("temp"), QStringLiteral("#^te?mp$"),
+                                                   QStringLiteral("*\\Cache\\")};
+    form.Editor.AddSourceFolder(QStringLiteral("C:\\Users\\me"), false);
+    form.Editor.Selected = 0;
+    form.FillSourceList();
+    form.pcSelection->setCurrentWidget(form.tsSubDir);
+    TSubDirPage *s = form.SubDirs;
+    s->ItemOf(QStringLiteral("C:\\Users\\me\\Archive"))->setExpanded(true);
+    s->ToggleItem(s->ItemOf(QStringLiteral("C:\\Users\\me\\Archive\\2023")), true);
+    s->ToggleItem(s->ItemOf(QStringLiteral("C:\\Users\\me\\Music")), true);
+    s->DirFilterList->item(0)->setSelected(true);
+    s->ApplyDirFilterBtn->click();
+    form.Selection->WaitForRescan();
+    QApplication::processEvents();
+    shoot(&form, QStringLiteral("selpages-subdirs-") + tag());
+
+    form.rbIncludeDirs->click();
+    QApplication::processEvents();
+    shoot(&form, QStringLiteral("selpages-subdirs-tagged-") + tag());
+
+    form.Selection->IncludeRB->click();
+    TTypeListPage *t = form.TypeLists;
+    t->AskName = [](const QPoint &) { return QStringLiteral("Office documents"); };
+    t->NeuFilterBtnClick();
+    t->AskName = [](const QPoint &) { return QStringLiteral("Pictures"); };
+    t->NeuFilterBtnClick();
+    form.pcSelection->setCurrentWidget(form.tsTypes);
+    form.pcTools->setCurrentWidget(form.tsFTypes);
+    QApplication::processEvents();
+    shoot(&form, QStringLiteral("selpages-typelists-") + tag());
+    form.Editor.SetEditStatus(esSaved);
+    form.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, SelectionPagesShots,
+                         ::testing::Combine(::testing::Values("light", "dark"), ::testing::Values("en", "de")));

@@ -479,7 +479,11 @@ TEST_F(TaskWindow, KeyboardTable)
         if (c.focus)
             EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.focus)) << c.key;
     }
-    EXPECT_EQ(pcTools->currentWidget()->objectName(), QStringLiteral("tsFTypes")); // after Ctrl+Y
+    // the folder tool follows the selection page: "File types" after Ctrl+Y, "Folders" again
+    // after the Subdirectories page of Ctrl+Shift+A
+    EXPECT_EQ(pcTools->currentWidget()->objectName(), QStringLiteral("tsDirs"));
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(pcTools->currentWidget()->objectName(), QStringLiteral("tsFTypes"));
     // Ctrl+D: the folder dialog, its folder added
     folders = {QStringLiteral("C:\\work")};
     key(Qt::Key_D, Qt::ControlModifier);

@@ -1,0 +1,220 @@
+#include "tasks/EntryBackupRemoval.h"
+
+#include "tasks/ExtensionList.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/SourceList.h"
+#include "tasks/TaskFileConsts.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/BuConsts.h"
+#include "foundation/Destinations.h"
+#include "foundation/DriveUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/GetText.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/NetShareUtils.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/Placeholders.h"
+#include "foundation/StringUtils.h"
+#include "transfer/ExtFtp.h"
+
+#include <memory>
+
+namespace {
+
+QString rsDirDeleted() { return gtx("Directory was deleted: \"%s\""); }
+QString rsErrorDeletingDir() { return gtx("Error deleting directory: \"%s\""); }
+QString rsCouldNotChangeDir() { return gtx("Could not change to directory: \"%s\""); }
+QString rsFtpConnectFailed() { return gtx("Connection to FTP server failed"); }
+QString rsDestDirNotFound() { return gtx("Directory \"%s\" not found!"); }
+QString rsNoFilesDeleted() { return gtx("No files deleted"); }
+QString rsOneFileDeleted() { return gtx("1 file deleted"); }
+QString rsFilesDeleted() { return gtx("%u files deleted"); }
+
+// The two folder paths name the same folder (trailing separators and case aside).
+bool sameFolder(QString A, QString B, QChar Sep)
+{
+    while (A.endsWith(Sep))
+        A.chop(1);
+    while (B.endsWith(Sep))
+        B.chop(1);
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString FirstSourceVolume(const TSourceList &Sources)
+{
+    if (Sources.IsEmpty())
+        return QString();
+    const TExtensionList &e = Sources[0];
+    if (!e.VName.isEmpty())
+        return e.VName;
+    QString label;
+    GetVolumeLabel(ExtractFileDrive(e.SPath), label);
+    return label;
+}
+
+TEntryBackupPlace EntryBackupPlace(const TTaskSettings &S, const TSourceList &Sources, int Index, bool PromptMedium)
+{
+    TEntryBackupPlace place;
+    if (Index < 0 || Index >= Sources.Count())
+        return place;
+    // Only the single-file methods keep a folder per entry; "One directory without full path"
+    // puts every entry into the destination itself, whose deletion would take the backups of
+    // all entries with it.
+    if (S.DestMode.IsZip() || S.ClearDest || S.DestMode.Layout == TDestLayout::OneFolder)
+        return place;
+    const QString &source = Sources[Index].SPath;
+    const int mode = DestModeNumber(S.DestMode);
+    const QString volume = FirstSourceVolume(Sources);
+    place.Ftp = S.BuFtp();
+    if (place.Ftp) {
+        place.Dest = ExpandNamePlaceholders(S.FtpPar.Directory, volume, S.BackupCount);
+        DestinationPathFor(mode, S.DriveId, place.Dest, place.BackupDir, source);
+        place.BackupDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // a drive root as source leaves no folder of its own below the destination
+        place.Offer = !sameFolder(place.BackupDir, place.Dest, QLatin1Char('/'));
+        return place;
+    }
+    place.Dest = ExpandNamePlaceholders(S.Destination, volume, S.BackupCount);
+    if (place.Dest.trimmed().isEmpty())
+        return place;
+    QString label;
+    FindVolumeByLabel(place.Dest, label, PromptMedium);
+    if (IsInPath(place.Dest, source))
+        return place;
+    DestinationPathFor(mode, S.DriveId, place.Dest, place.BackupDir, source);
+    place.Offer = !sameFolder(place.BackupDir, place.Dest, QLatin1Char('\\'));
+    return place;
+}
+
+QString BackupDeletionMessage(const TBackupDeletionResult &R)
+{
+    switch (R.Outcome) {
+    case TBackupDeletion::Deleted:
+        return SafeFormat(rsDirDeleted(), R.Folder) + QStringLiteral("\n") +
+               CountText(rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted(), R.Count, true);
+    case TBackupDeletion::DeleteFailed:
+        return SafeFormat(rsErrorDeletingDir(), R.Folder);
+    case TBackupDeletion::NotEntered:
+        return SafeFormat(rsCouldNotChangeDir(), R.Folder);
+    case TBackupDeletion::ConnectFailed:
+        return rsFtpConnectFailed();
+    case TBackupDeletion::DestNotFound:
+        return SafeFormat(rsDestDirNotFound(), R.Folder);
+    }
+    return QString();
+}
+
+TBackupDeletionResult DeleteLocalEntryBackup(const TTaskSettings &S, const TEntryBackupPlace &Place,
+                                             const QString &Caption)
+{
+    TBackupDeletionResult r;
+    QString dest = Place.Dest;
+    const bool network = GetDriveTypeOf(dest) == dtRemote || dest.startsWith(QStringLiteral("\\\\"));
+    if (!ConnectDestination(Caption, S.UserAccount, S.UserPwd, false, dest)) {
+        r.Outcome = TBackupDeletion::DestNotFound;
+        r.Folder = Place.Dest;
+        if (network)
+            CancelNetworkConnections();
+        return r;
+    }
+    // the label of the destination may have been resolved only now
+    QString backupDir = Place.BackupDir;
+    if (dest.compare(Place.Dest, Qt::CaseInsensitive) != 0 &&
+        backupDir.startsWith(AddPathDelimiter(Place.Dest), Qt::CaseInsensitive))
+        backupDir = AddPathDelimiter(dest) + backupDir.mid(AddPathDelimiter(Place.Dest).size());
+    r.Folder = backupDir;
+    int errors = 0, files = 0, folders = 0;
+    if (XlDirectoryExists(backupDir, true))
+        DeleteDirectoryTree(RemovePathDelimiter(backupDir), QString(), true, errors, files, folders);
+    r.Count = files;
+    r.Outcome = errors == 0 && !XlDirectoryExists(backupDir, true) ? TBackupDeletion::Deleted
+                                                                    : TBackupDeletion::DeleteFailed;
+    if (network)
+        CancelNetworkConnections();
+    return r;
+}
+
+TBackupDeletionResult DeleteFtpEntryBackup(const TTaskSettings &S, const QString &SourcePath,
+                                           const TEntryBackupPlace &Place, const TAskFtpPassword &AskPassword)
+{
+    TBackupDeletionResult r;
+    r.Outcome = TBackupDeletion::ConnectFailed;
+    // A copy: what is typed for this connection stays out of the task.
+    TFtpParams params = S.FtpPar;
+    TCertInfos certs;
+    InitCertInfos(certs);
+    auto ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
+                                         certs.Password);
+    ftp->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
+    if (params.SecureMode > 0) {
+        // As for a run: TLS that cannot be had means no login, so no password goes out in clear;
+        // "TLS when offered" never falls back to clear text either.
+        if (!ftp->CanUseTls())
+            return r;
+        if (params.SecureMode == 1)
+            params.SecureMode = 2;
+    }
+    if (params.WriteLog)
+        ftp->SetLogname(GetLogFolder() + QStringLiteral("OrvFtp.log"));
+    ftp->SetParams(params);
+    ftp->SetWriteLogFile(params.WriteLog);
+
+    QString password = QString::fromUtf8(params.Password);
+    bool ok = true;
+    if (!params.Username.isEmpty() && password.isEmpty())
+        ok = AskPassword && AskPassword(SafeFormat(TaskFileConsts::rsFtpPasswordNeeded(), params.Host,
+                                                   unsigned(params.Port), params.Username),
+                                        password);
+    if (ok && params.Proxy.Mode != fpcmNone) {
+        ftp->ProxySettings.ProxyType = params.Proxy.Mode;
+        ftp->ProxySettings.Host = params.Proxy.Server;
+        ftp->ProxySettings.Port = quint16(params.Proxy.Port);
+        ftp->ProxySettings.UserName = params.Proxy.Username;
+        QString proxyPwd = QString::fromUtf8(params.Proxy.Password);
+        if (!params.Proxy.Username.isEmpty() && proxyPwd.isEmpty())
+            ok = AskPassword && AskPassword(SafeFormat(TaskFileConsts::rsProxyPasswordNeeded(), params.Proxy.Server,
+                                                       unsigned(params.Proxy.Port), params.Proxy.Username),
+                                            proxyPwd);
+        ftp->ProxySettings.Password = proxyPwd;
+    }
+    if (!ok)
+        return r;
+    ftp->Username = params.Username.isEmpty() ? QStringLiteral("anonymous") : params.Username;
+    ftp->Password = password;
+    if (!ftp->DoConnect(qMax(1, params.ConnAttempts), params.CertVerify != 0))
+        return r;
+    // The destination is entered, not created: a deletion never makes folders.
+    r.Folder = Place.Dest;
+    if (!Place.Dest.isEmpty() && !ftp->ChangeToDir(Place.Dest)) {
+        r.Outcome = TBackupDeletion::NotEntered;
+    } else {
+        QString current = ftp->GetCurrentDir();
+        if (current.isEmpty())
+            current = Place.Dest;
+        QString backupDir;
+        DestinationPathFor(DestModeNumber(S.DestMode), S.DriveId, current, backupDir, SourcePath);
+        backupDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        backupDir = RemovePathDelimiter(backupDir);
+        while (backupDir.size() > 1 && backupDir.endsWith(QLatin1Char('/')))
+            backupDir.chop(1);
+        r.Folder = backupDir;
+        if (!ftp->ChangeToDir(backupDir)) {
+            r.Outcome = TBackupDeletion::NotEntered;
+        } else {
+            int count = 0;
+            r.Outcome = ftp->DeleteTree(backupDir, true, count) ? TBackupDeletion::Deleted
+                                                                : TBackupDeletion::DeleteFailed;
+            r.Count = count;
+        }
+    }
+    try {
+        ftp->Disconnect();
+    } catch (...) {
+    }
+    ftp->SetWriteLogFile(false);
+    return r;
+}

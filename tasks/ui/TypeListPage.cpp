@@ -1,0 +1,219 @@
+#include "TypeListPage.h"
+
+#include "foundation/ExtSysUtils.h"
+#include "foundation/BuConsts.h"
+#include "foundation/GetText.h"
+#include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/WinPath.h"
+#include "ui/Anchors.h"
+#include "ui/Form.h"
+#include "ui/InputStringDlg.h"
+#include "ui/ShowMessageDlg.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+
+namespace {
+
+QString Gs(const char *text) { return gtx(text); }
+
+template <class T>
+T *Named(T *w, const char *name, int x, int y, int wd, int h, const QString &hint = QString())
+{
+    w->setObjectName(QLatin1String(name));
+    SetBounds(w, x, y, wd, h);
+    if (!hint.isEmpty())
+        SetHint(w, hint);
+    return w;
+}
+
+TButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x, int y, int w,
+                int h = 25)
+{
+    return Named(new TButton(parent, caption), name, x, y, w, h, hint);
+}
+
+constexpr TAnchors akLeftTopRight = TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight;
+constexpr TAnchors akRightTop = TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop;
+
+QPoint below(QWidget *w) { return w->mapToGlobal(QPoint(0, w->height())); }
+
+} // namespace
+
+TTypeListPage::TTypeListPage(TTaskEditor &Editor, QWidget *Page, TNamedTypeLists *Lists)
+    : QObject(Page), m_editor(Editor), m_page(Page), m_lists(Lists ? *Lists : m_own)
+{
+    auto *la = Named(new QLabel(Gs("Preconfigured file type lists:"), Page), "laFilterListe", 8, 8, 260, 18);
+    FilterListe = Named(new QComboBox(Page), "FilterListe", 8, 28, 272, 24, Gs("Preconfigured file type lists:"));
+    la->setBuddy(FilterListe);
+    SetAnchors(FilterListe, akLeftTopRight);
+    FilterTyp = Named(new QLabel(Page), "FilterTyp", 8, 58, 272, 18);
+    SetAnchors(FilterTyp, akLeftTopRight);
+    TypenListe = Named(new QListWidget(Page), "TypenListe", 8, 78, 272, 300);
+    SetAnchors(TypenListe, akAll);
+    const int bx = 288, bw = 92;
+    NeuFilterBtn = Button(Page, "NeuFilterBtn", Gs("New"), Gs("Create new file type list"), bx, 28, bw);
+    UpdateFilterBtn = Button(Page, "UpdateFilterBtn", Gs("Update"), Gs("Update file type list"), bx, 58, bw);
+    DelFilterBtn = Button(Page, "DelFilterBtn", Gs("Remove"), Gs("Delete file type list"), bx, 88, bw);
+    UseFilterBtn = Button(Page, "UseFilterBtn", Gs("Apply"), Gs("Apply file type list to selected directory"), bx,
+                          128, bw);
+    LoadFilterBtn = Button(Page, "LoadFilterBtn", Gs("Load"), Gs("Load type list from file"), bx, 168, bw);
+    SaveFilterBtn = Button(Page, "SaveFilterBtn", Gs("Save"), Gs("Save type list to file"), bx, 198, bw);
+    for (TButton *b : {NeuFilterBtn, UpdateFilterBtn, DelFilterBtn, UseFilterBtn, LoadFilterBtn, SaveFilterBtn})
+        SetAnchors(b, akRightTop);
+    connect(FilterListe, &QComboBox::currentIndexChanged, this, [this] { FilterListeChange(); });
+    connect(NeuFilterBtn, &QPushButton::clicked, this, [this] { NeuFilterBtnClick(); });
+    connect(UpdateFilterBtn, &QPushButton::clicked, this, [this] { UpdateFilterBtnClick(); });
+    connect(DelFilterBtn, &QPushButton::clicked, this, [this] { DelFilterClick(); });
+    connect(UseFilterBtn, &QPushButton::clicked, this, [this] { UseFilterClick(); });
+    connect(LoadFilterBtn, &QPushButton::clicked, this, [this] { LoadFilterBtnClick(); });
+    connect(SaveFilterBtn, &QPushButton::clicked, this, [this] { SaveFilterBtnClick(); });
+    FillLists(m_lists.empty() ? -1 : 0);
+}
+
+TExtensionList *TTypeListPage::entry() const
+{
+    const int sel = m_editor.Selected;
+    return sel >= 0 && sel < m_editor.Sources().Count() ? &m_editor.Sources()[sel] : nullptr;
+}
+
+int TTypeListPage::Current() const
+{
+    const int i = FilterListe->currentIndex();
+    return i >= 0 && i < int(m_lists.size()) ? i : -1;
+}
+
+QString TTypeListPage::typeFilter() const
+{
+    return SafeFormat(Gs("Type lists|*.%s|all|*.*"), TypeListFileExt);
+}
+
+void TTypeListPage::FillLists(int Current)
+{
+    const QSignalBlocker block(FilterListe);
+    FilterListe->clear();
+    for (const TNamedTypeList &l : m_lists)
+        FilterListe->addItem(l.Name);
+    FilterListe->setCurrentIndex(Current);
+    FilterListeChange();
+}
+
+void TTypeListPage::FilterListeChange()
+{
+    TypenListe->clear();
+    const int i = Current();
+    if (i < 0) {
+        FilterTyp->clear();
+        return;
+    }
+    const TExtensionList &l = *m_lists[size_t(i)].List;
+    TypenListe->addItems(l.ActiveList().Names());
+    FilterTyp->setText(l.InclMode == buInclude ? Gs("only these file types") : Gs("all except these file types"));
+}
+
+void TTypeListPage::NeuFilterBtnClick()
+{
+    const TExtensionList *e = entry();
+    if (!e)
+        return;
+    QString name;
+    if (AskName) {
+        name = AskName(below(NeuFilterBtn));
+    } else {
+        QString text;
+        if (InputStringAt(below(NeuFilterBtn), m_page->window()->windowTitle(), Gs("Name of type list:"), text))
+            name = text;
+    }
+    name = name.trimmed();
+    if (name.isEmpty())
+        return;
+    FillLists(NewNamedTypeList(m_lists, name, *e, m_editor.Task.NewPeriod));
+}
+
+void TTypeListPage::UpdateFilterBtnClick()
+{
+    const int i = Current();
+    if (i < 0) {
+        NeuFilterBtnClick();
+        return;
+    }
+    if (const TExtensionList *e = entry()) {
+        UpdateNamedTypeList(m_lists, i, *e);
+        FilterListeChange();
+    }
+}
+
+void TTypeListPage::DelFilterClick()
+{
+    const int i = Current();
+    if (i < 0)
+        return;
+    if (ConfirmDialogAt(below(DelFilterBtn),
+                        SafeFormat(Gs("Delete file type list:\r\n\"%s\"?"), m_lists[size_t(i)].Name), mbYes))
+        FillLists(DeleteNamedTypeList(m_lists, i));
+    else
+        FilterListeChange();
+}
+
+void TTypeListPage::UseFilterClick()
+{
+    const int i = Current();
+    TExtensionList *e = entry();
+    if (e && i >= 0)
+        ApplyNamedTypeList(m_lists[size_t(i)], *e);
+    m_editor.Changed();
+    if (e && !NeedsManualUpdate(e->TCount))
+        m_editor.Scanner.ScanSourceEntry(*e, true);
+    if (OnEntryChanged)
+        OnEntryChanged();
+}
+
+void TTypeListPage::SaveFilterBtnClick()
+{
+    const int i = Current();
+    if (i < 0)
+        return;
+    const TNamedTypeList &l = m_lists[size_t(i)];
+    const QString title = Gs("Save type list to file");
+    QString file;
+    if (PickSaveFile)
+        file = PickSaveFile(title, TaskFolder, l.Name);
+    else
+        file = win::fromHostPath(QFileDialog::getSaveFileName(
+            m_page, title, win::toHostPath(AddPathDelimiter(TaskFolder) + l.Name + u'.' + TypeListFileExt),
+            QStringLiteral("*.") + TypeListFileExt, nullptr, QFileDialog::DontUseNativeDialog));
+    if (file.isEmpty())
+        return;
+    if (GetExt(file).isEmpty())
+        file += u'.' + TypeListFileExt;
+    QString error;
+    if (!SaveTypeListFile(file, l.Name, *l.List, error))
+        ErrorDialogAt(below(SaveFilterBtn), error);
+}
+
+void TTypeListPage::LoadFilterBtnClick()
+{
+    const QString title = Gs("Load type list from file");
+    QString file;
+    if (PickOpenFile)
+        file = PickOpenFile(title, TaskFolder);
+    else
+        file = win::fromHostPath(QFileDialog::getOpenFileName(m_page, title, win::toHostPath(TaskFolder),
+                                                              QStringLiteral("*.") + TypeListFileExt, nullptr,
+                                                              QFileDialog::DontUseNativeDialog));
+    if (file.isEmpty())
+        return;
+    TTypeListFileData data;
+    QString error;
+    if (!LoadTypeListFile(file, data, error)) {
+        ErrorDialogAt(below(LoadFilterBtn), error);
+        return;
+    }
+    const int current = TakeTypeListFile(m_lists, Current(), data, m_editor.Task.NewPeriod, [this] {
+        return ConfirmDialogAt(below(LoadFilterBtn), Gs("Overwrite existing type list?"), mbYes);
+    });
+    FillLists(current);
+}
