@@ -4,7 +4,9 @@
 //   - a second run with nothing changed against rsync -a with nothing changed;
 //   - a run after 1 % of the files changed against rsync -a on the same change;
 //   - the verified first backup of a tenth of the tree against the unverified one;
-//   - gzip copies of small text files (one .gz each) against gzip -6 -r -k;
+//   - gzip copies of small text files (one .gz each) against gzip -6 -r -k, and their restore
+//     by the program's restore against gzip -d -r;
+//   - the restore of the tree's backup into a new folder against cp -a;
 //   - one large file against cp -a;
 //   - the tree into one zip archive against zip -r -6;
 //   - the peak memory of the first backup of the tree (from /usr/bin/time -v).
@@ -15,11 +17,13 @@
 // temporary folder), ORV_BENCH_DROP=1 drops the page cache before every timed run (root only;
 // every timed run starts after a sync either way), ORV_BENCH_ROUNDS (at least 3), ORV_ORVANE
 // (the program; default bin/orvane beside this benchmark's build folder), ORV_BENCH_ONLY (a
-// comma list of parts to run: tree, changed, verified, gzip, memory, big, zip; default all),
+// comma list of parts to run: tree, changed, verified, gzip, restore, memory, big, zip; default
+// all),
 // ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side).
 #include "BenchSupport.h"
 
 #include "tasks/TaskFile.h"
+#include "tasks/ToolTasks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -189,6 +193,27 @@ QStringList orvaneArgs(const QString &task)
             QStringLiteral("/ini:") + host(QStringLiteral("cfg/orvane.ini")), task};
 }
 
+// A restore task: every file of the backup folder source (separate files, gzip copies unpacked)
+// into the folder dest, overwriting.
+QString saveRestoreTask(const QString &name, const QString &source, const QString &dest)
+{
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.Source = source;
+    r.RestoreMode = 0;
+    r.DestDir = dest;
+    r.Overwrite = 0;
+    r.UnCompress = 1;
+    r.LogMode = 1;
+    r.LogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
+    QDir().mkpath(host(QStringLiteral("tasks")));
+    const QString path = QStringLiteral("C:\\tasks\\") + name + QStringLiteral(".rsj");
+    QString error;
+    if (!SaveRestoreTask(path, r, &error))
+        bench::ProjectFailed(QStringLiteral("cannot save the restore task ") + path + QStringLiteral(": ") + error);
+    return path;
+}
+
 // A home, XDG folders, a temporary folder and a power log of the program's own below the work
 // folder: the benchmark never reads or changes the caller's settings.
 QProcessEnvironment programEnvironment()
@@ -216,14 +241,19 @@ QProcessEnvironment programEnvironment()
     return env;
 }
 
-double runOrvane(const QString &task)
+double runOrvane(const QString &task, bool restore = false)
 {
     QProcess p;
     p.setProcessEnvironment(g_env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList args = orvaneArgs(task);
+    if (restore) {
+        args.removeFirst(); // "/force" starts a backup
+        args.prepend(QStringLiteral("/restore"));
+    }
     QElapsedTimer t;
     t.start();
-    p.start(g_orvane, orvaneArgs(task));
+    p.start(g_orvane, args);
     if (!p.waitForStarted(-1))
         bench::ProjectFailed(QStringLiteral("orvane did not start"));
     p.waitForFinished(-1);
@@ -397,9 +427,52 @@ int main(int argc, char **argv)
         if (made != textFiles || !bench::Check(QStringLiteral("gzip"), QStringList{QStringLiteral("-t")} + sample))
             bench::ProjectFailed(QStringLiteral("the gzip copies: %1 of %2, or gzip -t fails").arg(made).arg(textFiles));
         bench::PrintGoal("gzip copies of small files", m[0], m[1], "gzip -6 -r -k", 1.2, "(issue 56)");
+
+        // Their restore by the program against gzip -d -r over a copy of the same .gz files.
+        const QString backTask = saveRestoreTask(QStringLiteral("gzip-back"), QStringLiteral("C:\\out-gz\\text"),
+                                                 QStringLiteral("C:\\back-gz"));
+        const std::vector<double> r = bench::Alternate({
+            {QStringLiteral("orvane, restore of the gzip copies"), false,
+             [&] { return fresh(QStringLiteral("back-gz"), [&] { return runOrvane(backTask, true); }); }},
+            {QStringLiteral("gzip -d -r"), true,
+             [&] {
+                 removeTree(QStringLiteral("peer-back"));
+                 if (peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("out-gz/text")), host(QStringLiteral("peer-back"))}) < 0)
+                     return -1.0;
+                 return fresh(QString(), [&] {
+                     return peer(QStringLiteral("gzip"), {QStringLiteral("-d"), QStringLiteral("-r"), host(QStringLiteral("peer-back"))});
+                 });
+             }},
+        });
+        same(host(QStringLiteral("text")), host(QStringLiteral("back-gz")));
+        bench::PrintGoal("restore of the gzip copies", r[0], r[1], "gzip -d -r", 1.2, "(issue 56)");
+        removeTree(QStringLiteral("back-gz"));
+        removeTree(QStringLiteral("peer-back"));
         removeTree(QStringLiteral("out-gz"));
         removeTree(QStringLiteral("peer-gz"));
         removeTree(QStringLiteral("text"));
+    }
+
+    // The restore of the tree's backup into a new folder against cp -a of the backup.
+    if (part("restore")) {
+        if (!QFileInfo::exists(host(QStringLiteral("out-orv/tree"))) && runOrvane(treeTask) < 0)
+            bench::ProjectFailed(QStringLiteral("orvane, first backup before the restore"));
+        const QString backTask = saveRestoreTask(QStringLiteral("tree-back"), QStringLiteral("C:\\out-orv\\tree"),
+                                                 QStringLiteral("C:\\back-tree"));
+        const std::vector<double> m = bench::Alternate({
+            {QStringLiteral("orvane, restore of the tree"), false,
+             [&] { return fresh(QStringLiteral("back-tree"), [&] { return runOrvane(backTask, true); }); }},
+            {QStringLiteral("cp -a, the backup back"), true,
+             [&] {
+                 return fresh(QStringLiteral("back-cp"), [&] {
+                     return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("out-orv/tree")), host(QStringLiteral("back-cp"))});
+                 });
+             }},
+        });
+        same(host(QStringLiteral("tree")), host(QStringLiteral("back-tree")));
+        bench::PrintRatio("restore of the tree", m[0], m[1], "cp -a");
+        removeTree(QStringLiteral("back-tree"));
+        removeTree(QStringLiteral("back-cp"));
     }
 
     // Peak memory of the first backup of the tree.

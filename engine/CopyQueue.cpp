@@ -15,6 +15,7 @@
 #include "BackupRun.h"
 
 #include "EngineConsts.h"
+#include "WorkerPriority.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/FileUtils.h"
@@ -32,20 +33,6 @@
 using namespace EngineConsts;
 
 namespace {
-
-// The host thread priority of a stored priority.
-QThread::Priority hostPriority(TThreadPriority Priority)
-{
-    switch (Priority) {
-    case tpIdle: return QThread::IdlePriority;
-    case tpLowest: return QThread::LowestPriority;
-    case tpLower: return QThread::LowPriority;
-    case tpHigher: return QThread::HighPriority;
-    case tpHighest: return QThread::HighestPriority;
-    case tpTimeCritical: return QThread::TimeCriticalPriority;
-    default: return QThread::NormalPriority;
-    }
-}
 
 // How long the engine sleeps at most between two looks at the run (display, pause, cancel,
 // time-out) while it waits for a queued worker.
@@ -109,7 +96,7 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
         bufSize = qMin(bufSize, qMax<quint32>(65536, qNextPowerOfTwo(quint32(Props.SInfo.Size))));
     TCopyThread *worker = WorkerFactory ? WorkerFactory(Props, flags)
                                         : new TWinCopyThread(Props.RName, Props.TName, Encryption.get(), flags, true,
-                                                             bufSize, hostPriority(m_ctx.Options.CopyPriority));
+                                                             bufSize, HostThreadPriority(m_ctx.Options.CopyPriority));
     if (m_tempDir.isEmpty())
         m_tempDir = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
     // The folder is looked at once per run, not once per file.

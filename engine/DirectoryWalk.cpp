@@ -419,7 +419,8 @@ void TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing)
     win::FindData fd;
     // The platform keeps the folder's names too: the temporary and stored names of the copies
     // made here are then looked up without reading the folder again.
-    win::FindHandle h = win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd);
+    win::FindHandle h =
+        win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd, win::FindNoDots);
     if (h == win::InvalidFindHandle)
         return;
     do {
@@ -542,7 +543,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     QString lastName;
     {
         win::FindData fd;
-        win::FindHandle h = win::findFirstFile(LongPath(curSrc + QLatin1Char('*')), &fd);
+        win::FindHandle h = win::findFirstFile(LongPath(curSrc + QLatin1Char('*')), &fd, win::FindNoDots);
         if (h == win::InvalidFindHandle) {
             listError = win::lastError();
             if (listError == win::ErrorFileNotFound)

@@ -2,6 +2,7 @@
 
 #include "BackupRun.h"
 #include "EngineConsts.h"
+#include "WorkerPriority.h"
 #include "FtpDestConsts.h"
 #include "SecurityCopies.h"
 #include "StoredNames.h"
@@ -646,7 +647,8 @@ quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, con
                             QString &ErrMsg, bool UseEncryption)
 {
     auto *worker = new TWriteFtpThread(m_ftp.get(), Source, RemoteDir, Name, UseEncryption ? R.Encryption.get() : nullptr,
-                                       TCopyOptions(Flags), true, quint32(qMax(4096, R.S.TaskBufferSize)));
+                                       TCopyOptions(Flags), true, quint32(qMax(4096, R.S.TaskBufferSize)),
+                                       HostThreadPriority(R.m_ctx.Options.CopyPriority));
     R.m_worker = worker;
     worker->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
     worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { R.copyProgress(a, c, l); });

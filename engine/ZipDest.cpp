@@ -1,6 +1,7 @@
 #include "ZipDest.h"
 
 #include "EngineConsts.h"
+#include "WorkerPriority.h"
 
 #include "foundation/Destinations.h"
 #include "foundation/ExtFileStream.h"
@@ -256,6 +257,7 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     m_archive->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
     m_archive->SetIsTemp(S.BuFtp());
     m_archive->SetEncryptNames(S.EncNames);
+    m_archive->SetThreadPriority(HostThreadPriority(r.m_ctx.Options.CopyPriority));
     m_archive->SetOnProgress([this](TFileAction a, qint64 c, bool l) { r.copyProgress(a, c, l); });
     if (localDest())
         m_archive->SetOnVerifyProgress([this](TFileAction a, qint64 c, bool l) { r.copyProgress(a, c, l); });

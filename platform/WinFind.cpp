@@ -95,9 +95,9 @@ namespace {
 constexpr quint32 FindKeepNames = 0x10000; // (internal)
 }
 
-FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data)
+FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data, quint32 flags)
 {
-    return findFirstFile(pattern, data, FindKeepNames);
+    return findFirstFile(pattern, data, flags | FindKeepNames);
 }
 
 FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
@@ -114,9 +114,15 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
     const QString folder = hostParent(r.host);
     const QString mask = r.lastName;
     HostStat dirSt;
-    if (!hostStat(folder, true, &dirSt) || !S_ISDIR(dirSt.mode)) {
-        setLastError(errno == ENOENT || errno == ENOTDIR || !S_ISDIR(dirSt.mode) ? ErrorPathNotFound : errorFromErrno(errno));
+    auto noFolder = [&](int e) {
+        setLastError(e == ENOENT || e == ENOTDIR ? ErrorPathNotFound : errorFromErrno(e));
         return InvalidFindHandle;
+    };
+    if (!isWild(mask)) {
+        if (!hostStat(folder, true, &dirSt))
+            return noFolder(errno);
+        if (!S_ISDIR(dirSt.mode))
+            return noFolder(ENOTDIR);
     }
     auto *f = new FindObject;
     if (!isWild(mask)) {
@@ -135,12 +141,14 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
         if (fillEntry(exact.host, hostNameToWindows(hostName(exact.host)), dirSt.dev, follow, &d))
             f->entries.append(d);
     } else {
+        // The folder is looked at through the open listing, not by its path a second time.
         DIR *dir = ::opendir(enc(folder).constData());
-        if (!dir) {
+        if (!dir || !descriptorStat(::dirfd(dir), &dirSt)) {
             const int e = errno;
+            if (dir)
+                ::closedir(dir);
             delete f;
-            setLastError(errorFromErrno(e));
-            return InvalidFindHandle;
+            return noFolder(e);
         }
         struct Name
         {
@@ -181,9 +189,10 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
         const bool all = mask == QLatin1String("*") || mask == QLatin1String("*.*");
         const QString sep = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
         const QString *previous = nullptr;
+        const bool noDots = atRoot || (flags & FindNoDots);
         for (const Name &n : std::as_const(names)) {
             const bool dots = n.rank < 2;
-            if (dots && atRoot)
+            if (dots && noDots)
                 continue;
             const QString wn = dots ? n.name : hostNameToWindows(n.name);
             const bool clash = !dots && previous && *previous == n.folded;

@@ -3,8 +3,9 @@
 // findFirstFile takes a folder and a name pattern ("C:\dir\*", "C:\dir\*.txt", "C:\dir\name");
 // "*" and "?" match without regard to case and "*.*" matches every name. Entries come in the
 // order of their names (without regard to case), "." and ".." first in folders other than a
-// root. An entry reports the link itself, never what it points to, unless FindFollowLinks is
-// given. Two host names of the folder that differ only in case are both listed; the second one
+// root (FindNoDots leaves them out, for walks that skip them: their entries cost two file-system
+// calls each). An entry reports the link itself, never what it points to, unless FindFollowLinks
+// is given. Two host names of the folder that differ only in case are both listed; the second one
 // carries error 424 in FindData::error and must be reported as an error, not used.
 #pragma once
 
@@ -24,7 +25,7 @@ struct FindData : FileAttributeData
     quint32 error = 0;        // 0, or 424 for a name clashing by case with an earlier entry
 };
 
-enum : quint32 { FindFollowLinks = 1 };
+enum : quint32 { FindFollowLinks = 1, FindNoDots = 2 };
 
 // First entry matching the pattern; InvalidFindHandle with 2 (no match) or 3 (no folder).
 FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags = 0);

@@ -155,6 +155,7 @@ struct TBlockDeflate::TState
     {
         for (int i = 0; i < Threads; ++i) {
             std::unique_ptr<QThread> t(QThread::create([this] { helperLoop(); }));
+            t->setObjectName(QLatin1String(HelperName));
             t->start(Priority);
             Helpers.push_back(std::move(t));
         }
@@ -198,7 +199,12 @@ struct TBlockDeflate::TState
 
 int TBlockDeflate::ThreadsFor(QThread::Priority priority)
 {
-    const int cores = qMax(1, QThread::idealThreadCount()); // the cores this process may run on
+    return ThreadsFor(priority, QThread::idealThreadCount()); // the cores this process may run on
+}
+
+int TBlockDeflate::ThreadsFor(QThread::Priority priority, int cores)
+{
+    cores = qMax(1, cores);
     int n = cores;
     switch (priority) {
     case QThread::IdlePriority:

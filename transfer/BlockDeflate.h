@@ -30,6 +30,10 @@ public:
     // Threads for a worker of this priority: the cores this process may use, half of them for
     // a lowered priority, one for the idle priority; at most MaxThreads.
     static int ThreadsFor(QThread::Priority priority);
+    // The same rule for a given number of usable cores.
+    static int ThreadsFor(QThread::Priority priority, int cores);
+    // The name the helper threads carry (seen by ps, top and perf).
+    static constexpr const char *HelperName = "OrvDeflate";
 
     // Fills buf with up to max bytes; fewer only at the end of the input. -1: the read failed.
     using TReader = std::function<qint64(char *buf, qint64 max)>;

@@ -173,6 +173,8 @@ public:
     void SetBlockDeflateFrom(qint64 size) { FBlockDeflateFrom = size; }
     // Threads of the block deflate; 0 (default): as many as the priority and the cores allow.
     void SetDeflateThreads(int n) { FDeflateThreads = n; }
+    // The threads a block deflate of this worker runs on.
+    int DeflateThreads() const;
 
     // May be changed while the worker runs; ignored once Done() or when unchanged.
     bool Paused() const { return FPaused; }
@@ -298,7 +300,6 @@ protected:
     // a source of BlockDeflateFrom bytes or more in blocks on several threads (DeflateInBlocks).
     quint32 DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit);
     quint32 DeflateInBlocks(QIODevice *S, QIODevice *D, bool speedLimit);
-    int DeflateThreads() const;
     quint32 InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, qint64 L);
     // InflateStream with the length set to the rest of S minus the 8-byte gzip trailer.
     quint32 InflateGzData(QIODevice *S, QIODevice *D, bool speedLimit);

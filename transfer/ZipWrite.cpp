@@ -5,6 +5,7 @@
 #include "foundation/DriveUtils.h"
 #include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
+#include "transfer/BlockDeflate.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
@@ -71,8 +72,7 @@ struct TZipWrite::TQueuedFile
 TZipWrite::TZipWrite(const QString &ZipName, const QString &BasicDirectory, qint64 AMaxSize,
                      const QString &Password, int AKeyMode, int ABufSize)
     : TZip(ZipName, Password, AKeyMode, ABufSize, zmCreate),
-      fMaxSize(AMaxSize > 0 ? AMaxSize : 0),
-      FMaxWorkers(qBound(1, QThread::idealThreadCount(), 8))
+      fMaxSize(AMaxSize > 0 ? AMaxSize : 0)
 {
     FBaseDir = BasicDirectory.isEmpty() ? QString() : AddPathDelimiter(BasicDirectory);
     if (fMaxSize > 0) {
@@ -82,6 +82,11 @@ TZipWrite::TZipWrite(const QString &ZipName, const QString &BasicDirectory, qint
         if (WriteBytes(marker, msg))
             throw EZipError(SafeFormatError(FileConsts::rsErrorCreating(), {ZipName}), ceSevError | ceCreate, msg);
     }
+}
+
+int TZipWrite::MaxWorkers() const
+{
+    return FMaxWorkers > 0 ? FMaxWorkers : qMin(DefaultMaxWorkers, TBlockDeflate::ThreadsFor(ThreadPriority()));
 }
 
 TZipWrite::TZipWrite(const QString &ZipName, const QString &BasicDirectory, const QString &Password, int AKeyMode,
@@ -789,9 +794,11 @@ void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bo
             size = qint64(q->FileData.size);
         }
         if (q->FindCode == 0 && size <= QueuedSizeLimit) {
-            if (!FWorkers || (FQueue.empty() && FWorkers->Threads() != FMaxWorkers)) {
+            if (!FWorkers || (FQueue.empty() && FWorkers->Threads() != FWorkerCount)) {
+                if (!FWorkers)
+                    FWorkerCount = MaxWorkers();
                 TZipWorkers::Put(std::move(FWorkers));
-                FWorkers = TZipWorkers::Get(FMaxWorkers, FPriority);
+                FWorkers = TZipWorkers::Get(FWorkerCount, FPriority);
             }
             if (FFreeData.empty()) {
                 q->Data = std::make_shared<QByteArray>();
@@ -867,8 +874,8 @@ void TZipWrite::PumpQueue(bool all)
     // Enough files ahead to keep every worker busy while the front one is written. Once the
     // caller had to wait, it writes until only half of them are left: it then sleeps once for
     // several entries instead of once for each.
-    const size_t full = size_t(2 * FMaxWorkers);
-    const size_t half = size_t(FMaxWorkers);
+    const size_t half = size_t(qMax(1, FWorkerCount));
+    const size_t full = 2 * half;
     bool waited = false;
     while (!FQueue.empty()) {
         TQueuedFile &front = *FQueue.front();
@@ -1009,7 +1016,7 @@ void TZipWrite::RecycleData(std::shared_ptr<QByteArray> data)
     // Kept for the next entries unless it is large or a worker given up still holds it.
     constexpr qsizetype KeepCapacity = 1 << 20;
     if (!data || data.use_count() != 1 || data->capacity() > KeepCapacity
-        || FFreeData.size() >= size_t(2 * FMaxWorkers + 2))
+        || FFreeData.size() >= size_t(2 * qMax(1, FWorkerCount) + 2))
         return;
     data->resize(0);
     FFreeData.push_back(std::move(data));

@@ -78,9 +78,12 @@ public:
     void QueueDir(const QString &DirName, const TZipAddDone &Done);
     // Waits until every queued file is in the archive or has failed.
     void FlushQueue();
-    // Files compressed at once by QueueFile (default: the processor count, at most 8).
-    int MaxWorkers() const { return FMaxWorkers; }
-    void SetMaxWorkers(int n) { FMaxWorkers = n < 1 ? 1 : n; }
+    // Files compressed at once by QueueFile. Default: as many as the thread priority and the
+    // usable cores allow (the rule of TBlockDeflate::ThreadsFor), at most DefaultMaxWorkers; the
+    // priority is set before the first file is queued.
+    static constexpr int DefaultMaxWorkers = 8;
+    int MaxWorkers() const;
+    void SetMaxWorkers(int n) { FWorkerCount = FMaxWorkers = n < 1 ? 1 : n; }
     // Central directory and end records.
     void WriteDirectory();
     // Checks every written entry (CRC-32, or the authentication code of encrypted entries).
@@ -147,7 +150,8 @@ private:
     bool FSuspended = false; // files queued meanwhile wait too
     qint64 fMaxSize = 0;
     std::deque<std::unique_ptr<TQueuedFile>> FQueue;
-    int FMaxWorkers;
+    int FMaxWorkers = 0;  // set by SetMaxWorkers; 0: by the priority
+    int FWorkerCount = 0; // MaxWorkers() as the queue took it when it started its threads
     bool FPumping = false;
     std::unique_ptr<TZipWorkers> FWorkers;           // the deflate threads of the queue
     std::vector<std::shared_ptr<QByteArray>> FFreeData; // data buffers of written entries
