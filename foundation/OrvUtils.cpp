@@ -607,7 +607,7 @@ QString FormCaptionText(const QString &prefix, const QString &fileName)
 
 QString NoticeText()
 {
-    return QStringLiteral("\u00A9 ") + CopyrightYears.trimmed() + QLatin1Char(' ') + MakerName;
+    return QStringLiteral("\u00A9 ") + CopyrightYears().trimmed() + QLatin1Char(' ') + MakerName;
 }
 
 QString NoticeAddressText() { return NoticeText() + QStringLiteral("\r\n") + OrvConsts::rsMakerAddress(); }
