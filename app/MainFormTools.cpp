@@ -19,6 +19,7 @@
 #include "tools/ui/ToolWindows.h"
 #include "tools/ui/VerifyDlg.h"
 #include "ui/Anchors.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -58,7 +59,7 @@ void TBuMainForm::createToolsPage()
     };
     links.RunTask = [this](TToolKind kind, const QString &taskFile) {
         prepareToolWindows();
-        const int wait = GlobalSettings.ViewSettings.AutoWaitTime;
+        const int wait = ProgramContext().Settings.ViewSettings.AutoWaitTime;
         switch (kind) {
         case TToolKind::Restore:
             ToolWindowHooks().Apply(*RestoreWindow());
@@ -87,7 +88,7 @@ void TBuMainForm::createToolsPage()
         wizard->InitTaskScheduler(scheduler);
         int taskNr = 0, trgNr = 0;
         wizard->Execute(-1, kind == TToolKind::Restore ? paRestore : kind == TToolKind::Verify ? paVerify : paCleanup,
-                        TaskFolder, taskFile, QString(), taskNr, trgNr, false);
+                        ProgramContext().TaskFolder, taskFile, QString(), taskNr, trgNr, false);
     };
     links.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
     links.CurrentBackupTask = [this] { return m_program->Config.CurrentTask; };
@@ -136,6 +137,6 @@ bool TBuMainForm::CreateTaskShortcut(const QString &taskFile)
     TShortcutTarget target;
     target.DesktopFolder = ShortcutFolder.isEmpty() ? GetDesktopFolder() : ShortcutFolder;
     target.ProgramFile = win::fromHostPath(QCoreApplication::applicationFilePath());
-    target.TaskFolder = TaskFolder;
+    target.TaskFolder = ProgramContext().TaskFolder;
     return CreateBackupShortcut(taskFile, AutoBackupList(autos), target);
 }

@@ -14,6 +14,7 @@
 #include "ui/ShowMessageDlg.h"
 #include "ui/ShowStringList.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -46,7 +47,7 @@ void TBuMainForm::ExportSettingsAsked()
     if (ShowSelectDialogAt(pos, rsExportTitle(), text, mtConfirmation, {}, TButtonArray{rsContinue()}) != 0)
         return;
     TMainConfig &c = m_program->Config;
-    QString folder = c.LastExpDir.isEmpty() ? UserDocsDir : c.LastExpDir;
+    QString folder = c.LastExpDir.isEmpty() ? ProgramContext().UserDocsDir : c.LastExpDir;
     if (!SelectDirectory(gtx("Select folder to which the program preferences and task files are to be exported"),
                          false, false, QString(), folder))
         return;
@@ -60,13 +61,13 @@ void TBuMainForm::ExportSettingsAsked()
     {
         TBusyCursor busy;
         SaveConfig();
-        r = ExportSettings(c.LastExpDir, Control().IniName, TaskFolder);
+        r = ExportSettings(c.LastExpDir, Control().IniName, ProgramContext().TaskFolder);
     }
     const QString done = SafeFormat(gtx("%u tasks successfully exported to "), r.Count) + quoted(r.Archive);
     if (!r.Failed.isEmpty())
         ShowStringListAt(pos, rsExportTitle(), gtx("These tasks could not be exported:"), done, r.Failed);
     else if (r.Count == 0)
-        ErrorDialogAt(pos, gtx("No tasks found in ") + quoted(TaskFolder) + QLatin1Char('!'));
+        ErrorDialogAt(pos, gtx("No tasks found in ") + quoted(ProgramContext().TaskFolder) + QLatin1Char('!'));
     else
         InfoDialogAt(pos, done);
     if (!r.Error.isEmpty())
@@ -89,7 +90,7 @@ bool TBuMainForm::ImportSettings(bool withPrefs)
 {
     const QPoint pos = infoPaneBottomLeft();
     TMainConfig &c = m_program->Config;
-    const QString start = AddPathDelimiter(c.LastExpDir.isEmpty() ? UserDocsDir : c.LastExpDir);
+    const QString start = AddPathDelimiter(c.LastExpDir.isEmpty() ? ProgramContext().UserDocsDir : c.LastExpDir);
     QFileDialog dialog(this, rsImportTitle(), win::toHostPath(start),
                        gtx("Zip archives") + QStringLiteral(" (*.zip)"));
     dialog.setObjectName(QStringLiteral("ImportDialog"));
@@ -103,9 +104,9 @@ bool TBuMainForm::ImportSettings(bool withPrefs)
     TImportResult r;
     {
         TBusyCursor busy;
-        r = ::ImportSettings(archive, withPrefs, Control().IniName, TaskFolder, [this] {
+        r = ::ImportSettings(archive, withPrefs, Control().IniName, ProgramContext().TaskFolder, [this] {
             m_program->Config.LoadFromIni(Control().IniName, Control());
-            return TaskFolder;
+            return ProgramContext().TaskFolder;
         });
     }
     if (withPrefs && !r.PrefsMissing && r.Count > 0) {

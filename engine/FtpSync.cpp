@@ -16,6 +16,7 @@
 #include "tasks/SecCopyNames.h"
 #include "tasks/SelectionUtils.h"
 #include "transfer/FtpUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <cmath>
 
@@ -287,7 +288,7 @@ bool TFtpDest::SyncFtpDirectory(const QString &SrcDir, const QString &FtpRoot, c
                                     m_ftp->DeleteFile(newName, true);
                             }
                         } else {
-                            const QString folder = S.SyncSec.DirPrefix + GlobalSettings.SecCopySettings.SyncSuffix;
+                            const QString folder = S.SyncSec.DirPrefix + ProgramContext().Settings.SecCopySettings.SyncSuffix;
                             const int made = m_ftp->ChangeToNewDir(folder);
                             if (made < 0) {
                                 ok = false;

@@ -22,6 +22,7 @@
 #include "tasks/TaskSettings.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/ZipUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <cmath>
 
@@ -287,7 +288,7 @@ QString TLocalSync::syncFolderForFiles(const QString &CurDst, const QString &Dst
 {
     // The dated layout of the backup's copies has no dated folders for synchronisation copies.
     const TSecDirMode mode = S.SyncSec.DirMode == sdRootDate ? sdRootDir : S.SyncSec.DirMode;
-    const QString name = S.SyncSec.DirPrefix + GlobalSettings.SecCopySettings.SyncSuffix;
+    const QString name = S.SyncSec.DirPrefix + ProgramContext().Settings.SecCopySettings.SyncSuffix;
     const QString folder = SecurityFolderFor(mode, name, CurDst, DstDir, m_baseDir, Today());
     // No folder can be formed (no name): the copy stays in its own folder.
     (void)SubPath;
@@ -309,7 +310,7 @@ bool TLocalSync::removeOrphanDirectory(const QString &DstDir, const QString &Sub
 
     if (S.KeepSync) {
         const QString secName = S.SyncSec.DirMode == sdNone ? S.SyncSec.DirPrefix
-                                                            : S.SyncSec.DirPrefix + GlobalSettings.SecCopySettings.SyncSuffix;
+                                                            : S.SyncSec.DirPrefix + ProgramContext().Settings.SecCopySettings.SyncSuffix;
         if (MatchesFileMask(Name, secName + QLatin1Char('*'))
             || (S.KeepBak && S.BakSec.DirMode != sdNone && MatchesFileMask(Name, S.BakSec.DirPrefix + QLatin1Char('*')))) {
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsDirWithCopies(), Name));
@@ -497,7 +498,7 @@ bool TLocalSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, con
     m_display.ProcessMessages();
     int examined = 0, left = 0;
     const TSecSettings &bak = S.BakSec;
-    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? GlobalSettings.SecCopySettings.BakSuffix
+    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? ProgramContext().Settings.SecCopySettings.BakSuffix
                                                                                  : bak.FileSuffix;
     for (const TItem &it : std::as_const(items)) {
         if (it.Attr & faDirectory)

@@ -86,7 +86,7 @@ void SetDefaultSettings(TOrvSettings &s, const QString &defTaskDir, const QStrin
     s.Directories.UseTempDir = true;
 }
 
-// ---- Globals -----------------------------------------------------------------------------------
+// ---- System facts ------------------------------------------------------------------------------
 
 namespace {
 
@@ -96,23 +96,6 @@ constexpr int kFirstYear = 2020;
 } // namespace
 
 QString CopyrightYears() { return QStringLiteral("%1-%2 ").arg(kFirstYear).arg(QDate::currentDate().year()); }
-
-TOrvSettings GlobalSettings;
-QString IniDir;
-QString ProgIniName;
-QString IniName;
-QString ProgTempDir;
-QString WorkTempDir;
-QString UserDocsDir;
-QString TaskFolder;
-QString DefaultLogName;
-QString CurrentUserName;
-int ErrorCount = 0;
-int StartSource = 0;
-int RunResultCode = 0;
-bool ScreenReaderActive = false;
-bool UseEventLog = false;
-bool TaskSchedulerReady = false;
 
 // ---- Tables ------------------------------------------------------------------------------------
 

@@ -234,25 +234,6 @@ extern const QString DefaultNoCompress;
 // default task folder and the drive-folder name pattern).
 void SetDefaultSettings(TOrvSettings &settings, const QString &defTaskDir, const QString &defDriveId);
 
-// ---- Globals -----------------------------------------------------------------------------------
-
-extern TOrvSettings GlobalSettings;
-extern QString IniDir;
-extern QString ProgIniName;
-extern QString IniName;
-extern QString ProgTempDir;
-extern QString WorkTempDir;
-extern QString UserDocsDir;
-extern QString TaskFolder;
-extern QString DefaultLogName;
-extern QString CurrentUserName;
-extern int ErrorCount;
-extern int StartSource;   // 0 none, 1 Task Scheduler, 2 MailSaver, 3 OrvStarter, 4 OrvAgenda, 5 OrvWatch
-extern int RunResultCode; // 0 ok .. 6 invalid task configuration; the process exit code
-extern bool ScreenReaderActive;
-extern bool UseEventLog;
-extern bool TaskSchedulerReady;
-
 // ---- System facts ------------------------------------------------------------------------------
 
 // The program runs as on 64-bit Windows 10.

@@ -15,6 +15,7 @@
 #include "support/gui/ModalDriver.h"
 #include "tasks/TaskFile.h"
 #include "ui/ZeigFortschritt.h"
+#include "foundation/ProgramContext.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,16 +38,15 @@ protected:
 
     void SetUp() override
     {
-        saved = GlobalSettings;
-        savedIni = IniDir;
-        savedDefault = DefaultLogName;
-        savedResult = RunResultCode;
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
-        GlobalSettings.Directories.TempDir = QStringLiteral("C:\\tmp");
-        GlobalSettings.OtherSettings.MaxWaitTime = 1;
-        GlobalSettings.OtherSettings.MinPwdLength = 0;
-        IniDir = QStringLiteral("C:\\cfg\\");
-        DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        saved = ProgramContext().Settings;
+        savedIni = ProgramContext().IniDir;
+        savedDefault = ProgramContext().DefaultLogName;
+        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        ProgramContext().Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
+        ProgramContext().Settings.OtherSettings.MaxWaitTime = 1;
+        ProgramContext().Settings.OtherSettings.MinPwdLength = 0;
+        ProgramContext().IniDir = QStringLiteral("C:\\cfg\\");
+        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
         for (const char *d : {"cfg", "logs", "tmp", "Tasks"})
             QDir().mkpath(drives.host(QStringLiteral("C:\\") + QLatin1String(d)));
         service.SetWindows(&windows);
@@ -100,10 +100,9 @@ protected:
         closer.stop();
         answerer.stop();
         orvtest::closeLeftoverWindows();
-        GlobalSettings = saved;
-        IniDir = savedIni;
-        DefaultLogName = savedDefault;
-        RunResultCode = savedResult;
+        ProgramContext().Settings = saved;
+        ProgramContext().IniDir = savedIni;
+        ProgramContext().DefaultLogName = savedDefault;
     }
 
     // A task that backs C:\data up into E:\backup with its verbose log C:\logs\<name>.log.
@@ -201,7 +200,6 @@ protected:
     QStringList endScreens, endKinds;
     TOrvSettings saved;
     QString savedIni, savedDefault;
-    int savedResult = 0;
 };
 
 } // namespace orvtest

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
+#include "foundation/ProgramContext.h"
 
 using orvtest::ModalDriver;
 
@@ -68,7 +69,7 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         form.reset();
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
     void open(const QByteArray &config = {})
     {

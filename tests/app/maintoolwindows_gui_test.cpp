@@ -13,6 +13,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
+#include "foundation/ProgramContext.h"
 
 #include <QAction>
 #include <QMenu>
@@ -48,7 +49,7 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         form.reset();
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
 
     orvtest::TempDrives drives;

@@ -10,6 +10,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/LongPathUtils.h"
 #include "support/TempDrives.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -103,16 +104,15 @@ protected:
 
     void SetUp() override
     {
-        saved = GlobalSettings;
-        savedIni = IniDir;
-        savedDefault = DefaultLogName;
-        savedResult = RunResultCode;
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
-        GlobalSettings.Directories.TempDir = QStringLiteral("C:\\tmp");
-        GlobalSettings.OtherSettings.MaxWaitTime = 1;
-        GlobalSettings.LogSettings.LogSize = 10000;
-        IniDir = QStringLiteral("C:\\cfg\\");
-        DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        saved = ProgramContext().Settings;
+        savedIni = ProgramContext().IniDir;
+        savedDefault = ProgramContext().DefaultLogName;
+        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        ProgramContext().Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
+        ProgramContext().Settings.OtherSettings.MaxWaitTime = 1;
+        ProgramContext().Settings.LogSettings.LogSize = 10000;
+        ProgramContext().IniDir = QStringLiteral("C:\\cfg\\");
+        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
         ForceDirectoriesFor(QStringLiteral("C:\\cfg\\x"));
         task.Settings.Destination = QStringLiteral("E:\\backup");
         task.Settings.DriveId = QStringLiteral("Drive_?");
@@ -120,14 +120,13 @@ protected:
         task.Settings.CopyTimeout = 60;
         task.Settings.TaskBufferSize = 65536;
         task.Settings.FullSpeed = true;
-        ctx.Options.WaitTime = GlobalSettings.ViewSettings.AutoWaitTime;
+        ctx.Options.WaitTime = ProgramContext().Settings.ViewSettings.AutoWaitTime;
     }
     void TearDown() override
     {
-        GlobalSettings = saved;
-        IniDir = savedIni;
-        DefaultLogName = savedDefault;
-        RunResultCode = savedResult;
+        ProgramContext().Settings = saved;
+        ProgramContext().IniDir = savedIni;
+        ProgramContext().DefaultLogName = savedDefault;
     }
 
     static void ForceDirectoriesFor(const QString &file);
@@ -193,7 +192,6 @@ protected:
     TempDrives drives;
     TOrvSettings saved;
     QString savedIni, savedDefault;
-    int savedResult = 0;
     TTaskFile task;
     TLogService log;
     HookDisplay display;

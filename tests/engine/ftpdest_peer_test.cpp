@@ -12,6 +12,7 @@
 #include "tasks/FtpSettings.h"
 #include "foundation/OrvUtils.h"
 #include "tasks/SecCopyNames.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -561,7 +562,7 @@ TEST_F(FtpDestTest, SynchronisationKeepsOrphansAsSecurityCopiesWhenAsked)
     EXPECT_FALSE(logText().contains(QStringLiteral("was renamed")));
 
     // with a security folder, every orphan of the folder moves there, the first making it
-    GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
+    ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
     task.Settings.SyncSec.DirMode = sdSubDir;
     task.Settings.SyncSec.DirPrefix = QStringLiteral("Removed-");
     task.Settings.Compress = false;

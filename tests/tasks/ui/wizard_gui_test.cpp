@@ -14,6 +14,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -46,14 +47,14 @@ protected:
     {
         for (const char *f : {"C:\\data\\a.txt", "C:\\data\\sub\\b.txt", "C:\\My Work\\w.txt", "C:\\Tasks\\keep"})
             drives.write(QLatin1String(f), QByteArray(f));
-        savedComp = GlobalSettings.CopySettings.CompMode;
-        GlobalSettings.CopySettings.CompMode = 0;
+        savedComp = ProgramContext().Settings.CopySettings.CompMode;
+        ProgramContext().Settings.CopySettings.CompMode = 0;
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
         MainWindowLinks() = TMainWindowLinks();
-        GlobalSettings.CopySettings.CompMode = savedComp;
+        ProgramContext().Settings.CopySettings.CompMode = savedComp;
     }
     void hook(TWizardDialog &dlg)
     {
