@@ -21,6 +21,7 @@
 #include "foundation/ExtFileStream.h"
 #include "foundation/FileTimestamps.h"
 #include "foundation/FileUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/TaskFile.h"
 #include "tasks/SelectionUtils.h"
 #include "transfer/CopyThread.h"
@@ -94,6 +95,8 @@ struct TBackupContext
     TBackupHost &Host;
     // What the run is asked to do (task file, interaction, command-line values, schedule).
     TRunRequest Options;
+    // The program's settings and folders (the installed context unless the caller gives one).
+    TProgramContext &Program = ProgramContext();
 };
 
 // The time-stamp file of a destination folder.

@@ -84,7 +84,7 @@ void TBackupRun::createShadowCopy()
     const QString logFolder = RemovePathDelimiter(GetLogFolder());
     XlForceDirectories(logFolder);
     m_vss->SetLogFileName(win::toHostPath(AddPathDelimiter(logFolder) + QStringLiteral("OrvVss.log")));
-    m_vss->SetWriteLog(ProgramContext().Settings.OtherSettings.VssLog);
+    m_vss->SetWriteLog(m_ctx.Program.Settings.OtherSettings.VssLog);
     // The status lines come from the shadow-copy thread; the prompt is set on this thread. Calls
     // still queued when the receiver goes are dropped with it.
     QObject receiver;

@@ -38,15 +38,12 @@ protected:
 
     void SetUp() override
     {
-        saved = ProgramContext().Settings;
-        savedIni = ProgramContext().IniDir;
-        savedDefault = ProgramContext().DefaultLogName;
-        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
-        ProgramContext().Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
-        ProgramContext().Settings.OtherSettings.MaxWaitTime = 1;
-        ProgramContext().Settings.OtherSettings.MinPwdLength = 0;
-        ProgramContext().IniDir = QStringLiteral("C:\\cfg\\");
-        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        program.Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        program.Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
+        program.Settings.OtherSettings.MaxWaitTime = 1;
+        program.Settings.OtherSettings.MinPwdLength = 0;
+        program.IniDir = QStringLiteral("C:\\cfg\\");
+        program.DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
         for (const char *d : {"cfg", "logs", "tmp", "Tasks"})
             QDir().mkpath(drives.host(QStringLiteral("C:\\") + QLatin1String(d)));
         service.SetWindows(&windows);
@@ -100,9 +97,6 @@ protected:
         closer.stop();
         answerer.stop();
         orvtest::closeLeftoverWindows();
-        ProgramContext().Settings = saved;
-        ProgramContext().IniDir = savedIni;
-        ProgramContext().DefaultLogName = savedDefault;
     }
 
     // A task that backs C:\data up into E:\backup with its verbose log C:\logs\<name>.log.
@@ -184,6 +178,9 @@ protected:
     }
 
     orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
+    // The program's settings and folders of the test, installed for the runs.
+    TProgramContext program;
+    TProgramContextScope programScope{program};
     TRunControl control;
     TEngineRunService service;
     TRunWindows windows;
@@ -198,8 +195,6 @@ protected:
     int answered = 0;
     int unanswered = 0;
     QStringList endScreens, endKinds;
-    TOrvSettings saved;
-    QString savedIni, savedDefault;
 };
 
 } // namespace orvtest

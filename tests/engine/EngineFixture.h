@@ -104,15 +104,12 @@ protected:
 
     void SetUp() override
     {
-        saved = ProgramContext().Settings;
-        savedIni = ProgramContext().IniDir;
-        savedDefault = ProgramContext().DefaultLogName;
-        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
-        ProgramContext().Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
-        ProgramContext().Settings.OtherSettings.MaxWaitTime = 1;
-        ProgramContext().Settings.LogSettings.LogSize = 10000;
-        ProgramContext().IniDir = QStringLiteral("C:\\cfg\\");
-        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        program.Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        program.Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
+        program.Settings.OtherSettings.MaxWaitTime = 1;
+        program.Settings.LogSettings.LogSize = 10000;
+        program.IniDir = QStringLiteral("C:\\cfg\\");
+        program.DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
         ForceDirectoriesFor(QStringLiteral("C:\\cfg\\x"));
         task.Settings.Destination = QStringLiteral("E:\\backup");
         task.Settings.DriveId = QStringLiteral("Drive_?");
@@ -120,13 +117,7 @@ protected:
         task.Settings.CopyTimeout = 60;
         task.Settings.TaskBufferSize = 65536;
         task.Settings.FullSpeed = true;
-        ctx.Options.WaitTime = ProgramContext().Settings.ViewSettings.AutoWaitTime;
-    }
-    void TearDown() override
-    {
-        ProgramContext().Settings = saved;
-        ProgramContext().IniDir = savedIni;
-        ProgramContext().DefaultLogName = savedDefault;
+        ctx.Options.WaitTime = program.Settings.ViewSettings.AutoWaitTime;
     }
 
     static void ForceDirectoriesFor(const QString &file);
@@ -190,14 +181,16 @@ protected:
     }
 
     TempDrives drives;
-    TOrvSettings saved;
-    QString savedIni, savedDefault;
+    // The program's settings and folders of the test, installed for the parts that read the
+    // installed one.
+    TProgramContext program;
+    TProgramContextScope programScope{program};
     TTaskFile task;
     TLogService log;
     HookDisplay display;
     RecordingHost host;
     std::unique_ptr<TAutoTask> Auto;
-    TBackupContext ctx{task, log, display, host, TRunRequest()};
+    TBackupContext ctx{task, log, display, host, TRunRequest(), program};
     TBackupRun *current = nullptr;
     std::function<void(TBackupRun &)> Prepare;
     int copied = 0, processed = 0, errors = 0;
