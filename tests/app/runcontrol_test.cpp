@@ -62,6 +62,25 @@ TEST(RunControl, ExitCodeIsTheLastCodeSet)
     rc.SetExitCode(0, 0);
 }
 
+// The result code belongs to its controller: the tool runs of a command line hand theirs to the
+// controller that started them (a missing task file is code 1), and another controller keeps its
+// own.
+TEST(RunControl, ToolListCodesReachTheirController)
+{
+    struct Service : TRunService
+    {
+        TBuResult DoBackupJob(const TRunRequest &) override { return brOK; }
+    } service;
+    TRunControl rc, other;
+    rc.SetRunService(&service);
+    other.SetExitCode(4, 2);
+    TRunRequest request;
+    request.Interaction = iaQuiet;
+    EXPECT_EQ(service.RunToolTasks(TToolKind::Verify, QStringLiteral("C:\\nowhere\\missing.vfj"), request), brOK);
+    EXPECT_EQ(rc.ResultCode(), 1);
+    EXPECT_EQ(other.ResultCode(), 4);
+}
+
 TEST(RunControl, EndActionsAndTheErrorMask)
 {
     struct Case
