@@ -462,7 +462,7 @@ void TBuMainForm::createControls()
                 files << ResolveTaskEntry(lbMyBackups->item(r)->text());
         if (files.size() <= 1)
             files = QStringList{m_info.File};
-        NewScheduledTask(ProgramContext().TaskFolder, files);
+        NewScheduledTask(m_program->Context.TaskFolder, files);
     });
     connect(bbBuShortcut, &QPushButton::clicked, this, [this] { CreateTaskShortcut(m_info.File); });
     connect(paTaskLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
@@ -501,7 +501,7 @@ void TBuMainForm::fillStatusBar()
 {
     stVersion->setText(ProgramVersionText(3));
     stUser->setText(UserNameText());
-    const QString printer = ProgramContext().Settings.PrinterSettings.PrtName;
+    const QString printer = m_program->Context.Settings.PrinterSettings.PrtName;
     stPrinter->setText(printer.isEmpty() ? rsNoPrinter() : rsPrinter() + QStringLiteral(": ") + printer);
     layoutControls();
 }
@@ -641,7 +641,7 @@ void TBuMainForm::createMenus()
             return;
         }
         ShowTextFileSimple(FormCaptionText(rsShowLogFile()), file, CenterMainFormPos, stModal,
-                           TShowDlgButtons{sbOpen, sbPrint}, ProgramContext().Settings.PrinterSettings, false, 0);
+                           TShowDlgButtons{sbOpen, sbPrint}, m_program->Context.Settings.PrinterSettings, false, 0);
     });
     connect(item(help, QStringLiteral("pmiRefs"), rsReferences()), &QAction::triggered, this,
             [] { InfoDialog(rsAcknowledgements()); });
@@ -839,7 +839,7 @@ void TBuMainForm::StopIconAnimate(bool normal)
     // Backups go back to the normal icon (the error icon after failed runs), the tools to their
     // still icon.
     if (normal)
-        setTrayImage(ProgramContext().ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(m_program->Config.OldIcon));
+        setTrayImage(m_program->Context.ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(m_program->Config.OldIcon));
     else
         setTrayImage(m_iconLetter.left(1) + QStringLiteral("IC"));
     if (m_tray)
@@ -861,11 +861,11 @@ void TBuMainForm::setIconColour(int choice)
 {
     m_program->Config.OldIcon = choice;
     if (!m_animTimer->isActive())
-        setTrayImage(ProgramContext().ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
+        setTrayImage(m_program->Context.ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
     for (QAction *a : m_iconColourItems)
         a->setChecked(a->data().toInt() == choice);
     try {
-        WriteIniInteger(ProgramContext().IniName, QStringLiteral("Config"), QStringLiteral("OldIcon"), choice);
+        WriteIniInteger(m_program->Context.IniName, QStringLiteral("Config"), QStringLiteral("OldIcon"), choice);
     } catch (const Exception &e) {
         ErrorBox(e.Message());
     }
@@ -894,8 +894,8 @@ void TBuMainForm::FormShow()
     cbSysTray->setChecked(m_program->Config.SysTray);
     UpdateQuitButton();
     fillStatusBar();
-    if (ProgramContext().Settings.LogSettings.LogDelSettings.Auto == 2)
-        DeleteOldLogs(GetLogFolder(), ProgramContext().Settings.LogSettings.LogDelSettings, Now());
+    if (m_program->Context.Settings.LogSettings.LogDelSettings.Auto == 2)
+        DeleteOldLogs(GetLogFolder(), m_program->Context.Settings.LogSettings.LogDelSettings, Now());
     updateErrorStatus();
 }
 
@@ -1065,12 +1065,12 @@ void TBuMainForm::updateButtons()
 
 void TBuMainForm::updateErrorStatus()
 {
-    sbErrorStatus->setVisible(ProgramContext().ErrorCount >= 1);
+    sbErrorStatus->setVisible(m_program->Context.ErrorCount >= 1);
     const int choice = m_program->Config.OldIcon >= 0 && m_program->Config.OldIcon <= 2 ? m_program->Config.OldIcon : 0;
     for (QAction *a : m_iconColourItems)
         a->setChecked(a->data().toInt() == choice);
     if (!m_animTimer || !m_animTimer->isActive())
-        setTrayImage(ProgramContext().ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
+        setTrayImage(m_program->Context.ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
 }
 
 void TBuMainForm::errorStatusClicked()
@@ -1079,7 +1079,7 @@ void TBuMainForm::errorStatusClicked()
                                      mtWarning, {}, TButtonArray{rsYes(), rsIgnore()});
     if (r < 0)
         return;
-    ProgramContext().ErrorCount = 0;
+    m_program->Context.ErrorCount = 0;
     updateErrorStatus();
     if ((r & 0xFF) == 0)
         showProgramLog(QStringLiteral("OrvErrors.log"));
@@ -1101,7 +1101,7 @@ void TBuMainForm::AddBackupTask(const QString &taskFile)
 void TBuMainForm::openTasks()
 {
     const TMainConfig &c = m_program->Config;
-    const QString start = c.CurrentTask.isEmpty() ? ProgramContext().TaskFolder : ExtractFilePath(c.CurrentTask);
+    const QString start = c.CurrentTask.isEmpty() ? m_program->Context.TaskFolder : ExtractFilePath(c.CurrentTask);
     const QString filter = SafeFormat(rsBackupTasksFilter(), QStringLiteral("buj")).replace(QLatin1Char('|'), QStringLiteral(" ("))
                            + QStringLiteral(");;") + rsAllFilter().replace(QLatin1Char('|'), QStringLiteral(" (")) + QLatin1Char(')');
     const QStringList hosts =
@@ -1305,7 +1305,7 @@ void TBuMainForm::startChildren(const QStringList &files, bool parallel, bool cl
 
 void TBuMainForm::ShowLogFile(const QString &logFile, bool modal)
 {
-    QString file = logFile.isEmpty() ? ProgramContext().DefaultLogName : logFile;
+    QString file = logFile.isEmpty() ? m_program->Context.DefaultLogName : logFile;
     if (!FileExists(file)) {
         const int r = ShowSelectDialogAt(ControlBottomRight(bbBuOpen), rsViewLog(),
                                          rsLogNotFound() + CrLf + file + CrLf + rsShowOtherLog(), mtConfirmation, {},
@@ -1316,7 +1316,7 @@ void TBuMainForm::ShowLogFile(const QString &logFile, bool modal)
             if (!selectLogFile(file))
                 return;
         } else {
-            file = ProgramContext().DefaultLogName;
+            file = m_program->Context.DefaultLogName;
         }
     }
     if (ShowTextDialog && ShowTextDialog->isVisible())
@@ -1326,7 +1326,7 @@ void TBuMainForm::ShowLogFile(const QString &logFile, bool modal)
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
                  CenterMainFormPos, 0, modal ? stModal : stShow,
                  TShowDlgButtons{sbOpen, sbErase, sbPrint, sbSearch, sbSection, sbError, sbFont, sbCodepage},
-                 ProgramContext().Settings.PrinterSettings, 0);
+                 m_program->Context.Settings.PrinterSettings, 0);
 }
 
 void TBuMainForm::showCurrentLog() { ShowLogFile(m_info.LogFile, false); }
@@ -1375,7 +1375,7 @@ void TBuMainForm::showProgramLog(const QString &fileName)
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
                  CenterMainFormPos, 0, stModal,
                  TShowDlgButtons{sbOpen, sbErase, sbPrint, sbSearch, sbFont, sbCodepage},
-                 ProgramContext().Settings.PrinterSettings, 0);
+                 m_program->Context.Settings.PrinterSettings, 0);
 }
 
 void TBuMainForm::deleteProgramLog(const QString &fileName, const QString &question)
@@ -1479,13 +1479,13 @@ void TBuMainForm::rebuildInLanguage()
 void TBuMainForm::deleteTaskFiles()
 {
     using namespace MainWindowConsts;
-    if (LockFileExists(ProgramContext().IniDir)) {
+    if (LockFileExists(m_program->Context.IniDir)) {
         ErrorDialog(rsBackupRunningNoDelete());
         return;
     }
     syncListFromWidget();
     TMainConfig &c = m_program->Config;
-    const QString start = c.CurrentTask.isEmpty() ? ProgramContext().TaskFolder : ExtractFilePath(c.CurrentTask);
+    const QString start = c.CurrentTask.isEmpty() ? m_program->Context.TaskFolder : ExtractFilePath(c.CurrentTask);
     const auto filterOf = [](const QString &f) {
         QString s = f;
         return s.replace(QLatin1Char('|'), QStringLiteral(" (")) + QLatin1Char(')');
@@ -1529,7 +1529,7 @@ void TBuMainForm::deleteTaskFiles()
 
 void TBuMainForm::DeleteOldLogsAsked()
 {
-    TDateSelection selection = PresetLogDeleteSelection(ProgramContext().Settings.LogSettings.LogDelSettings, Now());
+    TDateSelection selection = PresetLogDeleteSelection(m_program->Context.Settings.LogSettings.LogDelSettings, Now());
     if (!SelectLogDeleteDate(infoPaneBottomLeft(), rsDeleteLogsOlderThan(), selection))
         return;
     const QString folder = GetLogFolder();
@@ -1632,7 +1632,7 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
         m_autoTasksChanged = true;
     };
     // a new task goes through the wizard when the settings say so
-    const QString saved = taskFile.isEmpty() && ProgramContext().Settings.OtherSettings.UseWizard
+    const QString saved = taskFile.isEmpty() && m_program->Context.Settings.OtherSettings.UseWizard
         ? NewTaskWithWizard(&m_program->Config.TaskWindow, this)
         : ::EditBackupTask(taskFile, &m_program->Config.TaskWindow, this);
     links = TMainWindowLinks();
@@ -1694,7 +1694,7 @@ TUpdateFlow *TBuMainForm::UpdateFlow()
         TUpdateFlow::THost h;
         h.CfgFile = CfgFileName;
         h.ProgramVersion = ProgVersionInfo.Version;
-        h.DocsDir = ProgramContext().UserDocsDir;
+        h.DocsDir = m_program->Context.UserDocsDir;
         h.AutoStart = Control().StartTask;
         h.Portable = Control().IsPortable;
         h.ProgramIdle = [this] { return !m_runActive && !(StatusWindow && StatusWindow->isVisible()); };
@@ -1782,18 +1782,18 @@ void TBuMainForm::EditSettings(int page)
 {
     TPrefsContext context{m_program->Config.DefTaskDir, m_program->AppPfad, m_program->ProgramName};
     const TSettingsPlace old = CurrentSettingsPlace();
-    if (!ShowPrefsDialog(page, ProgramContext().Settings, context))
+    if (!ShowPrefsDialog(page, m_program->Context.Settings, context))
         return;
     lbMyBackups->viewport()->update();
     QString message;
-    if (!MoveSettingsFolder(old, ProgramContext().Settings, message))
+    if (!MoveSettingsFolder(old, m_program->Context.Settings, message))
         ErrorDialog(message);
-    Control().IniName = ProgramContext().IniName;
+    Control().IniName = m_program->Context.IniName;
     if (SaveConfig())
-        SavePrinterSettings(ProgramContext().IniName, QStringLiteral("Printer"), ProgramContext().Settings.PrinterSettings);
-    if (ProgramContext().Settings.ViewSettings.WindowActions.contains(waToolTips))
-        SetShowHintAll(this, ProgramContext().Settings.ViewSettings.ShowToolTips);
-    ApplyFolderSettings(ProgramContext().Settings, m_program->Config.DefTaskDir);
+        SavePrinterSettings(m_program->Context.IniName, QStringLiteral("Printer"), m_program->Context.Settings.PrinterSettings);
+    if (m_program->Context.Settings.ViewSettings.WindowActions.contains(waToolTips))
+        SetShowHintAll(this, m_program->Context.Settings.ViewSettings.ShowToolTips);
+    ApplyFolderSettings(m_program->Context.Settings, m_program->Config.DefTaskDir);
     fillStatusBar();
 }
 

@@ -19,7 +19,6 @@
 #include "tools/ui/ToolWindows.h"
 #include "tools/ui/VerifyDlg.h"
 #include "ui/Anchors.h"
-#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -59,7 +58,7 @@ void TBuMainForm::createToolsPage()
     };
     links.RunTask = [this](TToolKind kind, const QString &taskFile) {
         prepareToolWindows();
-        const int wait = ProgramContext().Settings.ViewSettings.AutoWaitTime;
+        const int wait = m_program->Context.Settings.ViewSettings.AutoWaitTime;
         switch (kind) {
         case TToolKind::Restore:
             ToolWindowHooks().Apply(*RestoreWindow());
@@ -74,7 +73,7 @@ void TBuMainForm::createToolsPage()
         return RunCleanupTask(taskFile, wait, 0, iaPrompt);
     };
     links.PerformAction = [this](TBuResult action) { m_program->PerformAction(action); };
-    links.ScheduleTask = [](TToolKind kind, const QString &taskFile) {
+    links.ScheduleTask = [this](TToolKind kind, const QString &taskFile) {
         // the scheduled-task wizard for a new task of the tool's kind
         quint32 status = 0;
         TWinTaskScheduler *scheduler = ProgramTaskScheduler(&status);
@@ -88,7 +87,7 @@ void TBuMainForm::createToolsPage()
         wizard->InitTaskScheduler(scheduler);
         int taskNr = 0, trgNr = 0;
         wizard->Execute(-1, kind == TToolKind::Restore ? paRestore : kind == TToolKind::Verify ? paVerify : paCleanup,
-                        ProgramContext().TaskFolder, taskFile, QString(), taskNr, trgNr, false);
+                        m_program->Context.TaskFolder, taskFile, QString(), taskNr, trgNr, false);
     };
     links.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
     links.CurrentBackupTask = [this] { return m_program->Config.CurrentTask; };
@@ -137,6 +136,6 @@ bool TBuMainForm::CreateTaskShortcut(const QString &taskFile)
     TShortcutTarget target;
     target.DesktopFolder = ShortcutFolder.isEmpty() ? GetDesktopFolder() : ShortcutFolder;
     target.ProgramFile = win::fromHostPath(QCoreApplication::applicationFilePath());
-    target.TaskFolder = ProgramContext().TaskFolder;
+    target.TaskFolder = m_program->Context.TaskFolder;
     return CreateBackupShortcut(taskFile, AutoBackupList(autos), target);
 }
