@@ -858,7 +858,7 @@ void TBackupForm::NewTaskItemClick()
     if (QuerySaveChanges() >= qsCancel)
         return;
     NewTask(BuZiel->currentText(), rbFtp->isChecked(), Editor.Settings().FtpPar,
-            GlobalSettings.OtherSettings.UseWizard);
+            ProgramContext().Settings.OtherSettings.UseWizard);
 }
 
 bool TBackupForm::OpenTaskFile(const QString &FileName)

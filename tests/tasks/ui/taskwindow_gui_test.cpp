@@ -724,8 +724,8 @@ TEST_F(TaskWindow, SourceListMenuReplacesAndRemovesEntries)
 // shortened one, "not available" for a grey one; gone when the mouse leaves.
 TEST_F(TaskWindow, SourceListTooltip)
 {
-    const bool tips = GlobalSettings.ViewSettings.ShowToolTips;
-    GlobalSettings.ViewSettings.ShowToolTips = true;
+    const bool tips = ProgramContext().Settings.ViewSettings.ShowToolTips;
+    ProgramContext().Settings.ViewSettings.ShowToolTips = true;
     const QString deep = QStringLiteral("C:\\data\\a rather long folder name\\that goes on\\and on and on\\until the "
                                         "list cannot show it\\in one line of the list");
     drives.write(deep + QStringLiteral("\\x.txt"), "xyz");
@@ -761,10 +761,10 @@ TEST_F(TaskWindow, SourceListTooltip)
     QApplication::sendEvent(box->viewport(), &leave);
     EXPECT_FALSE(tip->isVisible());
     // switched off in the program settings: no tooltip
-    GlobalSettings.ViewSettings.ShowToolTips = false;
+    ProgramContext().Settings.ViewSettings.ShowToolTips = false;
     hover(0);
     EXPECT_FALSE(tip->isVisible());
-    GlobalSettings.ViewSettings.ShowToolTips = tips;
+    ProgramContext().Settings.ViewSettings.ShowToolTips = tips;
     form->Editor.SetEditStatus(esSaved);
 }
 

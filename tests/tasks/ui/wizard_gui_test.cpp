@@ -224,8 +224,8 @@ TEST_F(Wizard, TaskMadeInTheWizardIsScheduledAndRunsInOrvane)
 // UseWizard no wizard appears.
 TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
 {
-    const bool useWizard = GlobalSettings.OtherSettings.UseWizard;
-    GlobalSettings.OtherSettings.UseWizard = true;
+    const bool useWizard = ProgramContext().Settings.OtherSettings.UseWizard;
+    ProgramContext().Settings.OtherSettings.UseWizard = true;
     int handedIndex = -2;
     MainWindowLinks().SetAutoTask = [&handedIndex](int index, const QString &, TAutoStart, TDateTime, quint32, bool) {
         handedIndex = index;
@@ -281,12 +281,12 @@ TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
         EXPECT_EQ(caption->text(), QLatin1String(text)) << b;
     }
     // without the setting: an empty task at once
-    GlobalSettings.OtherSettings.UseWizard = false;
+    ProgramContext().Settings.OtherSettings.UseWizard = false;
     wizards = 0;
     click(&form, "NewTaskBtn");
     EXPECT_EQ(wizards, 0);
     EXPECT_EQ(caption->text(), QStringLiteral("New backup task"));
-    GlobalSettings.OtherSettings.UseWizard = useWizard;
+    ProgramContext().Settings.OtherSettings.UseWizard = useWizard;
     form.close();
 }
 
