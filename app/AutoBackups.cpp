@@ -12,6 +12,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinShell.h"
+#include "foundation/ProgramContext.h"
 
 #include <cmath>
 
@@ -300,7 +301,7 @@ int ReadTaskLogMode(const QString &taskFile)
     if (taskFile.isEmpty() || !FileExists(taskFile))
         return 0;
     TUnicodeIniFile ini(taskFile, TUnicodeIniFile::omRead);
-    return ini.ReadInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), GlobalSettings.LogSettings.LogMode & 71);
+    return ini.ReadInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), ProgramContext().Settings.LogSettings.LogMode & 71);
 }
 
 bool ActiveTaskUsesShadowCopies(const TAutoTaskList &list)

@@ -15,6 +15,7 @@
 #include "ui/Form.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -115,7 +116,7 @@ TAutoBackupsPage::TAutoBackupsPage(QWidget *parent, TAutoTaskList &list, TAutoPa
                                + QStringLiteral(");;") + gtx("all|*.*").replace(QLatin1Char('|'), QStringLiteral(" ("))
                                + QLatin1Char(')');
         const QString host =
-            QFileDialog::getOpenFileName(this, gtx("Select backup task"), win::toHostPath(TaskFolder), filter);
+            QFileDialog::getOpenFileName(this, gtx("Select backup task"), win::toHostPath(ProgramContext().TaskFolder), filter);
         return host.isEmpty() ? QString() : win::fromHostPath(host);
     };
     createControls();

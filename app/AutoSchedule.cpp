@@ -7,6 +7,7 @@
 #include "foundation/AutoTask.h"
 #include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <cmath>
 
@@ -266,7 +267,7 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
 {
     QString tasks = tasksIn;
     if (!m_rc.SDir.isEmpty() && tasks.isEmpty()) {
-        TOrvOtherSettings &os = GlobalSettings.OtherSettings;
+        TOrvOtherSettings &os = ProgramContext().Settings.OtherSettings;
         if (!os.DefaultTask.isEmpty() && FileExists(ExpandTaskFilePath(os.DefaultTask, QStringLiteral("buj")))) {
             tasks = os.DefaultTask;
         } else if (ChooseDefaultTask) {

@@ -13,12 +13,13 @@
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 using namespace MainWindowConsts;
 
 bool ShowProt(const QString &FileName, bool AllowDelete, bool Modeless)
 {
-    const QString file = FileName.isEmpty() ? DefaultLogName : FileName;
+    const QString file = FileName.isEmpty() ? ProgramContext().DefaultLogName : FileName;
     if (!FileExists(file))
         return false;
     if (ShowTextDialog && ShowTextDialog->isVisible())
@@ -31,7 +32,7 @@ bool ShowProt(const QString &FileName, bool AllowDelete, bool Modeless)
     ShowTextFile(FormCaptionText(rsShowLogFile()), file, gtx("Previous section"), gtx("Next section"),
                  product + QStringLiteral(" -"), gtx("Previous error"), gtx("Next error"), QStringLiteral("  *** "),
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
-                 CenterMainFormPos, 0, Modeless ? stShow : stModal, buttons, GlobalSettings.PrinterSettings, 0);
+                 CenterMainFormPos, 0, Modeless ? stShow : stModal, buttons, ProgramContext().Settings.PrinterSettings, 0);
     return true;
 }
 
@@ -49,7 +50,7 @@ void ProtView(const QString &LastLog, bool CheckEnabled, bool AllowDelete, bool 
             if (!SelectLog || !SelectLog(name))
                 return;
         } else {
-            name = DefaultLogName;
+            name = ProgramContext().DefaultLogName;
         }
     }
     if ((CheckEnabled && !LogWritten) || !ShowProt(name, AllowDelete, Modeless))

@@ -4,6 +4,7 @@
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/ShowStringList.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QThread>
@@ -39,7 +40,7 @@ void TAppLogWindows::CloseErrorList()
 void TAppLogWindows::PrintFile(const QString &FileName)
 {
     if (hasWidgets())
-        PrintTextFile(FileName, GlobalSettings.PrinterSettings, 0);
+        PrintTextFile(FileName, ProgramContext().Settings.PrinterSettings, 0);
 }
 
 void TAppLogWindows::ErrorBox(const QString &Text)

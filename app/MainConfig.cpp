@@ -17,6 +17,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFileCoding.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -155,15 +156,15 @@ TMainConfig::~TMainConfig() = default;
 bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
 {
     // Which file: the given one when it exists or when there is no template beside the program.
-    IniName = fileName;
+    ProgramContext().IniName = fileName;
     ProgramIniName = AddPath(ProgPath, ProgName + QStringLiteral(".ini"));
-    ProgIniName = ProgramIniName;
+    ProgramContext().ProgIniName = ProgramIniName;
     QString readName = fileName;
     if (!FileExists(fileName) && FileExists(ProgramIniName))
         readName = ProgramIniName;
     const bool exists = FileExists(readName);
     TUnicodeIniFile ini(readName, TUnicodeIniFile::omRead);
-    TOrvSettings &gs = GlobalSettings;
+    TOrvSettings &gs = ProgramContext().Settings;
     m_eraseSections.clear();
 
     // Geometry.
@@ -182,7 +183,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     if (FormPos.h < m.MinHeight)
         FormPos.h = m.DefHeight;
 
-    ErrorCount = ini.ReadInteger(Config, QStringLiteral("ErrorCount"), 0);
+    ProgramContext().ErrorCount = ini.ReadInteger(Config, QStringLiteral("ErrorCount"), 0);
     rc.LastError = ini.ReadInteger(Config, QStringLiteral("LastError"), 0);
     LastExpDir = ini.ReadString(Config, QStringLiteral("LastExport"), LastExpDir);
 
@@ -245,39 +246,39 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     if (taskDir.compare(DefTaskDir, Qt::CaseInsensitive) == 0)
         taskDir.clear();
     if (!taskDir.isEmpty() && createFolder(taskDir)) {
-        TaskFolder = taskDir;
+        ProgramContext().TaskFolder = taskDir;
     } else {
         taskDir.clear();
-        TaskFolder = DefTaskDir;
+        ProgramContext().TaskFolder = DefTaskDir;
         createFolder(DefTaskDir);
     }
     dirs.TaskDir = taskDir;
 
     // Log and temporary folders.
-    DefaultLogName = NewExt(IniName, QStringLiteral("log"));
+    ProgramContext().DefaultLogName = NewExt(ProgramContext().IniName, QStringLiteral("log"));
     dirs.UseLogDir = !rc.LogDirGiven;
     dirs.LogDir = ini.ReadString(Config, QStringLiteral("ProtDir"), QString());
     if (rc.LogDirGiven && !rc.CmdLogDir.isEmpty()) {
-        const QString cmdLog = AddPathDelimiter(MakeAbsolutePath(TaskFolder, rc.CmdLogDir));
+        const QString cmdLog = AddPathDelimiter(MakeAbsolutePath(ProgramContext().TaskFolder, rc.CmdLogDir));
         rc.CmdLogDir = cmdLog;
         if (createFolder(cmdLog))
             dirs.LogDir = cmdLog;
     }
     if (!dirs.LogDir.isEmpty() && createFolder(dirs.LogDir)) {
         dirs.LogDir = AddPathDelimiter(dirs.LogDir);
-        DefaultLogName = AddPath(dirs.LogDir, ExtractFileName(DefaultLogName));
+        ProgramContext().DefaultLogName = AddPath(dirs.LogDir, ExtractFileName(ProgramContext().DefaultLogName));
     }
     dirs.UseTempDir = !rc.TempDirGiven;
     if (dirs.UseTempDir) {
         dirs.TempDir = ini.ReadString(Config, QStringLiteral("TempDir"), QString());
     } else {
-        QString t = rc.CmdTempDir.isEmpty() ? QString() : AddPathDelimiter(MakeAbsolutePath(TaskFolder, rc.CmdTempDir));
+        QString t = rc.CmdTempDir.isEmpty() ? QString() : AddPathDelimiter(MakeAbsolutePath(ProgramContext().TaskFolder, rc.CmdTempDir));
         dirs.TempDir = createFolder(t) ? t : QString();
     }
     if (dirs.TempDir.isEmpty())
-        WorkTempDir = ProgTempDir;
+        ProgramContext().WorkTempDir = ProgramContext().ProgTempDir;
     else
-        WorkTempDir = createFolder(dirs.TempDir) ? AddPathDelimiter(dirs.TempDir) : ProgTempDir;
+        ProgramContext().WorkTempDir = createFolder(dirs.TempDir) ? AddPathDelimiter(dirs.TempDir) : ProgramContext().ProgTempDir;
     dirs.IniLoc = rc.FIniLoc;
 
     loadAutoTasks(ini, rc);
@@ -342,7 +343,7 @@ void TMainConfig::loadAutoTasks(const TUnicodeIniFile &ini, TRunControl &rc)
         }
         QString name = ini.ReadString(section, QStringLiteral("Name"), QString());
         if (!name.isEmpty() && IsFixedDrivePath(name) && !FileExists(name)) {
-            const QString inTasks = AddPath(TaskFolder, ExtractFileName(name));
+            const QString inTasks = AddPath(ProgramContext().TaskFolder, ExtractFileName(name));
             const QString inDefault = AddPath(DefTaskDir, ExtractFileName(name));
             if (FileExists(inTasks))
                 name = inTasks;
@@ -392,8 +393,8 @@ bool TMainConfig::SaveToIni(const TRunControl &rc, QString &error)
 
 bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
 {
-    TUnicodeIniFile ini(IniName, TUnicodeIniFile::omWrite);
-    const TOrvSettings &gs = GlobalSettings;
+    TUnicodeIniFile ini(ProgramContext().IniName, TUnicodeIniFile::omWrite);
+    const TOrvSettings &gs = ProgramContext().Settings;
     ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
     ini.WriteProgramInfo(QStringLiteral("Version"), versionText());
     ini.EraseSectionValues(Config);
@@ -404,7 +405,7 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
     ini.WriteInteger(Config, QStringLiteral("MultTop"), FormPos.ymult);
     ini.WriteInteger(Config, QStringLiteral("Width"), FormPos.w);
     ini.WriteInteger(Config, QStringLiteral("Height"), FormPos.h);
-    ini.WriteInteger(Config, QStringLiteral("ErrorCount"), ErrorCount);
+    ini.WriteInteger(Config, QStringLiteral("ErrorCount"), ProgramContext().ErrorCount);
     ini.WriteInteger(Config, QStringLiteral("LastError"), rc.LastError);
     ini.WriteString(Config, QStringLiteral("LastExport"), LastExpDir);
     if (gs.Directories.UseTaskDir)
@@ -489,14 +490,14 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
 
 bool TMainConfig::SaveLastError(const TRunControl &rc, QString &error)
 {
-    return writeIni(IniName, error,
+    return writeIni(ProgramContext().IniName, error,
                     [&](TUnicodeIniFile &ini) { ini.WriteInteger(Config, QStringLiteral("LastError"), rc.LastError); });
 }
 
 bool TMainConfig::SaveDefaultTask(QString &error)
 {
-    return writeIni(IniName, error, [&](TUnicodeIniFile &ini) {
-        ini.WriteString(Config, QStringLiteral("DefaultTask"), GlobalSettings.OtherSettings.DefaultTask);
+    return writeIni(ProgramContext().IniName, error, [&](TUnicodeIniFile &ini) {
+        ini.WriteString(Config, QStringLiteral("DefaultTask"), ProgramContext().Settings.OtherSettings.DefaultTask);
     });
 }
 
@@ -504,7 +505,7 @@ bool TMainConfig::SaveAutoTask(int index, int resultCode, bool succeeded, QStrin
 {
     if (index < 0 || index >= MaxAutoTasks)
         return true;
-    return writeIni(IniName, error, [&](TUnicodeIniFile &ini) {
+    return writeIni(ProgramContext().IniName, error, [&](TUnicodeIniFile &ini) {
         AutoTasks[size_t(index)]->SaveScheduleToIni(ini, autoTaskSection(index), resultCode, succeeded);
     });
 }

@@ -1,4 +1,4 @@
-// The main configuration file of orvane: program settings (GlobalSettings), window geometry, the
+// The main configuration file of orvane: program settings (the program context's Settings), window geometry, the
 // 16 automatic backups, the task lists and the last errors, kept in one UTF-16 settings file.
 // No widgets: the main window binds its controls to this record.
 #pragma once

@@ -47,6 +47,7 @@
 #include "ui/StatusWindow.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -98,7 +99,7 @@ public:
         QColor fg = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
         QFont font = option.font;
         if (comment) {
-            const TOrvViewSettings &vs = GlobalSettings.ViewSettings;
+            const TOrvViewSettings &vs = ProgramContext().Settings.ViewSettings;
             bg = qcolor(selected ? vs.ComFgCol : vs.ComBgCol);
             fg = qcolor(selected ? vs.ComBgCol : vs.ComFgCol);
             font.setBold(true);
@@ -509,7 +510,7 @@ void TBuMainForm::fillStatusBar()
 {
     stVersion->setText(ProgramVersionText(3));
     stUser->setText(UserNameText());
-    const QString printer = GlobalSettings.PrinterSettings.PrtName;
+    const QString printer = m_program->Context.Settings.PrinterSettings.PrtName;
     stPrinter->setText(printer.isEmpty() ? rsNoPrinter() : rsPrinter() + QStringLiteral(": ") + printer);
     layoutControls();
 }
@@ -650,7 +651,7 @@ void TBuMainForm::createMenus()
             return;
         }
         ShowTextFileSimple(FormCaptionText(rsShowLogFile()), file, CenterMainFormPos, stModal,
-                           TShowDlgButtons{sbOpen, sbPrint}, GlobalSettings.PrinterSettings, false, 0);
+                           TShowDlgButtons{sbOpen, sbPrint}, m_program->Context.Settings.PrinterSettings, false, 0);
     });
     connect(item(help, QStringLiteral("pmiRefs"), rsReferences()), &QAction::triggered, this,
             [] { InfoDialog(rsAcknowledgements()); });
@@ -848,7 +849,7 @@ void TBuMainForm::StopIconAnimate(bool normal)
     // Backups go back to the normal icon (the error icon after failed runs), the tools to their
     // still icon.
     if (normal)
-        setTrayImage(ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(m_program->Config.OldIcon));
+        setTrayImage(m_program->Context.ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(m_program->Config.OldIcon));
     else
         setTrayImage(m_iconLetter.left(1) + QStringLiteral("IC"));
     if (m_tray)
@@ -870,11 +871,11 @@ void TBuMainForm::setIconColour(int choice)
 {
     m_program->Config.OldIcon = choice;
     if (!m_animTimer->isActive())
-        setTrayImage(ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
+        setTrayImage(m_program->Context.ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
     for (QAction *a : m_iconColourItems)
         a->setChecked(a->data().toInt() == choice);
     try {
-        WriteIniInteger(IniName, QStringLiteral("Config"), QStringLiteral("OldIcon"), choice);
+        WriteIniInteger(m_program->Context.IniName, QStringLiteral("Config"), QStringLiteral("OldIcon"), choice);
     } catch (const Exception &e) {
         ErrorBox(e.Message());
     }
@@ -903,8 +904,8 @@ void TBuMainForm::FormShow()
     cbSysTray->setChecked(m_program->Config.SysTray);
     UpdateQuitButton();
     fillStatusBar();
-    if (GlobalSettings.LogSettings.LogDelSettings.Auto == 2)
-        DeleteOldLogs(GetLogFolder(), GlobalSettings.LogSettings.LogDelSettings, Now());
+    if (m_program->Context.Settings.LogSettings.LogDelSettings.Auto == 2)
+        DeleteOldLogs(GetLogFolder(), m_program->Context.Settings.LogSettings.LogDelSettings, Now());
     updateErrorStatus();
 }
 
@@ -1074,12 +1075,12 @@ void TBuMainForm::updateButtons()
 
 void TBuMainForm::updateErrorStatus()
 {
-    sbErrorStatus->setVisible(ErrorCount >= 1);
+    sbErrorStatus->setVisible(m_program->Context.ErrorCount >= 1);
     const int choice = m_program->Config.OldIcon >= 0 && m_program->Config.OldIcon <= 2 ? m_program->Config.OldIcon : 0;
     for (QAction *a : m_iconColourItems)
         a->setChecked(a->data().toInt() == choice);
     if (!m_animTimer || !m_animTimer->isActive())
-        setTrayImage(ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
+        setTrayImage(m_program->Context.ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(choice));
 }
 
 void TBuMainForm::errorStatusClicked()
@@ -1088,7 +1089,7 @@ void TBuMainForm::errorStatusClicked()
                                      mtWarning, {}, TButtonArray{rsYes(), rsIgnore()});
     if (r < 0)
         return;
-    ErrorCount = 0;
+    m_program->Context.ErrorCount = 0;
     updateErrorStatus();
     if ((r & 0xFF) == 0)
         showProgramLog(QStringLiteral("OrvErrors.log"));
@@ -1110,7 +1111,7 @@ void TBuMainForm::AddBackupTask(const QString &taskFile)
 void TBuMainForm::openTasks()
 {
     const TMainConfig &c = m_program->Config;
-    const QString start = c.CurrentTask.isEmpty() ? TaskFolder : ExtractFilePath(c.CurrentTask);
+    const QString start = c.CurrentTask.isEmpty() ? m_program->Context.TaskFolder : ExtractFilePath(c.CurrentTask);
     const QString filter = SafeFormat(rsBackupTasksFilter(), QStringLiteral("buj")).replace(QLatin1Char('|'), QStringLiteral(" ("))
                            + QStringLiteral(");;") + rsAllFilter().replace(QLatin1Char('|'), QStringLiteral(" (")) + QLatin1Char(')');
     const QStringList hosts =
@@ -1314,7 +1315,7 @@ void TBuMainForm::startChildren(const QStringList &files, bool parallel, bool cl
 
 void TBuMainForm::ShowLogFile(const QString &logFile, bool modal)
 {
-    QString file = logFile.isEmpty() ? DefaultLogName : logFile;
+    QString file = logFile.isEmpty() ? m_program->Context.DefaultLogName : logFile;
     if (!FileExists(file)) {
         const int r = ShowSelectDialogAt(ControlBottomRight(bbBuOpen), rsViewLog(),
                                          rsLogNotFound() + CrLf + file + CrLf + rsShowOtherLog(), mtConfirmation, {},
@@ -1325,7 +1326,7 @@ void TBuMainForm::ShowLogFile(const QString &logFile, bool modal)
             if (!selectLogFile(file))
                 return;
         } else {
-            file = DefaultLogName;
+            file = m_program->Context.DefaultLogName;
         }
     }
     if (ShowTextDialog && ShowTextDialog->isVisible())
@@ -1335,7 +1336,7 @@ void TBuMainForm::ShowLogFile(const QString &logFile, bool modal)
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
                  CenterMainFormPos, 0, modal ? stModal : stShow,
                  TShowDlgButtons{sbOpen, sbErase, sbPrint, sbSearch, sbSection, sbError, sbFont, sbCodepage},
-                 GlobalSettings.PrinterSettings, 0);
+                 m_program->Context.Settings.PrinterSettings, 0);
 }
 
 void TBuMainForm::showCurrentLog() { ShowLogFile(m_info.LogFile, false); }
@@ -1384,7 +1385,7 @@ void TBuMainForm::showProgramLog(const QString &fileName)
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
                  CenterMainFormPos, 0, stModal,
                  TShowDlgButtons{sbOpen, sbErase, sbPrint, sbSearch, sbFont, sbCodepage},
-                 GlobalSettings.PrinterSettings, 0);
+                 m_program->Context.Settings.PrinterSettings, 0);
 }
 
 void TBuMainForm::deleteProgramLog(const QString &fileName, const QString &question)
@@ -1488,13 +1489,13 @@ void TBuMainForm::rebuildInLanguage()
 void TBuMainForm::deleteTaskFiles()
 {
     using namespace MainWindowConsts;
-    if (LockFileExists(IniDir)) {
+    if (LockFileExists(m_program->Context.IniDir)) {
         ErrorDialog(rsBackupRunningNoDelete());
         return;
     }
     syncListFromWidget();
     TMainConfig &c = m_program->Config;
-    const QString start = c.CurrentTask.isEmpty() ? TaskFolder : ExtractFilePath(c.CurrentTask);
+    const QString start = c.CurrentTask.isEmpty() ? m_program->Context.TaskFolder : ExtractFilePath(c.CurrentTask);
     const auto filterOf = [](const QString &f) {
         QString s = f;
         return s.replace(QLatin1Char('|'), QStringLiteral(" (")) + QLatin1Char(')');
@@ -1538,7 +1539,7 @@ void TBuMainForm::deleteTaskFiles()
 
 void TBuMainForm::DeleteOldLogsAsked()
 {
-    TDateSelection selection = PresetLogDeleteSelection(GlobalSettings.LogSettings.LogDelSettings, Now());
+    TDateSelection selection = PresetLogDeleteSelection(m_program->Context.Settings.LogSettings.LogDelSettings, Now());
     if (!SelectLogDeleteDate(infoPaneBottomLeft(), rsDeleteLogsOlderThan(), selection))
         return;
     const QString folder = GetLogFolder();
@@ -1642,7 +1643,7 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
     };
     linkScheduleCommands(links);
     // a new task goes through the wizard when the settings say so
-    const QString saved = taskFile.isEmpty() && GlobalSettings.OtherSettings.UseWizard
+    const QString saved = taskFile.isEmpty() && m_program->Context.Settings.OtherSettings.UseWizard
         ? NewTaskWithWizard(&m_program->Config.TaskWindow, this)
         : ::EditBackupTask(taskFile, &m_program->Config.TaskWindow, this);
     links = TMainWindowLinks();
@@ -1704,7 +1705,7 @@ TUpdateFlow *TBuMainForm::UpdateFlow()
         TUpdateFlow::THost h;
         h.CfgFile = CfgFileName;
         h.ProgramVersion = ProgVersionInfo.Version;
-        h.DocsDir = UserDocsDir;
+        h.DocsDir = m_program->Context.UserDocsDir;
         h.AutoStart = Control().StartTask;
         h.Portable = Control().IsPortable;
         h.ProgramIdle = [this] { return !m_runActive && !(StatusWindow && StatusWindow->isVisible()); };
@@ -1807,18 +1808,18 @@ void TBuMainForm::EditSettings(int page)
 {
     TPrefsContext context{m_program->Config.DefTaskDir, m_program->AppPfad, m_program->ProgramName};
     const TSettingsPlace old = CurrentSettingsPlace();
-    if (!ShowPrefsDialog(page, GlobalSettings, context))
+    if (!ShowPrefsDialog(page, m_program->Context.Settings, context))
         return;
     lbMyBackups->viewport()->update();
     QString message;
-    if (!MoveSettingsFolder(old, GlobalSettings, message))
+    if (!MoveSettingsFolder(old, m_program->Context.Settings, message))
         ErrorDialog(message);
-    Control().IniName = IniName;
+    Control().IniName = m_program->Context.IniName;
     if (SaveConfig())
-        SavePrinterSettings(IniName, QStringLiteral("Printer"), GlobalSettings.PrinterSettings);
-    if (GlobalSettings.ViewSettings.WindowActions.contains(waToolTips))
-        SetShowHintAll(this, GlobalSettings.ViewSettings.ShowToolTips);
-    ApplyFolderSettings(GlobalSettings, m_program->Config.DefTaskDir);
+        SavePrinterSettings(m_program->Context.IniName, QStringLiteral("Printer"), m_program->Context.Settings.PrinterSettings);
+    if (m_program->Context.Settings.ViewSettings.WindowActions.contains(waToolTips))
+        SetShowHintAll(this, m_program->Context.Settings.ViewSettings.ShowToolTips);
+    ApplyFolderSettings(m_program->Context.Settings, m_program->Config.DefTaskDir);
     fillStatusBar();
 }
 

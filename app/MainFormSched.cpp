@@ -41,11 +41,11 @@ void TBuMainForm::createSchedPage()
         wizard->InitTaskScheduler(scheduler);
         return wizard;
     };
-    links.TaskFolder = [] { return TaskFolder; };
+    links.TaskFolder = [this] { return m_program->Context.TaskFolder; };
     links.CurrentTask = [this] { return m_program->Config.CurrentTask; };
     links.ChooseBackupTasks = [this] {
         const QString current = m_program->Config.CurrentTask;
-        const QString start = current.isEmpty() ? TaskFolder : ExtractFilePath(current);
+        const QString start = current.isEmpty() ? m_program->Context.TaskFolder : ExtractFilePath(current);
         const QString filter =
             SafeFormat(MainWindowConsts::rsBackupTasksFilter(), QStringLiteral("buj")).replace(QLatin1Char('|'), QStringLiteral(" ("))
             + QStringLiteral(")");
@@ -130,7 +130,7 @@ void TBuMainForm::linkScheduleCommands(TMainWindowLinks &links)
         TShortcutTarget target;
         target.DesktopFolder = ShortcutFolder.isEmpty() ? GetDesktopFolder() : ShortcutFolder;
         target.ProgramFile = win::fromHostPath(QCoreApplication::applicationFilePath());
-        target.TaskFolder = TaskFolder;
+        target.TaskFolder = m_program->Context.TaskFolder;
         return ::CreateMultiShortcut(name, description, tasks, target);
     };
 }

@@ -58,7 +58,7 @@ void TBuMainForm::createToolsPage()
     };
     links.RunTask = [this](TToolKind kind, const QString &taskFile) {
         prepareToolWindows();
-        const int wait = GlobalSettings.ViewSettings.AutoWaitTime;
+        const int wait = m_program->Context.Settings.ViewSettings.AutoWaitTime;
         switch (kind) {
         case TToolKind::Restore:
             ToolWindowHooks().Apply(*RestoreWindow());
@@ -73,7 +73,7 @@ void TBuMainForm::createToolsPage()
         return RunCleanupTask(taskFile, wait, 0, iaPrompt);
     };
     links.PerformAction = [this](TBuResult action) { m_program->PerformAction(action); };
-    links.ScheduleTask = [](TToolKind kind, const QString &taskFile) {
+    links.ScheduleTask = [this](TToolKind kind, const QString &taskFile) {
         // the scheduled-task wizard for a new task of the tool's kind
         quint32 status = 0;
         TWinTaskScheduler *scheduler = ProgramTaskScheduler(&status);
@@ -87,7 +87,7 @@ void TBuMainForm::createToolsPage()
         wizard->InitTaskScheduler(scheduler);
         int taskNr = 0, trgNr = 0;
         wizard->Execute(-1, kind == TToolKind::Restore ? paRestore : kind == TToolKind::Verify ? paVerify : paCleanup,
-                        TaskFolder, taskFile, QString(), taskNr, trgNr, false);
+                        m_program->Context.TaskFolder, taskFile, QString(), taskNr, trgNr, false);
     };
     // the tool windows' own "Scheduled tasks" button opens the same wizard for their task file
     ToolWindowHooks().ScheduleTask = [schedule = links.ScheduleTask](QChar kind, const QString &taskFile) {
@@ -140,6 +140,6 @@ bool TBuMainForm::CreateTaskShortcut(const QString &taskFile)
     TShortcutTarget target;
     target.DesktopFolder = ShortcutFolder.isEmpty() ? GetDesktopFolder() : ShortcutFolder;
     target.ProgramFile = win::fromHostPath(QCoreApplication::applicationFilePath());
-    target.TaskFolder = TaskFolder;
+    target.TaskFolder = m_program->Context.TaskFolder;
     return CreateBackupShortcut(taskFile, AutoBackupList(autos), target);
 }

@@ -16,6 +16,7 @@
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -78,7 +79,7 @@ bool selectFolderDefault(const QString &title, const QString &start, const QStri
 
 bool pickDefaultTaskDefault(QString &taskFile)
 {
-    const QString start = taskFile.isEmpty() ? TaskFolder : ExtractFilePath(taskFile);
+    const QString start = taskFile.isEmpty() ? ProgramContext().TaskFolder : ExtractFilePath(taskFile);
     const QString host = QFileDialog::getOpenFileName(QApplication::activeWindow(), gtx("Select default backup task"),
                                                       win::toHostPath(start),
                                                       gtx("Backup tasks") + QStringLiteral(" (*.buj)"));
@@ -170,7 +171,7 @@ TPrefsDialog::TPrefsDialog(const TPrefsContext &context) : m_context(context)
     m_printers = PrefsHooks().PrinterNames ? PrefsHooks().PrinterNames() : QStringList();
     cxPrinter->addItems(m_printers);
     // with a screen reader, static texts and read-only edits take the focus too
-    if (ScreenReaderActive)
+    if (ProgramContext().ScreenReaderActive)
         SetReadOnlyTabStops(this, true);
 }
 
@@ -688,7 +689,7 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
     reStartup->SetValue(ss.StartupDelay);
     cbNotify->setChecked(ss.FailNotification);
     cbScan->setChecked(ss.ScanOnStart);
-    laEventLog->setVisible(UseEventLog);
+    laEventLog->setVisible(ProgramContext().UseEventLog);
     cbUpdate->setChecked(ss.CheckUpdates);
     cbProxy->setChecked(ss.ProxySettings.UseProxy);
     edProxy->setText(ss.ProxySettings.Server);
@@ -762,9 +763,9 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
     const TOrvDirectories &d = s.Directories;
     const QString fields[3] = {d.TaskDir, d.LogDir, d.TempDir};
     const bool use[3] = {d.UseTaskDir, d.UseLogDir, d.UseTempDir};
-    const QString defaults[3] = {m_context.DefTaskDir, IniDir, ProgTempDir};
-    const QString starts[4] = {TaskFolder, IniDir, TaskFolder, UserDocsDir};
-    const QString homes[4] = {UserDocsDir, IniDir, ProgTempDir, IniDir};
+    const QString defaults[3] = {m_context.DefTaskDir, ProgramContext().IniDir, ProgramContext().ProgTempDir};
+    const QString starts[4] = {ProgramContext().TaskFolder, ProgramContext().IniDir, ProgramContext().TaskFolder, ProgramContext().UserDocsDir};
+    const QString homes[4] = {ProgramContext().UserDocsDir, ProgramContext().IniDir, ProgramContext().ProgTempDir, ProgramContext().IniDir};
     const QString fixedNote = gtx("The path was specified in the command line and cannot be changed");
     for (int i = 0; i < 4; ++i) {
         TDirRow &r = DirRows[i];
@@ -792,7 +793,7 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
         r.ed->setText(fields[i].isEmpty() ? r.DefaultFolder : fields[i]);
     }
     TDirRow &ini = DirRows[3];
-    ini.DefaultFolder = IniDir;
+    ini.DefaultFolder = ProgramContext().IniDir;
     ini.Fixed = d.IniLoc == ilCommand;
     ini.rbDef->setVisible(!ini.Fixed);
     ini.rbSel->setVisible(!ini.Fixed);
@@ -801,7 +802,7 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
     m_oldIniDir.clear();
     if (ini.Fixed) {
         ini.ed->setReadOnly(true);
-        ini.ed->setText(ExtractFilePath(IniName));
+        ini.ed->setText(ExtractFilePath(ProgramContext().IniName));
         ini.note->setText(fixedNote);
     } else {
         ini.Remembered = d.IniLoc == ilRegistry ? ReadIniPathSetting() : QString();
@@ -810,7 +811,7 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
         m_oldIniDir = ini.Remembered;
         (ini.Remembered.isEmpty() ? ini.rbDef : ini.rbSel)->setChecked(true);
         ini.ed->setReadOnly(ini.Remembered.isEmpty());
-        ini.ed->setText(ini.Remembered.isEmpty() ? IniDir : ini.Remembered);
+        ini.ed->setText(ini.Remembered.isEmpty() ? ProgramContext().IniDir : ini.Remembered);
         ini.note->setText(gtx("Note: a user selected ini directory will be stored in the Windows registry"));
     }
 

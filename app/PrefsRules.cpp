@@ -12,6 +12,7 @@
 #include "platform/WinFolderAction.h"
 #include "platform/WinPath.h"
 #include "platform/WinRegistry.h"
+#include "foundation/ProgramContext.h"
 
 #include <algorithm>
 
@@ -229,12 +230,12 @@ void WriteIniPathSetting(const QString &path, const QString &defaultDir, const Q
             reg.WriteString(QStringLiteral("IniPath"), path);
             reg.CloseKey();
         }
-        IniDir = AddPathDelimiter(path);
+        ProgramContext().IniDir = AddPathDelimiter(path);
     } else {
         win::regDeleteKey(win::HkeyCurrentUser, IniPathKey, true);
-        IniDir = defaultDir;
+        ProgramContext().IniDir = defaultDir;
     }
-    IniName = AddPath(IniDir, programName + QStringLiteral(".ini"));
+    ProgramContext().IniName = AddPath(ProgramContext().IniDir, programName + QStringLiteral(".ini"));
 }
 
 // ---- moving the settings files -----------------------------------------------------------------
@@ -307,24 +308,24 @@ QString SettingsMoveFailedText(const QString &newFolder, const QString &oldFolde
 TSettingsPlace CurrentSettingsPlace()
 {
     TSettingsPlace p;
-    p.IniName = IniName;
-    p.IniDir = IniDir;
+    p.IniName = ProgramContext().IniName;
+    p.IniDir = ProgramContext().IniDir;
     p.IniPath = ReadIniPathSetting();
-    p.IniLoc = GlobalSettings.Directories.IniLoc;
+    p.IniLoc = ProgramContext().Settings.Directories.IniLoc;
     return p;
 }
 
 bool MoveSettingsFolder(const TSettingsPlace &old, TOrvSettings &settings, QString &message)
 {
     message.clear();
-    if (ExtractFilePath(IniName).compare(ExtractFilePath(old.IniName), Qt::CaseInsensitive) == 0)
+    if (ExtractFilePath(ProgramContext().IniName).compare(ExtractFilePath(old.IniName), Qt::CaseInsensitive) == 0)
         return true;
     QString newCfg, error;
-    if (MoveSettingsFiles(old.IniName, IniName, CfgFileName, newCfg, error)) {
+    if (MoveSettingsFiles(old.IniName, ProgramContext().IniName, CfgFileName, newCfg, error)) {
         CfgFileName = newCfg;
         return true;
     }
-    message = SettingsMoveFailedText(ExtractFilePath(IniName), ExtractFilePath(old.IniName), error);
+    message = SettingsMoveFailedText(ExtractFilePath(ProgramContext().IniName), ExtractFilePath(old.IniName), error);
     // the old place again, as it was
     win::Registry reg;
     reg.RootKey = win::HkeyCurrentUser;
@@ -334,8 +335,8 @@ bool MoveSettingsFolder(const TSettingsPlace &old, TOrvSettings &settings, QStri
         reg.WriteString(QStringLiteral("IniPath"), old.IniPath);
         reg.CloseKey();
     }
-    IniDir = old.IniDir;
-    IniName = old.IniName;
+    ProgramContext().IniDir = old.IniDir;
+    ProgramContext().IniName = old.IniName;
     settings.Directories.IniLoc = old.IniLoc;
     return false;
 }
@@ -343,18 +344,18 @@ bool MoveSettingsFolder(const TSettingsPlace &old, TOrvSettings &settings, QStri
 void ApplyFolderSettings(const TOrvSettings &settings, const QString &defTaskDir)
 {
     const TOrvDirectories &d = settings.Directories;
-    const QString logName = ExtractFileName(DefaultLogName.isEmpty() ? NewExt(IniName, QStringLiteral("log"))
-                                                                     : DefaultLogName);
-    QString logFolder = d.LogDir.isEmpty() ? ExtractFilePath(IniName) : AddPathDelimiter(d.LogDir);
+    const QString logName = ExtractFileName(ProgramContext().DefaultLogName.isEmpty() ? NewExt(ProgramContext().IniName, QStringLiteral("log"))
+                                                                     : ProgramContext().DefaultLogName);
+    QString logFolder = d.LogDir.isEmpty() ? ExtractFilePath(ProgramContext().IniName) : AddPathDelimiter(d.LogDir);
     if (!DirectoryExists(logFolder) && !ForceDirectories(logFolder))
-        logFolder = ExtractFilePath(IniName);
-    DefaultLogName = AddPath(logFolder, logName);
+        logFolder = ExtractFilePath(ProgramContext().IniName);
+    ProgramContext().DefaultLogName = AddPath(logFolder, logName);
     if (d.TempDir.isEmpty())
-        WorkTempDir = ProgTempDir;
+        ProgramContext().WorkTempDir = ProgramContext().ProgTempDir;
     else
-        WorkTempDir = DirectoryExists(d.TempDir) || ForceDirectories(d.TempDir) ? AddPathDelimiter(d.TempDir)
-                                                                                 : ProgTempDir;
-    TaskFolder = d.TaskDir.isEmpty() ? defTaskDir : AddPathDelimiter(d.TaskDir);
-    if (!DirectoryExists(TaskFolder))
-        ForceDirectories(TaskFolder);
+        ProgramContext().WorkTempDir = DirectoryExists(d.TempDir) || ForceDirectories(d.TempDir) ? AddPathDelimiter(d.TempDir)
+                                                                                 : ProgramContext().ProgTempDir;
+    ProgramContext().TaskFolder = d.TaskDir.isEmpty() ? defTaskDir : AddPathDelimiter(d.TaskDir);
+    if (!DirectoryExists(ProgramContext().TaskFolder))
+        ForceDirectories(ProgramContext().TaskFolder);
 }

@@ -18,6 +18,7 @@
 #include "foundation/WinApiUtils.h"
 #include "platform/WinPath.h"
 #include "platform/WinPower.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDir>
 
@@ -65,7 +66,7 @@ QString IniNameFromOption(const QString &value, const QString &iniDir, const QSt
     return AddPath(iniDir, name);
 }
 
-TProgram::TProgram()
+TProgram::TProgram(TProgramContext &Context) : Context(Context)
 {
     TAppLogWindows::Install();
     Control.SuspendSystem = [this](TSuspendMode mode) {
@@ -113,7 +114,7 @@ void TProgram::InitFolders(const TCmdLineContext &context)
     if (DocsDir.isEmpty())
         DocsDir = context.ProgramFolder;
     DocsDir = AddPathDelimiter(DocsDir);
-    UserDocsDir = DocsDir;
+    Context.UserDocsDir = DocsDir;
     const QString progFolder = context.ProgramFolder;
     if (AppPfad.isEmpty() || (!progFolder.isEmpty() && IsUsbDrive(progFolder))) {
         IniDir = progFolder;
@@ -128,15 +129,15 @@ void TProgram::InitFolders(const TCmdLineContext &context)
             Control.FIniLoc = ilNormal;
         }
     }
-    ::IniDir = IniDir;
+    Context.IniDir = IniDir;
     Config.DefTaskDir = DocsDir + QStringLiteral("orvane\\");
     Config.LastExpDir = DocsDir;
-    ProgTempDir = GetProgramTempFolder();
-    UseEventLog = IsEventSourceRegistered(QStringLiteral("Orvane"));
-    TaskFolder.clear();
+    Context.ProgTempDir = GetProgramTempFolder();
+    Context.UseEventLog = IsEventSourceRegistered(QStringLiteral("Orvane"));
+    Context.TaskFolder.clear();
     Control.LogonTime = Now();
     Control.InterActiveMode = Control.IsBatch ? iaQuiet : iaNone;
-    SetDefaultSettings(GlobalSettings, Config.DefTaskDir, GlobalSettings.OtherSettings.DefDriveId);
+    SetDefaultSettings(Context.Settings, Config.DefTaskDir, Context.Settings.OtherSettings.DefDriveId);
 }
 
 void TProgram::ProcessArguments(const QStringList &arguments, const TCmdLineContext &context)
@@ -175,7 +176,7 @@ void TProgram::ResolveIniName()
         if (!FileExists(rc.IniName) && !DirectoryExists(folder) && !ForceDirectories(folder))
             rc.IniName = AddPath(IniDir, defName);
     }
-    ::IniName = rc.IniName;
+    Context.IniName = rc.IniName;
     if (!rc.CmdTasks.isEmpty() || rc.VerifyTask || rc.CleanTask || rc.RestTask || rc.ForceTask)
         rc.NoSplash = rc.NoSplash || !rc.DoEdit;
     rc.DownTask = rc.LogOffMode != dmNone;
@@ -197,10 +198,10 @@ void TProgram::InitProgram()
     Config.LoadFromIni(rc.IniName, rc);
     // "wait" replaces the time after which unattended status windows and messages close
     if (rc.Wt >= 0)
-        GlobalSettings.ViewSettings.AutoWaitTime = rc.Wt;
+        Context.Settings.ViewSettings.AutoWaitTime = rc.Wt;
     rc.SetExitCode(0, 0);
     if (!rc.NoSplash)
-        rc.NoSplash = GlobalSettings.StartSettings.NoSplashScreen;
+        rc.NoSplash = Context.Settings.StartSettings.NoSplashScreen;
     if (!rc.NoSplash && ShowSplash)
         ShowSplash((InstanceFlags & (ifBatch | ifEnd)) != 0 ? MainConsts::rsStartingBatch()
                                                              : MainConsts::rsStartingProgram());
@@ -237,7 +238,10 @@ bool TProgram::RunStartActions()
         TRunRequest request = rc.NewRunRequest(QString(), 0, rc.BuThPr, rc.InterActiveMode);
         request.PendingAction = rc.GetPendingAction();
         // without a service of the main window the tools run the files themselves
-        const TBuResult r = s ? s->RunToolTasks(tool, rc.CmdTasks, request) : RunToolTaskList(tool, rc.CmdTasks, request);
+        int code = rc.ResultCode();
+        const TBuResult r = s ? s->RunToolTasks(tool, rc.CmdTasks, request) : RunToolTaskList(tool, rc.CmdTasks, request, code);
+        if (!s)
+            rc.SetResultCode(code);
         rc.SetEndAction(int(r));
         break;
     }
@@ -304,7 +308,7 @@ int TProgram::plainStartChoice(QString &file, TToolKind &tool, bool &isTool)
     const QStringList tasks = SplitTaskList(rc.CmdTasks);
     if (tasks.isEmpty() || tasks.first().isEmpty())
         return rc.DoEdit ? 6 : 7;
-    file = MakeAbsolutePath(TaskFolder, ReplacePathPlaceholders(tasks.first()));
+    file = MakeAbsolutePath(Context.TaskFolder, ReplacePathPlaceholders(tasks.first()));
     const QString ext = GetExt(file).toLower();
     if (ext == QLatin1String("vfj") || ext == QLatin1String("rsj") || ext == QLatin1String("cuj")) {
         isTool = true;
@@ -461,7 +465,7 @@ void TProgram::PowerSuspend()
 
 void TProgram::PowerResume()
 {
-    ResumeInterval = GlobalSettings.StartSettings.StartupDelay * 1000;
+    ResumeInterval = Context.Settings.StartSettings.StartupDelay * 1000;
     ResumeTimerEnabled = true;
 }
 
@@ -515,7 +519,7 @@ void TProgram::runParallel()
 
 void TProgram::ReportBatchStart()
 {
-    if (UseEventLog && (IsQuietMode(Control.InterActiveMode) || Control.StartAppKind > 0))
+    if (Context.UseEventLog && (IsQuietMode(Control.InterActiveMode) || Control.StartAppKind > 0))
         WriteEventLog(QStringLiteral("Orvane"), 4, 1, {Control.CmdTasks}, 0x4000000A);
 }
 
@@ -529,7 +533,7 @@ bool TProgram::ShutdownSystem()
     const QString text = SystemErrorText(error);
     if (ShowsErrorMessages(Control.InterActiveMode))
         report(SafeFormat(MainConsts::rsErrorShuttingDown(), text));
-    if (UseEventLog)
+    if (Context.UseEventLog)
         WriteEventLog(QStringLiteral("Orvane"), 1, 1, {text}, 0xC0000012);
     return false;
 }
@@ -546,7 +550,7 @@ bool TProgram::SuspendSystem()
     const QString text = SystemErrorText(error);
     if (ShowsErrorMessages(Control.InterActiveMode))
         report(SafeFormat(MainConsts::rsErrorSuspending(), text));
-    if (UseEventLog)
+    if (Context.UseEventLog)
         WriteEventLog(QStringLiteral("Orvane"), 1, 1, {text}, 0xC0000013);
     return false;
 }
@@ -588,12 +592,12 @@ bool TProgram::QueryEndSession(bool logoff)
         return true;
     rc.IdleBackup = true;
     rc.DownTask = true;
-    const TOrvShutdownSettings &ss = GlobalSettings.ShutdownSettings;
+    const TOrvShutdownSettings &ss = Context.Settings.ShutdownSettings;
     rc.LogOffMode = SessionEndMode(logoff, ss.DownMode, ss.LockComputer);
     const QString word = SessionWord(rc.LogOffMode);
     // the session waits for the program while this reason stands
     win::shutdownBlockReasonCreate(SessionBlockId, SafeFormat(MainConsts::rsInterruptingSession(), word, word));
-    if (UseEventLog)
+    if (Context.UseEventLog)
         WriteEventLog(QStringLiteral("Orvane"), 4, 1, {word}, 0x4000000C);
     return false;
 }
@@ -606,7 +610,7 @@ void TProgram::AppIdle()
     rc.IdleBackup = false;
     if (Windows)
         Windows->BringToFront();
-    const TOrvShutdownSettings &ss = GlobalSettings.ShutdownSettings;
+    const TOrvShutdownSettings &ss = Context.Settings.ShutdownSettings;
     if (ss.LockComputer)
         win::PerformPowerAction(win::TPowerAction::paLock);
     RunEndSessionBackups(rc.BuThPr, rc.InterActiveMode);
@@ -674,16 +678,16 @@ bool TProgram::RunAutoStart()
 {
     TRunControl &rc = Control;
     // The first call of the start timer waits the start-up delay of the settings.
-    const int delay = GlobalSettings.StartSettings.StartupDelay;
+    const int delay = Context.Settings.StartSettings.StartupDelay;
     for (int i = 0; i < delay; ++i) {
         if (WaitSeconds)
             WaitSeconds(1);
         else
             ::WaitSeconds(1);
     }
-    if (UseEventLog)
+    if (Context.UseEventLog)
         WriteEventLog(QStringLiteral("Orvane"), 4, 1, {}, 0x4000000B);
-    if (GlobalSettings.StartSettings.FailNotification && rc.LastError > 0) {
+    if (Context.Settings.StartSettings.FailNotification && rc.LastError > 0) {
         info(MainConsts::rsErrorsOnLastLogoff() + QStringLiteral("\r\n")
              + SafeFormat(MainConsts::rsAutomaticBackupNr(), rc.LastError / 100)
              + BackupResultText(rc.LastError % 100));
@@ -706,7 +710,7 @@ bool TProgram::RunAutoStart()
                 if (ask(MainConsts::rsSystemErrorBackup() + QStringLiteral("\r\n")
                         + SafeFormat(MainConsts::rsCatchUpQuestion(), task, ValidDateTimeText(time))))
                     Scheduler.RunBackups(task, okRequest, rc.BuThPr, rc.InterActiveMode);
-            } else if (GlobalSettings.StartSettings.FailNotification) {
+            } else if (Context.Settings.StartSettings.FailNotification) {
                 info(MainConsts::rsSystemErrorBackup() + QStringLiteral("\r\n")
                      + SafeFormat(MainConsts::rsAutomaticBackupNr(), entryNr + 1) + task);
             }

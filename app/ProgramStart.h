@@ -10,6 +10,8 @@
 #include "RunControl.h"
 #include "ToolTaskRuns.h"
 
+#include "foundation/ProgramContext.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +22,12 @@ class TProgramWindows;
 class TProgram
 {
 public:
-    TProgram();
+    // Context: the program's state (settings, folders, counters), owned by the program's entry
+    // (main) and installed there; tests hand in their own.
+    explicit TProgram(TProgramContext &Context = ProgramContext());
     ~TProgram();
 
+    TProgramContext &Context;
     TRunControl Control;
     TMainConfig Config;
     TAutoScheduler Scheduler{Control, Config};

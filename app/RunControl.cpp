@@ -5,10 +5,15 @@
 #include "ToolTaskRuns.h"
 
 #include "foundation/OrvUtils.h"
+#include "foundation/ProgramContext.h"
 
 TBuResult TRunService::RunToolTasks(TToolKind kind, const QString &tasks, const TRunRequest &request)
 {
-    return RunToolTaskList(kind, tasks, request, ToolUi);
+    int code = Control ? Control->ResultCode() : 0;
+    const TBuResult r = RunToolTaskList(kind, tasks, request, code, ToolUi);
+    if (Control)
+        Control->SetResultCode(code);
+    return r;
 }
 
 TRunControl::TRunControl()
@@ -23,11 +28,9 @@ int ListResultCode(int listCode, int runCode)
     return listCode != 0 ? listCode : runCode;
 }
 
-int TRunControl::ResultCode() const { return RunResultCode; }
-
 void TRunControl::SetExitCode(int code, int task)
 {
-    RunResultCode = code;
+    m_resultCode = code;
     FailedTask = task;
 }
 
@@ -107,7 +110,7 @@ TRunRequest TRunControl::NewRunRequest(const QString &taskFile, int autoIndex, T
     r.PendingAction = autoIndex < 0 ? GetPendingAction() : 0;
     r.StartAppKind = StartAppKind;
     r.Instance = OrvInstance;
-    r.WaitTime = Wt >= 0 ? Wt : GlobalSettings.ViewSettings.AutoWaitTime;
+    r.WaitTime = Wt >= 0 ? Wt : ProgramContext().Settings.ViewSettings.AutoWaitTime;
     QString zip = AltZip;
     if (zip.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
         zip.chop(4);

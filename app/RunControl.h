@@ -20,11 +20,11 @@
 
 class TAutoTask;
 class TRunTasks;
+class TRunControl;
 
 // The services that carry out runs. The controller calls them with the request it filled; the
 // backup engine and the restore, verify and clean-up tools provide them. A service sets the
-// program result code with TRunControl::SetExitCode (or the global RunResultCode) as its run
-// ends.
+// program result code with TRunControl::SetExitCode as its run ends.
 class TRunService
 {
 public:
@@ -44,6 +44,8 @@ public:
     virtual TBuResult RunToolTasks(TToolKind kind, const QString &tasks, const TRunRequest &request);
     // The windows of the tool runs (null: none, the runs show nothing and ask nothing).
     TToolUi *ToolUi = nullptr;
+    // The controller whose result code the tool runs set (SetRunService sets it).
+    TRunControl *Control = nullptr;
 };
 
 // The actions that only the command line selects.
@@ -118,8 +120,9 @@ public:
     QString CmdLogDir, CmdTaskDir, CmdTempDir;
 
     // ---- result code --------------------------------------------------------------------------
-    // The program result code (the global RunResultCode): 0 success .. 6 invalid configuration.
-    int ResultCode() const;
+    // The program result code, the process exit code: 0 success .. 6 invalid configuration.
+    int ResultCode() const { return m_resultCode; }
+    void SetResultCode(int code) { m_resultCode = code; }
     // ResultCode := code; FailedTask := task.
     void SetExitCode(int code, int task);
 
@@ -136,7 +139,12 @@ public:
     TStartAction StartActionKind() const;
 
     // ---- runs ---------------------------------------------------------------------------------
-    void SetRunService(TRunService *service) { m_service = service; }
+    void SetRunService(TRunService *service)
+    {
+        m_service = service;
+        if (service)
+            service->Control = this;
+    }
     TRunService *RunService() const { return m_service; }
     // The request of one run: the task file, the automatic backup (autoIndex > 0) or a plain run
     // (0; < 0 offers the pending end action), and every value of the command line that a run
@@ -164,6 +172,7 @@ public:
 
 private:
     TRunService *m_service = nullptr;
+    int m_resultCode = 0;
     std::unique_ptr<TRunTasks> m_parallel;
     QList<win::ProcessHandle> m_sequences;
 };

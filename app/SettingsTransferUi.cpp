@@ -46,7 +46,7 @@ void TBuMainForm::ExportSettingsAsked()
     if (ShowSelectDialogAt(pos, rsExportTitle(), text, mtConfirmation, {}, TButtonArray{rsContinue()}) != 0)
         return;
     TMainConfig &c = m_program->Config;
-    QString folder = c.LastExpDir.isEmpty() ? UserDocsDir : c.LastExpDir;
+    QString folder = c.LastExpDir.isEmpty() ? m_program->Context.UserDocsDir : c.LastExpDir;
     if (!SelectDirectory(gtx("Select folder to which the program preferences and task files are to be exported"),
                          false, false, QString(), folder))
         return;
@@ -60,13 +60,13 @@ void TBuMainForm::ExportSettingsAsked()
     {
         TBusyCursor busy;
         SaveConfig();
-        r = ExportSettings(c.LastExpDir, Control().IniName, TaskFolder);
+        r = ExportSettings(c.LastExpDir, Control().IniName, m_program->Context.TaskFolder);
     }
     const QString done = SafeFormat(gtx("%u tasks successfully exported to "), r.Count) + quoted(r.Archive);
     if (!r.Failed.isEmpty())
         ShowStringListAt(pos, rsExportTitle(), gtx("These tasks could not be exported:"), done, r.Failed);
     else if (r.Count == 0)
-        ErrorDialogAt(pos, gtx("No tasks found in ") + quoted(TaskFolder) + QLatin1Char('!'));
+        ErrorDialogAt(pos, gtx("No tasks found in ") + quoted(m_program->Context.TaskFolder) + QLatin1Char('!'));
     else
         InfoDialogAt(pos, done);
     if (!r.Error.isEmpty())
@@ -89,7 +89,7 @@ bool TBuMainForm::ImportSettings(bool withPrefs)
 {
     const QPoint pos = infoPaneBottomLeft();
     TMainConfig &c = m_program->Config;
-    const QString start = AddPathDelimiter(c.LastExpDir.isEmpty() ? UserDocsDir : c.LastExpDir);
+    const QString start = AddPathDelimiter(c.LastExpDir.isEmpty() ? m_program->Context.UserDocsDir : c.LastExpDir);
     QFileDialog dialog(this, rsImportTitle(), win::toHostPath(start),
                        gtx("Zip archives") + QStringLiteral(" (*.zip)"));
     dialog.setObjectName(QStringLiteral("ImportDialog"));
@@ -103,9 +103,9 @@ bool TBuMainForm::ImportSettings(bool withPrefs)
     TImportResult r;
     {
         TBusyCursor busy;
-        r = ::ImportSettings(archive, withPrefs, Control().IniName, TaskFolder, [this] {
+        r = ::ImportSettings(archive, withPrefs, Control().IniName, m_program->Context.TaskFolder, [this] {
             m_program->Config.LoadFromIni(Control().IniName, Control());
-            return TaskFolder;
+            return m_program->Context.TaskFolder;
         });
     }
     if (withPrefs && !r.PrefsMissing && r.Count > 0) {

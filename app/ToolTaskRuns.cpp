@@ -10,10 +10,12 @@
 #include "tools/CleanupTool.h"
 #include "tools/RestoreTool.h"
 #include "tools/VerifyTool.h"
+#include "foundation/ProgramContext.h"
 
 #include <cstdio>
 
-TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunRequest &Request, TToolUi *Ui)
+TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunRequest &Request, int &ResultCode,
+                          TToolUi *Ui)
 {
     const int PendingAction = Request.PendingAction;
     const TInteraction Interaction = Request.Interaction;
@@ -35,14 +37,14 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunReques
                 QString text = SafeFormat(gtx("File\r\n\"%s\"\r\nnot found!"), file);
                 text.replace(QLatin1String("\r\n"), QLatin1String(" "));
                 std::fprintf(stderr, "%s\n", qPrintable(text));
-            } else if (UseEventLog) {
+            } else if (ProgramContext().UseEventLog) {
                 const quint32 event = Kind == TToolKind::Restore ? 0xC000000F
                     : Kind == TToolKind::Verify                 ? 0xC0000014
                                                                 : 0xC0000010;
                 WriteEventLog(QStringLiteral("Orvane"), 1, 1, {file}, event);
             }
-            RunResultCode = 1;
-            listCode = ListResultCode(listCode, RunResultCode);
+            ResultCode = 1;
+            listCode = ListResultCode(listCode, ResultCode);
             continue;
         }
         TRunRequest request = Request;
@@ -62,8 +64,8 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunReques
             r = RunCleanupTaskFile(request, o);
             break;
         }
-        RunResultCode = r.ExitCode;
-        listCode = ListResultCode(listCode, RunResultCode);
+        ResultCode = r.ExitCode;
+        listCode = ListResultCode(listCode, ResultCode);
         result = r.Result;
         // Nobody can change the action offered at the end of an unattended run: the pending
         // action comes back, as the progress window's countdown would have left it.
@@ -71,6 +73,6 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunReques
             result = TBuResult(PendingAction);
     }
     if (listCode != 0)
-        RunResultCode = listCode;
+        ResultCode = listCode;
     return result;
 }

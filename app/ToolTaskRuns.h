@@ -13,10 +13,11 @@ enum class TToolKind { Restore, Verify, Cleanup };
 
 // Runs the files of a comma list (items may be quoted; placeholders expanded, resolved against the
 // task folder with the tool's extension) one after the other until one returns brError, each
-// with the request (its TaskFile set to the file). Each run sets the program result code; a
-// missing file sets 1 and is reported: with the error message when the user started the program
+// with the request (its TaskFile set to the file). Each run sets the program result code
+// (ResultCode, the controller's); a missing file sets 1 and is reported: with the error message when the user started the program
 // (StartAppKind 0) in a mode that is not quiet, else as an error event. The program result code
 // of the list is that of its first failed run (a later success does not hide it). Returns the
 // last run's result (brOK when nothing ran).
 // Ui: the windows of the runs (null: none, the runs show nothing).
-TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunRequest &Request, TToolUi *Ui = nullptr);
+TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunRequest &Request, int &ResultCode,
+                          TToolUi *Ui = nullptr);

@@ -13,6 +13,7 @@
 #include "ui/Form.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -309,7 +310,7 @@ bool TToolSubPage::ShowSummary(const QString &entry)
     bbShortcut->setEnabled(found);
     bbEdit->setEnabled(found);
     bbShowLog->setEnabled(found && !m_logFile.isEmpty());
-    bbSchedule->setEnabled(found && TaskSchedulerReady && bool(m_links.ScheduleTask));
+    bbSchedule->setEnabled(found && ProgramContext().TaskSchedulerReady && bool(m_links.ScheduleTask));
     return found;
 }
 
@@ -352,7 +353,7 @@ void TToolSubPage::EditClick()
 void TToolSubPage::OpenClick()
 {
     const TToolPageTraits traits = ToolPageTraits(m_kind);
-    const QString folder = m_current.isEmpty() ? TaskFolder : ExtractFilePath(m_current);
+    const QString folder = m_current.isEmpty() ? ProgramContext().TaskFolder : ExtractFilePath(m_current);
     const QStringList files = ChooseFiles(traits.OpenTitle, traits.OpenFilter, folder);
     if (files.isEmpty())
         return;
@@ -440,7 +441,7 @@ void TToolSubPage::ShortcutClick()
 {
     if (m_current.isEmpty())
         return;
-    const TToolShortcut link = ToolShortcutFor(m_kind, m_current, DesktopFolder(), ProgramFile, TaskFolder);
+    const TToolShortcut link = ToolShortcutFor(m_kind, m_current, DesktopFolder(), ProgramFile, ProgramContext().TaskFolder);
     const QPoint at = ControlBottomLeft(edFrom);
     if (!ConfirmDialogAt(at, ToolShortcutQuestion(m_kind, link, ToolShortcutExists(link.LinkFile))))
         return;

@@ -7,6 +7,7 @@
 #include "ui/MsgDialogs.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StatusWindow.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QDate>
@@ -213,7 +214,7 @@ TUpdateFlow::TUpdateFlow(QWidget *owner, THost host)
     Settings.Url = DefaultUpdateUrl();
     // no stored last check reads as yesterday: a first start does not reach for the server
     Settings.LastUpdateCheck = today() - 1;
-    TOrvStartSettings &ss = GlobalSettings.StartSettings;
+    TOrvStartSettings &ss = ProgramContext().Settings.StartSettings;
     LoadUpdateSettings(m_host.CfgFile, today(), Settings, ss);
 }
 
@@ -244,7 +245,7 @@ void TUpdateFlow::startThread(bool showFault, const QString &version)
     p.Level = 4;
     p.ShowFault = showFault;
     p.Ssl = m_host.Ssl;
-    const TProxyParams &px = GlobalSettings.StartSettings.ProxySettings;
+    const TProxyParams &px = ProgramContext().Settings.StartSettings.ProxySettings;
     p.Proxy = THttpProxyParams{px.UseProxy, px.Server, px.Username, px.Password, px.Port};
     m_showFault = showFault;
     m_updating = true;
@@ -279,7 +280,7 @@ void TUpdateFlow::AutoCheckForUpdate(bool updateCheckAllowed)
         } catch (const std::exception &) {
         }
     }
-    if (!GlobalSettings.StartSettings.CheckUpdates || !updateCheckAllowed || m_updating)
+    if (!ProgramContext().Settings.StartSettings.CheckUpdates || !updateCheckAllowed || m_updating)
         return;
     const TWeeklyCheck w = WeeklyUpdateCheck(today(), Settings.UpdateDay, Settings.LastUpdateCheck);
     if (!w.Due)
@@ -396,7 +397,7 @@ void TUpdateFlow::offer(TUpdateThread *t)
         DeleteFilesByMask(Settings.DownloadDir, UpdateVersionFileName().section(QLatin1Char('.'), 0, 0) + QStringLiteral("*.exe"));
     QString error;
     TDownload dl;
-    const TProxyParams &px = GlobalSettings.StartSettings.ProxySettings;
+    const TProxyParams &px = ProgramContext().Settings.StartSettings.ProxySettings;
     const bool ok = dl.Execute(DownloadTitle(version), url, file, Settings.CheckHash, m_host.Ssl,
                                THttpProxyParams{px.UseProxy, px.Server, px.Username, px.Password, px.Port}, error);
     record();

@@ -9,6 +9,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/ProgramContext.h"
 #include "foundation/StringUtils.h"
 
 #include "platform/WinSession.h"
@@ -132,6 +133,10 @@ int main(int argc, char *argv[])
 {
     chooseOffscreenPlatform(argc, argv);
     QApplication app(argc, argv);
+    // The program's state: settings, folders, counters. The program body and everything it
+    // starts work with this one.
+    TProgramContext context;
+    TProgramContextScope contextScope(context);
     // The language, before any window: the configuration file in the settings folder (or the
     // one the registry names), the text domains of the libraries.
     InitTranslation(GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),

@@ -1,16 +1,17 @@
 #include "BackupHost.h"
 
 #include "foundation/WinApiUtils.h"
+#include "foundation/ProgramContext.h"
 
 void TBackupHost::SetExitCode(int Code, int AutoIndex)
 {
     (void)AutoIndex;
-    RunResultCode = Code;
+    m_exitCode = Code;
 }
 
 int TBackupHost::ExitCode() const
 {
-    return RunResultCode;
+    return m_exitCode;
 }
 
 int TBackupHost::ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1, const QString &Text2,
@@ -29,7 +30,7 @@ int TBackupHost::TerminateProgress()
 
 void TBackupHost::WriteEvent(const QString &Text, quint32 EventId)
 {
-    if (UseEventLog)
+    if (ProgramContext().UseEventLog)
         WriteEventLog(QStringLiteral("Orvane"), 1, 1, QStringList{Text}, EventId);
 }
 

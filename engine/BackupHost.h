@@ -2,7 +2,7 @@
 // questions to the user, the final status window, the mail report and the programs before and
 // after a run. What the run is asked to do (the automatic backup, who started the program) comes
 // with its request, not from here. Every default is the unattended form: it never asks (a
-// question counts as Cancel), shows nothing and keeps the program's globals.
+// question counts as Cancel), shows nothing and keeps its exit code to itself.
 #pragma once
 
 #include "MailReport.h"
@@ -86,6 +86,9 @@ public:
 
     // ---- event log ----
     virtual void WriteEvent(const QString &Text, quint32 EventId);
+
+private:
+    int m_exitCode = 0; // the result code of a host that reports to no controller
 };
 
 // The unattended host.

@@ -29,6 +29,7 @@
 #include "transfer/FileErrors.h"
 #include "transfer/WinCopyThread.h"
 #include "transfer/WorkerQueue.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDir>
 
@@ -225,7 +226,7 @@ TBackupRun::TBackupRun(TBackupContext &Context)
     : m_ctx(Context), S(Context.Task.Settings), m_log(Context.Log), m_display(Context.Display), m_host(Context.Host),
       m_ops(Context.Log, Context.Display)
 {
-    m_ops.MaxWaitTime = GlobalSettings.OtherSettings.MaxWaitTime > 0 ? GlobalSettings.OtherSettings.MaxWaitTime : 5;
+    m_ops.MaxWaitTime = m_ctx.Program.Settings.OtherSettings.MaxWaitTime > 0 ? m_ctx.Program.Settings.OtherSettings.MaxWaitTime : 5;
     m_ops.NoAttributes = S.NoAttributes;
     m_ops.FnMode = S.FnMode;
     m_display.SetCommands(this);
@@ -436,7 +437,7 @@ TBuResult TBackupRun::Execute()
         m_host.SetExitCode(6, AutoIndex);
         return brError;
     }
-    guard.LockCreated = CreateLockFile(IniDir, TaskFile);
+    guard.LockCreated = CreateLockFile(m_ctx.Program.IniDir, TaskFile);
 
     // Encryption password.
     if (S.Encrypt) {
@@ -447,7 +448,7 @@ TBuResult TBackupRun::Execute()
             QString pwd;
             if (!IsQuietMode(Interaction)
                 && m_host.AskEncryptionPassword(rsFileEncryption(), title + QStringLiteral("\r\n") + rsUsesEncryption(),
-                                                GlobalSettings.OtherSettings.MinPwdLength, pwd)) {
+                                                m_ctx.Program.Settings.OtherSettings.MinPwdLength, pwd)) {
                 go = !pwd.isEmpty() || m_host.Confirm(rsNoEncPassword());
                 ActPwd = pwd;
             }
@@ -527,9 +528,9 @@ TBuResult TBackupRun::Execute()
     for (int i = 0; i < task.Sources.Count(); ++i) {
         const TExtensionList &e = task.Sources[i];
         if (e.Selected)
-            TotalSize += GlobalSettings.ViewSettings.SizeProgress ? qMax<qint64>(0, e.IBytes) : qMax(0, e.ICount);
+            TotalSize += m_ctx.Program.Settings.ViewSettings.SizeProgress ? qMax<qint64>(0, e.IBytes) : qMax(0, e.ICount);
     }
-    m_display.SetTotalAmount(GlobalSettings.ViewSettings.SizeProgress ? SizeText(TotalSize) : filesText(TotalSize));
+    m_display.SetTotalAmount(m_ctx.Program.Settings.ViewSettings.SizeProgress ? SizeText(TotalSize) : filesText(TotalSize));
 
     bool destFailed = false, createFailed = false;
     try {
@@ -614,7 +615,7 @@ bool TBackupRun::prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeo
                 break;
             }
             MakeUserAccount(S.UserAccount, pwd, account);
-            const int e = S.UserAccount.isEmpty() ? 0 : ConnectNetworkShare(dest, CurrentUserName, account, FinalTimeout == 0, true);
+            const int e = S.UserAccount.isEmpty() ? 0 : ConnectNetworkShare(dest, m_ctx.Program.CurrentUserName, account, FinalTimeout == 0, true);
             if (e != 0) {
                 ok = false;
                 failure = rsNetConnectError() + SystemErrorText(quint32(e));
@@ -791,7 +792,7 @@ int TBackupRun::checkVolume(const QString &Path, const QString &VolName, bool Pr
         TUserAccount account;
         MakeUserAccount(S.UserAccount, QString(), account);
         if (!S.UserAccount.isEmpty())
-            return ConnectNetworkShare(Path, CurrentUserName, account, !S.SkipDir && Prompt, true);
+            return ConnectNetworkShare(Path, m_ctx.Program.CurrentUserName, account, !S.SkipDir && Prompt, true);
         break;
     }
     case 3: {
@@ -1386,13 +1387,13 @@ TBuResult DoBackupJob(TBackupContext &Context)
         QString title;
         TAutoTask *a = AutoIndex > 0 ? request.AutoEntry : nullptr;
         if (AutoIndex <= 0)
-            title = rsBackupTask() + QStringLiteral(": ") + MakeRelativePath(TaskFolder, TaskFile);
+            title = rsBackupTask() + QStringLiteral(": ") + MakeRelativePath(Context.Program.TaskFolder, TaskFile);
         else
             title = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (a ? a->TaskName : QString());
         log.BeginLog(title, Now());
         log.WriteToLog(QStringLiteral("  *** ") + DateTimeToStr(Now()) + QStringLiteral(" - ") + Line);
         if (Interaction == iaQuiet) {
-            if (UseEventLog)
+            if (Context.Program.UseEventLog)
                 WriteEventLog(QStringLiteral("Orvane"), 1, 1, QStringList{EventText}, EventId);
         } else {
             QString text = Box;
@@ -1400,7 +1401,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
                 text = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + text;
             host.ErrorBox(text, interactive ? 0 : request.WaitTime);
         }
-        log.CloseLogFile(true);
+        log.CloseLogFile(true, QString(), host.ExitCode());
         return brError;
     };
     if (!XlFileExists(TaskFile, true))
@@ -1420,7 +1421,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
     if (!loaded || task.Damaged) {
         host.StopIconAnimate(true);
         if (task.LoadAborted) {
-            log.CloseLogFile(true);
+            log.CloseLogFile(true, QString(), host.ExitCode());
             return brError;
         }
         // a file that is no task, cannot be read or was cut short is an invalid configuration
@@ -1450,6 +1451,6 @@ TBuResult DoBackupJob(TBackupContext &Context)
         task.UpdateTaskFile(TaskFile);
     }
     host.StopIconAnimate(true);
-    log.CloseLogFile(true);
+    log.CloseLogFile(true, QString(), host.ExitCode());
     return r;
 }

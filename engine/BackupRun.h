@@ -21,6 +21,7 @@
 #include "foundation/ExtFileStream.h"
 #include "foundation/FileTimestamps.h"
 #include "foundation/FileUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/TaskFile.h"
 #include "tasks/SelectionUtils.h"
 #include "transfer/CopyThread.h"
@@ -98,6 +99,8 @@ struct TBackupContext
     TBackupHost &Host;
     // What the run is asked to do (task file, interaction, command-line values, schedule).
     TRunRequest Options;
+    // The program's settings and folders (the installed context unless the caller gives one).
+    TProgramContext &Program = ProgramContext();
     // Called with the run object before it starts (tests put their own copy workers in).
     std::function<void(TBackupRun &)> PrepareRun = {};
 };

@@ -25,6 +25,7 @@
 #include "transfer/FileErrors.h"
 #include "transfer/WinCopyThread.h"
 #include "transfer/WorkerQueue.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QtMath>
@@ -98,7 +99,7 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
                                         : new TWinCopyThread(Props.RName, Props.TName, Encryption.get(), flags, true,
                                                              bufSize, HostThreadPriority(m_ctx.Options.CopyPriority));
     if (m_tempDir.isEmpty())
-        m_tempDir = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
+        m_tempDir = ForceDirectoryOrDefault(m_ctx.Program.Settings.Directories.TempDir, m_ctx.Program.ProgTempDir);
     // The folder is looked at once per run, not once per file.
     if (m_workerTempDir.isEmpty()) {
         worker->SetTempDir(m_tempDir);
@@ -106,7 +107,7 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     } else {
         worker->SetCheckedTempDir(m_workerTempDir);
     }
-    worker->SetVerifyDelay(quint32(qMax(1, GlobalSettings.OtherSettings.MaxWaitTime)));
+    worker->SetVerifyDelay(quint32(qMax(1, m_ctx.Program.Settings.OtherSettings.MaxWaitTime)));
     // The write time goes on the new copy through its handle where the worker can do that; the
     // finishing of the copy sets it by name otherwise.
     Props.TimesResult = -1;

@@ -1,3 +1,4 @@
+#include "foundation/ProgramContext.h"
 #include "DestSync.h"
 
 #include "BackupRun.h"
@@ -198,7 +199,7 @@ QString TDestSync::syncFolderForFiles(const QString &CurDst, const QString &DstD
 {
     // The dated layout of the backup's copies has no dated folders for synchronisation copies.
     const TSecDirMode mode = S.SyncSec.DirMode == sdRootDate ? sdRootDir : S.SyncSec.DirMode;
-    const QString name = S.SyncSec.DirPrefix + GlobalSettings.SecCopySettings.SyncSuffix;
+    const QString name = S.SyncSec.DirPrefix + ProgramContext().Settings.SecCopySettings.SyncSuffix;
     const QString folder = m_dest.SecurityFolder(mode, name, CurDst, DstDir, m_baseDir);
     // No folder can be formed (no name): the copy stays in its own folder.
     return AddPathDelimiter(folder.isEmpty() ? RemovePathDelimiter(CurDst) : folder);
@@ -209,7 +210,7 @@ bool TDestSync::isKeptSecurityFolder(const QString &Name) const
 {
     if (S.KeepSync) {
         const QString secName = S.SyncSec.DirMode == sdNone ? S.SyncSec.DirPrefix
-                                                            : S.SyncSec.DirPrefix + GlobalSettings.SecCopySettings.SyncSuffix;
+                                                            : S.SyncSec.DirPrefix + ProgramContext().Settings.SecCopySettings.SyncSuffix;
         if (hasPrefix(Name, secName))
             return true;
     }
@@ -233,7 +234,7 @@ bool TDestSync::removeOrphanDirectory(const QString &DstDir, const QString &SubP
         return true;
     }
     if (S.KeepSync) {
-        const QString secName = S.SyncSec.DirPrefix + GlobalSettings.SecCopySettings.SyncSuffix;
+        const QString secName = S.SyncSec.DirPrefix + ProgramContext().Settings.SecCopySettings.SyncSuffix;
         const qint64 keep = S.NoAttributes || !m_dest.KeepsAttributes() ? -1 : qint64(Item.Attr & faSettable);
         const QString suffix = ExpandSyncFileSuffix(S.SyncSec.DirSuffix, Item.Info.FileTime);
         QString newPath;
@@ -393,7 +394,7 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
     m_display.ProcessMessages();
     int examined = 0, left = 0;
     const TSecSettings &bak = S.BakSec;
-    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? GlobalSettings.SecCopySettings.BakSuffix
+    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? ProgramContext().Settings.SecCopySettings.BakSuffix
                                                                                  : bak.FileSuffix;
     const bool readsHeaders = m_dest.ReadsStoredNames();
     for (const TSyncItem &it : std::as_const(items)) {

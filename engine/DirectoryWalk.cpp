@@ -28,6 +28,7 @@
 #include "transfer/FileErrors.h"
 #include "transfer/WinCopyThread.h"
 #include "transfer/ZipUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -244,7 +245,7 @@ void TBackupRun::showTotalProgress()
 {
     if (TotalSize <= 0)
         return;
-    const double part = GlobalSettings.ViewSettings.SizeProgress ? double(BytesProcessed) : double(FilesProcessed);
+    const double part = m_ctx.Program.Settings.ViewSettings.SizeProgress ? double(BytesProcessed) : double(FilesProcessed);
     m_display.SetTotalProgress(int(std::lround(100.0 / double(TotalSize) * part)));
 }
 
@@ -671,7 +672,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         }
     }
     // 8. Totals correction.
-    if (GlobalSettings.ViewSettings.SizeProgress) {
+    if (m_ctx.Program.Settings.ViewSettings.SizeProgress) {
         if (BytesProcessed > TotalSize) {
             TotalSize = BytesProcessed;
             m_display.SetTotalAmount(SizeText(BytesProcessed));

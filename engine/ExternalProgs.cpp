@@ -14,6 +14,7 @@
 #include "foundation/WinShell.h"
 #include "platform/WinPath.h"
 #include "platform/WinProcess.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ QString programFolder()
 
 QString userName()
 {
-    return CurrentUserName.isEmpty() ? GetCurrentUserName() : CurrentUserName;
+    return ProgramContext().CurrentUserName.isEmpty() ? GetCurrentUserName() : ProgramContext().CurrentUserName;
 }
 
 // The command with its placeholders replaced; Password, when given, stands for "%password%".
@@ -67,7 +68,7 @@ QString expand(const QString &Cmd, const QString &StatusText, const TExtProgCont
         ResolveLabelPath(C.BaseDest),
         C.ZipName,
         GetSystemDir(),
-        noTrailingDelimiter(TaskFolder),
+        noTrailingDelimiter(ProgramContext().TaskFolder),
         programFolder(),
         userName(),
         Password ? marker : rsPasswordPrompt(),
@@ -166,7 +167,7 @@ bool GetProgramKind(const QString &Cmd, bool &IsConsole, quint8 &Kind)
         Kind = 3;
     else if (ext == QLatin1String(".lnk"))
         Kind = 4;
-    const QString path = IsAbsolutePath(program) ? program : ExpandRelativePath(AddPathDelimiter(TaskFolder), program);
+    const QString path = IsAbsolutePath(program) ? program : ExpandRelativePath(AddPathDelimiter(ProgramContext().TaskFolder), program);
     if (!existsAsFile(path))
         return false;
     IsConsole = IsConsoleProgram(path);
@@ -221,7 +222,7 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
     if (kind != 0) {
         QString first, rest;
         splitCommand(command, first, rest);
-        first = IsAbsolutePath(first) ? first : ExpandRelativePath(AddPathDelimiter(TaskFolder), first);
+        first = IsAbsolutePath(first) ? first : ExpandRelativePath(AddPathDelimiter(ProgramContext().TaskFolder), first);
         if (first.contains(QLatin1Char(' ')))
             first = QLatin1Char('"') + first + QLatin1Char('"');
         command = (first + QLatin1Char(' ') + rest).trimmed();
@@ -231,7 +232,7 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
 
     const int timeout = (Prog.Wait & epWaitMask) * 1000;
     // The task folder as working folder; where there is none, the program's current folder.
-    QString workDir = noTrailingDelimiter(TaskFolder);
+    QString workDir = noTrailingDelimiter(ProgramContext().TaskFolder);
     if (!workDir.isEmpty() && !XlDirectoryExists(workDir, true))
         workDir.clear();
     auto powershell = [&] {

@@ -29,6 +29,7 @@
 #include "transfer/FtpThreads.h"
 #include "transfer/FtpUtils.h"
 #include "transfer/ZipUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -84,7 +85,7 @@ bool TFtpDest::Prepare()
     // The pass phrase of the client key is the program's setting, never a constant here.
     m_ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
                                       certs.Password);
-    m_ftp->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
+    m_ftp->SetTempDir(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
 
     TFtpParams params = S.FtpPar;
     if (params.SecureMode > 0) {
@@ -650,7 +651,7 @@ quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, con
                                        TCopyOptions(Flags), true, quint32(qMax(4096, R.S.TaskBufferSize)),
                                        HostThreadPriority(R.m_ctx.Options.CopyPriority));
     R.m_worker = worker;
-    worker->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
+    worker->SetTempDir(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
     worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { R.copyProgress(a, c, l); });
     R.m_lastTick = R.m_clock.isValid() ? R.m_clock.elapsed() : 0;
     R.m_lastCount = 0;

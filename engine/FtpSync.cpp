@@ -15,6 +15,7 @@
 #include "platform/WinError.h"
 #include "tasks/TaskSettings.h"
 #include "transfer/FtpUtils.h"
+#include "foundation/ProgramContext.h"
 
 using namespace EngineConsts;
 namespace fc = FtpDestConsts;

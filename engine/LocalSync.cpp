@@ -19,6 +19,7 @@
 #include "tasks/TaskSettings.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/ZipUtils.h"
+#include "foundation/ProgramContext.h"
 
 using namespace EngineConsts;
 

@@ -17,6 +17,7 @@
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "platform/WinLock.h"
+#include "foundation/ProgramContext.h"
 
 #include <QThread>
 
@@ -184,7 +185,7 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
     if (ActMode > 0) {
         QString name;
         if (FileName.isEmpty())
-            name = DefaultLogName;
+            name = ProgramContext().DefaultLogName;
         else if (FileName.startsWith(QLatin1Char('\\')) || FileName.contains(QLatin1Char(':')))
             name = FileName;
         else
@@ -201,8 +202,8 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
 
         // Roll-over: at most one a day, since the move never replaces a file.
         QString rolledTo;
-        const qint64 limit = qint64(GlobalSettings.LogSettings.LogSize)
-                             * (GlobalSettings.LogSettings.DecimalSizes ? 1000 : 1024);
+        const qint64 limit = qint64(ProgramContext().Settings.LogSettings.LogSize)
+                             * (ProgramContext().Settings.LogSettings.DecimalSizes ? 1000 : 1024);
         if (XlFileExists(LastLogFile, true) && XlGetFileSize(LastLogFile) > limit) {
             const QString target = withoutExtension(LastLogFile) + QLatin1Char(' ')
                                    + FormatDateTime(QStringLiteral("yyyy-mm-dd"), now())
@@ -232,8 +233,8 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
     LogHeader.clear();
     if (error == 0 && wantTemp) {
         const QString dir = AddPathDelimiter(
-            ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
-        const QString name = dir + GlobalSettings.LogSettings.MailLogPrefix
+            ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
+        const QString name = dir + ProgramContext().Settings.LogSettings.MailLogPrefix
                              + FormatDateTime(QStringLiteral(" yy-mm-dd hh-nn-ss"), now()) + QStringLiteral(".log");
         error = CreateUtf8File(LongPath(name));
         if (error == 0) {
@@ -263,7 +264,7 @@ void TLogService::CheckLogError(int ErrorCode, bool Interactive)
             Hooks.ErrorBox(text);
         else if (logWindows)
             logWindows->ErrorBox(text);
-    } else if (UseEventLog) {
+    } else if (ProgramContext().UseEventLog) {
         WriteEventLog(QStringLiteral("Orvane"), 1 /* error */, 1, QStringList(), 0xC000000D);
     }
 }
@@ -409,16 +410,16 @@ void TLogService::CloseTempLog()
     TempProt = false;
 }
 
-void TLogService::CloseLogFile(bool ErrorLog, const QString &Status)
+void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultCode)
 {
-    const int result = Hooks.ResultCode ? Hooks.ResultCode() : RunResultCode;
+    const int result = Hooks.ResultCode ? Hooks.ResultCode() : ResultCode;
     const bool portable = Hooks.IsPortable ? Hooks.IsPortable() : false;
     if (ErrorLog && result != 0 && !portable) {
         if (result != 5) {
             if (Hooks.CountFailedRun)
                 Hooks.CountFailedRun();
             else
-                ++ErrorCount;
+                ++ProgramContext().ErrorCount;
         }
         XlForceDirectories(GetLogFolder());
         const QString errLog = GetLogFolder() + QStringLiteral("OrvErrors.log");

@@ -19,7 +19,7 @@
 #include <optional>
 
 // What the log needs of the program around it. Every member has a default: the program's
-// globals and, where a window would show, the windows the program registered (LogWindows.h).
+// context, the result code its caller gives and, where a window would show, the windows the program registered (LogWindows.h).
 struct TLogServiceHooks
 {
     std::function<int()> ResultCode;          // the program's run result code
@@ -82,7 +82,8 @@ public:
     void ReopenLogFile(int Level);
     int CurrentLogMode() const { return ActMode & 3; }
     // Status: the text of the run's end for the error log; empty gives the text of the result code.
-    void CloseLogFile(bool ErrorLog, const QString &Status = QString());
+    // ResultCode: the run's result code (Hooks.ResultCode, when set, gives it instead).
+    void CloseLogFile(bool ErrorLog, const QString &Status = QString(), int ResultCode = 0);
     // Closes the temporary copy so that the mail report can attach it (TempProt becomes false;
     // the file is deleted by CloseLogFile).
     void CloseTempLog();

@@ -14,6 +14,7 @@
 #include "tasks/FtpSettings.h"
 #include "transfer/ZipWrite.h"
 #include "transfer/zMailer.h"
+#include "foundation/ProgramContext.h"
 
 #include <QtMath>
 
@@ -31,7 +32,7 @@ QString rsNotDelivered() { return gtx("Could not deliver mail to %s!"); }
 
 QString userName()
 {
-    return CurrentUserName.isEmpty() ? GetCurrentUserName() : CurrentUserName;
+    return ProgramContext().CurrentUserName.isEmpty() ? GetCurrentUserName() : ProgramContext().CurrentUserName;
 }
 
 QString replaceAll(QString s, const QString &tag, const QString &value)
@@ -188,7 +189,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     mailer.HeloName = QStringLiteral("Orvane");
     mailer.Priority = Request.HasErrors ? mpHigh : mpNormal;
     mailer.SetLogname(win::toHostPath(AddPathDelimiter(GetLogFolder()) + QStringLiteral("OrvSmtp.log")));
-    mailer.SetWriteLogFile(GlobalSettings.OtherSettings.SMTPLog);
+    mailer.SetWriteLogFile(ProgramContext().Settings.OtherSettings.SMTPLog);
     QString fromAddress;
     if (d.Sender.contains(QLatin1Char('@'))) {
         mailer.From = {QStringLiteral("Orvane"), d.Sender.trimmed()};
@@ -206,7 +207,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
         try {
             TZipWrite zip(zipName, ExtractFilePath(Log.TempLogName), d.ZipMode == zmEncrypt ? d.CryptKey : QString(), 0,
                           65536);
-            const QString work = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
+            const QString work = ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir);
             if (!work.isEmpty())
                 zip.SetTempDir(AddPathDelimiter(work));
             zip.AddFile(Log.TempLogName, true);

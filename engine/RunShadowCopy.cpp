@@ -19,6 +19,7 @@
 #include "platform/WinPath.h"
 #include "transfer/FileErrors.h"
 #include "transfer/ZipWrite.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -36,9 +37,9 @@ const QString kDocName = QStringLiteral("VssBackupDoc.xml");
 // The folder of the program's temporary work files, made when missing.
 QString workFolder()
 {
-    QString dir = WorkTempDir;
+    QString dir = ProgramContext().WorkTempDir;
     if (dir.isEmpty())
-        dir = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
+        dir = ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir);
     if (dir.isEmpty())
         dir = GetProgramTempFolder();
     if (!dir.isEmpty())
@@ -83,7 +84,7 @@ void TBackupRun::createShadowCopy()
     const QString logFolder = RemovePathDelimiter(GetLogFolder());
     XlForceDirectories(logFolder);
     m_vss->SetLogFileName(win::toHostPath(AddPathDelimiter(logFolder) + QStringLiteral("OrvVss.log")));
-    m_vss->SetWriteLog(GlobalSettings.OtherSettings.VssLog);
+    m_vss->SetWriteLog(m_ctx.Program.Settings.OtherSettings.VssLog);
     // The status lines come from the shadow-copy thread; the prompt is set on this thread. Calls
     // still queued when the receiver goes are dropped with it.
     QObject receiver;

@@ -11,6 +11,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "tasks/SecCopyNames.h"
+#include "foundation/ProgramContext.h"
 
 #include <QHash>
 #include <QSet>
@@ -191,7 +192,7 @@ QString SecurityCopyMask(const TSecSettings &Sec, const QString &FName, const QS
     if (Sec.DirMode != sdNone && Sec.FileSuffix.isEmpty())
         return SecurityCopyName(FName, QString(), Ext);
     // In place an empty suffix stands for the program's default suffix, as in the copy's name.
-    const QString suffix = Sec.FileSuffix.isEmpty() ? GlobalSettings.SecCopySettings.BakSuffix : Sec.FileSuffix;
+    const QString suffix = Sec.FileSuffix.isEmpty() ? ProgramContext().Settings.SecCopySettings.BakSuffix : Sec.FileSuffix;
     return SecurityCopyName(FName, BakSuffixToMask(u'.' + suffix), Ext);
 }
 

@@ -15,6 +15,7 @@
 #include "transfer/FtpUtils.h"
 #include "transfer/ZipUtils.h"
 #include "transfer/ZipWrite.h"
+#include "foundation/ProgramContext.h"
 
 #include <QThread>
 
@@ -240,7 +241,7 @@ bool TZipDest::perFolder() const
 
 QString TZipDest::ftpTempName() const
 {
-    return AddPathDelimiter(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir))
+    return AddPathDelimiter(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir))
            + QStringLiteral("OrvTemp.zip");
 }
 
@@ -254,7 +255,7 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     m_temp = TempName;
     m_baseDir = BaseDir.isEmpty() ? QString() : AddPathDelimiter(BaseDir);
     m_failed = false;
-    m_archive->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
+    m_archive->SetTempDir(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
     m_archive->SetIsTemp(S.BuFtp());
     m_archive->SetEncryptNames(S.EncNames);
     m_archive->SetThreadPriority(HostThreadPriority(r.m_ctx.Options.CopyPriority));
@@ -564,7 +565,7 @@ void TZipDest::keepFailedUpload(int NumSeg)
 {
     // Only a run that may ask offers to keep the archive that did not reach the server.
     QString folder;
-    const QString work = ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir);
+    const QString work = ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir);
     bool keep = false;
     if (r.m_askFlag) {
         r.m_display.SetLockStatus(1);

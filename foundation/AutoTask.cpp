@@ -74,7 +74,7 @@ QString shortDayName(int isoDay)
 
 int isoWeekday(TDateTime value) { return (DayOfWeek(value) + 5) % 7 + 1; }
 
-QString displayTime(TDateTime value) { return FormatDateTime(DispShortTimeFormat, value); }
+QString displayTime(TDateTime value) { return FormatDateTime(DispShortTimeFormat(), value); }
 
 QString dayName(TDateTime value) { return FormatDateTime(QStringLiteral("dddd"), value); }
 

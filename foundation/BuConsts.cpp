@@ -86,41 +86,16 @@ void SetDefaultSettings(TOrvSettings &s, const QString &defTaskDir, const QStrin
     s.Directories.UseTempDir = true;
 }
 
-// ---- Globals -----------------------------------------------------------------------------------
+// ---- System facts ------------------------------------------------------------------------------
 
 namespace {
 
 // The first year of the copyright notice.
 constexpr int kFirstYear = 2020;
 
-QString copyrightYears() { return QStringLiteral("%1-%2 ").arg(kFirstYear).arg(QDate::currentDate().year()); }
-
 } // namespace
 
-TOrvSettings GlobalSettings;
-QString IniDir;
-QString ProgIniName;
-QString IniName;
-QString ProgTempDir;
-QString WorkTempDir;
-QString UserDocsDir;
-QString CopyrightYears = copyrightYears();
-QString TaskFolder;
-QString DefaultLogName;
-QString CurrentUserName;
-int ErrorCount = 0;
-int StartSource = 0;
-int RunResultCode = 0;
-bool ScreenReaderActive = false;
-bool UseEventLog = false;
-bool TaskSchedulerReady = false;
-// The program runs as on 64-bit Windows 10.
-bool IsX64Windows = true;
-bool IsNative64Process = sizeof(void *) == 8;
-bool IsWin2000Up = true;
-bool IsVistaUp = true;
-bool IsWin8Up = true;
-bool IsWin10Up = true;
+QString CopyrightYears() { return QStringLiteral("%1-%2 ").arg(kFirstYear).arg(QDate::currentDate().year()); }
 
 // ---- Tables ------------------------------------------------------------------------------------
 
@@ -141,32 +116,28 @@ const QStringList LogNamePlaceholderNames = {
     QStringLiteral("%computername%"), QStringLiteral("%dest%"),     QStringLiteral("%drive%"),
     QStringLiteral("%volume%")};
 
-QString DispDateFormat = QStringLiteral("yyyy-mm-dd");
-QString DispShortTimeFormat = QStringLiteral("hh:nn");
-QString PickerDateFormat = QStringLiteral("yyyy-MM-dd");
-QString PickerTimeFormat = QStringLiteral("HH:mm");
-
-void InitDateTimeFormats(const TFormatSettings &fs)
+QString PickerDateFormat(const TFormatSettings &fs)
 {
-    if (fs.TimeFlag == 0) {
-        PickerTimeFormat = QStringLiteral("hh:mm tt");
-        DispShortTimeFormat = QStringLiteral("hh:nn am/pm");
-    } else {
-        PickerTimeFormat = QStringLiteral("HH:mm");
-        DispShortTimeFormat = QStringLiteral("hh:nn");
-    }
     switch (fs.DateOrder) {
     case 0:
-        PickerDateFormat = QStringLiteral("MM/dd/yyyy");
-        break;
+        return QStringLiteral("MM/dd/yyyy");
     case 1:
-        PickerDateFormat = QStringLiteral("dd.MM.yyyy");
-        break;
+        return QStringLiteral("dd.MM.yyyy");
     default:
-        PickerDateFormat = QStringLiteral("yyyy-MM-dd");
-        break;
+        return QStringLiteral("yyyy-MM-dd");
     }
-    DispDateFormat = PickerDateFormat;
+}
+
+QString PickerTimeFormat(const TFormatSettings &fs)
+{
+    return fs.TimeFlag == 0 ? QStringLiteral("hh:mm tt") : QStringLiteral("HH:mm");
+}
+
+QString DispDateFormat(const TFormatSettings &fs) { return PickerDateFormat(fs); }
+
+QString DispShortTimeFormat(const TFormatSettings &fs)
+{
+    return fs.TimeFlag == 0 ? QStringLiteral("hh:nn am/pm") : QStringLiteral("hh:nn");
 }
 
 QString GetLongDayName(int isoDay)

@@ -234,31 +234,18 @@ extern const QString DefaultNoCompress;
 // default task folder and the drive-folder name pattern).
 void SetDefaultSettings(TOrvSettings &settings, const QString &defTaskDir, const QString &defDriveId);
 
-// ---- Globals -----------------------------------------------------------------------------------
+// ---- System facts ------------------------------------------------------------------------------
 
-extern TOrvSettings GlobalSettings;
-extern QString IniDir;
-extern QString ProgIniName;
-extern QString IniName;
-extern QString ProgTempDir;
-extern QString WorkTempDir;
-extern QString UserDocsDir;
-extern QString CopyrightYears;
-extern QString TaskFolder;
-extern QString DefaultLogName;
-extern QString CurrentUserName;
-extern int ErrorCount;
-extern int StartSource;   // 0 none, 1 Task Scheduler, 2 MailSaver, 3 OrvStarter, 4 OrvAgenda, 5 OrvWatch
-extern int RunResultCode; // 0 ok .. 6 invalid task configuration; the process exit code
-extern bool ScreenReaderActive;
-extern bool UseEventLog;
-extern bool TaskSchedulerReady;
-extern bool IsX64Windows;
-extern bool IsNative64Process;
-extern bool IsWin2000Up;
-extern bool IsVistaUp;
-extern bool IsWin8Up;
-extern bool IsWin10Up;
+// The program runs as on 64-bit Windows 10.
+inline constexpr bool IsX64Windows = true;
+inline constexpr bool IsNative64Process = sizeof(void *) == 8;
+inline constexpr bool IsWin2000Up = true;
+inline constexpr bool IsVistaUp = true;
+inline constexpr bool IsWin8Up = true;
+inline constexpr bool IsWin10Up = true;
+
+// "2020-<current year> " for the copyright notice.
+QString CopyrightYears();
 
 // ---- Tables ------------------------------------------------------------------------------------
 
@@ -269,15 +256,13 @@ extern const QStringList ProgramPlaceholderNames;
 extern const QStringList LogNamePlaceholderNames;
 
 // Display formats in the classic date syntax, picker formats in the picker syntax ("MM" month,
-// "mm" minutes, "HH" 24-hour, "tt" AM/PM). Displayed date and time are written as
-// DispDateFormat + " " + DispShortTimeFormat.
-extern QString DispDateFormat;
-extern QString DispShortTimeFormat;
-extern QString PickerDateFormat;
-extern QString PickerTimeFormat;
-
-// Sets the four formats from the clock and short-date order of the format settings.
-void InitDateTimeFormats(const TFormatSettings &fs = FormatSettings());
+// "mm" minutes, "HH" 24-hour, "tt" AM/PM), all following the clock and short-date order of the
+// format settings. Displayed date and time are written as DispDateFormat + " " +
+// DispShortTimeFormat.
+QString DispDateFormat(const TFormatSettings &fs = FormatSettings());
+QString DispShortTimeFormat(const TFormatSettings &fs = FormatSettings());
+QString PickerDateFormat(const TFormatSettings &fs = FormatSettings());
+QString PickerTimeFormat(const TFormatSettings &fs = FormatSettings());
 
 // ISO day 1 (Monday) .. 7 (Sunday) to the locale's day-name index 1 (Sunday) .. 7.
 constexpr int IsoDayToLocaleDay[8] = {0, 2, 3, 4, 5, 6, 7, 1};

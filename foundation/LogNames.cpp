@@ -7,6 +7,7 @@
 #include "PathUtils.h"
 #include "Placeholders.h"
 #include "UnicodeIniFile.h"
+#include "ProgramContext.h"
 
 #include <QDateTime>
 
@@ -96,10 +97,10 @@ QString LogFileName(const QString &taskFile)
 {
     const auto ini = openTaskFile(taskFile);
     if (!ini)
-        return DefaultLogName;
+        return ProgramContext().DefaultLogName;
     QString pattern = ini->ReadString(QStringLiteral("Global"), QStringLiteral("LogName"), QString());
     if (pattern.isEmpty())
-        return DefaultLogName;
+        return ProgramContext().DefaultLogName;
     pattern = replaceTaskName(pattern, taskFile);
     const QString destination = ini->ReadString(QStringLiteral("Global"), QStringLiteral("Destination"), QString());
     QString result;
@@ -119,10 +120,10 @@ QString LogNameOfTaskFile(const QString &taskFile, const QString &section)
 {
     const auto ini = openTaskFile(taskFile);
     if (!ini)
-        return DefaultLogName;
+        return ProgramContext().DefaultLogName;
     const QString pattern = ini->ReadString(section, QStringLiteral("LogName"), QString());
     if (pattern.isEmpty())
-        return DefaultLogName;
+        return ProgramContext().DefaultLogName;
     return inLogFolder(replaceTaskName(ExpandLogPlaceholders(pattern, QString()), taskFile));
 }
 
@@ -142,7 +143,7 @@ QString MakeLogFileName(const QString &pattern, const QString &taskFile, const Q
     } else {
         QString resolved;
         if (destination.isEmpty() || !ResolveLabelPath(destination, false, resolved))
-            return DefaultLogName;
+            return ProgramContext().DefaultLogName;
         s = ExpandLogPlaceholders(s, resolved);
     }
     return putInLogFolder ? inLogFolder(s) : s;

@@ -22,18 +22,19 @@
 #include "PathUtils.h"
 #include "WinApiUtils.h"
 #include "Placeholders.h"
+#include "ProgramContext.h"
 
 QString SizeText(qint64 size)
 {
-    return FormatSize(GlobalSettings.LogSettings.DecimalSizes ? 1 : 0, false, QChar(0), size);
+    return FormatSize(ProgramContext().Settings.LogSettings.DecimalSizes ? 1 : 0, false, QChar(0), size);
 }
 
 QString GetLogFolder()
 {
-    if (!GlobalSettings.Directories.LogDir.isEmpty())
-        return AddPathDelimiter(GlobalSettings.Directories.LogDir);
-    if (!IniDir.isEmpty())
-        return AddPathDelimiter(IniDir);
+    if (!ProgramContext().Settings.Directories.LogDir.isEmpty())
+        return AddPathDelimiter(ProgramContext().Settings.Directories.LogDir);
+    if (!ProgramContext().IniDir.isEmpty())
+        return AddPathDelimiter(ProgramContext().IniDir);
     return AddPathDelimiter(PlaceholderSources().Folder(pfAppData));
 }
 
@@ -351,7 +352,7 @@ QString LogModeText(int mode)
 
 int LogModeFor(int kindBit)
 {
-    const int mode = GlobalSettings.LogSettings.LogMode;
+    const int mode = ProgramContext().Settings.LogSettings.LogMode;
     return (mode & kindBit) ? (mode & 0x47) : 0;
 }
 
@@ -430,7 +431,7 @@ QString ExpandTaskFilePath(const QString &path, const QString &extension)
 {
     if (path.isEmpty())
         return {};
-    return AddExt(MakeAbsolutePath(TaskFolder, ReplacePathPlaceholders(path)), extension, 0);
+    return AddExt(MakeAbsolutePath(ProgramContext().TaskFolder, ReplacePathPlaceholders(path)), extension, 0);
 }
 
 QString TaskSummaryText(const TMemIniFile &taskFile)
@@ -501,8 +502,8 @@ QString BitnessSuffix() { return IsX64Windows ? QStringLiteral(" - 64-bit") : QS
 
 QString TaskRelativeName(const QString &fileName)
 {
-    if (IsInPath(TaskFolder, fileName) && !SameDir(TaskFolder, fileName))
-        return MakeRelativePath(TaskFolder, fileName);
+    if (IsInPath(ProgramContext().TaskFolder, fileName) && !SameDir(ProgramContext().TaskFolder, fileName))
+        return MakeRelativePath(ProgramContext().TaskFolder, fileName);
     return fileName;
 }
 
@@ -607,7 +608,7 @@ QString FormCaptionText(const QString &prefix, const QString &fileName)
 
 QString NoticeText()
 {
-    return QStringLiteral("\u00A9 ") + CopyrightYears.trimmed() + QLatin1Char(' ') + MakerName;
+    return QStringLiteral("\u00A9 ") + CopyrightYears().trimmed() + QLatin1Char(' ') + MakerName;
 }
 
 QString NoticeAddressText() { return NoticeText() + QStringLiteral("\r\n") + OrvConsts::rsMakerAddress(); }

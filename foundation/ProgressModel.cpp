@@ -6,6 +6,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
+#include "ProgramContext.h"
 
 #include <QtMath>
 
@@ -63,7 +64,7 @@ int EffectiveStatusWait(TResultStatus mode, int wait, bool actionVisible, int ac
 
 TProgressViewSettings ProgressViewSettings()
 {
-    return {GlobalSettings.ViewSettings.AutoWaitTime, GlobalSettings.ViewSettings.PlaySound};
+    return {ProgramContext().Settings.ViewSettings.AutoWaitTime, ProgramContext().Settings.ViewSettings.PlaySound};
 }
 
 TStatusWaitPlan StatusWaitPlan(TResultStatus mode, int wait)

@@ -4,6 +4,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/UnicodeIniFile.h"
 #include "tasks/TaskFile.h"
+#include "foundation/ProgramContext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,7 @@ QByteArray roundTrip(const QByteArray &data, TFuzzHost &host)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool init = [] {
-        SetDefaultSettings(GlobalSettings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
+        SetDefaultSettings(ProgramContext().Settings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
         SetTaskFileVersionSource([] { return QStringLiteral("6.1.0"); });
         return true;
     }();

@@ -8,6 +8,7 @@
 #include "foundation/LangUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/ProgramContext.h"
 #include "foundation/WinTask.h"
 #include "ui/PasswordDlg.h"
 #include "ui/SelectDlg.h"
@@ -34,6 +35,9 @@ int main(int argc, char *argv[])
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's state (settings, folders) that the shared parts read.
+    TProgramContext context;
+    TProgramContextScope contextScope(context);
     // The language, before any window: the configuration file in the settings folder (or the
     // one the registry names), the text domains of the libraries.
     InitTranslation(GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),

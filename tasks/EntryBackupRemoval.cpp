@@ -1,3 +1,4 @@
+#include "foundation/ProgramContext.h"
 #include "tasks/EntryBackupRemoval.h"
 
 #include "tasks/ExtensionList.h"
@@ -149,7 +150,7 @@ TBackupDeletionResult DeleteFtpEntryBackup(const TTaskSettings &S, const QString
     InitCertInfos(certs);
     auto ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
                                          certs.Password);
-    ftp->SetTempDir(ForceDirectoryOrDefault(GlobalSettings.Directories.TempDir, ProgTempDir));
+    ftp->SetTempDir(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
     if (params.SecureMode > 0) {
         // As for a run: TLS that cannot be had means no login, so no password goes out in clear;
         // "TLS when offered" never falls back to clear text either.

@@ -5,6 +5,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/ProgramContext.h"
 
 // ---- External programs -------------------------------------------------------------------------
 
@@ -361,7 +362,7 @@ void ApplySuffixDialog(TSecSettings &S, TSecLocation Location, bool RootDate, bo
     if (S.DirMode != sdNone)
         S.DirPrefix = Prefix;
     else if (S.DirPrefix.isEmpty())
-        S.DirPrefix = GlobalSettings.SecCopySettings.BakPrefix;
+        S.DirPrefix = ProgramContext().Settings.SecCopySettings.BakPrefix;
 }
 
 TSecDirMode SyncModeShown(TSecDirMode Mode, bool Ftp, bool DriveSeparation)
@@ -384,7 +385,7 @@ void ApplySyncSuffixDialog(TSecSettings &S, TSecLocation Location, bool RootDriv
     }
     S.FileSuffix = withoutLeadingDots(FileSuffix);
     if (S.FileSuffix.isEmpty() && S.DirMode == sdNone)
-        S.FileSuffix = GlobalSettings.SecCopySettings.SyncSuffix;
-    S.DirPrefix = Prefix.isEmpty() ? GlobalSettings.SecCopySettings.SyncPrefix : Prefix;
+        S.FileSuffix = ProgramContext().Settings.SecCopySettings.SyncSuffix;
+    S.DirPrefix = Prefix.isEmpty() ? ProgramContext().Settings.SecCopySettings.SyncPrefix : Prefix;
     S.DirSuffix = DirSuffix;
 }

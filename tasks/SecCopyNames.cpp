@@ -5,6 +5,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
 #include "foundation/TextFilter.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDateTime>
 
@@ -160,7 +161,7 @@ QString BuildSecSuffix(const QString &FileSuffix, int MaxHist, int MinHist, int 
 
 void InitBakSecSettings(TSecSettings &Settings)
 {
-    const TOrvSecCopySettings &names = GlobalSettings.SecCopySettings;
+    const TOrvSecCopySettings &names = ProgramContext().Settings.SecCopySettings;
     Settings.DirMode = sdNone;
     Settings.DirPrefix = names.BakPrefix;
     Settings.DirSuffix = names.BakSuffix;
@@ -172,7 +173,7 @@ void InitBakSecSettings(TSecSettings &Settings)
 
 void InitSyncSecSettings(TSecSettings &Settings)
 {
-    const TOrvSecCopySettings &names = GlobalSettings.SecCopySettings;
+    const TOrvSecCopySettings &names = ProgramContext().Settings.SecCopySettings;
     Settings.DirMode = sdNone;
     Settings.DirPrefix = names.SyncPrefix;
     Settings.DirSuffix.clear();
@@ -204,7 +205,7 @@ QString BakSuffixToMask(const QString &Suffix)
 QString SyncSuffixToMask(const QString &Suffix)
 {
     if (Suffix.isEmpty())
-        return GlobalSettings.SecCopySettings.SyncSuffix;
+        return ProgramContext().Settings.SecCopySettings.SyncSuffix;
     return BakSuffixToMask(Suffix);
 }
 
@@ -237,14 +238,14 @@ QString RemoveBakSuffix(const QString &FileName, const QString &Suffix)
 QString ExpandBakSuffix(const QString &Suffix)
 {
     if (Suffix.isEmpty())
-        return GlobalSettings.SecCopySettings.BakSuffix;
+        return ProgramContext().Settings.SecCopySettings.BakSuffix;
     return expandBackupTime(Suffix);
 }
 
 QString ExpandBakFileSuffix(const QString &Suffix, const FILETIME &FileTime)
 {
     if (Suffix.isEmpty())
-        return GlobalSettings.SecCopySettings.BakSuffix;
+        return ProgramContext().Settings.SecCopySettings.BakSuffix;
     return expandAll(Suffix, FileTime);
 }
 
@@ -289,7 +290,7 @@ QString MakeSyncCopyName(const QString &FileName, const QString &Suffix, const F
         const QString rest = expandAll(Suffix.mid(1), FileTime);
         return rest.isEmpty() ? FileName : FileName + u'.' + rest;
     }
-    const QString suffix = Suffix.isEmpty() ? GlobalSettings.SecCopySettings.SyncSuffix : Suffix;
+    const QString suffix = Suffix.isEmpty() ? ProgramContext().Settings.SecCopySettings.SyncSuffix : Suffix;
     const QString expanded = expandAll(suffix, FileTime);
     const int e = extPos(FileName);
     if (e < 0)
@@ -336,7 +337,7 @@ const QString kSyncSuffix = QStringLiteral("SyncSuffix");
 
 const TOrvSecCopySettings &names()
 {
-    return GlobalSettings.SecCopySettings;
+    return ProgramContext().Settings.SecCopySettings;
 }
 
 void readTexts(const TMemIniFile &Ini, const QString &Section, TSecSettings &Bak, TSecSettings &Sync)

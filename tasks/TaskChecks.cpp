@@ -7,6 +7,7 @@
 #include "foundation/OrvConsts.h"
 #include "foundation/PathUtils.h"
 #include "foundation/UserPrompter.h"
+#include "foundation/ProgramContext.h"
 
 namespace TaskCheckConsts {
 QString rsNoSourceDir() { return gtx("You must select at least one directory for backup!"); }
@@ -154,7 +155,7 @@ bool TTaskChecks::CheckTaskSettings()
         const int ph = int(base.indexOf(u'%'));
         if (ph >= 0)
             base = base.left(ph);
-        const QString start = GetExistingDir(base, UserDocsDir);
+        const QString start = GetExistingDir(base, ProgramContext().UserDocsDir);
         QString folder;
         if (!Prompter().SelectFolder(rsSelectDestDir(), start, folder) || folder.isEmpty())
             return false;

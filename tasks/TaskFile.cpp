@@ -14,6 +14,7 @@
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskFileCoding.h"
 #include "tasks/TaskFileConsts.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -174,7 +175,7 @@ void TTaskFile::ResetTask()
 
 void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
 {
-    const TOrvSettings &g = GlobalSettings;
+    const TOrvSettings &g = ProgramContext().Settings;
     TTaskSettings &s = Settings;
 
     s.DestKind = DestKindFromFlag(Ini.ReadBool(kGlobal, QStringLiteral("FtpBackup"), false));
@@ -521,7 +522,7 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
             log.replace(QStringLiteral("%taskname%"), baseNameOf(FileName), Qt::CaseInsensitive);
             LastLogFile = IsAbsolutePath(log) ? log : GetLogFolder() + log;
         } else {
-            LastLogFile = DefaultLogName;
+            LastLogFile = ProgramContext().DefaultLogName;
         }
     }
 

@@ -4,6 +4,7 @@
 #include "tasks/FtpSettings.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskFileCoding.h"
+#include "foundation/ProgramContext.h"
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ int TTaskSettings::EncryptValue() const
 
 void ResetTask(TTaskSettings &Settings, const TTaskResetContext &Context)
 {
-    const TOrvSettings &g = GlobalSettings;
+    const TOrvSettings &g = ProgramContext().Settings;
     const QString zipName = Settings.UserZipName.isEmpty() ? DefaultUserZipName : Settings.UserZipName;
     const QString zipEdit = Settings.ZipName.isEmpty() ? zipName : Settings.ZipName;
     // What a reset keeps: the destination text and the zip name pattern.

@@ -143,7 +143,7 @@ struct TTaskResetContext
     QString CmdAltPwd;
 };
 
-// Every task setting to the default of a new task, from the program settings (GlobalSettings).
+// Every task setting to the default of a new task, from the program settings (the program context's Settings).
 // The zip name pattern is kept (the default pattern when it is empty).
 void ResetTask(TTaskSettings &Settings, const TTaskResetContext &Context = {});
 

@@ -16,6 +16,7 @@
 #include "tasks/TaskFileCoding.h"
 #include "tasks/TaskFileConsts.h"
 #include "tasks/SecCopyNames.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -43,13 +44,13 @@ void writeHeader(TUnicodeIniFile &Ini)
 
 QString defaultDriveId()
 {
-    const QString id = GlobalSettings.OtherSettings.DefDriveId;
+    const QString id = ProgramContext().Settings.OtherSettings.DefDriveId;
     return id.isEmpty() ? DriveWordPattern() : id;
 }
 
 QString documentsFolder()
 {
-    return UserDocsDir;
+    return ProgramContext().UserDocsDir;
 }
 
 bool hasZipExt(const QString &path)

@@ -4,6 +4,7 @@
 #include "tasks/TaskEditor.h"
 
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramContext.h"
 
 QString WizardDirListText(const QStringList &Dirs)
 {
@@ -95,11 +96,11 @@ bool ApplyWizardTask(TTaskEditor &Editor, const TBackupTask &Task)
     if (Task.FtpTarget) {
         s.DestKind = TDestKind::Ftp;
         s.FtpPar = Task.FtpSettings;
-        s.TaskBufferSize = GlobalSettings.CopySettings.FTPBufferSize;
+        s.TaskBufferSize = ProgramContext().Settings.CopySettings.FTPBufferSize;
     } else {
         s.DestKind = TDestKind::Local;
         s.Destination = Task.TargetDir;
-        s.TaskBufferSize = GlobalSettings.CopySettings.BufferSize;
+        s.TaskBufferSize = ProgramContext().Settings.CopySettings.BufferSize;
     }
     s.DestMode = StorageModeFromNumber(IsDestModeNumber(Task.TargetMode) ? Task.TargetMode : 0);
     s.ZipName = Task.ZipName;

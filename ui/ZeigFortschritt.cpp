@@ -13,6 +13,7 @@
 #include "foundation/GetText.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -189,7 +190,7 @@ TZeigFortschritt::TZeigFortschritt(QWidget *parent)
 
     // ---- state ----
     ATitel = Application().Title();
-    SetReadOnlyTabStops(this, ScreenReaderActive);
+    SetReadOnlyTabStops(this, ProgramContext().ScreenReaderActive);
     Top1 = Top2 = geometry().y();
     Left1 = Left2 = geometry().x();
     DefWidth = ClientWidth();

@@ -14,6 +14,7 @@
 #include "ui/HistoryList.h"
 #include "ui/PlaceholderDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -290,6 +291,6 @@ void TAddProgramsDialog::HistoryPicked(bool Before, const QString &Entry)
 bool ShowAddProgramsDialog(const QString &StartFolder, TExternalProg &Before, TExternalProg &After, int &EncSwitch)
 {
     TAddProgramsDialog dlg;
-    dlg.Init(IniName);
+    dlg.Init(ProgramContext().IniName);
     return dlg.Execute(StartFolder, Before, After, EncSwitch);
 }

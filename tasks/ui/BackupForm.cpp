@@ -36,6 +36,7 @@
 #include "ui/ShowMessageDlg.h"
 #include "ui/Timer.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -691,12 +692,12 @@ QString TBackupForm::dialogFolder() const
     const QString folder = ExtractFilePath(Editor.Task.ActTaskName);
     if (!folder.isEmpty() && XlDirectoryExists(folder, true))
         return folder;
-    return TaskFolder;
+    return ProgramContext().TaskFolder;
 }
 
 void TBackupForm::AddDirBtnClick()
 {
-    const QString start = GetExistingDir(ReplacePathPlaceholders(edFolder->text()), UserDocsDir);
+    const QString start = GetExistingDir(ReplacePathPlaceholders(edFolder->text()), ProgramContext().UserDocsDir);
     QString dir;
     if (PickFolder)
         dir = PickFolder(rsSelectSourceDir(), start);
@@ -812,7 +813,7 @@ void TBackupForm::btnDirClick()
 {
     pcMain->setCurrentWidget(tsSettings);
     rbWin->setChecked(true);
-    const QString start = GetExistingDir(ReplacePathPlaceholders(BuZiel->currentText()), UserDocsDir);
+    const QString start = GetExistingDir(ReplacePathPlaceholders(BuZiel->currentText()), ProgramContext().UserDocsDir);
     QString dir;
     if (!SelectFolder(Gs("Select destination directory"), start, dir)
         && (PickFolder || !SelectDirectory(Gs("Select destination directory"), false, false, start, dir)))
@@ -892,7 +893,7 @@ void TBackupForm::NewTaskItemClick()
     if (QuerySaveChanges() >= qsCancel)
         return;
     NewTask(BuZiel->currentText(), rbFtp->isChecked(), Editor.Settings().FtpPar,
-            GlobalSettings.OtherSettings.UseWizard);
+            ProgramContext().Settings.OtherSettings.UseWizard);
 }
 
 bool TBackupForm::OpenTaskFile(const QString &FileName)
@@ -966,7 +967,7 @@ bool TBackupForm::applyFixedPasswordHandling(int answer)
     TTaskSettings &s = Editor.Settings();
     if (answer == 1) {
         QByteArray typed;
-        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), typed, GlobalSettings.OtherSettings.MinPwdLength))
+        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), typed, ProgramContext().Settings.OtherSettings.MinPwdLength))
             return true; // not confirmed: the password stays
         s.SetCryptPwd(QString::fromUtf8(typed));
         typed.fill('\0');

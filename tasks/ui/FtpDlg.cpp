@@ -20,6 +20,7 @@
 #include "ui/PlaceholderDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -469,6 +470,6 @@ bool TFtpDialog::Execute(TFtpParams &params, bool backup, int page)
 bool EditFtpSettings(QWidget *parent, TFtpParams &params, bool backup, int page)
 {
     TFtpDialog dlg(parent);
-    dlg.Init(IniName);
+    dlg.Init(ProgramContext().IniName);
     return dlg.Execute(params, backup, page);
 }

@@ -7,6 +7,7 @@
 #include "foundation/OrvUtils.h"
 #include "ui/PlaceholderDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 using namespace optdlg;
 
@@ -151,7 +152,7 @@ void TLogDialog::ResetClick()
 
 void TLogDialog::PrefsClick()
 {
-    const int mode = GlobalSettings.LogSettings.LogMode;
+    const int mode = ProgramContext().Settings.LogSettings.LogMode;
     ShowSettings(mode, (mode & lmTaskLog) && !gbLogFile->isHidden() ? QStringLiteral("%taskname%.log") : QString());
 }
 

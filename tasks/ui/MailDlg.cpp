@@ -24,6 +24,7 @@
 #include "ui/RadioGroup.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -197,7 +198,7 @@ TMailDialog::TMailDialog(QWidget *parent)
             return;
         QString pwd = CryptPwd;
         if (ShowNewPwdDialogAt(rgZip->mapToGlobal(QPoint(rgZip->width(), 0)), Gs("File encryption"), pwd, true, false,
-                               GlobalSettings.OtherSettings.MinPwdLength))
+                               ProgramContext().Settings.OtherSettings.MinPwdLength))
             CryptPwd = pwd;
     });
     connect(bbPassword, &QPushButton::clicked, this, [this] {
@@ -348,7 +349,7 @@ void TMailDialog::AddAttClick()
     if (QListWidgetItem *it = lbAttach->currentItem(); it && it->isSelected())
         folder = ExtractFilePath(it->text());
     else
-        folder = TaskFolder;
+        folder = ProgramContext().TaskFolder;
     const QStringList files = PickFiles ? PickFiles(Gs("Select files to be attached"), folder) : QStringList();
     for (const QString &f : files) {
         if (lbAttach->count() >= MaxAttachments)
@@ -529,6 +530,6 @@ bool TMailDialog::Execute(TzMailer *mailer, const QString &taskText, TMailData &
 bool EditMailSettings(QWidget *parent, TzMailer &mailer, const QString &taskText, TMailData &data, TMailMode &mode)
 {
     TMailDialog dlg(parent);
-    dlg.Init(IniName);
+    dlg.Init(ProgramContext().IniName);
     return dlg.Execute(&mailer, taskText, data, mode);
 }

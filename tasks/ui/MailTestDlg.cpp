@@ -8,6 +8,7 @@
 #include "platform/WinPath.h"
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QFile>
@@ -57,7 +58,7 @@ void TMailTestDialog::ShowLog()
     if (!QFile::exists(m_logName))
         return;
     ShowTextFileSimple(windowTitle(), win::fromHostPath(m_logName), CenterMainFormPos, stModal,
-                       TShowDlgButtons{sbPrint, sbSearch}, GlobalSettings.PrinterSettings, true, 0);
+                       TShowDlgButtons{sbPrint, sbSearch}, ProgramContext().Settings.PrinterSettings, true, 0);
 }
 
 void TMailTestDialog::DeleteLog()

@@ -24,6 +24,7 @@
 #include "ui/PlaceholderDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -699,7 +700,7 @@ void TOptionPages::buildOptionRows()
         connect(c, &QCheckBox::clicked, this, change);
     bbLogReset = Btn(p, "bbLogReset", Gs("Program default"), Gs("Log settings of the program"), 0, 170, 150);
     connect(bbLogReset, &QPushButton::clicked, this, [this] {
-        showLogOptions(GlobalSettings.LogSettings.LogMode);
+        showLogOptions(ProgramContext().Settings.LogSettings.LogMode);
         optionsChange();
     });
 
@@ -757,7 +758,7 @@ void TOptionPages::buildOptionRows()
     connect(btnRestBuf, &QPushButton::clicked, this, [this] {
         const bool ftp = settings().BuFtp();
         reBuffer->setMaximum(ftp ? 16384 : 524288);
-        reBuffer->setValue((ftp ? GlobalSettings.CopySettings.FTPBufferSize : GlobalSettings.CopySettings.BufferSize) / 1024);
+        reBuffer->setValue((ftp ? ProgramContext().Settings.CopySettings.FTPBufferSize : ProgramContext().Settings.CopySettings.BufferSize) / 1024);
         optionsChange();
     });
     bindCheck(cbNoAttributes, &TTaskSettings::NoAttributes); // stored from the box itself
@@ -885,7 +886,7 @@ void TOptionPages::updateDestinationControls()
 bool TOptionPages::SetDestinationPage(bool Ftp, bool Force)
 {
     TTaskSettings &s = settings();
-    const TOrvCopySettings &cs = GlobalSettings.CopySettings;
+    const TOrvCopySettings &cs = ProgramContext().Settings.CopySettings;
     if (!Ftp) {
         if (s.BuFtp())
             changed();
@@ -1101,7 +1102,7 @@ void TOptionPages::FixPwdClick()
         s.FixPwd = false;
     } else if (cbFixPwd->isChecked()) {
         QByteArray pwd;
-        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, GlobalSettings.OtherSettings.MinPwdLength)
+        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, ProgramContext().Settings.OtherSettings.MinPwdLength)
             || pwd.isEmpty()) {
             cbFixPwd->setChecked(false);
             return;
@@ -1127,7 +1128,7 @@ void TOptionPages::CryptPasswordClick()
         return;
     }
     QByteArray pwd = s.CryptPwd.toUtf8();
-    const bool ok = ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, GlobalSettings.OtherSettings.MinPwdLength)
+    const bool ok = ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, ProgramContext().Settings.OtherSettings.MinPwdLength)
                     && !pwd.isEmpty();
     if (ok)
         s.SetCryptPwd(QString::fromUtf8(pwd));

@@ -9,6 +9,7 @@
 #include "ui/OrvFormUtils.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -227,7 +228,7 @@ void ShowFilePreview(const QString &Title, const QString &BaseDir, const QString
                      const TPreviewList &List)
 {
     TShowFilePreview dlg(List);
-    dlg.Init(IniName);
+    dlg.Init(ProgramContext().IniName);
     dlg.Execute(Title, BaseDir, Hint, Options);
 }
 

@@ -1,5 +1,6 @@
 #include "ScheduleButtons.h"
 
+#include "foundation/ProgramContext.h"
 #include "BackupForm.h"
 
 #include "foundation/BuConsts.h"
@@ -131,7 +132,7 @@ void SeveralTasksShortcutClick(TBackupForm &form)
     const TMainWindowLinks &links = MainWindowLinks();
     if (!links.CreateMultiShortcut)
         return;
-    const QStringList files = ChooseShortcutTasks(gtx("Select one or more backup tasks for desktop shortcut"), TaskFolder);
+    const QStringList files = ChooseShortcutTasks(gtx("Select one or more backup tasks for desktop shortcut"), ProgramContext().TaskFolder);
     if (files.isEmpty())
         return;
     QString name, description, tasks;

@@ -11,6 +11,7 @@
 #include "foundation/StringObjectList.h"
 #include "ui/PhDirDlg.h"
 #include "ui/SelectListItemsDlg.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -120,7 +121,7 @@ void TSourceListTools::ReplaceSourceFolder(const QString &Title, int Index)
         return;
     m_form.pcSelection->setCurrentWidget(m_form.tsSubDir);
     const TExtensionList &e = list[Index];
-    QString dir = ExistingParentFolder(e.SPath, UserDocsDir);
+    QString dir = ExistingParentFolder(e.SPath, ProgramContext().UserDocsDir);
     const QString title = Title.isEmpty() ? SafeFormat(rsReplacementFor(), e.VPath) : Title;
     if (!SelectBackupDirectory(QCursor::pos(), title, dir) || dir.trimmed().isEmpty())
         return;
@@ -165,7 +166,7 @@ bool TSourceListTools::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_form.SelectedDirBox->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             auto *me = static_cast<QMouseEvent *>(event);
-            if (GlobalSettings.ViewSettings.ShowToolTips && me->buttons() == Qt::NoButton
+            if (ProgramContext().Settings.ViewSettings.ShowToolTips && me->buttons() == Qt::NoButton
                 && me->modifiers() == Qt::NoModifier)
                 ShowTooltipAt(me->position().toPoint());
         } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {

@@ -6,6 +6,7 @@
 #include "ui/OrvFormUtils.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 using namespace optdlg;
 
@@ -28,7 +29,7 @@ void buildLocation(TForm *form, TSecLocationControls &c, int y)
     c.edtDir->setReadOnly(true);
 }
 
-QString Bak() { return GlobalSettings.SecCopySettings.BakSuffix; }
+QString Bak() { return ProgramContext().Settings.SecCopySettings.BakSuffix; }
 
 } // namespace
 
@@ -268,7 +269,7 @@ void TSyncSuffixDialog::LocationClick(bool UncheckDrive)
     edPrefix1->setVisible(none);
     laPrefix1->setVisible(none);
     if (none && edtSuffix->text().isEmpty())
-        edtSuffix->setText(GlobalSettings.SecCopySettings.SyncSuffix);
+        edtSuffix->setText(ProgramContext().Settings.SecCopySettings.SyncSuffix);
     Loc.cbRootDrive->setVisible(l == slRootDir && m_driveSep);
     if (UncheckDrive)
         Loc.cbRootDrive->setChecked(false);
@@ -278,7 +279,7 @@ bool TSyncSuffixDialog::Execute(bool Ftp, bool DriveSeparation, TSecSettings &Se
 {
     m_driveSep = DriveSeparation;
     PlaceForm(this, CenterMainFormPos);
-    Loc.edtDir->setText(GlobalSettings.SecCopySettings.SyncSuffix);
+    Loc.edtDir->setText(ProgramContext().Settings.SecCopySettings.SyncSuffix);
     Loc.rbSepDir->setVisible(!Ftp);
     Loc.rbRootDir->setVisible(!Ftp);
     btDirFDate->setEnabled(!Ftp);

@@ -10,6 +10,7 @@
 
 #include "tasks/FtpSettings.h"
 #include "transfer/zMailer.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -39,7 +40,7 @@ bool TaskDialogAvailable(TTaskDialog Dialog)
 
 bool EditExternalPrograms(QWidget *, TTaskSettings &Settings)
 {
-    return ShowAddProgramsDialog(TaskFolder, Settings.BuPreCmd, Settings.BuPostCmd, Settings.CmdEnc);
+    return ShowAddProgramsDialog(ProgramContext().TaskFolder, Settings.BuPreCmd, Settings.BuPostCmd, Settings.CmdEnc);
 }
 
 bool EditLogSettings(QWidget *Opener, TTaskSettings &Settings)

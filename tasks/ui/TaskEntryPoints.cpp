@@ -17,6 +17,7 @@
 #include "platform/WinPath.h"
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
+#include "foundation/ProgramContext.h"
 
 #include <QFileDialog>
 
@@ -67,7 +68,7 @@ int TBackupForm::NewTask(const QString &TargetDir, bool FtpTarget, const TFtpPar
 
 bool TBackupForm::NewTbTask(QString &Name)
 {
-    const QString docs = UserDocsDir;
+    const QString docs = ProgramContext().UserDocsDir;
     QString start = MailProfileStartFolder(GetUserAppDataDir(), GetUserProfileDir());
     if (start.isEmpty())
         start = docs;

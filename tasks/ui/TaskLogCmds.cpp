@@ -1,5 +1,6 @@
 #include "tasks/ui/TaskLogCmds.h"
 
+#include "foundation/ProgramContext.h"
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/OptionPages.h"
 #include "tasks/ui/TaskDialogs.h"
@@ -96,7 +97,7 @@ void TaskLogViewClick(TBackupForm &Form)
                 && Form.Pages->lbOptions->currentRow() == LogSettingsRow)
                 Form.Pages->ShowOptionsPage(LogSettingsRow);
             const QString name = LogFileNameForDest(s.TaskLogName, task.LoadedTaskName, s.Destination);
-            task.LastLogFile = name.isEmpty()         ? DefaultLogName
+            task.LastLogFile = name.isEmpty()         ? ProgramContext().DefaultLogName
                                : IsAbsolutePath(name) ? name
                                                       : AddPathDelimiter(GetLogFolder()) + name;
             Form.Editor.Changed();
@@ -110,7 +111,7 @@ void TaskLogViewClick(TBackupForm &Form)
 void TaskLogDeleteClick(TBackupForm &Form)
 {
     TTaskFile &task = Form.Editor.Task;
-    const QString name = TaskLogToDelete(task.LastLogFile, DefaultLogName);
+    const QString name = TaskLogToDelete(task.LastLogFile, ProgramContext().DefaultLogName);
     if (name.isEmpty()) {
         ErrorDialogAt(deletePos(Form), rsNoLogAvailable());
         return;
@@ -118,7 +119,7 @@ void TaskLogDeleteClick(TBackupForm &Form)
     if (!ConfirmDialogAt(deletePos(Form), SafeFormat(rsDeleteLogFile(), ExtractFileName(name))))
         return;
     DeleteFileForced(name);
-    task.LastLogFile = TaskLogAfterDelete(DefaultLogName);
+    task.LastLogFile = TaskLogAfterDelete(ProgramContext().DefaultLogName);
 }
 
 void TaskLogShowOtherClick(TBackupForm &Form)

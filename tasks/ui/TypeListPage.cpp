@@ -1,5 +1,6 @@
 #include "TypeListPage.h"
 
+#include "foundation/ProgramContext.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/BuConsts.h"
 #include "foundation/GetText.h"
@@ -180,10 +181,10 @@ void TTypeListPage::SaveFilterBtnClick()
     const QString title = Gs("Save type list to file");
     QString file;
     if (PickSaveFile)
-        file = PickSaveFile(title, TaskFolder, l.Name);
+        file = PickSaveFile(title, ProgramContext().TaskFolder, l.Name);
     else
         file = win::fromHostPath(QFileDialog::getSaveFileName(
-            m_page, title, win::toHostPath(AddPathDelimiter(TaskFolder) + l.Name + u'.' + TypeListFileExt),
+            m_page, title, win::toHostPath(AddPathDelimiter(ProgramContext().TaskFolder) + l.Name + u'.' + TypeListFileExt),
             QStringLiteral("*.") + TypeListFileExt, nullptr, QFileDialog::DontUseNativeDialog));
     if (file.isEmpty())
         return;
@@ -199,9 +200,9 @@ void TTypeListPage::LoadFilterBtnClick()
     const QString title = Gs("Load type list from file");
     QString file;
     if (PickOpenFile)
-        file = PickOpenFile(title, TaskFolder);
+        file = PickOpenFile(title, ProgramContext().TaskFolder);
     else
-        file = win::fromHostPath(QFileDialog::getOpenFileName(m_page, title, win::toHostPath(TaskFolder),
+        file = win::fromHostPath(QFileDialog::getOpenFileName(m_page, title, win::toHostPath(ProgramContext().TaskFolder),
                                                               QStringLiteral("*.") + TypeListFileExt, nullptr,
                                                               QFileDialog::DontUseNativeDialog));
     if (file.isEmpty())

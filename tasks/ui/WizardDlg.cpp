@@ -21,6 +21,7 @@
 #include "ui/PlaceholderDlg.h"
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -80,7 +81,7 @@ QString defaultUserFolder(int index)
 {
     using win::KnownFolder;
     switch (index) {
-    case 0: return UserDocsDir.isEmpty() ? win::knownFolderPath(KnownFolder::Documents) : UserDocsDir;
+    case 0: return ProgramContext().UserDocsDir.isEmpty() ? win::knownFolderPath(KnownFolder::Documents) : ProgramContext().UserDocsDir;
     case 1: return win::knownFolderPath(KnownFolder::RoamingAppData);
     case 2: return win::knownFolderPath(KnownFolder::Music);
     case 3: return win::knownFolderPath(KnownFolder::Pictures);
@@ -314,7 +315,7 @@ TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
     connect(btnBack2, &QPushButton::clicked, this, [this] { ShowStep(1); });
 
     connect(btFolder, &QPushButton::clicked, this, [this] {
-        const QString start = GetExistingDir(LastPath, UserDocsDir);
+        const QString start = GetExistingDir(LastPath, ProgramContext().UserDocsDir);
         const QStringList dirs = PickFolders(rsSelectSource(), start);
         if (dirs.isEmpty())
             return;
@@ -364,7 +365,7 @@ TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
     };
     EditFtp = [this](TFtpParams &p) { return ::EditFtpSettings(this, p, true, 0); };
     AskPassword = [](QByteArray &pwd) {
-        return ShowNewPwdDialogAnsi(gtx("File encryption"), pwd, true, true, GlobalSettings.OtherSettings.MinPwdLength);
+        return ShowNewPwdDialogAnsi(gtx("File encryption"), pwd, true, true, ProgramContext().Settings.OtherSettings.MinPwdLength);
     };
     FreeAutoTask = [] {
         const TMainWindowLinks &links = MainWindowLinks();
@@ -407,7 +408,7 @@ int TWizardDialog::Execute(TBackupTask &Task)
     rbSingleFiles->setChecked(true);
     methodClick();
     rbDrives->setChecked(true);
-    const int comp = GlobalSettings.CopySettings.CompMode;
+    const int comp = ProgramContext().Settings.CopySettings.CompMode;
     (comp == 0 ? rbNoCompress : comp == 2 ? rbGzCompress : rbZipCompress)->setChecked(true);
     rbZip->setChecked(true);
     edZipName->clear();
@@ -684,7 +685,7 @@ bool TWizardDialog::CloseQuery()
 {
     if (ModalResult() != mrYes)
         return true;
-    QString name = PickSaveName(rsSaveCurrentTask(), TaskFolder);
+    QString name = PickSaveName(rsSaveCurrentTask(), ProgramContext().TaskFolder);
     if (name.isEmpty())
         return false;
     if (GetExt(name).isEmpty())

@@ -8,6 +8,7 @@
 #include "platform/WinRegistry.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDir>
 
@@ -26,22 +27,22 @@ public:
         win::setRegistryFolder(reg.path());
         m_savedData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-        saved = {IniDir, IniName, TaskFolder, UserDocsDir, ProgTempDir, DefaultLogName, WorkTempDir, CfgFileName};
-        savedSettings = GlobalSettings;
-        IniDir = QStringLiteral("C:\\AppData\\orvane6\\");
-        IniName = IniDir + QStringLiteral("orvane.ini");
-        TaskFolder = QStringLiteral("C:\\Docs\\orvane\\");
-        UserDocsDir = QStringLiteral("C:\\Docs\\");
-        ProgTempDir = QStringLiteral("C:\\Temp\\orvane\\");
+        saved = {ProgramContext().IniDir, ProgramContext().IniName, ProgramContext().TaskFolder, ProgramContext().UserDocsDir, ProgramContext().ProgTempDir, ProgramContext().DefaultLogName, ProgramContext().WorkTempDir, CfgFileName};
+        savedSettings = ProgramContext().Settings;
+        ProgramContext().IniDir = QStringLiteral("C:\\AppData\\orvane6\\");
+        ProgramContext().IniName = ProgramContext().IniDir + QStringLiteral("orvane.ini");
+        ProgramContext().TaskFolder = QStringLiteral("C:\\Docs\\orvane\\");
+        ProgramContext().UserDocsDir = QStringLiteral("C:\\Docs\\");
+        ProgramContext().ProgTempDir = QStringLiteral("C:\\Temp\\orvane\\");
         CfgFileName.clear();
         for (const char *f : {"C:\\AppData\\orvane6\\", "C:\\Docs\\orvane\\", "C:\\Temp\\orvane\\"})
             QDir().mkpath(drives.host(QLatin1String(f)));
     }
     ~Place()
     {
-        IniDir = saved[0], IniName = saved[1], TaskFolder = saved[2], UserDocsDir = saved[3];
-        ProgTempDir = saved[4], DefaultLogName = saved[5], WorkTempDir = saved[6], CfgFileName = saved[7];
-        GlobalSettings = savedSettings;
+        ProgramContext().IniDir = saved[0], ProgramContext().IniName = saved[1], ProgramContext().TaskFolder = saved[2], ProgramContext().UserDocsDir = saved[3];
+        ProgramContext().ProgTempDir = saved[4], ProgramContext().DefaultLogName = saved[5], ProgramContext().WorkTempDir = saved[6], CfgFileName = saved[7];
+        ProgramContext().Settings = savedSettings;
         if (m_savedData.isNull())
             qunsetenv("XDG_DATA_HOME");
         else

@@ -15,6 +15,7 @@
 #include "support/gui/ModalDriver.h"
 #include "tasks/TaskFile.h"
 #include "ui/ZeigFortschritt.h"
+#include "foundation/ProgramContext.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,16 +38,12 @@ protected:
 
     void SetUp() override
     {
-        saved = GlobalSettings;
-        savedIni = IniDir;
-        savedDefault = DefaultLogName;
-        savedResult = RunResultCode;
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
-        GlobalSettings.Directories.TempDir = QStringLiteral("C:\\tmp");
-        GlobalSettings.OtherSettings.MaxWaitTime = 1;
-        GlobalSettings.OtherSettings.MinPwdLength = 0;
-        IniDir = QStringLiteral("C:\\cfg\\");
-        DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        program.Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        program.Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
+        program.Settings.OtherSettings.MaxWaitTime = 1;
+        program.Settings.OtherSettings.MinPwdLength = 0;
+        program.IniDir = QStringLiteral("C:\\cfg\\");
+        program.DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
         for (const char *d : {"cfg", "logs", "tmp", "Tasks"})
             QDir().mkpath(drives.host(QStringLiteral("C:\\") + QLatin1String(d)));
         service.SetWindows(&windows);
@@ -100,10 +97,6 @@ protected:
         closer.stop();
         answerer.stop();
         orvtest::closeLeftoverWindows();
-        GlobalSettings = saved;
-        IniDir = savedIni;
-        DefaultLogName = savedDefault;
-        RunResultCode = savedResult;
     }
 
     // A task that backs C:\data up into E:\backup with its verbose log C:\logs\<name>.log.
@@ -185,6 +178,9 @@ protected:
     }
 
     orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
+    // The program's settings and folders of the test, installed for the runs.
+    TProgramContext program;
+    TProgramContextScope programScope{program};
     TRunControl control;
     TEngineRunService service;
     TRunWindows windows;
@@ -199,9 +195,6 @@ protected:
     int answered = 0;
     int unanswered = 0;
     QStringList endScreens, endKinds;
-    TOrvSettings saved;
-    QString savedIni, savedDefault;
-    int savedResult = 0;
 };
 
 } // namespace orvtest

@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
+#include "foundation/ProgramContext.h"
 
 using orvtest::ModalDriver;
 
@@ -73,7 +74,7 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         form.reset();
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
     void open(const QByteArray &config = {})
     {

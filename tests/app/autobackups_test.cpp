@@ -10,6 +10,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/WinShell.h"
 #include "support/TempDrives.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +217,7 @@ TEST(AutoBackups, TaskLogModeAndShadowCopies)
     drives.write(QStringLiteral("C:\\T\\plain.buj"), "[Global]\r\nDestination=C:\\B\\\r\n");
     EXPECT_EQ(ReadTaskLogMode(QStringLiteral("C:\\T\\log.buj")), 5);
     EXPECT_EQ(ReadTaskLogMode(QStringLiteral("C:\\T\\missing.buj")), 0);
-    EXPECT_EQ(ReadTaskLogMode(QStringLiteral("C:\\T\\plain.buj")), GlobalSettings.LogSettings.LogMode & 71);
+    EXPECT_EQ(ReadTaskLogMode(QStringLiteral("C:\\T\\plain.buj")), ProgramContext().Settings.LogSettings.LogMode & 71);
     TAutoTaskList list = makeList();
     use(list, 0, QStringLiteral("C:\\T\\log.buj"), asNone);
     use(list, 1, QStringLiteral("C:\\T\\plain.buj"), asLogon);

@@ -5,6 +5,7 @@
 #include "app/MainConfig.h"
 #include "app/RunControl.h"
 #include "foundation/AutoTask.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,6 @@ protected:
         scheduler.SaveAutoTask = [this](int i) { saved << i; };
         rc.LogonTime = at(15, 8);
     }
-    ~Schedule() override { RunResultCode = 0; }
 
     TAutoTask &add(int i, TAutoStart kind, const QString &file = QString())
     {
@@ -402,7 +402,7 @@ TEST_F(Schedule, TimerStartsDailyEntries)
 
 TEST_F(Schedule, TaskListsAndTheScheduleCheck)
 {
-    TaskFolder = QStringLiteral("D:\\Tasks\\");
+    ProgramContext().TaskFolder = QStringLiteral("D:\\Tasks\\");
     fake.answers = {brOK, brOK};
     EXPECT_EQ(scheduler.RunBackups(QStringLiteral("a,b"), okRequest, tpHigher, iaNone), brOK);
     EXPECT_EQ(fake.runs, (QList<RunRec>{{-1, iaDelay, 0}, {-1, iaDelay, 0}}));
@@ -416,7 +416,7 @@ TEST_F(Schedule, TaskListsAndTheScheduleCheck)
     scheduler.EditBackupTask = [&](const QString &f) { edited << f; };
     scheduler.RunBackups(QStringLiteral("y"), okEdit, tpNormal, iaNone);
     EXPECT_EQ(edited, (QStringList{QStringLiteral("D:\\Tasks\\y.buj")}));
-    TaskFolder.clear();
+    ProgramContext().TaskFolder.clear();
 }
 
 TEST_F(Schedule, WeeklyStepsAndOnePerWeek)

@@ -5,6 +5,7 @@
 #include "app/ProgramStart.h"
 #include "foundation/AutoTask.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ protected:
         program.WaitSeconds = [this](int s) { waited += s; };
         program.Quit = [this] { ++quits; };
         program.Config.DefTaskDir = QStringLiteral("C:\\Docs\\orvane\\");
-        IniName = dir.file("orvane.ini");
+        ProgramContext().IniName = dir.file("orvane.ini");
         program.Config.AutoTasks[2] = std::make_unique<TAutoTask>(QStringLiteral("D:\\off.buj"));
         program.Config.AutoTasks[2]->BuProcess = asLogoff;
         program.Config.AutoTasks[2]->NextTime = 0; // not before midnight: always due
@@ -102,11 +103,10 @@ protected:
         program.Config.AutoTasks[4]->BuProcess = asDailyAt;
         program.Scheduler.SaveAutoTask = [](int) {};
         program.Control.LogonTime = Now();
-        GlobalSettings.ShutdownSettings.DownMode = dmRestart;
-        GlobalSettings.ShutdownSettings.ShutdownDelay = 2;
-        GlobalSettings.ShutdownSettings.LockComputer = false;
+        ProgramContext().Settings.ShutdownSettings.DownMode = dmRestart;
+        ProgramContext().Settings.ShutdownSettings.ShutdownDelay = 2;
+        ProgramContext().Settings.ShutdownSettings.LockComputer = false;
     }
-    ~SessionEnd() override { RunResultCode = 0; }
 
     PowerLog log;
     orvtest::TempDir dir;
@@ -146,7 +146,7 @@ TEST_F(SessionEnd, LogoffIsHeldBackUntilTheBackupsRan)
 
 TEST_F(SessionEnd, ShutdownFollowsTheSettingsAndLocksFirst)
 {
-    GlobalSettings.ShutdownSettings.LockComputer = true;
+    ProgramContext().Settings.ShutdownSettings.LockComputer = true;
     program.Control.LogOffActive = true;
     EXPECT_FALSE(program.QueryEndSession(false));
     EXPECT_EQ(program.Control.LogOffMode, dmRestart);

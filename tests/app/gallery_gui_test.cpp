@@ -5,6 +5,7 @@
 // checked (controls inside the window, captions not cut off, no overlapping controls, no shared
 // accelerator, Tab reaches every enabled control once, Enter and Esc as the form kit defines) and
 // written to <build>/screenshots/gallery/ for a look.
+#include "foundation/ProgramContext.h"
 #include "app/MainForm.h"
 
 #include "foundation/BuConsts.h"
@@ -109,7 +110,7 @@ protected:
         ApplyDarkStyle(false);
         UseLanguage(QString());
         SetCatalogueFolder(QString());
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
     // Triggers an item of the main window's menu by its name and visits the window it opens.
     void menuItem(const char *name)

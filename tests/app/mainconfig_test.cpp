@@ -11,6 +11,7 @@
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFileCoding.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ protected:
         config.Metrics.DefHeight = 700;
         config.Metrics.MinWidth = 810;
         config.Metrics.MinHeight = 630;
-        ProgTempDir = QStringLiteral("C:\\tmp\\");
+        ProgramContext().ProgTempDir = QStringLiteral("C:\\tmp\\");
         savedCfg = CfgFileName;
         CfgFileName.clear();
         QDir().mkpath(drives.host(QStringLiteral("C:\\cfg")));
@@ -41,7 +42,7 @@ protected:
     ~MainConfigFile() override
     {
         CfgFileName = savedCfg;
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
     void seed(const QList<QStringList> &entries)
     {
@@ -67,7 +68,7 @@ protected:
 TEST_F(MainConfigFile, MissingFileGivesTheDefaults)
 {
     EXPECT_FALSE(config.LoadFromIni(iniName, rc));
-    const TOrvSettings &gs = GlobalSettings;
+    const TOrvSettings &gs = ProgramContext().Settings;
     EXPECT_EQ(config.FormPos.xprim, 11);
     EXPECT_EQ(config.FormPos.xmult, 11);
     EXPECT_EQ(config.FormPos.ymult, 22);
@@ -90,8 +91,8 @@ TEST_F(MainConfigFile, MissingFileGivesTheDefaults)
     EXPECT_EQ(gs.LogSettings.MailLogPrefix, QStringLiteral("ORV"));
     EXPECT_EQ(gs.OtherSettings.MinPwdLength, 6);
     EXPECT_EQ(gs.OtherSettings.MaxWaitTime, 2);
-    EXPECT_EQ(TaskFolder, config.DefTaskDir);
-    EXPECT_EQ(DefaultLogName, QStringLiteral("C:\\cfg\\orvane.log"));
+    EXPECT_EQ(ProgramContext().TaskFolder, config.DefTaskDir);
+    EXPECT_EQ(ProgramContext().DefaultLogName, QStringLiteral("C:\\cfg\\orvane.log"));
     EXPECT_EQ(config.AutoTasks.size(), size_t(MaxAutoTasks));
     EXPECT_FALSE(rc.WaitActive);
 }
@@ -127,7 +128,7 @@ TEST_F(MainConfigFile, SeededFileLoadsAndSavesTheSameBytesTwice)
           {"Restore", "Kept", "yes"},
           {"Printer", "Name", "P1"}});
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
-    const TOrvSettings &gs = GlobalSettings;
+    const TOrvSettings &gs = ProgramContext().Settings;
     EXPECT_EQ(config.FormPos.xmult, 1500); // from the older key
     EXPECT_EQ(config.FormPos.ymult, 40);
     EXPECT_EQ(config.FormPos.w, 900);
@@ -138,7 +139,7 @@ TEST_F(MainConfigFile, SeededFileLoadsAndSavesTheSameBytesTwice)
     EXPECT_EQ(gs.LogSettings.LogDelSettings.Auto, 2);
     EXPECT_TRUE(gs.CopySettings.NoCompress.startsWith(QStringLiteral("7z,abc,ace,")));
     EXPECT_EQ(gs.CopySettings.NoCompress.count(QStringLiteral("zip,")), 1);
-    EXPECT_EQ(TaskFolder, QStringLiteral("D:\\jobs\\"));
+    EXPECT_EQ(ProgramContext().TaskFolder, QStringLiteral("D:\\jobs\\"));
     EXPECT_EQ(rc.LastError, 304);
     EXPECT_TRUE(gs.OtherSettings.SMTPLog);
     EXPECT_FALSE(gs.OtherSettings.VssLog);
@@ -203,9 +204,9 @@ TEST_F(MainConfigFile, FoldersFromTheCommandLineAreNotSaved)
     seed({{"Config", "JobDir", "C:\\Docs\\orvane"}, {"Config", "ProtDir", "D:\\logs"}});
     // A task folder equal to the default one is kept empty and still used.
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
-    EXPECT_EQ(GlobalSettings.Directories.TaskDir, QString());
-    EXPECT_EQ(TaskFolder, config.DefTaskDir);
-    EXPECT_EQ(DefaultLogName, QStringLiteral("D:\\logs\\orvane.log"));
+    EXPECT_EQ(ProgramContext().Settings.Directories.TaskDir, QString());
+    EXPECT_EQ(ProgramContext().TaskFolder, config.DefTaskDir);
+    EXPECT_EQ(ProgramContext().DefaultLogName, QStringLiteral("D:\\logs\\orvane.log"));
     QString error;
     ASSERT_TRUE(config.SaveToIni(rc, error));
     EXPECT_EQ(read("Config", "JobDir"), QString());
@@ -218,8 +219,8 @@ TEST_F(MainConfigFile, FoldersFromTheCommandLineAreNotSaved)
     withDirs.LogDirGiven = true;
     withDirs.CmdLogDir = QStringLiteral("cmdlogs");
     ASSERT_TRUE(cmd.LoadFromIni(iniName, withDirs));
-    EXPECT_EQ(TaskFolder, QStringLiteral("D:\\cmdtasks\\"));
-    EXPECT_EQ(GlobalSettings.Directories.LogDir, QStringLiteral("D:\\cmdtasks\\cmdlogs\\"));
+    EXPECT_EQ(ProgramContext().TaskFolder, QStringLiteral("D:\\cmdtasks\\"));
+    EXPECT_EQ(ProgramContext().Settings.Directories.LogDir, QStringLiteral("D:\\cmdtasks\\cmdlogs\\"));
     ASSERT_TRUE(cmd.SaveToIni(withDirs, error));
     EXPECT_EQ(read("Config", "JobDir"), QStringLiteral("<missing>"));
     EXPECT_EQ(read("Config", "ProtDir"), QStringLiteral("<missing>"));
@@ -235,7 +236,7 @@ TEST_F(MainConfigFile, SingleValueWritersAndAFailedSave)
     ASSERT_TRUE(config.SaveLastError(rc, error));
     EXPECT_EQ(read("Config", "LastError"), QStringLiteral("512"));
     EXPECT_EQ(read("Config", "Width"), QStringLiteral("1000"));
-    GlobalSettings.OtherSettings.DefaultTask = QStringLiteral("D:\\one.buj");
+    ProgramContext().Settings.OtherSettings.DefaultTask = QStringLiteral("D:\\one.buj");
     ASSERT_TRUE(config.SaveDefaultTask(error));
     EXPECT_EQ(read("Config", "DefaultTask"), QStringLiteral("D:\\one.buj"));
     config.AutoTasks[2] = std::make_unique<TAutoTask>(QStringLiteral("D:\\x.buj"));
@@ -245,7 +246,7 @@ TEST_F(MainConfigFile, SingleValueWritersAndAFailedSave)
 
     // A folder that is a file: the save fails with the message, the settings stay in memory.
     drives.write(QStringLiteral("C:\\blocker"), "keep");
-    IniName = QStringLiteral("C:\\blocker\\orvane.ini");
+    ProgramContext().IniName = QStringLiteral("C:\\blocker\\orvane.ini");
     rc.LastError = 1;
     EXPECT_FALSE(config.SaveToIni(rc, error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Error writing to"))) << qPrintable(error);

@@ -14,6 +14,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
+#include "foundation/ProgramContext.h"
 
 #include <QAction>
 #include <QLabel>
@@ -51,7 +52,7 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         form.reset();
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
 
     orvtest::TempDrives drives;

@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
+#include "foundation/ProgramContext.h"
 
 using orvtest::ModalDriver;
 
@@ -89,9 +90,8 @@ protected:
         orvtest::closeLeftoverWindows();
         delete ShowTextDialog.data();
         form.reset();
-        TaskFolder.clear();
-        RunResultCode = 0;
-        ErrorCount = 0;
+        ProgramContext().TaskFolder.clear();
+        ProgramContext().ErrorCount = 0;
     }
     void open()
     {
@@ -177,7 +177,7 @@ TEST_F(MainWindow, ShowsTheTasksOfTheConfigurationWithCommentsAndTheCurrentTask)
 TEST_F(MainWindow, EditAndNewOpenTheTaskWindow)
 {
     open();
-    GlobalSettings.OtherSettings.UseWizard = false;
+    ProgramContext().Settings.OtherSettings.UseWizard = false;
     selectOnly({0});
     ASSERT_TRUE(form->bbBuEdit->isEnabled());
     const int before = list()->count();
@@ -198,8 +198,8 @@ TEST_F(MainWindow, EditAndNewOpenTheTaskWindow)
 TEST_F(MainWindow, NewTaskGoesThroughTheWizardWhenSet)
 {
     open();
-    const bool saved = GlobalSettings.OtherSettings.UseWizard;
-    GlobalSettings.OtherSettings.UseWizard = true;
+    const bool saved = ProgramContext().Settings.OtherSettings.UseWizard;
+    ProgramContext().Settings.OtherSettings.UseWizard = true;
     for (const char *button : {"btnNew", "btnCancel1"}) {
         QStringList titles;
         ModalDriver d;
@@ -215,7 +215,7 @@ TEST_F(MainWindow, NewTaskGoesThroughTheWizardWhenSet)
                               ? QStringList({QStringLiteral("WizardDialog"), QStringLiteral("BackupForm")})
                               : QStringList{QStringLiteral("WizardDialog")});
     }
-    GlobalSettings.OtherSettings.UseWizard = saved;
+    ProgramContext().Settings.OtherSettings.UseWizard = saved;
 }
 
 // The task window reaches the main window's automatic backups while it is open: a task saved
@@ -484,9 +484,9 @@ TEST_F(MainWindow, DeletingTaskFilesIsRefusedWhileABackupRuns)
 {
     open();
     // the lock file a running backup keeps in the settings folder (this start names none)
-    const QString oldIniDir = IniDir;
-    IniDir = QStringLiteral("C:\\Cfg\\");
-    drives.write(IniDir + QStringLiteral("orvane.lock"), "C:\\Tasks\\a.buj");
+    const QString oldIniDir = ProgramContext().IniDir;
+    ProgramContext().IniDir = QStringLiteral("C:\\Cfg\\");
+    drives.write(ProgramContext().IniDir + QStringLiteral("orvane.lock"), "C:\\Tasks\\a.buj");
     QString text;
     ModalDriver d;
     d.step([&text](QWidget *w) {
@@ -495,7 +495,7 @@ TEST_F(MainWindow, DeletingTaskFilesIsRefusedWhileABackupRuns)
      })
         .key(Qt::Key_Return);
     action(QStringLiteral("pmiDelete"))->trigger();
-    IniDir = oldIniDir;
+    ProgramContext().IniDir = oldIniDir;
     EXPECT_TRUE(d.done());
     EXPECT_TRUE(text.contains(QStringLiteral("Deleting a task is not possible"))) << text.toStdString();
     EXPECT_TRUE(FileExists(QStringLiteral("C:\\Tasks\\a.buj")));
@@ -594,10 +594,10 @@ TEST_F(MainWindow, NotificationIconAnimatesRunsAndShowsErrorsAndTheChosenColour)
     form->StopIconAnimate(false); // a tool: its still icon
     EXPECT_EQ(form->TrayImage(), QStringLiteral("RIC"));
     form->StartIconAnimate(QStringLiteral("B"));
-    ErrorCount = 1;
+    ProgramContext().ErrorCount = 1;
     form->StopIconAnimate(true); // a backup with errors: the error icon
     EXPECT_EQ(form->TrayImage(), QStringLiteral("BICA"));
-    ErrorCount = 0;
+    ProgramContext().ErrorCount = 0;
     form->StopIconAnimate(true);
     EXPECT_EQ(form->TrayImage(), QStringLiteral("BIC"));
     // the colour is stored at once and checked in the menu
@@ -670,7 +670,7 @@ TEST_F(MainWindow, ErrorStatusIsAcknowledged)
     d.click(QStringLiteral("Ignore"));
     form->sbErrorStatus->click();
     EXPECT_TRUE(d.done());
-    EXPECT_EQ(ErrorCount, 0);
+    EXPECT_EQ(ProgramContext().ErrorCount, 0);
     EXPECT_FALSE(form->sbErrorStatus->isVisible());
 }
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
+#include "foundation/ProgramContext.h"
 
 // a desktop screen of 1920 x 1080 pixels (1280 x 720 at the scale 1.5)
 ORV_GUI_SCREENS("one-screen-1080");
@@ -103,7 +104,7 @@ protected:
         ApplyDarkStyle(false);
         UseLanguage(QString());
         SetCatalogueFolder(QString());
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
     void open(const QByteArray &iniText)
     {

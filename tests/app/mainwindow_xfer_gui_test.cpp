@@ -14,6 +14,7 @@
 #include "support/gui/ModalDriver.h"
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
+#include "foundation/ProgramContext.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -50,7 +51,7 @@ protected:
         orvtest::closeLeftoverWindows();
         delete ShowTextDialog.data();
         form.reset();
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
     void open()
     {
@@ -103,7 +104,7 @@ TEST_F(MainWindowTransfer, ImportedPreferencesBringTheirTaskFolderAndList)
     EXPECT_TRUE(form->ImportSettings(true));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(report, QStringLiteral("1 tasks successfully imported from \"C:\\Out\\OrvSave.zip\" to \"C:\\NewTasks\\\""));
-    EXPECT_EQ(TaskFolder, QStringLiteral("C:\\NewTasks\\"));
+    EXPECT_EQ(ProgramContext().TaskFolder, QStringLiteral("C:\\NewTasks\\"));
     EXPECT_TRUE(FileExists(QStringLiteral("C:\\NewTasks\\n.buj")));
     ASSERT_EQ(form->lbMyBackups->count(), 1);
     EXPECT_EQ(form->lbMyBackups->item(0)->text(), QStringLiteral("n.buj"));

@@ -9,6 +9,7 @@
 #include "foundation/Destinations.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -92,7 +93,7 @@ TEST(MainWindowModel, RemovingTellsWhichEntryTakesThePlace)
 TEST(MainWindowModel, InsertingATaskKeepsItOnceAndMovesItToTheTop)
 {
     orvtest::TempDrives drives;
-    TaskFolder = QStringLiteral("C:\\Tasks\\");
+    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\");
     TTaskList l = listOf({"a.buj", "&note", "b.buj"});
     EXPECT_EQ(InsertTask(l, QStringLiteral("C:\\Tasks\\b.buj"), 1), 2); // listed: stays
     EXPECT_EQ(InsertTask(l, QStringLiteral("C:\\Tasks\\B.buj"), -1), 0); // moved to the top
@@ -100,7 +101,7 @@ TEST(MainWindowModel, InsertingATaskKeepsItOnceAndMovesItToTheTop)
     EXPECT_EQ(InsertTask(l, QStringLiteral("D:\\other\\c.buj"), 2), 2);
     EXPECT_EQ(l[2].Name, QStringLiteral("D:\\other\\c.buj"));
     EXPECT_EQ(IndexOfTask(l, QStringLiteral("C:\\Tasks\\A.BUJ")), 1);
-    TaskFolder.clear();
+    ProgramContext().TaskFolder.clear();
 }
 
 TEST(MainWindowModel, KeyTable)
@@ -212,7 +213,7 @@ TEST(MainWindowModel, OldLogDeletionRemovesOnlyOldLogFilesOfTheFolder)
 TEST(MainWindowModel, TaskInfoOfATaskFile)
 {
     orvtest::TempDrives drives({QStringLiteral("C")});
-    TaskFolder = QStringLiteral("C:\\Tasks\\");
+    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\");
     drives.write(QStringLiteral("C:\\Data\\x.txt"), "x");
     drives.write(QStringLiteral("C:\\Tasks\\zip.buj"),
                  "[Global]\r\nNote=#first line#,###quoted## line#\r\nDestination=C:\\Backup\r\nDestMode=4\r\n"
@@ -246,7 +247,7 @@ TEST(MainWindowModel, TaskInfoOfATaskFile)
 
     EXPECT_FALSE(ReadTaskInfo(QStringLiteral("missing")).Shown);
     EXPECT_FALSE(ReadTaskInfo(QString()).Shown);
-    TaskFolder.clear();
+    ProgramContext().TaskFolder.clear();
 }
 
 TEST(MainWindowModel, DestinationColoursByStatusAndStyle)

@@ -16,6 +16,7 @@
 #include "ui/NumberEdit.h"
 
 #include "PrefsTestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -209,7 +210,7 @@ TEST_F(Prefs, EveryPageLoadsAndStoresTheRecordUnchanged)
     EXPECT_EQ(dlg.edFont->text(), QStringLiteral("DejaVu Sans Mono - 12pt"));
     EXPECT_EQ(dlg.DirRows[0].ed->text(), QStringLiteral("C:\\Tasks\\"));
     EXPECT_TRUE(dlg.DirRows[3].rbDef->isChecked());
-    EXPECT_EQ(dlg.DirRows[3].ed->text(), IniDir);
+    EXPECT_EQ(dlg.DirRows[3].ed->text(), ProgramContext().IniDir);
     EXPECT_EQ(dlg.edDriveId->text(), QStringLiteral("Disk-?"));
 
     TOrvSettings back = rec;
@@ -419,7 +420,7 @@ TEST_F(Prefs, OkWritesTheSettingsFolderAndTheFolderEntry)
     EXPECT_TRUE(win::folderActionExists(FolderActionId));
     EXPECT_EQ(rec.Directories.IniLoc, ilRegistry);
     EXPECT_EQ(ReadIniPathSetting(), QStringLiteral("C:\\NewSettings"));
-    EXPECT_EQ(IniName, QStringLiteral("C:\\NewSettings\\orvane.ini"));
+    EXPECT_EQ(ProgramContext().IniName, QStringLiteral("C:\\NewSettings\\orvane.ini"));
 
     // next run: the same folder in another case writes nothing; unticking removes the entry
     const QByteArray regBefore = hives();
@@ -439,7 +440,7 @@ TEST_F(Prefs, OkWritesTheSettingsFolderAndTheFolderEntry)
     // back to the default folder: the whole key goes
     EXPECT_EQ(rec.Directories.IniLoc, ilNormal);
     EXPECT_FALSE(win::regKeyExists(win::HkeyCurrentUser, IniPathKey));
-    EXPECT_EQ(IniName, QStringLiteral("C:\\AppData\\orvane6\\orvane.ini"));
+    EXPECT_EQ(ProgramContext().IniName, QStringLiteral("C:\\AppData\\orvane6\\orvane.ini"));
 }
 
 TEST_F(Prefs, DirectoryRows)
@@ -458,7 +459,7 @@ TEST_F(Prefs, DirectoryRows)
     // "Default" and back to "Selected": the folder comes back without the folder dialog
     auto &log = dlg.DirRows[1];
     log.rbDef->click();
-    EXPECT_EQ(log.ed->text(), IniDir);
+    EXPECT_EQ(log.ed->text(), ProgramContext().IniDir);
     EXPECT_TRUE(log.ed->isReadOnly());
     log.rbSel->click();
     EXPECT_EQ(log.ed->text(), QStringLiteral("C:\\Logs\\"));
@@ -468,9 +469,9 @@ TEST_F(Prefs, DirectoryRows)
     TPrefsDialog fresh(context);
     fresh.LoadSettings(rec);
     auto &temp = fresh.DirRows[2];
-    EXPECT_EQ(temp.ed->text(), ProgTempDir);
+    EXPECT_EQ(temp.ed->text(), ProgramContext().ProgTempDir);
     temp.rbSel->click();
-    EXPECT_EQ(folderCalls, QStringList{QStringLiteral("Select folder for temporary files|") + TaskFolder});
+    EXPECT_EQ(folderCalls, QStringList{QStringLiteral("Select folder for temporary files|") + ProgramContext().TaskFolder});
     EXPECT_TRUE(temp.rbDef->isChecked());
     EXPECT_TRUE(temp.ed->isReadOnly());
     // the browse button chooses a folder and checks "Selected"
@@ -483,7 +484,7 @@ TEST_F(Prefs, DirectoryRows)
     EXPECT_EQ(rec.Directories.TaskDir, QStringLiteral("C:\\CmdTasks\\")); // not stored
     // a registry folder that no longer exists shows as "Default" and writes nothing
     WriteIniPathSetting(QStringLiteral("C:\\Gone"), context.AppPfad, context.ProgramName);
-    IniDir = context.AppPfad;
+    ProgramContext().IniDir = context.AppPfad;
     rec.Directories.IniLoc = ilRegistry;
     const QByteArray regBefore = hives();
     TPrefsDialog gone(context);

@@ -15,6 +15,7 @@
 #include "tasks/TaskFile.h"
 #include "tools/ToolServices.h"
 #include "tasks/ToolTasks.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -60,16 +61,15 @@ class RunContracts : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = GlobalSettings;
-        savedIni = IniDir;
-        savedIniName = IniName;
+        saved = ProgramContext().Settings;
+        savedIni = ProgramContext().IniDir;
+        savedIniName = ProgramContext().IniName;
     }
     void TearDown() override
     {
-        GlobalSettings = saved;
-        IniDir = savedIni;
-        IniName = savedIniName;
-        RunResultCode = 0;
+        ProgramContext().Settings = saved;
+        ProgramContext().IniDir = savedIni;
+        ProgramContext().IniName = savedIniName;
     }
 
     // A task that copies C:\data into E:\backup with its own verbose log C:\logs\<name>.log.

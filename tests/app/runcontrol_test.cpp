@@ -7,6 +7,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "platform/WinPath.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,26 @@ TEST(RunControl, ExitCodeIsTheLastCodeSet)
     rc.SetExitCode(5, 3);
     EXPECT_EQ(rc.ResultCode(), 5);
     EXPECT_EQ(rc.FailedTask, 3);
-    EXPECT_EQ(RunResultCode, 5);
     rc.SetExitCode(0, 0);
+}
+
+// The result code belongs to its controller: the tool runs of a command line hand theirs to the
+// controller that started them (a missing task file is code 1), and another controller keeps its
+// own.
+TEST(RunControl, ToolListCodesReachTheirController)
+{
+    struct Service : TRunService
+    {
+        TBuResult DoBackupJob(const TRunRequest &) override { return brOK; }
+    } service;
+    TRunControl rc, other;
+    rc.SetRunService(&service);
+    other.SetExitCode(4, 2);
+    TRunRequest request;
+    request.Interaction = iaQuiet;
+    EXPECT_EQ(service.RunToolTasks(TToolKind::Verify, QStringLiteral("C:\\nowhere\\missing.vfj"), request), brOK);
+    EXPECT_EQ(rc.ResultCode(), 1);
+    EXPECT_EQ(other.ResultCode(), 4);
 }
 
 TEST(RunControl, EndActionsAndTheErrorMask)
@@ -125,7 +144,7 @@ TEST(RunControl, OptionsForChildren)
 TEST(RunControl, TaskListRunsInOrderUntilCancelled)
 {
     orvtest::TempDir dir;
-    TaskFolder = QStringLiteral("D:\\Tasks\\");
+    ProgramContext().TaskFolder = QStringLiteral("D:\\Tasks\\");
     TRunControl rc;
     FakeRuns runs;
     runs.control = &rc;
@@ -157,7 +176,7 @@ TEST(RunControl, TaskListRunsInOrderUntilCancelled)
     EXPECT_EQ(none.RunTaskList(QStringLiteral("a"), tpNormal, iaQuiet), brError);
     EXPECT_EQ(none.ResultCode(), 5);
     none.SetExitCode(0, 0);
-    TaskFolder.clear();
+    ProgramContext().TaskFolder.clear();
 }
 
 class StartActions : public ::testing::Test
@@ -167,13 +186,12 @@ protected:
     {
         program.Control.SetRunService(&runs);
         runs.control = &program.Control;
-        TaskFolder = QStringLiteral("D:\\Tasks\\");
+        ProgramContext().TaskFolder = QStringLiteral("D:\\Tasks\\");
         program.WaitSeconds = [this](int s) { waited += s; };
     }
     void TearDown() override
     {
-        TaskFolder.clear();
-        RunResultCode = 0;
+        ProgramContext().TaskFolder.clear();
     }
     void parse(const QStringList &args)
     {
@@ -211,7 +229,7 @@ TEST(RunControl, TaskListEndsWithTheCodeOfItsFirstFailedRun)
     } cases[] = {
         {{0, 0, 0}, 0, 0}, {{4, 0}, 4, 1}, {{0, 3}, 3, 2}, {{1, 6, 0}, 1, 1}, {{0, 2, 4}, 2, 2}, {{0, 0, 6}, 6, 3},
     };
-    TaskFolder = QStringLiteral("D:\\Tasks\\");
+    ProgramContext().TaskFolder = QStringLiteral("D:\\Tasks\\");
     for (const Case &c : cases) {
         TRunControl rc;
         FakeRuns runs;
@@ -224,8 +242,7 @@ TEST(RunControl, TaskListEndsWithTheCodeOfItsFirstFailedRun)
         if (c.code != 0)
             EXPECT_EQ(rc.FailedTask, c.failedTask) << c.codes.size();
     }
-    RunResultCode = 0;
-    TaskFolder.clear();
+    ProgramContext().TaskFolder.clear();
 }
 
 TEST_F(StartActions, EndWithoutTaskOnlyKeepsTheEndAction)
@@ -293,14 +310,13 @@ TEST(ProgramStart, WaitTimeHoldsForThisStartOnly)
                  QStringLiteral("/wait:17"), QStringLiteral("/force"), QStringLiteral("a")},
                 TCmdLineContext());
     EXPECT_EQ(runs.calls.size(), 1);
-    EXPECT_EQ(GlobalSettings.ViewSettings.AutoWaitTime, 17);
+    EXPECT_EQ(ProgramContext().Settings.ViewSettings.AutoWaitTime, 17);
     QString error;
     ASSERT_TRUE(program.Config.SaveToIni(program.Control, error)) << qPrintable(error);
     auto file = TUnicodeIniFile::CreateForRead(win::fromHostPath(ini));
     EXPECT_EQ(file->ReadInteger(QStringLiteral("Config"), QStringLiteral("WaitTime"), -1), 5);
-    GlobalSettings.ViewSettings.AutoWaitTime = 5;
-    RunResultCode = 0;
-    TaskFolder.clear();
+    ProgramContext().Settings.ViewSettings.AutoWaitTime = 5;
+    ProgramContext().TaskFolder.clear();
 }
 
 } // namespace

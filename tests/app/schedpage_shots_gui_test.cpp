@@ -1,6 +1,7 @@
 // Screenshots of the Task Scheduler page of the main window and of the task picker, in the light
 // and the dark style, in English and German, at the scale the test runs with (1.0, and 1.5
 // through QT_SCALE_FACTOR), written into <build>/screenshots/ and checked for clipped captions.
+#include "foundation/ProgramContext.h"
 #include "app/MainForm.h"
 #include "app/SchedTasksPage.h"
 #include "app/SelectSchedTaskDlg.h"
@@ -53,7 +54,7 @@ protected:
         ApplyDarkStyle(false);
         UseLanguage(QString());
         SetCatalogueFolder(QString());
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
     void add(TWinTaskScheduler &s, const QString &name, const QString &program, const QString &args,
              QList<TWinTaskTriggerType> triggers)

@@ -8,6 +8,7 @@
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,8 +27,8 @@ class SettingsTransfer : public ::testing::Test
 protected:
     SettingsTransfer()
     {
-        savedTemp = ProgTempDir;
-        ProgTempDir = QStringLiteral("C:\\tmp\\");
+        savedTemp = ProgramContext().ProgTempDir;
+        ProgramContext().ProgTempDir = QStringLiteral("C:\\tmp\\");
         QDir().mkpath(drives.host(QStringLiteral("C:\\tmp")));
         QDir().mkpath(drives.host(QStringLiteral("C:\\out")));
         QDir().mkpath(drives.host(QStringLiteral("C:\\in")));
@@ -37,7 +38,7 @@ protected:
         drives.write(QStringLiteral("C:\\tasks\\notes.txt"), "not a task");
         drives.write(QStringLiteral("C:\\tasks\\sub\\deep.buj"), "below the task folder");
     }
-    ~SettingsTransfer() override { ProgTempDir = savedTemp; }
+    ~SettingsTransfer() override { ProgramContext().ProgTempDir = savedTemp; }
 
     int run(const QString &program, const QStringList &args)
     {

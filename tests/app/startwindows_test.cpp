@@ -7,6 +7,7 @@
 #include "foundation/OrvUtils.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ class StartWindows : public ::testing::Test
 protected:
     StartWindows()
     {
-        TaskFolder = QStringLiteral("C:\\Tasks\\");
+        ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\");
         drives.write(QStringLiteral("C:\\Tasks\\a.buj"), "[Global]\r\nDirCount=0\r\n");
         program.Control.SetRunService(&runs);
         program.Windows = &windows;
@@ -95,8 +96,7 @@ protected:
     }
     ~StartWindows() override
     {
-        TaskFolder.clear();
-        RunResultCode = 0;
+        ProgramContext().TaskFolder.clear();
         qputenv("ORVANE_POWER_LOG", m_savedPowerLog);
     }
     // Applies a command line and runs the start-up actions; true when the program ends.
@@ -277,7 +277,7 @@ TEST_F(StartWindows, HeadlessStartEndsWhereAWindowWouldBeNeeded)
 
 TEST_F(StartWindows, SuspendStopsTheScheduleUntilTheResumeTimer)
 {
-    GlobalSettings.StartSettings.StartupDelay = 30;
+    ProgramContext().Settings.StartSettings.StartupDelay = 30;
     program.Scheduler.ScheduleEnabled = true;
     program.PowerSuspend();
     EXPECT_FALSE(program.Scheduler.ScheduleEnabled);
@@ -289,7 +289,7 @@ TEST_F(StartWindows, SuspendStopsTheScheduleUntilTheResumeTimer)
     EXPECT_TRUE(program.Scheduler.ScheduleEnabled);
     EXPECT_FALSE(program.ResumeTimerEnabled);
     EXPECT_EQ(windows.calls, QStringList{"update"});
-    GlobalSettings.StartSettings.StartupDelay = 0;
+    ProgramContext().Settings.StartSettings.StartupDelay = 0;
 }
 
 } // namespace

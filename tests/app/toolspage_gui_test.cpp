@@ -18,6 +18,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
+#include "foundation/ProgramContext.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -57,7 +58,7 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         form.reset();
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
 
     QString restoreTask(const QString &name, const QString &source, const QString &dest)

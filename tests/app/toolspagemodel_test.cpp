@@ -8,6 +8,7 @@
 #include "foundation/MemIniFile.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ namespace {
 class ToolsPageModel : public ::testing::Test
 {
 protected:
-    void SetUp() override { TaskFolder = QStringLiteral("C:\\Tasks\\"); }
-    void TearDown() override { TaskFolder.clear(); }
+    void SetUp() override { ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\"); }
+    void TearDown() override { ProgramContext().TaskFolder.clear(); }
 
     QString task(const QString &name, const QByteArray &text)
     {

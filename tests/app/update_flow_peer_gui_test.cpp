@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -46,7 +47,7 @@ protected:
             proposed = dir + name;
             return saveAs;
         };
-        GlobalSettings.StartSettings.ProxySettings = TProxyParams();
+        ProgramContext().Settings.StartSettings.ProxySettings = TProxyParams();
     }
     void TearDown() override { orvtest::closeLeftoverWindows(); }
     void put(const char *name, const QByteArray &data) { root.write(QStringLiteral("orvane/download/") + QLatin1String(name), data); }
@@ -163,7 +164,7 @@ TEST_F(UpdateFlow, DigestThatDiffersIsReported)
 TEST_F(UpdateFlow, WeeklyCheckNoIsRemembered)
 {
     put("orv-setup-63.ver", "6.3.40");
-    GlobalSettings.StartSettings.CheckUpdates = true;
+    ProgramContext().Settings.StartSettings.CheckUpdates = true;
     // last check long ago: the weekly check is due on any day
     drives.write(cfg, "[Updates]\r\nUrl=" + (peer.BaseUrl() + QStringLiteral("orvane/download/")).toUtf8()
                           + "\r\nWeekDay=1\r\nLastCheck=40000 ; 2009-07-06\r\n");
@@ -192,7 +193,7 @@ TEST_F(UpdateFlow, WeeklyCheckNoIsRemembered)
 TEST_F(UpdateFlow, FirstWeeklyCheckOnlyChoosesADay)
 {
     put("orv-setup-63.ver", "6.3.40");
-    GlobalSettings.StartSettings.CheckUpdates = true;
+    ProgramContext().Settings.StartSettings.CheckUpdates = true;
     for (const QString &file : {QStringLiteral("C:\\new.cfg"), QString()}) {
         host.CfgFile = file;
         TUpdateFlow flow(nullptr, host);

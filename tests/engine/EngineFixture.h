@@ -10,6 +10,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/LongPathUtils.h"
 #include "support/TempDrives.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -103,16 +104,12 @@ protected:
 
     void SetUp() override
     {
-        saved = GlobalSettings;
-        savedIni = IniDir;
-        savedDefault = DefaultLogName;
-        savedResult = RunResultCode;
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
-        GlobalSettings.Directories.TempDir = QStringLiteral("C:\\tmp");
-        GlobalSettings.OtherSettings.MaxWaitTime = 1;
-        GlobalSettings.LogSettings.LogSize = 10000;
-        IniDir = QStringLiteral("C:\\cfg\\");
-        DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        program.Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        program.Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
+        program.Settings.OtherSettings.MaxWaitTime = 1;
+        program.Settings.LogSettings.LogSize = 10000;
+        program.IniDir = QStringLiteral("C:\\cfg\\");
+        program.DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
         ForceDirectoriesFor(QStringLiteral("C:\\cfg\\x"));
         task.Settings.Destination = QStringLiteral("E:\\backup");
         task.Settings.DriveId = QStringLiteral("Drive_?");
@@ -120,14 +117,7 @@ protected:
         task.Settings.CopyTimeout = 60;
         task.Settings.TaskBufferSize = 65536;
         task.Settings.FullSpeed = true;
-        ctx.Options.WaitTime = GlobalSettings.ViewSettings.AutoWaitTime;
-    }
-    void TearDown() override
-    {
-        GlobalSettings = saved;
-        IniDir = savedIni;
-        DefaultLogName = savedDefault;
-        RunResultCode = savedResult;
+        ctx.Options.WaitTime = program.Settings.ViewSettings.AutoWaitTime;
     }
 
     static void ForceDirectoriesFor(const QString &file);
@@ -191,15 +181,16 @@ protected:
     }
 
     TempDrives drives;
-    TOrvSettings saved;
-    QString savedIni, savedDefault;
-    int savedResult = 0;
+    // The program's settings and folders of the test, installed for the parts that read the
+    // installed one.
+    TProgramContext program;
+    TProgramContextScope programScope{program};
     TTaskFile task;
     TLogService log;
     HookDisplay display;
     RecordingHost host;
     std::unique_ptr<TAutoTask> Auto;
-    TBackupContext ctx{task, log, display, host, TRunRequest()};
+    TBackupContext ctx{task, log, display, host, TRunRequest(), program};
     TBackupRun *current = nullptr;
     std::function<void(TBackupRun &)> Prepare;
     int copied = 0, processed = 0, errors = 0;

@@ -9,6 +9,7 @@
 #include "foundation/LongPathUtils.h"
 #include "platform/WinFile.h"
 #include "support/TempDrives.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,12 @@ class DestFileOpsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = GlobalSettings;
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
+        saved = ProgramContext().Settings;
+        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
         ASSERT_EQ(log.OpenLogFile(3, QStringLiteral("ops.log"), false), 0);
         ops.Sleep = [this](int ms) { slept.append(ms); };
     }
-    void TearDown() override { GlobalSettings = saved; }
+    void TearDown() override { ProgramContext().Settings = saved; }
 
     QString logText()
     {

@@ -7,6 +7,7 @@
 #include "engine/ExternalProgs.h"
 #include "foundation/BuConsts.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QFile>
 
@@ -25,15 +26,15 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        savedTaskFolder = TaskFolder;
-        TaskFolder = QStringLiteral("C:\\tasks\\");
+        savedTaskFolder = ProgramContext().TaskFolder;
+        ProgramContext().TaskFolder = QStringLiteral("C:\\tasks\\");
         script(QStringLiteral("C:\\tasks\\prog.sh"), kArgsScript);
         log.OpenLogFile(3, QStringLiteral("run.log"), false);
     }
     void TearDown() override
     {
         log.CloseLogFile(false);
-        TaskFolder = savedTaskFolder;
+        ProgramContext().TaskFolder = savedTaskFolder;
         EngineTest::TearDown();
     }
 

@@ -13,6 +13,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/TextFilter.h"
 #include "tasks/SecCopyNames.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -564,7 +565,7 @@ TEST_F(FtpDestTest, SynchronisationKeepsOrphansAsSecurityCopiesWhenAsked)
     EXPECT_FALSE(logText().contains(QStringLiteral("was renamed")));
 
     // with a security folder, every orphan of the folder moves there, the first making it
-    GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
+    ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
     task.Settings.SyncSec.DirMode = sdSubDir;
     task.Settings.SyncSec.DirPrefix = QStringLiteral("Removed-");
     task.Settings.Compress = false;
@@ -1036,7 +1037,7 @@ TEST_F(FtpDestTest, SynchronisationRulesHoldOnEitherKind)
         {"a security copy with the program's suffix is kept while its original is there",
          [&](const DestKind &k) {
              (void)k;
-             GlobalSettings.SecCopySettings.BakSuffix = QStringLiteral("bak");
+             ProgramContext().Settings.SecCopySettings.BakSuffix = QStringLiteral("bak");
              task.Settings.KeepBak = true;
              task.Settings.BakSec.DirMode = sdNone;
              task.Settings.BakSec.FileSuffix.clear();
@@ -1051,7 +1052,7 @@ TEST_F(FtpDestTest, SynchronisationRulesHoldOnEitherKind)
          }},
         {"orphans go into the security folder under their synchronisation names",
          [&](const DestKind &k) {
-             GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
+             ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("Sync");
              task.Settings.KeepSync = true;
              task.Settings.SyncSec.DirMode = sdSubDir;
              task.Settings.SyncSec.DirPrefix = QStringLiteral("Removed-");

@@ -9,6 +9,7 @@
 #include "foundation/FormatSettings.h"
 #include "platform/WinTrash.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -71,7 +72,7 @@ protected:
         EngineTest::SetUp();
         task.Settings.DestMode = StorageModes::Origin; // C:\src goes to E:\backup\src
         task.Settings.SyncMode = 1;
-        GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("Old");
+        ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("Old");
     }
 
     // A destination file written before the run, older than any source file.

@@ -6,6 +6,7 @@
 #include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "support/TempDrives.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +19,24 @@ class LogServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = GlobalSettings;
-        savedDefault = DefaultLogName;
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
-        GlobalSettings.Directories.TempDir = QStringLiteral("C:\\tmp");
-        GlobalSettings.LogSettings.LogSize = 1000;
-        GlobalSettings.LogSettings.DecimalSizes = false;
-        GlobalSettings.LogSettings.MailLogPrefix = QStringLiteral("MailLog");
-        DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
-        savedErrorCount = ErrorCount;
+        saved = ProgramContext().Settings;
+        savedDefault = ProgramContext().DefaultLogName;
+        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        ProgramContext().Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
+        ProgramContext().Settings.LogSettings.LogSize = 1000;
+        ProgramContext().Settings.LogSettings.DecimalSizes = false;
+        ProgramContext().Settings.LogSettings.MailLogPrefix = QStringLiteral("MailLog");
+        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        savedErrorCount = ProgramContext().ErrorCount;
         log.Hooks.Now = [] { return EncodeDateTime(2026, 3, 5, 14, 7, 9, 123); };
         log.Hooks.ResultCode = [this] { return result; };
         log.Hooks.Sleep = [](int) {};
     }
     void TearDown() override
     {
-        GlobalSettings = saved;
-        DefaultLogName = savedDefault;
-        ErrorCount = savedErrorCount;
+        ProgramContext().Settings = saved;
+        ProgramContext().DefaultLogName = savedDefault;
+        ProgramContext().ErrorCount = savedErrorCount;
     }
     QString text(const QString &winPath) { return QString::fromUtf8(drives.read(winPath)); }
 
@@ -129,7 +130,7 @@ TEST_F(LogServiceTest, CommandLineModeTwelveStartsAnewWithoutSummaryOrCopy)
 
 TEST_F(LogServiceTest, RollOverOnceADayAndContinuationLine)
 {
-    GlobalSettings.LogSettings.LogSize = 1; // 1024 bytes
+    ProgramContext().Settings.LogSettings.LogSize = 1; // 1024 bytes
     drives.write(QStringLiteral("C:\\logs\\r.log"), QByteArray("\xEF\xBB\xBF") + QByteArray(2000, 'a'));
     ASSERT_EQ(log.OpenLogFile(1, QStringLiteral("r.log"), false), 0);
     log.WriteToLog(QStringLiteral("new run"));
@@ -190,13 +191,13 @@ TEST_F(LogServiceTest, FailedRunLog)
     struct Case { int result; bool written; int counted; } cases[] = {{0, false, 0}, {5, true, 0}, {4, true, 1}};
     for (const Case &c : cases) {
         QFile::remove(drives.host(QStringLiteral("C:\\logs\\OrvErrors.log")));
-        ErrorCount = 0;
+        ProgramContext().ErrorCount = 0;
         result = c.result;
         ASSERT_EQ(log.OpenLogFile(1, QStringLiteral("f.log"), false), 0);
         log.InitLog(QStringLiteral("Data backup"));
         log.BeginLog(QStringLiteral("T"), EncodeDateTime(2026, 3, 5, 14, 7, 9));
         log.CloseLogFile(true);
-        EXPECT_EQ(ErrorCount, c.counted) << c.result;
+        EXPECT_EQ(ProgramContext().ErrorCount, c.counted) << c.result;
         const QByteArray raw = drives.read(QStringLiteral("C:\\logs\\OrvErrors.log"));
         if (!c.written) {
             EXPECT_TRUE(raw.isEmpty());

@@ -7,6 +7,7 @@
 #include "engine/MailReport.h"
 #include "support/SmtpPeer.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -198,13 +199,13 @@ TEST_F(MailReportTest, ProgramPasswordAppearsNowhere)
 {
     const QString h = drives.write(QStringLiteral("C:\\tasks\\pre.sh"), "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(h, QFile::permissions(h) | QFile::ExeOwner | QFile::ExeUser);
-    const QString savedTaskFolder = TaskFolder;
-    TaskFolder = QStringLiteral("C:\\tasks\\");
+    const QString savedTaskFolder = ProgramContext().TaskFolder;
+    ProgramContext().TaskFolder = QStringLiteral("C:\\tasks\\");
     task.Settings.BuPreCmd = {QStringLiteral("C:\\tasks\\pre.sh --password=%password%"), 1, epEnabled};
     host.ProgramPassword = QStringLiteral("Very-Secret-77");
     task.Settings.MailData.LogMode = mmAlways;
     EXPECT_EQ(mailRun(), brOK);
-    TaskFolder = savedTaskFolder;
+    ProgramContext().TaskFolder = savedTaskFolder;
     ASSERT_EQ(smtp.Count(), 1);
     EXPECT_FALSE(smtp.Raw(1).contains("Very-Secret-77"));
     EXPECT_FALSE(QByteArray::fromBase64(attachment(smtp.Message(1)).value(QStringLiteral("data")).toString().toLatin1())

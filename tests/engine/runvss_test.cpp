@@ -7,6 +7,7 @@
 
 #include "engine/VssApi.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 using namespace orvtest;
 using namespace vssfake;
@@ -45,7 +46,7 @@ protected:
             paths = {QStringLiteral("C:\\")};
             return true;
         };
-        GlobalSettings.OtherSettings.VssLog = true;
+        ProgramContext().Settings.OtherSettings.VssLog = true;
         task.Settings.UseVss = true;
         task.Settings.DestMode = StorageModes::Drives;
         drives.write(QStringLiteral("C:\\src\\a.txt"), "live a");

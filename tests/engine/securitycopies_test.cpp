@@ -8,6 +8,7 @@
 
 #include "foundation/LongPathUtils.h"
 #include "support/TempDrives.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -75,8 +76,8 @@ TEST(SecurityCopyNames, FolderOfEveryLayout)
 
 TEST(SecurityCopyNames, SuffixesNumbersAndMasks)
 {
-    const TOrvSecCopySettings saved = GlobalSettings.SecCopySettings;
-    GlobalSettings.SecCopySettings.BakSuffix = QStringLiteral("bak");
+    const TOrvSecCopySettings saved = ProgramContext().Settings.SecCopySettings;
+    ProgramContext().Settings.SecCopySettings.BakSuffix = QStringLiteral("bak");
     EXPECT_EQ(SecurityCopyName(QStringLiteral("report.txt"), QStringLiteral(".2024-05-01"), QString()),
               QStringLiteral("report.2024-05-01.txt"));
     EXPECT_EQ(SecurityCopyName(QStringLiteral("report.txt"), QStringLiteral(".2024-05-01"), QStringLiteral(".gz")),
@@ -107,7 +108,7 @@ TEST(SecurityCopyNames, SuffixesNumbersAndMasks)
               QStringLiteral("E:\\B\\Drive_C"));
     EXPECT_EQ(DatedSecurityParent(QStringLiteral("E:\\B"), QStringLiteral("E:\\B")), QStringLiteral("E:\\B"));
     EXPECT_EQ(DatedSecurityParent(QStringLiteral("E:\\B"), QStringLiteral("F:\\B")), QString());
-    GlobalSettings.SecCopySettings = saved;
+    ProgramContext().Settings.SecCopySettings = saved;
 }
 
 TEST(SecurityCopyNames, BackupSecurityFoldersAsTheSynchronisationSeesThem)

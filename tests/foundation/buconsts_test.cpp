@@ -137,20 +137,17 @@ TEST(BuConsts, DateTimeFormatsFollowTheLocale)
         TFormatSettings fs = TFormatSettings::Fixed();
         fs.DateOrder = c.dateOrder;
         fs.TimeFlag = c.timeFlag;
-        InitDateTimeFormats(fs);
-        EXPECT_EQ(PickerDateFormat, QString(c.pickerDate));
-        EXPECT_EQ(DispDateFormat, QString(c.pickerDate));
-        EXPECT_EQ(PickerTimeFormat, QString(c.pickerTime));
-        EXPECT_EQ(DispShortTimeFormat, QString(c.dispTime));
+        EXPECT_EQ(PickerDateFormat(fs), QString(c.pickerDate));
+        EXPECT_EQ(DispDateFormat(fs), QString(c.pickerDate));
+        EXPECT_EQ(PickerTimeFormat(fs), QString(c.pickerTime));
+        EXPECT_EQ(DispShortTimeFormat(fs), QString(c.dispTime));
     }
     // the display format is usable by the date formatter
     TFormatSettings de = TFormatSettings::Fixed();
     de.DateOrder = 1;
-    InitDateTimeFormats(de);
     TDateTime v = 0;
     ASSERT_TRUE(TryEncodeDateTimeParts(2024, 3, 5, 9, 7, 0, 0, v));
-    EXPECT_EQ(FormatDateTime(DispDateFormat + " " + DispShortTimeFormat, v, de), QString("05.03.2024 09:07"));
-    InitDateTimeFormats(TFormatSettings::Fixed());
+    EXPECT_EQ(FormatDateTime(DispDateFormat(de) + " " + DispShortTimeFormat(de), v, de), QString("05.03.2024 09:07"));
 }
 
 TEST(BuConsts, DayNamesAndTables)
@@ -166,5 +163,5 @@ TEST(BuConsts, DayNamesAndTables)
     EXPECT_EQ(ProgramPlaceholderNames.size(), 10);
     EXPECT_EQ(LogNamePlaceholderNames.size(), 10);
     EXPECT_EQ(LogNamePlaceholderNames.last(), QString("%volume%"));
-    EXPECT_TRUE(CopyrightYears.endsWith(' '));
+    EXPECT_TRUE(CopyrightYears().endsWith(' '));
 }

@@ -17,7 +17,7 @@ TEST(IdentityTexts, CaptionsAndNotice)
     EXPECT_EQ(FormCaptionText("Restore", "C:\\Tasks\\Daily.rsj"), "Restore - Orvane [Daily.rsj]");
     EXPECT_EQ(FormCaptionText(QString(), "Daily.buj"), "Orvane [Daily.buj]");
 
-    EXPECT_EQ(NoticeText(), QString::fromUtf8("\xc2\xa9 ") + CopyrightYears.trimmed() + " " + MakerName);
+    EXPECT_EQ(NoticeText(), QString::fromUtf8("\xc2\xa9 ") + CopyrightYears().trimmed() + " " + MakerName);
     EXPECT_FALSE(NoticeText().contains("  "));
     const QStringList lines = NoticeAddressText().split("\r\n");
     ASSERT_EQ(lines.size(), 2);

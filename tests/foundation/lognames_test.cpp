@@ -7,6 +7,7 @@
 #include "platform/WinDrives.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,17 +24,17 @@ protected:
         drives.setLabel('C', QStringLiteral("SYS"));
         drives.setLabel('E', QStringLiteral("Backup1"));
         drives.setType('E', win::DriveRemovable);
-        savedDefault = DefaultLogName;
-        savedLogDir = GlobalSettings.Directories.LogDir;
-        DefaultLogName = QStringLiteral("C:\\cfg\\orvane.log");
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
+        savedDefault = ProgramContext().DefaultLogName;
+        savedLogDir = ProgramContext().Settings.Directories.LogDir;
+        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\orvane.log");
+        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
     }
     ~LogNames() override
     {
         for (const QString &file : written)
             QFile::remove(file);
-        DefaultLogName = savedDefault;
-        GlobalSettings.Directories.LogDir = savedLogDir;
+        ProgramContext().DefaultLogName = savedDefault;
+        ProgramContext().Settings.Directories.LogDir = savedLogDir;
     }
     static TPlaceholderSources sources()
     {
@@ -81,9 +82,9 @@ TEST_F(LogNames, PlaceholdersExpand)
 
 TEST_F(LogNames, LogFileOfATaskFile)
 {
-    EXPECT_EQ(LogFileName(QString()), DefaultLogName);
-    EXPECT_EQ(LogFileName(QStringLiteral("C:\\none\\missing.buj")), DefaultLogName);
-    EXPECT_EQ(LogFileName(taskFile("empty.buj", {"Global|Destination|E:\\b"})), DefaultLogName);
+    EXPECT_EQ(LogFileName(QString()), ProgramContext().DefaultLogName);
+    EXPECT_EQ(LogFileName(QStringLiteral("C:\\none\\missing.buj")), ProgramContext().DefaultLogName);
+    EXPECT_EQ(LogFileName(taskFile("empty.buj", {"Global|Destination|E:\\b"})), ProgramContext().DefaultLogName);
 
     EXPECT_EQ(LogFileName(taskFile("daily.buj", {"Global|LogName|%taskname%-%date%.log"})),
               QStringLiteral("C:\\logs\\t") + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_daily-2024-12-30.log"));
@@ -97,7 +98,7 @@ TEST_F(LogNames, LogFileOfATaskFile)
 
     EXPECT_EQ(LogNameOfTaskFile(taskFile("r.rsj", {"Restore|LogName|%taskname%_%date%.txt"}), QStringLiteral("Restore")),
               QStringLiteral("C:\\logs\\t") + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_r_2024-12-30.txt"));
-    EXPECT_EQ(LogNameOfTaskFile(taskFile("v.vfj", {"Restore|LogName|x.txt"}), QStringLiteral("Verify")), DefaultLogName);
+    EXPECT_EQ(LogNameOfTaskFile(taskFile("v.vfj", {"Restore|LogName|x.txt"}), QStringLiteral("Verify")), ProgramContext().DefaultLogName);
 }
 
 TEST_F(LogNames, MakeLogFileName)
@@ -109,7 +110,7 @@ TEST_F(LogNames, MakeLogFileName)
     EXPECT_EQ(LogFileNameOfTask(QStringLiteral("%taskname%.log"), QStringLiteral("job.buj")), QStringLiteral("job.log"));
     EXPECT_EQ(LogFileNameForDest(QStringLiteral("%dest%\\a.log"), QString(), QStringLiteral(":backup1:\\d")),
               QStringLiteral("E:\\d\\a.log"));
-    EXPECT_EQ(LogFileNameForDest(QStringLiteral("%dest%\\a.log"), QString(), QStringLiteral(":gone:\\d")), DefaultLogName);
+    EXPECT_EQ(LogFileNameForDest(QStringLiteral("%dest%\\a.log"), QString(), QStringLiteral(":gone:\\d")), ProgramContext().DefaultLogName);
 }
 
 } // namespace

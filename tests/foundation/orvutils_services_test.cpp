@@ -4,6 +4,7 @@
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,8 +24,8 @@ QStringList texts(const TStringObjectList &list)
 
 TEST(RecentFiles, InsertRecentFileRelativeToTheTaskFolder)
 {
-    const QString saved = TaskFolder;
-    TaskFolder = QStringLiteral("C:\\Tasks");
+    const QString saved = ProgramContext().TaskFolder;
+    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks");
     QObject comment, tag;
     TStringObjectList list{{QStringLiteral("a.buj"), nullptr}, {QStringLiteral("; comment"), &comment},
                            {QStringLiteral("D:\\Other\\b.buj"), nullptr}};
@@ -47,7 +48,7 @@ TEST(RecentFiles, InsertRecentFileRelativeToTheTaskFolder)
     EXPECT_EQ(list.at(2).Text, QStringLiteral("c.buj"));
     InsertRecentFile(list, QStringLiteral("E:\\z.buj"), 99, nullptr);
     EXPECT_EQ(list.last().Text, QStringLiteral("E:\\z.buj"));
-    TaskFolder = saved;
+    ProgramContext().TaskFolder = saved;
 }
 
 TEST(FileTypes, PairsOfNameAndMask)

@@ -4,6 +4,7 @@
 #include "tasks/OptionDialogRules.h"
 
 #include "tasks/SecCopyNames.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,11 @@ struct GlobalSecNames
 {
     GlobalSecNames()
     {
-        saved = GlobalSettings.SecCopySettings;
-        GlobalSettings.SecCopySettings = {QStringLiteral("bak$"), QStringLiteral("sync$"), QStringLiteral("bak"),
+        saved = ProgramContext().Settings.SecCopySettings;
+        ProgramContext().Settings.SecCopySettings = {QStringLiteral("bak$"), QStringLiteral("sync$"), QStringLiteral("bak"),
                                           QStringLiteral("old")};
     }
-    ~GlobalSecNames() { GlobalSettings.SecCopySettings = saved; }
+    ~GlobalSecNames() { ProgramContext().Settings.SecCopySettings = saved; }
     TOrvSecCopySettings saved;
 };
 

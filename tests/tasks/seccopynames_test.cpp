@@ -1,5 +1,6 @@
 #include "foundation/Placeholders.h"
 #include "tasks/SecCopyNames.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,13 @@ class SecCopyNamesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = GlobalSettings.SecCopySettings;
-        GlobalSettings.SecCopySettings.BakPrefix = QStringLiteral("~");
-        GlobalSettings.SecCopySettings.SyncPrefix = QStringLiteral("_");
-        GlobalSettings.SecCopySettings.BakSuffix = QStringLiteral("bak");
-        GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
+        saved = ProgramContext().Settings.SecCopySettings;
+        ProgramContext().Settings.SecCopySettings.BakPrefix = QStringLiteral("~");
+        ProgramContext().Settings.SecCopySettings.SyncPrefix = QStringLiteral("_");
+        ProgramContext().Settings.SecCopySettings.BakSuffix = QStringLiteral("bak");
+        ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
     }
-    void TearDown() override { GlobalSettings.SecCopySettings = saved; }
+    void TearDown() override { ProgramContext().Settings.SecCopySettings = saved; }
     TOrvSecCopySettings saved;
     static TPlaceholderSources fixedClock()
     {

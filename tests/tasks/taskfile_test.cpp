@@ -23,6 +23,7 @@
 #include <functional>
 #include <new>
 #include "OrvTestPaths.h"
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class TaskFileTest : public ::testing::Test
 protected:
     TaskFileTest() : formats(TFormatSettings::Fixed())
     {
-        SetDefaultSettings(GlobalSettings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
+        SetDefaultSettings(ProgramContext().Settings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
         SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
         drives.write(QStringLiteral("C:\\Data\\Docs\\Old\\a.txt"), "a");
         drives.write(QStringLiteral("C:\\Data\\Docs\\Temp\\b.txt"), "b");
@@ -316,24 +317,24 @@ const QString kSource = QStringLiteral("[Dir000]\nSource=C:\\Data\n");
 
 TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
 {
-    GlobalSettings.CopySettings.BufferSize = 262144;
-    GlobalSettings.CopySettings.FTPBufferSize = 65536;
-    GlobalSettings.CopySettings.CompMode = 1;
-    GlobalSettings.LogSettings.LogMode = 0x2FF;
+    ProgramContext().Settings.CopySettings.BufferSize = 262144;
+    ProgramContext().Settings.CopySettings.FTPBufferSize = 65536;
+    ProgramContext().Settings.CopySettings.CompMode = 1;
+    ProgramContext().Settings.LogSettings.LogMode = 0x2FF;
     TTaskFile t(&host);
     t.Settings.UserZipName = QStringLiteral("kept-%date%"); // a load reads its own pattern
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("min.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource),
                                true, iaNone));
     const TTaskSettings &s = t.Settings;
     EXPECT_FALSE(s.BuFtp());
-    EXPECT_EQ(s.DriveId, GlobalSettings.OtherSettings.DefDriveId);
+    EXPECT_EQ(s.DriveId, ProgramContext().Settings.OtherSettings.DefDriveId);
     EXPECT_EQ(s.MaxRate, 0);
     EXPECT_TRUE(s.FullSpeed);
     EXPECT_EQ(s.TaskPriority, tpNormal);
     EXPECT_EQ(s.MailMode, mmNone);
     EXPECT_TRUE(s.Compress);        // the program compresses
     EXPECT_FALSE(s.ZipCompress);    // a missing key is off
-    EXPECT_EQ(s.AktNoComp.join(QLatin1Char(',')), SortCommaText(GlobalSettings.CopySettings.NoCompress));
+    EXPECT_EQ(s.AktNoComp.join(QLatin1Char(',')), SortCommaText(ProgramContext().Settings.CopySettings.NoCompress));
     EXPECT_FALSE(s.Encrypt);
     EXPECT_EQ(s.TaskBufferSize, 262144);
     EXPECT_EQ(s.CopyTimeout, 60);
@@ -348,8 +349,8 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     EXPECT_EQ(s.DestMode, StorageModes::Drives);
     EXPECT_EQ(s.UserZipName, DefaultUserZipName);
     EXPECT_EQ(s.ZipName, DefaultUserZipName);
-    EXPECT_EQ(s.BakSec.DirPrefix, GlobalSettings.SecCopySettings.BakPrefix);
-    EXPECT_EQ(s.SyncSec.FileSuffix, GlobalSettings.SecCopySettings.SyncSuffix);
+    EXPECT_EQ(s.BakSec.DirPrefix, ProgramContext().Settings.SecCopySettings.BakPrefix);
+    EXPECT_EQ(s.SyncSec.FileSuffix, ProgramContext().Settings.SecCopySettings.SyncSuffix);
     EXPECT_TRUE(s.CreationTime);
     EXPECT_EQ(s.BuPreCmd, (TExternalProg{QString(), 1, 0}));
     EXPECT_EQ(s.BuPostCmd, (TExternalProg{QString(), 1, 0}));
@@ -482,7 +483,7 @@ TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
         {"empty zip name", "ZipDefault=Z-%date%\nDestMode=4\nZipName=\n",
          [](const TTaskFile &t) { EXPECT_EQ(t.Settings.ZipName, QStringLiteral("Z-%date%")); }},
         {"empty synchronisation suffix", "SyncSecMode=0\nSyncSuffix=\n",
-         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.SyncSec.FileSuffix, GlobalSettings.SecCopySettings.SyncSuffix); }},
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.SyncSec.FileSuffix, ProgramContext().Settings.SecCopySettings.SyncSuffix); }},
         {"empty synchronisation suffix with a folder", "SyncSecMode=2\nSyncSuffix=\n",
          [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.SyncSec.FileSuffix.isEmpty()); }},
         {"packed suffix", "BakSuffix=old-#5/4/2\n",

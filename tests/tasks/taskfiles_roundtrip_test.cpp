@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "OrvTestPaths.h"
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -43,15 +44,15 @@ protected:
         savedTz = qgetenv("TZ");
         qputenv("TZ", "UTC");
         tzset();
-        saved = GlobalSettings;
-        SetDefaultSettings(GlobalSettings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
+        saved = ProgramContext().Settings;
+        SetDefaultSettings(ProgramContext().Settings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
         SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
         drives.write(QStringLiteral("C:\\Data\\a.txt"), "a");
         drives.write(QStringLiteral("C:\\Tasks\\readme.txt"), "task files");
     }
     ~TaskFilesRoundTrip() override
     {
-        GlobalSettings = saved;
+        ProgramContext().Settings = saved;
         SetTaskFileVersionSource(nullptr);
         if (savedTz.isNull())
             qunsetenv("TZ");

@@ -16,6 +16,7 @@
 #include "tasks/TypeListFile.h"
 
 #include "platform/WinAttributes.h"
+#include "foundation/ProgramContext.h"
 
 #include <QRegularExpression>
 
@@ -303,7 +304,7 @@ TEST(MailProfileTask, WritesTheTemplateAndLoadsAsATask)
 {
     orvtest::TempDrives drives;
     TFormatSettingsScope formats(TFormatSettings::Fixed());
-    SetDefaultSettings(GlobalSettings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
+    SetDefaultSettings(ProgramContext().Settings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
     SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
     drives.write(QStringLiteral("C:\\Profile\\calendar-data\\local.sqlite"), "x");
     drives.write(QStringLiteral("C:\\Tasks\\readme.txt"), "tasks");

@@ -16,6 +16,7 @@
 #include "transfer/CopyThread.h"
 #include "transfer/WinCopyThread.h"
 #include "transfer/ZipWrite.h"
+#include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -163,16 +164,16 @@ class ToolFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = GlobalSettings;
-        GlobalSettings.SecCopySettings.BakPrefix = QStringLiteral("~");
-        GlobalSettings.SecCopySettings.SyncPrefix = QStringLiteral("_");
-        GlobalSettings.SecCopySettings.BakSuffix = QStringLiteral("bak");
-        GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
-        GlobalSettings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
-        GlobalSettings.LogSettings.LogMode = 0x38 | 2; // logs of all tools, long
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\Logs");
+        saved = ProgramContext().Settings;
+        ProgramContext().Settings.SecCopySettings.BakPrefix = QStringLiteral("~");
+        ProgramContext().Settings.SecCopySettings.SyncPrefix = QStringLiteral("_");
+        ProgramContext().Settings.SecCopySettings.BakSuffix = QStringLiteral("bak");
+        ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
+        ProgramContext().Settings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
+        ProgramContext().Settings.LogSettings.LogMode = 0x38 | 2; // logs of all tools, long
+        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\Logs");
     }
-    void TearDown() override { GlobalSettings = saved; }
+    void TearDown() override { ProgramContext().Settings = saved; }
 
     QString host(const QString &w) const { return drives.host(w); }
     QString write(const QString &w, const QByteArray &data, qint64 time = 1600000000)

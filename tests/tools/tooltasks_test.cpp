@@ -12,6 +12,7 @@
 #include "tasks/TaskFileCoding.h"
 #include "tasks/ToolTasks.h"
 #include "tools/FileTransferList.h"
+#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +67,14 @@ class ToolTasks : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = GlobalSettings;
-        GlobalSettings.SecCopySettings.BakPrefix = QStringLiteral("~");
-        GlobalSettings.SecCopySettings.SyncPrefix = QStringLiteral("_");
-        GlobalSettings.SecCopySettings.BakSuffix = QStringLiteral("bak");
-        GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
-        GlobalSettings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
+        saved = ProgramContext().Settings;
+        ProgramContext().Settings.SecCopySettings.BakPrefix = QStringLiteral("~");
+        ProgramContext().Settings.SecCopySettings.SyncPrefix = QStringLiteral("_");
+        ProgramContext().Settings.SecCopySettings.BakSuffix = QStringLiteral("bak");
+        ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
+        ProgramContext().Settings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
     }
-    void TearDown() override { GlobalSettings = saved; }
+    void TearDown() override { ProgramContext().Settings = saved; }
 
     QString write(const QString &name, const QString &text)
     {

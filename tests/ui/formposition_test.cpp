@@ -6,6 +6,7 @@
 #include "ui/WinUtils.h"
 #include "foundation/BuConsts.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -124,8 +125,8 @@ TEST(FormPosition, FixedSizeDialogTakesTheStoredSize)
 
 TEST(RecentFiles, HistoryListsOfTaskFiles)
 {
-    const QString saved = TaskFolder;
-    TaskFolder = QStringLiteral("C:\\Tasks");
+    const QString saved = ProgramContext().TaskFolder;
+    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks");
     THistoryList list;
     list.AssignList({QStringLiteral("old.buj"), QStringLiteral("C:\\Tasks\\Daily.buj"), QStringLiteral("D:\\x.buj")});
     AddRecentFile(&list, QStringLiteral("C:\\Tasks\\Daily.buj"));
@@ -140,6 +141,6 @@ TEST(RecentFiles, HistoryListsOfTaskFiles)
                                   {QStringLiteral("b.rsj"), nullptr}};
     ListToHistory(shown, &list);
     EXPECT_EQ(list.Strings(), (QStringList{"a.rsj", "b.rsj"}));
-    TaskFolder = saved;
+    ProgramContext().TaskFolder = saved;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/ui/ConfirmFilesDlg.h"
 
+#include "foundation/ProgramContext.h"
 #include "tools/ui/ExtViewDlg.h"
 #include "tools/ui/ToolFormKit.h"
 
@@ -320,7 +321,7 @@ int TConfirmFiles::currentEntry() const
 
 void TConfirmFiles::updateViewItems()
 {
-    const TFileViewPrograms &p = FileViewPrograms(IniName);
+    const TFileViewPrograms &p = FileViewPrograms(ProgramContext().IniName);
     miShowFile->setEnabled(m_ctxMode > 0 && (p.ViewProg.isEmpty() || FileExists(p.ViewProg)));
     miCompareFile->setEnabled(m_ctxMode > 1 && !p.CompProg.isEmpty() && FileExists(p.CompProg));
     miCompareFile->setVisible(m_ctxMode > 1);
@@ -343,12 +344,12 @@ void TConfirmFiles::ShowFileClick()
     const TFileTransferInfo *e = nullptr;
     const QString file = prepareCurrent(e);
     if (!file.isEmpty() && Shell)
-        Shell(ViewCall(FileViewPrograms(IniName).ViewProg, file));
+        Shell(ViewCall(FileViewPrograms(ProgramContext().IniName).ViewProg, file));
 }
 
 void TConfirmFiles::CompareFileClick()
 {
-    const TFileViewPrograms &p = FileViewPrograms(IniName);
+    const TFileViewPrograms &p = FileViewPrograms(ProgramContext().IniName);
     if (m_ctxMode < 2 || p.CompProg.isEmpty())
         return;
     const int entry = currentEntry();
@@ -368,11 +369,11 @@ void TConfirmFiles::CompareFileClick()
 
 void TConfirmFiles::ViewerSettingsClick()
 {
-    TFileViewPrograms p = FileViewPrograms(IniName);
+    TFileViewPrograms p = FileViewPrograms(ProgramContext().IniName);
     if (EditPrograms && EditPrograms(p)) {
-        FileViewPrograms(IniName) = p;
+        FileViewPrograms(ProgramContext().IniName) = p;
         try {
-            SaveFileViewPrograms(IniName, p);
+            SaveFileViewPrograms(ProgramContext().IniName, p);
         } catch (const Exception &) {
             // kept for this session; the configuration file could not be written
         }

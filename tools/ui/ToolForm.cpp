@@ -12,6 +12,7 @@
 #include "platform/WinPath.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDateEdit>
 #include <QFileDialog>
@@ -157,7 +158,7 @@ QString AskToolTaskFile(QWidget *Parent, bool Save, const QString &Current, cons
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
         filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + u')';
-    const QString start = Current.isEmpty() ? TaskFolder : Current;
+    const QString start = Current.isEmpty() ? ProgramContext().TaskFolder : Current;
     const QString host = start.isEmpty() ? QString() : win::toHostPath(start);
     QFileDialog dlg(Parent, Title, host);
     dlg.setOption(QFileDialog::DontUseNativeDialog);

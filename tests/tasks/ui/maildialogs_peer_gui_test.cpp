@@ -15,6 +15,7 @@
 #include "DialogScript.h"
 #include "support/SmtpPeer.h"
 #include "support/TestSupport.h"
+#include "foundation/ProgramContext.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -35,8 +36,8 @@ class MailDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedLogDir = GlobalSettings.Directories.LogDir;
-        GlobalSettings.Directories.LogDir = win::fromHostPath(logs.path());
+        savedLogDir = ProgramContext().Settings.Directories.LogDir;
+        ProgramContext().Settings.Directories.LogDir = win::fromHostPath(logs.path());
         InitMailData(data);
         data.SMTP = QStringLiteral("127.0.0.1");
         data.Username = QStringLiteral("backup");
@@ -48,7 +49,7 @@ protected:
     void TearDown() override
     {
         closeLeftoverWindows();
-        GlobalSettings.Directories.LogDir = savedLogDir;
+        ProgramContext().Settings.Directories.LogDir = savedLogDir;
     }
     QString smtpLog() const { return logs.file(QStringLiteral("OrvSmtp.log")); }
 

@@ -23,6 +23,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
+#include "foundation/ProgramContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,18 +76,18 @@ class OptionDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedIni = IniName;
-        IniName = dir.file(QStringLiteral("orvane.ini"));
-        savedSec = GlobalSettings.SecCopySettings;
-        GlobalSettings.SecCopySettings = {QStringLiteral("bak$"), QStringLiteral("sync$"), QStringLiteral("bak"),
+        savedIni = ProgramContext().IniName;
+        ProgramContext().IniName = dir.file(QStringLiteral("orvane.ini"));
+        savedSec = ProgramContext().Settings.SecCopySettings;
+        ProgramContext().Settings.SecCopySettings = {QStringLiteral("bak$"), QStringLiteral("sync$"), QStringLiteral("bak"),
                                           QStringLiteral("old")};
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
-        IniName = savedIni;
+        ProgramContext().IniName = savedIni;
         SetFilterDialogIni(QString(), QString());
-        GlobalSettings.SecCopySettings = savedSec;
+        ProgramContext().Settings.SecCopySettings = savedSec;
     }
     orvtest::TempDir dir;
     QString savedIni;
@@ -138,7 +139,7 @@ TEST_F(OptionDialogs, ExternalProgramsWaitRoundTripAndSwitches)
     EXPECT_EQ(enc, -1);
 
     // the quoted program path went into the history bare, with quote coding in the file
-    TMemIniFile ini(IniName);
+    TMemIniFile ini(ProgramContext().IniName);
     EXPECT_EQ(ini.ReadString(QStringLiteral("PreCommands"), QStringLiteral("History0"), QString()),
               QStringLiteral("C:\\My Tools\\pre.cmd"));
     // and is quoted again when picked from the list; "Edit list ..." edits the history
@@ -267,7 +268,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
 
 TEST_F(OptionDialogs, FilterDialogAndOrAllAndHistory)
 {
-    SetFilterDialogIni(IniName, QStringLiteral("Filter1"));
+    SetFilterDialogIni(ProgramContext().IniName, QStringLiteral("Filter1"));
     TTextFilter f(true, true);
     f.SetMode(fmInclude);
     f.SetFilter(QStringLiteral("+*.txt|*.doc"));
@@ -283,7 +284,7 @@ TEST_F(OptionDialogs, FilterDialogAndOrAllAndHistory)
     ASSERT_TRUE(ShowFilterDialog(QStringLiteral("Filter for filenames"), QStringLiteral("Backup files"), true, true, f));
     EXPECT_EQ(f.Filter(), QStringLiteral("*.txt|*.doc"));
     EXPECT_EQ(f.Mode(), fmInclude);
-    EXPECT_EQ(TMemIniFile(IniName).ReadString(QStringLiteral("Filter1"), QStringLiteral("History0"), QString()),
+    EXPECT_EQ(TMemIniFile(ProgramContext().IniName).ReadString(QStringLiteral("Filter1"), QStringLiteral("History0"), QString()),
               QStringLiteral("*.txt|*.doc"));
 
     // "All": shows "*", stores fmOff and keeps the text
@@ -426,7 +427,7 @@ TEST_F(OptionDialogs, PreviewChoiceAndSearch)
     EXPECT_TRUE(d.done());
     EXPECT_TRUE(info.contains(QStringLiteral("No more matches found!"))) << info.toStdString();
     // the window's place is kept in section "Preview"
-    EXPECT_TRUE(TMemIniFile(IniName).ValueExists(QStringLiteral("Preview"), QStringLiteral("Width")));
+    EXPECT_TRUE(TMemIniFile(ProgramContext().IniName).ValueExists(QStringLiteral("Preview"), QStringLiteral("Width")));
 }
 
 TEST_F(OptionDialogs, CompareModesAndTolerance)
@@ -595,13 +596,13 @@ class PreviewAgainstRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedIni = IniName;
-        IniName = dir.file(QStringLiteral("orvane.ini"));
+        savedIni = ProgramContext().IniName;
+        ProgramContext().IniName = dir.file(QStringLiteral("orvane.ini"));
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
-        IniName = savedIni;
+        ProgramContext().IniName = savedIni;
     }
     orvtest::TempDrives drives;
     orvtest::TempDir dir;

@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
+#include "foundation/ProgramContext.h"
 
 #include <QAbstractButton>
 
@@ -35,14 +36,14 @@ protected:
     {
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(QLatin1String(GetParam()) == QLatin1String("dark"));
-        savedIni = IniName;
-        IniName = dir.file(QStringLiteral("orvane.ini"));
+        savedIni = ProgramContext().IniName;
+        ProgramContext().IniName = dir.file(QStringLiteral("orvane.ini"));
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
         ApplyDarkStyle(false);
-        IniName = savedIni;
+        ProgramContext().IniName = savedIni;
     }
     // A step that takes the shot and, unless told otherwise, closes the dialog with Cancel.
     ModalDriver::Step shot(const QString &name, std::function<void(QWidget *)> prepare = {})

@@ -2,6 +2,7 @@
 // viewer (after offering to switch logging on when it is off, which takes the new settings and
 // log name over), "Delete ..." deletes the task's log (or the default one) after asking and then
 // offers the default log, or says there is none; "Show other ..." shows the file picked.
+#include "foundation/ProgramContext.h"
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/OptionPages.h"
 #include "tasks/ui/TaskLogCmds.h"
@@ -50,10 +51,10 @@ class TaskLogCmds : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedDefault = DefaultLogName;
-        savedLogDir = GlobalSettings.Directories.LogDir;
-        DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\logs");
+        savedDefault = ProgramContext().DefaultLogName;
+        savedLogDir = ProgramContext().Settings.Directories.LogDir;
+        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
         drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
         drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
         drives.write(QStringLiteral("C:\\logs\\keep"), "");
@@ -69,8 +70,8 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         TaskLogViewer() = TTaskLogViewer();
-        DefaultLogName = savedDefault;
-        GlobalSettings.Directories.LogDir = savedLogDir;
+        ProgramContext().DefaultLogName = savedDefault;
+        ProgramContext().Settings.Directories.LogDir = savedLogDir;
     }
     // A task with its own log C:\logs\<name>.log, or logging off.
     QString saveTask(const QString &name, int mode)

@@ -17,6 +17,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
+#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -378,8 +379,8 @@ TEST_F(TaskWindow, SaveAsOffersTheAutomaticBackupsOfTheOldFileToTheNewOne)
         return file.endsWith(QStringLiteral("first.buj"), Qt::CaseInsensitive) ? QList<int>{2, 5} : QList<int>{};
     };
     MainWindowLinks().RetargetAutoTask = [&moved](int n, const QString &file) { moved.append({n, file}); };
-    const QString oldTaskFolder = TaskFolder;
-    TaskFolder = QStringLiteral("C:\\Tasks\\"); // the question names files relative to it
+    const QString oldTaskFolder = ProgramContext().TaskFolder;
+    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\"); // the question names files relative to it
     auto form = Open();
     BuildTask(form.get());
     saveName = QStringLiteral("C:\\Tasks\\first.buj");
@@ -415,7 +416,7 @@ TEST_F(TaskWindow, SaveAsOffersTheAutomaticBackupsOfTheOldFileToTheNewOne)
     EXPECT_EQ(moved[0], std::make_pair(2, QStringLiteral("C:\\Tasks\\third.buj")));
     EXPECT_EQ(moved[1], std::make_pair(5, QStringLiteral("C:\\Tasks\\third.buj")));
     MainWindowLinks() = TMainWindowLinks();
-    TaskFolder = oldTaskFolder;
+    ProgramContext().TaskFolder = oldTaskFolder;
 }
 
 TEST_F(TaskWindow, DropFromAFileManagerAndGreyEntries)
@@ -727,8 +728,8 @@ TEST_F(TaskWindow, SourceListMenuReplacesAndRemovesEntries)
 // shortened one, "not available" for a grey one; gone when the mouse leaves.
 TEST_F(TaskWindow, SourceListTooltip)
 {
-    const bool tips = GlobalSettings.ViewSettings.ShowToolTips;
-    GlobalSettings.ViewSettings.ShowToolTips = true;
+    const bool tips = ProgramContext().Settings.ViewSettings.ShowToolTips;
+    ProgramContext().Settings.ViewSettings.ShowToolTips = true;
     const QString deep = QStringLiteral("C:\\data\\a rather long folder name\\that goes on\\and on and on\\until the "
                                         "list cannot show it\\in one line of the list");
     drives.write(deep + QStringLiteral("\\x.txt"), "xyz");
@@ -764,10 +765,10 @@ TEST_F(TaskWindow, SourceListTooltip)
     QApplication::sendEvent(box->viewport(), &leave);
     EXPECT_FALSE(tip->isVisible());
     // switched off in the program settings: no tooltip
-    GlobalSettings.ViewSettings.ShowToolTips = false;
+    ProgramContext().Settings.ViewSettings.ShowToolTips = false;
     hover(0);
     EXPECT_FALSE(tip->isVisible());
-    GlobalSettings.ViewSettings.ShowToolTips = tips;
+    ProgramContext().Settings.ViewSettings.ShowToolTips = tips;
     form->Editor.SetEditStatus(esSaved);
 }
 

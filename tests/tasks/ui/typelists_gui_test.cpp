@@ -3,6 +3,7 @@
 // file and loaded back (asking before it overwrites a list of the same name), applied to another
 // entry, which is counted anew; a damaged file reported; rows sorted by size; the destination
 // history cleared to the text shown.
+#include "foundation/ProgramContext.h"
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/DestHistoryMenu.h"
 #include "tasks/ui/SelectionPages.h"
@@ -57,7 +58,7 @@ protected:
         drives.write(QStringLiteral("C:\\pics\\p.jpg"), "j");
         drives.write(QStringLiteral("C:\\pics\\q.png"), "q");
         drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
-        TaskFolder = QStringLiteral("C:\\Tasks");
+        ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks");
         form = std::make_unique<TBackupForm>(&settings);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

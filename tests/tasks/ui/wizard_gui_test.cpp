@@ -14,6 +14,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
+#include "foundation/ProgramContext.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -46,14 +47,14 @@ protected:
     {
         for (const char *f : {"C:\\data\\a.txt", "C:\\data\\sub\\b.txt", "C:\\My Work\\w.txt", "C:\\Tasks\\keep"})
             drives.write(QLatin1String(f), QByteArray(f));
-        savedComp = GlobalSettings.CopySettings.CompMode;
-        GlobalSettings.CopySettings.CompMode = 0;
+        savedComp = ProgramContext().Settings.CopySettings.CompMode;
+        ProgramContext().Settings.CopySettings.CompMode = 0;
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
         MainWindowLinks() = TMainWindowLinks();
-        GlobalSettings.CopySettings.CompMode = savedComp;
+        ProgramContext().Settings.CopySettings.CompMode = savedComp;
     }
     void hook(TWizardDialog &dlg)
     {
@@ -223,8 +224,8 @@ TEST_F(Wizard, TaskMadeInTheWizardIsScheduledAndRunsInOrvane)
 // UseWizard no wizard appears.
 TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
 {
-    const bool useWizard = GlobalSettings.OtherSettings.UseWizard;
-    GlobalSettings.OtherSettings.UseWizard = true;
+    const bool useWizard = ProgramContext().Settings.OtherSettings.UseWizard;
+    ProgramContext().Settings.OtherSettings.UseWizard = true;
     int handedIndex = -2;
     MainWindowLinks().SetAutoTask = [&handedIndex](int index, const QString &, TAutoStart, TDateTime, quint32, bool) {
         handedIndex = index;
@@ -280,12 +281,12 @@ TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
         EXPECT_EQ(caption->text(), QLatin1String(text)) << b;
     }
     // without the setting: an empty task at once
-    GlobalSettings.OtherSettings.UseWizard = false;
+    ProgramContext().Settings.OtherSettings.UseWizard = false;
     wizards = 0;
     click(&form, "NewTaskBtn");
     EXPECT_EQ(wizards, 0);
     EXPECT_EQ(caption->text(), QStringLiteral("New backup task"));
-    GlobalSettings.OtherSettings.UseWizard = useWizard;
+    ProgramContext().Settings.OtherSettings.UseWizard = useWizard;
     form.close();
 }
 

@@ -1,0 +1,47 @@
+// The state of the running program that its parts share: the program settings, the settings file
+// and the folders the start settled, the failed runs of the session and what the start learned
+// about the system. The program (TProgram in orvane, the starter's main) owns one and hands it
+// down: the engine gets it in its TBackupContext, the tools in their run, the windows when they
+// are made. Tests make their own.
+#pragma once
+
+#include "BuConsts.h"
+
+#include <QString>
+
+struct TProgramContext
+{
+    TOrvSettings Settings;
+    QString IniDir;          // folder of the main configuration file (with "\")
+    QString ProgIniName;     // the program's own configuration file
+    QString IniName;         // the main configuration file
+    QString ProgTempDir;     // the program's temporary folder
+    QString WorkTempDir;     // the temporary folder of the runs (the settings' one, else ProgTempDir)
+    QString UserDocsDir;     // the user's documents folder
+    QString TaskFolder;      // the task folder (with "\")
+    QString DefaultLogName;  // the log file of runs that name none
+    QString CurrentUserName; // the account network shares are connected as (empty: the logged-on user)
+    int ErrorCount = 0;      // failed runs since the main window last showed them
+    int StartSource = 0;     // 0 none, 1 Task Scheduler, 2 MailSaver, 3 OrvStarter, 4 OrvAgenda, 5 OrvWatch
+    bool ScreenReaderActive = false;
+    bool UseEventLog = false;        // the program's event source is registered
+    bool TaskSchedulerReady = false; // the Task Scheduler can be reached
+};
+
+// The context of the running program: the one the innermost TProgramContextScope installed, else
+// one of defaults. Only code that is not handed a context reads it here.
+TProgramContext &ProgramContext();
+
+// Installs a context while the scope lives: the program's owner around its run, a test around its
+// cases. Scopes nest; the previous context comes back at the end.
+class TProgramContextScope
+{
+public:
+    explicit TProgramContextScope(TProgramContext &context);
+    ~TProgramContextScope();
+    TProgramContextScope(const TProgramContextScope &) = delete;
+    TProgramContextScope &operator=(const TProgramContextScope &) = delete;
+
+private:
+    TProgramContext *m_saved;
+};
