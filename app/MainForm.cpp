@@ -12,6 +12,7 @@
 #include "TaskSchedCmds.h"
 #include "SchedTasksPage.h"
 #include "LogViewerCmds.h"
+#include "TaskWindowLinks.h"
 #include "ToolsPage.h"
 
 #include "foundation/AutoTask.h"
@@ -1641,6 +1642,7 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
         m_autoTasksChanged = true;
     };
     linkScheduleCommands(links);
+    SetTaskCommandLinks(links);
     // a new task goes through the wizard when the settings say so
     const QString saved = taskFile.isEmpty() && GlobalSettings.OtherSettings.UseWizard
         ? NewTaskWithWizard(&m_program->Config.TaskWindow, this)
