@@ -17,6 +17,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,8 @@ protected:
         form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
         ASSERT_FALSE(form->Program().Ends);
         form->ShortcutFolder = QStringLiteral("C:\\Desk");
+        // the program the links start: the test program, on a drive of its own
+        drives.addDrive('P', QCoreApplication::applicationDirPath());
         drives.write(QStringLiteral("C:\\Desk\\keep"), "");
     }
     void TearDown() override
@@ -74,6 +78,7 @@ TEST_F(TaskWindowCommands, ShortcutOfTheOpenTaskGoesToTheDesktop)
 {
     const QString link = QStringLiteral("C:\\Desk\\Orv-Bu-Daily.desktop");
     QString tasks, name, desc;
+    QByteArray first;
     ModalDriver d;
     d.step([](QWidget *w) { w->findChild<QAbstractButton *>(QStringLiteral("bbShortcut"))->click(); })
         .stepNew([&](QWidget *w) {
@@ -84,14 +89,20 @@ TEST_F(TaskWindowCommands, ShortcutOfTheOpenTaskGoesToTheDesktop)
             desc = dlg->edDescription->text();
             dlg->btOk->click();
         })
-        .step([](QWidget *w) {
-            // the automatic backup of the task instead, from the source list's menu
-            w->findChild<QAction *>(QStringLiteral("pmiCreateShortcut"))->trigger();
+        .step([&](QWidget *w) {
+            first = drives.read(link);
+            // the automatic backup of the task instead, from the main menu
+            auto *a = w->findChild<QAction *>(QStringLiteral("itmThisTask"));
+            QString texts;
+            for (QLabel *l : w->findChildren<QLabel *>())
+                texts += l->text() + u'|';
+            ASSERT_NE(a, nullptr) << w->objectName().toStdString() << " " << texts.toStdString();
+            a->trigger();
         })
         .stepNew([](QWidget *w) {
             auto *dlg = qobject_cast<TDesktopIconDialog *>(w);
             ASSERT_NE(dlg, nullptr);
-            dlg->ChooseAutoTask(0);
+            dlg->ChooseAutoTask(2); // after the heading and "All by request": the first automatic backup
             dlg->btOk->click();
         })
         .click(QStringLiteral("&Yes")) // replace the shortcut
@@ -101,11 +112,13 @@ TEST_F(TaskWindowCommands, ShortcutOfTheOpenTaskGoesToTheDesktop)
     EXPECT_EQ(tasks, QStringLiteral("\"C:\\Tasks\\Daily.buj\""));
     EXPECT_EQ(name, QStringLiteral("Orv-Bu-Daily"));
     EXPECT_EQ(desc, QStringLiteral("Backup: Daily"));
-    const QByteArray entry = drives.read(link);
-    EXPECT_NE(entry.indexOf("Comment=Backup: Daily"), -1) << entry.toStdString();
+    // the task file in quotes, then the switch and the options of the dialog
+    EXPECT_NE(first.indexOf("Comment=Backup: Daily"), -1) << first.toStdString();
+    EXPECT_NE(first.indexOf("X-Orvane-Arguments=\"C:\\\\Tasks\\\\Daily.buj\" /force"), -1) << first.toStdString();
     // the automatic backup by number instead of the task file
-    EXPECT_NE(entry.indexOf("#2"), -1) << entry.toStdString();
-    EXPECT_EQ(entry.indexOf("Daily.buj"), -1) << entry.toStdString();
+    const QByteArray entry = drives.read(link);
+    EXPECT_NE(entry.indexOf("X-Orvane-Arguments=#2 /force"), -1) << entry.toStdString();
+    EXPECT_NE(entry.indexOf("Comment=Automatic backup 2: Daily"), -1) << entry.toStdString();
 }
 
 // "Verify backup ..." opens the verify window on the backup's folder, compared with the parent of
