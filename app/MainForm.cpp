@@ -12,6 +12,7 @@
 #include "TaskSchedCmds.h"
 #include "SchedTasksPage.h"
 #include "LogViewerCmds.h"
+#include "TaskWindowLinks.h"
 #include "ToolsPage.h"
 
 #include "foundation/AutoTask.h"
@@ -1642,6 +1643,7 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
         m_autoTasksChanged = true;
     };
     linkScheduleCommands(links);
+    SetTaskCommandLinks(links);
     // a new task goes through the wizard when the settings say so
     const QString saved = taskFile.isEmpty() && m_program->Context.Settings.OtherSettings.UseWizard
         ? NewTaskWithWizard(&m_program->Config.TaskWindow, this)

@@ -117,16 +117,6 @@ bool IsDestinationEmpty(const QString &Dir)
 
 // ---- small rules -------------------------------------------------------------------------------
 
-QString MakeZipName(const QString &Pattern, const QString &Volume, int BackupCount)
-{
-    QString name = Pattern.isEmpty()
-                       ? QStringLiteral("ORV-Zip-") + FormatDateTime(QStringLiteral("yyyy-mm-dd"), Now())
-                       : ExpandNamePlaceholders(Pattern, Volume, BackupCount);
-    if (!name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-        name += QStringLiteral(".zip");
-    return name;
-}
-
 bool ExtActive(int PreWait, int PostWait)
 {
     return ((PreWait | PostWait) & 0x2000) != 0;

@@ -16,6 +16,8 @@
 #include "RunDisplay.h"
 #include "WalkDest.h"
 
+#include "tasks/StorageMode.h" // MakeZipName
+
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/ExtFileStream.h"
@@ -114,9 +116,6 @@ TDateTime ReadTimestampFile(const QString &Dir);
 // True when the folder holds nothing but "." / ".." / the time-stamp file.
 bool IsDestinationEmpty(const QString &Dir);
 
-// "ORV-Zip-yyyy-mm-dd" for an empty pattern, else the pattern with its name placeholders; ".zip"
-// added unless present.
-QString MakeZipName(const QString &Pattern, const QString &Volume, int BackupCount);
 // Bit $2000 in either Wait value.
 bool ExtActive(int PreWait, int PostWait);
 // Every "%mode%" (any case) replaced by "Updt", "Full", "Diff" or "Incr".

@@ -2,6 +2,9 @@
 
 #include "foundation/Destinations.h"
 #include "foundation/PathUtils.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/Placeholders.h"
 
 #include <QString>
 
@@ -44,4 +47,14 @@ void SplitSourceFolder(const QString &Path, QString &Drive, QString &RelPath)
         RelPath.remove(0, 1);
     while (RelPath.endsWith(QLatin1Char('\\')))
         RelPath.chop(1);
+}
+
+QString MakeZipName(const QString &Pattern, const QString &Volume, int BackupCount)
+{
+    QString name = Pattern.isEmpty()
+                       ? QStringLiteral("ORV-Zip-") + FormatDateTime(QStringLiteral("yyyy-mm-dd"), Now())
+                       : ExpandNamePlaceholders(Pattern, Volume, BackupCount);
+    if (!name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+        name += QStringLiteral(".zip");
+    return name;
 }

@@ -124,3 +124,7 @@ QString EntryTargetFolder(TDestLayout Layout, const QString &DriveId, const QStr
 // A source folder split into its drive ("C:" or "\\server\share") and the path below it, without
 // delimiters at either end.
 void SplitSourceFolder(const QString &Path, QString &Drive, QString &RelPath);
+
+// The name of a task's zip archive: "ORV-Zip-yyyy-mm-dd" for an empty pattern, else the pattern
+// with its name placeholders; ".zip" added unless present.
+QString MakeZipName(const QString &Pattern, const QString &Volume, int BackupCount);

@@ -365,12 +365,13 @@ TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
     });
 
     SourceTools = new TSourceListTools(*this);
+    buildTaskCommands();
 
     tmDevices = new TTimer(this, 3000);
     tmDevices->SetOnTimer([this] { UpdateSourceStates(); });
 
     // --- wiring -------------------------------------------------------------------------------
-    connect(sbMenu, &QPushButton::clicked, this, [this] { pmMain->popup(sbMenu->mapToGlobal(QPoint(0, sbMenu->height()))); });
+    connect(sbMenu, &QPushButton::clicked, this, &TBackupForm::sbMenuClick);
     connect(NewTaskBtn, &QPushButton::clicked, this, &TBackupForm::NewTaskItemClick);
     connect(LoadTaskBtn, &QPushButton::clicked, this, &TBackupForm::OpenTaskItemClick);
     connect(sbSaveTask, &QPushButton::clicked, this, &TBackupForm::SaveTaskItemClick);
@@ -1203,23 +1204,7 @@ void TBackupForm::FilterBtnClick()
         Selection->ShowSelectionSettings();
 }
 
-void TBackupForm::BackupPreviewClick()
-{
-    const int sel = Editor.Selected;
-    if (sel < 0 || sel >= Editor.Sources().Count())
-        return;
-    const TTaskSettings &s = Editor.Task.Settings;
-    TPreviewContext ctx;
-    ctx.Times = Editor.Scanner.Times;
-    ctx.Times.Heute = Today();
-    ctx.UseJunctions = s.UseJunctions;
-    ctx.UseArchive = s.UseArchive;
-    ctx.ArchiveOnly = s.ArchiveOnly;
-    ctx.ClearDest = s.ClearDest;
-    ctx.DestMode = s.DestMode;
-    const bool archiveMode = !(s.DestMode.IsZip() && !s.UseArchive);
-    PreviewSelection(Gs("Preview of files to be backed up"), Editor.Sources()[sel], ctx, false, archiveMode, true);
-}
+void TBackupForm::BackupPreviewClick() { pmiBackupPreviewClick(); }
 
 void TBackupForm::closeEvent(QCloseEvent *event)
 {

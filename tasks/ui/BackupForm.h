@@ -26,6 +26,7 @@
 #include <functional>
 
 class TOptionPages;
+struct TPreviewContext;
 class TSelectionPages;
 class TSourceListTools;
 struct TBackupTask;
@@ -94,6 +95,15 @@ public:
     QAction *itmTbTask = nullptr;
     QAction *itmNew, *itmOpen, *SaveTaskItem, *SaveTaskAsItem, *ImportItem, *ExportItem, *ResetCountItem,
         *itmHelpOverview, *DefaultsizeItem, *itmClose;
+    // The commands of the open task (tasks/ui/TaskCommands.cpp): desktop shortcut, Task Scheduler,
+    // verify, previews and the jumps to two option pages.
+    TButton *PreviewBtn = nullptr;
+    QMenu *pmScheduler = nullptr;
+    QAction *itmAddSched = nullptr, *itmEditSched = nullptr, *itmVerifyBackup = nullptr, *itmPreview2 = nullptr,
+            *itmExcludePreview2 = nullptr, *pmiBackupInfo = nullptr, *pmiLogfileItem = nullptr, *pmiTaskDesc = nullptr;
+    // in the source list's menu
+    QAction *pmiPreview = nullptr, *pmiExludePreview = nullptr, *pmiBackupPreview = nullptr,
+            *pmiNoBackupPreview = nullptr;
     // Checks the drives of the source entries now and then (a drive that comes or goes).
     TTimer *tmDevices;
 
@@ -141,6 +151,17 @@ public:
     // The selection page changed: the types are counted anew after mark changes, the tool page
     // follows.
     void pcSelectionChange();
+    // The commands of the open task.
+    void itmEditSchedClick();
+    void sbMenuClick();
+    void itmVerifyBackupClick();
+    void pmiLogfileItemClick();
+    void pmiTaskDescClick();
+    void PreviewBtnClick();
+    void pmiExludePreviewClick();
+    void pmiBackupPreviewClick();
+    void pmiNoBackupPreviewClick();
+    void pmiBackupInfoClick();
     // Files and folders dropped (Windows paths).
     void DropPaths(const QStringList &Paths);
     // The Windows paths of what a file manager dropped (host paths through the drive table).
@@ -190,6 +211,11 @@ private:
     void showSourcePages();
     void fillDestination();
     void selectionChanged();
+    void buildTaskCommands();
+    void previewSelected(const QString &Title, bool Inverse, bool ArchiveMode, bool NotEmpty);
+    TPreviewContext previewContext() const;
+    bool previewArchiveMode() const;
+    void showOptionRow(int Row);
 
     TTaskWindowSettings *m_settings;
     bool m_filling = false;
@@ -219,6 +245,16 @@ struct TMainWindowLinks
     std::function<bool(const QString &taskFile)> NewScheduledTask;
     std::function<bool(const QString &taskFile)> CreateShortcut;
     std::function<bool(const QString &name, const QString &description, const QString &tasks)> CreateMultiShortcut;
+    // The verify window for the backup of a task in a folder (backup folder or zip archive, the
+    // base folder of archives per folder, the folder it is compared with) or on an FTP server.
+    std::function<void(const QString &taskFile, const QString &backupPath, const QString &destFolder,
+                       const QString &sourceRoot, const QString &driveId, TStorageMode destMode, bool compressed)>
+        VerifyForDir;
+    std::function<void(const TFtpParams &ftp, const QString &taskFile, const QString &sourceRoot,
+                       const QString &driveId)>
+        VerifyForFtp;
+    // The scheduled-task wizard for a task file.
+    std::function<void(const QString &taskFile)> EditScheduledTask;
 };
 TMainWindowLinks &MainWindowLinks();
 

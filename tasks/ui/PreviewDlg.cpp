@@ -259,6 +259,12 @@ public:
 bool ScanSelection(const TExtensionList &Entry, const TPreviewContext &Ctx, bool Inverse, bool ArchiveMode,
                    TPreviewList &List, int &Count, qint64 &Bytes)
 {
+    return ScanSelections({&Entry}, Ctx, Inverse, false, ArchiveMode, List, Count, Bytes);
+}
+
+bool ScanSelections(const QList<const TExtensionList *> &Entries, const TPreviewContext &Ctx, bool Inverse,
+                    bool FullPaths, bool ArchiveMode, TPreviewList &List, int &Count, qint64 &Bytes)
+{
     std::atomic_bool stop{false};
     TPreviewContext ctx = Ctx;
     ctx.ProcessMessages = nullptr;
@@ -267,8 +273,12 @@ bool ScanSelection(const TExtensionList &Entry, const TPreviewContext &Ctx, bool
     int count = 0;
     qint64 bytes = 0;
     QThread *worker = QThread::create([&] {
-        CollectSelectedFiles(Entry.SPath, QString(), QString(), false, Inverse, false, ArchiveMode, count, bytes, list,
-                             Entry, ctx);
+        for (const TExtensionList *e : Entries) {
+            if (stop)
+                break;
+            CollectSelectedFiles(e->SPath, QString(), QString(), false, Inverse, FullPaths, ArchiveMode, count, bytes,
+                                 list, *e, ctx);
+        }
     });
     TScanWindow win;
     PlaceForm(&win, CenterMainFormPos);

@@ -78,6 +78,9 @@ void ShowFilePreview(const QString &Title, const QString &BaseDir, const QString
 // "Scanning directories" whose Cancel ends it at once. False when it was cancelled.
 bool ScanSelection(const TExtensionList &Entry, const TPreviewContext &Ctx, bool Inverse, bool ArchiveMode,
                    TPreviewList &List, int &Count, qint64 &Bytes);
+// The same walk over several entries in turn (each with its own selection) into one list.
+bool ScanSelections(const QList<const TExtensionList *> &Entries, const TPreviewContext &Ctx, bool Inverse,
+                    bool FullPaths, bool ArchiveMode, TPreviewList &List, int &Count, qint64 &Bytes);
 // The previews of the task window: the walk of the entry, then the preview window with the summary.
 void PreviewSelection(const QString &Title, const TExtensionList &Entry, const TPreviewContext &Ctx, bool Inverse,
                       bool ArchiveMode, bool NotEmpty);

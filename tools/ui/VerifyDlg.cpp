@@ -307,6 +307,13 @@ void TVerifyDialog::VerifyNew(const QString &BackupTaskFile, QString &Name)
 {
     InitVerifySettings(Tool.Settings);
     PrefillVerifyFromBackupTask(BackupTaskFile, Tool.Settings);
+    VerifySettings(Tool.Settings, Name);
+}
+
+void TVerifyDialog::VerifySettings(const TVerifySettings &S, QString &Name)
+{
+    if (&S != &Tool.Settings)
+        Tool.Settings = S;
     TaskFile.clear();
     ShowSettings();
     updateCaption();
@@ -355,6 +362,49 @@ TBuResult RunVerifyTask(const QString &TaskFile, int LogMode, int WaitTime, int 
 
 void NewVerifyTask(const QString &BackupTaskFile, QString &Name) { VerifyWindow()->VerifyNew(BackupTaskFile, Name); }
 void EditVerifyTask(const QString &TaskFile, QString &Name) { VerifyWindow()->VerifyTask(TaskFile, Name); }
+
+namespace {
+
+// A new verify task for the backup of the open task: the window's start values, then the backup.
+TVerifySettings verifyStart(const QString &SourceRoot, const QString &DriveId)
+{
+    TVerifySettings s;
+    InitVerifySettings(s);
+    s.DestDir = SourceRoot;
+    s.Origin = SourceRoot.isEmpty();
+    s.DriveId = DriveId;
+    if (!s.DriveId.contains(u'?'))
+        s.DriveId += u'?';
+    s.LogMode = LogModeFor(8);
+    return s;
+}
+
+} // namespace
+
+void OpenVerifyForDir(const QString &BackupTaskFile, const QString &BackupPath, const QString &DestFolder,
+                      const QString &SourceRoot, const QString &DriveId, TStorageMode DestMode, bool Compressed)
+{
+    Q_UNUSED(BackupTaskFile);
+    TVerifySettings s = verifyStart(SourceRoot, DriveId);
+    s.Source = BackupPath;
+    s.ZipBase = DestFolder;
+    // separated files, archives per folder (below a base folder) or single archives
+    s.VerifyMode = !DestMode.IsZip() ? 0 : DestFolder.isEmpty() ? 2 : 1;
+    s.UnCompress = Compressed;
+    QString name;
+    VerifyWindow()->VerifySettings(s, name);
+}
+
+void OpenVerifyForFtp(const TFtpParams &Ftp, const QString &BackupTaskFile, const QString &SourceRoot,
+                      const QString &DriveId)
+{
+    Q_UNUSED(BackupTaskFile);
+    TVerifySettings s = verifyStart(SourceRoot, DriveId);
+    s.FtpBackup = true;
+    s.FtpParams = Ftp;
+    QString name;
+    VerifyWindow()->VerifySettings(s, name);
+}
 
 void ResetVerifyPosition()
 {

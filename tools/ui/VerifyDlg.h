@@ -6,6 +6,7 @@
 
 #include "tools/VerifyTool.h"
 #include "tools/ui/ToolForm.h"
+#include "tasks/StorageMode.h"
 
 class TVerifyDialog : public TToolForm
 {
@@ -20,6 +21,8 @@ public:
     void Init(const QString &IniName);
     void SaveToIni();
     void VerifyNew(const QString &BackupTaskFile, QString &Name);
+    // A new verify task with the given settings, shown modally.
+    void VerifySettings(const TVerifySettings &S, QString &Name);
     void VerifyTask(const QString &TaskFile, QString &Name);
 
     std::function<bool(TFtpParams &Params)> EditFtpSettings;
@@ -63,6 +66,13 @@ private:
 TVerifyDialog *VerifyWindow();
 TBuResult RunVerifyTask(const QString &TaskFile, int LogMode, int WaitTime, int Action, TInteraction Interaction);
 void NewVerifyTask(const QString &BackupTaskFile, QString &Name);
+// The verify window for the backup of the task open in the task window: a backup folder (or zip
+// archive) with the base folder of the archives per folder and the folder it is compared with
+// (empty: each file's origin), or an FTP backup.
+void OpenVerifyForDir(const QString &BackupTaskFile, const QString &BackupPath, const QString &DestFolder,
+                      const QString &SourceRoot, const QString &DriveId, TStorageMode DestMode, bool Compressed);
+void OpenVerifyForFtp(const TFtpParams &Ftp, const QString &BackupTaskFile, const QString &SourceRoot,
+                      const QString &DriveId);
 void EditVerifyTask(const QString &TaskFile, QString &Name);
 void ResetVerifyPosition();
 void SaveVerifySettings();

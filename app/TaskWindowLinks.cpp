@@ -1,0 +1,24 @@
+#include "app/TaskWindowLinks.h"
+#include "app/TaskSchedCmds.h"
+
+#include "foundation/BuConsts.h"
+#include "tasks/ui/BackupForm.h"
+#include "tools/ui/ToolWindows.h"
+#include "tools/ui/VerifyDlg.h"
+
+void SetTaskCommandLinks(TMainWindowLinks &Links)
+{
+    Links.VerifyForDir = [](const QString &taskFile, const QString &backupPath, const QString &destFolder,
+                            const QString &sourceRoot, const QString &driveId, TStorageMode destMode,
+                            bool compressed) {
+        ToolWindowHooks().Apply(*VerifyWindow());
+        OpenVerifyForDir(taskFile, backupPath, destFolder, sourceRoot, driveId, destMode, compressed);
+    };
+    Links.VerifyForFtp = [](const TFtpParams &ftp, const QString &taskFile, const QString &sourceRoot,
+                            const QString &driveId) {
+        ToolWindowHooks().Apply(*VerifyWindow());
+        OpenVerifyForFtp(ftp, taskFile, sourceRoot, driveId);
+    };
+    // the wizard runs again while it asks for another round (inside NewScheduledTask)
+    Links.EditScheduledTask = [](const QString &taskFile) { NewScheduledTask(TaskFolder, {taskFile}); };
+}
