@@ -2,6 +2,7 @@
 // backup, the previews of the files it selects and the jumps to two pages of the option list.
 // What needs the main window goes through MainWindowLinks(); the header's schedule and shortcut
 // buttons are in tasks/ui/ScheduleButtons.h.
+#include "foundation/ProgramContext.h"
 #include "BackupForm.h"
 #include "OptionPages.h"
 #include "PreviewDlg.h"
@@ -133,7 +134,7 @@ void TBackupForm::itmVerifyBackupClick()
     in.FirstVolume = firstSourceVolume(Editor.Sources());
     in.BackupCount = s.BackupCount;
     in.DriveId = s.DriveId;
-    in.DocsDir = UserDocsDir;
+    in.DocsDir = ProgramContext().UserDocsDir;
     const TVerifyTarget t = VerifyTargetOf(in);
     const TMainWindowLinks &links = MainWindowLinks();
     if (s.BuFtp()) {
