@@ -44,6 +44,7 @@
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 #include "app/UpdateDlg.h"
+#include "app/StartImmDlg.h"
 #include "ui/StatusWindow.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
@@ -52,6 +53,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -721,7 +723,7 @@ void TBuMainForm::createTray()
     }
     connect(item(shutdown, QStringLiteral("pmiShutdown"), gtx("without backup")), &QAction::triggered, this, [this] {
         Control().DownTask = true;
-        Control().LogOffMode = dmShutdown;
+        Control().LogOffMode = dmPowerOff;
         EndProgram();
     });
     for (const auto &e : {std::pair{"and allow hybrid sleep", dmHybrid}, std::pair{"and restart", dmRestart}}) {
@@ -826,12 +828,22 @@ void TBuMainForm::runTrayTasks(int number)
     const QString list = TaskMenuList(number, int(m_program->Config.AutoTasks.size()));
     if (list.isEmpty() || m_runActive)
         return;
+    // confirmed at the mouse: backups only, or backups and then standby or hibernation
+    const auto &autoTasks = m_program->Config.AutoTasks;
+    const QString name = number == 0 ? gtx("all") : autoTasks[size_t(number - 1)]->TaskName;
+    const int answer = ShowStartImmDialog(QCursor::pos(), name);
+    if (answer == siCancel)
+        return;
     m_runActive = true;
     Control().TaskActive = true;
-    m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, iaPrompt);
+    m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, iaDelay);
     Control().TaskActive = false;
     m_runActive = false;
     updateErrorStatus();
+    if (answer == siStandby || answer == siHibernate) {
+        Control().SuspendMode = answer == siStandby ? smStandby : smHibernate;
+        m_program->SuspendSystem();
+    }
 }
 
 void TBuMainForm::StartIconAnimate(const QString &letter)
@@ -913,6 +925,8 @@ void TBuMainForm::LoadTaskList()
     m_listLoaded = true;
     fillList();
     SelectCurrentTask();
+    // the automatic backups of the configuration reach the notification menu too
+    BuildTaskMenu();
 }
 
 void TBuMainForm::fillList()
@@ -1694,6 +1708,19 @@ void TBuMainForm::BringToFront()
 {
     raise();
     activateWindow();
+}
+
+void TBuMainForm::CloseForSessionEnd()
+{
+    // the active (modal) window first, then every other window of the program but this one,
+    // which stays for the backups and their end
+    if (QWidget *active = QApplication::activeModalWidget())
+        active->close();
+    else if (QWidget *w = QApplication::activeWindow(); w && w != this)
+        w->close();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isWindow())
+            w->close();
 }
 
 void TBuMainForm::ErrorBox(const QString &text) { ErrorDialog(text); }

@@ -51,6 +51,7 @@ public:
     void SetCurrentTask(const QString &taskFile) override;
     void SelectTask(const QString &taskFile) override;
     void ShowMainWindow(TMainPage page) override;
+    void CloseForSessionEnd() override;
     void BringToFront() override;
     bool TaskWindowOpen() const override { return false; }
     void ErrorBox(const QString &text) override;
