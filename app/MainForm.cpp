@@ -698,8 +698,11 @@ void TBuMainForm::createTray()
     };
     for (const auto &t : tools) {
         const TToolKind kind = t.kind;
-        connect(item(m->addMenu(gtx(t.menu)), QLatin1String(t.name), gtx(t.caption)), &QAction::triggered, this,
+        QMenu *sub = m->addMenu(gtx(t.menu));
+        connect(item(sub, QLatin1String(t.name), gtx(t.caption)), &QAction::triggered, this,
                 [this, kind] { OpenToolTask(kind, QString()); });
+        // the tool's recent task files below, as the list of its page holds them when the menu opens
+        connect(sub, &QMenu::aboutToShow, this, [this, sub, kind] { fillRecentToolTasks(sub, kind); });
     }
     QMenu *standby = m->addMenu(gtx("Standby"));
     connect(item(standby, QStringLiteral("pmiStandbyBackup"), gtx("with backup")), &QAction::triggered, this,
@@ -808,6 +811,33 @@ void TBuMainForm::trayActivated(int reason)
 {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         ShowMainWindow(TMainPage::Backup);
+}
+
+void TBuMainForm::fillRecentToolTasks(QMenu *menu, TToolKind kind)
+{
+    const QList<QAction *> actions = menu->actions();
+    for (int i = 1; i < actions.size(); ++i) {
+        menu->removeAction(actions[i]);
+        delete actions[i];
+    }
+    prepareToolWindows();
+    if (!m_toolsPage)
+        return;
+    const QStringList entries = m_toolsPage->Page(kind)->RecentEntries();
+    if (!entries.isEmpty())
+        menu->addSeparator();
+    for (int i = 0; i < entries.size(); ++i) {
+        // no hot keys: an "&" of a file name shows as it is
+        QString caption = entries[i];
+        QAction *a = menu->addAction(caption.replace(QLatin1Char('&'), QLatin1String("&&")));
+        a->setObjectName(QStringLiteral("pmiRecent%1").arg(i));
+        const QString entry = entries[i];
+        connect(a, &QAction::triggered, this, [this, kind, entry] {
+            prepareToolWindows();
+            if (m_toolsPage)
+                m_toolsPage->Page(kind)->OpenRecent(entry, QCursor::pos());
+        });
+    }
 }
 
 void TBuMainForm::BuildTaskMenu()
