@@ -1,4 +1,5 @@
 #include "app/DesktopIconDlg.h"
+#include "app/ErrorActionDlg.h"
 #include "ui/NamedControls.h"
 
 #include "foundation/ExtSysUtils.h"
@@ -119,6 +120,10 @@ TDesktopIconDialog::TDesktopIconDialog(QWidget *parent) : TForm(parent)
     bbErrorAction = new TButton(gbAction, gtx("Action handling on errors"));
     bbErrorAction->setObjectName(QStringLiteral("bbErrorAction"));
     SetBounds(bbErrorAction, 10, 204, 226, 26);
+    // the program's own error action dialog; a test may put another in its place
+    EditErrorActions = [](const QPoint &pos, const QString &action, int &actErr) {
+        return ErrorActions(pos, action, actErr);
+    };
     connect(bbErrorAction, &QPushButton::clicked, this, [this] {
         int v = ActErr;
         if (EditErrorActions && EditErrorActions(ControlBottomRight(bbErrorAction), FAct, v))

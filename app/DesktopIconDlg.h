@@ -28,7 +28,8 @@ public:
     bool Execute(const QString &caption, const QString &tasks, int &autoTaskNr, int &runAs, QString &arguments,
                  QString &description, QString &shortcutName, const QString &autoBackups);
 
-    // The error action dialog (null: the button stays disabled): true for OK with the new value.
+    // The error action dialog (the program's by default; null: the button stays disabled): true
+    // for OK with the new value.
     std::function<bool(const QPoint &, const QString &action, int &actErr)> EditErrorActions;
 
     // Chooses item index of the automatic-backup list (as closing the drop-down list does).

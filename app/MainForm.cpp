@@ -45,6 +45,7 @@
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 #include "app/UpdateDlg.h"
+#include "app/StartImmDlg.h"
 #include "ui/StatusWindow.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
@@ -54,6 +55,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -698,8 +700,11 @@ void TBuMainForm::createTray()
     };
     for (const auto &t : tools) {
         const TToolKind kind = t.kind;
-        connect(item(m->addMenu(gtx(t.menu)), QLatin1String(t.name), gtx(t.caption)), &QAction::triggered, this,
+        QMenu *sub = m->addMenu(gtx(t.menu));
+        connect(item(sub, QLatin1String(t.name), gtx(t.caption)), &QAction::triggered, this,
                 [this, kind] { OpenToolTask(kind, QString()); });
+        // the tool's recent task files below, as the list of its page holds them when the menu opens
+        connect(sub, &QMenu::aboutToShow, this, [this, sub, kind] { fillRecentToolTasks(sub, kind); });
     }
     QMenu *standby = m->addMenu(gtx("Standby"));
     connect(item(standby, QStringLiteral("pmiStandbyBackup"), gtx("with backup")), &QAction::triggered, this,
@@ -723,7 +728,7 @@ void TBuMainForm::createTray()
     }
     connect(item(shutdown, QStringLiteral("pmiShutdown"), gtx("without backup")), &QAction::triggered, this, [this] {
         Control().DownTask = true;
-        Control().LogOffMode = dmShutdown;
+        Control().LogOffMode = dmPowerOff;
         EndProgram();
     });
     for (const auto &e : {std::pair{"and allow hybrid sleep", dmHybrid}, std::pair{"and restart", dmRestart}}) {
@@ -810,6 +815,33 @@ void TBuMainForm::trayActivated(int reason)
         ShowMainWindow(TMainPage::Backup);
 }
 
+void TBuMainForm::fillRecentToolTasks(QMenu *menu, TToolKind kind)
+{
+    const QList<QAction *> actions = menu->actions();
+    for (int i = 1; i < actions.size(); ++i) {
+        menu->removeAction(actions[i]);
+        delete actions[i];
+    }
+    prepareToolWindows();
+    if (!m_toolsPage)
+        return;
+    const QStringList entries = m_toolsPage->Page(kind)->RecentEntries();
+    if (!entries.isEmpty())
+        menu->addSeparator();
+    for (int i = 0; i < entries.size(); ++i) {
+        // no hot keys: an "&" of a file name shows as it is
+        QString caption = entries[i];
+        QAction *a = menu->addAction(caption.replace(QLatin1Char('&'), QLatin1String("&&")));
+        a->setObjectName(QStringLiteral("pmiRecent%1").arg(i));
+        const QString entry = entries[i];
+        connect(a, &QAction::triggered, this, [this, kind, entry] {
+            prepareToolWindows();
+            if (m_toolsPage)
+                m_toolsPage->Page(kind)->OpenRecent(entry, QCursor::pos());
+        });
+    }
+}
+
 void TBuMainForm::BuildTaskMenu()
 {
     m_taskMenu->clear();
@@ -828,12 +860,22 @@ void TBuMainForm::runTrayTasks(int number)
     const QString list = TaskMenuList(number, int(m_program->Config.AutoTasks.size()));
     if (list.isEmpty() || m_runActive)
         return;
+    // confirmed at the mouse: backups only, or backups and then standby or hibernation
+    const auto &autoTasks = m_program->Config.AutoTasks;
+    const QString name = number == 0 ? gtx("all") : autoTasks[size_t(number - 1)]->TaskName;
+    const int answer = ShowStartImmDialog(QCursor::pos(), name);
+    if (answer == siCancel)
+        return;
     m_runActive = true;
     Control().TaskActive = true;
-    m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, iaPrompt);
+    m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, iaDelay);
     Control().TaskActive = false;
     m_runActive = false;
     updateErrorStatus();
+    if (answer == siStandby || answer == siHibernate) {
+        Control().SuspendMode = answer == siStandby ? smStandby : smHibernate;
+        m_program->SuspendSystem();
+    }
 }
 
 void TBuMainForm::StartIconAnimate(const QString &letter)
@@ -915,6 +957,8 @@ void TBuMainForm::LoadTaskList()
     m_listLoaded = true;
     fillList();
     SelectCurrentTask();
+    // the automatic backups of the configuration reach the notification menu too
+    BuildTaskMenu();
 }
 
 void TBuMainForm::fillList()
@@ -1697,6 +1741,19 @@ void TBuMainForm::BringToFront()
 {
     raise();
     activateWindow();
+}
+
+void TBuMainForm::CloseForSessionEnd()
+{
+    // the active (modal) window first, then every other window of the program but this one,
+    // which stays for the backups and their end
+    if (QWidget *active = QApplication::activeModalWidget())
+        active->close();
+    else if (QWidget *w = QApplication::activeWindow(); w && w != this)
+        w->close();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isWindow())
+            w->close();
 }
 
 void TBuMainForm::ErrorBox(const QString &text) { ErrorDialog(text); }

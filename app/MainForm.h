@@ -51,6 +51,7 @@ public:
     void SetCurrentTask(const QString &taskFile) override;
     void SelectTask(const QString &taskFile) override;
     void ShowMainWindow(TMainPage page) override;
+    void CloseForSessionEnd() override;
     void BringToFront() override;
     bool TaskWindowOpen() const override { return false; }
     void ErrorBox(const QString &text) override;
@@ -196,6 +197,7 @@ private:
     void openWebPage(const QString &url);
     void trayActivated(int reason);
     void runTrayTasks(int number);
+    void fillRecentToolTasks(QMenu *menu, TToolKind kind);
     QPoint infoPaneBottomLeft() const;
     void createUtilsMenu();
     // The companion programs' items of the utilities menu and of the notification menu's submenu.

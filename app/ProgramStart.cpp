@@ -599,6 +599,8 @@ bool TProgram::QueryEndSession(bool logoff)
     win::shutdownBlockReasonCreate(SessionBlockId, SafeFormat(MainConsts::rsInterruptingSession(), word, word));
     if (Context.UseEventLog)
         WriteEventLog(QStringLiteral("Orvane"), 4, 1, {word}, 0x4000000C);
+    if (Windows)
+        Windows->CloseForSessionEnd();
     return false;
 }
 

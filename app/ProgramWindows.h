@@ -40,4 +40,7 @@ public:
     virtual void ErrorBox(const QString &text) = 0;
     // The weekly check for a newer version.
     virtual void AutoCheckForUpdate() = 0;
+    // An end of session is held back for the backups due at its end: the open dialogs and
+    // other windows of the program close, so that nothing waits for an answer meanwhile.
+    virtual void CloseForSessionEnd() {}
 };

@@ -336,6 +336,35 @@ int TToolSubPage::OpenTask(const QString &file)
     return ToolPageTraits(m_kind).PageNumber;
 }
 
+int TToolSubPage::OpenRecent(const QString &entry, const QPoint &pos)
+{
+    const QString file = ToolEntryPath(entry, ToolPageTraits(m_kind).Ext);
+    if (FileExists(file))
+        return OpenTask(file);
+    ErrorDialogAt(pos, missingText(file));
+    for (int i = 0; i < m_list.size(); ++i)
+        if (m_list[i].Name.compare(entry, Qt::CaseInsensitive) == 0) {
+            m_list.removeAt(i);
+            break;
+        }
+    for (int row = 0; row < lbList->count(); ++row)
+        if (lbList->item(row)->text().compare(entry, Qt::CaseInsensitive) == 0) {
+            delete lbList->takeItem(row);
+            break;
+        }
+    if (m_links.Changed)
+        m_links.Changed();
+    return 4;
+}
+
+QStringList TToolSubPage::RecentEntries() const
+{
+    QStringList out;
+    for (const TTaskListEntry &e : m_list)
+        out << e.Name;
+    return out;
+}
+
 void TToolSubPage::NewClick()
 {
     if (!m_links.NewTask)

@@ -51,6 +51,11 @@ public:
     // Opens a task file in the tool's window; the saved task becomes current and goes on top.
     // The page number of the tool, 4 when nothing was opened (a missing file).
     int OpenTask(const QString &file);
+    // An entry of the notification menu's recent list: resolved with the tool's extension and
+    // opened; a file that is gone is reported at the point and leaves the list.
+    int OpenRecent(const QString &entry, const QPoint &pos);
+    // The entries of the list, most recent first (what the notification menu offers).
+    QStringList RecentEntries() const;
     const TToolSummary &Summary() const { return m_summary; }
     QStringList Entries() const;
 

@@ -5,6 +5,7 @@
 #include "app/EngineRunService.h"
 #include "app/MainForm.h"
 #include "app/SchedTasksPage.h"
+#include "app/StartImmDlg.h"
 #include "app/TrayIcons.h"
 #include "tasks/ui/BackupForm.h"
 
@@ -20,6 +21,7 @@
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/ShowMemo.h"
+#include "ui/ShowMessageDlg.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -38,6 +40,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
@@ -761,4 +764,127 @@ TEST_F(MainWindow, ThunderbirdBackupMakesTheReadyMadeTask)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Global"), QStringLiteral("Destination"), QString()),
               QStringLiteral("C:\\Backup\\")); // as the folder dialog gives it
     EXPECT_EQ(list()->count(), before + 1);
+}
+
+// The notification menu's "Start backups" items ask at the mouse first: cancel runs nothing; the
+// other answers run the backups with the delayed end screen, two of them then put the computer on
+// standby or hibernate it (through the power log, never for real).
+TEST_F(MainWindow, StartBackupsFromTheNotificationMenuAskFirstAndMaySuspendAfterwards)
+{
+    writeIni("TaskCount=2\r\n[AutoTask0]\r\nName=C:\\Tasks\\a.buj\r\nMode=1\r\n"
+             "[AutoTask1]\r\nName=C:\\Tasks\\b.buj\r\nMode=7\r\n");
+    orvtest::TempDir dir;
+    const QString powerLog = dir.file("power.log");
+    const QByteArray savedLog = qgetenv("ORVANE_POWER_LOG");
+    qputenv("ORVANE_POWER_LOG", powerLog.toLocal8Bit());
+    open();
+    struct Case
+    {
+        const char *item, *button, *title;
+        int runs;
+        const char *power; // the power log's line after the runs, or nothing
+    } cases[] = {
+        {"itmAuto1", "bbCancel", "Backup task: a", 0, nullptr},
+        {"itmAuto1", "bbBackup", "Backup task: a", 1, nullptr},
+        {"itmAuto1", "bbStandby", "Backup task: a", 1, "suspend"},
+        {"itmAuto2", "bbHibernate", "Backup task: b", 1, "hibernate"},
+        {"itmAll", "bbCancel", "Backup task: all", 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        runs.files.clear();
+        runs.interactions.clear();
+        QFile::remove(powerLog);
+        QString title;
+        bool captionsShown = false;
+        ModalDriver d;
+        d.step([&](QWidget *w) {
+            title = w->windowTitle();
+            auto *b = w->findChild<QPushButton *>(QLatin1String(c.button));
+            ASSERT_NE(b, nullptr);
+            captionsShown = w->findChild<QPushButton *>(QStringLiteral("bbStandby"))->text() ==
+                            QStringLiteral("Perform backup,\nthen standby");
+            b->click();
+        });
+        QAction *a = action(QLatin1String(c.item));
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(title, QLatin1String(c.title));
+        EXPECT_TRUE(captionsShown);
+        EXPECT_EQ(runs.files.size(), c.runs);
+        for (const TInteraction i : runs.interactions)
+            EXPECT_EQ(i, iaDelay);
+        const QStringList lines =
+            QString::fromUtf8(orvtest::readFile(powerLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (c.power) {
+            ASSERT_EQ(lines.size(), 1) << qPrintable(lines.join(QLatin1Char('|')));
+            EXPECT_TRUE(lines[0].startsWith(QLatin1String(c.power))) << qPrintable(lines[0]);
+        } else {
+            EXPECT_TRUE(lines.isEmpty()) << qPrintable(lines.join(QLatin1Char('|')));
+        }
+        EXPECT_FALSE(form->Control().TaskActive);
+    }
+    qputenv("ORVANE_POWER_LOG", savedLog);
+}
+
+// The confirmation window's place: its bottom-right corner 20 pixels up and left of the mouse,
+// never nearer than 10 pixels to the work area's left and top edges, never beyond its right and
+// bottom edges.
+TEST(StartImmDialog, PlacedUpAndLeftOfTheMouseInsideTheWorkArea)
+{
+    const QRect work(0, 0, 1280, 1000);
+    const QSize size(400, 80);
+    const struct
+    {
+        QPoint mouse, expected;
+    } cases[] = {
+        {{1200, 990}, {780, 890}},   // the usual place: above the notification area
+        {{100, 50}, {10, 10}},       // near the top-left corner: the margins hold
+        {{1400, 1100}, {880, 920}},  // beyond the work area: inside it
+        {{430, 110}, {10, 10}},      // exactly at the margins
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StartImmDialogPos(c.mouse, size, work), c.expected) << c.mouse.x() << "," << c.mouse.y();
+    // a work area that does not start at 0 (a second screen, a panel on the left)
+    EXPECT_EQ(StartImmDialogPos({1400, 300}, size, QRect(1280, 0, 1280, 1000)), QPoint(1290, 200));
+}
+
+// A log-off held back for the backups due at the end of the session closes the question that was
+// open and the program's other windows; the main window stays for the backups, and a session
+// with nothing due is let go without touching any window.
+TEST_F(MainWindow, HeldBackEndOfSessionClosesTheOpenDialogAndOtherWindows)
+{
+    orvtest::TempDir dir;
+    const QByteArray savedLog = qgetenv("ORVANE_POWER_LOG");
+    qputenv("ORVANE_POWER_LOG", dir.file("power.log").toLocal8Bit());
+    open();
+    TForm other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.show();
+
+    // nothing due at the end of the session: the question stays open and is answered
+    form->Control().LogOffActive = false;
+    bool allowed = false;
+    ModalDriver quiet;
+    quiet.step([&](QWidget *) { allowed = form->Program().QueryEndSession(true); }).click(QStringLiteral("&Yes"));
+    EXPECT_TRUE(ConfirmDialog(QStringLiteral("Go on?")));
+    EXPECT_TRUE(quiet.done());
+    EXPECT_TRUE(allowed);
+    EXPECT_TRUE(other.isVisible());
+
+    // a backup due: held back, the question closes unanswered (no), the other window closes
+    form->Control().LogOffActive = true;
+    ModalDriver held;
+    held.step([&](QWidget *) { allowed = form->Program().QueryEndSession(true); });
+    EXPECT_FALSE(ConfirmDialog(QStringLiteral("Go on?")));
+    EXPECT_TRUE(held.done());
+    EXPECT_FALSE(allowed);
+    EXPECT_TRUE(form->Control().IdleBackup);
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(QString::fromUtf8(orvtest::readFile(dir.file("power.log"))).startsWith(QStringLiteral("block ")));
+    form->Control().IdleBackup = false;
+    form->Control().DownTask = false;
+    qputenv("ORVANE_POWER_LOG", savedLog);
 }

@@ -3,6 +3,7 @@
 // <build>/screenshots/ for a look. CTest runs this program at the scale factors 1.0 and 1.5
 // (QT_SCALE_FACTOR). Besides the pictures, every visible caption must fit its control.
 #include "app/MainForm.h"
+#include "app/StartImmDlg.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/GetText.h"
@@ -198,6 +199,13 @@ TEST_P(MainWindowShots, AutomaticBackupsPageAndScheduleDialog)
     d.grab(QStringLiteral("scheduledialog-") + tag + QStringLiteral(".png")).key(Qt::Key_Escape);
     alt->click();
     EXPECT_TRUE(d.done());
+    // the question of the notification menu's "Start backups" items
+    orvtest::ModalDriver imm;
+    imm.grab(QStringLiteral("startimm-") + tag + QStringLiteral(".png")).key(Qt::Key_Escape);
+    EXPECT_EQ(ShowStartImmDialog(form->mapToGlobal(QPoint(form->width(), form->height())),
+                                 QStringLiteral("Documents every evening")),
+              int(siCancel));
+    EXPECT_TRUE(imm.done());
 }
 
 INSTANTIATE_TEST_SUITE_P(StylesAndLanguages, MainWindowShots,

@@ -20,6 +20,7 @@
 #include "support/gui/ModalDriver.h"
 #include "foundation/ProgramContext.h"
 
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -338,4 +339,53 @@ TEST_F(ToolsPageGui, RestoreStartGoesThroughTheConfirmationWindow)
     EXPECT_EQ(confirm, QStringLiteral("ConfirmFiles"));
     EXPECT_FALSE(end.isEmpty());
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\docs\\a.txt")), QByteArray("hello"));
+}
+
+// The notification menu's Restore, Verify and Cleanup submenus list the tool's recent task files
+// below "Open dialog ...", as the page's list holds them when the menu opens: an entry opens its
+// task in the tool's window; a file that is gone is reported and leaves the list and the page.
+TEST_F(ToolsPageGui, NotificationMenuListsRecentToolTasksAndOpensThem)
+{
+    const QString one = restoreTask(QStringLiteral("one.rsj"), QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    form->Program().Config.RestoreList = {{QStringLiteral("one.rsj"), false}, {QStringLiteral("gone.rsj"), false}};
+    form->ShowToolsPage(0);
+    QAction *open = form->findChild<QAction *>(QStringLiteral("pmiRestoreWindow"));
+    ASSERT_NE(open, nullptr);
+    auto *sub = qobject_cast<QMenu *>(open->parent());
+    ASSERT_NE(sub, nullptr);
+    auto recent = [sub] {
+        emit sub->aboutToShow();
+        QStringList out;
+        for (QAction *a : sub->actions())
+            if (!a->isSeparator())
+                out << a->text();
+        return out;
+    };
+    ASSERT_EQ(recent().size(), 3);
+    EXPECT_EQ(recent().mid(1), (QStringList{"one.rsj", "gone.rsj"})); // rebuilt, not appended
+
+    QString seen;
+    {
+        ModalDriver d;
+        d.step(answer(false, &seen));
+        sub->actions().last()->trigger();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(seen, QStringLiteral("File\r\n\"C:\\Tasks\\gone.rsj\"\r\nnot found!"));
+    EXPECT_EQ(form->Program().Config.RestoreList, (TTaskList{{QStringLiteral("one.rsj"), false}}));
+    EXPECT_EQ(rows(page(0)->lbList), (QStringList{"one.rsj"}));
+    EXPECT_EQ(recent().mid(1), (QStringList{"one.rsj"}));
+
+    {
+        ModalDriver d;
+        d.step([&seen](QWidget *w) {
+            auto *rw = qobject_cast<TRestoreDialog *>(w);
+            ASSERT_NE(rw, nullptr);
+            seen = rw->TaskFile;
+            rw->bbtBack->click();
+        });
+        sub->actions().last()->trigger();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(seen, one);
 }
