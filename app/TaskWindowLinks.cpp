@@ -1,3 +1,4 @@
+#include "foundation/ProgramContext.h"
 #include "app/TaskWindowLinks.h"
 #include "app/TaskSchedCmds.h"
 
@@ -20,5 +21,5 @@ void SetTaskCommandLinks(TMainWindowLinks &Links)
         OpenVerifyForFtp(ftp, taskFile, sourceRoot, driveId);
     };
     // the wizard runs again while it asks for another round (inside NewScheduledTask)
-    Links.EditScheduledTask = [](const QString &taskFile) { NewScheduledTask(TaskFolder, {taskFile}); };
+    Links.EditScheduledTask = [](const QString &taskFile) { NewScheduledTask(ProgramContext().TaskFolder, {taskFile}); };
 }

@@ -1,6 +1,7 @@
 // The task window's commands that reach the main window, with the real main window behind them:
 // the desktop shortcut of the open task (or of one of its automatic backups) written into the
 // redirected desktop folder, and the verify window opened on the task's backup.
+#include "foundation/ProgramContext.h"
 #include "app/EngineRunService.h"
 #include "app/DesktopIconDlg.h"
 #include "app/MainForm.h"
@@ -62,7 +63,7 @@ protected:
         orvtest::closeLeftoverWindows();
         FreeVerifyWindow();
         form.reset();
-        TaskFolder.clear();
+        ProgramContext().TaskFolder.clear();
     }
 
     orvtest::TempDrives drives{{"C", "E"}};

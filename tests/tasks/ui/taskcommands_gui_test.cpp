@@ -2,6 +2,7 @@
 // verify command hands the backup's place to the main window, the previews walk the selected
 // entry (or every checked one), the two option-page jumps, the schedule commands only for a
 // saved task, and the shortcut of the open task.
+#include "foundation/ProgramContext.h"
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/OptionPages.h"
 #include "tasks/ui/PreviewDlg.h"
@@ -164,7 +165,7 @@ TEST_F(TaskCommands, VerifyHandsTheBackupsPlaceToTheMainWindow)
     auto form = open();
     form->Editor.Sources().Clear();
     action(form.get(), "itmVerifyBackup")->trigger();
-    EXPECT_EQ(verify.root, UserDocsDir);
+    EXPECT_EQ(verify.root, ProgramContext().UserDocsDir);
     // an FTP backup
     form->Editor.Settings().DestKind = TDestKind::Ftp;
     form->Editor.Settings().FtpPar.Host = QStringLiteral("ftp.example.net");
@@ -173,7 +174,7 @@ TEST_F(TaskCommands, VerifyHandsTheBackupsPlaceToTheMainWindow)
     EXPECT_EQ(verify.kind, QStringLiteral("ftp"));
     EXPECT_EQ(verify.host, QStringLiteral("ftp.example.net"));
     EXPECT_EQ(verify.task, Task);
-    EXPECT_EQ(verify.root, UserDocsDir);
+    EXPECT_EQ(verify.root, ProgramContext().UserDocsDir);
 }
 
 // The previews of the selected entry with their titles, "No files" for an entry without selected
