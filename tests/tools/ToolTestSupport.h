@@ -10,6 +10,7 @@
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "support/ToolSettings.h"
 #include "engine/RunRequest.h"
 #include "tools/FileTransferList.h"
 #include "tools/ToolServices.h"
@@ -23,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -161,18 +163,8 @@ public:
 class ToolFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        saved = GlobalSettings;
-        GlobalSettings.SecCopySettings.BakPrefix = QStringLiteral("~");
-        GlobalSettings.SecCopySettings.SyncPrefix = QStringLiteral("_");
-        GlobalSettings.SecCopySettings.BakSuffix = QStringLiteral("bak");
-        GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
-        GlobalSettings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
-        GlobalSettings.LogSettings.LogMode = 0x38 | 2; // logs of all tools, long
-        GlobalSettings.Directories.LogDir = QStringLiteral("C:\\Logs");
-    }
-    void TearDown() override { GlobalSettings = saved; }
+    void SetUp() override { settings = std::make_unique<orvtest::ToolSettings>(); }
+    void TearDown() override { settings.reset(); }
 
     QString host(const QString &w) const { return drives.host(w); }
     QString write(const QString &w, const QByteArray &data, qint64 time = 1600000000)
@@ -182,7 +174,7 @@ protected:
         return h;
     }
 
-    TOrvSettings saved;
+    std::unique_ptr<orvtest::ToolSettings> settings;
     orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
 };
 

@@ -8,6 +8,7 @@
 #include "foundation/TextFilter.h"
 #include "foundation/UnicodeIniFile.h"
 #include "support/TempDrives.h"
+#include "support/ToolSettings.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskFileCoding.h"
 #include "tasks/ToolTasks.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -64,16 +66,8 @@ QStringList keysOf(const QString &text, const QString &section)
 class ToolTasks : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        saved = GlobalSettings;
-        GlobalSettings.SecCopySettings.BakPrefix = QStringLiteral("~");
-        GlobalSettings.SecCopySettings.SyncPrefix = QStringLiteral("_");
-        GlobalSettings.SecCopySettings.BakSuffix = QStringLiteral("bak");
-        GlobalSettings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
-        GlobalSettings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
-    }
-    void TearDown() override { GlobalSettings = saved; }
+    void SetUp() override { settings = std::make_unique<orvtest::ToolSettings>(false); }
+    void TearDown() override { settings.reset(); }
 
     QString write(const QString &name, const QString &text)
     {
@@ -82,7 +76,7 @@ protected:
         return path;
     }
 
-    TOrvSettings saved;
+    std::unique_ptr<orvtest::ToolSettings> settings;
     orvtest::TempDrives drives;
 };
 
