@@ -872,9 +872,11 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         }
     }
     const bool entryZip = S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot;
-    int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
-    qint64 snapBytes = BytesProcessed;
     m_writtenDests.clear();
+    // One entry loop over the destination of the run: the FTP folder, or a local folder (also
+    // where the archives for an FTP server are built).
+    const std::unique_ptr<TWalkDest> local = makeLocalDest();
+    TWalkDest &dest = m_ftpDest && !entryZip ? static_cast<TWalkDest &>(*m_ftpDest) : *local;
     for (int i = 0; i < list.Count(); ++i) {
         if (m_display.Stopped())
             break;
@@ -917,136 +919,83 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             mail(QStringLiteral("  *** ") + msg);
             m_log.WriteErrorToLog(llShort, kB, msg, quint32(res));
             ++ErrorCount;
-            snapErrors = ErrorCount;
             continue;
         }
 
-        if (m_ftpDest && !entryZip) {
-            if (!m_ftpDest->BackupEntry(i, e, source, drive, rel))
-                break;
+        TEntryPlace place;
+        const TWalkDest::TEntryStart start = dest.BeginEntry(source, drive, rel, place);
+        if (start == TWalkDest::esEnd)
+            break;
+        if (start == TWalkDest::esNext)
             continue;
-        }
-
-        // Destination of the entry.
-        QString destFolder;
-        if (entryZip) {
-            // One archive for the entry (or the run): it lies in the destination folder itself.
-            TreeRoot.clear();
-            destFolder = BaseDir;
-            QString shown;
-            if (!m_zip->BeginEntry(source, drive, rel, shown))
-                break;
-            logDestination(shown);
-            m_display.ProcessMessages();
-        } else {
-            if (S.AltStreams && !IsNtfsClassKind(SourceType))
-                m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoStreams(), rsSourceWord()));
-            if (S.CopySummary && !IsNtfsClassKind(SourceType))
-                m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoSummaries(), rsSourceWord()));
-            if (S.CopyPerms && !CopiesPermissionsOfKind(SourceType))
-                m_log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
-            TreeRoot = BaseDir;
-            destFolder = entryDestination(drive, rel);
-            if (S.DestMode.Layout == TDestLayout::Drives)
-                TreeRoot = AddPath(BaseDir, DriveFolderFor(S.DriveId, drive));
-            m_display.SetDestination(BaseDir + CycleText);
-            m_display.ProcessMessages();
-            logDestination(destFolder);
-        }
+        const int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
+        const qint64 snapBytes = BytesProcessed;
 
         // Clearing. A folder that already holds what an earlier entry of this run wrote is not
         // cleared either: that would delete the backup just made.
-        if (ClearDest && mayClearEntryFolder(i, source, destFolder, destFolder)) {
-            if (!UseArchive || int(StartTime) > int(DestStamp)) {
-                m_display.UpdatePrompt(rsIsBeingDeleted(), destFolder, 0);
-                int deleted = 0, errs = 0;
-                const bool ok = m_ops.DeleteDirTree(destFolder, QString(), kB, false, true, qMax(0, e.ICount),
-                                                    FilesDeletedClear, deleted, errs);
-                ErrorCount += errs;
-                if (ok) {
-                    FilesDeletedClear += deleted;
-                    if (deleted > 0) {
-                        const QString text = QStringLiteral("  ->  ") + SafeFormat(rsContentsDeleted(), destFolder);
-                        mail(text);
-                        m_log.WriteToLog(text + QStringLiteral(" (") + filesText(deleted) + QLatin1Char(')'));
-                    }
-                } else {
-                    const QString text = SafeFormat(rsErrorDeletingContents(), destFolder);
-                    mail(QStringLiteral("  *** ") + text);
-                    m_log.WriteErrorToLog(llShort, kB, text);
+        if (ClearDest && mayClearEntryFolder(i, source, place.Folder, place.Shown)
+            && (!UseArchive || int(StartTime) > int(DestStamp))) {
+            m_display.UpdatePrompt(rsIsBeingDeleted(), place.Shown, 0);
+            int deleted = 0;
+            QString detail;
+            bool ready = true;
+            if (dest.ClearEntry(place, e, deleted, detail, ready)) {
+                FilesDeletedClear += deleted;
+                if (deleted > 0) {
+                    const QString text = QStringLiteral("  ->  ") + SafeFormat(rsContentsDeleted(), place.Shown);
+                    mail(text);
+                    m_log.WriteToLog(text + QStringLiteral(" (") + filesText(deleted) + QLatin1Char(')'));
                 }
+            } else {
+                const QString text = SafeFormat(rsErrorDeletingContents(), place.Shown);
+                mail(QStringLiteral("  *** ") + text);
+                m_log.WriteErrorToLog(llShort, kB, text, detail);
             }
-        }
-
-        // Before the copy.
-        TFileTimestamps times;
-        quint32 attr = faDirectory;
-        bool timesRead = false;
-        if (!rel.isEmpty()) {
-            timesRead = XlGetDirTimestamps(source, true, times) && times.Valid;
-            const quint32 a = XlFileGetAttr(source, true);
-            if (a != faInvalid)
-                attr = a;
+            if (!ready)
+                continue;
         }
         if (m_display.Stopped())
             break;
-        if (!S.BuFtp()) // an archive for an FTP server is built in the temporary folder
-            m_ops.CreateDirWithLog(destFolder, kB, false);
-        if (SyncAllowed && !ClearDest) {
-            if (S.SyncBefore && !RunLocalSync(e, source, destFolder))
-                SyncWarning = true;
-            const QString line = QStringLiteral("  ->  ") + rsDataBackup();
-            mail(line);
-            m_log.WriteToLog(line);
-        }
 
-        BackupDirectory(source, destFolder, e, times, attr);
-        m_writtenDests.append(destFolder);
-        EntryFolders.append({destFolder, source});
+        // The copy, with the synchronisation before or after it.
+        dest.PrepareEntry(source, rel, place);
+        if (SyncAllowed && !ClearDest)
+            syncBeforeCopy([&] { return dest.SyncEntry(e, source, place); });
+        dest.WalkEntry(e, source, place);
+        m_writtenDests.append(place.Folder);
+        EntryFolders.append({place.Folder, source});
 
-        if (BuStatus == bsOK || BuStatus == bsFull) {
-            e.ICount = FilesProcessed - snapProcessed;
-            e.IBytes = BytesProcessed - snapBytes;
-        }
         // The entry's archive results are all in before its status line (mode 5 puts its
         // archive in place here); the run's one archive counts the entry's files it took.
         if (m_zip)
             m_zip->EndEntry();
         const int entryCopied = S.DestMode == StorageModes::OneZip && m_zip ? m_zip->EntryAdded() : FilesCopied - snapCopied;
-        QString status = QStringLiteral("    => ") + rsStatus()
-                         + countPhrase(entryCopied, rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied());
-        if (S.Verify)
-            status += rsAndVerified();
-        mail(status);
-        if (ErrorCount > snapErrors)
-            status += QStringLiteral(" (") + CountText(QString(), rsOneError(), rsErrors(), ErrorCount - snapErrors, true)
-                      + QLatin1Char(')');
-        m_log.WriteToLog(status);
-        if (BuStatus == bsOK && SyncAllowed && !S.SyncBefore && !ClearDest) {
-            // Only an entry copied without errors is synchronised: a source that failed to read
-            // would make its backups look like orphans.
-            if (ErrorCount > snapErrors)
-                logSyncSkipped();
-            else if (!RunLocalSync(e, source, destFolder))
-                SyncWarning = true;
-        }
-        snapErrors = ErrorCount;
-        snapProcessed = FilesProcessed;
-        snapCopied = FilesCopied;
-        snapBytes = BytesProcessed;
+        entryStatus(e, entryCopied, snapErrors, snapProcessed, snapBytes);
+        if (BuStatus == bsOK && SyncAllowed && !S.SyncBefore && !ClearDest)
+            syncAfterCopy(ErrorCount > snapErrors, [&] { return dest.SyncEntry(e, source, place); });
 
-        if (!S.BuFtp())
-            finishLocalFolder(source, destFolder, times, timesRead, attr);
-        LastEntryDest = destFolder;
+        dest.FinishEntry(source, place);
+        LastEntryDest = place.Shown;
         if (BuStatus != bsOK)
             break;
-        if (S.KeepBak && !entryZip) { // a run of archives has no tree of security folders
-            TSecurityCopies copies(m_ops, m_log);
-            copies.Sec = S.BakSec;
-            copies.BaseDir = BaseDir;
-            copies.DeleteOldSecurityDirsOfEntry(destFolder);
-        }
     }
+}
+
+void TBackupRun::entryStatus(TExtensionList &Entry, int Copied, int SnapErrors, int SnapProcessed, qint64 SnapBytes)
+{
+    if (BuStatus == bsOK || BuStatus == bsFull) {
+        Entry.ICount = FilesProcessed - SnapProcessed;
+        Entry.IBytes = BytesProcessed - SnapBytes;
+    }
+    QString status = QStringLiteral("    => ") + rsStatus()
+                     + countPhrase(Copied, rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied());
+    if (S.Verify)
+        status += rsAndVerified();
+    mail(status);
+    if (ErrorCount > SnapErrors)
+        status += QStringLiteral(" (") + CountText(QString(), rsOneError(), rsErrors(), ErrorCount - SnapErrors, true)
+                  + QLatin1Char(')');
+    m_log.WriteToLog(status);
 }
 
 void TBackupRun::finishLocalFolder(const QString &SourcePath, const QString &DestFolder, const TFileTimestamps &Times,

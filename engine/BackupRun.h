@@ -38,6 +38,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class TStoredNames;
@@ -241,6 +242,7 @@ private:
 
     // The local destination of the walk (a folder, with the zip archives built there).
     class TLocalDest;
+    std::unique_ptr<TWalkDest> makeLocalDest();
     // The one walk, over a local or an FTP destination.
     void walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry);
     void walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
@@ -311,7 +313,17 @@ private:
     QString copyProgressText() const;
     QString entryDestination(const QString &Drive, const QString &RelPath) const;
     void mail(const QString &Line) { m_ctx.Host.AddToMail(Line); }
-    void logSyncSkipped();
+    // The synchronisation of an entry after its copy (Sync runs it; false when it reported
+    // errors). An entry with copy errors is not synchronised: a source that failed to read would
+    // make its backups look like orphans. Skipped or failed, the run ends with the synchronisation
+    // warning, on every kind of destination.
+    void syncAfterCopy(bool CopyErrors, const std::function<bool()> &Sync);
+    // Before an entry's copy: the synchronisation when the run synchronises first, then the line
+    // that starts the copy.
+    void syncBeforeCopy(const std::function<bool()> &Sync);
+    // After an entry's walk: its counts for the next runs and its status line (Copied files,
+    // the errors since SnapErrors).
+    void entryStatus(TExtensionList &Entry, int Copied, int SnapErrors, int SnapProcessed, qint64 SnapBytes);
     // Shadow copy of the first source drive (RunShadowCopy.cpp).
     void createShadowCopy();
     void copyShadowDocument();

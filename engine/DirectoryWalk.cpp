@@ -261,6 +261,91 @@ public:
     {
     }
 
+    // ---- one source entry ----
+    TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
+                           TEntryPlace &Place) override
+    {
+        QString destFolder;
+        if (m_entryZip) {
+            // One archive for the entry (or the run): it lies in the destination folder itself.
+            r.TreeRoot.clear();
+            destFolder = r.BaseDir;
+            QString shown;
+            if (!r.m_zip->BeginEntry(Source, Drive, RelPath, shown))
+                return esEnd;
+            r.logDestination(shown);
+            r.m_display.ProcessMessages();
+        } else {
+            TLogService &log = r.m_log;
+            if (S.AltStreams && !IsNtfsClassKind(r.SourceType))
+                log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoStreams(), rsSourceWord()));
+            if (S.CopySummary && !IsNtfsClassKind(r.SourceType))
+                log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoSummaries(), rsSourceWord()));
+            if (S.CopyPerms && !CopiesPermissionsOfKind(r.SourceType))
+                log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
+            r.TreeRoot = r.BaseDir;
+            destFolder = r.entryDestination(Drive, RelPath);
+            if (S.DestMode.Layout == TDestLayout::Drives)
+                r.TreeRoot = AddPath(r.BaseDir, DriveFolderFor(S.DriveId, Drive));
+            r.m_display.SetDestination(r.BaseDir + r.CycleText);
+            r.m_display.ProcessMessages();
+            r.logDestination(destFolder);
+        }
+        Place.Folder = Place.Shown = Place.WalkDir = destFolder;
+        return esGo;
+    }
+
+    bool ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
+                    bool &Ready) override
+    {
+        (void)Detail, (void)Ready;
+        int errs = 0;
+        const bool ok = r.m_ops.DeleteDirTree(Place.Folder, QString(), kB, false, true, qMax(0, Entry.ICount),
+                                              r.FilesDeletedClear, Deleted, errs);
+        r.ErrorCount += errs;
+        return ok;
+    }
+
+    void PrepareEntry(const QString &Source, const QString &RelPath, const TEntryPlace &Place) override
+    {
+        m_times = TFileTimestamps();
+        m_attr = faDirectory;
+        m_timesRead = false;
+        if (!RelPath.isEmpty()) {
+            m_timesRead = XlGetDirTimestamps(Source, true, m_times) && m_times.Valid;
+            const quint32 a = XlFileGetAttr(Source, true);
+            if (a != faInvalid)
+                m_attr = a;
+        }
+        if (!S.BuFtp()) // an archive for an FTP server is built in the temporary folder
+            r.m_ops.CreateDirWithLog(Place.WalkDir, kB, false);
+    }
+
+    bool SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override
+    {
+        return r.RunLocalSync(Entry, Source, Place.Folder);
+    }
+
+    void WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override
+    {
+        r.m_curDir = Place.WalkDir;
+        r.walkEntry(*this, Source, Place.WalkDir, Entry);
+    }
+
+    void FinishEntry(const QString &Source, const TEntryPlace &Place) override
+    {
+        if (!S.BuFtp())
+            r.finishLocalFolder(Source, Place.Folder, m_times, m_timesRead, m_attr);
+        if (r.BuStatus == bsOK && S.KeepBak && !m_entryZip) { // a run of archives has no tree of security folders
+            TSecurityCopies copies(r.m_ops, r.m_log);
+            copies.Sec = S.BakSec;
+            copies.BaseDir = r.BaseDir;
+            copies.DeleteOldSecurityDirsOfEntry(Place.Folder);
+        }
+    }
+
+    // ---- the walk ----
+
     void WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind) override
     {
         r.writeJunctionInfo(F.CurDst, Target, Kind);
@@ -362,7 +447,16 @@ private:
     TBackupRun &r;
     const TTaskSettings &S;
     const bool m_entryZip;
+    // The source folder of the entry: its times and attributes for its destination folder.
+    TFileTimestamps m_times;
+    quint32 m_attr = faDirectory;
+    bool m_timesRead = false;
 };
+
+std::unique_ptr<TWalkDest> TBackupRun::makeLocalDest()
+{
+    return std::make_unique<TLocalDest>(*this);
+}
 
 // ---- entry of the walk ---------------------------------------------------------------------------
 

@@ -270,12 +270,11 @@ void TFtpDest::FinishRun(bool WriteStamp)
 
 // ---- one source entry ----------------------------------------------------------------------------
 
-bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Source, const QString &Drive,
-                           const QString &RelPath)
+TWalkDest::TEntryStart TFtpDest::BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
+                                            TEntryPlace &Place)
 {
+    (void)Source;
     TTaskSettings &S = R.S;
-    TLogService &log = R.m_log;
-    const bool folderZips = S.DestMode == StorageModes::ZipDir || S.DestMode == StorageModes::ZipOrg;
     QString sub = EntryTargetSubPath(S.DestMode.Layout, S.DriveId, Drive, RelPath);
     if (S.DestMode.Layout == TDestLayout::Drives)
         R.TreeRoot = DriveFolderFor(S.DriveId, Drive);
@@ -284,105 +283,82 @@ bool TFtpDest::BackupEntry(int Index, TExtensionList &Entry, const QString &Sour
     sub = DosPathToFtpPath(sub);
     const QString ftpDir = sub.isEmpty() ? RemoteRoot : IncludeTrailingSlash(RemoteRoot) + sub;
     if (!m_ftp->ReConnect(RemoteRoot, true, false) || !m_ftp->ForceDir(ftpDir)) {
-        log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + ftpDir, m_ftp->GetIndyError());
+        R.m_log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + ftpDir, m_ftp->GetIndyError());
         ++R.ErrorCount;
-        return true;
+        return esNext;
     }
-    log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), ftpDir));
+    R.m_log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), ftpDir));
     const QString shown = sub.isEmpty() ? R.BaseDir : IncludeTrailingSlash(R.BaseDir) + sub;
     R.m_display.SetDestination(shown + R.CycleText);
     R.m_display.ProcessMessages();
     R.logDestination(shown);
-
-    const int snapErrors = R.ErrorCount, snapProcessed = R.FilesProcessed, snapCopied = R.FilesCopied;
-    const qint64 snapBytes = R.BytesProcessed;
+    Place.SubPath = sub;
+    Place.WalkDir = ftpDir;
+    Place.Shown = shown;
     // The remote folder in the form of the run's written folders.
-    const QString written = QString(ftpDir).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    if (R.ClearDest && R.mayClearEntryFolder(Index, Source, written, shown)) {
-        if (!R.UseArchive || int(R.StartTime) > int(R.DestStamp)) {
-            R.m_display.UpdatePrompt(rsIsBeingDeleted(), shown, 0);
-            int deleted = 0;
-            const bool ok = m_ftp->DeleteTree(ftpDir, true, deleted);
-            if (ok) {
-                R.FilesDeletedClear += deleted;
-                R.m_display.WriteStatus(2, CountText(rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted(),
-                                                     R.FilesDeletedClear, true));
-                if (deleted > 0) {
-                    const QString text = QStringLiteral("  ->  ") + SafeFormat(rsContentsDeleted(), shown);
-                    R.mail(text);
-                    log.WriteToLog(text + QStringLiteral(" (")
-                                   + CountText(rsNoFiles(), rsOneFile(), rsNFiles(), deleted, true) + QLatin1Char(')'));
-                }
-            } else {
-                const QString text = SafeFormat(rsErrorDeletingContents(), shown);
-                R.m_display.WriteStatus(2, text);
-                R.mail(QStringLiteral("  *** ") + text);
-                log.WriteErrorToLog(llShort, kB, text, m_ftp->GetIndyError());
-                ++R.ErrorCount;
-            }
-            if (!m_ftp->ForceDir(ftpDir)) {
-                log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + ftpDir, m_ftp->GetIndyError());
-                ++R.ErrorCount;
-                return true;
-            }
-        }
-    }
-    if (R.m_display.Stopped())
-        return false;
-    if (R.SyncAllowed && !R.ClearDest) {
-        if (S.SyncBefore && !RunFtpSync(Entry, Source, sub, ftpDir))
-            R.SyncWarning = true;
-        const QString line = QStringLiteral("  ->  ") + rsDataBackup();
-        R.mail(line);
-        log.WriteToLog(line);
-        m_ftp->ChangeToDir(ftpDir);
-    }
+    Place.Folder = QString(ftpDir).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return esGo;
+}
 
-    R.m_worker = nullptr;
-    if (folderZips) {
-        // Every folder's archive is built locally and uploaded into the folder's remote place.
-        R.m_zip->FtpDir = ftpDir;
-        R.BackupDirectory(Source, ftpDir, Entry, TFileTimestamps(), 0);
+bool TFtpDest::ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
+                          bool &Ready)
+{
+    (void)Entry;
+    const bool ok = m_ftp->DeleteTree(Place.WalkDir, true, Deleted);
+    if (ok) {
+        R.m_display.WriteStatus(2, CountText(rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted(),
+                                             R.FilesDeletedClear + Deleted, true));
     } else {
-        R.walkEntry(*this, Source, ftpDir, Entry);
+        Detail = m_ftp->GetIndyError();
+        R.m_display.WriteStatus(2, SafeFormat(rsErrorDeletingContents(), Place.Shown));
+        ++R.ErrorCount;
     }
-    R.m_writtenDests.append(written);
-    R.EntryFolders.append({written, Source});
+    // The cleared folder is entered again for the copy.
+    Ready = m_ftp->ForceDir(Place.WalkDir);
+    if (!Ready) {
+        R.m_log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + Place.WalkDir, m_ftp->GetIndyError());
+        ++R.ErrorCount;
+    }
+    return ok;
+}
 
-    if (R.BuStatus == bsOK || R.BuStatus == bsFull) {
-        Entry.ICount = R.FilesProcessed - snapProcessed;
-        Entry.IBytes = R.BytesProcessed - snapBytes;
-    }
-    QString status = QStringLiteral("    => ") + rsStatus()
-                     + CountText(rsNoFilesCopied(), rsOneFileCopied(), rsFilesCopied(), R.FilesCopied - snapCopied, true);
-    if (S.Verify)
-        status += rsAndVerified();
-    R.mail(status);
-    if (R.ErrorCount > snapErrors)
-        status += QStringLiteral(" (") + CountText(QString(), rsOneError(), rsErrors(), R.ErrorCount - snapErrors, true)
-                  + QLatin1Char(')');
-    log.WriteToLog(status);
+bool TFtpDest::SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place)
+{
+    return RunFtpSync(Entry, Source, Place.SubPath, Place.WalkDir);
+}
 
-    if (R.BuStatus == bsOK && R.SyncAllowed && !S.SyncBefore && !R.ClearDest) {
-        if (R.ErrorCount > snapErrors) {
-            // Files of this entry failed: its remote folder is not trimmed to the source this time.
-            R.logSyncSkipped();
-            R.SyncWarning = true;
-        } else if (!RunFtpSync(Entry, Source, sub, ftpDir)) {
-            R.SyncWarning = true;
-        }
+void TFtpDest::WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place)
+{
+    if (R.SyncAllowed && !R.ClearDest)
+        m_ftp->ChangeToDir(Place.WalkDir);
+    R.m_worker = nullptr;
+    if (folderZips()) {
+        // Every folder's archive is built locally and uploaded into the folder's remote place.
+        R.m_zip->FtpDir = Place.WalkDir;
+        R.BackupDirectory(Source, Place.WalkDir, Entry, TFileTimestamps(), 0);
+    } else {
+        R.walkEntry(*this, Source, Place.WalkDir, Entry);
     }
-    if (!sub.isEmpty() && S.DelEmptyDirs && !folderZips && R.BuStatus == bsOK && !R.m_display.Stopped()) {
-        R.m_display.UpdatePrompt(fc::rsDeletingEmptyDirs(), shown, 0);
-        log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsDeletingEmptyDirs());
+}
+
+void TFtpDest::FinishEntry(const QString &Source, const TEntryPlace &Place)
+{
+    (void)Source;
+    if (!Place.SubPath.isEmpty() && R.S.DelEmptyDirs && !folderZips() && R.BuStatus == bsOK && !R.m_display.Stopped()) {
+        R.m_display.UpdatePrompt(fc::rsDeletingEmptyDirs(), Place.Shown, 0);
+        R.m_log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsDeletingEmptyDirs());
         int n = 0;
-        if (m_ftp->ChangeToDir(ftpDir))
+        if (m_ftp->ChangeToDir(Place.WalkDir))
             m_ftp->DeleteEmptyDirs(QString(), false, n, [this] { return R.BuStatus != bsOK; });
-        log.WriteToLog(llVerbose, kSix + CountText(fc::rsNoDirDeleted(), fc::rsOneDirDeleted(), fc::rsDirsDeleted(), n, true));
+        R.m_log.WriteToLog(llVerbose,
+                           kSix + CountText(fc::rsNoDirDeleted(), fc::rsOneDirDeleted(), fc::rsDirsDeleted(), n, true));
     }
     m_ftp->ChangeToDir(RemoteRoot);
-    R.LastEntryDest = shown;
-    return R.BuStatus == bsOK;
+}
+
+bool TFtpDest::folderZips() const
+{
+    return R.S.DestMode == StorageModes::ZipDir || R.S.DestMode == StorageModes::ZipOrg;
 }
 
 // ---- the walk ------------------------------------------------------------------------------------

@@ -37,10 +37,15 @@ public:
     // The time-stamp file of the remote root: 0 when there is none.
     TDateTime ReadTimestamp();
     bool WriteTimestamp(TDateTime Stamp);
-    // One source entry in the non-zip modes: its remote folder, clearing, synchronisation, the
-    // walk and the status line. False when the entry loop must end.
-    bool BackupEntry(int Index, TExtensionList &Entry, const QString &Source, const QString &Drive,
-                     const QString &RelPath);
+    // One source entry of the entry loop in the non-zip modes and the folder archive modes: its
+    // remote folder, its clearing and synchronisation, the walk and the removal of emptied folders.
+    TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
+                           TEntryPlace &Place) override;
+    bool ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
+                    bool &Ready) override;
+    bool SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override;
+    void WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override;
+    void FinishEntry(const QString &Source, const TEntryPlace &Place) override;
     // The end of the run: the time-stamp file and the disconnection.
     void FinishRun(bool WriteStamp);
 
@@ -74,6 +79,8 @@ private:
     // Moves the replaced remote version EName to its security name. False when it stays.
     bool makeSecurityCopy(const QString &EName);
     bool listed(const QString &Name);
+    // The folder archive modes: the walk builds each folder's archive locally and uploads it.
+    bool folderZips() const;
 
     TBackupRun &R;
     std::unique_ptr<TExtFtp> m_ftp;

@@ -326,9 +326,23 @@ bool TBackupRun::runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &
     return ok;
 }
 
-void TBackupRun::logSyncSkipped()
+void TBackupRun::syncBeforeCopy(const std::function<bool()> &Sync)
 {
-    const QString line = QStringLiteral("  *** ") + rsSyncSkipped();
+    if (S.SyncBefore && !Sync())
+        SyncWarning = true;
+    const QString line = QStringLiteral("  ->  ") + rsDataBackup();
     mail(line);
     m_log.WriteToLog(line);
+}
+
+void TBackupRun::syncAfterCopy(bool CopyErrors, const std::function<bool()> &Sync)
+{
+    if (CopyErrors) {
+        const QString line = QStringLiteral("  *** ") + rsSyncSkipped();
+        mail(line);
+        m_log.WriteToLog(line);
+        SyncWarning = true;
+    } else if (!Sync()) {
+        SyncWarning = true;
+    }
 }

@@ -36,10 +36,44 @@ struct TWalkFolder
     int Levels = 0;
 };
 
+// Where one source entry goes.
+struct TEntryPlace
+{
+    QString Folder;  // in the form of the run's written folders (clearing and synchronisation guards)
+    QString Shown;   // in the log, the display and the mail
+    QString WalkDir; // the destination root handed to the walk
+    QString SubPath; // below the destination root of the run (an FTP destination)
+};
+
 class TWalkDest
 {
 public:
     virtual ~TWalkDest() = default;
+
+    // ---- one source entry (the entry loop of the run) ----
+    enum TEntryStart { esGo, esNext, esEnd };
+    // The destination of an entry is set up, shown and logged. esNext skips the entry (an error
+    // was counted), esEnd ends the entry loop.
+    virtual TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
+                                   TEntryPlace &Place) = 0;
+    // Clears the entry's folder. Deleted gets the number of files deleted; false when that failed
+    // (counted; Detail says why, for the log line). Ready is false when the
+    // folder cannot take the entry any more (an error was counted, the entry is skipped).
+    virtual bool ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
+                            bool &Ready) = 0;
+    // Before the synchronisation and the copy of an entry.
+    virtual void PrepareEntry(const QString &Source, const QString &RelPath, const TEntryPlace &Place)
+    {
+        (void)Source, (void)RelPath, (void)Place;
+    }
+    // Synchronises the entry's folder with its source. False when that reported errors.
+    virtual bool SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) = 0;
+    // The walk of the entry's source into its folder.
+    virtual void WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) = 0;
+    // After the entry's status line and synchronisation: the finishing of its folder.
+    virtual void FinishEntry(const QString &Source, const TEntryPlace &Place) = 0;
+
+    // ---- the walk ----
 
     enum TEnter { weFiles, weNoFiles, weStop };
 

@@ -41,6 +41,7 @@ public:
     {
         FinalKind = Kind;
         FinalText = Text1;
+        FinalSecond = Text2;
         return TBackupHost::ShowFinalStatus(Kind, Title, Text1, Text2, Colour, Timeout);
     }
     bool Confirm(const QString &Text) override
@@ -80,6 +81,7 @@ public:
     std::function<void()> OnConfirm; // runs before the answer (a test changes the medium there)
     TResultStatus FinalKind = psOK;
     QString FinalText;
+    QString FinalSecond; // the second line of the final status
 };
 
 // A quiet display whose message processing can run a hook (to look at the run from inside).

@@ -1093,3 +1093,42 @@ TEST_F(FtpDestTest, SynchronisationRulesHoldOnEitherKind)
         }
     }
 }
+
+// An entry whose files did not all reach the destination is not synchronised afterwards (its
+// failures would make stored copies look like orphans), and the run's final status says that
+// its synchronisation did not take place, on either kind of destination.
+TEST_F(FtpDestTest, SynchronisationSkippedAfterCopyErrorsIsAWarningOnEitherKind)
+{
+    ASSERT_TRUE(start()) << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\ok.txt"), "ok");
+    drives.write(QStringLiteral("C:\\data\\blocked.txt"), "new");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = StorageModes::Root;
+    task.Settings.SyncMode = 1;
+    const QString warning = QStringLiteral("Warning: There were errors during synchronization!");
+    struct Case
+    {
+        bool blocked; // a folder holds the place of a file's stored copy: the copy of that file fails
+    };
+    const Case cases[] = {{true}, {false}};
+    for (const DestKind &k : kinds) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(k.name) + (c.blocked ? " with a copy error" : " without errors"));
+            useKind(k);
+            if (c.blocked)
+                QDir().mkpath(stored(k, QStringLiteral("data/blocked.txt/inner")));
+            putStored(k, QStringLiteral("data/gone.txt"), "orphan");
+            host.Exit = 0;
+            host.FinalSecond.clear();
+            run(0, iaPrompt);
+            EXPECT_EQ(errors, c.blocked ? 1 : 0) << logText().toStdString();
+            EXPECT_EQ(host.Exit, c.blocked ? 4 : 0);
+            EXPECT_EQ(readFile(stored(k, QStringLiteral("data/ok.txt"))), QByteArray("ok"));
+            EXPECT_EQ(logText().contains(QStringLiteral("Synchronization was skipped because of errors during backup")),
+                      c.blocked)
+                << logText().toStdString();
+            EXPECT_EQ(QFileInfo::exists(stored(k, QStringLiteral("data/gone.txt"))), c.blocked);
+            EXPECT_EQ(host.FinalSecond == warning, c.blocked) << host.FinalSecond.toStdString();
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "support/ToolSettings.h"
 #include "engine/RunRequest.h"
 #include "tools/FileTransferList.h"
 #include "tools/ToolServices.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -162,18 +164,8 @@ public:
 class ToolFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        saved = ProgramContext().Settings;
-        ProgramContext().Settings.SecCopySettings.BakPrefix = QStringLiteral("~");
-        ProgramContext().Settings.SecCopySettings.SyncPrefix = QStringLiteral("_");
-        ProgramContext().Settings.SecCopySettings.BakSuffix = QStringLiteral("bak");
-        ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
-        ProgramContext().Settings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
-        ProgramContext().Settings.LogSettings.LogMode = 0x38 | 2; // logs of all tools, long
-        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\Logs");
-    }
-    void TearDown() override { ProgramContext().Settings = saved; }
+    void SetUp() override { settings = std::make_unique<orvtest::ToolSettings>(); }
+    void TearDown() override { settings.reset(); }
 
     QString host(const QString &w) const { return drives.host(w); }
     QString write(const QString &w, const QByteArray &data, qint64 time = 1600000000)
@@ -183,7 +175,7 @@ protected:
         return h;
     }
 
-    TOrvSettings saved;
+    std::unique_ptr<orvtest::ToolSettings> settings;
     orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
 };
 

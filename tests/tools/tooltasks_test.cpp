@@ -8,6 +8,7 @@
 #include "foundation/TextFilter.h"
 #include "foundation/UnicodeIniFile.h"
 #include "support/TempDrives.h"
+#include "support/ToolSettings.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskFileCoding.h"
 #include "tasks/ToolTasks.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -65,16 +67,8 @@ QStringList keysOf(const QString &text, const QString &section)
 class ToolTasks : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        saved = ProgramContext().Settings;
-        ProgramContext().Settings.SecCopySettings.BakPrefix = QStringLiteral("~");
-        ProgramContext().Settings.SecCopySettings.SyncPrefix = QStringLiteral("_");
-        ProgramContext().Settings.SecCopySettings.BakSuffix = QStringLiteral("bak");
-        ProgramContext().Settings.SecCopySettings.SyncSuffix = QStringLiteral("sync");
-        ProgramContext().Settings.OtherSettings.DefDriveId = QStringLiteral("Drv?");
-    }
-    void TearDown() override { ProgramContext().Settings = saved; }
+    void SetUp() override { settings = std::make_unique<orvtest::ToolSettings>(false); }
+    void TearDown() override { settings.reset(); }
 
     QString write(const QString &name, const QString &text)
     {
@@ -83,7 +77,7 @@ protected:
         return path;
     }
 
-    TOrvSettings saved;
+    std::unique_ptr<orvtest::ToolSettings> settings;
     orvtest::TempDrives drives;
 };
 
