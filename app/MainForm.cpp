@@ -878,6 +878,20 @@ void TBuMainForm::runTrayTasks(int number)
     }
 }
 
+// "Run unscheduled backup" of the automatic backups page: the page has asked already.
+void TBuMainForm::runAutoEntry(int number)
+{
+    const QString list = TaskMenuList(number, int(m_program->Config.AutoTasks.size()));
+    if (list.isEmpty() || m_runActive)
+        return;
+    m_runActive = true;
+    Control().TaskActive = true;
+    m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, iaPrompt);
+    Control().TaskActive = false;
+    m_runActive = false;
+    updateErrorStatus();
+}
+
 void TBuMainForm::StartIconAnimate(const QString &letter)
 {
     m_iconLetter = letter;
@@ -1930,7 +1944,7 @@ void TBuMainForm::createAutoPage()
         if (cbSysTray)
             cbSysTray->setChecked(on);
     };
-    links.RunEntry = [this](int number) { runTrayTasks(number); };
+    links.RunEntry = [this](int number) { runAutoEntry(number); };
     links.EditTask = [this](const QString &file) { return EditBackupTask(file); };
     links.ShowLog = [this](const QString &file) { ShowLogFile(file, false); };
     links.OpenBackupPage = [this](const QString &file) {

@@ -197,6 +197,7 @@ private:
     void openWebPage(const QString &url);
     void trayActivated(int reason);
     void runTrayTasks(int number);
+    void runAutoEntry(int number);
     void fillRecentToolTasks(QMenu *menu, TToolKind kind);
     QPoint infoPaneBottomLeft() const;
     void createUtilsMenu();
