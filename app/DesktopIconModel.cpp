@@ -153,8 +153,10 @@ QString AutoTaskFieldText(const QStringList &items, int index)
 
 QString BackupShortcutArgs(const QString &taskFile, int autoTaskNr, const QString &arguments)
 {
-    const QString task = autoTaskNr >= 0 ? QLatin1Char('#') + QString::number(autoTaskNr)
-                                         : QLatin1Char('"') + taskFile + QLatin1Char('"');
+    // a file name with a quote is quoted so that the program reads it back as one argument
+    const QString task = autoTaskNr >= 0                   ? QLatin1Char('#') + QString::number(autoTaskNr)
+                         : taskFile.contains(QLatin1Char('"')) ? win::QuoteArgument(taskFile)
+                                                               : QLatin1Char('"') + taskFile + QLatin1Char('"');
     return task + QStringLiteral(" /force") + arguments;
 }
 

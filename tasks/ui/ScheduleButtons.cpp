@@ -1,5 +1,6 @@
 #include "ScheduleButtons.h"
 
+#include "platform/WinProcess.h"
 #include "foundation/ProgramContext.h"
 #include "BackupForm.h"
 
@@ -118,7 +119,7 @@ void SeveralTasksShortcutTexts(const QStringList &files, QString &name, QString 
 {
     QStringList quoted, names;
     for (const QString &f : files) {
-        quoted << QLatin1Char('"') + f + QLatin1Char('"');
+        quoted << (f.contains(QLatin1Char('"')) ? win::QuoteArgument(f) : QLatin1Char('"') + f + QLatin1Char('"'));
         names << DelExt(ExtractFileName(f));
     }
     tasks = quoted.join(QLatin1Char(' '));

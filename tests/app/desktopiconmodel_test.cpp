@@ -1,5 +1,6 @@
 // The rules of the desktop shortcut dialog: the arguments of an edited shortcut read into the
 // options and written back in their fixed order, the tasks field and the automatic-backup list.
+#include "platform/WinProcess.h"
 #include "app/DesktopIconModel.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +69,8 @@ TEST(DesktopIconModel, TasksAndAutomaticBackups)
               QStringLiteral("#0 /force /hide"));
     EXPECT_EQ(BackupShortcutArgs(QStringLiteral("C:\\T\\a b.buj"), -1, QStringLiteral(" /prompt:delay")),
               QStringLiteral("\"C:\\T\\a b.buj\" /force /prompt:delay"));
+    // a quote in the file name stays inside the one argument it is
+    for (const QString &odd : {QStringLiteral("C:\\T\\x\" /verify:C:\\ \".buj"), QStringLiteral("C:\\T\\\"x\\\" /a.buj")})
+        EXPECT_EQ(win::CommandLineToArgv(QStringLiteral("orvane ") + BackupShortcutArgs(odd, -1, QString())).mid(1),
+                  (QStringList{odd, QStringLiteral("/force")}));
 }
