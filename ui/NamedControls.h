@@ -15,6 +15,17 @@ class QWidget;
 
 namespace named {
 
+// Any control given its object name, design bounds and hint (none when empty).
+template <class T>
+T *Place(T *w, const char *name, int x, int y, int wd, int h, const QString &hint = QString())
+{
+    w->setObjectName(QLatin1String(name));
+    SetBounds(w, x, y, wd, h);
+    if (!hint.isEmpty())
+        SetHint(w, hint);
+    return w;
+}
+
 QLabel *Label(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h);
 QCheckBox *Check(QWidget *parent, const char *name, const QString &caption, int x, int y, int w);
 QRadioButton *Radio(QWidget *parent, const char *name, const QString &caption, int x, int y, int w);

@@ -1,4 +1,5 @@
 #include "SelectionPages.h"
+#include "ui/NamedControls.h"
 #include "TypeViews.h"
 #include "FilterDlg.h"
 
@@ -31,21 +32,7 @@ namespace {
 
 QString Gs(const char *text) { return gtx(text); }
 
-template <class T>
-T *Named(T *w, const char *name, int x, int y, int wd, int h, const QString &hint = QString())
-{
-    w->setObjectName(QLatin1String(name));
-    SetBounds(w, x, y, wd, h);
-    if (!hint.isEmpty())
-        SetHint(w, hint);
-    return w;
-}
-
-TButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x, int y, int w,
-                int h = 25)
-{
-    return Named(new TButton(parent, caption), name, x, y, w, h, hint);
-}
+using named::Button;
 
 constexpr int kDataRole = Qt::UserRole + 1;
 
@@ -57,14 +44,14 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     // ---- Files ----------------------------------------------------------------------------
     QWidget *p = FilesPage;
     SetBounds(FilterBtn, 4, 4, 110, 25);
-    paFilterMask = Named(new QLabel(p), "paFilterMask", 120, 4, 250, 25);
+    paFilterMask = named::Place(new QLabel(p), "paFilterMask", 120, 4, 250, 25);
     paFilterMask->setTextFormat(Qt::PlainText);
-    lbRegular = Named(new QLabel(Gs("As regular expression"), p), "lbRegular", 374, 4, 88, 25);
+    lbRegular = named::Place(new QLabel(Gs("As regular expression"), p), "lbRegular", 374, 4, 88, 25);
     lbRegular->setVisible(false);
 
-    gbAttributes = Named(new QGroupBox(Gs("Attributes"), p), "gbAttributes", 2, 32, 142, 160);
-    auto *laOnly = Named(new QLabel(Gs("Only"), gbAttributes), "laOnly", 86, 18, 28, 18);
-    auto *laNot = Named(new QLabel(Gs("Not"), gbAttributes), "laNot", 112, 18, 30, 18);
+    gbAttributes = named::Place(new QGroupBox(Gs("Attributes"), p), "gbAttributes", 2, 32, 142, 160);
+    auto *laOnly = named::Place(new QLabel(Gs("Only"), gbAttributes), "laOnly", 86, 18, 28, 18);
+    auto *laNot = named::Place(new QLabel(Gs("Not"), gbAttributes), "laNot", 112, 18, 30, 18);
     Q_UNUSED(laOnly);
     Q_UNUSED(laNot);
     struct AttrRow
@@ -82,9 +69,9 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     for (const AttrRow &r : rows) {
         auto *l = new QLabel(Gs(r.caption), gbAttributes);
         SetBounds(l, 8, y, 80, 20);
-        *r.onlyBox = Named(new QCheckBox(gbAttributes), r.only, 90, y, 20, 20,
+        *r.onlyBox = named::Place(new QCheckBox(gbAttributes), r.only, 90, y, 20, 20,
                            SafeFormat(Gs("Only files with the attribute \"%s\""), Gs(r.caption)));
-        *r.notBox = Named(new QCheckBox(gbAttributes), r.not_, 116, y, 20, 20,
+        *r.notBox = named::Place(new QCheckBox(gbAttributes), r.not_, 116, y, 20, 20,
                           SafeFormat(Gs("Only files without the attribute \"%s\""), Gs(r.caption)));
         QCheckBox *o = *r.onlyBox, *n = *r.notBox;
         connect(o, &QCheckBox::clicked, this, [this, o] { AttrClick(o); });
@@ -92,14 +79,14 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
         y += 26;
     }
 
-    gbSize = Named(new QGroupBox(Gs("File size"), p), "gbSize", 146, 32, 166, 160);
-    rbSzAll = Named(new QRadioButton(Gs("All"), gbSize), "rbSzAll", 8, 22, 90, 20);
-    rbSzSmaller = Named(new QRadioButton(Gs("Smaller than"), gbSize), "rbSzSmaller", 8, 50, 90, 20);
-    rbSzLarger = Named(new QRadioButton(Gs("Larger than"), gbSize), "rbSzLarger", 8, 78, 90, 20);
-    rbSzBetween = Named(new QRadioButton(Gs("Between"), gbSize), "rbSzBetween", 8, 106, 90, 20);
-    edMin = Named(new QLineEdit(gbSize), "edMin", 100, 46, 62, 23, Gs("Minimum file size"));
-    edMax = Named(new QLineEdit(gbSize), "edMax", 100, 74, 62, 23, Gs("Maximum file size"));
-    lbAnd = Named(new QLabel(Gs("and"), gbSize), "lbAnd", 102, 84, 40, 18);
+    gbSize = named::Place(new QGroupBox(Gs("File size"), p), "gbSize", 146, 32, 166, 160);
+    rbSzAll = named::Place(new QRadioButton(Gs("All"), gbSize), "rbSzAll", 8, 22, 90, 20);
+    rbSzSmaller = named::Place(new QRadioButton(Gs("Smaller than"), gbSize), "rbSzSmaller", 8, 50, 90, 20);
+    rbSzLarger = named::Place(new QRadioButton(Gs("Larger than"), gbSize), "rbSzLarger", 8, 78, 90, 20);
+    rbSzBetween = named::Place(new QRadioButton(Gs("Between"), gbSize), "rbSzBetween", 8, 106, 90, 20);
+    edMin = named::Place(new QLineEdit(gbSize), "edMin", 100, 46, 62, 23, Gs("Minimum file size"));
+    edMax = named::Place(new QLineEdit(gbSize), "edMax", 100, 74, 62, 23, Gs("Maximum file size"));
+    lbAnd = named::Place(new QLabel(Gs("and"), gbSize), "lbAnd", 102, 84, 40, 18);
     lbSizeError = nullptr;
     connect(rbSzAll, &QRadioButton::clicked, this, [this] { SizeModeClick(szAll); });
     connect(rbSzSmaller, &QRadioButton::clicked, this, [this] { SizeModeClick(szSmaller); });
@@ -108,35 +95,35 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     connect(edMin, &QLineEdit::editingFinished, this, [this] { edMinExit(); });
     connect(edMax, &QLineEdit::editingFinished, this, [this] { edMaxExit(); });
 
-    gbTimeSlot = Named(new QGroupBox(Gs("Time slot"), p), "gbTimeSlot", 314, 32, 148, 160);
-    cbTimeSlot = Named(new QComboBox(gbTimeSlot), "cbTimeSlot", 6, 18, 136, 23, Gs("Select files by their time stamp"));
+    gbTimeSlot = named::Place(new QGroupBox(Gs("Time slot"), p), "gbTimeSlot", 314, 32, 148, 160);
+    cbTimeSlot = named::Place(new QComboBox(gbTimeSlot), "cbTimeSlot", 6, 18, 136, 23, Gs("Select files by their time stamp"));
     cbTimeSlot->addItems({Gs("All"), Gs("All since"), Gs("All before"), Gs("Time period"), Gs("Today from"),
                           Gs("Not older than"), Gs("Older than"), Gs("Since last backup")});
     connect(cbTimeSlot, &QComboBox::activated, this, [this] { cbTimeSlotCloseUp(); });
-    lbFrom = Named(new QLabel(Gs("from"), gbTimeSlot), "lbFrom", 6, 48, 34, 18);
-    lbTo = Named(new QLabel(Gs("to"), gbTimeSlot), "lbTo", 6, 73, 34, 18);
-    FromDate = Named(new QDateTimeEdit(gbTimeSlot), "FromDate", 42, 46, 100, 23);
-    ToDate = Named(new QDateTimeEdit(gbTimeSlot), "ToDate", 42, 71, 100, 23);
+    lbFrom = named::Place(new QLabel(Gs("from"), gbTimeSlot), "lbFrom", 6, 48, 34, 18);
+    lbTo = named::Place(new QLabel(Gs("to"), gbTimeSlot), "lbTo", 6, 73, 34, 18);
+    FromDate = named::Place(new QDateTimeEdit(gbTimeSlot), "FromDate", 42, 46, 100, 23);
+    ToDate = named::Place(new QDateTimeEdit(gbTimeSlot), "ToDate", 42, 71, 100, 23);
     for (QDateTimeEdit *d : {FromDate, ToDate}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
     connect(FromDate, &QDateTimeEdit::dateTimeChanged, this, [this] { FromDateChange(); });
     connect(ToDate, &QDateTimeEdit::dateTimeChanged, this, [this] { ToDateChange(); });
-    reDays = Named(new QSpinBox(gbTimeSlot), "reDays", 6, 46, 60, 23, Gs("Number of days"));
+    reDays = named::Place(new QSpinBox(gbTimeSlot), "reDays", 6, 46, 60, 23, Gs("Number of days"));
     reDays->setRange(1, 9999);
-    lbDays = Named(new QLabel(Gs("days"), gbTimeSlot), "lbDays", 70, 49, 60, 18);
-    lbSince = Named(new QLabel(gbTimeSlot), "lbSince", 6, 46, 136, 36);
+    lbDays = named::Place(new QLabel(Gs("days"), gbTimeSlot), "lbDays", 70, 49, 60, 18);
+    lbSince = named::Place(new QLabel(gbTimeSlot), "lbSince", 6, 46, 136, 36);
     lbSince->setWordWrap(true);
     bbApplyTimeslot = Button(gbTimeSlot, "bbApplyTimeslot", Gs("Apply"), Gs("Apply settings"), 6, 98, 66);
     CopyTimeBtn = Button(gbTimeSlot, "CopyTimeBtn", Gs("Copy"), Gs("Copy settings from previous directory entry"), 76,
                          98, 66);
     connect(bbApplyTimeslot, &QPushButton::clicked, this, [this] { bbApplyTimeslotClick(); });
     connect(CopyTimeBtn, &QPushButton::clicked, this, [this] { CopyTimeBtnClick(); });
-    rgTimeSelect = Named(new QWidget(gbTimeSlot), "rgTimeSelect", 2, 124, 144, 36, Gs("Timestamp"));
-    rbModified = Named(new QRadioButton(Gs("Modified"), rgTimeSelect), "rbModified", 4, 0, 72, 18);
-    rbCreated = Named(new QRadioButton(Gs("Created"), rgTimeSelect), "rbCreated", 78, 0, 64, 18);
-    rbBoth = Named(new QRadioButton(Gs("Both"), rgTimeSelect), "rbBoth", 4, 18, 72, 18);
+    rgTimeSelect = named::Place(new QWidget(gbTimeSlot), "rgTimeSelect", 2, 124, 144, 36, Gs("Timestamp"));
+    rbModified = named::Place(new QRadioButton(Gs("Modified"), rgTimeSelect), "rbModified", 4, 0, 72, 18);
+    rbCreated = named::Place(new QRadioButton(Gs("Created"), rgTimeSelect), "rbCreated", 78, 0, 64, 18);
+    rbBoth = named::Place(new QRadioButton(Gs("Both"), rgTimeSelect), "rbBoth", 4, 18, 72, 18);
     rbModified->setChecked(true);
     for (QRadioButton *r : {rbModified, rbCreated, rbBoth})
         connect(r, &QRadioButton::clicked, this, [this] { rgTimeSelectClick(); });
@@ -144,7 +131,7 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     // ---- File types ------------------------------------------------------------------------
     QWidget *t = TypesPage;
     auto makeView = [t](const char *name, int x, const QString &hint) {
-        auto *v = Named(new QTreeWidget(t), name, x, 24, 196, 142, hint);
+        auto *v = named::Place(new QTreeWidget(t), name, x, 24, 196, 142, hint);
         v->setColumnCount(3);
         v->setHeaderLabels({Gs("Type"), Gs("Count"), Gs("Size")});
         v->setRootIsDecorated(false);
@@ -157,16 +144,16 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
         v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         return v;
     };
-    laInclude = Named(new QLabel(Gs("Back up only these file types"), t), "laInclude", 4, 4, 196, 18);
-    laExclude = Named(new QLabel(Gs("Never back up these file types"), t), "laExclude", 262, 4, 196, 18);
+    laInclude = named::Place(new QLabel(Gs("Back up only these file types"), t), "laInclude", 4, 4, 196, 18);
+    laExclude = named::Place(new QLabel(Gs("Never back up these file types"), t), "laExclude", 262, 4, 196, 18);
     lvInclude = makeView("lvInclude", 4, Gs("Back up only these file types"));
     lvExclude = makeView("lvExclude", 262, Gs("Never back up these file types"));
     AnBtn = Button(t, "AnBtn", QStringLiteral("<"), Gs("Include selected file types"), 208, 28, 46);
     AusBtn = Button(t, "AusBtn", QStringLiteral(">"), Gs("Exclude selected file types"), 208, 58, 46);
     AlleAnBtn = Button(t, "AlleAnBtn", QStringLiteral("<<"), Gs("Include all file types"), 208, 98, 46);
     AlleAusBtn = Button(t, "AlleAusBtn", QStringLiteral(">>"), Gs("Exclude all file types"), 208, 128, 46);
-    IncludeRB = Named(new QRadioButton(Gs("Only these"), t), "IncludeRB", 4, 170, 120, 20);
-    ExcludeRB = Named(new QRadioButton(Gs("All except"), t), "ExcludeRB", 262, 170, 120, 20);
+    IncludeRB = named::Place(new QRadioButton(Gs("Only these"), t), "IncludeRB", 4, 170, 120, 20);
+    ExcludeRB = named::Place(new QRadioButton(Gs("All except"), t), "ExcludeRB", 262, 170, 120, 20);
     ExtFilterBtn = Button(t, "ExtFilterBtn", Gs("Filter..."), Gs("Apply a filter for file type selection"), 130,
                           168, 124);
     connect(AnBtn, &QPushButton::clicked, this, [this] { AnBtnClick(); });

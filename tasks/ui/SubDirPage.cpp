@@ -1,5 +1,6 @@
 #include "SubDirPage.h"
 
+#include "ui/NamedControls.h"
 #include "tasks/SelectionText.h"
 
 #include "foundation/ExtSysUtils.h"
@@ -26,21 +27,7 @@ namespace {
 
 QString Gs(const char *text) { return gtx(text); }
 
-template <class T>
-T *Named(T *w, const char *name, int x, int y, int wd, int h, const QString &hint = QString())
-{
-    w->setObjectName(QLatin1String(name));
-    SetBounds(w, x, y, wd, h);
-    if (!hint.isEmpty())
-        SetHint(w, hint);
-    return w;
-}
-
-TButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x, int y, int w,
-                int h = 25)
-{
-    return Named(new TButton(parent, caption), name, x, y, w, h, hint);
-}
+using named::Button;
 
 constexpr int kNodeRole = Qt::UserRole + 1;
 constexpr TAnchors akRightTop = TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop;
@@ -131,7 +118,7 @@ TSubDirPage::TSubDirPage(TTaskEditor &Editor, QWidget *Page, QRadioButton *Exclu
     : QObject(Page), rbExcludeDirs(ExcludeDirs), rbIncludeDirs(IncludeDirs), btnUpdate(UpdateBtn),
       m_editor(Editor), m_page(Page), m_remBtn(RemBtn)
 {
-    DirTreeView = Named(new TDirTreeWidget(Page), "DirTreeView", 4, 4, 226, 188,
+    DirTreeView = named::Place(new TDirTreeWidget(Page), "DirTreeView", 4, 4, 226, 188,
                         Gs("Click on the icon of a subdirectory to tag or untag it"));
     SetAnchors(DirTreeView, akAll);
     DirTreeView->setHeaderHidden(true);
@@ -178,9 +165,9 @@ TSubDirPage::TSubDirPage(TTaskEditor &Editor, QWidget *Page, QRadioButton *Exclu
         connect(r, &QRadioButton::clicked, this, [this] { rbExcludeDirsClick(); });
     }
 
-    gbDirFilters = Named(new QGroupBox(Gs("Directory filters"), Page), "gbDirFilters", 236, 46, 224, 118);
+    gbDirFilters = named::Place(new QGroupBox(Gs("Directory filters"), Page), "gbDirFilters", 236, 46, 224, 118);
     SetAnchors(gbDirFilters, akRightTopBottom);
-    DirFilterList = Named(new QListWidget(gbDirFilters), "DirFilterList", 6, 18, 126, 92,
+    DirFilterList = named::Place(new QListWidget(gbDirFilters), "DirFilterList", 6, 18, 126, 92,
                           Gs("Predefined filters for subdirectories"));
     SetAnchors(DirFilterList, akAll);
     DirFilterList->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -1,5 +1,6 @@
 #include "TypeListPage.h"
 
+#include "ui/NamedControls.h"
 #include "foundation/ProgramContext.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/BuConsts.h"
@@ -21,21 +22,7 @@ namespace {
 
 QString Gs(const char *text) { return gtx(text); }
 
-template <class T>
-T *Named(T *w, const char *name, int x, int y, int wd, int h, const QString &hint = QString())
-{
-    w->setObjectName(QLatin1String(name));
-    SetBounds(w, x, y, wd, h);
-    if (!hint.isEmpty())
-        SetHint(w, hint);
-    return w;
-}
-
-TButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint, int x, int y, int w,
-                int h = 25)
-{
-    return Named(new TButton(parent, caption), name, x, y, w, h, hint);
-}
+using named::Button;
 
 constexpr TAnchors akLeftTopRight = TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight;
 constexpr TAnchors akRightTop = TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop;
@@ -47,13 +34,13 @@ QPoint below(QWidget *w) { return w->mapToGlobal(QPoint(0, w->height())); }
 TTypeListPage::TTypeListPage(TTaskEditor &Editor, QWidget *Page, TNamedTypeLists *Lists)
     : QObject(Page), m_editor(Editor), m_page(Page), m_lists(Lists ? *Lists : m_own)
 {
-    auto *la = Named(new QLabel(Gs("Preconfigured file type lists:"), Page), "laFilterListe", 8, 8, 260, 18);
-    FilterListe = Named(new QComboBox(Page), "FilterListe", 8, 28, 272, 24, Gs("Preconfigured file type lists:"));
+    auto *la = named::Place(new QLabel(Gs("Preconfigured file type lists:"), Page), "laFilterListe", 8, 8, 260, 18);
+    FilterListe = named::Place(new QComboBox(Page), "FilterListe", 8, 28, 272, 24, Gs("Preconfigured file type lists:"));
     la->setBuddy(FilterListe);
     SetAnchors(FilterListe, akLeftTopRight);
-    FilterTyp = Named(new QLabel(Page), "FilterTyp", 8, 58, 272, 18);
+    FilterTyp = named::Place(new QLabel(Page), "FilterTyp", 8, 58, 272, 18);
     SetAnchors(FilterTyp, akLeftTopRight);
-    TypenListe = Named(new QListWidget(Page), "TypenListe", 8, 78, 272, 300);
+    TypenListe = named::Place(new QListWidget(Page), "TypenListe", 8, 78, 272, 300);
     SetAnchors(TypenListe, akAll);
     const int bx = 288, bw = 92;
     NeuFilterBtn = Button(Page, "NeuFilterBtn", Gs("New"), Gs("Create new file type list"), bx, 28, bw);
