@@ -117,15 +117,15 @@ TStarterMailDialog::TStarterMailDialog(QWidget *parent) : TForm(parent)
     bbAddRcp = new TButton(this, gtx("&Add..."));
     bbAddRcp->setObjectName(QStringLiteral("bbAddRcp"));
     SetHint(bbAddRcp, gtx("Add recipient"));
-    SetBounds(bbAddRcp, 266, 172, 78, 25);
+    SetBounds(bbAddRcp, 266, 172, 87, 25);
     bbEditRcp = new TButton(this, gtx("E&dit..."));
     bbEditRcp->setObjectName(QStringLiteral("bbEditRcp"));
     SetHint(bbEditRcp, gtx("Edit recipient"));
-    SetBounds(bbEditRcp, 349, 172, 78, 25);
+    SetBounds(bbEditRcp, 356, 172, 87, 25);
     bbRemRcp = new TButton(this, gtx("Re&move"));
     bbRemRcp->setObjectName(QStringLiteral("bbRemRcp"));
     SetHint(bbRemRcp, gtx("Remove recipient"));
-    SetBounds(bbRemRcp, 432, 172, 78, 25);
+    SetBounds(bbRemRcp, 446, 172, 64, 25);
 
     sePort = new QSpinBox(this);
     sePort->setObjectName(QStringLiteral("sePort"));

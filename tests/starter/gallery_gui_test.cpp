@@ -82,8 +82,6 @@ TEST_P(StarterGallery, WindowAndEverythingItsButtonsOpen)
             QStringLiteral("^(bbStart|bbQuit|bbRemTask|bbEditTask|bbNewWinTask|bbEditWinTask|bbShowOrvLog|bbShowLog)$"));
         return leave.match(b->objectName()).hasMatch();
     };
-    // left to the mail dialog: its three recipient buttons share a column too narrow for German
-    g.known = {QStringLiteral("MailDialog: \"Hinzuf"), QStringLiteral("MailDialog: \"Bearbeiten")};
     g.visit(&form, QStringLiteral("main"));
     EXPECT_GE(g.shots().size(), 5) << g.shots().join(QLatin1Char(' ')).toStdString();
     form.close();
