@@ -10,6 +10,8 @@
 #include "support/TempDrives.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
+#include "support/gui/ShotChecks.h"
+#include "MainWindowShots.h"
 #include "ui/StyleUtils.h"
 
 #include <QAbstractButton>
@@ -44,47 +46,9 @@ public:
     }
 };
 
-QString scaleTag()
-{
-    const QString f = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
-    return f == QLatin1String("1") || f.isEmpty() ? QStringLiteral("1.0") : f;
-}
-
-void save(QWidget *w, const QString &name)
-{
-    const QString path = orvtest::ModalDriver::screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
-    EXPECT_TRUE(w->grab().save(path)) << path.toStdString();
-}
-
-// Visible controls whose caption is wider than the control.
-QStringList clipped(QWidget *root)
-{
-    QStringList out;
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (!w->isVisible() || w->objectName().isEmpty())
-            continue;
-        QString text;
-        int room = w->width();
-        if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-            text = b->text().remove(QLatin1Char('&'));
-            room -= qobject_cast<QCheckBox *>(w) ? 22 : 8;
-            if (!b->icon().isNull() && qobject_cast<QCheckBox *>(w) == nullptr && w->height() < 40)
-                room -= b->iconSize().width() + 4;
-        } else if (auto *l = qobject_cast<QLabel *>(w)) {
-            if (l->wordWrap() || !l->pixmap().isNull())
-                continue;
-            text = l->text();
-            room -= 2;
-        } else {
-            continue;
-        }
-        if (text.isEmpty() || text.contains(QLatin1Char('\n')))
-            continue;
-        if (w->fontMetrics().horizontalAdvance(text) > room)
-            out << w->objectName() + QStringLiteral(" \"") + text + QLatin1Char('"');
-    }
-    return out;
-}
+using mainshots::clipped;
+using mainshots::save;
+using orvtest::scaleTag;
 
 class MainWindowShots : public ::testing::TestWithParam<std::tuple<QString, QString>>
 {
