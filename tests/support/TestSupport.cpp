@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -52,6 +53,46 @@ QString peerPython()
 QString sourceDir()
 {
     return QStringLiteral(ORV_SOURCE_DIR);
+}
+
+quint16 StartPeerScript(std::unique_ptr<QProcess> &proc, const QStringList &args, QString &errors)
+{
+    proc = std::make_unique<QProcess>();
+    proc->start(peerPython(), args);
+    if (!proc->waitForStarted(30000)) {
+        errors = proc->errorString();
+        return 0;
+    }
+    QElapsedTimer t;
+    t.start();
+    QByteArray out;
+    // Python and the server's modules may take a while to load on a busy machine.
+    while (t.elapsed() < 60000) {
+        proc->waitForReadyRead(200);
+        out += proc->readAllStandardOutput();
+        const qsizetype i = out.indexOf("PORT ");
+        const qsizetype nl = out.indexOf('\n', i);
+        if (i >= 0 && nl > i)
+            return quint16(out.mid(i + 5, nl - i - 5).trimmed().toUInt());
+        if (proc->state() == QProcess::NotRunning)
+            break;
+    }
+    errors = QString::fromLocal8Bit(proc->readAllStandardError());
+    return 0;
+}
+
+void StopPeerScript(std::unique_ptr<QProcess> &proc)
+{
+    if (!proc)
+        return;
+    if (proc->state() != QProcess::NotRunning) {
+        proc->terminate();
+        if (!proc->waitForFinished(3000)) {
+            proc->kill();
+            proc->waitForFinished(3000);
+        }
+    }
+    proc.reset();
 }
 
 } // namespace orvtest

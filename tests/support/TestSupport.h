@@ -2,6 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -29,6 +33,12 @@ quint16 freePort();
 
 // The Python interpreter that has the Debian peer packages (pyftpdlib, aiosmtpd, OpenSSL).
 QString peerPython();
+
+// Starts a peer server script under peerPython() and waits for the "PORT <n>" line it prints
+// when it listens; the port, or 0 with errors filled (the process is left to StopPeerScript).
+quint16 StartPeerScript(std::unique_ptr<QProcess> &proc, const QStringList &args, QString &errors);
+// Ends a peer server started by StartPeerScript (terminate, then kill) and frees the process.
+void StopPeerScript(std::unique_ptr<QProcess> &proc);
 
 // Source folder of the project (for fixtures under tests/).
 QString sourceDir();
