@@ -1,5 +1,6 @@
 #include "FtpDest.h"
 
+#include "tasks/FtpBrowser.h"
 #include "BackupRun.h"
 #include "EngineConsts.h"
 #include "WorkerPriority.h"
@@ -104,7 +105,7 @@ bool TFtpDest::Prepare()
         if (params.SecureMode == 1)
             params.SecureMode = 2;
     }
-    m_ftp->SetLogname(GetLogFolder() + QStringLiteral("OrvFtp.log"));
+    m_ftp->SetLogname(FtpLogFileName());
     m_ftp->SetParams(params);
 
     // Passwords typed here serve this connection only.

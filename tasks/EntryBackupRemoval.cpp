@@ -1,4 +1,5 @@
 #include "foundation/ProgramContext.h"
+#include "tasks/FtpBrowser.h"
 #include "tasks/EntryBackupRemoval.h"
 
 #include "tasks/ExtensionList.h"
@@ -160,7 +161,7 @@ TBackupDeletionResult DeleteFtpEntryBackup(const TTaskSettings &S, const QString
             params.SecureMode = 2;
     }
     if (params.WriteLog)
-        ftp->SetLogname(GetLogFolder() + QStringLiteral("OrvFtp.log"));
+        ftp->SetLogname(FtpLogFileName());
     ftp->SetParams(params);
     ftp->SetWriteLogFile(params.WriteLog);
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-QString FtpDialogLogName()
+QString FtpLogFileName()
 {
     return win::toHostPath(AddPathDelimiter(GetLogFolder()) + QStringLiteral("OrvFtp.log"));
 }

@@ -19,8 +19,9 @@ int FtpPortForSecureMode(int newMode, int oldMode, int port);
 // The stored check of the server certificate: 0 off, 1 confirmed by the user, 2 fingerprint.
 int FtpCertVerifyCode(bool verify, bool confirm);
 
-// The FTP protocol log of the dialogs: the log folder + "OrvFtp.log", as a host path.
-QString FtpDialogLogName();
+// The FTP protocol log of the dialogs and the runs: the log folder + "OrvFtp.log", as a host path
+// (the log writer opens the name as it is given).
+QString FtpLogFileName();
 
 // The parent of a remote folder: the part before its last "/", "/" when that is empty.
 QString FtpParentDir(const QString &dir);

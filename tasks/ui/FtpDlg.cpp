@@ -332,7 +332,7 @@ void TFtpDialog::DirClick()
         ErrorDialog(rsNoServerUser());
         return;
     }
-    const QString logName = cbFtpLog->isChecked() ? FtpDialogLogName() : QString();
+    const QString logName = cbFtpLog->isChecked() ? FtpLogFileName() : QString();
     QString selected;
     if (ShowFtpDirDialog(this, CurrentParams(m_base), logName, selected))
         edDir->SetText(selected);

@@ -29,7 +29,7 @@ protected:
         const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
         // The work folder (archives for the server are built there) lies on the test drive.
         const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini)
-                                 + QStringList{QStringLiteral("/tempdir:C:\\Work"), task};
+                                 + QStringList{QStringLiteral("/tempdir:C:\\Work"), QStringLiteral("/logdir:C:\\Logs"), task};
         return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
     }
 
@@ -46,6 +46,7 @@ protected:
         s.FtpPar.CaseMode = tcNone;
         s.FtpPar.ConnTimeout = 5000;
         s.FtpPar.ResponseTimeOut = 10000;
+        s.FtpPar.WriteLog = true;
         s.DestMode = destMode;
         s.ZipName = QStringLiteral("Arch");
         s.DriveId = QStringLiteral("Drive_?");
@@ -70,6 +71,11 @@ TEST_F(OrvaneFtp, FolderGoesToTheServerAndARefusedLoginIsExitTwo)
     ASSERT_EQ(orvane(ftpTask(peer.Password())), 0);
     EXPECT_EQ(orvtest::readFile(server.file(QStringLiteral("nightly/data/hello.txt"))), QByteArray("hello"));
     EXPECT_EQ(orvtest::readFile(server.file(QStringLiteral("nightly/data/docs/note.txt"))), QByteArray("note"));
+    // the protocol of the talk with the server lands in the log folder, not under a name of its
+    // own in the folder the program was started from
+    EXPECT_TRUE(orvtest::readFile(drives.host(QStringLiteral("C:\\Logs\\OrvFtp.log"))).contains("STOR hello.txt"));
+    const QStringList strays = QDir(dir.path()).entryList({QStringLiteral("*OrvFtp.log")}, QDir::Files);
+    EXPECT_TRUE(strays.isEmpty()) << strays.join(QLatin1Char(' ')).toStdString();
 
     EXPECT_EQ(orvane(ftpTask("not-the-password")), 2);
 }
