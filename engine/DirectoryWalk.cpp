@@ -558,6 +558,13 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         selected = Entry.SubDirList.IndexOf(curSrc) < 0 && Entry.SubDirList.IndexOf(curSrc.chopped(1)) < 0;
     }
 
+    // The run's own destination lying inside the source is never walked as source: the walk
+    // would copy the backup into itself, one level deeper with every folder the copy makes.
+    if (!SubPath.isEmpty() && !BaseDir.isEmpty() && IsInPath(BaseDir, curSrc)) {
+        m_log.WriteToLog(llLong, kSix + QLatin1Char('"') + curSrc + QStringLiteral("\" - ") + rsDestinationSkipped());
+        return;
+    }
+
     // 2. Links.
     bool isLink = false;
     if (!SubPath.isEmpty()) {

@@ -171,6 +171,7 @@ inline QString rsNoLog() { return gtx("No log available!"); }
 inline QString rsJunction() { return gtx("Directory junction: \"%s\" => \"%s\""); }
 inline QString rsSymLink() { return gtx("Symbolic link: \"%s\" => \"%s\""); }
 inline QString rsRecursiveSkipped() { return gtx("recursive (skipped)"); }
+inline QString rsDestinationSkipped() { return gtx("destination of this backup (skipped)"); }
 inline QString rsWriteInfo() { return gtx("write info"); }
 inline QString rsIgnored() { return gtx("ignored"); }
 inline QString rsCurrentDirectory() { return gtx("Current directory: \"%s\""); }

@@ -213,3 +213,49 @@ TEST_F(OrvaneBackup, CopiedPermissionsKeepModesAndAccessLists)
         EXPECT_EQ(QByteArray(copied, int(copiedSize)), QByteArray(acl, int(aclSize)));
     }
 }
+
+// A destination inside the folder it backs up: the walk never takes the backup (or an archive
+// being written) as source, so every run stores each source file once and ends without errors,
+// in every layout and with the synchronisation on.
+TEST_F(OrvaneBackup, DestinationInsideTheSourceIsNeverBackedUpIntoItself)
+{
+    struct Case
+    {
+        const char *name;
+        TStorageMode mode;
+        const char *entryFolder; // below the destination
+    };
+    for (const Case &c : {Case{"origin", StorageModes::Origin, "tmp\\orvane-example\\data\\"},
+                          Case{"one folder", StorageModes::OneDir, ""}, Case{"root folder", StorageModes::Root, "data\\"},
+                          Case{"drive folders", StorageModes::Drives, "Drive_C\\tmp\\orvane-example\\data\\"}}) {
+        SCOPED_TRACE(c.name);
+        const QString src = QStringLiteral("C:\\tmp\\orvane-example\\data");
+        QDir(drives.host(src)).removeRecursively();
+        drives.write(src + QStringLiteral("\\hello.txt"), "hello");
+        drives.write(src + QStringLiteral("\\docs\\note.txt"), "note");
+        const QString task = sampleTask();
+        {
+            TTaskFile t;
+            ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
+            t.Settings.Destination = src + QStringLiteral("\\backup");
+            t.Settings.DestMode = c.mode;
+            t.Settings.SyncMode = 1;
+            ASSERT_TRUE(t.SaveTaskFile(task));
+        }
+        for (int pass = 1; pass <= 2; ++pass) {
+            SCOPED_TRACE(pass);
+            ASSERT_EQ(orvane({task}), 0);
+        }
+        const QString dest = drives.host(src + QStringLiteral("\\backup\\") + QLatin1String(c.entryFolder));
+        EXPECT_EQ(orvtest::readFile(dest + QStringLiteral("hello.txt")), QByteArray("hello"));
+        EXPECT_EQ(orvtest::readFile(dest + QStringLiteral("docs/note.txt")), QByteArray("note"));
+        QStringList stored;
+        QDirIterator it(drives.host(src + QStringLiteral("\\backup")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            if (!it.fileName().startsWith(QLatin1Char('$')))
+                stored << p.mid(drives.host(src).size());
+        }
+        EXPECT_EQ(stored.size(), 2) << stored.join(QLatin1Char(' ')).toStdString();
+    }
+}
