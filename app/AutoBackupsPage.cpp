@@ -1,5 +1,6 @@
 #include "AutoBackupsPage.h"
 
+#include "PageControls.h"
 #include "ScheduleDlg.h"
 
 #include "foundation/AutoTask.h"
@@ -34,21 +35,8 @@
 
 namespace {
 
-TButton *button(QWidget *parent, const QString &name, const QString &caption, const QString &hint = {})
-{
-    auto *b = new TButton(parent, caption);
-    b->setObjectName(name);
-    if (!hint.isEmpty())
-        SetHint(b, hint);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &name, const QString &text = {})
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
+using pagecontrols::button;
+using pagecontrols::label;
 
 QComboBox *combo(QWidget *parent, const QString &name, const QStringList &items)
 {

@@ -14,6 +14,7 @@
 #include "LogViewerCmds.h"
 #include "TaskWindowLinks.h"
 #include "ToolsPage.h"
+#include "PageControls.h"
 
 #include "foundation/AutoTask.h"
 #include "foundation/BuConsts.h"
@@ -77,6 +78,9 @@ using namespace MainWindowConsts;
 
 namespace {
 
+using pagecontrols::button;
+using pagecontrols::label;
+
 const QString CrLf = QStringLiteral("\r\n");
 constexpr int CommentRole = Qt::UserRole + 1;
 
@@ -139,22 +143,6 @@ QToolButton *pageButton(QWidget *parent, const QString &name, const QString &cap
     b->setCheckable(true);
     b->setAutoExclusive(true);
     return b;
-}
-
-TButton *button(QWidget *parent, const QString &name, const QString &caption, const QString &hint = {})
-{
-    auto *b = new TButton(parent, caption);
-    b->setObjectName(name);
-    if (!hint.isEmpty())
-        SetHint(b, hint);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &name, const QString &text = {})
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
 }
 
 QLabel *image(QWidget *parent, const QString &name, QStyle::StandardPixmap icon)

@@ -1,5 +1,6 @@
 #include "SchedTasksPage.h"
 
+#include "PageControls.h"
 #include "SchedTaskList.h"
 #include "TaskSchedDlg.h"
 
@@ -28,38 +29,18 @@
 
 namespace {
 
+using pagecontrols::button;
+using pagecontrols::field;
+using pagecontrols::label;
+
 constexpr int IndexRole = Qt::UserRole;
 constexpr int ResultRole = Qt::UserRole + 1;
-
-TButton *button(QWidget *parent, const QString &name, const QString &caption, const QString &hint = {})
-{
-    auto *b = new TButton(parent, caption);
-    b->setObjectName(name);
-    if (!hint.isEmpty())
-        SetHint(b, hint);
-    return b;
-}
 
 TButton *glyphButton(QWidget *parent, const QString &name, QStyle::StandardPixmap icon, const QString &hint)
 {
     TButton *b = button(parent, name, QString(), hint);
     b->setIcon(parent->style()->standardIcon(icon));
     return b;
-}
-
-QLabel *label(QWidget *parent, const QString &name, const QString &text = {})
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-QLineEdit *field(QWidget *parent, const QString &name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(true);
-    return e;
 }
 
 const QString XmlFilter()

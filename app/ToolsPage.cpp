@@ -1,5 +1,6 @@
 #include "app/ToolsPage.h"
 
+#include "app/PageControls.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
@@ -25,31 +26,11 @@
 
 namespace {
 
+using pagecontrols::button;
+using pagecontrols::field;
+using pagecontrols::label;
+
 const QString CrLf = QStringLiteral("\r\n");
-
-TButton *button(QWidget *parent, const QString &name, const QString &caption, const QString &hint = {})
-{
-    auto *b = new TButton(parent, caption);
-    b->setObjectName(name);
-    if (!hint.isEmpty())
-        SetHint(b, hint);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &name, const QString &text = {})
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-QLineEdit *field(QWidget *parent, const QString &name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(true);
-    return e;
-}
 
 // The object names of the controls: "Rest", "Verify" or "Clean" in the middle.
 QString infix(TToolKind kind)

@@ -24,11 +24,7 @@ QString CertIssuerText(const QString &issuer)
 TConfirmCertDialog::TConfirmCertDialog(QWidget *parent)
     : TForm(parent)
 {
-    setObjectName(QStringLiteral("ConfirmCertDialog"));
-    setWindowTitle(gtx("Accept server certificate"));
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetPosition(TPosition::poScreenCenter);
-    SetClientSize(500, 330);
+    SetUpDialog(this, "ConfirmCertDialog", gtx("Accept server certificate"), 500, 330);
 
     laInfo = NewLabel(this, gtx("Please confirm that you trust this certificate"), 10, 10, 480);
     QFont bold = laInfo->font();

@@ -35,11 +35,8 @@ const TAnchors akRightTop = TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop;
 TFtpDirDialog::TFtpDirDialog(QWidget *parent)
     : TForm(parent)
 {
-    setObjectName(QStringLiteral("FtpDirDialog"));
-    setWindowTitle(Ds("Select FTP subdirectory"));
-    SetBorderStyle(TFormBorderStyle::bsSizeable);
-    SetPosition(TPosition::poOwnerFormCenter);
-    SetClientSize(420, 420);
+    SetUpDialog(this, "FtpDirDialog", Ds("Select FTP subdirectory"), 420, 420, TFormBorderStyle::bsSizeable,
+                TPosition::poOwnerFormCenter);
 
     edBaseDir = NewEdit(this, "edBaseDir", 10, 28, 400, true);
     SetAnchors(edBaseDir, akLeftTopRight);

@@ -12,9 +12,8 @@
 #include "platform/WinPath.h"
 #include "tasks/FtpBrowser.h"
 #include "tasks/FtpSettings.h"
-#include "ui/EditHistListDlg.h"
 #include "ui/HistoryCombo.h"
-#include "ui/HistoryList.h"
+#include "ui/NamedControls.h"
 #include "ui/NewPwdDlg.h"
 #include "ui/NumberEdit.h"
 #include "ui/PlaceholderDlg.h"
@@ -26,11 +25,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 
 using namespace ftpmailui;
+using named::Group;
 
 namespace {
 
@@ -39,63 +38,12 @@ QString rsNoServer() { return gtx("Please specify an FTP server!"); }
 QString rsNoUser() { return gtx("Please specify a user name!"); }
 QString rsNoServerUser() { return gtx("Please specify FTP server and username"); }
 
-THistoryCombo *History(QWidget *parent, const char *name, int x, int y, int w)
-{
-    auto *c = new THistoryCombo(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(true);
-    c->SetMaxItems(15);
-    SetBounds(c, x, y, w, 23);
-    return c;
-}
-
-TRangeEdit *Range(QWidget *parent, const char *name, int x, int y, int w, int min, int max)
-{
-    auto *e = new TRangeEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->SetMinValue(min);
-    e->SetMaxValue(max);
-    SetBounds(e, x, y, w, 23);
-    return e;
-}
-
-QGroupBox *Group(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
-{
-    auto *g = new QGroupBox(caption, parent);
-    g->setObjectName(QLatin1String(name));
-    SetBounds(g, x, y, w, h);
-    return g;
-}
-
-// The popup menu of the history boxes: "Edit list ..." edits the box's own history.
-void AddHistoryMenu(QWidget *form, THistoryCombo *combo)
-{
-    combo->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(combo, &QWidget::customContextMenuRequested, form, [form, combo](const QPoint &) {
-        QMenu menu(form);
-        QAction *edit = menu.addAction(gtx("Edit list ..."));
-        menu.addAction(gtx("Cancel"));
-        if (menu.exec(QCursor::pos()) != edit)
-            return;
-        QStringList items = combo->HistoryList()->Strings();
-        const QString text = combo->Text();
-        if (EditHistoryList(combo->mapToGlobal(QPoint(0, combo->height())), form->windowTitle(), QString(), items)) {
-            combo->AssignList(items);
-            combo->SetText(text);
-        }
-    });
-}
-
 } // namespace
 
 TFtpDialog::TFtpDialog(QWidget *parent)
     : TForm(parent)
 {
-    setObjectName(QStringLiteral("FtpDialog"));
-    setWindowTitle(Gs("FTP server settings"));
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetPosition(TPosition::poScreenCenter);
-    SetClientSize(540, 470);
+    SetUpDialog(this, "FtpDialog", Gs("FTP server settings"), 540, 470);
 
     pcSettings = new QStackedWidget(this);
     pcSettings->setObjectName(QStringLiteral("pcSettings"));
@@ -112,26 +60,22 @@ TFtpDialog::TFtpDialog(QWidget *parent)
 
     // --- general page ---------------------------------------------------------------------------
     QWidget *p = tsGeneral;
-    edServer = History(p, "edServer", 10, 30, 400);
+    edServer = NewHistory(p, "edServer", 10, 30, 400);
     NewLabel(p, Gs("&Server name"), 10, 10, 300, edServer);
-    edtPort = Range(p, "edtPort", 420, 30, 110, 0, 65535);
+    edtPort = NewRange(p, "edtPort", 420, 30, 110, 0, 65535);
     NewLabel(p, Gs("&Port:"), 420, 10, 110, edtPort);
-    edUsername = History(p, "edUsername", 10, 78, 250);
+    edUsername = NewHistory(p, "edUsername", 10, 78, 250);
     NewLabel(p, Gs("&User name"), 10, 58, 250, edUsername);
     edtFtpPwd = NewEdit(p, "edtFtpPwd", 270, 78, 225, true);
     NewLabel(p, Gs("Pass&word:"), 270, 58, 225, edtFtpPwd);
     bbPassword = NewButton(p, "bbPassword", QStringLiteral("..."), 500, 77, 30, 25, Gs("Click button to enter password"));
-    edDir = History(p, "edDir", 10, 126, 443);
+    edDir = NewHistory(p, "edDir", 10, 126, 443);
     NewLabel(p, Gs("Remote &directory"), 10, 106, 400, edDir);
     btnDir = NewButton(p, "btnDir", QStringLiteral("..."), 460, 125, 30, 25, Gs("Select remote directory"));
     btnPhDir = NewButton(p, "btnPhDir", QStringLiteral("%"), 500, 125, 30, 25, Gs("Insert placeholder"));
 
     auto *gbSecure = Group(p, "gbSecure", Gs("Use secure data connection"), 10, 160, 520, 60);
-    cbSecure = new QComboBox(gbSecure);
-    cbSecure->setObjectName(QStringLiteral("cbSecure"));
-    for (const char *t : {"None", "If available (explicit)", "Require (explicit)", "Always (implicit)"})
-        cbSecure->addItem(QLatin1Char(' ') + Gs(t));
-    SetBounds(cbSecure, 10, 25, 300, 23);
+    cbSecure = NewSecureBox(gbSecure, 10, 25, 300);
     btnSecurity = NewButton(gbSecure, "btnSecurity", Gs("Server &certificate ..."), 320, 24, 190, 25,
                             Gs("Server certificate vericfiation"));
 
@@ -156,7 +100,7 @@ TFtpDialog::TFtpDialog(QWidget *parent)
     tsTime->setObjectName(QStringLiteral("tsTime"));
     pcOptions->addTab(tsTime, Gs("Time zone"));
     cbOffset = NewCheck(tsTime, "cbOffset", Gs("Add &offset to timestamps"), 10, 12, 260);
-    edOffset = Range(tsTime, "edOffset", 280, 10, 50, -12, 12);
+    edOffset = NewRange(tsTime, "edOffset", 280, 10, 50, -12, 12);
     udOffset = new TNumUpDown(tsTime);
     udOffset->setObjectName(QStringLiteral("udOffset"));
     SetBounds(udOffset, 330, 10, 17, 23);
@@ -176,10 +120,10 @@ TFtpDialog::TFtpDialog(QWidget *parent)
     cbUpper = NewCheck(gbNames, "cbUpper", Gs("UPPE&R CASE"), 300, 80, 200);
 
     auto *gbConnect = Group(p, "gbConnect", Gs("Establishing the connection"), 10, 128, 520, 82);
-    reConnTimeout = Range(gbConnect, "reConnTimeout", 430, 22, 60, 1, 600);
+    reConnTimeout = NewRange(gbConnect, "reConnTimeout", 430, 22, 60, 1, 600);
     NewLabel(gbConnect, Gs("Maximum waiting &time to establish the connection:"), 10, 25, 410, reConnTimeout);
     NewLabel(gbConnect, QStringLiteral("s"), 495, 25, 20);
-    reConnect = Range(gbConnect, "reConnect", 430, 50, 43, 1, 10);
+    reConnect = NewRange(gbConnect, "reConnect", 430, 50, 43, 1, 10);
     udConnect = new TNumUpDown(gbConnect);
     udConnect->setObjectName(QStringLiteral("udConnect"));
     SetBounds(udConnect, 473, 50, 17, 23);
@@ -192,7 +136,7 @@ TFtpDialog::TFtpDialog(QWidget *parent)
     btProxy = NewButton(gbProxy, "btProxy", QStringLiteral("..."), 450, 16, 30, 25, Gs("Proxy settings"));
 
     auto *gbControl = Group(p, "gbControl", Gs("Controlling the connection"), 10, 282, 520, 82);
-    reRespTimeout = Range(gbControl, "reRespTimeout", 430, 22, 60, 1, 600);
+    reRespTimeout = NewRange(gbControl, "reRespTimeout", 430, 22, 60, 1, 600);
     NewLabel(gbControl, Gs("Maximum waiting time for server re&sponse:"), 10, 25, 410, reRespTimeout);
     NewLabel(gbControl, QStringLiteral("s"), 495, 25, 20);
     cbAlive = NewCheck(gbControl, "cbAlive", Gs("Send &keep-alive command during data transfer"), 10, 52, 500);

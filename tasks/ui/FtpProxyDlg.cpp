@@ -26,11 +26,8 @@ bool ValidProxyPort(const QString &text, int &port)
 TFtpProxyDialog::TFtpProxyDialog(QWidget *parent)
     : TForm(parent)
 {
-    setObjectName(QStringLiteral("FtpProxyDialog"));
-    setWindowTitle(Ds("FTP proxy server options"));
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetPosition(TPosition::poOwnerFormCenter);
-    SetClientSize(420, 345);
+    SetUpDialog(this, "FtpProxyDialog", Ds("FTP proxy server options"), 420, 345, TFormBorderStyle::bsDialog,
+                TPosition::poOwnerFormCenter);
 
     edProxy = NewEdit(this, "edProxy", 120, 10, 290);
     NewLabel(this, Ds("&Server name:"), 10, 13, 105, edProxy);

@@ -32,7 +32,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 
 using namespace ftpmailui;
 
@@ -41,16 +40,6 @@ namespace {
 QString Gs(const char *text) { return gtx(text); }
 constexpr int MaxAddresses = 50;
 constexpr int MaxAttachments = 10;
-
-THistoryCombo *History(QWidget *parent, const char *name, int x, int y, int w)
-{
-    auto *c = new THistoryCombo(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(true);
-    c->SetMaxItems(15);
-    SetBounds(c, x, y, w, 23);
-    return c;
-}
 
 QComboBox *AddressBox(QWidget *parent, const char *name, int x, int y, int w)
 {
@@ -85,11 +74,7 @@ QListWidgetItem *RecipientItem(QListWidget *list, const QString &address, Qt::Ch
 TMailDialog::TMailDialog(QWidget *parent)
     : TForm(parent)
 {
-    setObjectName(QStringLiteral("MailDialog"));
-    setWindowTitle(Gs("E-Mail configuration"));
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetPosition(TPosition::poScreenCenter);
-    SetClientSize(640, 560);
+    SetUpDialog(this, "MailDialog", Gs("E-Mail configuration"), 640, 560);
 
     lbTask = new QLabel(this);
     lbTask->setObjectName(QStringLiteral("lbTask"));
@@ -99,15 +84,11 @@ TMailDialog::TMailDialog(QWidget *parent)
     SetBounds(lbTask, 10, 8, 620, 20);
 
     // --- left: server, account, addresses, subject ---------------------------------------------
-    edServer = History(this, "edServer", 10, 52, 220);
+    edServer = NewHistory(this, "edServer", 10, 52, 220);
     NewLabel(this, Gs("SMTP ser&ver:"), 10, 33, 220, edServer);
-    edPort = new TRangeEdit(this);
-    edPort->setObjectName(QStringLiteral("edPort"));
-    edPort->SetMinValue(0);
-    edPort->SetMaxValue(65535);
-    SetBounds(edPort, 240, 52, 65, 23);
+    edPort = NewRange(this, "edPort", 240, 52, 65, 0, 65535);
     NewLabel(this, Gs("Po&rt:"), 240, 33, 65, edPort);
-    edUsername = History(this, "edUsername", 10, 100, 295);
+    edUsername = NewHistory(this, "edUsername", 10, 100, 295);
     NewLabel(this, Gs("&User name:"), 10, 81, 295, edUsername);
     edtSmtpPwd = NewEdit(this, "edtSmtpPwd", 10, 148, 260, true);
     NewLabel(this, Gs("Pass&word:"), 10, 129, 260, edtSmtpPwd);
@@ -115,16 +96,12 @@ TMailDialog::TMailDialog(QWidget *parent)
     auto *gbSecure = new QGroupBox(Gs("Use secure data connection"), this);
     gbSecure->setObjectName(QStringLiteral("gbSecure"));
     SetBounds(gbSecure, 10, 180, 295, 56);
-    cbSecure = new QComboBox(gbSecure);
-    cbSecure->setObjectName(QStringLiteral("cbSecure"));
-    for (const char *t : {"None", "If available (explicit)", "Require (explicit)", "Always (implicit)"})
-        cbSecure->addItem(QLatin1Char(' ') + Gs(t));
-    SetBounds(cbSecure, 10, 22, 275, 23);
+    cbSecure = NewSecureBox(gbSecure, 10, 22, 275);
     edSender = AddressBox(this, "edSender", 10, 262, 295);
     NewLabel(this, Gs("S&ender:"), 10, 243, 295, edSender);
     edReply = AddressBox(this, "edReply", 10, 310, 295);
     NewLabel(this, Gs("Reply-&to address:"), 10, 291, 295, edReply);
-    edSubject = History(this, "edSubject", 10, 358, 260);
+    edSubject = NewHistory(this, "edSubject", 10, 358, 260);
     NewLabel(this, Gs("Su&bject:"), 10, 339, 260, edSubject);
     btnPhSubject = NewButton(this, "btnPhSubject", QStringLiteral("%"), 275, 357, 30, 25, Gs("Insert placeholder"));
 
@@ -226,39 +203,21 @@ TMailDialog::TMailDialog(QWidget *parent)
     connect(btnTest, &QPushButton::clicked, this, &TMailDialog::TestClick);
 
     // "Edit list ...": the address boxes share one history, the others have their own.
-    auto addMenu = [this](QComboBox *combo) {
-        combo->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(combo, &QWidget::customContextMenuRequested, this, [this, combo](const QPoint &) {
-            QMenu menu(this);
-            QAction *edit = menu.addAction(Gs("Edit list ..."));
-            menu.addAction(Gs("Cancel"));
-            if (menu.exec(QCursor::pos()) != edit)
+    for (THistoryCombo *c : {edServer, edUsername, edSubject})
+        AddHistoryMenu(this, c);
+    for (QComboBox *c : {edSender, edReply})
+        AddEditListMenu(this, c, [this](const QPoint &pos) {
+            QStringList list = hl;
+            if (!EditHistoryList(pos, windowTitle(), QString(), list))
                 return;
-            const QPoint pos = combo->mapToGlobal(QPoint(0, combo->height()));
-            if (combo->property("Tag").toInt() == 1) {
-                QStringList list = hl;
-                if (!EditHistoryList(pos, windowTitle(), QString(), list))
-                    return;
-                hl = list;
-                for (QComboBox *b : {edSender, edReply}) {
-                    const QString t = b->currentText();
-                    b->clear();
-                    b->addItems(hl);
-                    b->setEditText(t);
-                }
-            } else if (auto *h = qobject_cast<THistoryCombo *>(combo)) {
-                QStringList list = h->HistoryList()->Strings();
-                const QString t = h->Text();
-                if (EditHistoryList(pos, windowTitle(), QString(), list)) {
-                    h->AssignList(list);
-                    h->SetText(t);
-                }
+            hl = list;
+            for (QComboBox *b : {edSender, edReply}) {
+                const QString t = b->currentText();
+                b->clear();
+                b->addItems(hl);
+                b->setEditText(t);
             }
         });
-    };
-    for (QComboBox *c : {static_cast<QComboBox *>(edServer), static_cast<QComboBox *>(edUsername),
-                         static_cast<QComboBox *>(edSubject), edSender, edReply})
-        addMenu(c);
 }
 
 TMailDialog::~TMailDialog()

@@ -25,11 +25,7 @@ QPointer<TMailTestDialog> g_dialog;
 TMailTestDialog::TMailTestDialog(QWidget *parent)
     : TForm(parent)
 {
-    setObjectName(QStringLiteral("MailTestDialog"));
-    setWindowTitle(gtx("Mail delivery status"));
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetPosition(TPosition::poScreenCenter);
-    SetClientSize(400, 170);
+    SetUpDialog(this, "MailTestDialog", gtx("Mail delivery status"), 400, 170);
     imgIcon = new QLabel(this);
     imgIcon->setObjectName(QStringLiteral("imgIcon"));
     SetBounds(imgIcon, 10, 10, 32, 32);

@@ -18,6 +18,7 @@
 #include "ui/AccountDlg.h"
 #include "ui/ConfirmDeleteDlg.h"
 #include "ui/InputStringDlg.h"
+#include "ui/NamedControls.h"
 #include "ui/CryptPwdDlg.h"
 #include "ui/OrvFormUtils.h"
 #include "ui/PasswordDlg.h"
@@ -50,32 +51,19 @@ constexpr int kProgOn = 0x2000; // "switched on" flag in the wait value of an ex
 constexpr int kMinZipSize = 65536;
 
 template <class T>
-T *named(T *w, const char *name)
+T *withName(T *w, const char *name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
 }
 
-QCheckBox *Check(QWidget *p, const char *name, const QString &caption, int x, int y, int w)
-{
-    auto *c = named(new QCheckBox(caption, p), name);
-    SetBounds(c, x, y, w, 20);
-    return c;
-}
-
-QRadioButton *Radio(QWidget *p, const char *name, const QString &caption, int x, int y, int w)
-{
-    auto *r = named(new QRadioButton(caption, p), name);
-    SetBounds(r, x, y, w, 20);
-    return r;
-}
+using named::Check;
+using named::Group;
+using named::Radio;
 
 TButton *Btn(QWidget *p, const char *name, const QString &caption, const QString &hint, int x, int y, int w, int h = 25)
 {
-    auto *b = named(new TButton(p, caption), name);
-    SetHint(b, hint);
-    SetBounds(b, x, y, w, h);
-    return b;
+    return named::Button(p, name, caption, hint, x, y, w, h);
 }
 
 QLabel *Label(QWidget *p, const QString &caption, int x, int y, int w, int h = 18)
@@ -87,7 +75,7 @@ QLabel *Label(QWidget *p, const QString &caption, int x, int y, int w, int h = 1
 
 QSpinBox *Spin(QWidget *p, const char *name, int lo, int hi, int step, int x, int y, int w)
 {
-    auto *s = named(new QSpinBox(p), name);
+    auto *s = withName(new QSpinBox(p), name);
     s->setRange(lo, hi);
     s->setSingleStep(step);
     SetBounds(s, x, y, w, 24);
@@ -231,7 +219,7 @@ void TOptionPages::buildSettingsPage()
 {
     TBackupForm *f = m_form;
     // FTP destination beside the local one
-    edtFtp = named(new QLineEdit(f->gbDest), "edtFtp");
+    edtFtp = withName(new QLineEdit(f->gbDest), "edtFtp");
     edtFtp->setReadOnly(true);
     SetBounds(edtFtp, 112, 50, 690, 24);
     SetAnchors(edtFtp, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
@@ -276,10 +264,10 @@ void TOptionPages::buildSettingsPage()
     SetBounds(g, 8, 112, 428, 270);
     rbSingle = Radio(g, "rbSingle", Gs("Separate files"), 10, 22, 190);
     rbZip = Radio(g, "rbZip", Gs("Zip archive(s)"), 214, 22, 200);
-    pcMethod = named(new QStackedWidget(g), "pcMethod");
+    pcMethod = withName(new QStackedWidget(g), "pcMethod");
     SetBounds(pcMethod, 10, 44, 408, 88);
-    tsSingle = named(new QWidget, "tsSingle");
-    tsZip = named(new QWidget, "tsZip");
+    tsSingle = withName(new QWidget, "tsSingle");
+    tsZip = withName(new QWidget, "tsZip");
     pcMethod->addWidget(tsSingle);
     pcMethod->addWidget(tsZip);
     rbDrives = Radio(tsSingle, "rbDrives", Gs("Separate directories for drives"), 10, 0, 390);
@@ -307,14 +295,14 @@ void TOptionPages::buildSettingsPage()
         MethodClick(StorageModeFromNumber(i));
     });
 
-    pnZip = named(new QWidget(g), "pnZip");
+    pnZip = withName(new QWidget(g), "pnZip");
     SetBounds(pnZip, 10, 134, 408, 54);
     Label(pnZip, Gs("Zip name:"), 0, 4, 80);
-    ZipNameEdit = named(new QLineEdit(pnZip), "ZipNameEdit");
+    ZipNameEdit = withName(new QLineEdit(pnZip), "ZipNameEdit");
     SetBounds(ZipNameEdit, 84, 0, 282, 24);
     PhZipBtn = Btn(pnZip, "PhZipBtn", QStringLiteral("%"), Gs("Insert placeholder"), 372, 0, 34, 24);
     Label(pnZip, Gs("Split size:"), 0, 32, 80);
-    cbZipSize = named(new QComboBox(pnZip), "cbZipSize");
+    cbZipSize = withName(new QComboBox(pnZip), "cbZipSize");
     cbZipSize->setEditable(true);
     cbZipSize->addItems({rsUnlimited(), QStringLiteral("10 MiB"), QStringLiteral("100 MiB"), QStringLiteral("250 MiB"),
                          QStringLiteral("650 MiB"), QStringLiteral("2 GiB"), QStringLiteral("4 GiB")});
@@ -343,7 +331,7 @@ void TOptionPages::buildSettingsPage()
     });
 
     Label(g, Gs("Backup mode:"), 10, 196, 100);
-    BuModeCB = named(new QComboBox(g), "BuModeCB");
+    BuModeCB = withName(new QComboBox(g), "BuModeCB");
     BuModeCB->addItems({Gs("Update"), Gs("Full (new)"), Gs("Differential"), Gs("Incremental")});
     SetBounds(BuModeCB, 112, 192, 150, 24);
     btnCompare = Btn(g, "btnCompare", Gs("Comparison..."), Gs("Comparison settings"), 270, 191, 148, 26);
@@ -374,7 +362,7 @@ void TOptionPages::buildSettingsPage()
     g = f->gbProcess;
     SetBounds(g, 446, 112, 428, 270);
     cbEncrypt = Check(g, "cbEncrypt", Gs("Encrypt files"), 10, 24, 200);
-    pnZipEnc = named(new QWidget(g), "pnZipEnc");
+    pnZipEnc = withName(new QWidget(g), "pnZipEnc");
     SetBounds(pnZipEnc, 28, 48, 390, 22);
     rbEncAuto = Radio(pnZipEnc, "rbEncAuto", Gs("Automatic"), 0, 0, 130);
     rbEnc128 = Radio(pnZipEnc, "rbEnc128", Gs("128 bit"), 136, 0, 110);
@@ -386,7 +374,7 @@ void TOptionPages::buildSettingsPage()
     cbZipCompress = Check(g, "cbZipCompress", Gs("as zip"), 220, 140, 190);
     lbComp = Label(g, Gs("Do not compress:"), 10, 168, 400);
     lbComp->setObjectName(QStringLiteral("lbComp"));
-    NoCompList = named(new QLabel(g), "NoCompList");
+    NoCompList = withName(new QLabel(g), "NoCompList");
     NoCompList->setWordWrap(true);
     NoCompList->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetBounds(NoCompList, 10, 188, 408, 74);
@@ -414,7 +402,7 @@ void TOptionPages::buildSettingsPage()
     cbCopyPerms = Check(g, "cbCopyPerms", Gs("Copy permissions"), 300, 64, 270);
     cbCreationTime = Check(g, "cbCreationTime", Gs("Copy creation time"), 300, 86, 270);
     cbUseVss = Check(g, "cbUseVss", Gs("Use volume shadow copy"), 580, 20, 276);
-    laVssReason = named(new QLabel(g), "laVssReason");
+    laVssReason = withName(new QLabel(g), "laVssReason");
     laVssReason->setWordWrap(true);
     laVssReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont small = laVssReason->font();
@@ -535,7 +523,7 @@ void TOptionPages::buildOptionsPage()
     QGroupBox *g = f->gbSync;
     g->setTitle(Gs("Synchronize backup directory"));
     SetBounds(g, 8, 8, 380, 106);
-    cbSync = named(new QComboBox(g), "cbSync");
+    cbSync = withName(new QComboBox(g), "cbSync");
     cbSync->addItems({Gs("Off"), Gs("All files"), Gs("Selected files - retain others"),
                       Gs("Selected files - delete others")});
     SetBounds(cbSync, 10, 24, 360, 24);
@@ -553,8 +541,7 @@ void TOptionPages::buildOptionsPage()
     });
     bindCheck(cbSyncRecycle, &TTaskSettings::SyncRecycle);
 
-    gbSecure = named(new QGroupBox(Gs("Security backup of old file versions"), page), "gbSecure");
-    SetBounds(gbSecure, 8, 120, 380, 84);
+    gbSecure = Group(page, "gbSecure", Gs("Security backup of old file versions"), 8, 120, 380, 84);
     KeepBakCB = Check(gbSecure, "KeepBakCB", Gs("During backup"), 10, 24, 230);
     BakNameBtn = Btn(gbSecure, "BakNameBtn", Gs("Settings..."), Gs("Names and retention of security copies"), 250, 21, 120);
     KeepSyncCB = Check(gbSecure, "KeepSyncCB", Gs("Security backup on synchronization"), 10, 52, 236);
@@ -571,15 +558,13 @@ void TOptionPages::buildOptionsPage()
     connect(BakNameBtn, &QPushButton::clicked, this, [this, runDialog] { runDialog(BakSecDialog); });
     connect(SyncNameBtn, &QPushButton::clicked, this, [this, runDialog] { runDialog(SyncSecDialog); });
 
-    gbMail = named(new QGroupBox(Gs("Mail notification"), page), "gbMail");
-    SetBounds(gbMail, 8, 210, 380, 56);
+    gbMail = Group(page, "gbMail", Gs("Mail notification"), 8, 210, 380, 56);
     cbMail = Check(gbMail, "cbMail", Gs("Send mail report"), 10, 24, 230);
     MailBtn = Btn(gbMail, "MailBtn", Gs("Settings..."), Gs("Mail settings"), 250, 21, 120);
     connect(cbMail, &QCheckBox::clicked, this, &TOptionPages::MailClick);
     connect(MailBtn, &QPushButton::clicked, this, &TOptionPages::MailBtnClick);
 
-    gbExtProg = named(new QGroupBox(Gs("External programs"), page), "gbExtProg");
-    SetBounds(gbExtProg, 8, 272, 380, 84);
+    gbExtProg = Group(page, "gbExtProg", Gs("External programs"), 8, 272, 380, 84);
     cbPreC = Check(gbExtProg, "cbPreC", Gs("Before backup"), 10, 24, 230);
     cbPostC = Check(gbExtProg, "cbPostC", Gs("After backup"), 10, 52, 230);
     ExtBtn = Btn(gbExtProg, "ExtBtn", Gs("Settings..."), Gs("External programs before and after the backup"), 250, 35, 120);
@@ -594,11 +579,10 @@ void TOptionPages::buildOptionsPage()
         }
     });
 
-    gbOptions = named(new QGroupBox(Gs("Miscellaneous"), page), "gbOptions");
-    SetBounds(gbOptions, 396, 8, 480, 490);
-    lbOptions = named(new QListWidget(gbOptions), "lbOptions");
+    gbOptions = Group(page, "gbOptions", Gs("Miscellaneous"), 396, 8, 480, 490);
+    lbOptions = withName(new QListWidget(gbOptions), "lbOptions");
     SetBounds(lbOptions, 10, 24, 170, 456);
-    pcOptions = named(new QStackedWidget(gbOptions), "pcOptions");
+    pcOptions = withName(new QStackedWidget(gbOptions), "pcOptions");
     SetBounds(pcOptions, 188, 24, 284, 418);
     btnApply = Btn(gbOptions, "btnApply", Gs("Apply changes"), Gs("Take the changes of this page over into the task"),
                    188, 452, 160, 28);
@@ -614,7 +598,7 @@ void TOptionPages::buildOptionsPage()
 void TOptionPages::buildOptionRows()
 {
     auto newPage = [this](const char *name, const QString &row) {
-        auto *p = named(new QWidget, name);
+        auto *p = withName(new QWidget, name);
         pcOptions->addWidget(p);
         lbOptions->addItem(row);
         return p;
@@ -623,17 +607,17 @@ void TOptionPages::buildOptionRows()
     const int W = 280;
 
     QWidget *p = newPage("tsDesc", Gs("Task description"));
-    meDesc = named(new QPlainTextEdit(p), "meDesc");
+    meDesc = withName(new QPlainTextEdit(p), "meDesc");
     SetBounds(meDesc, 0, 0, W, 200);
     connect(meDesc, &QPlainTextEdit::textChanged, this, change);
 
     p = newPage("tsSecurity", Gs("Task security"));
     Label(p, Gs("Password:"), 0, 0, W);
-    edTaskPwd = named(new QLineEdit(p), "edTaskPwd");
+    edTaskPwd = withName(new QLineEdit(p), "edTaskPwd");
     edTaskPwd->setEchoMode(QLineEdit::Password);
     SetBounds(edTaskPwd, 0, 20, W, 24);
     Label(p, Gs("Confirm password:"), 0, 52, W);
-    edConfPwd = named(new QLineEdit(p), "edConfPwd");
+    edConfPwd = withName(new QLineEdit(p), "edConfPwd");
     edConfPwd->setEchoMode(QLineEdit::Password);
     SetBounds(edConfPwd, 0, 72, W, 24);
     for (QLineEdit *e : {edTaskPwd, edConfPwd})
@@ -642,13 +626,13 @@ void TOptionPages::buildOptionRows()
     p = newPage("tsLogFile", Gs("Log file"));
     rbDefLog = Radio(p, "rbDefLog", Gs("Default log file"), 0, 0, W);
     rbTaskLog = Radio(p, "rbTaskLog", Gs("Log file of this task:"), 0, 24, W);
-    edLogname = named(new QLineEdit(p), "edLogname");
+    edLogname = withName(new QLineEdit(p), "edLogname");
     SetBounds(edLogname, 0, 48, W - 124, 24);
     btLogPh = Btn(p, "btLogPh", QStringLiteral("%"), Gs("Insert placeholder"), W - 118, 47, 34, 26);
     btLogReset = Btn(p, "btLogReset", Gs("Default"), Gs("Reset to default name"), W - 80, 47, 80, 26);
     cbDelLog = Check(p, "cbDelLog", Gs("Delete previous log entries"), 0, 80, W);
     Label(p, Gs("Folder:"), 0, 108, W)->setObjectName(QStringLiteral("laDirLabel"));
-    laLogDir = named(Label(p, QString(), 0, 126, W), "laLogDir");
+    laLogDir = withName(Label(p, QString(), 0, 126, W), "laLogDir");
     connect(rbDefLog, &QRadioButton::clicked, this, [this] {
         edLogname->clear();
         edLogname->setEnabled(false);
@@ -682,8 +666,7 @@ void TOptionPages::buildOptionRows()
     connect(cbDelLog, &QCheckBox::clicked, this, change);
 
     p = newPage("tsLog", Gs("Log settings"));
-    rgMode = named(new QGroupBox(Gs("Log mode"), p), "rgMode");
-    SetBounds(rgMode, 0, 0, W, 72);
+    rgMode = Group(p, "rgMode", Gs("Log mode"), 0, 0, W, 72);
     rbLogOff = Radio(rgMode, "rbLogOff", Gs("Off"), 10, 22, 120);
     rbLogShort = Radio(rgMode, "rbLogShort", Gs("Short"), 140, 22, 130);
     rbLogLong = Radio(rgMode, "rbLogLong", Gs("Long"), 10, 46, 120);
@@ -691,7 +674,7 @@ void TOptionPages::buildOptionRows()
     const QRadioButton *modes[] = {rbLogOff, rbLogShort, rbLogLong, rbLogVerbose};
     for (int i = 0; i < 4; ++i)
         connect(modes[i], &QRadioButton::clicked, this, [this, i] { logModeClick(i); });
-    gbLogOptions = named(new QWidget(p), "gbLogOptions");
+    gbLogOptions = withName(new QWidget(p), "gbLogOptions");
     SetBounds(gbLogOptions, 0, 80, W, 80);
     cbWarning = Check(gbLogOptions, "cbWarning", QString(), 0, 0, W);
     cbPrint = Check(gbLogOptions, "cbPrint", Gs("Print automatically after backup"), 0, 26, W);
@@ -705,16 +688,14 @@ void TOptionPages::buildOptionRows()
     });
 
     p = newPage("tsFilenames", Gs("Filename processing"));
-    auto *gbCase = named(new QGroupBox(Gs("Case of filenames"), p), "gbCase");
-    SetBounds(gbCase, 0, 0, W, 96);
+    auto *gbCase = Group(p, "gbCase", Gs("Case of filenames"), 0, 0, W, 96);
     rbChgNot = Radio(gbCase, "rbChgNot", Gs("Unchanged"), 10, 22, W - 20);
     rbChgLower = Radio(gbCase, "rbChgLower", Gs("Lower case"), 10, 46, W - 20);
     rbChgUpper = Radio(gbCase, "rbChgUpper", Gs("Upper case"), 10, 70, W - 20);
-    gbReplMode = named(new QGroupBox(Gs("Illegal characters in filenames"), p), "gbReplMode");
-    SetBounds(gbReplMode, 0, 104, W, 76);
+    gbReplMode = Group(p, "gbReplMode", Gs("Illegal characters in filenames"), 0, 104, W, 76);
     rbNoRepl = Radio(gbReplMode, "rbNoRepl", Gs("Do not replace"), 10, 22, W - 20);
     rbRepl = Radio(gbReplMode, "rbRepl", Gs("Replace by:"), 10, 46, 150);
-    edReplChar = named(new QLineEdit(gbReplMode), "edReplChar");
+    edReplChar = withName(new QLineEdit(gbReplMode), "edReplChar");
     edReplChar->setMaxLength(1);
     SetBounds(edReplChar, 166, 44, 40, 24);
     for (QRadioButton *r : {rbChgNot, rbChgLower, rbChgUpper})
@@ -747,7 +728,7 @@ void TOptionPages::buildOptionRows()
     connect(cbFollowJunction, &QCheckBox::clicked, this, change);
 
     p = newPage("tsBuffer", Gs("Copy settings"));
-    laBuffer = named(Label(p, QString(), 0, 0, W), "laBuffer");
+    laBuffer = withName(Label(p, QString(), 0, 0, W), "laBuffer");
     reBuffer = Spin(p, "reBuffer", 1, 524288, 64, 0, 20, 120);
     Label(p, QStringLiteral("KiB"), 126, 24, 40);
     btnRestBuf = Btn(p, "btnRestBuf", Gs("Default"), Gs("Buffer size of the program settings"), 170, 19, 100);
@@ -775,8 +756,7 @@ void TOptionPages::buildOptionRows()
     connect(reTimeoutMax, &QSpinBox::valueChanged, this, change);
 
     p = newPage("tsPriority", Gs("Copy priority"));
-    auto *rgPriority = named(new QGroupBox(Gs("Priority"), p), "rgPriority");
-    SetBounds(rgPriority, 0, 0, W, 140);
+    auto *rgPriority = Group(p, "rgPriority", Gs("Priority"), 0, 0, W, 140);
     rbPrioNormal = Radio(rgPriority, "rbPrioNormal", Gs("Normal"), 10, 22, W - 20);
     rbPrioVeryLow = Radio(rgPriority, "rbPrioVeryLow", Gs("Very low"), 10, 44, W - 20);
     rbPrioLow = Radio(rgPriority, "rbPrioLow", Gs("Low"), 10, 66, W - 20);

@@ -13,17 +13,69 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
 
 using orvtest::XServer;
 
+namespace {
+
+// The window of that title once it shows, focused; empty when it does not show in time (or the
+// program ended before).
+QString focusWindow(const XServer &x, const QString &title, orvtest::ProgramRun &run, int waitMs = 60000)
+{
+    QString id;
+    orvtest::waitUntil([&] {
+        id = x.window(title);
+        return !id.isEmpty() || !run.running();
+    }, waitMs);
+    if (!id.isEmpty())
+        x.focus(id);
+    return id;
+}
+
+void keys(const XServer &x, const QString &k)
+{
+    x.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), k});
+}
+
+// The titles of the windows shown now (for a failure message).
+QString shownWindows(const XServer &x)
+{
+    return x.titles().join(QStringLiteral(" | "));
+}
+
+// The run's end screen in its progress window: Enter presses its "Done". False when it did not
+// show in time.
+bool pressDoneOnEndScreen(const XServer &x)
+{
+    return orvtest::waitUntil([&] {
+        const QString progress = x.window(QStringLiteral(" => "));
+        if (progress.isEmpty())
+            return false;
+        x.focus(progress);
+        x.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        return true;
+    }, 60000);
+}
+
+// The run has ended when the main window takes keys again: Esc closes it and ends the program.
+// False when the program did not end in time.
+bool closeWithEscape(const XServer &x, const QString &window, orvtest::ProgramRun &run)
+{
+    return orvtest::waitUntil([&] {
+        x.focus(window);
+        x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        return run.waitForFinished(2000);
+    }, 60000);
+}
+
+} // namespace
+
 TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    if (!XServer::available())
         GTEST_SKIP() << "Xvfb and xdotool are installed by scripts/setup.sh";
     XServer x;
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
@@ -49,17 +101,9 @@ TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
         .timeout(120000);
     ASSERT_TRUE(run.start());
 
-    QString window;
-    ASSERT_TRUE(orvtest::waitUntil([&] {
-        window = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                            QStringLiteral("Control Panel")})
-                     .section(QLatin1Char('\n'), 0, 0);
-        return !window.isEmpty() || !run.running();
-    }, 60000));
+    const QString window = focusWindow(x, QStringLiteral("Control Panel"), run);
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
-
-    x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    x.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+b")});
+    keys(x, QStringLiteral("alt+b"));
     const QString dest = QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\");
     EXPECT_TRUE(orvtest::waitUntil([&] {
         return drives.read(dest + QStringLiteral("docs\\note.txt")) == "note"
@@ -68,23 +112,8 @@ TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
     EXPECT_EQ(drives.read(dest + QStringLiteral("hello.txt")), QByteArray("hello"));
     EXPECT_EQ(drives.read(dest + QStringLiteral("docs\\note.txt")), QByteArray("note"));
 
-    // the run shows its end screen in the progress window: Enter presses its "Done"
-    ASSERT_TRUE(orvtest::waitUntil([&] {
-        const QString progress = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--name"), QStringLiteral(" => ")})
-                                     .section(QLatin1Char('\n'), 0, 0);
-        if (progress.isEmpty())
-            return false;
-        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), progress});
-        x.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        return true;
-    }, 60000));
-    // the run has ended when the window takes keys again: Esc closes it and ends the program
-    ASSERT_TRUE(orvtest::waitUntil([&] {
-        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        return run.waitForFinished(2000);
-    }, 60000));
+    ASSERT_TRUE(pressDoneOnEndScreen(x));
+    ASSERT_TRUE(closeWithEscape(x, window, run));
     const orvtest::ProgramResult r = run.finish();
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.errText().toStdString();
@@ -92,48 +121,13 @@ TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
     EXPECT_TRUE(drives.read(ini).size() > 0);
 }
 
-namespace {
-
-// The window of that title once it shows, focused; empty when it does not show in time.
-QString focusWindow(const XServer &x, const QString &title, orvtest::ProgramRun &run, int waitMs = 60000)
-{
-    QString id;
-    orvtest::waitUntil([&] {
-        id = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
-                 .section(QLatin1Char('\n'), 0, 0);
-        return !id.isEmpty() || !run.running();
-    }, waitMs);
-    if (!id.isEmpty())
-        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
-    return id;
-}
-
-void keys(const XServer &x, const QString &k)
-{
-    x.xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), k});
-}
-
-// The titles of the windows shown now (for a failure message).
-QString shownWindows(const XServer &x)
-{
-    QStringList names;
-    for (const QString &id : x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), QStringLiteral(".")})
-                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        names << x.xdotool({QStringLiteral("getwindowname"), id});
-    return names.join(QStringLiteral(" | "));
-}
-
-} // namespace
-
 // A new task made with the keyboard: the main window's New opens the wizard, "Configure task" the
 // task window, whose own New runs the wizard again with the window's destination; the user
 // folders are added, the task saved under a typed name and shown in the task window; back in the
 // main window Alt+B backs it up.
 TEST(OrvaneMainWindowX11, TaskMadeInTheWizardWithTheKeyboardIsBackedUp)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    if (!XServer::available())
         GTEST_SKIP() << "Xvfb and xdotool are installed by scripts/setup.sh";
     XServer x;
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
@@ -183,7 +177,7 @@ TEST(OrvaneMainWindowX11, TaskMadeInTheWizardWithTheKeyboardIsBackedUp)
     // the task window shows the new task; Esc closes it, the main window lists and selects it
     ASSERT_FALSE(focusWindow(x, QStringLiteral("Configure backup task"), run).isEmpty());
     keys(x, QStringLiteral("Escape"));
-    x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
+    x.focus(main);
     keys(x, QStringLiteral("alt+b"));
 
     QStringList found;
@@ -196,21 +190,8 @@ TEST(OrvaneMainWindowX11, TaskMadeInTheWizardWithTheKeyboardIsBackedUp)
                && found.contains(QStringLiteral("photo.txt")) && found.contains(QStringLiteral("film.txt"));
     }, 60000)) << found.join(u' ').toStdString();
 
-    ASSERT_TRUE(orvtest::waitUntil([&] {
-        const QString progress = x.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--name"), QStringLiteral(" => ")})
-                                     .section(QLatin1Char('\n'), 0, 0);
-        if (progress.isEmpty())
-            return false;
-        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), progress});
-        x.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        return true;
-    }, 60000));
-    ASSERT_TRUE(orvtest::waitUntil([&] {
-        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main});
-        x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        return run.waitForFinished(2000);
-    }, 60000));
+    ASSERT_TRUE(pressDoneOnEndScreen(x));
+    ASSERT_TRUE(closeWithEscape(x, main, run));
     const orvtest::ProgramResult r = run.finish();
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0) << r.errText().toStdString();

@@ -5,7 +5,7 @@
 #include "RunWindowFixture.h"
 
 #include "engine/VssApi.h"
-#include "engine/VssFakes.h"
+#include "support/VssFakes.h"
 #include "engine/VolumeShadowCopy.h"
 
 #include <QSemaphore>
@@ -37,29 +37,7 @@ protected:
         RunWindowTest::SetUp();
         drives.addDrive(QChar(u'F'));
         service = std::make_shared<HeldService>();
-        auto system = std::make_shared<FakeWriter>(QStringLiteral("System"), QStringLiteral("{i-sys}"));
-        system->add(QString(), QStringLiteral("Sys"), true, {QStringLiteral("C:\\Windows")});
-        service->writers = {system};
-        service->device = QStringLiteral("F:");
-        fns.CreateVssBackupComponentsInternal = [this](IVssBackupComponentsPtr &c) {
-            c = service;
-            return S_OK;
-        };
-        fns.VssFreeSnapshotPropertiesInternal = [](TVssSnapshotProp &) {};
-        fns.CoInitializeSecurity = [] { return RPC_E_TOO_LATE; };
-        fns.CoInitialize = [] { return S_OK; };
-        fns.CoUninitialize = [] {};
-        fns.GetVolumePathName = [](const QString &p, QString &m) {
-            m = p.left(3);
-            return true;
-        };
-        fns.GetVolumeGuidPath = [](const QString &m) { return m.startsWith(u'C', Qt::CaseInsensitive) ? VolC : QString(); };
-        fns.GetVolumePathNamesForVolumeName = [](const QString &v, QStringList &paths) {
-            if (v != VolC)
-                return false;
-            paths = {QStringLiteral("C:\\")};
-            return true;
-        };
+        SetUpSystemWriterProvider(fns, service, QStringLiteral("F:"));
         drives.write(QStringLiteral("C:\\data\\a.txt"), "live a");
         drives.write(QStringLiteral("F:\\data\\a.txt"), "frozen a");
     }

@@ -2,7 +2,7 @@
 // uploaded as the snapshot holds them, the copy is made and released, and its components document
 // lands in the remote tree root, or inside the one archive of the run.
 #include "EngineFixture.h"
-#include "VssFakes.h"
+#include "support/VssFakes.h"
 
 #include "engine/VssApi.h"
 #include "support/FtpPeer.h"

@@ -3,7 +3,7 @@
 // releases the copy at the end; with the system binding of this host (no provider) it logs the
 // failure and backs up the live files.
 #include "EngineFixture.h"
-#include "VssFakes.h"
+#include "support/VssFakes.h"
 
 #include "engine/VssApi.h"
 #include "support/TestSupport.h"
@@ -22,30 +22,8 @@ protected:
         EngineTest::SetUp();
         drives.addDrive(QChar(u'F'));
         service = std::make_shared<FakeService>();
-        auto system = std::make_shared<FakeWriter>(QStringLiteral("System"), QStringLiteral("{i-sys}"));
-        system->add(QString(), QStringLiteral("Sys"), true, {QStringLiteral("C:\\Windows")});
-        service->writers = {system};
         // The "shadow device" is drive F:, which holds the files as they were frozen.
-        service->device = QStringLiteral("F:");
-        fns.CreateVssBackupComponentsInternal = [this](IVssBackupComponentsPtr &c) {
-            c = service;
-            return S_OK;
-        };
-        fns.VssFreeSnapshotPropertiesInternal = [](TVssSnapshotProp &) {};
-        fns.CoInitializeSecurity = [] { return RPC_E_TOO_LATE; };
-        fns.CoInitialize = [] { return S_OK; };
-        fns.CoUninitialize = [] {};
-        fns.GetVolumePathName = [](const QString &p, QString &m) {
-            m = p.left(3);
-            return true;
-        };
-        fns.GetVolumeGuidPath = [](const QString &m) { return m.startsWith(u'C', Qt::CaseInsensitive) ? VolC : QString(); };
-        fns.GetVolumePathNamesForVolumeName = [](const QString &v, QStringList &paths) {
-            if (v != VolC)
-                return false;
-            paths = {QStringLiteral("C:\\")};
-            return true;
-        };
+        SetUpSystemWriterProvider(fns, service, QStringLiteral("F:"));
         ProgramContext().Settings.OtherSettings.VssLog = true;
         task.Settings.UseVss = true;
         task.Settings.DestMode = StorageModes::Drives;

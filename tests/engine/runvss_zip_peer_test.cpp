@@ -2,7 +2,7 @@
 // snapshot froze them, and the one archive of the run carries the components document (as listed
 // by unzip), while the archives of each entry leave it beside them.
 #include "EngineFixture.h"
-#include "VssFakes.h"
+#include "support/VssFakes.h"
 
 #include "engine/VssApi.h"
 #include "foundation/LongPathUtils.h"

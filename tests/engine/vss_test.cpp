@@ -1,4 +1,4 @@
-#include "VssFakes.h"
+#include "support/VssFakes.h"
 
 #include "engine/VolumeShadowCopy.h"
 #include "engine/VssThread.h"

@@ -12,11 +12,9 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "tasks/FtpSettings.h"
-#include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 
 using namespace toolform;
 
@@ -29,10 +27,8 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     QGroupBox *gbClean = Group(this, "gbClean", gtx("Clean up "), 8, 8, 370, 78);
     rbDir = Radio(gbClean, "rbDir", gtx("Local or network directory"), 10, 20, 185);
     rbFtp = Radio(gbClean, "rbFtp", gtx("FTP remote directory"), 198, 20, 166);
-    cbDir = HistoryBox(gbClean, "cbDir", gtx("Directories"), 10, 46, 270);
-    btCleanDir = Button(gbClean, "btCleanDir", gtx("Select..."), gtx("Select directory to be cleaned up"), 286, 45, 76);
-    edtFtp = Edit(gbClean, "edtFtp", 10, 46, 270, true);
-    btFtp = Button(gbClean, "btFtp", gtx("FTP..."), gtx("Select FTP server directory to be cleaned up"), 286, 45, 76);
+    createLocationRow(gbClean, cbDir, "cbDir", btCleanDir, "btCleanDir", gtx("Select directory to be cleaned up"),
+                      gtx("Select FTP server directory to be cleaned up"), 46, 270, Tool.Settings.FtpParams);
     auto *kinds = new QButtonGroup(this);
     kinds->addButton(rbDir);
     kinds->addButton(rbFtp);
@@ -45,8 +41,7 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     for (QRadioButton *r : {rbFiles, rbDirs, rbBakFiles})
         subjects->addButton(r);
 
-    gbFilter = Group(this, "gbFilter", gtx("File filter"), 8, 164, 370, 50);
-    FilterText = Label(gbFilter, "FilterText", QString(), 10, 22, 350);
+    gbFilter = createFilterGroup("gbFilter", 164, 370);
 
     gbTypes = Group(this, "gbTypes", gtx("Types selection"), 8, 218, 370, 124);
     rbAllTypes = Radio(gbTypes, "rbAllTypes", gtx("All"), 10, 20, 100);
@@ -71,10 +66,7 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     cbSyncDir = HistoryBox(gbSync, "cbSyncDir", gtx("Select directory for synchronization"), 10, 68, 350);
     btSyncDir = Button(gbSync, "btSyncDir", gtx("Select..."), gtx("Select directory for synchronization"), 366, 67,
                        76);
-    bbtDriveId = Button(gbSync, "bbtDriveId", gtx("Settings"), gtx("Change drive identifier"), 10, 67, 90);
-    laOrigin = Label(gbSync, "laOrigin", gtx("Only available if the backup destination was separated by drives"), 108,
-                     64, 334, 32);
-    laOrigin->setWordWrap(true);
+    createDriveIdRow(gbSync, gtx("Change drive identifier"), 64, 334, Tool.Settings.DriveId);
     cbDelVol = Check(gbSync, "cbDelVol", gtx("Delete only the oldest files to free at least this disk space:"), 10,
                      70, 433);
     edVolSize = Edit(gbSync, "edVolSize", 10, 96, 120);
@@ -95,20 +87,11 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     secNote->setWordWrap(true);
 
     gbBakFiles = Group(this, "gbBakFiles", gtx("Preserve security copies"), 386, 154, 453, 98);
-    Label(gbBakFiles, "laFromBak", gtx("from backup:"), 10, 22, 140);
-    laBakSec = Label(gbBakFiles, "laBakSec", QString(), 152, 22, 190, 34);
-    Label(gbBakFiles, "laFromSync", gtx("from synchronization:"), 10, 58, 140);
-    lasyncSec = Label(gbBakFiles, "lasyncSec", QString(), 152, 58, 190, 34);
-    for (QLabel *l : {laBakSec, lasyncSec}) {
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setWordWrap(true);
-    }
-    btnBakCopies = Button(gbBakFiles, "btnBakCopies", gtx("Settings"), QString(), 348, 20, 94);
+    createSecCopyRows(gbBakFiles, 140, 190, 348, QString());
 
     createAgeGroup(Age, 386, 256, 453, true);
     createLogGroup(386, 384, 300);
-    QGroupBox *gbMail = Group(this, "gbMail", gtx("Mail settings"), 692, 384, 147, 52);
-    cbMail = Check(gbMail, "cbMail", gtx("Send mail"), 10, 22, 130);
+    createMailGroup(692, 384, 147, 52);
     bbtStart = Button(this, "StartBtn", QString(), gtx("Show all selected files or directories to confirm deleting"),
                       386, 444, 453, 40);
     bbtStart->SetDefault(true);
@@ -122,7 +105,7 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     connect(rbFtp, &QRadioButton::toggled, this, [this](bool on) {
         if (!on || filling() || !isVisible())
             return;
-        if (EditFtpSettings ? !EditFtpSettings(Settings().FtpParams) : Settings().FtpParams.Host.isEmpty()) {
+        if (!takeFtpSettings(Settings().FtpParams)) {
             rbDir->setChecked(true);
             return;
         }
@@ -144,33 +127,9 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
             cbEmptyRoot->setChecked(true);
         cbEmptyRoot->setEnabled(!on);
     });
-    connect(btCleanDir, &QPushButton::clicked, this, [this] {
-        QString dir = cbDir->currentText();
-        if (SelectDirectory(gtx("Select directory to be cleaned up"), false, false, QString(), dir)) {
-            cbDir->setEditText(dir);
-            AddTextToHistory(cbDir);
-        }
-    });
-    connect(btSyncDir, &QPushButton::clicked, this, [this] {
-        QString dir = cbSyncDir->currentText();
-        if (SelectDirectory(gtx("Select backup directory"), false, false, QString(), dir)) {
-            cbSyncDir->setEditText(dir);
-            AddTextToHistory(cbSyncDir);
-        }
-    });
-    connect(btFtp, &QPushButton::clicked, this, [this] {
-        if (EditFtpSettings && EditFtpSettings(Settings().FtpParams)) {
-            edtFtp->setText(GetFtpUrl(Settings().FtpParams));
-            SetEditStatus(esChanged);
-        }
-    });
-    connect(bbtDriveId, &QPushButton::clicked, this, [this] {
-        QString id = Settings().DriveId;
-        if (ShowDriveIdDialog(id)) {
-            Settings().DriveId = id;
-            SetHint(bbtDriveId, SafeFormat(gtx("Drive identifier = %s"), id));
-        }
-    });
+    connect(btCleanDir, &QPushButton::clicked, this,
+            [this] { pickFolder(cbDir, gtx("Select directory to be cleaned up")); });
+    connect(btSyncDir, &QPushButton::clicked, this, [this] { pickFolder(cbSyncDir, gtx("Select backup directory")); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
         if (ShowRestBakDialog(2, gbBakFiles->title(), Settings().BakSec, QString(), Settings().SyncSec)) {
             Settings().BakSec.GetBDateSeparator();
@@ -179,12 +138,9 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
             SetEditStatus(esChanged);
         }
     });
-    connect(bbtStart, &QPushButton::clicked, this, [this] { StartClick(); });
 
     InitCleanupSettings(Tool.Settings);
-    ShowSettings();
-    watchChanges();
-    SetEditStatus(esSaved);
+    finishControls();
 }
 
 TCleanUpDialog::~TCleanUpDialog()
@@ -192,29 +148,18 @@ TCleanUpDialog::~TCleanUpDialog()
     SaveToIni();
 }
 
-void TCleanUpDialog::Init(const QString &IniName)
+void TCleanUpDialog::readConfig(const TMemIniFile &Ini)
 {
-    if (!m_iniName.isEmpty() || IniName.isEmpty())
-        return;
-    m_iniName = IniName;
-    TMemIniFile ini(IniName);
     QStringList dirs, syncs;
-    ReadCleanupConfig(ini, Tool.Settings, dirs, syncs);
+    ReadCleanupConfig(Ini, Tool.Settings, dirs, syncs);
     ShowSettings();
     SetHistory(cbDir, dirs, Tool.Settings.Directory);
     SetHistory(cbSyncDir, syncs, Tool.Settings.SyncDir);
-    SetEditStatus(esSaved);
 }
 
-void TCleanUpDialog::SaveToIni()
+void TCleanUpDialog::writeConfig(TMemIniFile &Ini)
 {
-    if (m_iniName.isEmpty())
-        return;
-    formToSettings();
-    TMemIniFile ini(m_iniName);
-    WriteCleanupConfig(ini, Tool.Settings, HistoryOf(cbDir), HistoryOf(cbSyncDir));
-    ini.UpdateFile();
-    m_iniName.clear();
+    WriteCleanupConfig(Ini, Tool.Settings, HistoryOf(cbDir), HistoryOf(cbSyncDir));
 }
 
 bool TCleanUpDialog::readTask(const QString &File) { return LoadCleanupTask(File, Tool.Settings); }
@@ -231,9 +176,7 @@ void TCleanUpDialog::settingsToForm()
     cbDir->setEditText(S.Directory);
     edtFtp->setText(S.FtpBackup ? GetFtpUrl(S.FtpParams) : QString());
     (S.Subject == 1 ? rbDirs : S.Subject == 2 ? rbBakFiles : rbFiles)->setChecked(true);
-    TTextFilter f(true, true);
-    S.Filter.ApplyTo(f);
-    FilterText->setText(FilterDescription(f));
+    showFilter(S.Filter);
     (S.TypesMode == 1 ? cbIncludeTypes : S.TypesMode == 2 ? cbExcludeTypes : rbAllTypes)->setChecked(true);
     TypenEdit->setText(S.TypeList);
     TypenEdit->setEnabled(S.TypesMode != 0);
@@ -241,7 +184,7 @@ void TCleanUpDialog::settingsToForm()
     cbHasCrypt->setChecked(S.ConsiderEnc);
     (S.SyncMode == 1 ? rbSyncOrigin : S.SyncMode == 2 ? rbSyncSelect : rbNoSync)->setChecked(true);
     cbSyncDir->setEditText(S.SyncDir);
-    SetHint(bbtDriveId, SafeFormat(gtx("Drive identifier = %s"), S.DriveId));
+    showDriveId(S.DriveId);
     cbDelVol->setChecked(S.FreeSpace);
     edVolSize->setText(QString::number(S.SpaceSize));
     const TSecAgeOption sec = DecodeSecOptions(S.SecOptions);
@@ -252,8 +195,7 @@ void TCleanUpDialog::settingsToForm()
     cbEmptyRoot->setChecked(S.RetainEmptyRoot || S.RetainEmptyDirs);
     cbEmptyRoot->setEnabled(!S.RetainEmptyDirs);
     RecycleCB->setChecked(S.UseRecycler);
-    setAgeMode(Age, S.AgeMode, S.TimeCount, S.Date);
-    cbMail->setChecked(S.MailMode != mmNone);
+    ageAndMailToForm(S);
     showSecCopyInfo();
     showSyncPage();
     updateSubjectView();
@@ -283,25 +225,13 @@ void TCleanUpDialog::formToSettings()
     S.RetainEmptyDirs = cbEmptyDirs->isChecked();
     S.RetainEmptyRoot = cbEmptyRoot->isChecked();
     S.UseRecycler = RecycleCB->isChecked() && !S.FtpBackup;
-    S.AgeMode = ageMode(Age);
-    S.TimeCount = Age.Count->value();
-    const QDate d = Age.Date->date();
-    S.Date = EncodeDate(d.year(), d.month(), d.day());
-    S.DateError = false;
-    if (!cbMail->isChecked())
-        S.MailMode = mmNone;
-    else if (S.MailMode == mmNone)
-        S.MailMode = mmAlways;
+    ageAndMailToSettings(S);
 }
 
 void TCleanUpDialog::updateSubjectView()
 {
     const bool ftp = rbFtp->isChecked();
-    cbDir->setVisible(!ftp);
-    btCleanDir->setVisible(!ftp);
-    edtFtp->setVisible(ftp);
-    btFtp->setVisible(ftp);
-    btFtp->setEnabled(bool(EditFtpSettings));
+    showLocationRow(cbDir, btCleanDir, ftp);
     RecycleCB->setVisible(!ftp);
     const bool dirs = rbDirs->isChecked();
     Age.Group->setTitle(dirs ? gtx("Age of root directories") : gtx("Age of files"));
@@ -352,8 +282,7 @@ void TCleanUpDialog::showSyncPage()
 
 void TCleanUpDialog::showSecCopyInfo()
 {
-    laBakSec->setText(SecCopyInfoText(Settings().BakSec));
-    lasyncSec->setText(SecCopyInfoText(Settings().SyncSec));
+    showSecCopyNames(Settings().BakSec, Settings().SyncSec);
 }
 
 bool TCleanUpDialog::checkStart()
@@ -382,19 +311,12 @@ void TCleanUpDialog::CleanUpNew(const QString &BackupTaskFile, QString &Name)
     InitCleanupSettings(Tool.Settings);
     PrefillCleanupFromBackupTask(BackupTaskFile, Tool.Settings);
     Tool.Settings.Subject = 0;
-    TaskFile.clear();
-    ShowSettings();
-    updateCaption();
-    SetEditStatus(esNew);
-    ShowModal();
-    Name = TaskFile;
+    ShowNewTask(Name);
 }
 
 void TCleanUpDialog::CleanupTask(const QString &File, QString &Name)
 {
-    LoadTaskFile(File);
-    ShowModal();
-    Name = TaskFile;
+    ShowTaskFile(File, Name);
 }
 
 // ---- entry functions ------------------------------------------------------------------------
@@ -416,15 +338,7 @@ TCleanUpDialog *CleanupWindow()
 TBuResult RunCleanupTask(const QString &TaskFile, int WaitTime, int Action, TInteraction Interaction)
 {
     TCleanUpDialog *w = CleanupWindow();
-    TRunRequest r;
-    r.TaskFile = TaskFile;
-    r.WaitTime = WaitTime;
-    r.PendingAction = Action;
-    r.Interaction = Interaction;
-    TToolRunOptions o = w->RunOptions;
-    if (!o.Ui)
-        o.Ui = &w->Ui;
-    return w->Tool.RunTaskFile(r, o).Result;
+    return w->RunTaskFile(TaskFile, WaitTime, Action, Interaction, w->WindowRunOptions());
 }
 
 void NewCleanupTask(const QString &BackupTaskFile, QString &Name) { CleanupWindow()->CleanUpNew(BackupTaskFile, Name); }

@@ -18,20 +18,14 @@ public:
     TCleanupTool Tool;
     TCleanupSettings &Settings() { return Tool.Settings; }
 
-    void Init(const QString &IniName);
-    void SaveToIni();
     void CleanUpNew(const QString &BackupTaskFile, QString &Name);
     void CleanupTask(const QString &TaskFile, QString &Name);
 
-    std::function<bool(TFtpParams &Params)> EditFtpSettings;
-
     QRadioButton *rbDir, *rbFtp;
     QComboBox *cbDir;
-    TButton *btCleanDir, *btFtp;
-    QLineEdit *edtFtp;
+    TButton *btCleanDir;
     QRadioButton *rbFiles, *rbDirs, *rbBakFiles;
     QGroupBox *gbFilter;
-    QLabel *FilterText;
     QGroupBox *gbTypes;
     QRadioButton *rbAllTypes, *cbIncludeTypes, *cbExcludeTypes;
     QLineEdit *TypenEdit;
@@ -39,8 +33,7 @@ public:
     QGroupBox *gbSync;
     QRadioButton *rbNoSync, *rbSyncOrigin, *rbSyncSelect;
     QComboBox *cbSyncDir;
-    TButton *btSyncDir, *bbtDriveId;
-    QLabel *laOrigin;
+    TButton *btSyncDir;
     QCheckBox *cbDelVol;
     QLineEdit *edVolSize;
     QGroupBox *gbSecOptions;
@@ -48,12 +41,8 @@ public:
     QSpinBox *reSecCount;
     QRadioButton *rbSecWeeks, *rbSecMonths, *rbSecYears;
     QGroupBox *gbBakFiles;
-    QLabel *laBakSec, *lasyncSec;
-    TButton *btnBakCopies;
     QGroupBox *gbOptions;
     QCheckBox *cbEmptyDirs, *cbEmptyRoot, *RecycleCB;
-    TAgeControls Age;
-    QCheckBox *cbMail;
 
 protected:
     bool readTask(const QString &File) override;
@@ -67,13 +56,13 @@ protected:
     QString filterText() const override;
     int taskLogMode() const override { return Tool.Settings.LogMode; }
     QString taskLogName() const override { return Tool.Settings.LogName; }
+    void readConfig(const TMemIniFile &Ini) override;
+    void writeConfig(TMemIniFile &Ini) override;
 
 private:
     void updateSubjectView();
     void showSyncPage();
     void showSecCopyInfo();
-
-    QString m_iniName;
 };
 
 TCleanUpDialog *CleanupWindow();

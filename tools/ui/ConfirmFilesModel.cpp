@@ -223,18 +223,22 @@ void TConfirmFilesModel::updateMark(int n)
             node.Mark = 0;
         return;
     }
+    node.Mark = branchMark(n);
+}
+
+int TConfirmFilesModel::branchMark(int n) const
+{
     bool all = true, none = true;
-    for (int c : std::as_const(node.Children)) {
+    for (int c : m_nodes.at(n).Children) {
         all = all && m_nodes.at(c).Mark == 1;
         none = none && m_nodes.at(c).Mark == 0;
     }
     const int s = fileStateOf(n);
     if (all && s == 1)
-        node.Mark = 1;
-    else if (none && s == 0)
-        node.Mark = m_emptyDirs ? 2 : 0;
-    else
-        node.Mark = 2;
+        return 1;
+    if (none && s == 0)
+        return m_emptyDirs ? 2 : 0;
+    return 2;
 }
 
 void TConfirmFilesModel::setDirEntry(int n)
@@ -247,19 +251,7 @@ void TConfirmFilesModel::setDirEntry(int n)
 void TConfirmFilesModel::updateParents(int n)
 {
     for (; n >= 0; n = m_nodes.at(n).Parent) {
-        TConfirmNode &node = m_nodes[n];
-        bool all = true, none = true;
-        for (int c : std::as_const(node.Children)) {
-            all = all && m_nodes.at(c).Mark == 1;
-            none = none && m_nodes.at(c).Mark == 0;
-        }
-        const int s = fileStateOf(n);
-        if (all && s == 1)
-            node.Mark = 1;
-        else if (none && s == 0)
-            node.Mark = m_emptyDirs ? 2 : 0;
-        else
-            node.Mark = 2;
+        m_nodes[n].Mark = branchMark(n);
         setDirEntry(n);
     }
 }

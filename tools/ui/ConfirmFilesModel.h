@@ -94,6 +94,8 @@ private:
     void completeTexts(int n);
     int fileStateOf(int n) const; // 1 all (or none there), 0 none of some, 2 some
     void updateMark(int n);       // from its own files and its children
+    // A folder's mark from its children's marks and its own files (1 all, 0 none, 2 some).
+    int branchMark(int n) const;
     void setBranch(int n, bool Select);
     void updateParents(int n);
     void setDirEntry(int n);

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "tools/RestoreTool.h"
-#include "tools/ui/ToolForm.h"
+#include "tools/ui/BackupToolForm.h"
 
 #include <QStringList>
 
 class TCheckGroupBox;
 
-class TRestoreDialog : public TToolForm
+class TRestoreDialog : public TBackupToolForm
 {
     Q_OBJECT
 public:
@@ -21,37 +21,16 @@ public:
     TRestoreTool Tool;
     TRestoreSettings &Settings() { return Tool.Settings; }
 
-    // The restore section of the main configuration file: read once, written by SaveToIni.
-    void Init(const QString &IniName);
-    void SaveToIni();
-
     // A new task from a backup task file; shown modally. Name: the task file saved meanwhile.
     void RestoreDir(const QString &BackupTaskFile, QString &Name);
     // A restore task file, shown modally.
     void RestoreTask(const QString &TaskFile, QString &Name);
 
-    // The FTP settings dialog of the task window, when the program has one (null: the FTP
-    // settings come from task files only).
-    std::function<bool(TFtpParams &Params)> EditFtpSettings;
-
-    QRadioButton *rbSingle, *rbFolderZip, *rbZip, *rbLocal, *rbFtp;
-    QComboBox *cbSource;
-    TButton *btSource, *btFtp;
-    QLineEdit *edtFtp;
-    QRadioButton *rbtOrigin, *rbtSelect;
-    QComboBox *cbDest;
-    TButton *btDest, *bbtDriveId;
-    QLabel *laOrigin, *laUncompress;
+    QLabel *laUncompress;
     QCheckBox *GzUnPackCB, *ZipUnpackCB, *cbDecrypt, *cbEmptyDirs, *cbResArchive, *cbSync;
-    QLabel *FilterText;
     TCheckGroupBox *gbBakFiles;
-    QLabel *laBakSec, *lasyncSec;
-    TButton *btnBakCopies;
-    TAgeControls Age;
     QCheckBox *cbCreationTime, *cbAltStreams, *cbPerms, *cbSummary, *cbJunctions;
     QRadioButton *rbOverAll, *rbOverOlder, *rbOverNone;
-    TButton *bbPassword;
-    QCheckBox *cbMail;
 
 protected:
     bool readTask(const QString &File) override;
@@ -65,15 +44,13 @@ protected:
     QString filterText() const override;
     int taskLogMode() const override { return Tool.Settings.LogMode; }
     QString taskLogName() const override { return Tool.Settings.LogName; }
+    void readConfig(const TMemIniFile &Ini) override;
+    void writeConfig(TMemIniFile &Ini) override;
 
 private:
     void updateControls();
     void showSecCopyInfo();
     bool setFtpMode(bool Ftp);
-    void selectSource();
-    void selectDest();
-
-    QString m_iniName;
 };
 
 // The entry functions of the main window (the window is created on first use and kept).

@@ -1,15 +1,20 @@
 #include "tools/ui/ToolForm.h"
 
 #include "tools/ui/ToolFormKit.h"
+#include "tools/ui/ToolWindows.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/LogNames.h"
+#include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/TextFilter.h"
 #include "platform/WinPath.h"
+#include "tasks/FtpSettings.h"
+#include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
 #include "foundation/ProgramContext.h"
@@ -66,6 +71,114 @@ QGroupBox *TToolForm::createLogGroup(int x, int y, int w)
     return g;
 }
 
+QGroupBox *TToolForm::createFilterGroup(const char *Name, int y, int w)
+{
+    QGroupBox *g = Group(this, Name, gtx("File filter"), 8, y, w, 50);
+    FilterText = Label(g, "FilterText", QString(), 10, 22, w - 20);
+    return g;
+}
+
+void TToolForm::finishControls()
+{
+    connect(bbtStart, &QPushButton::clicked, this, [this] { StartClick(); });
+    ShowSettings();
+    watchChanges();
+    SetEditStatus(esSaved);
+}
+
+void TToolForm::createLocationRow(QGroupBox *Group, QComboBox *&Box, const char *BoxName, TButton *&Select,
+                                  const char *SelectName, const QString &SelectHint, const QString &FtpHint, int y,
+                                  int w, TFtpParams &Params)
+{
+    Box = HistoryBox(Group, BoxName, gtx("Directories"), 10, y, w);
+    Select = Button(Group, SelectName, gtx("Select..."), SelectHint, 16 + w, y - 1, 76);
+    edtFtp = Edit(Group, "edtFtp", 10, y, w, true);
+    btFtp = Button(Group, "btFtp", gtx("FTP..."), FtpHint, 16 + w, y - 1, 76);
+    connect(btFtp, &QPushButton::clicked, this, [this, &Params] {
+        if (EditFtpSettings && EditFtpSettings(Params)) {
+            edtFtp->setText(GetFtpUrl(Params));
+            SetEditStatus(esChanged);
+        }
+    });
+}
+
+void TToolForm::createDriveIdRow(QGroupBox *Group, const QString &Hint, int y, int NoteW, QString &DriveId)
+{
+    bbtDriveId = Button(Group, "bbtDriveId", gtx("Settings"), Hint, 10, y + 3, 90);
+    laOrigin = Label(Group, "laOrigin", gtx("Only available if the backup destination was separated by drives"), 108,
+                     y, NoteW, 32);
+    laOrigin->setWordWrap(true);
+    connect(bbtDriveId, &QPushButton::clicked, this, [this, &DriveId] {
+        // the identifier keeps a "?" for the drive letter
+        QString id = DriveId;
+        if (ShowDriveIdDialog(id)) {
+            DriveId = id;
+            showDriveId(id);
+            SetEditStatus(esChanged);
+        }
+    });
+}
+
+void TToolForm::createSecCopyRows(QGroupBox *Group, int LabelW, int NamesW, int ButtonX, const QString &ButtonHint)
+{
+    Label(Group, "laFromBak", gtx("from backup:"), 10, 22, LabelW);
+    laBakSec = Label(Group, "laBakSec", QString(), LabelW + 12, 22, NamesW, 34);
+    Label(Group, "laFromSync", gtx("from synchronization:"), 10, 58, LabelW);
+    lasyncSec = Label(Group, "lasyncSec", QString(), LabelW + 12, 58, NamesW, 34);
+    for (QLabel *l : {laBakSec, lasyncSec}) {
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setWordWrap(true);
+    }
+    btnBakCopies = Button(Group, "btnBakCopies", gtx("Settings"), ButtonHint, ButtonX, 20, 94);
+}
+
+void TToolForm::createMailGroup(int x, int y, int w, int h)
+{
+    QGroupBox *gbMail = Group(this, "gbMail", gtx("Mail settings"), x, y, w, h);
+    cbMail = Check(gbMail, "cbMail", gtx("Send mail"), 10, 22, w - 16);
+}
+
+void TToolForm::showLocationRow(QWidget *Box, QWidget *Select, bool Ftp)
+{
+    Box->setVisible(!Ftp);
+    Select->setVisible(!Ftp);
+    edtFtp->setVisible(Ftp);
+    btFtp->setVisible(Ftp);
+    btFtp->setEnabled(bool(EditFtpSettings));
+}
+
+void TToolForm::pickFolder(QComboBox *Box, const QString &Title)
+{
+    QString dir = Box->currentText();
+    if (SelectDirectory(Title, false, false, QString(), dir)) {
+        Box->setEditText(dir);
+        AddTextToHistory(Box);
+    }
+}
+
+void TToolForm::showDriveId(const QString &DriveId)
+{
+    SetHint(bbtDriveId, SafeFormat(gtx("Drive identifier = %s"), DriveId));
+}
+
+void TToolForm::showFilter(const TToolFilter &Filter)
+{
+    TTextFilter f(true, true);
+    Filter.ApplyTo(f);
+    FilterText->setText(FilterDescription(f));
+}
+
+void TToolForm::showSecCopyNames(const TSecSettings &BakSec, const TSecSettings &SyncSec)
+{
+    laBakSec->setText(SecCopyInfoText(BakSec));
+    lasyncSec->setText(SecCopyInfoText(SyncSec));
+}
+
+bool TToolForm::takeFtpSettings(TFtpParams &Params)
+{
+    return EditFtpSettings ? EditFtpSettings(Params) : !Params.Host.isEmpty();
+}
+
 void TToolForm::watchChanges()
 {
     auto changed = [this] {
@@ -102,6 +215,63 @@ void TToolForm::ShowSettings()
     settingsToForm();
     updateLogLabel();
     m_filling = false;
+}
+
+void TToolForm::Init(const QString &IniName)
+{
+    if (!m_iniName.isEmpty() || IniName.isEmpty())
+        return;
+    m_iniName = IniName;
+    TMemIniFile ini(IniName);
+    readConfig(ini);
+    SetEditStatus(esSaved);
+}
+
+void TToolForm::SaveToIni()
+{
+    if (m_iniName.isEmpty())
+        return;
+    formToSettings();
+    TMemIniFile ini(m_iniName);
+    writeConfig(ini);
+    ini.UpdateFile();
+    m_iniName.clear();
+}
+
+void TToolForm::ShowNewTask(QString &Name)
+{
+    TaskFile.clear();
+    ShowSettings();
+    updateCaption();
+    SetEditStatus(esNew);
+    ShowModal();
+    Name = TaskFile;
+}
+
+void TToolForm::ShowTaskFile(const QString &File, QString &Name)
+{
+    LoadTaskFile(File);
+    ShowModal();
+    Name = TaskFile;
+}
+
+TToolRunOptions TToolForm::WindowRunOptions()
+{
+    TToolRunOptions o = RunOptions;
+    if (!o.Ui)
+        o.Ui = &Ui;
+    return o;
+}
+
+TBuResult TToolForm::RunTaskFile(const QString &File, int WaitTime, int Action, TInteraction Interaction,
+                                 const TToolRunOptions &Options)
+{
+    TRunRequest r;
+    r.TaskFile = File;
+    r.WaitTime = WaitTime;
+    r.PendingAction = Action;
+    r.Interaction = Interaction;
+    return m_engine.RunTaskFile(r, Options).Result;
 }
 
 void TToolForm::updateCaption()
@@ -148,6 +318,16 @@ bool TToolForm::SaveTaskFile(const QString &File)
     updateCaption();
     SetEditStatus(esSaved);
     return true;
+}
+
+QString SecCopyInfoText(const TSecSettings &S)
+{
+    QStringList lines;
+    if (S.Selection.contains(ssDirs))
+        lines << SafeFormat(gtx("Directories with prefix \"%s\""), S.DirPrefix);
+    if (S.Selection.contains(ssFiles))
+        lines << SafeFormat(gtx("Files with suffix \"%s\""), S.FileSuffix);
+    return lines.isEmpty() ? gtx("none") : lines.join(u'\n');
 }
 
 QString AskToolTaskFile(QWidget *Parent, bool Save, const QString &Current, const QString &Title,
@@ -234,11 +414,8 @@ void TToolForm::StartClick()
     formToSettings();
     if (!checkStart())
         return;
-    TToolRunOptions o = RunOptions;
-    if (!o.Ui)
-        o.Ui = &Ui;
     setEnabled(false);
-    LastRun = m_engine.RunInteractive(TaskFile, 0, o);
+    LastRun = m_engine.RunInteractive(TaskFile, 0, WindowRunOptions());
     setEnabled(true);
     RunTookPlace = true;
     activateWindow();

@@ -5,6 +5,7 @@
 // its task file, with a person answering (the confirmation window, passwords, certificates).
 #pragma once
 
+#include "tasks/ToolTasks.h"
 #include "tools/ToolRun.h"
 #include "tools/ui/ToolWindowUi.h"
 #include "ui/Form.h"
@@ -12,6 +13,7 @@
 #include <functional>
 
 #include "foundation/BuConsts.h"
+#include "foundation/DateTimeUtils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+
+class TMemIniFile;
 
 // The age controls of a task: the radio buttons that exist, a count, a unit box and a date.
 struct TAgeControls
@@ -59,8 +63,20 @@ public:
     bool RunTookPlace = false;
     TToolRunResult LastRun;
 
+    // The FTP settings dialog of the task window, when the program has one (null: the FTP
+    // settings come from task files only).
+    std::function<bool(TFtpParams &Params)> EditFtpSettings;
+
     TButton *LoadBtn, *SaveBtn, *SaveAsBtn, *btnSchedTask, *bbtStart, *bbtBack, *bbtShowLog;
     QLabel *lbProt;
+    // What every tool window shows: the FTP address and button in place of the backup folder,
+    // the drive identifier of origin runs, the filter, the names of the security copies, the
+    // age of the files and the mail switch.
+    QLineEdit *edtFtp = nullptr;
+    TButton *btFtp = nullptr, *bbtDriveId = nullptr, *btnBakCopies = nullptr;
+    QLabel *laOrigin = nullptr, *FilterText = nullptr, *laBakSec = nullptr, *lasyncSec = nullptr;
+    TAgeControls Age;
+    QCheckBox *cbMail = nullptr;
 
     bool LoadTaskFile(const QString &File);
     bool SaveTaskFile(const QString &File);
@@ -73,6 +89,18 @@ public:
     void SetEditStatus(TEditStatus Status);
     // Shows the settings record in the controls (without marking a change).
     void ShowSettings();
+
+    // The tool's section of the main configuration file: read once, written by SaveToIni.
+    void Init(const QString &IniName);
+    void SaveToIni();
+    // The window shown modally with the settings it holds as a new task, or with a task file.
+    // Name: the task file saved meanwhile.
+    void ShowNewTask(QString &Name);
+    void ShowTaskFile(const QString &File, QString &Name);
+    // The unattended run of a task file by the window's engine, with the window's run options.
+    TToolRunOptions WindowRunOptions();
+    TBuResult RunTaskFile(const QString &File, int WaitTime, int Action, TInteraction Interaction,
+                          const TToolRunOptions &Options);
 
 protected:
     virtual bool readTask(const QString &File) = 0;
@@ -88,10 +116,58 @@ protected:
     virtual QString filterText() const = 0;
     virtual int taskLogMode() const = 0;
     virtual QString taskLogName() const = 0;
+    // The tool's section of the main configuration file: the settings and the histories.
+    virtual void readConfig(const TMemIniFile &Ini) = 0;
+    virtual void writeConfig(TMemIniFile &Ini) = 0;
 
     // The buttons at the bottom and the log group at (x, y).
     void createCommandButtons(int y);
     QGroupBox *createLogGroup(int x, int y, int w);
+    // The filter group at (8, y), w wide, with its description.
+    QGroupBox *createFilterGroup(const char *Name, int y, int w);
+    // The end of a window's construction: the Start button runs, the settings are shown, every
+    // control marks a change from now on, and the window starts unchanged.
+    void finishControls();
+    // The backup location at (10, y) of Group: a history box (w wide) with its Select button and,
+    // in their place, the FTP address with the FTP button, which edits Params.
+    void createLocationRow(QGroupBox *Group, QComboBox *&Box, const char *BoxName, TButton *&Select,
+                           const char *SelectName, const QString &SelectHint, const QString &FtpHint, int y, int w,
+                           TFtpParams &Params);
+    // The drive identifier button at (10, y + 3) of Group, with the note beside it (NoteW wide).
+    void createDriveIdRow(QGroupBox *Group, const QString &Hint, int y, int NoteW, QString &DriveId);
+    // The names of the security copies from the backup and from the synchronisation, and the
+    // Settings button at ButtonX.
+    void createSecCopyRows(QGroupBox *Group, int LabelW, int NamesW, int ButtonX, const QString &ButtonHint);
+    void createMailGroup(int x, int y, int w, int h);
+    // The location row as the backup kind asks: the folder box and its button, or the FTP
+    // address and its button.
+    void showLocationRow(QWidget *Box, QWidget *Select, bool Ftp);
+    // A folder chosen from the one in Box goes to Box and its history.
+    void pickFolder(QComboBox *Box, const QString &Title);
+    void showDriveId(const QString &DriveId);
+    void showFilter(const TToolFilter &Filter);
+    void showSecCopyNames(const TSecSettings &BakSec, const TSecSettings &SyncSec);
+    // The switch to an FTP backup needs FTP settings: from the settings dialog, or those the
+    // task holds (false: none).
+    bool takeFtpSettings(TFtpParams &Params);
+    // The age and mail controls from and to a settings record.
+    template <class TSettings> void ageAndMailToForm(const TSettings &S)
+    {
+        setAgeMode(Age, S.AgeMode, S.TimeCount, S.Date);
+        cbMail->setChecked(S.MailMode != mmNone);
+    }
+    template <class TSettings> void ageAndMailToSettings(TSettings &S) const
+    {
+        S.AgeMode = ageMode(Age);
+        S.TimeCount = Age.Count->value();
+        const QDate d = Age.Date->date();
+        S.Date = EncodeDate(d.year(), d.month(), d.day());
+        S.DateError = false;
+        if (!cbMail->isChecked())
+            S.MailMode = mmNone;
+        else if (S.MailMode == mmNone)
+            S.MailMode = mmAlways;
+    }
     // Every check box, radio button, box, edit and date of the window marks a change.
     void watchChanges();
     void updateCaption();
@@ -115,7 +191,12 @@ protected:
 
 private:
     bool m_filling = false;
+    QString m_iniName;
 };
+
+// The label of the security-copy names of one record: "none", or a line for the folder prefix
+// and one for the file suffix of the kinds it selects.
+QString SecCopyInfoText(const TSecSettings &S);
 
 // The default file dialogs of the task file commands.
 QString AskToolTaskFile(QWidget *Parent, bool Save, const QString &Current, const QString &Title,

@@ -18,16 +18,10 @@ void TToolWindowHooks::Apply(TToolForm &Form) const
 {
     Form.ShowLog = ShowLog;
     Form.Ui.Animate = IconAnimate;
-    QChar kind = u'R';
-    if (auto *r = dynamic_cast<TRestoreDialog *>(&Form))
-        r->EditFtpSettings = EditFtpSettings;
-    else if (auto *v = dynamic_cast<TVerifyDialog *>(&Form)) {
-        v->EditFtpSettings = EditFtpSettings;
-        kind = u'V';
-    } else if (auto *c = dynamic_cast<TCleanUpDialog *>(&Form)) {
-        c->EditFtpSettings = EditFtpSettings;
-        kind = u'C';
-    }
+    Form.EditFtpSettings = EditFtpSettings;
+    const QChar kind = dynamic_cast<TVerifyDialog *>(&Form)    ? u'V'
+                       : dynamic_cast<TCleanUpDialog *>(&Form) ? u'C'
+                                                                : u'R';
     if (ScheduleTask) {
         const auto schedule = ScheduleTask;
         Form.ScheduleTask = [schedule, kind](const QString &TaskFile) { schedule(kind, TaskFile); };

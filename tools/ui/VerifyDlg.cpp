@@ -10,27 +10,12 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "tasks/FtpSettings.h"
-#include "ui/NewPwdDlg.h"
-#include "ui/ShellDirDlg.h"
-#include "ui/ShowMessageDlg.h"
 
-#include <QButtonGroup>
-#include <QDateEdit>
 
 using namespace toolform;
 
-QString SecCopyInfoText(const TSecSettings &S)
-{
-    QStringList lines;
-    if (S.Selection.contains(ssDirs))
-        lines << SafeFormat(gtx("Directories with prefix \"%s\""), S.DirPrefix);
-    if (S.Selection.contains(ssFiles))
-        lines << SafeFormat(gtx("Files with suffix \"%s\""), S.FileSuffix);
-    return lines.isEmpty() ? gtx("none") : lines.join(u'\n');
-}
-
 TVerifyDialog::TVerifyDialog(QWidget *parent)
-    : TToolForm(Tool, gtx("Verify backed-up files"), QStringLiteral("vfj"), parent)
+    : TBackupToolForm(Tool, gtx("Verify backed-up files"), QStringLiteral("vfj"), parent)
 {
     setObjectName(QStringLiteral("VerifyDialog"));
     SetClientSize(700, 480);
@@ -41,53 +26,24 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
     rbSingle = Radio(gbFrom, "rbSingle", gtx("Separated files"), 10, 44, 180);
     rbFolderZip = Radio(gbFrom, "rbFolderZip", gtx("Zip archives per directory"), 195, 44, 200);
     rbZip = Radio(gbFrom, "rbZip", gtx("Single zip archive"), 10, 66, 180);
-    cbSource = HistoryBox(gbFrom, "cbSource", gtx("Directories"), 10, 92, 300);
-    btSource = Button(gbFrom, "btSource", gtx("Select..."), gtx("Select backup directory"), 316, 91, 76);
-    edtFtp = Edit(gbFrom, "edtFtp", 10, 92, 300, true);
-    btFtp = Button(gbFrom, "btFtp", gtx("FTP..."), gtx("FTP connection"), 316, 91, 76);
-    auto *kinds = new QButtonGroup(this);
-    kinds->addButton(rbLocal);
-    kinds->addButton(rbFtp);
-    auto *modes = new QButtonGroup(this);
-    for (QRadioButton *r : {rbSingle, rbFolderZip, rbZip})
-        modes->addButton(r);
+    createLocationRow(gbFrom, cbSource, "cbSource", btSource, "btSource", gtx("Select backup directory"),
+                      gtx("FTP connection"), 92, 300, Tool.Settings.FtpParams);
+    groupBackupChoices();
 
     QGroupBox *gbCompare = Group(this, "gbCompare", gtx("Compare to"), 8, 136, 400, 84);
-    rbtOrigin = Radio(gbCompare, "rbtOrigin", gtx("Source directory"), 10, 20, 180);
-    rbtSelect = Radio(gbCompare, "rbtSelect", gtx("Selected directory"), 195, 20, 195);
-    cbDest = HistoryBox(gbCompare, "cbDest", gtx("Select destination directory"), 10, 48, 300);
-    btDest = Button(gbCompare, "btDest", gtx("Select..."), gtx("Select destination directory"), 316, 47, 76);
-    bbtDriveId = Button(gbCompare, "bbtDriveId", gtx("Settings"), QString(), 10, 47, 90);
-    laOrigin = Label(gbCompare, "laOrigin", gtx("Only available if the backup destination was separated by drives"),
-                     108, 44, 284, 32);
-    laOrigin->setWordWrap(true);
-    auto *targets = new QButtonGroup(this);
-    targets->addButton(rbtOrigin);
-    targets->addButton(rbtSelect);
+    createTargetRows(gbCompare, 20, 44, QString(), Tool.Settings.DriveId);
 
     UnpackCB = Check(this, "UnpackCB", gtx("Examine compressed single files"), 16, 226, 380);
     cbDecrypt = Check(this, "cbDecrypt", gtx("No decryption of *.enc files"), 16, 248, 380);
-    QGroupBox *gbFilter = Group(this, "gbxFilter", gtx("File filter"), 8, 274, 400, 50);
-    FilterText = Label(gbFilter, "FilterText", QString(), 10, 22, 380);
+    createFilterGroup("gbxFilter", 274, 400);
 
     gbBakFiles = Group(this, "gbBakFiles", gtx("Exclude security copies from verification"), 8, 328, 400, 98);
-    Label(gbBakFiles, "laFromBak", gtx("from backup:"), 10, 22, 130);
-    laBakSec = Label(gbBakFiles, "laBakSec", QString(), 142, 22, 152, 34);
-    Label(gbBakFiles, "laFromSync", gtx("from synchronization:"), 10, 58, 130);
-    lasyncSec = Label(gbBakFiles, "lasyncSec", QString(), 142, 58, 152, 34);
-    for (QLabel *l : {laBakSec, lasyncSec}) {
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setWordWrap(true);
-    }
-    btnBakCopies = Button(gbBakFiles, "btnBakCopies", gtx("Settings"),
-                          gtx("Settings to exclude security copies created at backup and/or synchronization"), 298, 20,
-                          94);
+    createSecCopyRows(gbBakFiles, 130, 152, 298,
+                      gtx("Settings to exclude security copies created at backup and/or synchronization"));
 
     createAgeGroup(Age, 416, 8, 276, false);
-    bbPassword = Button(this, "bbPassword", gtx("&Password"), gtx("Fixed password for verifying encrypted files"), 416,
-                        170, 130);
-    QGroupBox *gbMail = Group(this, "gbMail", gtx("Mail settings"), 552, 160, 140, 50);
-    cbMail = Check(gbMail, "cbMail", gtx("Send mail"), 10, 22, 124);
+    createPasswordButton(gtx("Fixed password for verifying encrypted files"), 416, 170, Tool.Settings.Password);
+    createMailGroup(552, 160, 140, 50);
     createLogGroup(416, 216, 276);
     bbtStart = Button(this, "bbtStart", gtx("&Verify files"), gtx("Compare all selected files to source"), 416, 280,
                       276, 40);
@@ -102,67 +58,26 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
     connect(rbFtp, &QRadioButton::toggled, this, [this](bool on) {
         if (!on || filling() || !isVisible())
             return;
-        if (EditFtpSettings ? !EditFtpSettings(Settings().FtpParams) : Settings().FtpParams.Host.isEmpty()) {
+        if (!takeFtpSettings(Settings().FtpParams)) {
             rbLocal->setChecked(true);
             return;
         }
         edtFtp->setText(GetFtpUrl(Settings().FtpParams));
     });
     connect(btSource, &QPushButton::clicked, this, [this] {
-        QString dir = cbSource->currentText();
-        if (rbSingle->isChecked()) {
-            if (SelectDirectory(gtx("Select directory for verification"), false, false, QString(), dir)) {
-                cbSource->setEditText(dir);
-                AddTextToHistory(cbSource);
-            }
-            return;
-        }
-        cbSource->setEditText(AskToolTaskFile(this, false, dir,
-                                              rbFolderZip->isChecked()
-                                                  ? gtx("Select zip archive in root folder for verification")
-                                                  : gtx("Select zip archive for verification"),
-                                              gtx("Zip archives|*.zip|all|*.*"), QStringLiteral("zip")));
+        selectSource(gtx("Select directory for verification"), gtx("Select zip archive in root folder for verification"),
+                     gtx("Select zip archive for verification"));
     });
-    connect(btDest, &QPushButton::clicked, this, [this] {
-        QString dir = cbDest->currentText();
-        if (SelectDirectory(gtx("Select directory to which to restore files"), false, false, QString(), dir)) {
-            cbDest->setEditText(dir);
-            AddTextToHistory(cbDest);
-        }
-    });
-    connect(btFtp, &QPushButton::clicked, this, [this] {
-        if (EditFtpSettings && EditFtpSettings(Settings().FtpParams)) {
-            edtFtp->setText(GetFtpUrl(Settings().FtpParams));
-            SetEditStatus(esChanged);
-        }
-    });
-    connect(bbtDriveId, &QPushButton::clicked, this, [this] {
-        QString id = Settings().DriveId;
-        if (ShowDriveIdDialog(id)) {
-            Settings().DriveId = id;
-            SetHint(bbtDriveId, SafeFormat(gtx("Drive identifier = %s"), id));
-            SetEditStatus(esChanged);
-        }
-    });
+    connect(btDest, &QPushButton::clicked, this, [this] { selectDest(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
         if (ShowRestBakDialog(1, gbBakFiles->title(), Settings().BakSec, QString(), Settings().SyncSec)) {
             showSecCopyInfo();
             SetEditStatus(esChanged);
         }
     });
-    connect(bbPassword, &QPushButton::clicked, this, [this] {
-        QString pwd = Settings().Password;
-        if (ShowNewPwdDialogStr(gtx("Use fixed password"), pwd, true, false, 0)) {
-            Settings().Password = pwd;
-            SetEditStatus(esChanged);
-        }
-    });
-    connect(bbtStart, &QPushButton::clicked, this, [this] { StartClick(); });
 
     InitVerifySettings(Tool.Settings);
-    ShowSettings();
-    watchChanges();
-    SetEditStatus(esSaved);
+    finishControls();
 }
 
 TVerifyDialog::~TVerifyDialog()
@@ -170,29 +85,18 @@ TVerifyDialog::~TVerifyDialog()
     SaveToIni();
 }
 
-void TVerifyDialog::Init(const QString &IniName)
+void TVerifyDialog::readConfig(const TMemIniFile &Ini)
 {
-    if (!m_iniName.isEmpty() || IniName.isEmpty())
-        return;
-    m_iniName = IniName;
-    TMemIniFile ini(IniName);
     QStringList sources, dests;
-    ReadVerifyConfig(ini, Tool.Settings, sources, dests);
+    ReadVerifyConfig(Ini, Tool.Settings, sources, dests);
     ShowSettings();
     SetHistory(cbSource, sources, Tool.Settings.Source);
     SetHistory(cbDest, dests, Tool.Settings.DestDir);
-    SetEditStatus(esSaved);
 }
 
-void TVerifyDialog::SaveToIni()
+void TVerifyDialog::writeConfig(TMemIniFile &Ini)
 {
-    if (m_iniName.isEmpty())
-        return;
-    formToSettings();
-    TMemIniFile ini(m_iniName);
-    WriteVerifyConfig(ini, Tool.Settings, HistoryOf(cbSource), HistoryOf(cbDest));
-    ini.UpdateFile();
-    m_iniName.clear();
+    WriteVerifyConfig(Ini, Tool.Settings, HistoryOf(cbSource), HistoryOf(cbDest));
 }
 
 bool TVerifyDialog::readTask(const QString &File) { return LoadVerifyTask(File, Tool.Settings); }
@@ -205,20 +109,11 @@ bool TVerifyDialog::writeTask(const QString &File, QString &Error)
 void TVerifyDialog::settingsToForm()
 {
     const TVerifySettings &S = Tool.Settings;
-    (S.FtpBackup ? rbFtp : rbLocal)->setChecked(true);
-    (S.VerifyMode == 1 ? rbFolderZip : S.VerifyMode == 2 ? rbZip : rbSingle)->setChecked(true);
-    cbSource->setEditText(S.Source);
-    edtFtp->setText(S.FtpBackup ? GetFtpUrl(S.FtpParams) : QString());
-    (S.Origin ? rbtOrigin : rbtSelect)->setChecked(true);
-    cbDest->setEditText(S.DestDir);
-    SetHint(bbtDriveId, SafeFormat(gtx("Drive identifier = %s"), S.DriveId));
+    backupToForm(S, S.VerifyMode);
     UnpackCB->setChecked(S.UnCompress);
     cbDecrypt->setChecked(S.NoDecrypt);
-    TTextFilter f(true, true);
-    S.Filter.ApplyTo(f);
-    FilterText->setText(FilterDescription(f));
-    setAgeMode(Age, S.AgeMode, S.TimeCount, S.Date);
-    cbMail->setChecked(S.MailMode != mmNone);
+    showFilter(S.Filter);
+    ageAndMailToForm(S);
     showSecCopyInfo();
     updateControls();
 }
@@ -233,38 +128,14 @@ void TVerifyDialog::formToSettings()
     S.DestDir = cbDest->currentText().trimmed();
     S.UnCompress = UnpackCB->isChecked();
     S.NoDecrypt = cbDecrypt->isChecked() && S.VerifyMode == 0;
-    S.AgeMode = ageMode(Age);
-    S.TimeCount = Age.Count->value();
-    const QDate d = Age.Date->date();
-    S.Date = EncodeDate(d.year(), d.month(), d.day());
-    S.DateError = false;
-    if (!cbMail->isChecked())
-        S.MailMode = mmNone;
-    else if (S.MailMode == mmNone)
-        S.MailMode = mmAlways;
+    ageAndMailToSettings(S);
 }
 
 void TVerifyDialog::updateControls()
 {
     const bool ftp = rbFtp->isChecked();
-    const int mode = rbFolderZip->isChecked() ? 1 : rbZip->isChecked() ? 2 : 0;
-    rbFtp->setEnabled(mode == 0);
-    rbFolderZip->setEnabled(!ftp);
-    rbZip->setEnabled(!ftp);
-    cbSource->setVisible(!ftp);
-    btSource->setVisible(!ftp);
-    edtFtp->setVisible(ftp);
-    btFtp->setVisible(ftp);
-    btFtp->setEnabled(bool(EditFtpSettings));
-    rbtOrigin->setVisible(mode < 2);
-    rbtSelect->setVisible(mode < 2);
-    if (mode == 2 && !rbtSelect->isChecked())
-        rbtSelect->setChecked(true);
-    const bool origin = rbtOrigin->isChecked() && mode < 2;
-    cbDest->setVisible(!origin);
-    btDest->setVisible(!origin);
-    bbtDriveId->setVisible(origin);
-    laOrigin->setVisible(origin);
+    const int mode = backupMode();
+    showBackupKind(mode, ftp);
     UnpackCB->setVisible(mode == 0);
     cbDecrypt->setVisible(mode == 0);
     gbBakFiles->setVisible(mode == 0 && !ftp);
@@ -272,8 +143,7 @@ void TVerifyDialog::updateControls()
 
 void TVerifyDialog::showSecCopyInfo()
 {
-    laBakSec->setText(SecCopyInfoText(Settings().BakSec));
-    lasyncSec->setText(SecCopyInfoText(Settings().SyncSec));
+    showSecCopyNames(Settings().BakSec, Settings().SyncSec);
 }
 
 bool TVerifyDialog::checkStart()
@@ -281,18 +151,8 @@ bool TVerifyDialog::checkStart()
     const TVerifySettings &S = Tool.Settings;
     if (S.FtpBackup)
         return true;
-    if (S.Source.isEmpty()) {
-        ErrorDialog(gtx("Please specify the directory to be verified!"));
-        return false;
-    }
-    if (!S.Origin && S.DestDir.isEmpty()) {
-        ErrorDialog(gtx("Please specify the directory used for verification!"));
-        return false;
-    }
-    AddTextToHistory(cbSource);
-    if (!S.Origin)
-        AddTextToHistory(cbDest);
-    return true;
+    return checkBackupAndTarget(S.Source, S.Origin, S.DestDir, gtx("Please specify the directory to be verified!"),
+                                gtx("Please specify the directory used for verification!"));
 }
 
 QString TVerifyDialog::saveQuestion() const { return gtx("Save verify task"); }
@@ -314,19 +174,12 @@ void TVerifyDialog::VerifySettings(const TVerifySettings &S, QString &Name)
 {
     if (&S != &Tool.Settings)
         Tool.Settings = S;
-    TaskFile.clear();
-    ShowSettings();
-    updateCaption();
-    SetEditStatus(esNew);
-    ShowModal();
-    Name = TaskFile;
+    ShowNewTask(Name);
 }
 
 void TVerifyDialog::VerifyTask(const QString &File, QString &Name)
 {
-    LoadTaskFile(File);
-    ShowModal();
-    Name = TaskFile;
+    ShowTaskFile(File, Name);
 }
 
 // ---- entry functions ------------------------------------------------------------------------
@@ -348,16 +201,9 @@ TVerifyDialog *VerifyWindow()
 TBuResult RunVerifyTask(const QString &TaskFile, int LogMode, int WaitTime, int Action, TInteraction Interaction)
 {
     TVerifyDialog *w = VerifyWindow();
-    TRunRequest r;
-    r.TaskFile = TaskFile;
-    r.WaitTime = WaitTime;
-    r.PendingAction = Action;
-    r.Interaction = Interaction;
-    TToolRunOptions o = w->RunOptions;
-    if (!o.Ui)
-        o.Ui = &w->Ui;
+    TToolRunOptions o = w->WindowRunOptions();
     o.LogMode = LogMode;
-    return w->Tool.RunTaskFile(r, o).Result;
+    return w->RunTaskFile(TaskFile, WaitTime, Action, Interaction, o);
 }
 
 void NewVerifyTask(const QString &BackupTaskFile, QString &Name) { VerifyWindow()->VerifyNew(BackupTaskFile, Name); }

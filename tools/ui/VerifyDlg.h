@@ -5,10 +5,10 @@
 #pragma once
 
 #include "tools/VerifyTool.h"
-#include "tools/ui/ToolForm.h"
+#include "tools/ui/BackupToolForm.h"
 #include "tasks/StorageMode.h"
 
-class TVerifyDialog : public TToolForm
+class TVerifyDialog : public TBackupToolForm
 {
     Q_OBJECT
 public:
@@ -18,30 +18,13 @@ public:
     TVerifyTool Tool;
     TVerifySettings &Settings() { return Tool.Settings; }
 
-    void Init(const QString &IniName);
-    void SaveToIni();
     void VerifyNew(const QString &BackupTaskFile, QString &Name);
     // A new verify task with the given settings, shown modally.
     void VerifySettings(const TVerifySettings &S, QString &Name);
     void VerifyTask(const QString &TaskFile, QString &Name);
 
-    std::function<bool(TFtpParams &Params)> EditFtpSettings;
-
-    QRadioButton *rbLocal, *rbFtp, *rbSingle, *rbFolderZip, *rbZip;
-    QComboBox *cbSource;
-    TButton *btSource, *btFtp;
-    QLineEdit *edtFtp;
-    QRadioButton *rbtOrigin, *rbtSelect;
-    QComboBox *cbDest;
-    TButton *btDest, *bbtDriveId;
-    QLabel *laOrigin;
     QCheckBox *UnpackCB, *cbDecrypt;
-    QLabel *FilterText;
     QGroupBox *gbBakFiles;
-    QLabel *laBakSec, *lasyncSec;
-    TButton *btnBakCopies, *bbPassword;
-    TAgeControls Age;
-    QCheckBox *cbMail;
 
 protected:
     bool readTask(const QString &File) override;
@@ -55,12 +38,12 @@ protected:
     QString filterText() const override;
     int taskLogMode() const override { return Tool.Settings.LogMode; }
     QString taskLogName() const override { return Tool.Settings.LogName; }
+    void readConfig(const TMemIniFile &Ini) override;
+    void writeConfig(TMemIniFile &Ini) override;
 
 private:
     void updateControls();
     void showSecCopyInfo();
-
-    QString m_iniName;
 };
 
 TVerifyDialog *VerifyWindow();
@@ -77,7 +60,3 @@ void EditVerifyTask(const QString &TaskFile, QString &Name);
 void ResetVerifyPosition();
 void SaveVerifySettings();
 void FreeVerifyWindow();
-
-// The label of the security-copy names of one record: "none", or a line for the folder prefix
-// and one for the file suffix of the kinds it selects.
-QString SecCopyInfoText(const TSecSettings &S);

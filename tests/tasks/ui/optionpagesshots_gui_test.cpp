@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
+#include "support/gui/StyleShots.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -26,30 +27,15 @@ using orvtest::shoot;
 
 namespace {
 
-class OptionPagesShots : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
+class OptionPagesShots : public orvtest::StyleLanguageShots
 {
 protected:
     void SetUp() override
     {
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(QLatin1String(std::get<1>(GetParam())));
-        SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(QLatin1String(std::get<0>(GetParam())) == QLatin1String("dark"));
+        StyleLanguageShots::SetUp();
         drives.write(QStringLiteral("C:\\Users\\me\\Documents\\a.txt"), "some bytes");
         drives.write(QStringLiteral("C:\\Backups\\keep"), "");
     }
-    void TearDown() override
-    {
-        orvtest::closeLeftoverWindows();
-        ApplyDarkStyle(false);
-        UseLanguage(QString());
-        SetCatalogueFolder(QString());
-    }
-    QString tag() const
-    {
-        return QLatin1String(std::get<0>(GetParam())) + QLatin1Char('-') + QLatin1String(std::get<1>(GetParam()));
-    }
-
     orvtest::TempDrives drives{{"C"}};
 };
 

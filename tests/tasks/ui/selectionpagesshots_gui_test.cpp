@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
+#include "support/gui/StyleShots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,32 +34,17 @@ using orvtest::shoot;
 
 namespace {
 
-class SelectionPagesShots : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
+class SelectionPagesShots : public orvtest::StyleLanguageShots
 {
 protected:
     void SetUp() override
     {
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(QLatin1String(std::get<1>(GetParam())));
-        SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(QLatin1String(std::get<0>(GetParam())) == QLatin1String("dark"));
+        StyleLanguageShots::SetUp();
         for (const char *f : {"C:\\Users\\me\\Documents\\letter.docx", "C:\\Users\\me\\Documents\\sheet.xlsx",
                               "C:\\Users\\me\\Documents\\notes.txt", "C:\\Users\\me\\Documents\\old.txt",
                               "C:\\Users\\me\\Documents\\scan.pdf", "C:\\Users\\me\\Documents\\README"})
             drives.write(QLatin1String(f), "some bytes");
     }
-    void TearDown() override
-    {
-        orvtest::closeLeftoverWindows();
-        ApplyDarkStyle(false);
-        UseLanguage(QString());
-        SetCatalogueFolder(QString());
-    }
-    QString tag() const
-    {
-        return QLatin1String(std::get<0>(GetParam())) + QLatin1Char('-') + QLatin1String(std::get<1>(GetParam()));
-    }
-
     orvtest::TempDrives drives{{"C"}};
 };
 

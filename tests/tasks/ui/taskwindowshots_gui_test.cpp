@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
+#include "support/gui/StyleShots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,33 +33,18 @@ using orvtest::shoot;
 namespace {
 
 
-class TaskWindowShots : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
+class TaskWindowShots : public orvtest::StyleLanguageShots
 {
 protected:
     void SetUp() override
     {
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(QLatin1String(std::get<1>(GetParam())));
-        SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(QLatin1String(std::get<0>(GetParam())) == QLatin1String("dark"));
+        StyleLanguageShots::SetUp();
         drives.setType('E', win::DriveRemovable);
         drives.setLabel('E', QStringLiteral("STICK"));
         for (const char *f : {"C:\\Users\\me\\Documents\\Letters\\a.txt", "C:\\Users\\me\\Pictures\\p.jpg",
                               "C:\\Users\\me\\Pictures\\q.jpg", "E:\\Projects\\src\\main.cpp"})
             drives.write(QLatin1String(f), "some bytes");
     }
-    void TearDown() override
-    {
-        orvtest::closeLeftoverWindows();
-        ApplyDarkStyle(false);
-        UseLanguage(QString());
-        SetCatalogueFolder(QString());
-    }
-    QString tag() const
-    {
-        return QLatin1String(std::get<0>(GetParam())) + QLatin1Char('-') + QLatin1String(std::get<1>(GetParam()));
-    }
-
     orvtest::TempDrives drives{{"C", "E"}};
 };
 

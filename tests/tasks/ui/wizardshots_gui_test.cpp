@@ -10,6 +10,7 @@
 #include "support/TempDrives.h"
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
+#include "support/gui/StyleShots.h"
 
 #include <QAbstractButton>
 
@@ -20,23 +21,13 @@ using orvtest::ModalDriver;
 
 namespace {
 
-class WizardShots : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
+class WizardShots : public orvtest::StyleLanguageShots
 {
 protected:
     void SetUp() override
     {
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(QLatin1String(std::get<1>(GetParam())));
-        SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(QLatin1String(std::get<0>(GetParam())) == QLatin1String("dark"));
+        StyleLanguageShots::SetUp();
         drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
-    }
-    void TearDown() override
-    {
-        orvtest::closeLeftoverWindows();
-        ApplyDarkStyle(false);
-        UseLanguage(QString());
-        SetCatalogueFolder(QString());
     }
     orvtest::TempDrives drives{{"C", "D"}};
 };

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -292,6 +293,38 @@ TEST_F(ToolWindows, StartWithoutLocationShowsTheBoxAndRunsNothing)
         EXPECT_TRUE(d.done()) << k.window;
         EXPECT_TRUE(shown.contains(gtx(k.message))) << k.window << ": " << shown.toStdString();
         EXPECT_FALSE(f->RunTookPlace) << k.window;
+    }
+}
+
+// The drive identifier of origin runs is part of the task: a new one typed in its dialog marks
+// the task changed in each window (Save enabled, the question before closing), as every other
+// setting does.
+TEST_F(ToolWindows, NewDriveIdentifierMarksTheTaskChanged)
+{
+    struct Case
+    {
+        const char *window;
+        TToolForm *form;
+        std::function<QString()> driveId;
+    } cases[] = {
+        {"restore", RestoreWindow(), [] { return RestoreWindow()->Settings().DriveId; }},
+        {"verify", VerifyWindow(), [] { return VerifyWindow()->Settings().DriveId; }},
+        {"cleanup", CleanupWindow(), [] { return CleanupWindow()->Settings().DriveId; }},
+    };
+    for (const Case &k : cases) {
+        k.form->SetEditStatus(esSaved);
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            QLineEdit *e = w->findChild<QLineEdit *>();
+            ASSERT_NE(e, nullptr);
+            e->setText(QStringLiteral("Stick?"));
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        k.form->bbtDriveId->click();
+        EXPECT_TRUE(d.done()) << k.window;
+        EXPECT_EQ(k.driveId(), QStringLiteral("Stick?")) << k.window;
+        EXPECT_EQ(k.form->EditStatus, esChanged) << k.window;
+        EXPECT_TRUE(k.form->SaveBtn->isEnabled()) << k.window;
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
+#include "support/gui/StyleShots.h"
 #include "OrvTestPaths.h"
 
 #include <QApplication>
@@ -28,30 +29,9 @@ using orvtest::shoot;
 
 namespace {
 
-class ToolWindowShots : public ::testing::TestWithParam<std::tuple<const char *, const char *>>
+class ToolWindowShots : public orvtest::StyleLanguageShots
 {
 protected:
-    void SetUp() override
-    {
-        const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(QLatin1String(lang));
-        SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(QLatin1String(style) == QLatin1String("dark"));
-    }
-    void TearDown() override
-    {
-        orvtest::closeLeftoverWindows();
-        ApplyDarkStyle(false);
-        UseLanguage(QString());
-        SetCatalogueFolder(QString());
-    }
-    QString tag() const
-    {
-        const auto [style, lang] = GetParam();
-        return QLatin1String(style) + u'-' + QLatin1String(lang);
-    }
-
     void show(QWidget &w, const QString &name)
     {
         w.show();

@@ -345,6 +345,38 @@ public:
     bool selectComponents = false;
 };
 
+// The provider of the run tests that see the writers: a System writer of "C:\Windows", the
+// service's copy appearing as the device DeviceName (a drive letter whose files are the frozen
+// ones), C: the one volume with a volume name, the process security set up before the run
+// (RPC_E_TOO_LATE). The test installs fns with SetVssFunctions where it wants the provider.
+inline void SetUpSystemWriterProvider(TVssFunctions &fns, const std::shared_ptr<FakeService> &service,
+                                      const QString &DeviceName)
+{
+    auto system = std::make_shared<FakeWriter>(QStringLiteral("System"), QStringLiteral("{i-sys}"));
+    system->add(QString(), QStringLiteral("Sys"), true, {QStringLiteral("C:\\Windows")});
+    service->writers = {system};
+    service->device = DeviceName;
+    fns.CreateVssBackupComponentsInternal = [service](IVssBackupComponentsPtr &c) {
+        c = service;
+        return S_OK;
+    };
+    fns.VssFreeSnapshotPropertiesInternal = [](TVssSnapshotProp &) {};
+    fns.CoInitializeSecurity = [] { return RPC_E_TOO_LATE; };
+    fns.CoInitialize = [] { return S_OK; };
+    fns.CoUninitialize = [] {};
+    fns.GetVolumePathName = [](const QString &p, QString &m) {
+        m = p.left(3);
+        return true;
+    };
+    fns.GetVolumeGuidPath = [](const QString &m) { return m.startsWith(u'C', Qt::CaseInsensitive) ? VolC : QString(); };
+    fns.GetVolumePathNamesForVolumeName = [](const QString &v, QStringList &paths) {
+        if (v != VolC)
+            return false;
+        paths = {QStringLiteral("C:\\")};
+        return true;
+    };
+}
+
 // A provider for whole backup runs: one volume (C:), the service's copy appearing as the device
 // DeviceName (in the runs: a drive letter whose files are the frozen ones).
 inline void InstallRunProvider(TVssFunctions &fns, const std::shared_ptr<FakeService> &service, const QString &DeviceName)
