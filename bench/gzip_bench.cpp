@@ -6,8 +6,10 @@
 // (default 4). The sides alternate within each round; ORV_BENCH_ROUNDS rounds (at least 3);
 // medians; ratio = project time / peer time, printed beside its goal. ORV_BENCH_GZIP_MB sets the
 // size of the large file (default 1024), ORV_BENCH_SMALL_FILES the number of small files
-// (default 20000). The outputs are checked (gzip -t, unzip -t, cmp) outside the timing; a
-// failing peer exits with code 2, a failing project side with 1.
+// (default 20000), ORV_BENCH_ONLY a comma list of the parts to run (large: the large file
+// against gzip and pigz; aes; zip; gunzip; small: the small files and their restores; default
+// all), e.g. to profile one of them. The outputs are checked (gzip -t, unzip -t, cmp) outside
+// the timing; a failing peer exits with code 2, a failing project side with 1.
 #include "BenchSupport.h"
 #include "foundation/AesLib.h"
 #include "platform/WinPath.h"
@@ -193,6 +195,12 @@ bool runQueued(int count, const std::function<TCopyThread *(int)> &make)
     return ok;
 }
 
+bool part(const char *name)
+{
+    const QString only = qEnvironmentVariable("ORV_BENCH_ONLY");
+    return only.isEmpty() || only.split(QLatin1Char(',')).contains(QLatin1String(name));
+}
+
 quint32 copyBufferFor(qint64 size)
 {
     // as the engine sizes the buffer of a file of one block
@@ -241,77 +249,91 @@ int main(int argc, char **argv)
         }
         return t.nsecsElapsed() / 1e9;
     };
-    const Pair vsGzip = alternate([&] { return gzipCopy(ours, nullptr); }, QStringLiteral("gzip copy"),
-                                  [&] { return peerShell(QStringLiteral("gzip -6 -c '%1' > '%2'").arg(src, ref)); },
-                                  QStringLiteral("gzip -6"));
-    const Pair vsPigz = alternate(
-        [&] { return gzipCopy(ours, nullptr); }, QStringLiteral("gzip copy"),
-        [&] { return peerShell(QStringLiteral("pigz -6 -p %3 -c '%1' > '%2'").arg(src, pref, pc)); },
-        QStringLiteral("pigz -6"));
-    if (!bench::Check(QStringLiteral("gzip"), {QStringLiteral("-t"), ours}))
-        bench::ProjectFailed(QStringLiteral("gzip -t on our copy"));
-    const double zS = zlibSeconds(sample(qMin<qint64>(size, 256 << 20)));
-    std::printf("zlib level 6 in memory, one core: %.1f MB/s; ours %.1f MB/s, gzip -6 %.1f MB/s, pigz -6 %.1f MB/s\n",
-                qMin<qint64>(size, 256 << 20) / 1e6 / zS, mb / vsGzip.project, mb / vsGzip.peer, mb / vsPigz.peer);
-    const qint64 oursSize = QFile(ours).size(), gzSize = QFile(ref).size();
-    std::printf("%-34s ours %lld  gzip -6 %lld  pigz -6 %lld  ratio %.4f  goal <= 1.01: %s\n", "size of the copy",
-                oursSize, gzSize, QFile(pref).size(), double(oursSize) / double(gzSize),
-                oursSize <= gzSize + gzSize / 100 ? "met" : "MISSED");
-    printGoal("gzip copy, level 6", vsGzip.project, vsGzip.peer, "gzip -6", 0.35);
-    printGoal("gzip copy, level 6", vsPigz.project, vsPigz.peer, "pigz -6 -p N", 1.2);
+    if (part("large")) {
+        const Pair vsGzip = alternate([&] { return gzipCopy(ours, nullptr); }, QStringLiteral("gzip copy"),
+                                      [&] { return peerShell(QStringLiteral("gzip -6 -c '%1' > '%2'").arg(src, ref)); },
+                                      QStringLiteral("gzip -6"));
+        const Pair vsPigz = alternate(
+            [&] { return gzipCopy(ours, nullptr); }, QStringLiteral("gzip copy"),
+            [&] { return peerShell(QStringLiteral("pigz -6 -p %3 -c '%1' > '%2'").arg(src, pref, pc)); },
+            QStringLiteral("pigz -6"));
+        if (!bench::Check(QStringLiteral("gzip"), {QStringLiteral("-t"), ours}))
+            bench::ProjectFailed(QStringLiteral("gzip -t on our copy"));
+        const double zS = zlibSeconds(sample(qMin<qint64>(size, 256 << 20)));
+        std::printf("zlib level 6 in memory, one core: %.1f MB/s; ours %.1f MB/s, gzip -6 %.1f MB/s, pigz -6 %.1f MB/s\n",
+                    qMin<qint64>(size, 256 << 20) / 1e6 / zS, mb / vsGzip.project, mb / vsGzip.peer, mb / vsPigz.peer);
+        const qint64 oursSize = QFile(ours).size(), gzSize = QFile(ref).size();
+        std::printf("%-34s ours %lld  gzip -6 %lld  pigz -6 %lld  ratio %.4f  goal <= 1.01: %s\n", "size of the copy",
+                    oursSize, gzSize, QFile(pref).size(), double(oursSize) / double(gzSize),
+                    oursSize <= gzSize + gzSize / 100 ? "met" : "MISSED");
+        printGoal("gzip copy, level 6", vsGzip.project, vsGzip.peer, "gzip -6", 0.35);
+        printGoal("gzip copy, level 6", vsPigz.project, vsPigz.peer, "pigz -6 -p N", 1.2);
+    }
 
     const QString oursE = dir.filePath(QStringLiteral("ours.gze"));
-    const Pair aes = alternate([&] { return gzipCopy(oursE, &enc); }, QStringLiteral("gzip + AES copy"),
-                               [&] { return gzipCopy(ours, nullptr); }, QStringLiteral("gzip copy"));
-    printGoal("gzip + AES-256 copy", aes.project, aes.peer, "our gzip copy", 1.3);
+    if (part("aes")) {
+        const Pair aes = alternate([&] { return gzipCopy(oursE, &enc); }, QStringLiteral("gzip + AES copy"),
+                                   [&] { return gzipCopy(ours, nullptr); }, QStringLiteral("gzip copy"));
+        printGoal("gzip + AES-256 copy", aes.project, aes.peer, "our gzip copy", 1.3);
+    }
 
     const QString zipName = dir.filePath(QStringLiteral("ours.zip"));
-    const Pair zip = alternate(
-        [&] {
-            QFile::remove(zipName);
-            QElapsedTimer t;
-            t.start();
-            try {
-                TZipWrite z(win::fromHostPath(zipName), win::fromHostPath(dir.path()), QString(), 0, 1 << 20);
-                z.AddFile(win::fromHostPath(src), true);
-                z.WriteDirectory();
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "zip failed: %s\n", e.what());
-                return -1.0;
-            }
-            return t.nsecsElapsed() / 1e9;
-        },
-        QStringLiteral("zip entry"),
-        [&] { return peerShell(QStringLiteral("pigz -6 -p %3 -c '%1' > '%2'").arg(src, pref, pc)); },
-        QStringLiteral("pigz -6"));
-    if (!bench::Check(QStringLiteral("unzip"), {QStringLiteral("-tq"), zipName}))
-        bench::ProjectFailed(QStringLiteral("unzip -t on our archive"));
-    printGoal("one zip entry, level 6", zip.project, zip.peer, "pigz -6 -p N", 1.2);
+    if (part("zip")) {
+        const Pair zip = alternate(
+            [&] {
+                QFile::remove(zipName);
+                QElapsedTimer t;
+                t.start();
+                try {
+                    TZipWrite z(win::fromHostPath(zipName), win::fromHostPath(dir.path()), QString(), 0, 1 << 20);
+                    z.AddFile(win::fromHostPath(src), true);
+                    z.WriteDirectory();
+                } catch (const std::exception &e) {
+                    std::fprintf(stderr, "zip failed: %s\n", e.what());
+                    return -1.0;
+                }
+                return t.nsecsElapsed() / 1e9;
+            },
+            QStringLiteral("zip entry"),
+            [&] { return peerShell(QStringLiteral("pigz -6 -p %3 -c '%1' > '%2'").arg(src, pref, pc)); },
+            QStringLiteral("pigz -6"));
+        if (!bench::Check(QStringLiteral("unzip"), {QStringLiteral("-tq"), zipName}))
+            bench::ProjectFailed(QStringLiteral("unzip -t on our archive"));
+        printGoal("one zip entry, level 6", zip.project, zip.peer, "pigz -6 -p N", 1.2);
+    }
 
     const QString back = dir.filePath(QStringLiteral("back.dat"));
     const QString refBack = dir.filePath(QStringLiteral("ref.dat"));
-    const Pair un = alternate(
-        [&] {
-            QFile::remove(back);
-            QElapsedTimer t;
-            t.start();
-            TGUnZipThread u(win::fromHostPath(ours), win::fromHostPath(back), nullptr, true, 1 << 20);
-            if (!runWorker(u)) {
-                std::fprintf(stderr, "gunzip failed: %08x\n", u.ErrorCode());
-                return -1.0;
-            }
-            return t.nsecsElapsed() / 1e9;
-        },
-        QStringLiteral("gunzip"),
-        [&] { return peerShell(QStringLiteral("gzip -d -c '%1' > '%2'").arg(ref, refBack)); }, QStringLiteral("gzip -d"));
-    if (!bench::Check(QStringLiteral("cmp"), {src, back}))
-        bench::ProjectFailed(QStringLiteral("the unpacked copy differs"));
-    bench::PrintRatio("gunzip", un.project, un.peer, "gzip -d");
+    if (part("gunzip")) {
+        if (!QFile::exists(ours) && gzipCopy(ours, nullptr) < 0)
+            bench::ProjectFailed(QStringLiteral("gzip copy"));
+        if (!QFile::exists(ref))
+            peerShell(QStringLiteral("gzip -6 -c '%1' > '%2'").arg(src, ref));
+        const Pair un = alternate(
+            [&] {
+                QFile::remove(back);
+                QElapsedTimer t;
+                t.start();
+                TGUnZipThread u(win::fromHostPath(ours), win::fromHostPath(back), nullptr, true, 1 << 20);
+                if (!runWorker(u)) {
+                    std::fprintf(stderr, "gunzip failed: %08x\n", u.ErrorCode());
+                    return -1.0;
+                }
+                return t.nsecsElapsed() / 1e9;
+            },
+            QStringLiteral("gunzip"),
+            [&] { return peerShell(QStringLiteral("gzip -d -c '%1' > '%2'").arg(ref, refBack)); }, QStringLiteral("gzip -d"));
+        if (!bench::Check(QStringLiteral("cmp"), {src, back}))
+            bench::ProjectFailed(QStringLiteral("the unpacked copy differs"));
+        bench::PrintRatio("gunzip", un.project, un.peer, "gzip -d");
+    }
     for (const QString &f : {ours, oursE, ref, pref, zipName, back, refBack})
         QFile::remove(f);
     QFile::remove(src);
 
     // Many small files: one gzip copy each, and their restores.
+    if (!part("small"))
+        return 0;
     const QString tree = dir.filePath(QStringLiteral("small"));
     const QStringList files = writeSmallTree(tree, smallCount);
     const QString gzTree = dir.filePath(QStringLiteral("small-gz"));

@@ -31,6 +31,19 @@ namespace {
 
 constexpr int kBufSize = 65536;
 
+// A stored file of a local folder this small is restored or compared in the tool's own thread:
+// handing it to a worker thread and waiting for its end costs more than the work itself (two
+// thread switches per file, each a wait for a core on a busy machine). Its reports still reach
+// the tool; it cannot be cancelled midway, which work over within moments does not need. Even
+// a packed file of this size unpacks within moments (deflate expands at most about 1000 times).
+constexpr qint64 kInlineWorkSize = 65536;
+
+std::unique_ptr<TCopyThread> inlineIfSmall(std::unique_ptr<TCopyThread> Worker, qint64 StoredSize)
+{
+    Worker->SetRunInCallingThread(StoredSize >= 0 && StoredSize <= kInlineWorkSize);
+    return Worker;
+}
+
 QString joinSub(const QString &Sub, QChar Sep)
 {
     QString s = Sub;
@@ -100,8 +113,9 @@ std::unique_ptr<TCopyThread> TLocalSource::OpenCompare(const QString &Sub, const
                                                        const QString &RefFile, TEncryption *Decryption, bool Packed,
                                                        bool Zip)
 {
-    return std::make_unique<TCompareThread>(FilePath(Sub, File.Name), RefFile, Decryption, Packed && !Zip, Zip, true,
-                                            kBufSize);
+    return inlineIfSmall(std::make_unique<TCompareThread>(FilePath(Sub, File.Name), RefFile, Decryption,
+                                                          Packed && !Zip, Zip, true, kBufSize),
+                         File.Size);
 }
 
 QString TLocalSource::WorkerErrorText(TCopyThread &Worker) const
@@ -388,14 +402,14 @@ bool TLocalSource::ReadEncInfo(const QString &Sub, const QString &Name, TGzFileI
     return GetEncFileInfo(FilePath(Sub, Name), Info);
 }
 
-std::unique_ptr<TCopyThread> TLocalSource::OpenRestore(const QString &Path, qint64, const QString &Dest,
+std::unique_ptr<TCopyThread> TLocalSource::OpenRestore(const QString &Path, qint64 Size, const QString &Dest,
                                                        TEncryption *Decryption, bool Packed, bool Zip, QString &)
 {
     if (Packed && Zip)
-        return std::make_unique<TUnZipThread>(Path, Dest, Decryption, true, kBufSize);
+        return inlineIfSmall(std::make_unique<TUnZipThread>(Path, Dest, Decryption, true, kBufSize), Size);
     if (Packed)
-        return std::make_unique<TGUnZipThread>(Path, Dest, Decryption, true, kBufSize);
-    return std::make_unique<TDecryptThread>(Path, Dest, Decryption, true, kBufSize);
+        return inlineIfSmall(std::make_unique<TGUnZipThread>(Path, Dest, Decryption, true, kBufSize), Size);
+    return inlineIfSmall(std::make_unique<TDecryptThread>(Path, Dest, Decryption, true, kBufSize), Size);
 }
 
 bool TLocalSource::ReadSmallFile(const QString &Path, QByteArray &Data, QString &Error)
