@@ -34,9 +34,10 @@ constexpr int kBufSize = 65536;
 // A stored file of a local folder this small is restored or compared in the tool's own thread:
 // handing it to a worker thread and waiting for its end costs more than the work itself (two
 // thread switches per file, each a wait for a core on a busy machine). Its reports still reach
-// the tool; it cannot be cancelled midway, which work over within moments does not need. Even
-// a packed file of this size unpacks within moments (deflate expands at most about 1000 times).
-constexpr qint64 kInlineWorkSize = 65536;
+// the tool; it cannot be cancelled midway, which work over within moments does not need. A
+// packed file of this size unpacks to 17 MB at the most (deflate expands at most about 1000
+// times): a larger one may hold far more, which the user must be able to cancel.
+constexpr qint64 kInlineWorkSize = 16384;
 
 std::unique_ptr<TCopyThread> inlineIfSmall(std::unique_ptr<TCopyThread> Worker, qint64 StoredSize)
 {

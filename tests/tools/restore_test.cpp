@@ -5,8 +5,11 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/AesLib.h"
+#include "tools/BackupSource.h"
 #include "tools/RestoreTool.h"
 #include "tasks/ToolTasks.h"
+#include "transfer/CopyThread.h"
 #include "transfer/FileErrors.h"
 
 #include <QRegularExpression>
@@ -448,4 +451,45 @@ TEST_F(Restore, CancelDuringAFileLeavesNoPartialFile)
     EXPECT_EQ(run(s, &ui).ExitCode, 5);
     EXPECT_TRUE(treeOf(host(QStringLiteral("C:\\Out"))).isEmpty());
     EXPECT_TRUE(hasLine(log(), QStringLiteral("Canceled by user")));
+}
+
+// A stored file of a few KiB is restored and compared in the tool's own thread (it is done when
+// Start returns: no hand-over to a worker thread and back per file); a packed file of more
+// may unpack to far more and keeps a worker the user can cancel (see the test above).
+TEST_F(Restore, SmallStoredFilesAreWorkedOnInTheToolsThread)
+{
+    const QByteArray text = QByteArray("small text line\n").repeated(300);
+    write(QStringLiteral("C:\\Data\\s.txt"), text, 1600000000);
+    QDir().mkpath(host(QStringLiteral("C:\\Out")));
+    for (Form f : {Form::Plain, Form::Gz, Form::Gze, Form::Enc, Form::Zip, Form::ZipAes}) {
+        SCOPED_TRACE(formName(f));
+        const QString stored = QStringLiteral("s.txt") + storageExt(f);
+        ASSERT_EQ(backupFile(f, QStringLiteral("C:\\Data\\s.txt"), QStringLiteral("E:\\Small\\") + stored), 0u);
+        TLocalSource src(QStringLiteral("E:\\Small"));
+        TSourceEntry entry;
+        entry.Name = stored;
+        entry.Size = QFileInfo(host(QStringLiteral("E:\\Small\\") + stored)).size();
+        ASSERT_LE(entry.Size, 16384);
+        std::unique_ptr<TEncryption> key;
+        if (encrypted(f))
+            key = std::make_unique<TEncryption>(QByteArray("secret"), 3, 65536);
+        const bool zip = f == Form::Zip || f == Form::ZipAes;
+        const bool packed = zip || f == Form::Gz || f == Form::Gze;
+        QString error;
+        std::unique_ptr<TCopyThread> w = src.OpenRestore(src.FilePath(QString(), stored), entry.Size,
+                                                         QStringLiteral("C:\\Out\\s.txt"), key.get(), packed, zip,
+                                                         error);
+        ASSERT_TRUE(w);
+        w->SetOverwrite(true);
+        w->Start();
+        EXPECT_TRUE(w->Done());
+        EXPECT_EQ(w->ErrorCode(), 0u);
+        EXPECT_EQ(orvtest::readFile(host(QStringLiteral("C:\\Out\\s.txt"))), text);
+        w.reset();
+        std::unique_ptr<TCopyThread> c =
+            src.OpenCompare(QString(), entry, QStringLiteral("C:\\Data\\s.txt"), key.get(), packed, zip);
+        c->Start();
+        EXPECT_TRUE(c->Done());
+        EXPECT_EQ(c->ErrorCode(), 0u);
+    }
 }
