@@ -211,11 +211,6 @@ public:
     // wait ends as a time-out would.
     void StopWaiting() override;
 
-    // The walk of one source folder tree into a destination folder (the copy of the files).
-    // Adds to the run counters; sets BuStatus on cancel or a full volume.
-    void BackupDirectory(const QString &SourcePath, const QString &DestPath, TExtensionList &Entry,
-                         const TFileTimestamps &DirTimes, quint32 DirAttr);
-
     // Synchronises the destination folder of an entry with its source (LocalSync.cpp); false
     // when the synchronisation reported errors or could not start.
     bool RunLocalSync(TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder);
@@ -240,9 +235,9 @@ private:
     friend class TFtpDest;
     friend class TZipDest; // the zip destinations work inside the walk and the entry loop
 
-    // The local destination of the walk (a folder, with the zip archives built there).
+    // The local destination of the walk (a folder; also the one that holds the zip archives).
     class TLocalDest;
-    std::unique_ptr<TWalkDest> makeLocalDest();
+    std::unique_ptr<TWalkDest> makeLocalDest(bool SecurityFolders);
     // The one walk, over a local or an FTP destination.
     void walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry);
     void walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
@@ -374,6 +369,8 @@ private:
     qint64 m_copySpeed = 0;
     QElapsedTimer m_clock;
     std::unique_ptr<TFtpDest> m_ftpDest;
+    // The local destination folder of a run that does not go to an FTP server.
+    std::unique_ptr<TWalkDest> m_localDest;
     // The zip archives of a run in the zip storage modes (null in the other modes).
     std::unique_ptr<TZipDest> m_zip;
     // The shadow-copy thread and its drive.

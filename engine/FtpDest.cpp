@@ -38,6 +38,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <utility>
 
 using namespace EngineConsts;
 namespace fc = FtpDestConsts;
@@ -333,19 +334,17 @@ void TFtpDest::WalkEntry(TExtensionList &Entry, const QString &Source, const TEn
     if (R.SyncAllowed && !R.ClearDest)
         m_ftp->ChangeToDir(Place.WalkDir);
     R.m_worker = nullptr;
-    if (folderZips()) {
-        // Every folder's archive is built locally and uploaded into the folder's remote place.
-        R.m_zip->FtpDir = Place.WalkDir;
-        R.BackupDirectory(Source, Place.WalkDir, Entry, TFileTimestamps(), 0);
-    } else {
-        R.walkEntry(*this, Source, Place.WalkDir, Entry);
-    }
+    m_walked = true;
+    R.walkEntry(*this, Source, Place.WalkDir, Entry);
 }
 
 void TFtpDest::FinishEntry(const QString &Source, const TEntryPlace &Place)
 {
     (void)Source;
-    if (!Place.SubPath.isEmpty() && R.S.DelEmptyDirs && !folderZips() && R.BuStatus == bsOK && !R.m_display.Stopped()) {
+    // The empty folders the walk of the entry left (not when the folder archives took the walk:
+    // they upload into the folders they need).
+    const bool walked = std::exchange(m_walked, false);
+    if (walked && !Place.SubPath.isEmpty() && R.S.DelEmptyDirs && R.BuStatus == bsOK && !R.m_display.Stopped()) {
         R.m_display.UpdatePrompt(fc::rsDeletingEmptyDirs(), Place.Shown, 0);
         R.m_log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsDeletingEmptyDirs());
         int n = 0;
@@ -355,11 +354,6 @@ void TFtpDest::FinishEntry(const QString &Source, const TEntryPlace &Place)
                            kSix + CountText(fc::rsNoDirDeleted(), fc::rsOneDirDeleted(), fc::rsDirsDeleted(), n, true));
     }
     m_ftp->ChangeToDir(RemoteRoot);
-}
-
-bool TFtpDest::folderZips() const
-{
-    return R.S.DestMode == StorageModes::ZipDir || R.S.DestMode == StorageModes::ZipOrg;
 }
 
 // ---- the walk ------------------------------------------------------------------------------------

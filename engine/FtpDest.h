@@ -79,9 +79,9 @@ private:
     // Moves the replaced remote version EName to its security name. False when it stays.
     bool makeSecurityCopy(const QString &EName);
     bool listed(const QString &Name);
-    // The folder archive modes: the walk builds each folder's archive locally and uploads it.
-    bool folderZips() const;
 
     TBackupRun &R;
     std::unique_ptr<TExtFtp> m_ftp;
+    // The entry's files went through this destination's own walk (FinishEntry).
+    bool m_walked = false;
 };

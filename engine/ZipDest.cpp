@@ -219,7 +219,8 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
 
 // ---- the destination ---------------------------------------------------------------------------
 
-TZipDest::TZipDest(TBackupRun &Run) : r(Run), S(Run.S)
+TZipDest::TZipDest(TBackupRun &Run, TWalkDest *Entries, TWalkDest *Folders)
+    : r(Run), S(Run.S), m_entries(Entries), m_folders(Folders)
 {
 }
 
@@ -316,7 +317,54 @@ void TZipDest::Cancel()
 
 // ---- entry loop --------------------------------------------------------------------------------
 
-bool TZipDest::BeginEntry(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest)
+TWalkDest::TEntryStart TZipDest::BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
+                                             TEntryPlace &Place)
+{
+    if (perFolder())
+        return m_entries->BeginEntry(Source, Drive, RelPath, Place);
+    // One archive for the entry (or the run): it lies in the destination folder itself.
+    r.TreeRoot.clear();
+    QString shown;
+    if (!beginArchive(Source, Drive, RelPath, shown))
+        return esEnd;
+    r.logDestination(shown);
+    r.m_display.ProcessMessages();
+    Place.Folder = Place.Shown = Place.WalkDir = r.BaseDir;
+    return esGo;
+}
+
+bool TZipDest::ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
+                          bool &Ready)
+{
+    return m_entries ? m_entries->ClearEntry(Place, Entry, Deleted, Detail, Ready) : true;
+}
+
+void TZipDest::PrepareEntry(const QString &Source, const QString &RelPath, const TEntryPlace &Place)
+{
+    if (m_entries)
+        m_entries->PrepareEntry(Source, RelPath, Place);
+}
+
+bool TZipDest::SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place)
+{
+    return m_entries ? m_entries->SyncEntry(Entry, Source, Place) : true;
+}
+
+void TZipDest::WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place)
+{
+    if (perFolder() && !localDest())
+        FtpDir = Place.WalkDir; // each folder's archive goes into its place below the entry's remote folder
+    r.m_curDir = Place.WalkDir;
+    r.walkEntry(*this, Source, Place.WalkDir, Entry);
+}
+
+void TZipDest::FinishEntry(const QString &Source, const TEntryPlace &Place)
+{
+    if (m_entries)
+        m_entries->FinishEntry(Source, Place);
+}
+
+bool TZipDest::beginArchive(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest)
 {
     m_abortWalk = false;
     m_entryAdded = 0;
@@ -396,7 +444,12 @@ int TZipDest::putInPlace(const QString &Temp, const QString &Final)
     return e;
 }
 
-void TZipDest::EndEntry()
+int TZipDest::EntryCopied(int Copied) const
+{
+    return S.DestMode == StorageModes::OneZip ? m_entryAdded : Copied;
+}
+
+void TZipDest::EntryWalked()
 {
     if (!m_archive)
         return;
@@ -626,7 +679,19 @@ void TZipDest::keepFailedUpload(int NumSeg)
 
 // ---- the walk ----------------------------------------------------------------------------------
 
-bool TZipDest::AddFolder(const QString &CurSrc, bool Root)
+void TZipDest::WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind)
+{
+    (void)F, (void)Target, (void)Kind;
+}
+
+TWalkDest::TEnter TZipDest::EnterFolder(TWalkFolder &F)
+{
+    if (perFolder())
+        return m_folders ? m_folders->EnterFolder(F) : weFiles;
+    return addFolder(F.CurSrc, F.SubPath.isEmpty()) ? weFiles : weNoFiles;
+}
+
+bool TZipDest::addFolder(const QString &CurSrc, bool Root)
 {
     if (!m_archive)
         return false;
@@ -645,8 +710,9 @@ bool TZipDest::AddFolder(const QString &CurSrc, bool Root)
     return !*failed && !m_abortWalk;
 }
 
-bool TZipDest::FilesStart(const QString &CurSrc, const QString &CurDst, const QString &SubPath, bool FilesOk)
+bool TZipDest::FilesStart(TWalkFolder &F, bool FilesOk)
 {
+    const QString &CurSrc = F.CurSrc, &CurDst = F.CurDst, &SubPath = F.SubPath;
     m_folderAdded = std::make_shared<int>(0);
     m_folderPending = std::make_shared<bool>(false);
     if (!perFolder() || !FilesOk)
@@ -674,9 +740,12 @@ bool TZipDest::FilesStart(const QString &CurSrc, const QString &CurDst, const QS
     return true;
 }
 
-int TZipDest::AddFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                      bool Compress)
+int TZipDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
+                          const TStoredNames &Names, const QString &Rel, const QString &Ext, bool &ArchivePending)
 {
+    (void)Names, (void)Rel, (void)ArchivePending;
+    const QString &CurSrc = F.CurSrc, &CurDst = F.CurDst, &SubPath = F.SubPath;
+    const bool Compress = S.Compress && !S.AktNoComp.contains(Ext, Qt::CaseInsensitive);
     ++r.FilesProcessed;
     r.BytesProcessed += Info.Size;
     TCopyProps p;
@@ -688,7 +757,7 @@ int TZipDest::AddFile(const QString &CurSrc, const QString &CurDst, const QStrin
     p.DDir = CurDst;
     p.Rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
     p.SInfo = Info;
-    p.Timestamps = r.m_fileTimes;
+    p.Timestamps = Times;
     p.Compress = Compress;
     p.CRatio = -1;
     p.TName = m_temp;
@@ -760,7 +829,20 @@ int TZipDest::onFileResult(int Code, TCopyProps &Props)
     return answer;
 }
 
-bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
+bool TZipDest::FilesEnd(TWalkFolder &F, bool &ArchivePending)
+{
+    if (folderEnd(F.CurSrc, F.SubPath))
+        ArchivePending = true;
+    return true;
+}
+
+void TZipDest::FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr)
+{
+    if (perFolder() && m_folders)
+        m_folders->FinishFolder(F, DirTimes, DirAttr);
+}
+
+bool TZipDest::folderEnd(const QString &CurSrc, const QString &SubPath)
 {
     const bool pending = m_folderPending && *m_folderPending;
     if (!perFolder()) {
@@ -841,8 +923,9 @@ bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
     return pending;
 }
 
-void TZipDest::LeaveFolder()
+void TZipDest::LeaveFolder(TWalkFolder &F)
 {
+    (void)F;
     if (perFolder() && m_archive) {
         discard();
         dropSources();
