@@ -212,9 +212,17 @@ QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const Q
 
 // ---- the run -------------------------------------------------------------------------------------
 
+TDestRun::TDestRun(TBackupContext &Context)
+    : Settings(Context.Task.Settings), Log(Context.Log), Display(Context.Display), Host(Context.Host),
+      Options(Context.Options), Program(Context.Program), m_ops(Context.Log, Context.Display)
+{
+}
+
+TDestRun::~TDestRun() = default;
+
 TBackupRun::TBackupRun(TBackupContext &Context)
-    : m_ctx(Context), S(Context.Task.Settings), m_log(Context.Log), m_display(Context.Display), m_host(Context.Host),
-      m_ops(Context.Log, Context.Display)
+    : TDestRun(Context), m_ctx(Context), S(Context.Task.Settings), m_log(Context.Log), m_display(Context.Display),
+      m_host(Context.Host)
 {
     m_ops.MaxWaitTime = m_ctx.Program.Settings.OtherSettings.MaxWaitTime > 0 ? m_ctx.Program.Settings.OtherSettings.MaxWaitTime : 5;
     m_ops.NoAttributes = S.NoAttributes;

@@ -192,6 +192,17 @@ void TBackupRun::copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit)
     }
 }
 
+quint32 TBackupRun::RunCopyWorker(TCopyThread *Worker, QString &ErrMsg, int &Ratio)
+{
+    m_worker = Worker;
+    Worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
+    m_lastTick = m_clock.isValid() ? m_clock.elapsed() : 0;
+    m_lastCount = 0;
+    m_copySpeed = 0;
+    Worker->Start();
+    return waitForCopyThread(ErrMsg, Ratio);
+}
+
 quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props)
 {
     m_sinceProgress.restart();

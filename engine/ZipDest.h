@@ -10,7 +10,7 @@
 // GUI thread only.
 #pragma once
 
-#include "BackupRun.h"
+#include "DestRun.h"
 #include "WalkDest.h"
 
 #include <QList>
@@ -66,7 +66,7 @@ public:
     // an entry the local folder that holds them (its preparing and finishing), null for an FTP
     // server. Folders: the local folder destination whose folders take the folder archives (null
     // for an FTP server and for the archives of the run or of an entry).
-    TZipDest(TBackupRun &Run, TWalkDest *Entries, TWalkDest *Folders);
+    TZipDest(TDestRun &Run, TWalkDest *Entries, TWalkDest *Folders);
     // An archive still open is discarded (its temporary files deleted).
     ~TZipDest() override;
     TZipDest(const TZipDest &) = delete;
@@ -169,7 +169,7 @@ private:
     QString entryName(const QString &SourceName) const;
     QString ftpTempName() const;
 
-    TBackupRun &r;
+    TDestRun &r;
     const TTaskSettings &S;
     TWalkDest *const m_entries;
     TWalkDest *const m_folders;
