@@ -212,9 +212,17 @@ QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const Q
 
 // ---- the run -------------------------------------------------------------------------------------
 
+TDestRun::TDestRun(TBackupContext &Context)
+    : Settings(Context.Task.Settings), Log(Context.Log), Display(Context.Display), Host(Context.Host),
+      Options(Context.Options), Program(Context.Program), m_ops(Context.Log, Context.Display)
+{
+}
+
+TDestRun::~TDestRun() = default;
+
 TBackupRun::TBackupRun(TBackupContext &Context)
-    : m_ctx(Context), S(Context.Task.Settings), m_log(Context.Log), m_display(Context.Display), m_host(Context.Host),
-      m_ops(Context.Log, Context.Display)
+    : TDestRun(Context), m_ctx(Context), S(Context.Task.Settings), m_log(Context.Log), m_display(Context.Display),
+      m_host(Context.Host)
 {
     m_ops.MaxWaitTime = m_ctx.Program.Settings.OtherSettings.MaxWaitTime > 0 ? m_ctx.Program.Settings.OtherSettings.MaxWaitTime : 5;
     m_ops.NoAttributes = S.NoAttributes;
@@ -859,8 +867,17 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
 {
     (void)AskFlag;
     TSourceList &list = m_ctx.Task.Sources;
+    // One entry loop over the destination of the run: a local folder, an FTP folder, or the zip
+    // archives built for either.
+    const bool entryZip = S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot;
+    if (!m_ftpDest)
+        m_localDest = makeLocalDest(!entryZip); // a folder of run or entry archives has no security folders
+    TWalkDest *folders = m_ftpDest ? static_cast<TWalkDest *>(m_ftpDest.get()) : m_localDest.get();
     if (S.DestMode.IsZip()) {
-        m_zip = std::make_unique<TZipDest>(*this);
+        // The archives of the run or of its entries lie in the local destination folder itself (or
+        // go to the FTP server's); those of single folders go into the folders of the destination.
+        m_zip = std::make_unique<TZipDest>(*this, entryZip ? m_localDest.get() : folders,
+                                           entryZip ? nullptr : m_localDest.get());
         m_zip->ZipName = MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip, m_firstVolume,
                                      S.BackupCount);
         if (m_ftpDest) {
@@ -871,12 +888,8 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             };
         }
     }
-    const bool entryZip = S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot;
     m_writtenDests.clear();
-    // One entry loop over the destination of the run: the FTP folder, or a local folder (also
-    // where the archives for an FTP server are built).
-    const std::unique_ptr<TWalkDest> local = makeLocalDest();
-    TWalkDest &dest = m_ftpDest && !entryZip ? static_cast<TWalkDest &>(*m_ftpDest) : *local;
+    TWalkDest &dest = m_zip ? *m_zip : *folders;
     for (int i = 0; i < list.Count(); ++i) {
         if (m_display.Stopped())
             break;
@@ -965,11 +978,10 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         m_writtenDests.append(place.Folder);
         EntryFolders.append({place.Folder, source});
 
-        // The entry's archive results are all in before its status line (mode 5 puts its
-        // archive in place here); the run's one archive counts the entry's files it took.
-        if (m_zip)
-            m_zip->EndEntry();
-        const int entryCopied = S.DestMode == StorageModes::OneZip && m_zip ? m_zip->EntryAdded() : FilesCopied - snapCopied;
+        // The entry's results are all in before its status line (an archive of the entry is put
+        // in place here; the run's one archive counts the entry's files it took).
+        dest.EntryWalked();
+        const int entryCopied = dest.EntryCopied(FilesCopied - snapCopied);
         entryStatus(e, entryCopied, snapErrors, snapProcessed, snapBytes);
         if (BuStatus == bsOK && SyncAllowed && !S.SyncBefore && !ClearDest)
             syncAfterCopy(ErrorCount > snapErrors, [&] { return dest.SyncEntry(e, source, place); });

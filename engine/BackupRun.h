@@ -11,6 +11,7 @@
 
 #include "BackupHost.h"
 #include "DestFileOps.h"
+#include "DestRun.h"
 #include "LogService.h"
 #include "RunRequest.h"
 #include "RunDisplay.h"
@@ -53,32 +54,6 @@ class TVssThread;
 class TZipWrite;
 class TWorkerQueue;
 struct TExtProgResult;
-
-// The file in work: what the decision found and what its copy needs to be finished.
-struct TCopyProps
-{
-    QString SName;          // full source name
-    QString RName;          // the name the worker reads
-    QString DName;          // destination name without storage suffix
-    QString EName;          // the stored copy
-    QString TName;          // the name the worker writes
-    QString DDir;           // destination folder
-    QString DestRoot;       // destination root of the walk
-    QString Rel;            // path below the entry's root
-    QString ErrMsg;
-    TFileInfo SInfo;
-    TFileTimestamps Timestamps;
-    bool DExist = false;
-    bool Valid = false;
-    bool Compress = false;
-    FILETIME LwTime;
-    int CRatio = -1;
-    QStringList OtherForms; // other stored forms of the name, deleted once the new copy is in place
-    // Set by the worker through the copy's open handle (plain copies): -1 not done, else 0 or the
-    // Windows error of setting the write time; the copy's attributes at its close (faInvalid: unknown).
-    qint64 TimesResult = -1;
-    quint32 AttrAtClose = 0xFFFFFFFFu;
-};
 
 // A copy started and not yet finished: its file and its worker (null once the worker is gone,
 // or while the copy waits to be started again). Queued: the worker runs in the run's queue.
@@ -143,7 +118,7 @@ bool IsSyncAllowed(const TTaskSettings &S, int SourceCount);
 // The folder the write test of a destination uses for the first source.
 QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const QString &Dest, const QString &SourcePath);
 
-class TBackupRun : public TProgressCommands
+class TBackupRun final : public TProgressCommands, public TDestRun
 {
 public:
     explicit TBackupRun(TBackupContext &Context);
@@ -153,54 +128,28 @@ public:
     // automatic backup, 0 command line, -1 the task window).
     TBuResult Execute();
 
-    // ---- run state (read by the tests and by the steps) ----
-    TDateTime StartTime = 0;
+    // ---- run state (read by the tests and by the steps; the counters and the state the
+    // destinations share are TDestRun's) ----
     TDateTime EndTime = 0;
-    TBuStatus BuStatus = bsOK;
-    int ErrorCount = 0;
-    int WarningCount = 0;
-    int FilesProcessed = 0;
-    int FilesCopied = 0;
-    qint64 BytesProcessed = 0;
-    qint64 BytesCopied = 0;
-    qint64 BytesSkipped = 0;
-    int FilesDeletedClear = 0;
-    int FilesDeletedSync = 0;
     qint64 TotalSize = 0;
-    QString BaseDest;      // destination text with "%mode%" and name placeholders expanded
-    QString BaseDir;       // destination folder of the run (cycle folder included)
-    QString TaskDestDir;   // the destination folder as resolved before the cycle folder
     QString FullTitle;
-    QString FailureText;
-    QString RunStatus;
     TRunMode Mode;
-    QString ActPwd;
-    bool Encrypt = false;
     TFileSystem TargetType = fsNotAvail;
     TFileSystem SourceType = fsNotAvail;
-    bool SyncAllowed = false;
     bool SyncWarning = false;
     bool ProgramFailed = false;
-    // The mode switches of this run.
-    bool ClearDest = false;
-    bool UseArchive = false;
-    bool ResetArchive = false;
-    QString CycleText;
     TDateTime DestStamp = 0;
-    QString TreeRoot;
     QString LastEntryDest;
     // Destination and source folder of each entry copied so far in this run (the synchronisation
     // never deletes what an earlier entry wrote).
     QList<std::pair<QString, QString>> EntryFolders;
     int TimeOutCount = 0;
-    std::unique_ptr<TEncryption> Encryption;
 
     // While a shadow copy is in use: the source drive letter, "=" and the shadow device name.
     QString ReplSourceDrv;
     // The saved components document of the shadow copy (empty when there is none).
     QString VssDocument;
 
-    TDestFileOps &Ops() { return m_ops; }
     // The FTP destination of the run (null unless the task backs up to an FTP server).
     TFtpDest *FtpDest() { return m_ftpDest.get(); }
 
@@ -210,11 +159,6 @@ public:
     // The progress window's button while a program before or after the run is awaited: the
     // wait ends as a time-out would.
     void StopWaiting() override;
-
-    // The walk of one source folder tree into a destination folder (the copy of the files).
-    // Adds to the run counters; sets BuStatus on cancel or a full volume.
-    void BackupDirectory(const QString &SourcePath, const QString &DestPath, TExtensionList &Entry,
-                         const TFileTimestamps &DirTimes, quint32 DirAttr);
 
     // Synchronises the destination folder of an entry with its source (LocalSync.cpp); false
     // when the synchronisation reported errors or could not start.
@@ -237,13 +181,39 @@ public:
     std::function<TCopyThread *(const TCopyProps &Props, TCopyOptions Flags)> WorkerFactory;
 
 private:
-    friend class TFtpDest;
-    friend class TZipDest; // the zip destinations work inside the walk and the entry loop
+    // The steps a destination takes part in (TDestRun).
+    void Mail(const QString &Line) override { mail(Line); }
+    void LogDestination(const QString &Dest) override { logDestination(Dest); }
+    QString StatusLine(int Pending) const override { return statusLine(Pending); }
+    void ShowTotalProgress() override { showTotalProgress(); }
+    void CopyProgress(TFileAction Action, qint64 Count, bool SpeedLimit) override { copyProgress(Action, Count, SpeedLimit); }
+    QString ShadowReadName(const QString &SourceName) const override { return shadowReadName(SourceName); }
+    void AddShadowDocument(TZipWrite &Archive) override { addShadowDocument(Archive); }
+    void Walk(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry) override
+    {
+        walkEntry(Dest, SourcePath, DestPath, Entry);
+    }
+    void FileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
+                      TDateTime DestTime, bool &ArchivePending) override
+    {
+        fileUpToDate(CurSrc, Rel, Info, ArchiveSkip, DestTime, ArchivePending);
+    }
+    quint32 RunCopyWorker(TCopyThread *Worker, QString &ErrMsg, int &Ratio) override;
+    int ReportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot,
+                       const QString &SubPath) override
+    {
+        return reportFileCopy(Code, Props, ArchivePending, DestRoot, SubPath);
+    }
+    bool RunSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
+                 const QString &Shown) override
+    {
+        return runSync(Dest, Entry, SourcePath, DestFolder, Shown);
+    }
 
-    // The local destination of the walk (a folder, with the zip archives built there).
+    // The local destination of the walk (a folder; also the one that holds the zip archives).
     class TLocalDest;
-    std::unique_ptr<TWalkDest> makeLocalDest();
-    // The one walk, over a local or an FTP destination.
+    std::unique_ptr<TWalkDest> makeLocalDest(bool SecurityFolders);
+    // The one walk, over a local folder, an FTP folder or the zip archives.
     void walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry);
     void walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
                     TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
@@ -345,18 +315,12 @@ private:
     TLogService &m_log;
     TRunDisplay &m_display;
     TBackupHost &m_host;
-    TDestFileOps m_ops;
     // The destination folders the entries of this run wrote so far (remote ones in "\\" form).
     QStringList m_writtenDests;
     QString m_taskFile;
-    QString m_firstVolume;
-    int m_autoIndex = 0;
-    TInteraction m_interaction = iaPrompt;
-    bool m_askFlag = false;
     // The walk.
     TSelectionTimes m_selTimes;
     QString m_curDir;            // the destination folder whose parents last got their times
-    QString m_entryRoot;         // source root of the entry (for relative names)
     TCopyThread *m_worker = nullptr;
     // The copies of the folder in work that were started and are not finished yet, oldest first
     // (CopyQueue.cpp), and the thread that runs the queued ones.
@@ -366,7 +330,6 @@ private:
     QString m_workerTempDir;     // the same as the first worker checked it (the others take it as is)
     qint64 m_fileSize = 0;
     TFileTimestamps m_fileTimes; // times of the file being decided
-    QElapsedTimer m_sinceProgress;
     qint64 m_lastTick = 0;
     qint64 m_lastCount = 0;
     qint64 m_copyVol = 0;
@@ -374,6 +337,8 @@ private:
     qint64 m_copySpeed = 0;
     QElapsedTimer m_clock;
     std::unique_ptr<TFtpDest> m_ftpDest;
+    // The local destination folder of a run that does not go to an FTP server.
+    std::unique_ptr<TWalkDest> m_localDest;
     // The zip archives of a run in the zip storage modes (null in the other modes).
     std::unique_ptr<TZipDest> m_zip;
     // The shadow-copy thread and its drive.

@@ -107,7 +107,8 @@ int SyncSourceRootError(const QString &SourceRoot)
 }
 
 TDestSync::TDestSync(const TDestSyncContext &Context, TSyncDest &Dest)
-    : S(Context.Task), m_log(Context.Log), m_display(Context.Display), m_dest(Dest), m_baseDir(Context.BaseDir),
+    : S(Context.Task), m_log(Context.Log), m_display(Context.Display), m_program(Context.Program), m_dest(Dest),
+      m_baseDir(Context.BaseDir),
       m_encrypt(Context.Encrypt), m_times(Context.Times)
 {
 }
@@ -199,7 +200,7 @@ QString TDestSync::syncFolderForFiles(const QString &CurDst, const QString &DstD
 {
     // The dated layout of the backup's copies has no dated folders for synchronisation copies.
     const TSecDirMode mode = S.SyncSec.DirMode == sdRootDate ? sdRootDir : S.SyncSec.DirMode;
-    const QString name = S.SyncSec.DirPrefix + ProgramContext().Settings.SecCopySettings.SyncSuffix;
+    const QString name = S.SyncSec.DirPrefix + m_program.Settings.SecCopySettings.SyncSuffix;
     const QString folder = m_dest.SecurityFolder(mode, name, CurDst, DstDir, m_baseDir);
     // No folder can be formed (no name): the copy stays in its own folder.
     return AddPathDelimiter(folder.isEmpty() ? RemovePathDelimiter(CurDst) : folder);
@@ -210,7 +211,7 @@ bool TDestSync::isKeptSecurityFolder(const QString &Name) const
 {
     if (S.KeepSync) {
         const QString secName = S.SyncSec.DirMode == sdNone ? S.SyncSec.DirPrefix
-                                                            : S.SyncSec.DirPrefix + ProgramContext().Settings.SecCopySettings.SyncSuffix;
+                                                            : S.SyncSec.DirPrefix + m_program.Settings.SecCopySettings.SyncSuffix;
         if (hasPrefix(Name, secName))
             return true;
     }
@@ -234,7 +235,7 @@ bool TDestSync::removeOrphanDirectory(const QString &DstDir, const QString &SubP
         return true;
     }
     if (S.KeepSync) {
-        const QString secName = S.SyncSec.DirPrefix + ProgramContext().Settings.SecCopySettings.SyncSuffix;
+        const QString secName = S.SyncSec.DirPrefix + m_program.Settings.SecCopySettings.SyncSuffix;
         const qint64 keep = S.NoAttributes || !m_dest.KeepsAttributes() ? -1 : qint64(Item.Attr & faSettable);
         const QString suffix = ExpandSyncFileSuffix(S.SyncSec.DirSuffix, Item.Info.FileTime);
         QString newPath;
@@ -394,7 +395,7 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
     m_display.ProcessMessages();
     int examined = 0, left = 0;
     const TSecSettings &bak = S.BakSec;
-    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? ProgramContext().Settings.SecCopySettings.BakSuffix
+    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? m_program.Settings.SecCopySettings.BakSuffix
                                                                                  : bak.FileSuffix;
     const bool readsHeaders = m_dest.ReadsStoredNames();
     for (const TSyncItem &it : std::as_const(items)) {

@@ -24,6 +24,7 @@
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FileUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/SelectionUtils.h"
 
 #include <QList>
@@ -100,6 +101,7 @@ struct TDestSyncContext
     const TTaskSettings &Task;
     TLogService &Log;
     TRunDisplay &Display;
+    TProgramContext &Program; // the program's settings (names of the security copies)
     QString BaseDir;       // destination folder of the run (cycle folder included)
     bool Encrypt = false;  // the run stores encrypted copies
     TSelectionTimes Times;
@@ -145,6 +147,7 @@ private:
     const TTaskSettings &S;
     TLogService &m_log;
     TRunDisplay &m_display;
+    TProgramContext &m_program;
     TSyncDest &m_dest;
     QString m_baseDir;
     bool m_encrypt;

@@ -192,6 +192,17 @@ void TBackupRun::copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit)
     }
 }
 
+quint32 TBackupRun::RunCopyWorker(TCopyThread *Worker, QString &ErrMsg, int &Ratio)
+{
+    m_worker = Worker;
+    Worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
+    m_lastTick = m_clock.isValid() ? m_clock.elapsed() : 0;
+    m_lastCount = 0;
+    m_copySpeed = 0;
+    Worker->Start();
+    return waitForCopyThread(ErrMsg, Ratio);
+}
+
 quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props)
 {
     m_sinceProgress.restart();
@@ -251,46 +262,33 @@ void TBackupRun::showTotalProgress()
 
 // ---- the local destination -----------------------------------------------------------------------
 
-// A folder on a local or network drive. In the zip modes the archives are built there: one of
-// the run or of each entry takes the walk's folders and files, one per folder goes into the
-// folder's own destination folder.
+// A folder on a local or network drive (also the folder that holds the zip archives of the
+// zip storage modes, whose destination follows its entry and folder steps).
 class TBackupRun::TLocalDest : public TWalkDest
 {
 public:
-    explicit TLocalDest(TBackupRun &Run) : r(Run), S(Run.S), m_entryZip(S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot)
-    {
-    }
+    // SecurityFolders: the entry's old security folders are cleaned up after it (not in a folder
+    // that holds the archives of the run or of its entries).
+    TLocalDest(TBackupRun &Run, bool SecurityFolders) : r(Run), S(Run.S), m_securityFolders(SecurityFolders) {}
 
     // ---- one source entry ----
     TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
                            TEntryPlace &Place) override
     {
-        QString destFolder;
-        if (m_entryZip) {
-            // One archive for the entry (or the run): it lies in the destination folder itself.
-            r.TreeRoot.clear();
-            destFolder = r.BaseDir;
-            QString shown;
-            if (!r.m_zip->BeginEntry(Source, Drive, RelPath, shown))
-                return esEnd;
-            r.logDestination(shown);
-            r.m_display.ProcessMessages();
-        } else {
-            TLogService &log = r.m_log;
-            if (S.AltStreams && !IsNtfsClassKind(r.SourceType))
-                log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoStreams(), rsSourceWord()));
-            if (S.CopySummary && !IsNtfsClassKind(r.SourceType))
-                log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoSummaries(), rsSourceWord()));
-            if (S.CopyPerms && !CopiesPermissionsOfKind(r.SourceType))
-                log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
-            r.TreeRoot = r.BaseDir;
-            destFolder = r.entryDestination(Drive, RelPath);
-            if (S.DestMode.Layout == TDestLayout::Drives)
-                r.TreeRoot = AddPath(r.BaseDir, DriveFolderFor(S.DriveId, Drive));
-            r.m_display.SetDestination(r.BaseDir + r.CycleText);
-            r.m_display.ProcessMessages();
-            r.logDestination(destFolder);
-        }
+        TLogService &log = r.m_log;
+        if (S.AltStreams && !IsNtfsClassKind(r.SourceType))
+            log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoStreams(), rsSourceWord()));
+        if (S.CopySummary && !IsNtfsClassKind(r.SourceType))
+            log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoSummaries(), rsSourceWord()));
+        if (S.CopyPerms && !CopiesPermissionsOfKind(r.SourceType))
+            log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
+        r.TreeRoot = r.BaseDir;
+        const QString destFolder = r.entryDestination(Drive, RelPath);
+        if (S.DestMode.Layout == TDestLayout::Drives)
+            r.TreeRoot = AddPath(r.BaseDir, DriveFolderFor(S.DriveId, Drive));
+        r.m_display.SetDestination(r.BaseDir + r.CycleText);
+        r.m_display.ProcessMessages();
+        r.logDestination(destFolder);
         Place.Folder = Place.Shown = Place.WalkDir = destFolder;
         return esGo;
     }
@@ -317,8 +315,7 @@ public:
             if (a != faInvalid)
                 m_attr = a;
         }
-        if (!S.BuFtp()) // an archive for an FTP server is built in the temporary folder
-            r.m_ops.CreateDirWithLog(Place.WalkDir, kB, false);
+        r.m_ops.CreateDirWithLog(Place.WalkDir, kB, false);
     }
 
     bool SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override
@@ -334,9 +331,8 @@ public:
 
     void FinishEntry(const QString &Source, const TEntryPlace &Place) override
     {
-        if (!S.BuFtp())
-            r.finishLocalFolder(Source, Place.Folder, m_times, m_timesRead, m_attr);
-        if (r.BuStatus == bsOK && S.KeepBak && !m_entryZip) { // a run of archives has no tree of security folders
+        r.finishLocalFolder(Source, Place.Folder, m_times, m_timesRead, m_attr);
+        if (r.BuStatus == bsOK && S.KeepBak && m_securityFolders) {
             TSecurityCopies copies(r.m_ops, r.m_log);
             copies.Sec = S.BakSec;
             copies.BaseDir = r.BaseDir;
@@ -354,34 +350,23 @@ public:
 
     TEnter EnterFolder(TWalkFolder &F) override
     {
-        if (m_entryZip)
-            return r.m_zip->AddFolder(F.CurSrc, F.SubPath.isEmpty()) ? weFiles : weNoFiles;
-        if (!S.DelEmptyDirs && !S.BuFtp() && !r.m_ops.CreateDirWithLog(F.CurDst, kB, true)) {
+        if (!S.DelEmptyDirs && !r.m_ops.CreateDirWithLog(F.CurDst, kB, true)) {
             ++r.ErrorCount;
             return weNoFiles;
         }
         return weFiles;
     }
 
-    bool FilesStart(TWalkFolder &F, bool FilesOk) override
-    {
-        return r.m_zip ? r.m_zip->FilesStart(F.CurSrc, F.CurDst, F.SubPath, FilesOk) : FilesOk;
-    }
-
     int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
                     const QString &Rel, const QString &Ext, bool &ArchivePending) override
     {
-        if (r.m_zip) // zip archives take every selected file, without comparison
-            return r.m_zip->AddFile(F.CurSrc, F.CurDst, F.SubPath, Info,
-                                    S.Compress && !S.AktNoComp.contains(Ext, Qt::CaseInsensitive));
+        (void)Ext;
         r.m_fileTimes = Times;
         return r.processFile(F, Info, Rel, ArchivePending, Names);
     }
 
     bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override
     {
-        if (r.m_zip && r.m_zip->FolderEnd(F.CurSrc, F.SubPath))
-            ArchivePending = true;
         return r.settlePending(0, ArchivePending, F.DestDir, F.SubPath) != 1;
     }
 
@@ -390,7 +375,7 @@ public:
         const QString &curDst = F.CurDst;
         // One look at the destination folder tells whether it exists, its attributes and its times.
         TWin32FileAttributeData dstNow;
-        if (F.SubPath.isEmpty() || m_entryZip || S.BuFtp() || GetFileInfo(LongPath(curDst), dstNow, false) != 0
+        if (F.SubPath.isEmpty() || GetFileInfo(LongPath(curDst), dstNow, false) != 0
             || !(dstNow.attributes & faDirectory))
             return;
         TLogService &log = r.m_log;
@@ -438,36 +423,24 @@ public:
         // temporary files removed, so no worker outlives the run.
         if (!r.m_pending.empty())
             r.releasePending();
-        // A folder archive still open when the walk leaves its folder early is discarded.
-        if (r.m_zip)
-            r.m_zip->LeaveFolder();
     }
 
 private:
     TBackupRun &r;
     const TTaskSettings &S;
-    const bool m_entryZip;
+    const bool m_securityFolders;
     // The source folder of the entry: its times and attributes for its destination folder.
     TFileTimestamps m_times;
     quint32 m_attr = faDirectory;
     bool m_timesRead = false;
 };
 
-std::unique_ptr<TWalkDest> TBackupRun::makeLocalDest()
+std::unique_ptr<TWalkDest> TBackupRun::makeLocalDest(bool SecurityFolders)
 {
-    return std::make_unique<TLocalDest>(*this);
+    return std::make_unique<TLocalDest>(*this, SecurityFolders);
 }
 
 // ---- entry of the walk ---------------------------------------------------------------------------
-
-void TBackupRun::BackupDirectory(const QString &SourcePath, const QString &DestPath, TExtensionList &Entry,
-                                 const TFileTimestamps &DirTimes, quint32 DirAttr)
-{
-    (void)DirTimes, (void)DirAttr;
-    m_curDir = DestPath;
-    TLocalDest dest(*this);
-    walkEntry(dest, SourcePath, DestPath, Entry);
-}
 
 void TBackupRun::walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry)
 {

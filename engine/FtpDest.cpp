@@ -38,6 +38,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <utility>
 
 using namespace EngineConsts;
 namespace fc = FtpDestConsts;
@@ -63,7 +64,7 @@ void waitSeconds(TRunDisplay &Display, int Seconds)
 
 } // namespace
 
-TFtpDest::TFtpDest(TBackupRun &Run) : R(Run) {}
+TFtpDest::TFtpDest(TDestRun &Run) : R(Run) {}
 
 TFtpDest::~TFtpDest()
 {
@@ -79,14 +80,14 @@ TFtpDest::~TFtpDest()
 
 bool TFtpDest::Prepare()
 {
-    TTaskSettings &S = R.S;
-    TLogService &log = R.m_log;
+    const TTaskSettings &S = R.Settings;
+    TLogService &log = R.Log;
     TCertInfos certs;
     InitCertInfos(certs);
     // The pass phrase of the client key is the program's setting, never a constant here.
     m_ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
                                       certs.Password);
-    m_ftp->SetTempDir(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
+    m_ftp->SetTempDir(ForceDirectoryOrDefault(R.Program.Settings.Directories.TempDir, R.Program.ProgTempDir));
 
     TFtpParams params = S.FtpPar;
     if (params.SecureMode > 0) {
@@ -96,8 +97,8 @@ bool TFtpDest::Prepare()
             // TLS was asked for and cannot be had: the run does not log in at all, so the
             // password never goes out in clear.
             log.WriteToLog(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral(" "), params.Host));
-            R.mail(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral("\r\n"), params.Host));
-            R.m_host.SetExitCode(2, R.m_autoIndex);
+            R.Mail(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral("\r\n"), params.Host));
+            R.Host.SetExitCode(2, R.AutoIndex());
             R.FailureText = fc::rsConnectFailed();
             return false;
         }
@@ -115,7 +116,7 @@ bool TFtpDest::Prepare()
     };
     bool ok = true;
     QString password = QString::fromUtf8(params.Password);
-    if (!params.Username.isEmpty() && password.isEmpty() && !IsQuietMode(R.m_interaction))
+    if (!params.Username.isEmpty() && password.isEmpty() && !IsQuietMode(R.Interaction()))
         ok = ask(SafeFormat(TaskFileConsts::rsFtpPasswordNeeded(), params.Host, unsigned(params.Port), params.Username),
                  password);
     else if (!params.Username.isEmpty() && password.isEmpty())
@@ -127,19 +128,19 @@ bool TFtpDest::Prepare()
         m_ftp->ProxySettings.UserName = params.Proxy.Username;
         QString proxyPwd = QString::fromUtf8(params.Proxy.Password);
         if (!params.Proxy.Username.isEmpty() && proxyPwd.isEmpty())
-            ok = !IsQuietMode(R.m_interaction)
+            ok = !IsQuietMode(R.Interaction())
                  && ask(SafeFormat(TaskFileConsts::rsProxyPasswordNeeded(), params.Proxy.Server,
                                    unsigned(params.Proxy.Port), params.Proxy.Username),
                         proxyPwd);
         m_ftp->ProxySettings.Password = proxyPwd;
     }
-    R.m_display.SetDestination(R.BaseDest);
-    R.m_display.UpdatePrompt(fc::rsTryingToConnect(), QString(), 0);
-    R.m_display.ProcessMessages();
+    R.Display.SetDestination(R.BaseDest);
+    R.Display.UpdatePrompt(fc::rsTryingToConnect(), QString(), 0);
+    R.Display.ProcessMessages();
     if (!ok) {
-        R.m_host.SetExitCode(2, R.m_autoIndex);
+        R.Host.SetExitCode(2, R.AutoIndex());
         const QString line = QStringLiteral("  *** ") + fc::rsConnectFailed();
-        R.mail(line);
+        R.Mail(line);
         log.WriteToLog(line + QStringLiteral(" (") + rsCanceledByUser() + QLatin1Char(')'));
         R.FailureText = fc::rsConnectFailed();
         return false;
@@ -149,15 +150,15 @@ bool TFtpDest::Prepare()
     m_ftp->Password = password;
     log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsTryingToConnect() + QStringLiteral(": ") + GetFtpUrl(S.FtpPar));
     if (!m_ftp->DoConnect(qMax(1, params.ConnAttempts), params.CertVerify != 0)) {
-        R.m_host.SetExitCode(2, R.m_autoIndex);
-        R.m_display.UpdatePrompt(fc::rsConnectFailed(), QString(), 0);
+        R.Host.SetExitCode(2, R.AutoIndex());
+        R.Display.UpdatePrompt(fc::rsConnectFailed(), QString(), 0);
         const QString line = QStringLiteral("  *** ") + fc::rsConnectFailed();
-        R.mail(line);
+        R.Mail(line);
         log.WriteToLog(line + QStringLiteral(" (") + m_ftp->GetIndyError() + QLatin1Char(')'));
         R.FailureText = fc::rsConnectFailed();
         return false;
     }
-    R.m_display.UpdatePrompt(fc::rsConnectEstablished(), QString(), 0);
+    R.Display.UpdatePrompt(fc::rsConnectEstablished(), QString(), 0);
     log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsConnectEstablished());
     log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsUserName() + user);
     if (log.CurrentLogMode() == 3) {
@@ -179,9 +180,9 @@ bool TFtpDest::Prepare()
         log.WriteToLog(llVerbose, QStringLiteral("   => ") + FtpConsts::rsFtpFeatures() + m_ftp->CapabilitiesString());
     }
 
-    QString folder = ExpandNamePlaceholders(params.Directory, R.m_firstVolume, S.BackupCount);
+    QString folder = ExpandNamePlaceholders(params.Directory, R.FirstVolume(), S.BackupCount);
     QString display = MakeFtpUrl(S.FtpPar, folder);
-    const QString &buDir = R.m_ctx.Options.BuDir;
+    const QString &buDir = R.Options.BuDir;
     bool dirOk = m_ftp->SetRemoteDir(folder);
     if (dirOk) {
         if (!buDir.isEmpty()) {
@@ -203,12 +204,12 @@ bool TFtpDest::Prepare()
             log.WriteToLog(llVerbose, QStringLiteral("      => ") + fc::rsDirectoryWord() + QStringLiteral(": ") + folder);
         }
     } else {
-        R.mail(QStringLiteral("  *** ") + SafeFormat(rsCouldNotCreateDir(), folder));
+        R.Mail(QStringLiteral("  *** ") + SafeFormat(rsCouldNotCreateDir(), folder));
         log.WriteErrorToLog(llShort, kB, SafeFormat(rsCouldNotCreateDir(), folder),
                             FtpConsts::rsFtpResponseCode() + QString::number(m_ftp->LastResponseCode()));
     }
     if (!dirOk) {
-        R.m_host.SetExitCode(2, R.m_autoIndex);
+        R.Host.SetExitCode(2, R.AutoIndex());
         R.FailureText = SafeFormat(rsCouldNotCreateDirBox(), folder);
         return false;
     }
@@ -275,7 +276,7 @@ TWalkDest::TEntryStart TFtpDest::BeginEntry(const QString &Source, const QString
                                             TEntryPlace &Place)
 {
     (void)Source;
-    TTaskSettings &S = R.S;
+    const TTaskSettings &S = R.Settings;
     QString sub = EntryTargetSubPath(S.DestMode.Layout, S.DriveId, Drive, RelPath);
     if (S.DestMode.Layout == TDestLayout::Drives)
         R.TreeRoot = DriveFolderFor(S.DriveId, Drive);
@@ -284,15 +285,15 @@ TWalkDest::TEntryStart TFtpDest::BeginEntry(const QString &Source, const QString
     sub = DosPathToFtpPath(sub);
     const QString ftpDir = sub.isEmpty() ? RemoteRoot : IncludeTrailingSlash(RemoteRoot) + sub;
     if (!m_ftp->ReConnect(RemoteRoot, true, false) || !m_ftp->ForceDir(ftpDir)) {
-        R.m_log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + ftpDir, m_ftp->GetIndyError());
+        R.Log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + ftpDir, m_ftp->GetIndyError());
         ++R.ErrorCount;
         return esNext;
     }
-    R.m_log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), ftpDir));
+    R.Log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), ftpDir));
     const QString shown = sub.isEmpty() ? R.BaseDir : IncludeTrailingSlash(R.BaseDir) + sub;
-    R.m_display.SetDestination(shown + R.CycleText);
-    R.m_display.ProcessMessages();
-    R.logDestination(shown);
+    R.Display.SetDestination(shown + R.CycleText);
+    R.Display.ProcessMessages();
+    R.LogDestination(shown);
     Place.SubPath = sub;
     Place.WalkDir = ftpDir;
     Place.Shown = shown;
@@ -307,17 +308,17 @@ bool TFtpDest::ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry,
     (void)Entry;
     const bool ok = m_ftp->DeleteTree(Place.WalkDir, true, Deleted);
     if (ok) {
-        R.m_display.WriteStatus(2, CountText(rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted(),
+        R.Display.WriteStatus(2, CountText(rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted(),
                                              R.FilesDeletedClear + Deleted, true));
     } else {
         Detail = m_ftp->GetIndyError();
-        R.m_display.WriteStatus(2, SafeFormat(rsErrorDeletingContents(), Place.Shown));
+        R.Display.WriteStatus(2, SafeFormat(rsErrorDeletingContents(), Place.Shown));
         ++R.ErrorCount;
     }
     // The cleared folder is entered again for the copy.
     Ready = m_ftp->ForceDir(Place.WalkDir);
     if (!Ready) {
-        R.m_log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + Place.WalkDir, m_ftp->GetIndyError());
+        R.Log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + Place.WalkDir, m_ftp->GetIndyError());
         ++R.ErrorCount;
     }
     return ok;
@@ -332,34 +333,26 @@ void TFtpDest::WalkEntry(TExtensionList &Entry, const QString &Source, const TEn
 {
     if (R.SyncAllowed && !R.ClearDest)
         m_ftp->ChangeToDir(Place.WalkDir);
-    R.m_worker = nullptr;
-    if (folderZips()) {
-        // Every folder's archive is built locally and uploaded into the folder's remote place.
-        R.m_zip->FtpDir = Place.WalkDir;
-        R.BackupDirectory(Source, Place.WalkDir, Entry, TFileTimestamps(), 0);
-    } else {
-        R.walkEntry(*this, Source, Place.WalkDir, Entry);
-    }
+    m_walked = true;
+    R.Walk(*this, Source, Place.WalkDir, Entry);
 }
 
 void TFtpDest::FinishEntry(const QString &Source, const TEntryPlace &Place)
 {
     (void)Source;
-    if (!Place.SubPath.isEmpty() && R.S.DelEmptyDirs && !folderZips() && R.BuStatus == bsOK && !R.m_display.Stopped()) {
-        R.m_display.UpdatePrompt(fc::rsDeletingEmptyDirs(), Place.Shown, 0);
-        R.m_log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsDeletingEmptyDirs());
+    // The empty folders the walk of the entry left (not when the folder archives took the walk:
+    // they upload into the folders they need).
+    const bool walked = std::exchange(m_walked, false);
+    if (walked && !Place.SubPath.isEmpty() && R.Settings.DelEmptyDirs && R.BuStatus == bsOK && !R.Display.Stopped()) {
+        R.Display.UpdatePrompt(fc::rsDeletingEmptyDirs(), Place.Shown, 0);
+        R.Log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsDeletingEmptyDirs());
         int n = 0;
         if (m_ftp->ChangeToDir(Place.WalkDir))
             m_ftp->DeleteEmptyDirs(QString(), false, n, [this] { return R.BuStatus != bsOK; });
-        R.m_log.WriteToLog(llVerbose,
+        R.Log.WriteToLog(llVerbose,
                            kSix + CountText(fc::rsNoDirDeleted(), fc::rsOneDirDeleted(), fc::rsDirsDeleted(), n, true));
     }
     m_ftp->ChangeToDir(RemoteRoot);
-}
-
-bool TFtpDest::folderZips() const
-{
-    return R.S.DestMode == StorageModes::ZipDir || R.S.DestMode == StorageModes::ZipOrg;
 }
 
 // ---- the walk ------------------------------------------------------------------------------------
@@ -388,13 +381,13 @@ bool TFtpDest::listed(const QString &Name)
 TWalkDest::TEnter TFtpDest::EnterFolder(TWalkFolder &F)
 {
     // The remote folder is entered (and made) below the current one.
-    TLogService &log = R.m_log;
+    TLogService &log = R.Log;
     F.EntryDir = m_ftp->CurrentDir();
     F.RemoteDir = F.EntryDir;
     if (!m_ftp->ReConnect(F.EntryDir, true, true)) {
         log.WriteToLog(QStringLiteral("  *** ") + rsFtpLost());
         ++R.ErrorCount;
-        R.m_display.SetStopped(true);
+        R.Display.SetStopped(true);
         R.BuStatus = bsBroken;
         return weStop;
     }
@@ -436,12 +429,12 @@ TWalkDest::TEnter TFtpDest::EnterFolder(TWalkFolder &F)
 bool TFtpDest::ListFolder(TWalkFolder &F)
 {
     (void)F;
-    TLogService &log = R.m_log;
+    TLogService &log = R.Log;
     m_ftp->SetValidDirectoryListing(false);
     if (!m_ftp->GetFileList()) {
         log.WriteErrorToLog(llShort, kB, rsFtpLost(), m_ftp->GetIndyError());
         ++R.ErrorCount;
-        R.m_display.SetStopped(true);
+        R.Display.SetStopped(true);
         R.BuStatus = bsBroken;
         return false;
     }
@@ -459,7 +452,7 @@ bool TFtpDest::FilesEnd(TWalkFolder &F, bool &ArchivePending)
 void TFtpDest::LeaveFolder(TWalkFolder &F)
 {
     // Back to the remote folder the walk came from.
-    TRunDisplay &display = R.m_display;
+    TRunDisplay &display = R.Display;
     if (F.SubPath.isEmpty() || F.Levels == 0 || display.Stopped())
         return;
     bool ok;
@@ -474,9 +467,9 @@ void TFtpDest::LeaveFolder(TWalkFolder &F)
         where = fc::rsDirUpError();
     }
     if (ok) {
-        R.m_log.WriteToLog(llVerbose, QStringLiteral("      <- ") + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
+        R.Log.WriteToLog(llVerbose, QStringLiteral("      <- ") + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
     } else {
-        R.m_log.WriteErrorToLog(llShort, kB, where, m_ftp->GetIndyError());
+        R.Log.WriteErrorToLog(llShort, kB, where, m_ftp->GetIndyError());
         ++R.ErrorCount;
         display.SetStopped(true);
         R.BuStatus = bsBroken;
@@ -489,8 +482,8 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
                           const TStoredNames &Names, const QString &Rel, const QString &Ext, bool &ArchivePending)
 {
     (void)Ext;
-    TTaskSettings &S = R.S;
-    TLogService &log = R.m_log;
+    const TTaskSettings &S = R.Settings;
+    TLogService &log = R.Log;
     const bool verbose = log.CurrentLogMode() >= 3;
     const QString &CurSrc = F.CurSrc;
     const QString &SubPath = F.SubPath;
@@ -500,7 +493,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     auto countProcessed = [&] {
         ++R.FilesProcessed;
         R.BytesProcessed += Info.Size;
-        R.showTotalProgress();
+        R.ShowTotalProgress();
     };
     // The stored name, settled with those of the folder's other files.
     const TStoredForm form = Names.FormOf(Info.Name);
@@ -548,20 +541,20 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     }
 
     if (!copy) {
-        R.fileUpToDate(CurSrc, rel, Info, reason == 4, remoteTime, ArchivePending);
+        R.FileUpToDate(CurSrc, rel, Info, reason == 4, remoteTime, ArchivePending);
         return 0;
     }
 
     countProcessed();
-    if (R.m_display.Stopped()) {
+    if (R.Display.Stopped()) {
         TCopyProps p;
         p.SInfo = Info;
-        return R.reportFileCopy(1, p, ArchivePending, QString(), SubPath);
+        return R.ReportFileCopy(1, p, ArchivePending, QString(), SubPath);
     }
     TCopyProps props;
     props.Timestamps = Times;
     props.SName = CurSrc + Info.Name;
-    props.RName = R.shadowReadName(props.SName);
+    props.RName = R.ShadowReadName(props.SName);
     props.DName = base;
     props.EName = eName;
     props.DDir = IncludeTrailingSlash(RemoteDir);
@@ -591,7 +584,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
         log.WriteToLog(llVerbose, (reason == 2 ? QStringLiteral("         ") : kTen) + AttributeLetters(Info.Attr)
                                       + QLatin1Char(' ') + TimestampText(Info.DateTime) + QStringLiteral(" -> ") + why);
     }
-    R.m_display.UpdatePrompt(QString(), rel, Info.Size);
+    R.Display.UpdatePrompt(QString(), rel, Info.Size);
     if (form.Moved) {
         // Both files are kept; the one that gave way is named in the log.
         log.WriteErrorToLog(llWarning, kB, SafeFormat(rsStoredUnderOtherName(), rel, eName, form.NaturalName));
@@ -618,24 +611,18 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
         for (const QString &other : std::as_const(props.OtherForms))
             m_ftp->DeleteExistingFile(other);
     }
-    return R.reportFileCopy(code, props, ArchivePending, QString(), SubPath) == 1 ? 1 : 0;
+    return R.ReportFileCopy(code, props, ArchivePending, QString(), SubPath) == 1 ? 1 : 0;
 }
 
 quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,
                             QString &ErrMsg, bool UseEncryption)
 {
     auto *worker = new TWriteFtpThread(m_ftp.get(), Source, RemoteDir, Name, UseEncryption ? R.Encryption.get() : nullptr,
-                                       TCopyOptions(Flags), true, quint32(qMax(4096, R.S.TaskBufferSize)),
-                                       HostThreadPriority(R.m_ctx.Options.CopyPriority));
-    R.m_worker = worker;
-    worker->SetTempDir(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
-    worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { R.copyProgress(a, c, l); });
-    R.m_lastTick = R.m_clock.isValid() ? R.m_clock.elapsed() : 0;
-    R.m_lastCount = 0;
-    R.m_copySpeed = 0;
-    worker->Start();
+                                       TCopyOptions(Flags), true, quint32(qMax(4096, R.Settings.TaskBufferSize)),
+                                       HostThreadPriority(R.Options.CopyPriority));
+    worker->SetTempDir(ForceDirectoryOrDefault(R.Program.Settings.Directories.TempDir, R.Program.ProgTempDir));
     int ratio = -1;
-    const quint32 code = R.waitForCopyThread(ErrMsg, ratio);
+    const quint32 code = R.RunCopyWorker(worker, ErrMsg, ratio);
     if (code != 0) {
         const QString detail = m_ftp->GetIndyError();
         if (ErrMsg.isEmpty())
@@ -646,8 +633,8 @@ quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, con
 
 int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists)
 {
-    TTaskSettings &S = R.S;
-    TLogService &log = R.m_log;
+    const TTaskSettings &S = R.Settings;
+    TLogService &log = R.Log;
     if (!m_ftp->ReConnect(RemoteDir, true, true))
         return int(ceSevError | ceFtpClosed);
     quint32 flags = 0;
@@ -661,7 +648,7 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
     }
     quint32 code = runUpload(Props.RName, RemoteDir, Props.TName, flags, Props.ErrMsg, true);
     if ((code & 0xFF) == ceFtpClosed) {
-        waitSeconds(R.m_display, 2);
+        waitSeconds(R.Display, 2);
         log.WriteToLog(llVerbose, QStringLiteral("   => ") + fc::rsConnectionBroken() + QStringLiteral(" (")
                                       + DateTimeToStr(Now()) + QLatin1Char(')'));
         if (m_ftp->ReConnect(RemoteDir, true, true)) {
@@ -721,8 +708,8 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
 
 bool TFtpDest::makeSecurityCopy(const QString &EName)
 {
-    const TSecSettings &sec = R.S.BakSec;
-    TLogService &log = R.m_log;
+    const TSecSettings &sec = R.Settings.BakSec;
+    TLogService &log = R.Log;
     m_ftp->SetValidDirectoryListing(false);
     QString prefix;
     if (sec.DirMode != sdNone && !SecurityFolderName(sec).isEmpty()) {
@@ -794,7 +781,7 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
 int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, const QString &ZipName, int &NumSeg,
                              qint64 &Size, bool DeleteLocal)
 {
-    TLogService &log = R.m_log;
+    TLogService &log = R.Log;
     int last = 0;
     try {
         last = GetLastSegmentNumber(LocalZip);
@@ -819,7 +806,7 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
         const QString local = i == last ? LocalZip : GetSegmentName(LocalZip, i);
         const QString remoteTmp = remoteTmpOf(i);
         if (code == 0) {
-            R.m_display.UpdatePrompt(QString(), remoteOf(i), 0);
+            R.Display.UpdatePrompt(QString(), remoteOf(i), 0);
             // The folder of an archive per folder may not exist yet; a connection that went
             // idle while the archive was built is renewed once.
             bool there = m_ftp->ReConnect(FtpDir, true, true) && m_ftp->ForceDir(FtpDir);
@@ -833,7 +820,7 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
                 log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), remoteTmp), m_ftp->GetIndyError());
             } else {
                 QString err;
-                const quint32 flags = R.S.Verify ? CopyOptionBit(coVerify) : 0;
+                const quint32 flags = R.Settings.Verify ? CopyOptionBit(coVerify) : 0;
                 code = int(runUpload(local, FtpDir, remoteTmp, flags, err, false));
                 if (code == 0) {
                     ++uploaded;

@@ -4,7 +4,8 @@
 // copies of replaced files, the remote time-stamp and link files, the upload of finished zip
 // archives part by part, and the synchronisation of the remote folders with their sources.
 //
-// TFtpDest belongs to one TBackupRun and works with its counters, log and display. GUI thread.
+// TFtpDest belongs to one run and works with what the run gives its destinations (TDestRun): its
+// counters, log and display. GUI thread.
 #pragma once
 
 #include "WalkDest.h"
@@ -19,14 +20,14 @@
 #include <memory>
 
 class TStoredNames;
-class TBackupRun;
+class TDestRun;
 class TExtensionList;
 struct TCopyProps;
 
 class TFtpDest : public TWalkDest
 {
 public:
-    explicit TFtpDest(TBackupRun &Run);
+    explicit TFtpDest(TDestRun &Run);
     ~TFtpDest();
 
     // Connects, logs in and enters (creating) the remote folder of the task. False when the
@@ -79,9 +80,9 @@ private:
     // Moves the replaced remote version EName to its security name. False when it stays.
     bool makeSecurityCopy(const QString &EName);
     bool listed(const QString &Name);
-    // The folder archive modes: the walk builds each folder's archive locally and uploads it.
-    bool folderZips() const;
 
-    TBackupRun &R;
+    TDestRun &R;
     std::unique_ptr<TExtFtp> m_ftp;
+    // The entry's files went through this destination's own walk (FinishEntry).
+    bool m_walked = false;
 };

@@ -219,9 +219,9 @@ private:
 bool TFtpDest::RunFtpSync(TExtensionList &Entry, const QString &Source, const QString &SubPath, const QString &FtpDir)
 {
     (void)SubPath;
-    TFtpSyncDest dest(*m_ftp, R.m_log, R.m_display, R.S);
+    TFtpSyncDest dest(*m_ftp, R.Log, R.Display, R.Settings);
     const QString folder = QString(FtpDir).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    const bool ok = R.runSync(dest, Entry, Source, folder, FtpDir);
+    const bool ok = R.RunSync(dest, Entry, Source, folder, FtpDir);
     m_ftp->ChangeToDir(FtpDir);
     return ok;
 }

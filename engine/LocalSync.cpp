@@ -221,7 +221,7 @@ namespace {
 
 TDestSyncContext syncContext(const TLocalSyncContext &C)
 {
-    TDestSyncContext d{C.Task, C.Log, C.Display};
+    TDestSyncContext d{C.Task, C.Log, C.Display, C.Program};
     d.BaseDir = C.BaseDir;
     d.Encrypt = C.Encrypt;
     d.Times = C.Times;
@@ -295,7 +295,7 @@ bool TBackupRun::runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &
     m_display.SetPauseEnabled(false);
     m_display.ProcessMessages();
 
-    TDestSyncContext ctx{S, m_log, m_display};
+    TDestSyncContext ctx{S, m_log, m_display, m_ctx.Program};
     ctx.BaseDir = BaseDir;
     ctx.Encrypt = Encrypt;
     ctx.Times.Heute = Today();

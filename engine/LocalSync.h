@@ -21,6 +21,8 @@ struct TLocalSyncContext
     TFileSystem TargetType = fsNotAvail;
     TDateTime StartTime = 0;
     TSelectionTimes Times;
+    // The program's settings and folders (the installed context unless the caller gives one).
+    TProgramContext &Program = ProgramContext();
 };
 
 // A local destination folder as the synchronisation sees it.

@@ -1,8 +1,8 @@
 // Where the walk of a source folder tree puts its files. The walk itself (selection of folders
 // and files, links, the listing of every source folder, the source's archive bits and emptied
 // folders, the totals) is one piece of code in TBackupRun; a destination only enters and leaves
-// its folders, decides and copies a file, and finishes a folder: a local folder (with the zip
-// archives built there), or a folder on an FTP server.
+// its folders, decides and copies a file, and finishes a folder: a local folder, a folder on an
+// FTP server, or the zip archives being built (TZipDest).
 // GUI thread only.
 #pragma once
 
@@ -70,6 +70,11 @@ public:
     virtual bool SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) = 0;
     // The walk of the entry's source into its folder.
     virtual void WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) = 0;
+    // After the entry's walk, before its status line: every result of its files is in.
+    virtual void EntryWalked() {}
+    // The number of the entry's files its status line counts as copied (Copied: those the run
+    // counted for it).
+    virtual int EntryCopied(int Copied) const { return Copied; }
     // After the entry's status line and synchronisation: the finishing of its folder.
     virtual void FinishEntry(const QString &Source, const TEntryPlace &Place) = 0;
 

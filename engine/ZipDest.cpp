@@ -219,7 +219,8 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
 
 // ---- the destination ---------------------------------------------------------------------------
 
-TZipDest::TZipDest(TBackupRun &Run) : r(Run), S(Run.S)
+TZipDest::TZipDest(TDestRun &Run, TWalkDest *Entries, TWalkDest *Folders)
+    : r(Run), S(Run.Settings), m_entries(Entries), m_folders(Folders)
 {
 }
 
@@ -241,7 +242,7 @@ bool TZipDest::perFolder() const
 
 QString TZipDest::ftpTempName() const
 {
-    return AddPathDelimiter(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir))
+    return AddPathDelimiter(ForceDirectoryOrDefault(r.Program.Settings.Directories.TempDir, r.Program.ProgTempDir))
            + QStringLiteral("OrvTemp.zip");
 }
 
@@ -255,13 +256,13 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     m_temp = TempName;
     m_baseDir = BaseDir.isEmpty() ? QString() : AddPathDelimiter(BaseDir);
     m_failed = false;
-    m_archive->SetTempDir(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
+    m_archive->SetTempDir(ForceDirectoryOrDefault(r.Program.Settings.Directories.TempDir, r.Program.ProgTempDir));
     m_archive->SetIsTemp(S.BuFtp());
     m_archive->SetEncryptNames(S.EncNames);
-    m_archive->SetThreadPriority(HostThreadPriority(r.m_ctx.Options.CopyPriority));
-    m_archive->SetOnProgress([this](TFileAction a, qint64 c, bool l) { r.copyProgress(a, c, l); });
+    m_archive->SetThreadPriority(HostThreadPriority(r.Options.CopyPriority));
+    m_archive->SetOnProgress([this](TFileAction a, qint64 c, bool l) { r.CopyProgress(a, c, l); });
     if (localDest())
-        m_archive->SetOnVerifyProgress([this](TFileAction a, qint64 c, bool l) { r.copyProgress(a, c, l); });
+        m_archive->SetOnVerifyProgress([this](TFileAction a, qint64 c, bool l) { r.CopyProgress(a, c, l); });
     m_archive->SetOnTimeout([this] { return onTimeout(); });
     return true;
 }
@@ -291,11 +292,11 @@ QString TZipDest::entryName(const QString &SourceName) const
 bool TZipDest::onTimeout()
 {
     // Runs every few milliseconds while the writer waits: the window's commands come in here.
-    r.m_display.ProcessMessages();
-    if (r.m_display.Paused())
-        r.m_sinceProgress.restart();
+    r.Display.ProcessMessages();
+    if (r.Display.Paused())
+        r.ProgressCame();
     const qint64 limit = qint64(S.CopyTimeout) * 1000;
-    return limit > 0 && r.m_sinceProgress.elapsed() > limit;
+    return limit > 0 && r.SinceProgress() > limit;
 }
 
 void TZipDest::Pause(bool Paused)
@@ -316,7 +317,53 @@ void TZipDest::Cancel()
 
 // ---- entry loop --------------------------------------------------------------------------------
 
-bool TZipDest::BeginEntry(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest)
+TWalkDest::TEntryStart TZipDest::BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
+                                             TEntryPlace &Place)
+{
+    if (perFolder())
+        return m_entries->BeginEntry(Source, Drive, RelPath, Place);
+    // One archive for the entry (or the run): it lies in the destination folder itself.
+    r.TreeRoot.clear();
+    QString shown;
+    if (!beginArchive(Source, Drive, RelPath, shown))
+        return esEnd;
+    r.LogDestination(shown);
+    r.Display.ProcessMessages();
+    Place.Folder = Place.Shown = Place.WalkDir = r.BaseDir;
+    return esGo;
+}
+
+bool TZipDest::ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
+                          bool &Ready)
+{
+    return m_entries ? m_entries->ClearEntry(Place, Entry, Deleted, Detail, Ready) : true;
+}
+
+void TZipDest::PrepareEntry(const QString &Source, const QString &RelPath, const TEntryPlace &Place)
+{
+    if (m_entries)
+        m_entries->PrepareEntry(Source, RelPath, Place);
+}
+
+bool TZipDest::SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place)
+{
+    return m_entries ? m_entries->SyncEntry(Entry, Source, Place) : true;
+}
+
+void TZipDest::WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place)
+{
+    if (perFolder() && !localDest())
+        FtpDir = Place.WalkDir; // each folder's archive goes into its place below the entry's remote folder
+    r.Walk(*this, Source, Place.WalkDir, Entry);
+}
+
+void TZipDest::FinishEntry(const QString &Source, const TEntryPlace &Place)
+{
+    if (m_entries)
+        m_entries->FinishEntry(Source, Place);
+}
+
+bool TZipDest::beginArchive(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest)
 {
     m_abortWalk = false;
     m_entryAdded = 0;
@@ -329,7 +376,7 @@ bool TZipDest::BeginEntry(const QString &SourcePath, const QString &Drive, const
                 stem = DriveFolderFor(S.DriveId, Drive);
             const QString pattern = S.ZipName;
             const int dash = pattern.indexOf(QLatin1Char('-'));
-            const QString suffix = dash >= 0 ? ExpandNamePlaceholders(pattern.mid(dash), r.m_firstVolume, S.BackupCount)
+            const QString suffix = dash >= 0 ? ExpandNamePlaceholders(pattern.mid(dash), r.FirstVolume(), S.BackupCount)
                                              : QString();
             name = stem + suffix;
             if (!name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
@@ -343,7 +390,7 @@ bool TZipDest::BeginEntry(const QString &SourcePath, const QString &Drive, const
         if (localDest()) {
             m_final = AddPathDelimiter(r.BaseDir) + name;
             temp = InsertNameSuffix(m_final, QStringLiteral(".tmp"));
-            r.m_ops.CreateBackupDir(r.BaseDir, false);
+            r.Ops().CreateBackupDir(r.BaseDir, false);
             RecoverArchive(m_final); // a run killed while it replaced the archive
         } else {
             m_final = name;
@@ -354,11 +401,11 @@ bool TZipDest::BeginEntry(const QString &SourcePath, const QString &Drive, const
             createArchive(temp, base);
         } catch (const EZipError &e) {
             m_archive.reset();
-            r.m_log.WriteErrorToLog(llShort, kB, FormatCopyError(e.ZipError, temp), e.SysErrorMsg);
+            r.Log.WriteErrorToLog(llShort, kB, FormatCopyError(e.ZipError, temp), e.SysErrorMsg);
             CreationFailed = true;
             return false;
         }
-        r.m_display.SetDestination((localDest() ? m_final : r.BaseDir + QLatin1Char('/') + m_final) + r.CycleText);
+        r.Display.SetDestination((localDest() ? m_final : r.BaseDir + QLatin1Char('/') + m_final) + r.CycleText);
     }
     Dest = localDest() ? m_final : r.BaseDir + QLatin1Char('/') + m_final;
     return true;
@@ -370,15 +417,15 @@ quint32 TZipDest::closeArchive(const QString &VerifyName, int &NumSeg)
     try {
         m_archive->WriteDirectory();
         if (localDest() && S.Verify && r.BuStatus == bsOK) {
-            r.m_display.UpdatePrompt(QString(), QString(), 0);
-            r.m_display.SetAction(acZipVerify);
-            r.m_display.ProcessMessages();
+            r.Display.UpdatePrompt(QString(), QString(), 0);
+            r.Display.SetAction(acZipVerify);
+            r.Display.ProcessMessages();
             m_archive->Verify();
-            r.m_log.WriteToLog(llLong, kSix + SafeFormat(rsZipVerified(), VerifyName));
+            r.Log.WriteToLog(llLong, kSix + SafeFormat(rsZipVerified(), VerifyName));
         }
     } catch (const EZipError &e) {
         code = e.ZipError;
-        r.m_log.WriteErrorToLog(llShort, kB, e.Message(), e.SysErrorMsg);
+        r.Log.WriteErrorToLog(llShort, kB, e.Message(), e.SysErrorMsg);
     }
     NumSeg = m_archive->NumberOfSegments();
     m_archive.reset();
@@ -387,16 +434,21 @@ quint32 TZipDest::closeArchive(const QString &VerifyName, int &NumSeg)
 
 int TZipDest::putInPlace(const QString &Temp, const QString &Final)
 {
-    const int e = ReplaceArchive(Temp, Final, r.m_ops.MaxWaitTime);
+    const int e = ReplaceArchive(Temp, Final, r.Ops().MaxWaitTime);
     if (e != 0) {
         // The previous archive stays; the new one goes.
-        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), Temp, Final), quint32(e));
+        r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), Temp, Final), quint32(e));
         DeleteArchiveWithSegments(Temp);
     }
     return e;
 }
 
-void TZipDest::EndEntry()
+int TZipDest::EntryCopied(int Copied) const
+{
+    return S.DestMode == StorageModes::OneZip ? m_entryAdded : Copied;
+}
+
+void TZipDest::EntryWalked()
 {
     if (!m_archive)
         return;
@@ -435,12 +487,12 @@ void TZipDest::EndEntry()
         const int up = UploadZipToFtp ? UploadZipToFtp(m_temp, FtpDir, name, parts, size, true)
                                       : int(ceSevError | ceFtpWrite);
         if (up == 0) {
-            r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), name)
+            r.Log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), name)
                                            + (S.Verify ? rsAndVerified() : QString()) + ZipSizeText(parts, size));
             commitSources();
         } else {
-            r.mail(QStringLiteral("  *** ") + FormatCopyError(quint32(up), name));
-            r.m_log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + name + ZipSizeText(parts, size));
+            r.Mail(QStringLiteral("  *** ") + FormatCopyError(quint32(up), name));
+            r.Log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + name + ZipSizeText(parts, size));
             ++r.ErrorCount;
             DeleteArchiveWithSegments(m_temp);
             dropSources();
@@ -449,7 +501,7 @@ void TZipDest::EndEntry()
     }
     if (code != 0) {
         DeleteArchiveWithSegments(m_temp);
-        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), name), FormatCopyError(code, name));
+        r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), name), FormatCopyError(code, name));
         ++r.ErrorCount;
         dropSources();
         return;
@@ -477,7 +529,7 @@ void TZipDest::FinishRun()
     if (r.BuStatus != bsOK) {
         if (m_archive) {
             discard();
-            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), tempShown));
+            r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), tempShown));
         }
         dropSources();
         return;
@@ -490,20 +542,20 @@ void TZipDest::FinishRun()
         failure = rsErrorWritingZip();
     } else {
         try {
-            r.addShadowDocument(*m_archive);
+            r.AddShadowDocument(*m_archive);
             m_archive->WriteDirectory();
             if (localDest() && S.Verify) {
-                r.m_display.UpdatePrompt(QString(), QString(), 0);
-                r.m_display.SetAction(acZipVerify);
-                r.m_display.ProcessMessages();
+                r.Display.UpdatePrompt(QString(), QString(), 0);
+                r.Display.SetAction(acZipVerify);
+                r.Display.ProcessMessages();
                 m_archive->Verify();
-                r.m_log.WriteToLog(llLong, kSix + SafeFormat(rsZipVerified(), m_temp));
+                r.Log.WriteToLog(llLong, kSix + SafeFormat(rsZipVerified(), m_temp));
             }
             empty = m_archive->IsEmpty();
         } catch (const EZipError &e) {
             const QString text = e.Message() + QStringLiteral(" (") + tempShown + QLatin1Char(')');
-            r.mail(QStringLiteral("  *** ") + text);
-            r.m_log.WriteErrorToLog(llShort, kB, text, e.SysErrorMsg);
+            r.Mail(QStringLiteral("  *** ") + text);
+            r.Log.WriteErrorToLog(llShort, kB, text, e.SysErrorMsg);
             failure = CopyErrorNumber(e.ZipError) == ceVerify ? rsErrorVerifyingZip() : rsErrorWritingZip();
         }
     }
@@ -513,7 +565,7 @@ void TZipDest::FinishRun()
     m_archive.reset();
     if (!failure.isEmpty()) {
         const int e = DeleteArchiveWithSegments(m_temp);
-        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), tempShown), quint32(e));
+        r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), tempShown), quint32(e));
         r.FailureText = failure;
         dropSources();
         return;
@@ -530,13 +582,13 @@ void TZipDest::FinishRun()
                                       : int(ceSevError | ceFtpWrite);
         if (up == 0) {
             DeleteArchiveWithSegments(m_temp);
-            r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), ZipName)
+            r.Log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), ZipName)
                                            + (S.Verify ? rsAndVerified() : QString()) + ZipSizeText(parts, size));
             commitSources();
         } else {
             r.FailureText = rsErrorWritingFtp() + ZipName;
-            r.mail(QStringLiteral("  *** ") + FormatCopyError(quint32(up), ZipName));
-            r.m_log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + ZipName + ZipSizeText(parts, size));
+            r.Mail(QStringLiteral("  *** ") + FormatCopyError(quint32(up), ZipName));
+            r.Log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + ZipName + ZipSizeText(parts, size));
             dropSources();
             keepFailedUpload(parts);
         }
@@ -546,7 +598,7 @@ void TZipDest::FinishRun()
         RotateZipVersions(m_final);
         if (XlFileExists(m_final, false)) {
             // The previous archive could not be moved aside: it stays, the new one goes.
-            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), m_final));
+            r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), m_final));
             ++r.ErrorCount;
             DeleteArchiveWithSegments(m_temp);
             dropSources();
@@ -565,13 +617,13 @@ void TZipDest::keepFailedUpload(int NumSeg)
 {
     // Only a run that may ask offers to keep the archive that did not reach the server.
     QString folder;
-    const QString work = ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir);
+    const QString work = ForceDirectoryOrDefault(r.Program.Settings.Directories.TempDir, r.Program.ProgTempDir);
     bool keep = false;
-    if (r.m_askFlag) {
-        r.m_display.SetLockStatus(1);
-        keep = r.m_host.Confirm(rsSaveTempZip()) && r.m_host.SelectFolder(rsCopyTempZipTo(), work, folder)
+    if (r.MayAsk()) {
+        r.Display.SetLockStatus(1);
+        keep = r.Host.Confirm(rsSaveTempZip()) && r.Host.SelectFolder(rsCopyTempZipTo(), work, folder)
                && !folder.isEmpty();
-        r.m_display.SetLockStatus(0);
+        r.Display.SetLockStatus(0);
     }
     if (!keep) {
         DeleteArchiveWithSegments(m_temp);
@@ -583,9 +635,9 @@ void TZipDest::keepFailedUpload(int NumSeg)
     } else if (SamePath(folder, work)) {
         int e = DeleteArchiveWithSegments(target);
         if (e == 0)
-            e = RenameZipSegments(m_temp, target, r.m_ops.MaxWaitTime);
+            e = RenameZipSegments(m_temp, target, r.Ops().MaxWaitTime);
         if (e != 0) {
-            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), m_temp, target), quint32(e));
+            r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), m_temp, target), quint32(e));
             keep = false;
         }
     } else {
@@ -609,7 +661,7 @@ void TZipDest::keepFailedUpload(int NumSeg)
             }
         }
         if (e != 0) {
-            r.m_log.WriteErrorToLog(llShort, kB, FormatCopyError(ceSevError | ceCreate, failed), quint32(e));
+            r.Log.WriteErrorToLog(llShort, kB, FormatCopyError(ceSevError | ceCreate, failed), quint32(e));
             DeleteArchiveWithSegments(target); // no half copy stays
             keep = false;
         } else {
@@ -620,13 +672,25 @@ void TZipDest::keepFailedUpload(int NumSeg)
         QString line = QStringLiteral("      => ") + SafeFormat(rsTempZipSaved(), target);
         if (NumSeg > 1)
             line += QStringLiteral(" (") + QString::number(NumSeg) + QStringLiteral(" S)");
-        r.m_log.WriteToLog(llVerbose, line);
+        r.Log.WriteToLog(llVerbose, line);
     }
 }
 
 // ---- the walk ----------------------------------------------------------------------------------
 
-bool TZipDest::AddFolder(const QString &CurSrc, bool Root)
+void TZipDest::WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind)
+{
+    (void)F, (void)Target, (void)Kind;
+}
+
+TWalkDest::TEnter TZipDest::EnterFolder(TWalkFolder &F)
+{
+    if (perFolder())
+        return m_folders ? m_folders->EnterFolder(F) : weFiles;
+    return addFolder(F.CurSrc, F.SubPath.isEmpty()) ? weFiles : weNoFiles;
+}
+
+bool TZipDest::addFolder(const QString &CurSrc, bool Root)
 {
     if (!m_archive)
         return false;
@@ -638,26 +702,27 @@ bool TZipDest::AddFolder(const QString &CurSrc, bool Root)
     m_archive->QueueDir(CurSrc, [this, failed](const QString &, int, const EZipError *e) {
         if (!e)
             return;
-        r.m_log.WriteErrorToLog(llShort, kB, rsErrorWritingZip(), e->SysErrorMsg);
+        r.Log.WriteErrorToLog(llShort, kB, rsErrorWritingZip(), e->SysErrorMsg);
         ++r.ErrorCount;
         *failed = true;
     });
     return !*failed && !m_abortWalk;
 }
 
-bool TZipDest::FilesStart(const QString &CurSrc, const QString &CurDst, const QString &SubPath, bool FilesOk)
+bool TZipDest::FilesStart(TWalkFolder &F, bool FilesOk)
 {
+    const QString &CurSrc = F.CurSrc, &CurDst = F.CurDst, &SubPath = F.SubPath;
     m_folderAdded = std::make_shared<int>(0);
     m_folderPending = std::make_shared<bool>(false);
     if (!perFolder() || !FilesOk)
         return FilesOk;
     m_abortWalk = false;
-    if (localDest() && !r.m_ops.CreateDirWithLog(CurDst, kB, true)) {
+    if (localDest() && !r.Ops().CreateDirWithLog(CurDst, kB, true)) {
         ++r.ErrorCount;
         return false;
     }
     m_shown = (SubPath.isEmpty() ? QString() : SubPath + QLatin1Char('\\')) + ZipName;
-    r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + rsWriteToZip() + m_shown);
+    r.Log.WriteToLog(llLong, QStringLiteral("   => ") + rsWriteToZip() + m_shown);
     m_final = localDest() ? AddPath(CurDst, ZipName) : ZipName;
     const QString temp = localDest() ? InsertNameSuffix(m_final, QStringLiteral(".tmp")) : ftpTempName();
     if (localDest())
@@ -667,39 +732,42 @@ bool TZipDest::FilesStart(const QString &CurSrc, const QString &CurDst, const QS
         createArchive(temp, CurSrc);
     } catch (const EZipError &e) {
         m_archive.reset();
-        r.m_log.WriteErrorToLog(llShort, kB, e.Message(), e.SysErrorMsg);
+        r.Log.WriteErrorToLog(llShort, kB, e.Message(), e.SysErrorMsg);
         ++r.ErrorCount;
         return false;
     }
     return true;
 }
 
-int TZipDest::AddFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                      bool Compress)
+int TZipDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
+                          const TStoredNames &Names, const QString &Rel, const QString &Ext, bool &ArchivePending)
 {
+    (void)Names, (void)Rel, (void)ArchivePending;
+    const QString &CurSrc = F.CurSrc, &CurDst = F.CurDst, &SubPath = F.SubPath;
+    const bool Compress = S.Compress && !S.AktNoComp.contains(Ext, Qt::CaseInsensitive);
     ++r.FilesProcessed;
     r.BytesProcessed += Info.Size;
     TCopyProps p;
     p.SName = CurSrc + Info.Name;
-    p.RName = r.shadowReadName(p.SName);
+    p.RName = r.ShadowReadName(p.SName);
     p.DName = ChangeCase(Info.Name, S.FnMode);
     if (S.ReplMode == cpSimple)
         p.DName = ReplaceInvalidChars(p.DName, QChar(S.ReplChar));
     p.DDir = CurDst;
     p.Rel = SubPath.isEmpty() ? Info.Name : SubPath + QLatin1Char('\\') + Info.Name;
     p.SInfo = Info;
-    p.Timestamps = r.m_fileTimes;
+    p.Timestamps = Times;
     p.Compress = Compress;
     p.CRatio = -1;
     p.TName = m_temp;
-    r.m_display.UpdatePrompt(QString(), p.Rel, Info.Size);
-    r.m_log.WriteToLog(llVerbose, kSix + rsAddToZip() + p.DName);
+    r.Display.UpdatePrompt(QString(), p.Rel, Info.Size);
+    r.Log.WriteToLog(llVerbose, kSix + rsAddToZip() + p.DName);
     if (!m_archive)
         return 0;
-    const QString root = r.m_entryRoot;
+    const QString root = r.EntryRoot();
     auto added = m_folderAdded;
     auto pending = m_folderPending;
-    r.m_sinceProgress.restart();
+    r.ProgressCame();
     m_archive->QueueFile(p.RName, entryName(p.SName), Compress,
                          [this, p, added, pending, root](const QString &, int ratio, const EZipError *e) mutable {
                              int result = 2;
@@ -711,7 +779,7 @@ int TZipDest::AddFile(const QString &CurSrc, const QString &CurDst, const QStrin
                                  const quint32 code = e->ZipError;
                                  p.ErrMsg = e->SysErrorMsg;
                                  result = CopyErrorNumber(code) == ceDiskFull ? 3 : int(code);
-                                 r.m_log.WriteErrorToLog(llVerbose, kB, FormatCopyError(code, MakeRelativePath(root, p.SName)),
+                                 r.Log.WriteErrorToLog(llVerbose, kB, FormatCopyError(code, MakeRelativePath(root, p.SName)),
                                                          e->SysErrorMsg);
                                  if (pending && (p.SInfo.Attr & faArchive))
                                      *pending = true;
@@ -719,40 +787,40 @@ int TZipDest::AddFile(const QString &CurSrc, const QString &CurDst, const QStrin
                              if (onFileResult(result, p) == 1)
                                  m_abortWalk = true;
                          });
-    r.showTotalProgress();
-    return m_abortWalk || r.m_display.Stopped() ? 1 : 0;
+    r.ShowTotalProgress();
+    return m_abortWalk || r.Display.Stopped() ? 1 : 0;
 }
 
 int TZipDest::onFileResult(int Code, TCopyProps &Props)
 {
     if (Code == 3) {
-        if (r.m_askFlag)
-            r.m_host.ErrorBox(rsZipVolumeFull(), 0);
-        r.m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledFull());
+        if (r.MayAsk())
+            r.Host.ErrorBox(rsZipVolumeFull(), 0);
+        r.Log.WriteToLog(QStringLiteral("  *** ") + rsCanceledFull());
         m_failed = true;
-        r.m_display.SetStopped(true);
+        r.Display.SetStopped(true);
         r.BuStatus = bsFull;
         return 1;
     }
     if (Code == 2) {
         // Counted, listed and cleared or deleted at the source once the archive is in place.
-        m_sources.append({Props.SName, r.m_entryRoot, Props.SInfo.Size, Props.CRatio, Props.Compress});
+        m_sources.append({Props.SName, r.EntryRoot(), Props.SInfo.Size, Props.CRatio, Props.Compress});
         ++m_entryAdded;
-        r.m_display.WriteStatus(1, r.statusLine(int(m_sources.size())));
+        r.Display.WriteStatus(1, r.StatusLine(int(m_sources.size())));
         return 0;
     }
     bool unused = false;
-    int answer = r.reportFileCopy(Code, Props, unused, QString(), QString());
+    int answer = r.ReportFileCopy(Code, Props, unused, QString(), QString());
     const quint32 number = quint32(Code) & 0xFF;
-    if (number == ceUserBreak || number == ceFtpClosed || r.m_display.Stopped()) {
+    if (number == ceUserBreak || number == ceFtpClosed || r.Display.Stopped()) {
         if (perFolder()) {
             // The folder's archive goes when the walk leaves the folder.
-            r.m_display.SetStopped(true);
+            r.Display.SetStopped(true);
             answer = 1;
         }
     } else if (number == ceDiskFull) {
         m_failed = true;
-        r.m_display.SetStopped(true);
+        r.Display.SetStopped(true);
         if (r.BuStatus == bsOK)
             r.BuStatus = bsFull;
         answer = 1;
@@ -760,7 +828,20 @@ int TZipDest::onFileResult(int Code, TCopyProps &Props)
     return answer;
 }
 
-bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
+bool TZipDest::FilesEnd(TWalkFolder &F, bool &ArchivePending)
+{
+    if (folderEnd(F.CurSrc, F.SubPath))
+        ArchivePending = true;
+    return true;
+}
+
+void TZipDest::FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr)
+{
+    if (perFolder() && m_folders)
+        m_folders->FinishFolder(F, DirTimes, DirAttr);
+}
+
+bool TZipDest::folderEnd(const QString &CurSrc, const QString &SubPath)
 {
     const bool pending = m_folderPending && *m_folderPending;
     if (!perFolder()) {
@@ -777,7 +858,7 @@ bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
                 } catch (const EZipError &) {
                 }
                 if (!name.isEmpty())
-                    r.m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), name));
+                    r.Log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), name));
             }
         }
         return pending;
@@ -785,7 +866,7 @@ bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
     if (!m_archive)
         return pending;
     m_archive->FlushQueue();
-    if (r.BuStatus != bsOK || r.m_display.Stopped()) {
+    if (r.BuStatus != bsOK || r.Display.Stopped()) {
         discard();
         dropSources();
         return pending;
@@ -793,7 +874,7 @@ bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
     if (*m_folderAdded == 0 && !SubPath.isEmpty()) {
         discard();
         dropSources();
-        r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + rsDeleteEmptyZip() + m_shown);
+        r.Log.WriteToLog(llLong, QStringLiteral("   => ") + rsDeleteEmptyZip() + m_shown);
         return pending;
     }
     int numSeg = 1;
@@ -805,7 +886,7 @@ bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
     }
     if (code != 0) {
         DeleteArchiveWithSegments(m_temp);
-        r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), m_shown), FormatCopyError(code, m_shown));
+        r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), m_shown), FormatCopyError(code, m_shown));
         ++r.ErrorCount;
         dropSources();
         return pending;
@@ -813,18 +894,18 @@ bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
     if (!localDest()) {
         // Each folder's archive goes into the folder's own place below the entry's remote folder.
         const QString remoteDir = SubPath.isEmpty() ? FtpDir : IncludeTrailingSlash(FtpDir) + DosPathToFtpPath(SubPath);
-        r.m_display.UpdatePrompt(QString(), QString(), 0);
+        r.Display.UpdatePrompt(QString(), QString(), 0);
         int parts = 0;
         qint64 size = 0;
         const int up = UploadZipToFtp ? UploadZipToFtp(m_temp, remoteDir, ZipName, parts, size, true)
                                       : int(ceSevError | ceFtpWrite);
         if (up == 0) {
-            r.m_log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), ZipName)
+            r.Log.WriteToLog(llLong, QStringLiteral("   => ") + SafeFormat(rsZipCopiedToFtp(), ZipName)
                                            + (S.Verify ? rsAndVerified() : QString()) + ZipSizeText(parts, size));
             commitSources();
             return pending;
         }
-        r.m_log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + ZipName + ZipSizeText(parts, size));
+        r.Log.WriteToLog(QStringLiteral("  *** ") + rsErrorWritingFtp() + ZipName + ZipSizeText(parts, size));
         ++r.ErrorCount;
         DeleteArchiveWithSegments(m_temp);
         // The folder's files are not stored: the folder keeps its archive bit too.
@@ -841,8 +922,9 @@ bool TZipDest::FolderEnd(const QString &CurSrc, const QString &SubPath)
     return pending;
 }
 
-void TZipDest::LeaveFolder()
+void TZipDest::LeaveFolder(TWalkFolder &F)
 {
+    (void)F;
     if (perFolder() && m_archive) {
         discard();
         dropSources();
@@ -865,7 +947,7 @@ void TZipDest::commitSources()
             if (attr != faInvalid && (attr & faArchive))
                 e = XlFileSetAttr(a.Name, attr & ~quint32(faArchive) & faSettable, false);
             if (e != 0) {
-                r.m_log.WriteErrorToLog(llShort, kB,
+                r.Log.WriteErrorToLog(llShort, kB,
                                         SafeFormat(rsErrorSettingAttributes(), a.Name) + QStringLiteral(" (")
                                             + AttributeLetters(attr) + QLatin1Char(')'),
                                         quint32(e));
@@ -883,18 +965,18 @@ void TZipDest::commitSources()
             const HRESULT hr = ShellDeleteFile(0, a.Name, true, true);
             if (hr == 0) {
                 note += rsSourceDeleted();
-                r.m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsMovedToRecycleBin(), a.Name));
+                r.Log.WriteToLog(llVerbose, kSix + SafeFormat(rsMovedToRecycleBin(), a.Name));
                 emptied.append({ExtractFilePath(a.Name), a.Root});
             } else {
-                r.m_log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + a.Name, quint32(hr));
+                r.Log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + a.Name, quint32(hr));
                 ++r.ErrorCount;
             }
         }
-        r.m_log.WriteToLog(llLong, LogIndentText(r.m_log.CurrentLogMode())
+        r.Log.WriteToLog(llLong, LogIndentText(r.Log.CurrentLogMode())
                                        + SafeFormat(rsCopied(), MakeRelativePath(a.Root, a.Name), note));
     }
     if (!files.isEmpty())
-        r.m_display.WriteStatus(1, r.statusLine());
+        r.Display.WriteStatus(1, r.StatusLine());
     // Modes 4 and 5 delete the sources only after the walk: the folders they emptied go now.
     if (perFolder() || !(S.DelSourceDelDir & 1) || emptied.isEmpty())
         return;
@@ -913,9 +995,9 @@ void TZipDest::commitSources()
             continue;
         const int e = XlRemoveDir(f);
         if (e == 0)
-            r.m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), AddPathDelimiter(f)));
+            r.Log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), AddPathDelimiter(f)));
         else
-            r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingDir(), AddPathDelimiter(f)), quint32(e));
+            r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingDir(), AddPathDelimiter(f)), quint32(e));
     }
 }
 
@@ -927,7 +1009,7 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
     QString folder = ExtractFilePath(ArchiveName);
     if (sec.DirMode != sdNone) {
         folder = AddPath(folder, sec.DirPrefix + sec.DirSuffix);
-        if (!r.m_ops.CreateDirWithLog(folder, kB, true))
+        if (!r.Ops().CreateDirWithLog(folder, kB, true))
             return;
     }
     const QString base = AddPath(folder, ExtractFileName(ArchiveName));
@@ -937,7 +1019,7 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
     // segments have gone (a run broken off between the two leaves at most loose segments there).
     auto moveArchive = [&](const QString &from, const QString &to) {
         const int n = partsOf(from);
-        if (r.m_ops.FileRename(from, to, renameErrors, attrWarnings) > 0)
+        if (r.Ops().FileRename(from, to, renameErrors, attrWarnings) > 0)
             return false;
         for (int i = 0; i < n; ++i) {
             const QString seg = GetSegmentName(from, i);
@@ -946,7 +1028,7 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
             const QString target = GetSegmentName(to, i);
             const int e = XlRenameFile(seg, target);
             if (e != 0) {
-                r.m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), seg, target), quint32(e));
+                r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), seg, target), quint32(e));
                 ++renameErrors;
                 return false;
             }
@@ -957,7 +1039,7 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
         const int e = DeleteArchiveWithSegments(name);
         if (e == 0)
             return true;
-        r.m_log.WriteErrorToLog(llLong, kB, SafeFormat(rsErrorDeletingFile(), name), quint32(e));
+        r.Log.WriteErrorToLog(llLong, kB, SafeFormat(rsErrorDeletingFile(), name), quint32(e));
         return false;
     };
     const int maxHist = qMax(1, sec.MaxHist);

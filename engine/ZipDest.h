@@ -10,7 +10,8 @@
 // GUI thread only.
 #pragma once
 
-#include "BackupRun.h"
+#include "DestRun.h"
+#include "WalkDest.h"
 
 #include <QList>
 #include <QString>
@@ -53,12 +54,21 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
 using TZipUploadFn = std::function<int(const QString &LocalZip, const QString &FtpDir, const QString &ZipName,
                                        int &NumSeg, qint64 &Size, bool DeleteLocal)>;
 
-class TZipDest
+// The zip storage modes as the destination of the walk and of the entry loop. The archives of
+// the run or of each entry take the walk's folders and files themselves; the archives of single
+// folders go into the folders of a plain destination (a local folder, or an FTP folder for which
+// they are built in the temporary folder and uploaded), whose entry steps they follow.
+class TZipDest : public TWalkDest
 {
 public:
-    explicit TZipDest(TBackupRun &Run);
+    // Entries: the destination whose entry steps (place, clearing, preparing, synchronising and
+    // finishing an entry's folder) the folder archives follow; for the archives of the run or of
+    // an entry the local folder that holds them (its preparing and finishing), null for an FTP
+    // server. Folders: the local folder destination whose folders take the folder archives (null
+    // for an FTP server and for the archives of the run or of an entry).
+    TZipDest(TDestRun &Run, TWalkDest *Entries, TWalkDest *Folders);
     // An archive still open is discarded (its temporary files deleted).
-    ~TZipDest();
+    ~TZipDest() override;
     TZipDest(const TZipDest &) = delete;
     TZipDest &operator=(const TZipDest &) = delete;
 
@@ -71,33 +81,45 @@ public:
     TZipUploadFn UploadZipToFtp;
     QString FtpDir;
 
-    // ---- entry loop (modes 4 and 5) ----
-    // Prepares the archive of an entry: a new one for every entry in mode 5, the first available
-    // entry's in mode 4. Dest gets the text of the entry's destination line. False when the
-    // archive could not be created: the entry loop ends.
-    bool BeginEntry(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest);
-    // End of an entry's walk, before its status line: every result of its files is in; mode 5
-    // writes, verifies and puts the entry's archive in place (or discards it).
-    void EndEntry();
-    // Files of the current entry that went into the archive (mode 4: its status line counts
-    // them, since the run's archive is put in place only at the end of the run).
-    int EntryAdded() const { return m_entryAdded; }
+    // ---- entry loop ----
+    // Modes 4 and 5 prepare the archive of an entry: a new one for every entry in mode 5, the
+    // first available entry's in mode 4; esEnd when the archive could not be created. The folder
+    // archive modes take the entry's place from their folder destination.
+    TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
+                           TEntryPlace &Place) override;
+    // The zip modes never clear nor synchronise (the run's switches); a folder destination
+    // still answers for its folders.
+    bool ClearEntry(const TEntryPlace &Place, const TExtensionList &Entry, int &Deleted, QString &Detail,
+                    bool &Ready) override;
+    void PrepareEntry(const QString &Source, const QString &RelPath, const TEntryPlace &Place) override;
+    bool SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override;
+    void WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override;
+    // Every result of the entry's files is in; mode 5 writes, verifies and puts the entry's archive
+    // in place (or discards it). Mode 4 counts the files of the entry that went into the run's
+    // archive, since that is put in place only at the end of the run.
+    void EntryWalked() override;
+    int EntryCopied(int Copied) const override;
+    void FinishEntry(const QString &Source, const TEntryPlace &Place) override;
     // Mode 4 at the end of the run: finishes the run's archive; a problem sets FailureText.
     void FinishRun();
 
     // ---- the walk ----
-    // Modes 4 and 5, start of a selected folder: its folder entry. False skips its files.
-    bool AddFolder(const QString &CurSrc, bool Root);
-    // Before a folder's files: modes 6 and 7 make the folder's archive. False skips its files.
-    bool FilesStart(const QString &CurSrc, const QString &CurDst, const QString &SubPath, bool FilesOk);
-    // One selected file: 0 go on, 1 the walk ends.
-    int AddFile(const QString &CurSrc, const QString &CurDst, const QString &SubPath, const TFileInfo &Info,
-                bool Compress);
-    // End of a folder's files (after a file loop that ran to its end). True when a file of the
-    // folder kept its archive bit.
-    bool FolderEnd(const QString &CurSrc, const QString &SubPath);
-    // The walk leaves a folder: a folder archive still open (the walk was stopped) is discarded.
-    void LeaveFolder();
+    // Archives record no links.
+    void WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind) override;
+    // Modes 4 and 5: the folder's entry in the archive (false skips its files); the folder
+    // archive modes: the folder of the folder destination.
+    TEnter EnterFolder(TWalkFolder &F) override;
+    // Modes 6 and 7 make the folder's archive. False skips its files.
+    bool FilesStart(TWalkFolder &F, bool FilesOk) override;
+    // Zip archives take every selected file, without comparison: 0 go on, 1 the walk ends.
+    int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
+                    const QString &Rel, const QString &Ext, bool &ArchivePending) override;
+    // End of a folder's files: modes 6 and 7 finish the folder's archive. ArchivePending is set
+    // when a file of the folder kept its archive bit.
+    bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override;
+    void FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr) override;
+    // A folder archive still open (the walk was stopped) is discarded.
+    void LeaveFolder(TWalkFolder &F) override;
 
     // Commands of the progress window.
     void Pause(bool Paused);
@@ -121,6 +143,13 @@ private:
 
     bool localDest() const;
     bool perFolder() const;
+    // Prepares the archive of an entry (modes 4 and 5); Dest gets the text of the entry's
+    // destination line. False when the archive could not be created.
+    bool beginArchive(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest);
+    // Modes 4 and 5: the folder's entry in the archive. False skips its files.
+    bool addFolder(const QString &CurSrc, bool Root);
+    // True when a file of the folder kept its archive bit.
+    bool folderEnd(const QString &CurSrc, const QString &SubPath);
     bool createArchive(const QString &TempName, const QString &BaseDir);
     // Discards the open archive: closed, deleted with its segments.
     void discard();
@@ -140,8 +169,10 @@ private:
     QString entryName(const QString &SourceName) const;
     QString ftpTempName() const;
 
-    TBackupRun &r;
+    TDestRun &r;
     const TTaskSettings &S;
+    TWalkDest *const m_entries;
+    TWalkDest *const m_folders;
     std::unique_ptr<TZipWrite> m_archive;
     QString m_final;    // final name (local) or the name on the server (FTP)
     QString m_temp;     // the temporary archive

@@ -1,0 +1,164 @@
+// The run as its destinations (the FTP folder, the zip archives) see it: what the run works with
+// (the task's settings, the log, the display, the program around it, the request, the program
+// context, the file operations), the counters and the state the run and its destinations share,
+// its cancel state (BuStatus with the display's stop), and the steps of the run a destination
+// takes part in: the walk, the report of a finished copy, the progress. TBackupRun is one; a
+// destination never sees more of it.
+// GUI thread only.
+#pragma once
+
+#include "BackupHost.h"
+#include "DestFileOps.h"
+#include "LogService.h"
+#include "RunDisplay.h"
+#include "RunRequest.h"
+
+#include "foundation/BuConsts.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/FileTimestamps.h"
+#include "foundation/FileUtils.h"
+#include "foundation/ProgramContext.h"
+#include "tasks/TaskFile.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TCopyThread;
+class TEncryption;
+class TExtensionList;
+class TSyncDest;
+class TWalkDest;
+class TZipWrite;
+struct TBackupContext;
+
+// The file in work: what the decision found and what its copy needs to be finished.
+struct TCopyProps
+{
+    QString SName;          // full source name
+    QString RName;          // the name the worker reads
+    QString DName;          // destination name without storage suffix
+    QString EName;          // the stored copy
+    QString TName;          // the name the worker writes
+    QString DDir;           // destination folder
+    QString DestRoot;       // destination root of the walk
+    QString Rel;            // path below the entry's root
+    QString ErrMsg;
+    TFileInfo SInfo;
+    TFileTimestamps Timestamps;
+    bool DExist = false;
+    bool Valid = false;
+    bool Compress = false;
+    FILETIME LwTime;
+    int CRatio = -1;
+    QStringList OtherForms; // other stored forms of the name, deleted once the new copy is in place
+    // Set by the worker through the copy's open handle (plain copies): -1 not done, else 0 or the
+    // Windows error of setting the write time; the copy's attributes at its close (faInvalid: unknown).
+    qint64 TimesResult = -1;
+    quint32 AttrAtClose = 0xFFFFFFFFu;
+};
+
+class TDestRun
+{
+public:
+    TDestRun(TBackupContext &Context);
+    virtual ~TDestRun();
+    TDestRun(const TDestRun &) = delete;
+    TDestRun &operator=(const TDestRun &) = delete;
+
+    // ---- what the run works with ----
+    const TTaskSettings &Settings;
+    TLogService &Log;
+    TRunDisplay &Display;
+    TBackupHost &Host;
+    const TRunRequest &Options;
+    TProgramContext &Program;
+    TDestFileOps &Ops() { return m_ops; }
+
+    // ---- counters of the run ----
+    int ErrorCount = 0;
+    int WarningCount = 0;
+    int FilesProcessed = 0;
+    int FilesCopied = 0;
+    qint64 BytesProcessed = 0;
+    qint64 BytesCopied = 0;
+    qint64 BytesSkipped = 0;
+    int FilesDeletedClear = 0;
+    int FilesDeletedSync = 0;
+
+    // ---- state of the run ----
+    // bsOK while the run goes on; a cancel, a full volume or a lost server end it (the display's
+    // Stopped() ends the walk too).
+    TBuStatus BuStatus = bsOK;
+    TDateTime StartTime = 0;
+    QString BaseDest;      // destination text with "%mode%" and name placeholders expanded
+    QString BaseDir;       // destination folder of the run (cycle folder included)
+    QString TaskDestDir;   // the destination folder as resolved before the cycle folder
+    QString CycleText;
+    QString TreeRoot;
+    QString FailureText;
+    QString RunStatus;
+    // The mode switches of this run.
+    bool ClearDest = false;
+    bool UseArchive = false;
+    bool ResetArchive = false;
+    bool SyncAllowed = false;
+    bool Encrypt = false;
+    QString ActPwd;
+    std::unique_ptr<TEncryption> Encryption;
+
+    // The volume name of the first source (name placeholders).
+    const QString &FirstVolume() const { return m_firstVolume; }
+    // The run's index of an automatic backup (> 0), 0 the command line, -1 the task window.
+    int AutoIndex() const { return m_autoIndex; }
+    TInteraction Interaction() const { return m_interaction; }
+    // The run may ask the user (message boxes, folder choice).
+    bool MayAsk() const { return m_askFlag; }
+    // The source root of the entry in work (relative names of its files).
+    const QString &EntryRoot() const { return m_entryRoot; }
+    // The copy time-out counts from the last progress of a copy.
+    void ProgressCame() { m_sinceProgress.restart(); }
+    qint64 SinceProgress() const { return m_sinceProgress.elapsed(); }
+
+    // ---- steps of the run ----
+    // A line of the mail report.
+    virtual void Mail(const QString &Line) = 0;
+    // The destination line of an entry (log and mail).
+    virtual void LogDestination(const QString &Dest) = 0;
+    // Status line 1 of the progress window; Pending: files in an archive not yet in place.
+    virtual QString StatusLine(int Pending = 0) const = 0;
+    virtual void ShowTotalProgress() = 0;
+    // The progress of a copy or an archive (Count < 0: a new file of -Count bytes).
+    virtual void CopyProgress(TFileAction Action, qint64 Count, bool SpeedLimit) = 0;
+    // The name a worker reads a source file from: through the shadow copy while one is in use.
+    virtual QString ShadowReadName(const QString &SourceName) const = 0;
+    // The one archive of the run takes the components document of the shadow copy.
+    virtual void AddShadowDocument(TZipWrite &Archive) = 0;
+    // The walk of an entry's source tree into Dest (DestPath: its destination root).
+    virtual void Walk(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry) = 0;
+    // A file the destination holds up to date: archive bit, log lines, counters.
+    virtual void FileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
+                              TDateTime DestTime, bool &ArchivePending) = 0;
+    // Runs one copy worker of the destination to its end as the run's own copies run (progress,
+    // pause, time-out); the worker is freed. Its error code; ErrMsg and Ratio get its results.
+    virtual quint32 RunCopyWorker(TCopyThread *Worker, QString &ErrMsg, int &Ratio) = 0;
+    // The result of a finished copy: log lines, counters, the source's archive bit. 0 go on,
+    // 1 the walk ends, 2 again on a new medium.
+    virtual int ReportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot,
+                               const QString &SubPath) = 0;
+    // The synchronisation of an entry's destination folder with its source, with its log lines
+    // and progress. False when it reported errors or could not start.
+    virtual bool RunSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
+                         const QString &Shown) = 0;
+
+protected:
+    TDestFileOps m_ops;
+    QString m_firstVolume;
+    int m_autoIndex = 0;
+    TInteraction m_interaction = iaPrompt;
+    bool m_askFlag = false;
+    QString m_entryRoot;
+    QElapsedTimer m_sinceProgress;
+};
