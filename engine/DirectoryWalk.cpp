@@ -42,8 +42,6 @@ namespace {
 const QString kB = QStringLiteral("B");
 const QString kSix = QStringLiteral("      ");
 const QString kNine = QStringLiteral("         ");
-const QStringList kStoredSuffixes = {QString(), QStringLiteral(".zip"), QStringLiteral(".gz"), QStringLiteral(".gze"),
-                                     QStringLiteral(".enc")};
 
 QString key(const QString &name) { return name.toLower(); }
 
@@ -971,14 +969,7 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
 
     // Other stored forms of the name go, unless one is the stored copy of another source file;
     // they stay until the new copy is in place, so that a broken-off run never leaves none.
-    for (const QString &suf : kStoredSuffixes) {
-        if (suf == suffix)
-            continue;
-        const QString other = base + suf;
-        if (!Listing.contains(key(other)))
-            continue;
-        if (Names.IsStoredName(other))
-            continue;
+    for (const QString &other : Names.OtherForms(base, suffix, [&](const QString &n) { return Listing.contains(key(n)); })) {
         Props.OtherForms << AddPath(CurDst, other);
         Listing.remove(key(other));
     }

@@ -48,8 +48,6 @@ namespace {
 const QString kB = QStringLiteral("B");
 const QString kSix = QStringLiteral("      ");
 const QString kTen = QStringLiteral("          ");
-const QStringList kStoredSuffixes = {QString(), QStringLiteral(".zip"), QStringLiteral(".gz"), QStringLiteral(".gze"),
-                                     QStringLiteral(".enc")};
 
 // Waits while the GUI thread keeps turning.
 void waitSeconds(TRunDisplay &Display, int Seconds)
@@ -593,14 +591,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
 
     // Other stored forms of the name go, unless one is the stored copy of another source file;
     // they stay until the new copy is in place, so that a broken-off run never leaves none.
-    for (const QString &suf : kStoredSuffixes) {
-        if (suf == suffix)
-            continue;
-        const QString other = base + suf;
-        if (!listed(other) || Names.IsStoredName(other))
-            continue;
-        props.OtherForms << other;
-    }
+    props.OtherForms << Names.OtherForms(base, suffix, [this](const QString &n) { return listed(n); });
     if (listed(props.TName))
         m_ftp->DeleteFile(props.TName, true);
 
@@ -727,7 +718,7 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
     }
     // Names of the copy: the suffix before the name's own extension, the storage suffix after it.
     QString plainName = EName, storage;
-    for (const QString &suf : kStoredSuffixes) {
+    for (const QString &suf : TStoredNames::StorageSuffixes()) {
         if (!suf.isEmpty() && EName.endsWith(suf, Qt::CaseInsensitive)) {
             plainName = EName.left(EName.size() - suf.size());
             storage = EName.right(suf.size());

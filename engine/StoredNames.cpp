@@ -98,3 +98,24 @@ QString TStoredNames::TemporaryName(const QString &StoredName) const
 {
     return TemporaryNameFor(StoredName, [this](const QString &n) { return IsStoredName(n); });
 }
+
+const QStringList &TStoredNames::StorageSuffixes()
+{
+    static const QStringList suffixes = {QString(), QStringLiteral(".zip"), QStringLiteral(".gz"), QStringLiteral(".gze"),
+                                         QStringLiteral(".enc")};
+    return suffixes;
+}
+
+QStringList TStoredNames::OtherForms(const QString &Base, const QString &Suffix,
+                                     const std::function<bool(const QString &)> &Listed) const
+{
+    QStringList others;
+    for (const QString &suf : StorageSuffixes()) {
+        if (suf == Suffix)
+            continue;
+        const QString other = Base + suf;
+        if (Listed(other) && !IsStoredName(other))
+            others << other;
+    }
+    return others;
+}

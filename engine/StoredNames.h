@@ -14,6 +14,9 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 struct TTaskSettings;
 
@@ -48,6 +51,13 @@ public:
     // The temporary name of a copy that takes StoredName: never the stored name of a file of the
     // folder, and within the host's name length.
     QString TemporaryName(const QString &StoredName) const;
+    // The storage suffixes, the empty one first.
+    static const QStringList &StorageSuffixes();
+    // The other stored forms of Base (with a storage suffix other than Suffix) that the folder
+    // holds (Listed) and that are not the stored copy of another file of the folder: a new copy
+    // under Base + Suffix replaces them.
+    QStringList OtherForms(const QString &Base, const QString &Suffix,
+                           const std::function<bool(const QString &)> &Listed) const;
 
 private:
     TStoredForm natural(const QString &SourceName) const;
