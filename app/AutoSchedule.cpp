@@ -268,7 +268,7 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
     QString tasks = tasksIn;
     if (!m_rc.SDir.isEmpty() && tasks.isEmpty()) {
         TOrvOtherSettings &os = ProgramContext().Settings.OtherSettings;
-        if (!os.DefaultTask.isEmpty() && FileExists(ExpandTaskFilePath(os.DefaultTask, QStringLiteral("buj")))) {
+        if (!os.DefaultTask.isEmpty() && FileExists(ExpandTaskFilePath(ProgramContext().TaskFolder, os.DefaultTask, QStringLiteral("buj")))) {
             tasks = os.DefaultTask;
         } else if (ChooseDefaultTask) {
             const QString chosen = ChooseDefaultTask();
@@ -284,7 +284,7 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
     const QStringList items = SplitTaskList(tasks);
     const QString first = tasks.startsWith(QLatin1Char('#')) || items.isEmpty()
                               ? QString()
-                              : ExpandTaskFilePath(items.first(), QStringLiteral("buj"));
+                              : ExpandTaskFilePath(ProgramContext().TaskFolder, items.first(), QStringLiteral("buj"));
     m_rc.SetExitCode(0, 0);
     const TDateTime n = now();
     const TDateTime d = dayOf(n);

@@ -7,6 +7,7 @@
 #include "tasks/TaskFile.h"
 
 #include <cstdio>
+#include "foundation/ProgramContext.h"
 
 void TControlledHost::ErrorBox(const QString &Text, int TimeoutSeconds)
 {
@@ -40,7 +41,7 @@ TBuResult TEngineRunService::DoBackupJob(const TRunRequest &Request)
 
 TBuResult TEngineRunService::runWith(const TRunRequest &Request, TRunDisplay &Display, TBackupHost &Host)
 {
-    TTaskFile task;
+    TTaskFile task(ProgramContext());
     Host.BuAction = Request.PendingAction;
     TBackupContext context{task, ProgramLog(), Display, Host, Request};
     // The engine leaves the code alone when a task file exists but cannot be loaded; such a run

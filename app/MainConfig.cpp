@@ -126,7 +126,7 @@ void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, TTaskList 
             continue;
         if (entry.startsWith(QLatin1Char('&'))) {
             list.append({entry.mid(1), true});
-        } else if (FileExists(ExpandTaskFilePath(entry, QString()))) {
+        } else if (FileExists(ExpandTaskFilePath(ProgramContext().TaskFolder, entry, QString()))) {
             list.append({entry, false});
         }
     }
@@ -307,7 +307,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
                 QStringList old;
                 ReadHistoryList(ini, oldSection, DefaultHistoryPrefix, old, 25, false);
                 for (const QString &name : old)
-                    if (!name.trimmed().isEmpty() && FileExists(ExpandTaskFilePath(name, QString())))
+                    if (!name.trimmed().isEmpty() && FileExists(ExpandTaskFilePath(ProgramContext().TaskFolder, name, QString())))
                         lists[i]->append({name, false});
             }
             m_eraseSections.append(oldSection);

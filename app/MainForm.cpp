@@ -553,7 +553,7 @@ void TBuMainForm::createMenus()
     connect(item(m, QStringLiteral("pmiTbNewTask"), gtx("Create new Thunderbird backup")), &QAction::triggered, this,
             [this] {
                 QString name;
-                if (NewMailProfileTask(&m_program->Config.TaskWindow, this, name))
+                if (NewMailProfileTask(m_program->Context, &m_program->Config.TaskWindow, this, name))
                     EditBackupTask(name);
             });
     connect(item(m, QStringLiteral("pmiEditTask"), gtx("Edit selected backup task")), &QAction::triggered, this,
@@ -950,7 +950,7 @@ void TBuMainForm::FormShow()
     UpdateQuitButton();
     fillStatusBar();
     if (m_program->Context.Settings.LogSettings.LogDelSettings.Auto == 2)
-        DeleteOldLogs(GetLogFolder(), m_program->Context.Settings.LogSettings.LogDelSettings, Now());
+        DeleteOldLogs(GetLogFolder(m_program->Context), m_program->Context.Settings.LogSettings.LogDelSettings, Now());
     updateErrorStatus();
 }
 
@@ -1403,7 +1403,7 @@ bool TBuMainForm::selectLogFile(QString &fileName)
 {
     const QString folder = !fileName.isEmpty() && DirectoryExists(ExtractFilePath(fileName))
                                ? ExtractFilePath(fileName)
-                               : GetLogFolder();
+                               : GetLogFolder(m_program->Context);
     const QString host = QFileDialog::getOpenFileName(
         this, rsLoadLog(), win::toHostPath(folder),
         SafeFormat(rsLogFilesFilter(), QStringLiteral("log")).replace(QLatin1Char('|'), QStringLiteral(" ("))
@@ -1423,7 +1423,7 @@ void TBuMainForm::selectAndShowLog()
 
 void TBuMainForm::showProgramLog(const QString &fileName)
 {
-    const QString file = GetLogFolder() + fileName;
+    const QString file = GetLogFolder(m_program->Context) + fileName;
     if (!FileExists(file)) {
         ErrorDialogAt(infoPaneBottomLeft(), SafeFormat(MainConsts::rsFileNotFound(), file));
         return;
@@ -1437,7 +1437,7 @@ void TBuMainForm::showProgramLog(const QString &fileName)
 
 void TBuMainForm::deleteProgramLog(const QString &fileName, const QString &question)
 {
-    const QString file = GetLogFolder() + fileName;
+    const QString file = GetLogFolder(m_program->Context) + fileName;
     if (!FileExists(file)) {
         ErrorDialogAt(infoPaneBottomLeft(), SafeFormat(MainConsts::rsFileNotFound(), file));
         return;
@@ -1589,7 +1589,7 @@ void TBuMainForm::DeleteOldLogsAsked()
     TDateSelection selection = PresetLogDeleteSelection(m_program->Context.Settings.LogSettings.LogDelSettings, Now());
     if (!SelectLogDeleteDate(infoPaneBottomLeft(), rsDeleteLogsOlderThan(), selection))
         return;
-    const QString folder = GetLogFolder();
+    const QString folder = GetLogFolder(m_program->Context);
     const int n = DeleteOldLogs(folder, selection, Now());
     InfoDialog(DeletedLogsText(folder, n));
 }
@@ -1692,8 +1692,8 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
     SetTaskCommandLinks(links);
     // a new task goes through the wizard when the settings say so
     const QString saved = taskFile.isEmpty() && m_program->Context.Settings.OtherSettings.UseWizard
-        ? NewTaskWithWizard(&m_program->Config.TaskWindow, this)
-        : ::EditBackupTask(taskFile, &m_program->Config.TaskWindow, this);
+        ? NewTaskWithWizard(m_program->Context, &m_program->Config.TaskWindow, this)
+        : ::EditBackupTask(m_program->Context, taskFile, &m_program->Config.TaskWindow, this);
     links = TMainWindowLinks();
     if (m_autoTasksChanged) {
         // the automatic backups run the task under its new name from now on

@@ -65,7 +65,7 @@ void TBuMainForm::createToolsPage()
             return RunRestoreTask(taskFile, wait, 0, iaPrompt);
         case TToolKind::Verify:
             ToolWindowHooks().Apply(*VerifyWindow());
-            return RunVerifyTask(taskFile, LogModeFor(8), wait, 0, iaPrompt);
+            return RunVerifyTask(taskFile, LogModeFor(m_program->Context.Settings, 8), wait, 0, iaPrompt);
         case TToolKind::Cleanup:
             break;
         }

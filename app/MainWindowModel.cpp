@@ -14,6 +14,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
 
 #include <QCollator>
@@ -57,7 +58,7 @@ TDateTime monthsBack(TDateTime now, int months)
 
 QString ResolveTaskEntry(const QString &entry)
 {
-    return entry.isEmpty() ? QString() : ExpandTaskFilePath(entry, QStringLiteral("buj"));
+    return entry.isEmpty() ? QString() : ExpandTaskFilePath(ProgramContext().TaskFolder, entry, QStringLiteral("buj"));
 }
 
 QStringList NoteLines(const QString &note)
@@ -153,7 +154,7 @@ TTaskInfo ReadTaskInfo(const QString &entry)
     const QString last = ini->ReadString(Global, QStringLiteral("LastBackup"), QString());
     const QString logName = ini->ReadString(Global, QStringLiteral("LogName"), QString());
     ini.reset();
-    info.LogFile = LogFileName(file);
+    info.LogFile = LogFileName(ProgramContext(), file);
     if (info.DestStatus == dsNotAvailable && logName.startsWith(QLatin1String("%dest%"), Qt::CaseInsensitive))
         info.LogHint = rsLogNotAvailable() + QLatin1Char(':') + CrLf + logName;
     else
@@ -276,7 +277,7 @@ int RemoveEntries(TTaskList &list, QList<int> selected)
 
 int IndexOfTask(const TTaskList &list, const QString &taskFile)
 {
-    const QString name = TaskRelativeName(taskFile);
+    const QString name = TaskRelativeName(ProgramContext().TaskFolder, taskFile);
     for (qsizetype i = 0; i < list.size(); ++i)
         if (!list[i].Marked
             && (list[i].Name.compare(name, Qt::CaseInsensitive) == 0
@@ -296,7 +297,7 @@ int InsertTask(TTaskList &list, const QString &taskFile, int index)
         return found;
     }
     const int at = index < 0 ? 0 : std::min<int>(index, int(list.size()));
-    list.insert(at, TTaskListEntry{TaskRelativeName(taskFile), false});
+    list.insert(at, TTaskListEntry{TaskRelativeName(ProgramContext().TaskFolder, taskFile), false});
     return at;
 }
 
@@ -376,13 +377,13 @@ void ForgetDeletedTask(TMainConfig &config, const QString &file)
     case TTaskFileKind::Other: return;
     }
     // The tool lists hold their files with their own extension; compare them resolved.
-    const QString relative = TaskRelativeName(file);
+    const QString relative = TaskRelativeName(ProgramContext().TaskFolder, file);
     for (qsizetype i = list->size() - 1; i >= 0; --i) {
         const TTaskListEntry &e = list->at(i);
         if (e.Marked)
             continue;
         if (e.Name.compare(relative, Qt::CaseInsensitive) == 0
-            || ExpandTaskFilePath(e.Name, GetExt(file)).compare(file, Qt::CaseInsensitive) == 0)
+            || ExpandTaskFilePath(ProgramContext().TaskFolder, e.Name, GetExt(file)).compare(file, Qt::CaseInsensitive) == 0)
             list->removeAt(i);
     }
     if (current->compare(file, Qt::CaseInsensitive) == 0)
@@ -391,7 +392,7 @@ void ForgetDeletedTask(TMainConfig &config, const QString &file)
         QStringList &recent = config.TaskWindow.RecentTasks;
         for (qsizetype i = recent.size() - 1; i >= 0; --i)
             if (recent[i].compare(relative, Qt::CaseInsensitive) == 0
-                || ExpandTaskFilePath(recent[i], QStringLiteral("buj")).compare(file, Qt::CaseInsensitive) == 0)
+                || ExpandTaskFilePath(ProgramContext().TaskFolder, recent[i], QStringLiteral("buj")).compare(file, Qt::CaseInsensitive) == 0)
                 recent.removeAt(i);
     }
 }

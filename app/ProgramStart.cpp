@@ -218,7 +218,7 @@ bool TProgram::RunStartActions()
         const QStringList tasks = SplitTaskList(rc.CmdTasks);
         QString log;
         if (!tasks.isEmpty() && !tasks.first().isEmpty())
-            log = AddExt(MakeAbsolutePath(GetLogFolder(), expandPlaceholders(tasks.first())), QStringLiteral("log"), 0);
+            log = AddExt(MakeAbsolutePath(GetLogFolder(Context), expandPlaceholders(tasks.first())), QStringLiteral("log"), 0);
         if (Windows)
             Windows->ShowLog(log);
         break;
@@ -498,7 +498,7 @@ void TProgram::runParallel()
     };
     runs.SetPaused(true);
     for (const QString &item : SplitTaskList(rc.CmdTasks)) {
-        const QString file = ExpandTaskFilePath(item, QStringLiteral("buj"));
+        const QString file = ExpandTaskFilePath(Context.TaskFolder, item, QStringLiteral("buj"));
         if (FileExists(file))
             runs.AddTask(file);
     }

@@ -11,6 +11,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinTask.h"
+#include "foundation/ProgramContext.h"
 #include "platform/WinPath.h"
 #include "ui/Anchors.h"
 #include "ui/Form.h"
@@ -504,7 +505,7 @@ void TSchedTasksPage::ShowLogClick()
     if (!CanShowLog() || !m_links.ShowLog)
         return;
     const QString file = MakeFileName(m_links.TaskFolder(), taskFileAtCaret(), QStringLiteral(".buj"));
-    m_links.ShowLog(LogFileName(file));
+    m_links.ShowLog(LogFileName(ProgramContext(), file));
 }
 
 void TSchedTasksPage::EditTaskClick()

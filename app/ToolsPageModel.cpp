@@ -9,6 +9,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/ToolTasks.h"
 
@@ -197,7 +198,7 @@ TToolSummary ReadToolSummary(TToolKind kind, const QString &file)
             s.Info = age + CrLf + filter;
         }
     }
-    s.LogHint = gtx("Show log file") + QStringLiteral(":") + CrLf + LogNameOfTaskFile(file, sec);
+    s.LogHint = gtx("Show log file") + QStringLiteral(":") + CrLf + LogNameOfTaskFile(ProgramContext(), file, sec);
     return s;
 }
 
@@ -229,9 +230,9 @@ QStringList ToolListEntries(const TTaskList &list)
     return out;
 }
 
-QString ToolEntryOf(const QString &file) { return TaskRelativeName(file); }
+QString ToolEntryOf(const QString &file) { return TaskRelativeName(ProgramContext().TaskFolder, file); }
 
-QString ToolEntryPath(const QString &entry, const QString &ext) { return ExpandTaskFilePath(entry, ext); }
+QString ToolEntryPath(const QString &entry, const QString &ext) { return ExpandTaskFilePath(ProgramContext().TaskFolder, entry, ext); }
 
 int ToolEntryRow(const QStringList &entries, const QString &current, const QString &ext)
 {

@@ -37,6 +37,7 @@
 
 #include <cstring>
 #include <unistd.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ struct TaskOptions
 QString saveTask(const QString &name, const QString &source, const QString &dest, TStorageMode mode,
                  TaskOptions options = {})
 {
-    TTaskFile task;
+    TTaskFile task(ProgramContext());
     task.ResetTask();
     TTaskSettings &s = task.Settings;
     s.Destination = dest;

@@ -408,7 +408,7 @@ TBuResult TBackupRun::Execute()
     QString title;
     if (AutoIndex <= 0)
         title = TaskFile.isEmpty() ? rsNewBackupTask()
-                                   : rsBackupTask() + QStringLiteral(": ") + TaskRelativeName(TaskFile);
+                                   : rsBackupTask() + QStringLiteral(": ") + TaskRelativeName(m_ctx.Program.TaskFolder, TaskFile);
     else
         title = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (autoTask ? autoTask->TaskName : QString());
 
@@ -1386,7 +1386,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
     if (!task.Sources.IsEmpty())
         volume = task.Sources[0].VName;
     const QString destPath = s.BuFtp() ? QString() : ExpandNamePlaceholders(s.Destination, volume, s.BackupCount);
-    const QString logName = LogFileNameForDest(s.TaskLogName, task.LoadedTaskName, destPath);
+    const QString logName = LogFileNameForDest(Context.Program, s.TaskLogName, task.LoadedTaskName, destPath);
     log.TaskProtMode = s.TaskProtMode;
     log.ShowErrors = s.ShowErrors;
     log.TaskName = task.LoadedTaskName;

@@ -189,7 +189,7 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
         else if (FileName.startsWith(QLatin1Char('\\')) || FileName.contains(QLatin1Char(':')))
             name = FileName;
         else
-            name = GetLogFolder() + FileName;
+            name = GetLogFolder(ProgramContext()) + FileName;
         const QString folder = ExtractFilePath(name);
         if (!folder.isEmpty())
             XlForceDirectories(folder);
@@ -421,8 +421,8 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultC
             else
                 ++ProgramContext().ErrorCount;
         }
-        XlForceDirectories(GetLogFolder());
-        const QString errLog = GetLogFolder() + QStringLiteral("OrvErrors.log");
+        XlForceDirectories(GetLogFolder(ProgramContext()));
+        const QString errLog = GetLogFolder(ProgramContext()) + QStringLiteral("OrvErrors.log");
         int e = XlFileExists(errLog, true) ? 0 : CreateUtf8File(LongPath(errLog));
         if (e == 0) {
             TLogFileWriter w;

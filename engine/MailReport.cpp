@@ -188,7 +188,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     mailer.SetSecureTransfer(d.SecureMode);
     mailer.HeloName = QStringLiteral("Orvane");
     mailer.Priority = Request.HasErrors ? mpHigh : mpNormal;
-    mailer.SetLogname(win::toHostPath(AddPathDelimiter(GetLogFolder()) + QStringLiteral("OrvSmtp.log")));
+    mailer.SetLogname(win::toHostPath(AddPathDelimiter(GetLogFolder(ProgramContext())) + QStringLiteral("OrvSmtp.log")));
     mailer.SetWriteLogFile(ProgramContext().Settings.OtherSettings.SMTPLog);
     QString fromAddress;
     if (d.Sender.contains(QLatin1Char('@'))) {

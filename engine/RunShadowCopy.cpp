@@ -81,7 +81,7 @@ void TBackupRun::createShadowCopy()
         return;
     }
 
-    const QString logFolder = RemovePathDelimiter(GetLogFolder());
+    const QString logFolder = RemovePathDelimiter(GetLogFolder(m_ctx.Program));
     XlForceDirectories(logFolder);
     m_vss->SetLogFileName(win::toHostPath(AddPathDelimiter(logFolder) + QStringLiteral("OrvVss.log")));
     m_vss->SetWriteLog(m_ctx.Program.Settings.OtherSettings.VssLog);

@@ -23,9 +23,9 @@ bool isAbsoluteName(const QString &name)
     return name.startsWith(QLatin1Char('\\')) || name.contains(QLatin1Char(':'));
 }
 
-QString inLogFolder(const QString &name)
+QString inLogFolder(const TProgramContext &program, const QString &name)
 {
-    return isAbsoluteName(name) ? name : GetLogFolder() + name;
+    return isAbsoluteName(name) ? name : GetLogFolder(program) + name;
 }
 
 QString taskName(const QString &taskFile)
@@ -93,14 +93,14 @@ QString ExpandLogPlaceholders(const QString &pattern, const QString &destination
     return s;
 }
 
-QString LogFileName(const QString &taskFile)
+QString LogFileName(const TProgramContext &program, const QString &taskFile)
 {
     const auto ini = openTaskFile(taskFile);
     if (!ini)
-        return ProgramContext().DefaultLogName;
+        return program.DefaultLogName;
     QString pattern = ini->ReadString(QStringLiteral("Global"), QStringLiteral("LogName"), QString());
     if (pattern.isEmpty())
-        return ProgramContext().DefaultLogName;
+        return program.DefaultLogName;
     pattern = replaceTaskName(pattern, taskFile);
     const QString destination = ini->ReadString(QStringLiteral("Global"), QStringLiteral("Destination"), QString());
     QString result;
@@ -113,22 +113,22 @@ QString LogFileName(const QString &taskFile)
     } else {
         result = ExpandLogPlaceholders(pattern, destination);
     }
-    return inLogFolder(result);
+    return inLogFolder(program, result);
 }
 
-QString LogNameOfTaskFile(const QString &taskFile, const QString &section)
+QString LogNameOfTaskFile(const TProgramContext &program, const QString &taskFile, const QString &section)
 {
     const auto ini = openTaskFile(taskFile);
     if (!ini)
-        return ProgramContext().DefaultLogName;
+        return program.DefaultLogName;
     const QString pattern = ini->ReadString(section, QStringLiteral("LogName"), QString());
     if (pattern.isEmpty())
-        return ProgramContext().DefaultLogName;
-    return inLogFolder(replaceTaskName(ExpandLogPlaceholders(pattern, QString()), taskFile));
+        return program.DefaultLogName;
+    return inLogFolder(program, replaceTaskName(ExpandLogPlaceholders(pattern, QString()), taskFile));
 }
 
-QString MakeLogFileName(const QString &pattern, const QString &taskFile, const QString &destination,
-                        bool putInLogFolder)
+QString MakeLogFileName(const TProgramContext &program, const QString &pattern, const QString &taskFile,
+                        const QString &destination, bool putInLogFolder)
 {
     if (pattern.isEmpty())
         return {};
@@ -143,23 +143,25 @@ QString MakeLogFileName(const QString &pattern, const QString &taskFile, const Q
     } else {
         QString resolved;
         if (destination.isEmpty() || !ResolveLabelPath(destination, false, resolved))
-            return ProgramContext().DefaultLogName;
+            return program.DefaultLogName;
         s = ExpandLogPlaceholders(s, resolved);
     }
-    return putInLogFolder ? inLogFolder(s) : s;
+    return putInLogFolder ? inLogFolder(program, s) : s;
 }
 
-QString LogFileNameOfTask(const QString &pattern, const QString &taskFile)
+QString LogFileNameOfTask(const TProgramContext &program, const QString &pattern, const QString &taskFile)
 {
-    return MakeLogFileName(pattern, taskFile, QString(), false);
+    return MakeLogFileName(program, pattern, taskFile, QString(), false);
 }
 
-QString LogFileNameForDest(const QString &pattern, const QString &taskFile, const QString &destination)
+QString LogFileNameForDest(const TProgramContext &program, const QString &pattern, const QString &taskFile,
+                           const QString &destination)
 {
-    return MakeLogFileName(pattern, taskFile, destination, false);
+    return MakeLogFileName(program, pattern, taskFile, destination, false);
 }
 
-QString LogFileNameInFolder(const QString &pattern, const QString &taskFile, bool putInLogFolder)
+QString LogFileNameInFolder(const TProgramContext &program, const QString &pattern, const QString &taskFile,
+                            bool putInLogFolder)
 {
-    return MakeLogFileName(pattern, taskFile, QString(), putInLogFolder);
+    return MakeLogFileName(program, pattern, taskFile, QString(), putInLogFolder);
 }

@@ -29,12 +29,12 @@ QString SizeText(qint64 size)
     return FormatSize(ProgramContext().Settings.LogSettings.DecimalSizes ? 1 : 0, false, QChar(0), size);
 }
 
-QString GetLogFolder()
+QString GetLogFolder(const TProgramContext &program)
 {
-    if (!ProgramContext().Settings.Directories.LogDir.isEmpty())
-        return AddPathDelimiter(ProgramContext().Settings.Directories.LogDir);
-    if (!ProgramContext().IniDir.isEmpty())
-        return AddPathDelimiter(ProgramContext().IniDir);
+    if (!program.Settings.Directories.LogDir.isEmpty())
+        return AddPathDelimiter(program.Settings.Directories.LogDir);
+    if (!program.IniDir.isEmpty())
+        return AddPathDelimiter(program.IniDir);
     return AddPathDelimiter(PlaceholderSources().Folder(pfAppData));
 }
 
@@ -350,9 +350,9 @@ QString LogModeText(int mode)
     return s;
 }
 
-int LogModeFor(int kindBit)
+int LogModeFor(const TOrvSettings &settings, int kindBit)
 {
-    const int mode = ProgramContext().Settings.LogSettings.LogMode;
+    const int mode = settings.LogSettings.LogMode;
     return (mode & kindBit) ? (mode & 0x47) : 0;
 }
 
@@ -427,11 +427,11 @@ QString CommaItemAt(const QString &text, int position)
     return text.mid(start, end - start);
 }
 
-QString ExpandTaskFilePath(const QString &path, const QString &extension)
+QString ExpandTaskFilePath(const QString &taskFolder, const QString &path, const QString &extension)
 {
     if (path.isEmpty())
         return {};
-    return AddExt(MakeAbsolutePath(ProgramContext().TaskFolder, ReplacePathPlaceholders(path)), extension, 0);
+    return AddExt(MakeAbsolutePath(taskFolder, ReplacePathPlaceholders(path)), extension, 0);
 }
 
 QString TaskSummaryText(const TMemIniFile &taskFile)
@@ -500,16 +500,17 @@ QString BitnessSuffix() { return IsX64Windows ? QStringLiteral(" - 64-bit") : QS
 #include <QCoreApplication>
 #include <QThread>
 
-QString TaskRelativeName(const QString &fileName)
+QString TaskRelativeName(const QString &taskFolder, const QString &fileName)
 {
-    if (IsInPath(ProgramContext().TaskFolder, fileName) && !SameDir(ProgramContext().TaskFolder, fileName))
-        return MakeRelativePath(ProgramContext().TaskFolder, fileName);
+    if (IsInPath(taskFolder, fileName) && !SameDir(taskFolder, fileName))
+        return MakeRelativePath(taskFolder, fileName);
     return fileName;
 }
 
-void InsertRecentFile(TStringObjectList &list, const QString &fileName, int index, QObject *object)
+void InsertRecentFile(TStringObjectList &list, const QString &taskFolder, const QString &fileName, int index,
+                      QObject *object)
 {
-    const QString name = TaskRelativeName(fileName);
+    const QString name = TaskRelativeName(taskFolder, fileName);
     qsizetype found = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (QString::compare(list.at(i).Text, name, Qt::CaseInsensitive) == 0) {

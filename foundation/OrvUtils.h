@@ -7,11 +7,18 @@
 
 #include <functional>
 
-// The size with units, decimal or binary as the log settings ask.
+struct TOrvSettings;
+struct TProgramContext;
+
+// The size with units, decimal or binary as the log settings ask. The one reader of the installed
+// program context in this folder: the unit choice is display configuration read by some sixty
+// leaf helpers of the task window, the engine and the tools (log lines, progress, previews) that
+// otherwise need no settings at all; threading it through each would change their signatures
+// for one flag.
 QString SizeText(qint64 size);
 // The log folder of the program settings, else the settings folder, else the user's roaming
 // application-data folder; with trailing "\".
-QString GetLogFolder();
+QString GetLogFolder(const TProgramContext &program);
 // "no ", "1st ", "2nd ", "3rd ", else the number followed by "th ".
 QString OrdinalText(int n);
 // " ; " + "yyyy-mm-dd" for positive values, else empty.
@@ -60,7 +67,8 @@ QString DirModeText(int mode, qint64 segmentSize);
 QString BackupModeName(int mode);
 QString ClearModeName(int mode);
 QString LogModeText(int mode);
-int LogModeFor(int kindBit);
+// The log mode of the program settings for one kind of run (its bit), 0 when that kind logs nothing.
+int LogModeFor(const TOrvSettings &settings, int kindBit);
 
 class TMemIniFile;
 class TTextFilter;
@@ -77,7 +85,7 @@ QString FilterDescription(const TTextFilter &filter);
 // The comma-separated item of the text that holds the (0-based) position.
 QString CommaItemAt(const QString &text, int position);
 // Folder placeholders expanded, made absolute against the task folder, the extension added.
-QString ExpandTaskFilePath(const QString &path, const QString &extension);
+QString ExpandTaskFilePath(const QString &taskFolder, const QString &path, const QString &extension);
 QString TaskSummaryText(const TMemIniFile &taskFile);
 QString TaskModeText(const TMemIniFile &taskFile);
 QString UserNameText();
@@ -96,11 +104,13 @@ struct TStringObject
 using TStringObjectList = QList<TStringObject>;
 
 // A file name inside the task folder relative to it, any other unchanged.
-QString TaskRelativeName(const QString &fileName);
+QString TaskRelativeName(const QString &taskFolder, const QString &fileName);
 // Inserts the task-relative name with its object at the index (0 when negative) when it is not
 // in the list; when it is there at a position from 1 on and the index is negative, it moves to
 // the top and takes the object.
-void InsertRecentFile(TStringObjectList &list, const QString &fileName, int index, QObject *object);
+// Names inside the task folder are kept relative to it.
+void InsertRecentFile(TStringObjectList &list, const QString &taskFolder, const QString &fileName, int index,
+                      QObject *object);
 
 // One type of an open or save dialog: its name and its mask.
 struct TFileTypeItem

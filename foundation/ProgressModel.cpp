@@ -6,7 +6,6 @@
 #include "foundation/BuConsts.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
-#include "ProgramContext.h"
 
 #include <QtMath>
 
@@ -62,9 +61,9 @@ int EffectiveStatusWait(TResultStatus mode, int wait, bool actionVisible, int ac
     return wait;
 }
 
-TProgressViewSettings ProgressViewSettings()
+TProgressViewSettings ProgressViewSettings(const TOrvSettings &settings)
 {
-    return {ProgramContext().Settings.ViewSettings.AutoWaitTime, ProgramContext().Settings.ViewSettings.PlaySound};
+    return {settings.ViewSettings.AutoWaitTime, settings.ViewSettings.PlaySound};
 }
 
 TStatusWaitPlan StatusWaitPlan(TResultStatus mode, int wait)

@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 
+struct TOrvSettings;
+
 enum TBuResult : quint8; // foundation/BuConsts.h
 
 enum TProgressOption { poBackup, poAction, poMinimize, poPause, poAutoTask };
@@ -90,7 +92,7 @@ struct TProgressViewSettings
     int AutoWaitTime = 0; // Wait after a subsequent action chosen during the run
     bool PlaySound = false;
 };
-TProgressViewSettings ProgressViewSettings();
+TProgressViewSettings ProgressViewSettings(const TOrvSettings &settings);
 
 struct TStatusWaitPlan
 {

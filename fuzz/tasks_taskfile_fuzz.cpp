@@ -27,7 +27,7 @@ QByteArray roundTrip(const QByteArray &data, TFuzzHost &host)
 {
     TUnicodeIniFile ini(QString(), TUnicodeIniFile::omRead);
     ini.LoadFromData(data);
-    TTaskFile task(&host);
+    TTaskFile task(ProgramContext(), &host);
     task.NewPeriod = TTimePeriod();
     task.LoadTaskIni(ini, QStringLiteral("C:\\Tasks\\fuzz.buj"), true, iaNone);
     task.Settings.LastCrypt = task.Settings.EncryptValue(); // "ChangedEnc" is recomputed

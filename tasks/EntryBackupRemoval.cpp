@@ -140,7 +140,7 @@ TBackupDeletionResult DeleteLocalEntryBackup(const TTaskSettings &S, const TEntr
     return r;
 }
 
-TBackupDeletionResult DeleteFtpEntryBackup(const TTaskSettings &S, const QString &SourcePath,
+TBackupDeletionResult DeleteFtpEntryBackup(const TProgramContext &Program, const TTaskSettings &S, const QString &SourcePath,
                                            const TEntryBackupPlace &Place, const TAskFtpPassword &AskPassword)
 {
     TBackupDeletionResult r;
@@ -151,7 +151,7 @@ TBackupDeletionResult DeleteFtpEntryBackup(const TTaskSettings &S, const QString
     InitCertInfos(certs);
     auto ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
                                          certs.Password);
-    ftp->SetTempDir(ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
+    ftp->SetTempDir(ForceDirectoryOrDefault(Program.Settings.Directories.TempDir, Program.ProgTempDir));
     if (params.SecureMode > 0) {
         // As for a run: TLS that cannot be had means no login, so no password goes out in clear;
         // "TLS when offered" never falls back to clear text either.
@@ -161,7 +161,7 @@ TBackupDeletionResult DeleteFtpEntryBackup(const TTaskSettings &S, const QString
             params.SecureMode = 2;
     }
     if (params.WriteLog)
-        ftp->SetLogname(FtpLogFileName());
+        ftp->SetLogname(FtpLogFileName(Program));
     ftp->SetParams(params);
     ftp->SetWriteLogFile(params.WriteLog);
 

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+struct TProgramContext;
+
 class TSourceList;
 
 // Where the backup of a source entry lies.
@@ -71,6 +73,6 @@ using TAskFtpPassword = std::function<bool(const QString &Text, QString &Passwor
 
 // Deletes the FTP backup folder of the entry whose folder is SourcePath. The connection takes a
 // copy of the task's FTP settings: passwords typed here serve this connection only and never
-// reach the task.
-TBackupDeletionResult DeleteFtpEntryBackup(const TTaskSettings &Settings, const QString &SourcePath,
+// reach the task. Program: the program's folders (temporary files, the FTP log).
+TBackupDeletionResult DeleteFtpEntryBackup(const TProgramContext &Program, const TTaskSettings &Settings, const QString &SourcePath,
                                            const TEntryBackupPlace &Place, const TAskFtpPassword &AskPassword);

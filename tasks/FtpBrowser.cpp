@@ -3,13 +3,14 @@
 #include "tasks/FtpSettings.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "platform/WinPath.h"
 
 #include <algorithm>
 
-QString FtpLogFileName()
+QString FtpLogFileName(const TProgramContext &Program)
 {
-    return win::toHostPath(AddPathDelimiter(GetLogFolder()) + QStringLiteral("OrvFtp.log"));
+    return win::toHostPath(AddPathDelimiter(GetLogFolder(Program)) + QStringLiteral("OrvFtp.log"));
 }
 
 int FtpPortForSecureMode(int newMode, int oldMode, int port)

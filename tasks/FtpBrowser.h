@@ -12,6 +12,8 @@
 #include <atomic>
 #include <memory>
 
+struct TProgramContext;
+
 // The port after the TLS mode changed from oldMode to newMode: "None" sets 21, "Always
 // (implicit)" 990, the explicit modes keep it; an unchanged mode keeps it too.
 int FtpPortForSecureMode(int newMode, int oldMode, int port);
@@ -21,7 +23,7 @@ int FtpCertVerifyCode(bool verify, bool confirm);
 
 // The FTP protocol log of the dialogs and the runs: the log folder + "OrvFtp.log", as a host path
 // (the log writer opens the name as it is given).
-QString FtpLogFileName();
+QString FtpLogFileName(const TProgramContext &Program);
 
 // The parent of a remote folder: the part before its last "/", "/" when that is empty.
 QString FtpParentDir(const QString &dir);

@@ -6,6 +6,7 @@
 #include "platform/WinPath.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
+#include "foundation/ProgramContext.h"
 #include "transfer/zMailer.h"
 
 namespace {
@@ -22,9 +23,9 @@ QString rsMailSent() { return gtx("Mail notifications were sent to: %s"); }
 
 } // namespace
 
-QString MailTestLogName()
+QString MailTestLogName(const TProgramContext &Program)
 {
-    return win::toHostPath(AddPathDelimiter(GetLogFolder()) + QStringLiteral("OrvSmtp.log"));
+    return win::toHostPath(AddPathDelimiter(GetLogFolder(Program)) + QStringLiteral("OrvSmtp.log"));
 }
 
 QList<TMailRecipient> ParseRecipients(const QString &text)

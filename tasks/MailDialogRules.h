@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TProgramContext;
+
 class TzMailer;
 
 // A recipient's state: checked gets every mail, greyed ("#") only mails about errors, unchecked
@@ -53,7 +55,7 @@ struct TTestMail
 };
 
 // The SMTP protocol log of the test mail: the log folder + "OrvSmtp.log", as a host path.
-QString MailTestLogName();
+QString MailTestLogName(const TProgramContext &Program);
 
 // Sets the mailer up for the test mail; now gives the date and time of the subject.
 void PrepareTestMail(TzMailer &mailer, const TTestMail &mail, const QString &now);

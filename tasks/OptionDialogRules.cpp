@@ -5,7 +5,6 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
-#include "foundation/ProgramContext.h"
 
 // ---- External programs -------------------------------------------------------------------------
 
@@ -334,7 +333,8 @@ QString withoutLeadingDots(const QString &Text)
 
 } // namespace
 
-void ApplySuffixDialog(TSecSettings &S, TSecLocation Location, bool RootDate, bool RootDrive, const QString &SuffixText,
+void ApplySuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TSecLocation Location, bool RootDate,
+                       bool RootDrive, const QString &SuffixText,
                        const QString &Prefix, int MaxHist, int MinHist, int AgeInWeeks)
 {
     S.MaxHist = MaxHist;
@@ -362,7 +362,7 @@ void ApplySuffixDialog(TSecSettings &S, TSecLocation Location, bool RootDate, bo
     if (S.DirMode != sdNone)
         S.DirPrefix = Prefix;
     else if (S.DirPrefix.isEmpty())
-        S.DirPrefix = ProgramContext().Settings.SecCopySettings.BakPrefix;
+        S.DirPrefix = Names.BakPrefix;
 }
 
 TSecDirMode SyncModeShown(TSecDirMode Mode, bool Ftp, bool DriveSeparation)
@@ -374,7 +374,8 @@ TSecDirMode SyncModeShown(TSecDirMode Mode, bool Ftp, bool DriveSeparation)
     return Mode;
 }
 
-void ApplySyncSuffixDialog(TSecSettings &S, TSecLocation Location, bool RootDrive, const QString &FileSuffix,
+void ApplySyncSuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TSecLocation Location, bool RootDrive,
+                           const QString &FileSuffix,
                            const QString &Prefix, const QString &DirSuffix)
 {
     switch (Location) {
@@ -385,7 +386,7 @@ void ApplySyncSuffixDialog(TSecSettings &S, TSecLocation Location, bool RootDriv
     }
     S.FileSuffix = withoutLeadingDots(FileSuffix);
     if (S.FileSuffix.isEmpty() && S.DirMode == sdNone)
-        S.FileSuffix = ProgramContext().Settings.SecCopySettings.SyncSuffix;
-    S.DirPrefix = Prefix.isEmpty() ? ProgramContext().Settings.SecCopySettings.SyncPrefix : Prefix;
+        S.FileSuffix = Names.SyncSuffix;
+    S.DirPrefix = Prefix.isEmpty() ? Names.SyncPrefix : Prefix;
     S.DirSuffix = DirSuffix;
 }

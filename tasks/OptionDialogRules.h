@@ -119,14 +119,16 @@ TSuffixView SuffixViewOf(const TSecSettings &S, TBakOptions Options, bool DriveS
 // Whether a suffix may be stored: empty only with a move location, else a valid file name part.
 bool IsValidBakSuffixText(const QString &Text, bool MoveLocation);
 // The settings of the backup dialog's controls on OK (MaxHist, MinHist, AgeInWeeks, DirPrefix,
-// FileSuffix, DirMode). Prefix is the prefix field.
-void ApplySuffixDialog(TSecSettings &S, TSecLocation Location, bool RootDate, bool RootDrive, const QString &SuffixText,
-                       const QString &Prefix, int MaxHist, int MinHist, int AgeInWeeks);
+// FileSuffix, DirMode). Prefix is the prefix field; Names the program's security-copy names.
+void ApplySuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TSecLocation Location, bool RootDate,
+                       bool RootDrive, const QString &SuffixText, const QString &Prefix, int MaxHist, int MinHist,
+                       int AgeInWeeks);
 
 // The synchronisation dialog's mode on opening: for FTP sdSepDir becomes sdSubDir, without drive
 // separation sdRootDrive becomes sdRootDir. Location and "Separated by drive" of a mode.
 TSecDirMode SyncModeShown(TSecDirMode Mode, bool Ftp, bool DriveSeparation);
 TSecLocation SecLocationOf(TSecDirMode Mode);
 // The settings of the synchronisation dialog's controls on OK (MaxHist, MinHist, AgeInWeeks stay).
-void ApplySyncSuffixDialog(TSecSettings &S, TSecLocation Location, bool RootDrive, const QString &FileSuffix,
-                           const QString &Prefix, const QString &DirSuffix);
+// Names: the program's security-copy names.
+void ApplySyncSuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TSecLocation Location, bool RootDrive,
+                           const QString &FileSuffix, const QString &Prefix, const QString &DirSuffix);

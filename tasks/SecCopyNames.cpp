@@ -159,9 +159,18 @@ QString BuildSecSuffix(const QString &FileSuffix, int MaxHist, int MinHist, int 
     return s;
 }
 
-void InitBakSecSettings(TSecSettings &Settings)
+// The program's security-copy names, from the installed program context. They are naming
+// configuration that stands in for an empty suffix in the per-file name helpers below (called by
+// the engine for every replaced or synchronised file) and for missing keys in the tools' key
+// tables; none of their callers holds other program state, so they are read here rather than
+// threaded through each signature. Defaults of a new task take them as a parameter.
+static const TOrvSecCopySettings &programNames()
 {
-    const TOrvSecCopySettings &names = ProgramContext().Settings.SecCopySettings;
+    return ProgramContext().Settings.SecCopySettings;
+}
+
+void InitBakSecSettings(TSecSettings &Settings, const TOrvSecCopySettings &names)
+{
     Settings.DirMode = sdNone;
     Settings.DirPrefix = names.BakPrefix;
     Settings.DirSuffix = names.BakSuffix;
@@ -171,9 +180,8 @@ void InitBakSecSettings(TSecSettings &Settings)
     Settings.AgeInWeeks = 0;
 }
 
-void InitSyncSecSettings(TSecSettings &Settings)
+void InitSyncSecSettings(TSecSettings &Settings, const TOrvSecCopySettings &names)
 {
-    const TOrvSecCopySettings &names = ProgramContext().Settings.SecCopySettings;
     Settings.DirMode = sdNone;
     Settings.DirPrefix = names.SyncPrefix;
     Settings.DirSuffix.clear();
@@ -205,7 +213,7 @@ QString BakSuffixToMask(const QString &Suffix)
 QString SyncSuffixToMask(const QString &Suffix)
 {
     if (Suffix.isEmpty())
-        return ProgramContext().Settings.SecCopySettings.SyncSuffix;
+        return programNames().SyncSuffix;
     return BakSuffixToMask(Suffix);
 }
 
@@ -238,14 +246,14 @@ QString RemoveBakSuffix(const QString &FileName, const QString &Suffix)
 QString ExpandBakSuffix(const QString &Suffix)
 {
     if (Suffix.isEmpty())
-        return ProgramContext().Settings.SecCopySettings.BakSuffix;
+        return programNames().BakSuffix;
     return expandBackupTime(Suffix);
 }
 
 QString ExpandBakFileSuffix(const QString &Suffix, const FILETIME &FileTime)
 {
     if (Suffix.isEmpty())
-        return ProgramContext().Settings.SecCopySettings.BakSuffix;
+        return programNames().BakSuffix;
     return expandAll(Suffix, FileTime);
 }
 
@@ -290,7 +298,7 @@ QString MakeSyncCopyName(const QString &FileName, const QString &Suffix, const F
         const QString rest = expandAll(Suffix.mid(1), FileTime);
         return rest.isEmpty() ? FileName : FileName + u'.' + rest;
     }
-    const QString suffix = Suffix.isEmpty() ? ProgramContext().Settings.SecCopySettings.SyncSuffix : Suffix;
+    const QString suffix = Suffix.isEmpty() ? programNames().SyncSuffix : Suffix;
     const QString expanded = expandAll(suffix, FileTime);
     const int e = extPos(FileName);
     if (e < 0)
@@ -335,10 +343,7 @@ const QString kSyncFiles = QStringLiteral("SyncFiles");
 const QString kSyncPrefix = QStringLiteral("SyncPrefix");
 const QString kSyncSuffix = QStringLiteral("SyncSuffix");
 
-const TOrvSecCopySettings &names()
-{
-    return ProgramContext().Settings.SecCopySettings;
-}
+const TOrvSecCopySettings &names() { return programNames(); }
 
 void readTexts(const TMemIniFile &Ini, const QString &Section, TSecSettings &Bak, TSecSettings &Sync)
 {

@@ -30,8 +30,8 @@ QString BuildSecSuffix(const QString &FileSuffix, int MaxHist, int MinHist, int 
 
 // Defaults of a task's settings for replaced files / for synchronisation, from the program's
 // security-copy names.
-void InitBakSecSettings(TSecSettings &Settings);
-void InitSyncSecSettings(TSecSettings &Settings);
+void InitBakSecSettings(TSecSettings &Settings, const TOrvSecCopySettings &Names);
+void InitSyncSecSettings(TSecSettings &Settings, const TOrvSecCopySettings &Names);
 
 // The text before the first "%"; without one, before the first "#"; else the whole suffix.
 QString FixedSuffixPart(const QString &Suffix);

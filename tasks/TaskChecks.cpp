@@ -119,8 +119,9 @@ QString NormalizeDestPath(const QString &Path)
     return result;
 }
 
-TTaskChecks::TTaskChecks(TTaskSettings &Settings, TSourceList &Sources, ITaskCheckPrompter *Prompter)
-    : m_settings(Settings), m_sources(Sources), m_prompter(Prompter)
+TTaskChecks::TTaskChecks(const TProgramContext &Program, TTaskSettings &Settings, TSourceList &Sources,
+                         ITaskCheckPrompter *Prompter)
+    : m_program(Program), m_settings(Settings), m_sources(Sources), m_prompter(Prompter)
 {
 }
 
@@ -155,7 +156,7 @@ bool TTaskChecks::CheckTaskSettings()
         const int ph = int(base.indexOf(u'%'));
         if (ph >= 0)
             base = base.left(ph);
-        const QString start = GetExistingDir(base, ProgramContext().UserDocsDir);
+        const QString start = GetExistingDir(base, m_program.UserDocsDir);
         QString folder;
         if (!Prompter().SelectFolder(rsSelectDestDir(), start, folder) || folder.isEmpty())
             return false;

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+struct TProgramContext;
+
 // The questions of the checks. The task window implements them with its message boxes (placed
 // at the group of the processing options); without one the unattended form is used: errors go to
 // the registered user prompter and every question is answered No / Cancel.
@@ -36,7 +38,9 @@ ITaskCheckPrompter &UnattendedTaskCheckPrompter();
 class TTaskChecks
 {
 public:
-    TTaskChecks(TTaskSettings &Settings, TSourceList &Sources, ITaskCheckPrompter *Prompter = nullptr);
+    // Program: the program's folders (where the destination picker starts).
+    TTaskChecks(const TProgramContext &Program, TTaskSettings &Settings, TSourceList &Sources,
+                ITaskCheckPrompter *Prompter = nullptr);
 
     ITaskCheckPrompter &Prompter() const;
 
@@ -82,6 +86,7 @@ public:
 private:
     bool confirmOverlap(const QString &Path, int Found);
 
+    const TProgramContext &m_program;
     TTaskSettings &m_settings;
     TSourceList &m_sources;
     ITaskCheckPrompter *m_prompter;

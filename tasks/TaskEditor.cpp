@@ -8,6 +8,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
+#include "foundation/ProgramContext.h"
 
 #include <algorithm>
 
@@ -160,8 +161,9 @@ TTaskKey TaskWindowKey(int Key, bool Ctrl, bool Shift, bool Alt, bool OnDriveId)
     }
 }
 
-TTaskEditor::TTaskEditor(ITaskCheckPrompter *Prompter, IScanHost *ScanHost, ITaskFileHost *FileHost)
-    : Task(FileHost), Checks(Task.Settings, Task.Sources, Prompter), Scanner(ScanHost)
+TTaskEditor::TTaskEditor(const TProgramContext &Program, ITaskCheckPrompter *Prompter, IScanHost *ScanHost,
+                         ITaskFileHost *FileHost)
+    : Task(Program, FileHost), Checks(Program, Task.Settings, Task.Sources, Prompter), Scanner(ScanHost)
 {
     Task.ResetTask();
 }
@@ -464,11 +466,12 @@ void TTaskEditor::SetEntrySelected(int Index, bool On)
     Changed();
 }
 
-QString AutoTaskReplaceQuestion(const QString &oldName, const QList<int> &numbers, const QString &newName)
+QString AutoTaskReplaceQuestion(const QString &taskFolder, const QString &oldName, const QList<int> &numbers,
+                                const QString &newName)
 {
     QStringList list;
     for (const int n : numbers)
         list << QString::number(n);
     return SafeFormat(gtx("The task \"%s\" is used for automatic backup %s.\r\nDo you want to replace it by the new task \"%s\"?"),
-                      TaskRelativeName(oldName), list.join(QLatin1Char(',')), TaskRelativeName(newName));
+                      TaskRelativeName(taskFolder, oldName), list.join(QLatin1Char(',')), TaskRelativeName(taskFolder, newName));
 }

@@ -66,8 +66,10 @@ class TTaskEditor
 {
 public:
     // The prompter answers the questions of the checks; the scan host shows the scan status.
-    explicit TTaskEditor(ITaskCheckPrompter *Prompter = nullptr, IScanHost *ScanHost = nullptr,
-                         ITaskFileHost *FileHost = nullptr);
+    // Program: the program's state the task and its checks read (settings, folders); it outlives
+    // the editor.
+    explicit TTaskEditor(const TProgramContext &Program, ITaskCheckPrompter *Prompter = nullptr,
+                         IScanHost *ScanHost = nullptr, ITaskFileHost *FileHost = nullptr);
     TTaskEditor(const TTaskEditor &) = delete;
     TTaskEditor &operator=(const TTaskEditor &) = delete;
 
@@ -143,7 +145,8 @@ private:
 
 // The question before automatic backups that ran a task file move to its new name (paths shown
 // relative to the task folder, the 1-based numbers joined by ",").
-QString AutoTaskReplaceQuestion(const QString &oldName, const QList<int> &numbers, const QString &newName);
+QString AutoTaskReplaceQuestion(const QString &taskFolder, const QString &oldName, const QList<int> &numbers,
+                                const QString &newName);
 
 namespace TaskEditorConsts {
 QString rsNewBackupTask();     // "New backup task"

@@ -156,7 +156,7 @@ bool IsDamagedTaskIni(const TMemIniFile &Ini)
 
 // ---- TTaskFile ---------------------------------------------------------------------------------
 
-TTaskFile::TTaskFile(ITaskFileHost *Host) : m_host(Host)
+TTaskFile::TTaskFile(const TProgramContext &Program, ITaskFileHost *Host) : m_program(Program), m_host(Host)
 {
     const TDateTime today = Today();
     NewPeriod.Mode = tmAll;
@@ -164,18 +164,18 @@ TTaskFile::TTaskFile(ITaskFileHost *Host) : m_host(Host)
     NewPeriod.Dat1 = today - 1461;
     NewPeriod.Dat2 = today;
     NewPeriod.DayTime = 0.25;
-    ::ResetTask(Settings, TTaskResetContext{CmdAltUser, CmdAltPwd});
+    ::ResetTask(Settings, m_program.Settings, TTaskResetContext{CmdAltUser, CmdAltPwd});
 }
 
 void TTaskFile::ResetTask()
 {
-    ::ResetTask(Settings, TTaskResetContext{CmdAltUser, CmdAltPwd});
+    ::ResetTask(Settings, m_program.Settings, TTaskResetContext{CmdAltUser, CmdAltPwd});
     EditStatus = esNew;
 }
 
 void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
 {
-    const TOrvSettings &g = ProgramContext().Settings;
+    const TOrvSettings &g = m_program.Settings;
     TTaskSettings &s = Settings;
 
     s.DestKind = DestKindFromFlag(Ini.ReadBool(kGlobal, QStringLiteral("FtpBackup"), false));
@@ -520,9 +520,9 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
                                                         Settings.BackupCount);
             QString log = ExpandLogPlaceholders(Settings.TaskLogName, dest);
             log.replace(QStringLiteral("%taskname%"), baseNameOf(FileName), Qt::CaseInsensitive);
-            LastLogFile = IsAbsolutePath(log) ? log : GetLogFolder() + log;
+            LastLogFile = IsAbsolutePath(log) ? log : GetLogFolder(m_program) + log;
         } else {
-            LastLogFile = ProgramContext().DefaultLogName;
+            LastLogFile = m_program.DefaultLogName;
         }
     }
 

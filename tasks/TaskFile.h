@@ -14,6 +14,7 @@
 #include <functional>
 
 class TMemIniFile;
+struct TProgramContext;
 class TUnicodeIniFile;
 
 // What loading and updating a task file need of the window and the engine that hold the task.
@@ -54,12 +55,15 @@ bool IsDamagedTaskIni(const TMemIniFile &Ini);
 class TTaskFile
 {
 public:
-    explicit TTaskFile(ITaskFileHost *Host = nullptr);
+    // Program: the program's settings (defaults of new tasks and of missing keys), the log folder
+    // and the default log file; it outlives the task file.
+    explicit TTaskFile(const TProgramContext &Program, ITaskFileHost *Host = nullptr);
     TTaskFile(const TTaskFile &) = delete;
     TTaskFile &operator=(const TTaskFile &) = delete;
 
     void SetHost(ITaskFileHost *Host) { m_host = Host; }
     ITaskFileHost &Host() const { return m_host ? *m_host : UnattendedTaskFileHost(); }
+    const TProgramContext &Program() const { return m_program; }
 
     // All settings to their defaults, edit status esNew (the source list stays).
     void ResetTask();
@@ -112,6 +116,7 @@ private:
     void writeShortGlobal(TMemIniFile &Ini);
     void writeEntry(TMemIniFile &Ini, const QString &Section, const TExtensionList &Entry) const;
 
+    const TProgramContext &m_program;
     ITaskFileHost *m_host = nullptr;
     QString m_damagedFile; // the damaged file loaded last, not to be saved over untold
 };

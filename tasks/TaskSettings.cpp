@@ -4,7 +4,6 @@
 #include "tasks/FtpSettings.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskFileCoding.h"
-#include "foundation/ProgramContext.h"
 
 #include <algorithm>
 
@@ -39,9 +38,9 @@ int TTaskSettings::EncryptValue() const
     }
 }
 
-void ResetTask(TTaskSettings &Settings, const TTaskResetContext &Context)
+void ResetTask(TTaskSettings &Settings, const TOrvSettings &Program, const TTaskResetContext &Context)
 {
-    const TOrvSettings &g = ProgramContext().Settings;
+    const TOrvSettings &g = Program;
     const QString zipName = Settings.UserZipName.isEmpty() ? DefaultUserZipName : Settings.UserZipName;
     const QString zipEdit = Settings.ZipName.isEmpty() ? zipName : Settings.ZipName;
     // What a reset keeps: the destination text and the zip name pattern.
@@ -66,8 +65,8 @@ void ResetTask(TTaskSettings &Settings, const TTaskResetContext &Context)
     Settings.UserAccount = Context.CmdAltUser;
     Settings.UserPwd = Context.CmdAltUser.isEmpty() ? QString() : Context.CmdAltPwd;
     Settings.DriveId = g.OtherSettings.DefDriveId;
-    InitBakSecSettings(Settings.BakSec);
-    InitSyncSecSettings(Settings.SyncSec);
+    InitBakSecSettings(Settings.BakSec, g.SecCopySettings);
+    InitSyncSecSettings(Settings.SyncSec, g.SecCopySettings);
     InitExternalProg(1, Settings.BuPreCmd);
     InitExternalProg(1, Settings.BuPostCmd);
 }

@@ -143,9 +143,9 @@ struct TTaskResetContext
     QString CmdAltPwd;
 };
 
-// Every task setting to the default of a new task, from the program settings (the program context's Settings).
+// Every task setting to the default of a new task, from the program settings (Program).
 // The zip name pattern is kept (the default pattern when it is empty).
-void ResetTask(TTaskSettings &Settings, const TTaskResetContext &Context = {});
+void ResetTask(TTaskSettings &Settings, const TOrvSettings &Program, const TTaskResetContext &Context = {});
 
 // Whether a local destination path holds only characters a folder name may hold. The empty path
 // is valid; "\\?\" or "\\" is skipped; a label path ":LABEL:\..." has its label tested; a

@@ -42,15 +42,23 @@ void writeHeader(TUnicodeIniFile &Ini)
     Ini.WriteProgramInfo(QStringLiteral("Version"), TaskFileVersionText());
 }
 
-QString defaultDriveId()
+// The program's default drive identifier.
+QString defaultDriveId(const TOrvSettings &Settings)
 {
-    const QString id = ProgramContext().Settings.OtherSettings.DefDriveId;
+    const QString id = Settings.OtherSettings.DefDriveId;
     return id.isEmpty() ? DriveWordPattern() : id;
 }
 
-QString documentsFolder()
+// The same from the installed program context: new tool tasks and the tools' configuration take
+// it as their default there. Like the security-copy names (tasks/SecCopyNames.cpp) it is naming
+// configuration read by the defaults and key tables of every tool task file, which have some
+// hundred callers and no program state of their own. What reads a backup task takes it from the
+// context it is handed instead.
+QString defaultDriveId() { return defaultDriveId(ProgramContext().Settings); }
+
+QString documentsFolder(const TProgramContext &Program)
 {
-    return ProgramContext().UserDocsDir;
+    return Program.UserDocsDir;
 }
 
 bool hasZipExt(const QString &path)
@@ -623,7 +631,7 @@ QString firstSource(const TTaskFile &Task, QString *Volume = nullptr)
     if (Task.Sources.IsEmpty()) {
         if (Volume)
             Volume->clear();
-        return documentsFolder();
+        return documentsFolder(Task.Program());
     }
     if (Volume)
         *Volume = Task.Sources[0].VName;
@@ -631,9 +639,10 @@ QString firstSource(const TTaskFile &Task, QString *Volume = nullptr)
 }
 
 // The drive identifier of a backup task (the program's when the task has none).
-QString taskDriveId(const TTaskSettings &Settings)
+QString taskDriveId(const TTaskFile &Task)
 {
-    return Settings.DriveId.isEmpty() ? defaultDriveId() : Settings.DriveId;
+    const TTaskSettings &Settings = Task.Settings;
+    return Settings.DriveId.isEmpty() ? defaultDriveId(Task.Program().Settings) : Settings.DriveId;
 }
 
 // The account of a backup task's destination.
@@ -718,7 +727,7 @@ void backupLayout(TStorageMode Mode, const QString &Dest, const QString &Source,
 
 } // namespace
 
-void PrefillRestoreFromBackupTask(const QString &BackupTaskFile, TRestoreSettings &S)
+void PrefillRestoreFromBackupTask(const TProgramContext &Program, const QString &BackupTaskFile, TRestoreSettings &S)
 {
     int compression = 2;
     TStorageMode mode;
@@ -726,7 +735,7 @@ void PrefillRestoreFromBackupTask(const QString &BackupTaskFile, TRestoreSetting
     S.Account = TToolAccount();
     S.FtpBackup = false;
     InitFtpParams(S.FtpParams);
-    TTaskFile task;
+    TTaskFile task(Program);
     if (loadBackupTask(BackupTaskFile, task)) {
         const TTaskSettings &b = task.Settings;
         S.FtpBackup = b.BuFtp();
@@ -735,18 +744,18 @@ void PrefillRestoreFromBackupTask(const QString &BackupTaskFile, TRestoreSetting
         const QString dest = S.FtpBackup ? QString() : b.Destination;
         compression = !b.Compress ? 0 : (b.ZipCompress ? 2 : 1);
         mode = b.DestMode;
-        S.DriveId = toolDriveId(taskDriveId(b));
+        S.DriveId = toolDriveId(taskDriveId(task));
         backupLayout(mode, dest, firstSource(task), S.DriveId, b.ZipName, location, target);
         TaskSecCopySettingsForTools(b.BakSec, b.SyncSec, S.BakSec, S.SyncSec);
         S.Account = toolAccountOf(b);
     } else {
-        target = documentsFolder();
-        S.DriveId = toolDriveId(defaultDriveId());
+        target = documentsFolder(Program);
+        S.DriveId = toolDriveId(defaultDriveId(Program.Settings));
     }
     S.UnCompress = compression; // 1 gzip, 2 zip
     S.AgeMode = 0;
     S.Password.clear();
-    S.LogMode = LogModeFor(16);
+    S.LogMode = LogModeFor(Program.Settings, 16);
     S.LogName.clear();
     S.MailMode = mmNone;
     if (S.FtpBackup) {
@@ -889,7 +898,7 @@ QString ZipNameToMask(const QString &ZipName)
     return p < 0 ? ZipName : ZipName.left(p) + u'*';
 }
 
-void PrefillVerifyFromBackupTask(const QString &BackupTaskFile, TVerifySettings &S)
+void PrefillVerifyFromBackupTask(const TProgramContext &Program, const QString &BackupTaskFile, TVerifySettings &S)
 {
     S.FtpBackup = false;
     InitFtpParams(S.FtpParams);
@@ -897,7 +906,7 @@ void PrefillVerifyFromBackupTask(const QString &BackupTaskFile, TVerifySettings 
     QString location, reference;
     int mode = 0;
     S.ZipBase.clear();
-    TTaskFile task;
+    TTaskFile task(Program);
     if (loadBackupTask(BackupTaskFile, task)) {
         const TTaskSettings &b = task.Settings;
         S.FtpBackup = b.BuFtp();
@@ -906,7 +915,7 @@ void PrefillVerifyFromBackupTask(const QString &BackupTaskFile, TVerifySettings 
         const QString dest = S.FtpBackup ? QString() : b.Destination;
         QString volume;
         const QString source = firstSource(task, &volume);
-        S.DriveId = taskDriveId(b);
+        S.DriveId = taskDriveId(task);
         S.UnCompress = b.Compress;
         QString zip = ZipNameToMask(b.ZipName);
         if (!hasZipExt(zip))
@@ -961,15 +970,15 @@ void PrefillVerifyFromBackupTask(const QString &BackupTaskFile, TVerifySettings 
         S.SyncSec.Selection = {ssDirs, ssFiles};
         S.Account = toolAccountOf(b);
     } else {
-        reference = documentsFolder();
+        reference = documentsFolder(Program);
         S.UnCompress = false;
-        S.DriveId = defaultDriveId();
+        S.DriveId = defaultDriveId(Program.Settings);
     }
     if (!S.DriveId.contains(u'?'))
         S.DriveId += u'?';
     S.AgeMode = 0;
     S.Password.clear();
-    S.LogMode = LogModeFor(8);
+    S.LogMode = LogModeFor(Program.Settings, 8);
     S.LogName.clear();
     S.MailMode = mmNone;
     if (S.FtpBackup) {
@@ -1182,12 +1191,12 @@ void WriteCleanupConfig(TMemIniFile &Ini, const TCleanupSettings &S, const QStri
     Ini.WriteString(c, QStringLiteral("DriveId"), S.DriveId);
 }
 
-void PrefillCleanupFromBackupTask(const QString &BackupTaskFile, TCleanupSettings &S)
+void PrefillCleanupFromBackupTask(const TProgramContext &Program, const QString &BackupTaskFile, TCleanupSettings &S)
 {
     S.FtpBackup = false;
     InitFtpParams(S.FtpParams);
     S.Account = TToolAccount();
-    TTaskFile task;
+    TTaskFile task(Program);
     if (loadBackupTask(BackupTaskFile, task)) {
         const TTaskSettings &b = task.Settings;
         S.FtpBackup = b.BuFtp();
@@ -1195,14 +1204,14 @@ void PrefillCleanupFromBackupTask(const QString &BackupTaskFile, TCleanupSetting
             S.FtpParams = b.FtpPar;
         else
             S.Directory = b.Destination;
-        S.DriveId = taskDriveId(b);
+        S.DriveId = taskDriveId(task);
         TaskSecCopySettingsForTools(b.BakSec, b.SyncSec, S.BakSec, S.SyncSec);
         S.BakSec.GetBDateSeparator();
         S.SyncSec.GetBDateSeparator();
         S.Account = toolAccountOf(b);
     } else {
-        S.Directory = documentsFolder();
-        S.DriveId = defaultDriveId();
+        S.Directory = documentsFolder(Program);
+        S.DriveId = defaultDriveId(Program.Settings);
     }
     S.Subject = 0;
 }

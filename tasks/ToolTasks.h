@@ -18,6 +18,7 @@
 #include <QStringList>
 
 class TMemIniFile;
+struct TProgramContext;
 
 // ---- Shared pieces ---------------------------------------------------------------------------
 
@@ -112,7 +113,7 @@ void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStri
 // A new restore task from a backup task file, read as the backup reads it (tasks/TaskFile.h; the
 // file may be missing: the defaults then). The backup's storage method decides where the restore
 // looks and what it restores to.
-void PrefillRestoreFromBackupTask(const QString &BackupTaskFile, TRestoreSettings &S);
+void PrefillRestoreFromBackupTask(const TProgramContext &Program, const QString &BackupTaskFile, TRestoreSettings &S);
 
 // ---- Verify ----------------------------------------------------------------------------------
 
@@ -152,7 +153,7 @@ void WriteVerifyConfig(TMemIniFile &Ini, const TVerifySettings &S, const QString
                        const QStringList &DestHistory);
 // A zip name as a mask: cut before its first "%" with "*" appended.
 QString ZipNameToMask(const QString &ZipName);
-void PrefillVerifyFromBackupTask(const QString &BackupTaskFile, TVerifySettings &S);
+void PrefillVerifyFromBackupTask(const TProgramContext &Program, const QString &BackupTaskFile, TVerifySettings &S);
 
 // ---- Clean-up --------------------------------------------------------------------------------
 
@@ -199,7 +200,7 @@ void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList 
                        QStringList &SyncHistory);
 void WriteCleanupConfig(TMemIniFile &Ini, const TCleanupSettings &S, const QStringList &DirHistory,
                         const QStringList &SyncHistory);
-void PrefillCleanupFromBackupTask(const QString &BackupTaskFile, TCleanupSettings &S);
+void PrefillCleanupFromBackupTask(const TProgramContext &Program, const QString &BackupTaskFile, TCleanupSettings &S);
 
 // The security-copy age option: count (1..999), unit (0 weeks, 1 months, 2 years), on.
 struct TSecAgeOption

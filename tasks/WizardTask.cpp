@@ -96,11 +96,11 @@ bool ApplyWizardTask(TTaskEditor &Editor, const TBackupTask &Task)
     if (Task.FtpTarget) {
         s.DestKind = TDestKind::Ftp;
         s.FtpPar = Task.FtpSettings;
-        s.TaskBufferSize = ProgramContext().Settings.CopySettings.FTPBufferSize;
+        s.TaskBufferSize = Editor.Task.Program().Settings.CopySettings.FTPBufferSize;
     } else {
         s.DestKind = TDestKind::Local;
         s.Destination = Task.TargetDir;
-        s.TaskBufferSize = ProgramContext().Settings.CopySettings.BufferSize;
+        s.TaskBufferSize = Editor.Task.Program().Settings.CopySettings.BufferSize;
     }
     s.DestMode = StorageModeFromNumber(IsDestModeNumber(Task.TargetMode) ? Task.TargetMode : 0);
     s.ZipName = Task.ZipName;

@@ -40,7 +40,7 @@ bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, 
     bool ok = false;
     if (!Params.Host.isEmpty() && !Params.Username.isEmpty()) {
         Ftp->SetTempDir(!Hooks.TempDir.isEmpty() ? Hooks.TempDir : !ProgramContext().WorkTempDir.isEmpty() ? ProgramContext().WorkTempDir : GetProgramTempFolder());
-        Ftp->SetLogname(Hooks.LogName.isEmpty() ? FtpLogFileName() : Hooks.LogName);
+        Ftp->SetLogname(Hooks.LogName.isEmpty() ? FtpLogFileName(ProgramContext()) : Hooks.LogName);
         Ftp->SetParams(Params);
         if (Hooks.ConfirmCert)
             Ftp->SetOnConfirmCert(Hooks.ConfirmCert);

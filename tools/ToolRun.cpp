@@ -7,6 +7,7 @@
 #include "foundation/LogNames.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "engine/LogService.h"
 #include "tasks/TaskFileConsts.h"
 #include "platform/WinExecState.h"
@@ -55,12 +56,12 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
     if (quiet)
         m_ui->IconAnimate(m_letter, true);
     TKeepAwake awake;
-    LoadTask(TaskFile, Options.LogMode >= 0 ? Options.LogMode : LogModeFor(m_logBit));
+    LoadTask(TaskFile, Options.LogMode >= 0 ? Options.LogMode : LogModeFor(ProgramContext().Settings, m_logBit));
     m_loadedTask = true;
     const TToolTexts texts = Texts();
 
     const bool tempCopy = TaskMailMode() != mmNone && TaskMailData().LogMode != mmNone;
-    const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(TaskLogName(), TaskFile), tempCopy);
+    const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(ProgramContext(), TaskLogName(), TaskFile), tempCopy);
     if (err != 0 && !quiet)
         m_ui->ErrorBox(gtx("Error opening log file!") + QStringLiteral("\r\n") + SystemErrorText(quint32(err)));
     m_log->InitLog(texts.WindowTitle);
@@ -133,7 +134,7 @@ TToolRunResult TToolEngine::RunInteractive(const QString &TaskFile, int WaitTime
     TKeepAwake awake;
     const TToolTexts texts = Texts();
     const bool tempCopy = TaskMailMode() != mmNone && TaskMailData().LogMode != mmNone;
-    const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(TaskLogName(), TaskFile), tempCopy);
+    const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(ProgramContext(), TaskLogName(), TaskFile), tempCopy);
     if (err != 0)
         m_ui->ErrorBox(gtx("Error opening log file!") + QStringLiteral("\r\n") + SystemErrorText(quint32(err)));
     m_log->InitLog(texts.WindowTitle);

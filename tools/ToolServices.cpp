@@ -7,6 +7,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/ProgramContext.h"
 #include "platform/WinPath.h"
 
 #include <QCoreApplication>
@@ -119,7 +120,7 @@ void TToolFileLog::CloseLogFile(int ResultCode)
                 lines.append(*it);
                 break;
             }
-        const QString folder = win::toHostPath(GetLogFolder());
+        const QString folder = win::toHostPath(GetLogFolder(ProgramContext()));
         if (!folder.isEmpty() && QDir().mkpath(folder)) {
             QFile f(QDir(folder).filePath(QStringLiteral("OrvErrors.log")));
             if (f.open(QIODevice::Append))

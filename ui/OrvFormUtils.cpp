@@ -8,6 +8,7 @@
 #include "StyleUtils.h"
 #include "WinUtils.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/ProgramContext.h"
 #include "platform/WinPath.h"
 
 #include <QComboBox>
@@ -102,7 +103,7 @@ void AddRecentFile(THistoryList *list, const QString &fileName)
     if (!list)
         return;
     list->RemString(fileName);
-    list->AddString(TaskRelativeName(fileName));
+    list->AddString(TaskRelativeName(ProgramContext().TaskFolder, fileName));
 }
 
 void ListToHistory(const TStringObjectList &strings, THistoryList *list)

@@ -739,7 +739,7 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
     Button->SetGlyph(glyph(glyphIndex));
     Button->setEnabled(true);
 
-    const TProgressViewSettings view = ProgressViewSettings();
+    const TProgressViewSettings view = ProgressViewSettings(ProgramContext().Settings);
     Wait = EffectiveStatusWait(Mode, Wait, !rgAction->isHidden(), rgAction->ItemIndex(), SelAction,
                                view.AutoWaitTime);
     if (view.PlaySound && (!FHost || FHost->SoundOn()))

@@ -14,7 +14,6 @@
 #include "ui/HistoryList.h"
 #include "ui/PlaceholderDlg.h"
 #include "ui/WinUtils.h"
-#include "foundation/ProgramContext.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -288,9 +287,9 @@ void TAddProgramsDialog::HistoryPicked(bool Before, const QString &Entry)
     c.edCmdList->setCurrentIndex(-1);
 }
 
-bool ShowAddProgramsDialog(const QString &StartFolder, TExternalProg &Before, TExternalProg &After, int &EncSwitch)
+bool ShowAddProgramsDialog(const QString &IniName, const QString &StartFolder, TExternalProg &Before, TExternalProg &After, int &EncSwitch)
 {
     TAddProgramsDialog dlg;
-    dlg.Init(ProgramContext().IniName);
+    dlg.Init(IniName);
     return dlg.Execute(StartFolder, Before, After, EncSwitch);
 }

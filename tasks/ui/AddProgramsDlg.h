@@ -63,5 +63,6 @@ private:
     QString m_path;
 };
 
-// Opens the dialog on the two programs of a task; they change only on OK.
-bool ShowAddProgramsDialog(const QString &StartFolder, TExternalProg &Before, TExternalProg &After, int &EncSwitch);
+// Opens the dialog on the two programs of a task; they change only on OK. IniName: the program's
+// settings file, which keeps the dialog's size and history.
+bool ShowAddProgramsDialog(const QString &IniName, const QString &StartFolder, TExternalProg &Before, TExternalProg &After, int &EncSwitch);

@@ -127,8 +127,8 @@ QString hostFolder(const QString &winFolder)
 
 } // namespace
 
-TBackupForm::TBackupForm(TTaskWindowSettings *Settings, QWidget *parent)
-    : TForm(parent), Editor(this, this), m_settings(Settings)
+TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Settings, QWidget *parent)
+    : TForm(parent), Program(Program), Editor(Program, this, this), m_settings(Settings)
 {
     setObjectName(QStringLiteral("BackupForm"));
     setWindowTitle(rsConfigureTask());
@@ -693,12 +693,12 @@ QString TBackupForm::dialogFolder() const
     const QString folder = ExtractFilePath(Editor.Task.ActTaskName);
     if (!folder.isEmpty() && XlDirectoryExists(folder, true))
         return folder;
-    return ProgramContext().TaskFolder;
+    return Program.TaskFolder;
 }
 
 void TBackupForm::AddDirBtnClick()
 {
-    const QString start = GetExistingDir(ReplacePathPlaceholders(edFolder->text()), ProgramContext().UserDocsDir);
+    const QString start = GetExistingDir(ReplacePathPlaceholders(edFolder->text()), Program.UserDocsDir);
     QString dir;
     if (PickFolder)
         dir = PickFolder(rsSelectSourceDir(), start);
@@ -814,7 +814,7 @@ void TBackupForm::btnDirClick()
 {
     pcMain->setCurrentWidget(tsSettings);
     rbWin->setChecked(true);
-    const QString start = GetExistingDir(ReplacePathPlaceholders(BuZiel->currentText()), ProgramContext().UserDocsDir);
+    const QString start = GetExistingDir(ReplacePathPlaceholders(BuZiel->currentText()), Program.UserDocsDir);
     QString dir;
     if (!SelectFolder(Gs("Select destination directory"), start, dir)
         && (PickFolder || !SelectDirectory(Gs("Select destination directory"), false, false, start, dir)))
@@ -894,7 +894,7 @@ void TBackupForm::NewTaskItemClick()
     if (QuerySaveChanges() >= qsCancel)
         return;
     NewTask(BuZiel->currentText(), rbFtp->isChecked(), Editor.Settings().FtpPar,
-            ProgramContext().Settings.OtherSettings.UseWizard);
+            Program.Settings.OtherSettings.UseWizard);
 }
 
 bool TBackupForm::OpenTaskFile(const QString &FileName)
@@ -968,7 +968,7 @@ bool TBackupForm::applyFixedPasswordHandling(int answer)
     TTaskSettings &s = Editor.Settings();
     if (answer == 1) {
         QByteArray typed;
-        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), typed, ProgramContext().Settings.OtherSettings.MinPwdLength))
+        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), typed, Program.Settings.OtherSettings.MinPwdLength))
             return true; // not confirmed: the password stays
         s.SetCryptPwd(QString::fromUtf8(typed));
         typed.fill('\0');
@@ -988,7 +988,7 @@ void TBackupForm::retargetAutomaticBackups(const QString &oldName, const QString
     const QList<int> numbers = MainWindowLinks().AutoTasksOf(oldName);
     if (numbers.isEmpty())
         return;
-    if (!Confirm(AutoTaskReplaceQuestion(oldName, numbers, newName)))
+    if (!Confirm(AutoTaskReplaceQuestion(Program.TaskFolder, oldName, numbers, newName)))
         return;
     for (const int n : numbers)
         MainWindowLinks().RetargetAutoTask(n, newName);

@@ -4,8 +4,9 @@
 // tasks/TaskEditor.h and the task file code; the form binds its controls to them.
 //
 // Entry points for the main window and the command line:
-//     QString saved = EditBackupTask(file, &config.TaskWindow);   // empty file: a new task
-// returns the task file that was saved last while the window was open (empty when none).
+//     QString saved = EditBackupTask(program, file, &config.TaskWindow);   // empty file: a new task
+// returns the task file that was saved last while the window was open (empty when none). The
+// program context the window is handed (its settings and folders) outlives it.
 #pragma once
 
 #include "tasks/TaskEditor.h"
@@ -37,10 +38,12 @@ class TBackupForm : public TForm, public ITaskCheckPrompter, public IScanHost
 {
     Q_OBJECT
 public:
-    // Settings: the sections the window keeps in the program's settings file (may be null).
-    explicit TBackupForm(TTaskWindowSettings *Settings = nullptr, QWidget *parent = nullptr);
+    // Program: the program's state (settings, folders) the window and its dialogs read. Settings:
+    // the sections the window keeps in the program's settings file (may be null).
+    explicit TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Settings = nullptr, QWidget *parent = nullptr);
     ~TBackupForm() override;
 
+    const TProgramContext &Program;
     TTaskEditor Editor;
     // The task file to show at the next show (empty: a new task).
     QString ActTaskName;
@@ -261,16 +264,16 @@ TMainWindowLinks &MainWindowLinks();
 // Opens the task window on a task file (empty: a new task) at a main page (0 sources, 1 task
 // settings, 2 other options) and returns when it is closed: the task file shown then when it
 // exists (saved under another name: the new name), else empty. Settings may be null.
-QString EditBackupTask(const QString &TaskFile, TTaskWindowSettings *Settings = nullptr, QWidget *Parent = nullptr,
-                       int Page = 0);
+QString EditBackupTask(const TProgramContext &Program, const QString &TaskFile, TTaskWindowSettings *Settings = nullptr,
+                       QWidget *Parent = nullptr, int Page = 0);
 // A new task (TBackupForm::NewTask: the wizard when UseWizard is set; Wizard replaces it in
 // tests), then the window unless the wizard was cancelled. Returns as EditBackupTask, empty when
 // cancelled.
-QString NewBackupTask(TTaskWindowSettings *Settings, QWidget *Parent, const QString &TargetDir, bool FtpTarget,
+QString NewBackupTask(const TProgramContext &Program, TTaskWindowSettings *Settings, QWidget *Parent, const QString &TargetDir, bool FtpTarget,
                       const TFtpParams &FtpSettings, bool UseWizard,
                       const std::function<int(TBackupTask &)> &Wizard = {});
 // The ready-made task for a mail-client profile made from outside the window (the window's
 // NewTbTask with its dialogs); true with Name set when a task file was written.
-bool NewMailProfileTask(TTaskWindowSettings *Settings, QWidget *Parent, QString &Name);
+bool NewMailProfileTask(const TProgramContext &Program, TTaskWindowSettings *Settings, QWidget *Parent, QString &Name);
 // The task the wizard made, saved through the editor, its schedule handed to the main window.
 bool MakeWizardTask(TTaskEditor &Editor, const TBackupTask &Task);

@@ -40,7 +40,7 @@ bool ConfirmEntryRemoval(TTaskEditor &Editor, int Index, QWidget *RemBtn, const 
             QApplication::setOverrideCursor(Qt::WaitCursor);
             return ok;
         };
-        result = DeleteFtpEntryBackup(s, source, place, ask);
+        result = DeleteFtpEntryBackup(Editor.Task.Program(), s, source, place, ask);
     } else {
         result = DeleteLocalEntryBackup(s, place, Caption);
     }

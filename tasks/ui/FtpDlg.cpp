@@ -40,8 +40,8 @@ QString rsNoServerUser() { return gtx("Please specify FTP server and username");
 
 } // namespace
 
-TFtpDialog::TFtpDialog(QWidget *parent)
-    : TForm(parent)
+TFtpDialog::TFtpDialog(const TProgramContext &Program, QWidget *parent)
+    : TForm(parent), m_program(Program)
 {
     SetUpDialog(this, "FtpDialog", Gs("FTP server settings"), 540, 470);
 
@@ -276,7 +276,7 @@ void TFtpDialog::DirClick()
         ErrorDialog(rsNoServerUser());
         return;
     }
-    const QString logName = cbFtpLog->isChecked() ? FtpLogFileName() : QString();
+    const QString logName = cbFtpLog->isChecked() ? FtpLogFileName(m_program) : QString();
     QString selected;
     if (ShowFtpDirDialog(this, CurrentParams(m_base), logName, selected))
         edDir->SetText(selected);
@@ -411,9 +411,9 @@ bool TFtpDialog::Execute(TFtpParams &params, bool backup, int page)
     return true;
 }
 
-bool EditFtpSettings(QWidget *parent, TFtpParams &params, bool backup, int page)
+bool EditFtpSettings(const TProgramContext &Program, QWidget *parent, TFtpParams &params, bool backup, int page)
 {
-    TFtpDialog dlg(parent);
-    dlg.Init(ProgramContext().IniName);
+    TFtpDialog dlg(Program, parent);
+    dlg.Init(Program.IniName);
     return dlg.Execute(params, backup, page);
 }

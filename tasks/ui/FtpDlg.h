@@ -18,11 +18,13 @@ class THistoryCombo;
 class TNumUpDown;
 class TRangeEdit;
 
+struct TProgramContext;
+
 class TFtpDialog : public TForm
 {
     Q_OBJECT
 public:
-    explicit TFtpDialog(QWidget *parent = nullptr);
+    explicit TFtpDialog(const TProgramContext &Program, QWidget *parent = nullptr);
     // Loads the histories of the server, user and directory boxes from the settings file.
     void Init(const QString &iniName);
     bool Execute(TFtpParams &params, bool backup, int page);
@@ -70,6 +72,7 @@ protected:
     bool CloseQuery() override;
 
 private:
+    const TProgramContext &m_program;
     void updateCertControls();
     void updateProxyText();
     QString FIniName;
@@ -84,4 +87,5 @@ private:
 // Edits the FTP settings of a task (backup: the settings of a backup task, which also offer the
 // case of the file names and time placeholders in the directory); page 0 general, 1 advanced,
 // 2 certificate. True on OK with the record updated; Cancel leaves it as it was.
-bool EditFtpSettings(QWidget *parent, TFtpParams &params, bool backup = true, int page = 0);
+// Program: the program's settings file (the dialog's size) and log folder (the FTP log).
+bool EditFtpSettings(const TProgramContext &Program, QWidget *parent, TFtpParams &params, bool backup = true, int page = 0);

@@ -18,13 +18,13 @@ QString rsSkipped() { return gtx("Show &skipped files in log"); }
 
 } // namespace
 
-TLogDialog::TLogDialog(QWidget *parent) : TForm(parent)
+TLogDialog::TLogDialog(const TProgramContext &Program, QWidget *parent) : TForm(parent), m_program(Program)
 {
     setObjectName(QStringLiteral("LogDialog"));
     SetBorderStyle(TFormBorderStyle::bsDialog);
     setWindowTitle(LogDialogCaption(lkBackup));
     SetClientSize(440, 346);
-    LogFolder = GetLogFolder();
+    LogFolder = GetLogFolder(m_program);
 
     rgMode = new TRadioGroup(this, gtx("Mode:"));
     rgMode->setObjectName(QStringLiteral("rgMode"));
@@ -152,7 +152,7 @@ void TLogDialog::ResetClick()
 
 void TLogDialog::PrefsClick()
 {
-    const int mode = ProgramContext().Settings.LogSettings.LogMode;
+    const int mode = m_program.Settings.LogSettings.LogMode;
     ShowSettings(mode, (mode & lmTaskLog) && !gbLogFile->isHidden() ? QStringLiteral("%taskname%.log") : QString());
 }
 
@@ -181,15 +181,15 @@ bool TLogDialog::Execute(const QPoint &Pos, TLogKind Kind, bool WithFile, int &M
     return true;
 }
 
-bool ShowLogDialog(const QPoint &Pos, TLogKind Kind, int &Mode, QString &Name)
+bool ShowLogDialog(const TProgramContext &Program, const QPoint &Pos, TLogKind Kind, int &Mode, QString &Name)
 {
-    TLogDialog dlg;
+    TLogDialog dlg(Program);
     return dlg.Execute(Pos, Kind, true, Mode, Name);
 }
 
-bool ShowLogModeDialog(const QPoint &Pos, TLogKind Kind, int &Mode)
+bool ShowLogModeDialog(const TProgramContext &Program, const QPoint &Pos, TLogKind Kind, int &Mode)
 {
-    TLogDialog dlg;
+    TLogDialog dlg(Program);
     QString none;
     return dlg.Execute(Pos, Kind, false, Mode, none);
 }

@@ -13,11 +13,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+struct TProgramContext;
+
 class TLogDialog : public TForm
 {
     Q_OBJECT
 public:
-    explicit TLogDialog(QWidget *parent = nullptr);
+    // Program: the program settings (log mode) and log folder the dialog starts from.
+    explicit TLogDialog(const TProgramContext &Program, QWidget *parent = nullptr);
 
     bool Execute(const QPoint &Pos, TLogKind Kind, bool WithFile, int &Mode, QString &Name);
 
@@ -39,11 +42,12 @@ public:
 private:
     void logFileChanged();
     void showFolder(const QString &Name);
+    const TProgramContext &m_program;
     TLogKind lk = lkBackup;
     int OHeight = 0;
 };
 
 // The log mode and the task's log file name; they change only on OK.
-bool ShowLogDialog(const QPoint &Pos, TLogKind Kind, int &Mode, QString &Name);
+bool ShowLogDialog(const TProgramContext &Program, const QPoint &Pos, TLogKind Kind, int &Mode, QString &Name);
 // The log mode alone (the log file group hidden).
-bool ShowLogModeDialog(const QPoint &Pos, TLogKind Kind, int &Mode);
+bool ShowLogModeDialog(const TProgramContext &Program, const QPoint &Pos, TLogKind Kind, int &Mode);

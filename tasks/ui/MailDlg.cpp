@@ -71,8 +71,8 @@ QListWidgetItem *RecipientItem(QListWidget *list, const QString &address, Qt::Ch
 
 } // namespace
 
-TMailDialog::TMailDialog(QWidget *parent)
-    : TForm(parent)
+TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
+    : TForm(parent), m_program(Program)
 {
     SetUpDialog(this, "MailDialog", Gs("E-Mail configuration"), 640, 560);
 
@@ -175,7 +175,7 @@ TMailDialog::TMailDialog(QWidget *parent)
             return;
         QString pwd = CryptPwd;
         if (ShowNewPwdDialogAt(rgZip->mapToGlobal(QPoint(rgZip->width(), 0)), Gs("File encryption"), pwd, true, false,
-                               ProgramContext().Settings.OtherSettings.MinPwdLength))
+                               m_program.Settings.OtherSettings.MinPwdLength))
             CryptPwd = pwd;
     });
     connect(bbPassword, &QPushButton::clicked, this, [this] {
@@ -308,7 +308,7 @@ void TMailDialog::AddAttClick()
     if (QListWidgetItem *it = lbAttach->currentItem(); it && it->isSelected())
         folder = ExtractFilePath(it->text());
     else
-        folder = ProgramContext().TaskFolder;
+        folder = m_program.TaskFolder;
     const QStringList files = PickFiles ? PickFiles(Gs("Select files to be attached"), folder) : QStringList();
     for (const QString &f : files) {
         if (lbAttach->count() >= MaxAttachments)
@@ -386,7 +386,7 @@ TTestMail TMailDialog::testMail() const
     m.ReplyTo = edReply->currentText().trimmed();
     for (int i = 0; i < lbRecipients->count(); ++i)
         m.Recipients << lbRecipients->item(i)->text();
-    m.LogName = MailTestLogName();
+    m.LogName = MailTestLogName(m_program);
     return m;
 }
 
@@ -417,7 +417,7 @@ void TMailDialog::TestClick()
     mailer->SetWriteLogFile(false);
     if (cancelled)
         return;
-    ShowMailTestDialog(TestMailResultText(ok, *mailer, m), m.LogName, ok && mailer->ErrorList().isEmpty() ? 2 : 1);
+    ShowMailTestDialog(m_program.Settings.PrinterSettings, TestMailResultText(ok, *mailer, m), m.LogName, ok && mailer->ErrorList().isEmpty() ? 2 : 1);
 }
 
 bool TMailDialog::Execute(TzMailer *mailer, const QString &taskText, TMailData &d, TMailMode &mode)
@@ -486,9 +486,10 @@ bool TMailDialog::Execute(TzMailer *mailer, const QString &taskText, TMailData &
     return true;
 }
 
-bool EditMailSettings(QWidget *parent, TzMailer &mailer, const QString &taskText, TMailData &data, TMailMode &mode)
+bool EditMailSettings(const TProgramContext &Program, QWidget *parent, TzMailer &mailer, const QString &taskText,
+                      TMailData &data, TMailMode &mode)
 {
-    TMailDialog dlg(parent);
-    dlg.Init(ProgramContext().IniName);
+    TMailDialog dlg(Program, parent);
+    dlg.Init(Program.IniName);
     return dlg.Execute(&mailer, taskText, data, mode);
 }

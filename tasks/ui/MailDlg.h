@@ -20,11 +20,14 @@ class TRangeEdit;
 class TzMailer;
 struct TTestMail;
 
+struct TProgramContext;
+
 class TMailDialog : public TForm
 {
     Q_OBJECT
 public:
-    explicit TMailDialog(QWidget *parent = nullptr);
+    // Program: the program's settings and folders the dialog reads; it outlives the dialog.
+    explicit TMailDialog(const TProgramContext &Program, QWidget *parent = nullptr);
     ~TMailDialog() override;
     void Init(const QString &iniName);
     bool Execute(TzMailer *mailer, const QString &taskText, TMailData &data, TMailMode &mode);
@@ -64,6 +67,7 @@ protected:
 
 private:
     TTestMail testMail() const;
+    const TProgramContext &m_program;
     QString FIniName;
     QString Action;
     QString CryptPwd;
@@ -76,5 +80,5 @@ private:
 
 // Edits the mail settings of a task and its mail mode. The mailer sends the test mail (it keeps
 // the settings of the last test). taskText: e.g. "Backup task: name". True on OK with both
-// records updated; Cancel leaves them as they were.
-bool EditMailSettings(QWidget *parent, TzMailer &mailer, const QString &taskText, TMailData &data, TMailMode &mode);
+// records updated; Cancel leaves them as they were. Program: the program's settings and folders.
+bool EditMailSettings(const TProgramContext &Program, QWidget *parent, TzMailer &mailer, const QString &taskText, TMailData &data, TMailMode &mode);

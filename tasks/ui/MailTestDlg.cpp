@@ -54,7 +54,7 @@ void TMailTestDialog::ShowLog()
     if (!QFile::exists(m_logName))
         return;
     ShowTextFileSimple(windowTitle(), win::fromHostPath(m_logName), CenterMainFormPos, stModal,
-                       TShowDlgButtons{sbPrint, sbSearch}, ProgramContext().Settings.PrinterSettings, true, 0);
+                       TShowDlgButtons{sbPrint, sbSearch}, m_printer, true, 0);
 }
 
 void TMailTestDialog::DeleteLog()
@@ -66,8 +66,9 @@ void TMailTestDialog::DeleteLog()
         QFile::remove(m_logName);
 }
 
-void TMailTestDialog::Execute(const QString &text, const QString &logName, int icon)
+void TMailTestDialog::Execute(const TPrinterSettings &printer, const QString &text, const QString &logName, int icon)
 {
+    m_printer = printer;
     m_logName = logName;
     const bool withIcon = icon != 4;
     imgIcon->setVisible(withIcon);
@@ -91,11 +92,11 @@ void TMailTestDialog::Execute(const QString &text, const QString &logName, int i
     ShowModal();
 }
 
-void ShowMailTestDialog(const QString &text, const QString &logName, int icon)
+void ShowMailTestDialog(const TPrinterSettings &printer, const QString &text, const QString &logName, int icon)
 {
     if (!g_dialog)
         g_dialog = new TMailTestDialog(nullptr);
-    g_dialog->Execute(text, logName, icon);
+    g_dialog->Execute(printer, text, logName, icon);
 }
 
 TMailTestDialog *MailTestDialog()

@@ -2,6 +2,7 @@
 // can be shown and deleted.
 #pragma once
 
+#include "foundation/BuConsts.h"
 #include "ui/Form.h"
 
 class QLabel;
@@ -11,8 +12,9 @@ class TMailTestDialog : public TForm
     Q_OBJECT
 public:
     explicit TMailTestDialog(QWidget *parent = nullptr);
-    // Icon 1 error, 2 success, 4 none. logName is a host path.
-    void Execute(const QString &text, const QString &logName, int icon);
+    // Icon 1 error, 2 success, 4 none. logName is a host path; printer: the program's printer
+    // settings (the log's print button).
+    void Execute(const TPrinterSettings &printer, const QString &text, const QString &logName, int icon);
 
     QLabel *imgIcon, *stInfo;
     TButton *btnShow, *btnDelete, *btnOk;
@@ -23,8 +25,9 @@ public:
 
 private:
     QString m_logName;
+    TPrinterSettings m_printer;
 };
 
-void ShowMailTestDialog(const QString &text, const QString &logName, int icon);
+void ShowMailTestDialog(const TPrinterSettings &printer, const QString &text, const QString &logName, int icon);
 // The window, once it was shown (null before).
 TMailTestDialog *MailTestDialog();

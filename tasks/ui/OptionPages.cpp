@@ -165,26 +165,26 @@ TOptionPages::TOptionPages(TBackupForm *Form) : QObject(Form), m_form(Form)
 {
     setObjectName(QStringLiteral("OptionPages"));
     if (TaskDialogAvailable(TTaskDialog::ExternalPrograms))
-        ExternalProgramsDialog = [this](TTaskSettings &s) { return EditExternalPrograms(ExtBtn, s); };
+        ExternalProgramsDialog = [this](TTaskSettings &s) { return EditExternalPrograms(m_form->Program, ExtBtn, s); };
     if (TaskDialogAvailable(TTaskDialog::LogSettings))
-        LogDialog = [this](TTaskSettings &s) { return EditLogSettings(paTaskLog, s); };
+        LogDialog = [this](TTaskSettings &s) { return EditLogSettings(m_form->Program, paTaskLog, s); };
     if (TaskDialogAvailable(TTaskDialog::BackupSecurityCopies))
         BakSecDialog = [this](TTaskSettings &s) {
             const int kind = s.BuFtp() ? 1 : s.DestMode == StorageModes::OneZip ? 2 : 0;
-            return EditBackupSecurityCopies(BakNameBtn, s, kind, s.DestMode == StorageModes::Drives);
+            return EditBackupSecurityCopies(m_form->Program, BakNameBtn, s, kind, s.DestMode == StorageModes::Drives);
         };
     if (TaskDialogAvailable(TTaskDialog::SyncSecurityCopies))
         SyncSecDialog = [this](TTaskSettings &s) {
-            return EditSyncSecurityCopies(SyncNameBtn, s, s.BuFtp(), s.DestMode == StorageModes::Drives);
+            return EditSyncSecurityCopies(m_form->Program, SyncNameBtn, s, s.BuFtp(), s.DestMode == StorageModes::Drives);
         };
     if (TaskDialogAvailable(TTaskDialog::CompareSettings))
         CompareDialog = [this](TTaskSettings &s) {
             return EditTaskCompareSettings(btnCompare, s, m_form->Editor.Checks.SourceType);
         };
     if (TaskDialogAvailable(TTaskDialog::MailSettings))
-        MailDialog = [this](TTaskSettings &s) { return EditMailSettings(MailBtn, s, m_form->laTaskName->text()); };
+        MailDialog = [this](TTaskSettings &s) { return EditMailSettings(m_form->Program, MailBtn, s, m_form->laTaskName->text()); };
     if (TaskDialogAvailable(TTaskDialog::FtpSettings))
-        FtpDialog = [this](TFtpParams &p) { return ::EditFtpSettings(btnFTP, p); };
+        FtpDialog = [this](TFtpParams &p) { return ::EditFtpSettings(m_form->Program, btnFTP, p); };
 
     buildSettingsPage();
     buildOptionsPage();
@@ -683,7 +683,7 @@ void TOptionPages::buildOptionRows()
         connect(c, &QCheckBox::clicked, this, change);
     bbLogReset = Btn(p, "bbLogReset", Gs("Program default"), Gs("Log settings of the program"), 0, 170, 150);
     connect(bbLogReset, &QPushButton::clicked, this, [this] {
-        showLogOptions(ProgramContext().Settings.LogSettings.LogMode);
+        showLogOptions(m_form->Program.Settings.LogSettings.LogMode);
         optionsChange();
     });
 
@@ -739,7 +739,7 @@ void TOptionPages::buildOptionRows()
     connect(btnRestBuf, &QPushButton::clicked, this, [this] {
         const bool ftp = settings().BuFtp();
         reBuffer->setMaximum(ftp ? 16384 : 524288);
-        reBuffer->setValue((ftp ? ProgramContext().Settings.CopySettings.FTPBufferSize : ProgramContext().Settings.CopySettings.BufferSize) / 1024);
+        reBuffer->setValue((ftp ? m_form->Program.Settings.CopySettings.FTPBufferSize : m_form->Program.Settings.CopySettings.BufferSize) / 1024);
         optionsChange();
     });
     bindCheck(cbNoAttributes, &TTaskSettings::NoAttributes); // stored from the box itself
@@ -866,7 +866,7 @@ void TOptionPages::updateDestinationControls()
 bool TOptionPages::SetDestinationPage(bool Ftp, bool Force)
 {
     TTaskSettings &s = settings();
-    const TOrvCopySettings &cs = ProgramContext().Settings.CopySettings;
+    const TOrvCopySettings &cs = m_form->Program.Settings.CopySettings;
     if (!Ftp) {
         if (s.BuFtp())
             changed();
@@ -1082,7 +1082,7 @@ void TOptionPages::FixPwdClick()
         s.FixPwd = false;
     } else if (cbFixPwd->isChecked()) {
         QByteArray pwd;
-        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, ProgramContext().Settings.OtherSettings.MinPwdLength)
+        if (!ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, m_form->Program.Settings.OtherSettings.MinPwdLength)
             || pwd.isEmpty()) {
             cbFixPwd->setChecked(false);
             return;
@@ -1108,7 +1108,7 @@ void TOptionPages::CryptPasswordClick()
         return;
     }
     QByteArray pwd = s.CryptPwd.toUtf8();
-    const bool ok = ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, ProgramContext().Settings.OtherSettings.MinPwdLength)
+    const bool ok = ShowCryptPwdDialog(rsFileEncryption(), QString(), pwd, m_form->Program.Settings.OtherSettings.MinPwdLength)
                     && !pwd.isEmpty();
     if (ok)
         s.SetCryptPwd(QString::fromUtf8(pwd));
@@ -1295,7 +1295,7 @@ void TOptionPages::ShowOptionsPage(int Row)
         btLogPh->setEnabled(task);
         cbDelLog->setEnabled(task);
         cbDelLog->setChecked(task && (s.TaskProtMode & 0x100));
-        QString folder = GetLogFolder();
+        QString folder = GetLogFolder(m_form->Program);
         if (task) {
             const QString expanded = ExpandLogPlaceholders(s.TaskLogName, ftp ? QString() : m_form->BuZiel->currentText());
             if (!ExtractFileDrive(expanded).isEmpty() || expanded.startsWith(QLatin1Char('\\')))
@@ -1413,7 +1413,7 @@ void TOptionPages::ApplyClick()
             QString name = edLogname->text().trimmed();
             if (GetExt(name).isEmpty())
                 name += QStringLiteral(".log");
-            s.TaskLogName = relativeToFolder(GetLogFolder(), name);
+            s.TaskLogName = relativeToFolder(GetLogFolder(m_form->Program), name);
             s.TaskProtMode = cbDelLog->isChecked() ? (s.TaskProtMode | 0x100) : (s.TaskProtMode & ~0x100);
         }
         break;

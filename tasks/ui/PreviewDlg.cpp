@@ -9,7 +9,6 @@
 #include "ui/OrvFormUtils.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
-#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -224,11 +223,11 @@ void TShowFilePreview::Execute(const QString &Title, const QString &BaseDir, con
     ShowModal();
 }
 
-void ShowFilePreview(const QString &Title, const QString &BaseDir, const QString &Hint, TPreviewOptions Options,
+void ShowFilePreview(const QString &IniName, const QString &Title, const QString &BaseDir, const QString &Hint, TPreviewOptions Options,
                      const TPreviewList &List)
 {
     TShowFilePreview dlg(List);
-    dlg.Init(ProgramContext().IniName);
+    dlg.Init(IniName);
     dlg.Execute(Title, BaseDir, Hint, Options);
 }
 
@@ -302,7 +301,7 @@ bool ScanSelections(const QList<const TExtensionList *> &Entries, const TPreview
     return true;
 }
 
-void PreviewSelection(const QString &Title, const TExtensionList &Entry, const TPreviewContext &Ctx, bool Inverse,
+void PreviewSelection(const QString &IniName, const QString &Title, const TExtensionList &Entry, const TPreviewContext &Ctx, bool Inverse,
                       bool ArchiveMode, bool NotEmpty)
 {
     TPreviewList list;
@@ -317,5 +316,5 @@ void PreviewSelection(const QString &Title, const TExtensionList &Entry, const T
         options |= poShowCrTm;
     if (NotEmpty)
         options |= poNotEmpty;
-    ShowFilePreview(Title, Entry.SPath, PreviewSummaryText(count, bytes), options, list);
+    ShowFilePreview(IniName, Title, Entry.SPath, PreviewSummaryText(count, bytes), options, list);
 }

@@ -70,8 +70,9 @@ private:
     int FindIndex = 0;
 };
 
-// Shows the preview of a list modally.
-void ShowFilePreview(const QString &Title, const QString &BaseDir, const QString &Hint, TPreviewOptions Options,
+// Shows the preview of a list modally. IniName: the program's settings file, which keeps the
+// window's size.
+void ShowFilePreview(const QString &IniName, const QString &Title, const QString &BaseDir, const QString &Hint, TPreviewOptions Options,
                      const TPreviewList &List);
 
 // The walk of one source entry (as a run selects its files) off the GUI thread, behind the window
@@ -82,5 +83,5 @@ bool ScanSelection(const TExtensionList &Entry, const TPreviewContext &Ctx, bool
 bool ScanSelections(const QList<const TExtensionList *> &Entries, const TPreviewContext &Ctx, bool Inverse,
                     bool FullPaths, bool ArchiveMode, TPreviewList &List, int &Count, qint64 &Bytes);
 // The previews of the task window: the walk of the entry, then the preview window with the summary.
-void PreviewSelection(const QString &Title, const TExtensionList &Entry, const TPreviewContext &Ctx, bool Inverse,
+void PreviewSelection(const QString &IniName, const QString &Title, const TExtensionList &Entry, const TPreviewContext &Ctx, bool Inverse,
                       bool ArchiveMode, bool NotEmpty);

@@ -133,7 +133,7 @@ void SeveralTasksShortcutClick(TBackupForm &form)
     const TMainWindowLinks &links = MainWindowLinks();
     if (!links.CreateMultiShortcut)
         return;
-    const QStringList files = ChooseShortcutTasks(gtx("Select one or more backup tasks for desktop shortcut"), ProgramContext().TaskFolder);
+    const QStringList files = ChooseShortcutTasks(gtx("Select one or more backup tasks for desktop shortcut"), form.Program.TaskFolder);
     if (files.isEmpty())
         return;
     QString name, description, tasks;

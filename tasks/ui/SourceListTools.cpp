@@ -121,7 +121,7 @@ void TSourceListTools::ReplaceSourceFolder(const QString &Title, int Index)
         return;
     m_form.pcSelection->setCurrentWidget(m_form.tsSubDir);
     const TExtensionList &e = list[Index];
-    QString dir = ExistingParentFolder(e.SPath, ProgramContext().UserDocsDir);
+    QString dir = ExistingParentFolder(e.SPath, m_form.Program.UserDocsDir);
     const QString title = Title.isEmpty() ? SafeFormat(rsReplacementFor(), e.VPath) : Title;
     if (!SelectBackupDirectory(QCursor::pos(), title, dir) || dir.trimmed().isEmpty())
         return;
@@ -166,7 +166,7 @@ bool TSourceListTools::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_form.SelectedDirBox->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             auto *me = static_cast<QMouseEvent *>(event);
-            if (ProgramContext().Settings.ViewSettings.ShowToolTips && me->buttons() == Qt::NoButton
+            if (m_form.Program.Settings.ViewSettings.ShowToolTips && me->buttons() == Qt::NoButton
                 && me->modifiers() == Qt::NoModifier)
                 ShowTooltipAt(me->position().toPoint());
         } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {

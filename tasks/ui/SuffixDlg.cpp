@@ -6,7 +6,6 @@
 #include "ui/OrvFormUtils.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
-#include "foundation/ProgramContext.h"
 
 using namespace optdlg;
 
@@ -29,8 +28,6 @@ void buildLocation(TForm *form, TSecLocationControls &c, int y)
     c.edtDir->setReadOnly(true);
 }
 
-QString Bak() { return ProgramContext().Settings.SecCopySettings.BakSuffix; }
-
 } // namespace
 
 TSecLocation TSecLocationControls::Location() const
@@ -51,7 +48,7 @@ void TSecLocationControls::SetLocation(TSecLocation L)
 
 // ---- backups -----------------------------------------------------------------------------------
 
-TSuffixDialog::TSuffixDialog(QWidget *parent) : TForm(parent)
+TSuffixDialog::TSuffixDialog(const TOrvSecCopySettings &Names, QWidget *parent) : TForm(parent), m_names(Names)
 {
     setObjectName(QStringLiteral("SuffixDialog"));
     setWindowTitle(gtx("Security copies during backups"));
@@ -114,7 +111,7 @@ void TSuffixDialog::LocationClick()
         RootDateClick();
     }
     if (edtSuffix->text().isEmpty())
-        edtSuffix->setText(Bak());
+        edtSuffix->setText(m_names.BakSuffix);
     Loc.cbRootDrive->setVisible(l == slRootDir && m_driveSep);
     Loc.cbRootDrive->setEnabled(true);
     Loc.cbRootDrive->setChecked(false);
@@ -132,7 +129,7 @@ void TSuffixDialog::RootDateClick()
         gbAge->setTitle(gtx("Maximum age of backup"));
     } else {
         if (edtSuffix->text().isEmpty())
-            edtSuffix->setText(Bak());
+            edtSuffix->setText(m_names.BakSuffix);
         gbAge->setTitle(gtx("Maximum age of older versions"));
     }
     CountsChanged();
@@ -150,7 +147,7 @@ void TSuffixDialog::CountsChanged()
     reMinHist->setEnabled(minOn);
     laMinHist->setEnabled(minOn);
     if (max > 1 && edtSuffix->text().isEmpty())
-        edtSuffix->setText(Bak());
+        edtSuffix->setText(m_names.BakSuffix);
     if (max >= 1 && reMinHist->MaxValue() != max)
         reMinHist->SetMaxValue(max);
 }
@@ -206,7 +203,7 @@ bool TSuffixDialog::Execute(TBakOptions Options, bool DriveSeparation, TSecSetti
     if (ShowModal() != mrOk)
         return false;
     TSecSettings s = Settings;
-    ApplySuffixDialog(s, Loc.Location(), Loc.cbRootDate->isChecked(), Loc.cbRootDrive->isChecked(), edtSuffix->text(),
+    ApplySuffixDialog(s, m_names, Loc.Location(), Loc.cbRootDate->isChecked(), Loc.cbRootDrive->isChecked(), edtSuffix->text(),
                       Loc.edPrefix->text(), int(reMaxHist->Value()), int(reMinHist->Value()), int(reAge->Value()));
     Settings = s;
     return true;
@@ -214,7 +211,7 @@ bool TSuffixDialog::Execute(TBakOptions Options, bool DriveSeparation, TSecSetti
 
 // ---- synchronisation ---------------------------------------------------------------------------
 
-TSyncSuffixDialog::TSyncSuffixDialog(QWidget *parent) : TForm(parent)
+TSyncSuffixDialog::TSyncSuffixDialog(const TOrvSecCopySettings &Names, QWidget *parent) : TForm(parent), m_names(Names)
 {
     setObjectName(QStringLiteral("SyncSuffixDialog"));
     setWindowTitle(gtx("Security copies during synchronization"));
@@ -269,7 +266,7 @@ void TSyncSuffixDialog::LocationClick(bool UncheckDrive)
     edPrefix1->setVisible(none);
     laPrefix1->setVisible(none);
     if (none && edtSuffix->text().isEmpty())
-        edtSuffix->setText(ProgramContext().Settings.SecCopySettings.SyncSuffix);
+        edtSuffix->setText(m_names.SyncSuffix);
     Loc.cbRootDrive->setVisible(l == slRootDir && m_driveSep);
     if (UncheckDrive)
         Loc.cbRootDrive->setChecked(false);
@@ -279,7 +276,7 @@ bool TSyncSuffixDialog::Execute(bool Ftp, bool DriveSeparation, TSecSettings &Se
 {
     m_driveSep = DriveSeparation;
     PlaceForm(this, CenterMainFormPos);
-    Loc.edtDir->setText(ProgramContext().Settings.SecCopySettings.SyncSuffix);
+    Loc.edtDir->setText(m_names.SyncSuffix);
     Loc.rbSepDir->setVisible(!Ftp);
     Loc.rbRootDir->setVisible(!Ftp);
     btDirFDate->setEnabled(!Ftp);
@@ -295,20 +292,20 @@ bool TSyncSuffixDialog::Execute(bool Ftp, bool DriveSeparation, TSecSettings &Se
     if (ShowModal() != mrOk)
         return false;
     TSecSettings s = Settings;
-    ApplySyncSuffixDialog(s, Loc.Location(), Loc.cbRootDrive->isChecked() && !Loc.cbRootDrive->isHidden(),
+    ApplySyncSuffixDialog(s, m_names, Loc.Location(), Loc.cbRootDrive->isChecked() && !Loc.cbRootDrive->isHidden(),
                           edtSuffix->text(), Loc.edPrefix->text(), edDirSuffix->text());
     Settings = s;
     return true;
 }
 
-bool ShowSuffixDialog(TBakOptions Options, bool DriveSeparation, TSecSettings &Settings)
+bool ShowSuffixDialog(const TOrvSecCopySettings &Names, TBakOptions Options, bool DriveSeparation, TSecSettings &Settings)
 {
-    TSuffixDialog dlg;
+    TSuffixDialog dlg(Names);
     return dlg.Execute(Options, DriveSeparation, Settings);
 }
 
-bool ShowSyncSuffixDialog(bool Ftp, bool DriveSeparation, TSecSettings &Settings)
+bool ShowSyncSuffixDialog(const TOrvSecCopySettings &Names, bool Ftp, bool DriveSeparation, TSecSettings &Settings)
 {
-    TSyncSuffixDialog dlg;
+    TSyncSuffixDialog dlg(Names);
     return dlg.Execute(Ftp, DriveSeparation, Settings);
 }

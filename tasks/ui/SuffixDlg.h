@@ -30,7 +30,8 @@ class TSuffixDialog : public TForm
 {
     Q_OBJECT
 public:
-    explicit TSuffixDialog(QWidget *parent = nullptr);
+    // Names: the program's security-copy names (the defaults the dialog offers).
+    explicit TSuffixDialog(const TOrvSecCopySettings &Names, QWidget *parent = nullptr);
 
     bool Execute(TBakOptions Options, bool DriveSeparation, TSecSettings &Settings);
 
@@ -49,6 +50,7 @@ protected:
     bool CloseQuery() override;
 
 private:
+    TOrvSecCopySettings m_names;
     TBakOptions m_options = boDefault;
     bool m_driveSep = false;
 };
@@ -57,7 +59,7 @@ class TSyncSuffixDialog : public TForm
 {
     Q_OBJECT
 public:
-    explicit TSyncSuffixDialog(QWidget *parent = nullptr);
+    explicit TSyncSuffixDialog(const TOrvSecCopySettings &Names, QWidget *parent = nullptr);
 
     bool Execute(bool Ftp, bool DriveSeparation, TSecSettings &Settings);
 
@@ -70,10 +72,11 @@ public:
     void LocationClick(bool UncheckDrive);
 
 private:
+    TOrvSecCopySettings m_names;
     bool m_driveSep = false;
 };
 
 // Settings of the copies of replaced files; they change only on OK.
-bool ShowSuffixDialog(TBakOptions Options, bool DriveSeparation, TSecSettings &Settings);
+bool ShowSuffixDialog(const TOrvSecCopySettings &Names, TBakOptions Options, bool DriveSeparation, TSecSettings &Settings);
 // Settings of the copies made by synchronisation; they change only on OK.
-bool ShowSyncSuffixDialog(bool Ftp, bool DriveSeparation, TSecSettings &Settings);
+bool ShowSyncSuffixDialog(const TOrvSecCopySettings &Names, bool Ftp, bool DriveSeparation, TSecSettings &Settings);

@@ -134,7 +134,7 @@ void TBackupForm::itmVerifyBackupClick()
     in.FirstVolume = firstSourceVolume(Editor.Sources());
     in.BackupCount = s.BackupCount;
     in.DriveId = s.DriveId;
-    in.DocsDir = ProgramContext().UserDocsDir;
+    in.DocsDir = Program.UserDocsDir;
     const TVerifyTarget t = VerifyTargetOf(in);
     const TMainWindowLinks &links = MainWindowLinks();
     if (s.BuFtp()) {
@@ -184,7 +184,7 @@ void TBackupForm::previewSelected(const QString &Title, bool Inverse, bool Archi
     const int sel = Editor.Selected;
     if (sel < 0 || sel >= Editor.Sources().Count())
         return;
-    PreviewSelection(Title, Editor.Sources()[sel], previewContext(), Inverse, ArchiveMode, NotEmpty);
+    PreviewSelection(Program.IniName, Title, Editor.Sources()[sel], previewContext(), Inverse, ArchiveMode, NotEmpty);
 }
 
 void TBackupForm::PreviewBtnClick() { previewSelected(Gs("Preview of backup selection"), false, false, false); }
@@ -215,6 +215,6 @@ void TBackupForm::pmiBackupInfoClick()
     qint64 bytes = 0;
     if (!ScanSelections(entries, previewContext(), false, true, previewArchiveMode(), files, count, bytes))
         return;
-    ShowFilePreview(Gs("Preview of files to be backed up"), Gs("All selected directories"),
+    ShowFilePreview(Program.IniName, Gs("Preview of files to be backed up"), Gs("All selected directories"),
                     PreviewSummaryText(count, bytes), TPreviewOptions(poNotEmpty | poNoDirSel), files);
 }

@@ -38,26 +38,26 @@ bool TaskDialogAvailable(TTaskDialog Dialog)
     return false;
 }
 
-bool EditExternalPrograms(QWidget *, TTaskSettings &Settings)
+bool EditExternalPrograms(const TProgramContext &Program, QWidget *, TTaskSettings &Settings)
 {
-    return ShowAddProgramsDialog(ProgramContext().TaskFolder, Settings.BuPreCmd, Settings.BuPostCmd, Settings.CmdEnc);
+    return ShowAddProgramsDialog(Program.IniName, Program.TaskFolder, Settings.BuPreCmd, Settings.BuPostCmd, Settings.CmdEnc);
 }
 
-bool EditLogSettings(QWidget *Opener, TTaskSettings &Settings)
+bool EditLogSettings(const TProgramContext &Program, QWidget *Opener, TTaskSettings &Settings)
 {
-    return ShowLogDialog(bottomLeft(Opener), Settings.BuFtp() ? lkFtpBackup : lkBackup, Settings.TaskProtMode,
+    return ShowLogDialog(Program, bottomLeft(Opener), Settings.BuFtp() ? lkFtpBackup : lkBackup, Settings.TaskProtMode,
                          Settings.TaskLogName);
 }
 
-bool EditBackupSecurityCopies(QWidget *, TTaskSettings &Settings, int Kind, bool DriveFolders)
+bool EditBackupSecurityCopies(const TProgramContext &Program, QWidget *, TTaskSettings &Settings, int Kind, bool DriveFolders)
 {
     const TBakOptions options = Kind == 1 ? boFTP : Kind == 2 ? boZip : boDefault;
-    return ShowSuffixDialog(options, DriveFolders, Settings.BakSec);
+    return ShowSuffixDialog(Program.Settings.SecCopySettings, options, DriveFolders, Settings.BakSec);
 }
 
-bool EditSyncSecurityCopies(QWidget *, TTaskSettings &Settings, bool Ftp, bool DriveFolders)
+bool EditSyncSecurityCopies(const TProgramContext &Program, QWidget *, TTaskSettings &Settings, bool Ftp, bool DriveFolders)
 {
-    return ShowSyncSuffixDialog(Ftp, DriveFolders, Settings.SyncSec);
+    return ShowSyncSuffixDialog(Program.Settings.SecCopySettings, Ftp, DriveFolders, Settings.SyncSec);
 }
 
 bool EditTaskCompareSettings(QWidget *Opener, TTaskSettings &Settings, TFileSystem SourceType)
@@ -70,12 +70,12 @@ bool EditTaskCompareSettings(QWidget *Opener, TTaskSettings &Settings, TFileSyst
     return true;
 }
 
-bool EditFtpSettings(QWidget *Opener, TFtpParams &Params)
+bool EditFtpSettings(const TProgramContext &Program, QWidget *Opener, TFtpParams &Params)
 {
-    return ::EditFtpSettings(Opener ? Opener->window() : nullptr, Params, true, 0);
+    return ::EditFtpSettings(Program, Opener ? Opener->window() : nullptr, Params, true, 0);
 }
 
-bool EditMailSettings(QWidget *Opener, TTaskSettings &Settings, const QString &Caption)
+bool EditMailSettings(const TProgramContext &Program, QWidget *Opener, TTaskSettings &Settings, const QString &Caption)
 {
     // The test mail goes out as the run's report would: with the program's certificates.
     TCertInfos certs;
@@ -83,7 +83,7 @@ bool EditMailSettings(QWidget *Opener, TTaskSettings &Settings, const QString &C
     TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile, QString::fromUtf8(certs.Password));
     TMailData data = Settings.MailData;
     TMailMode mode = Settings.MailMode;
-    if (!::EditMailSettings(Opener ? Opener->window() : nullptr, mailer, Caption, data, mode))
+    if (!::EditMailSettings(Program, Opener ? Opener->window() : nullptr, mailer, Caption, data, mode))
         return false;
     Settings.MailData = data;
     Settings.MailMode = mode;

@@ -46,7 +46,7 @@ int TBackupForm::NewTask(const QString &TargetDir, bool FtpTarget, const TFtpPar
     task.TargetDir = TargetDir;
     task.FtpTarget = FtpTarget;
     task.FtpSettings = FtpSettings;
-    const int result = !UseWizard ? mrNo : RunWizard ? RunWizard(task) : ShowWizardDialog(task);
+    const int result = !UseWizard ? mrNo : RunWizard ? RunWizard(task) : ShowWizardDialog(Program, task);
     if (result == mrYes) {
         if (!MakeWizardTask(Editor, task)) {
             // the task the wizard made stays in the window, to be saved elsewhere
@@ -68,7 +68,7 @@ int TBackupForm::NewTask(const QString &TargetDir, bool FtpTarget, const TFtpPar
 
 bool TBackupForm::NewTbTask(QString &Name)
 {
-    const QString docs = ProgramContext().UserDocsDir;
+    const QString docs = Program.UserDocsDir;
     QString start = MailProfileStartFolder(GetUserAppDataDir(), GetUserProfileDir());
     if (start.isEmpty())
         start = docs;
@@ -121,19 +121,20 @@ QString TBackupForm::ShownTaskName() const
     return !name.isEmpty() && FileExists(name) ? name : QString();
 }
 
-QString EditBackupTask(const QString &TaskFile, TTaskWindowSettings *Settings, QWidget *Parent, int Page)
+QString EditBackupTask(const TProgramContext &Program, const QString &TaskFile, TTaskWindowSettings *Settings, QWidget *Parent,
+                       int Page)
 {
-    TBackupForm form(Settings, Parent);
+    TBackupForm form(Program, Settings, Parent);
     form.ActTaskName = TaskFile;
     form.ShowPageIndex = Page;
     form.ShowModal();
     return form.ShownTaskName();
 }
 
-QString NewBackupTask(TTaskWindowSettings *Settings, QWidget *Parent, const QString &TargetDir, bool FtpTarget,
+QString NewBackupTask(const TProgramContext &Program, TTaskWindowSettings *Settings, QWidget *Parent, const QString &TargetDir, bool FtpTarget,
                       const TFtpParams &FtpSettings, bool UseWizard, const std::function<int(TBackupTask &)> &Wizard)
 {
-    TBackupForm form(Settings, Parent);
+    TBackupForm form(Program, Settings, Parent);
     form.RunWizard = Wizard;
     const int r = form.NewTask(TargetDir, FtpTarget, FtpSettings, UseWizard);
     if (r != mrYes && r != mrNo)
@@ -142,8 +143,8 @@ QString NewBackupTask(TTaskWindowSettings *Settings, QWidget *Parent, const QStr
     return form.ShownTaskName();
 }
 
-bool NewMailProfileTask(TTaskWindowSettings *Settings, QWidget *Parent, QString &Name)
+bool NewMailProfileTask(const TProgramContext &Program, TTaskWindowSettings *Settings, QWidget *Parent, QString &Name)
 {
-    TBackupForm form(Settings, Parent);
+    TBackupForm form(Program, Settings, Parent);
     return form.NewTbTask(Name);
 }

@@ -88,7 +88,7 @@ void TaskLogViewClick(TBackupForm &Form)
         TTaskSettings edited = s;
         edited.TaskProtMode = 1;
         const bool confirmed = Form.Pages && Form.Pages->LogDialog ? Form.Pages->LogDialog(edited)
-                                                                  : EditLogSettings(Form.sbMenu, edited);
+                                                                  : EditLogSettings(Form.Program, Form.sbMenu, edited);
         if (confirmed) {
             s.TaskProtMode = edited.TaskProtMode;
             s.TaskLogName = edited.TaskLogName;
@@ -96,10 +96,10 @@ void TaskLogViewClick(TBackupForm &Form)
             if (Form.Pages && Form.pcMain->currentWidget() == Form.tsOptions
                 && Form.Pages->lbOptions->currentRow() == LogSettingsRow)
                 Form.Pages->ShowOptionsPage(LogSettingsRow);
-            const QString name = LogFileNameForDest(s.TaskLogName, task.LoadedTaskName, s.Destination);
-            task.LastLogFile = name.isEmpty()         ? ProgramContext().DefaultLogName
+            const QString name = LogFileNameForDest(Form.Program, s.TaskLogName, task.LoadedTaskName, s.Destination);
+            task.LastLogFile = name.isEmpty()         ? Form.Program.DefaultLogName
                                : IsAbsolutePath(name) ? name
-                                                      : AddPathDelimiter(GetLogFolder()) + name;
+                                                      : AddPathDelimiter(GetLogFolder(Form.Program)) + name;
             Form.Editor.Changed();
             QApplication::processEvents();
         }
@@ -111,7 +111,7 @@ void TaskLogViewClick(TBackupForm &Form)
 void TaskLogDeleteClick(TBackupForm &Form)
 {
     TTaskFile &task = Form.Editor.Task;
-    const QString name = TaskLogToDelete(task.LastLogFile, ProgramContext().DefaultLogName);
+    const QString name = TaskLogToDelete(task.LastLogFile, Form.Program.DefaultLogName);
     if (name.isEmpty()) {
         ErrorDialogAt(deletePos(Form), rsNoLogAvailable());
         return;
@@ -119,12 +119,12 @@ void TaskLogDeleteClick(TBackupForm &Form)
     if (!ConfirmDialogAt(deletePos(Form), SafeFormat(rsDeleteLogFile(), ExtractFileName(name))))
         return;
     DeleteFileForced(name);
-    task.LastLogFile = TaskLogAfterDelete(ProgramContext().DefaultLogName);
+    task.LastLogFile = TaskLogAfterDelete(Form.Program.DefaultLogName);
 }
 
 void TaskLogShowOtherClick(TBackupForm &Form)
 {
-    const QString folder = GetLogFolder();
+    const QString folder = GetLogFolder(Form.Program);
     QString file;
     if (Form.PickOpenFile) {
         file = Form.PickOpenFile(rsLoadLog(), folder);

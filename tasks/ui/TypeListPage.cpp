@@ -168,10 +168,10 @@ void TTypeListPage::SaveFilterBtnClick()
     const QString title = Gs("Save type list to file");
     QString file;
     if (PickSaveFile)
-        file = PickSaveFile(title, ProgramContext().TaskFolder, l.Name);
+        file = PickSaveFile(title, m_editor.Task.Program().TaskFolder, l.Name);
     else
         file = win::fromHostPath(QFileDialog::getSaveFileName(
-            m_page, title, win::toHostPath(AddPathDelimiter(ProgramContext().TaskFolder) + l.Name + u'.' + TypeListFileExt),
+            m_page, title, win::toHostPath(AddPathDelimiter(m_editor.Task.Program().TaskFolder) + l.Name + u'.' + TypeListFileExt),
             QStringLiteral("*.") + TypeListFileExt, nullptr, QFileDialog::DontUseNativeDialog));
     if (file.isEmpty())
         return;
@@ -187,9 +187,9 @@ void TTypeListPage::LoadFilterBtnClick()
     const QString title = Gs("Load type list from file");
     QString file;
     if (PickOpenFile)
-        file = PickOpenFile(title, ProgramContext().TaskFolder);
+        file = PickOpenFile(title, m_editor.Task.Program().TaskFolder);
     else
-        file = win::fromHostPath(QFileDialog::getOpenFileName(m_page, title, win::toHostPath(ProgramContext().TaskFolder),
+        file = win::fromHostPath(QFileDialog::getOpenFileName(m_page, title, win::toHostPath(m_editor.Task.Program().TaskFolder),
                                                               QStringLiteral("*.") + TypeListFileExt, nullptr,
                                                               QFileDialog::DontUseNativeDialog));
     if (file.isEmpty())

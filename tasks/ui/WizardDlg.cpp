@@ -77,11 +77,11 @@ QTime toTime(TDateTime value)
     return QTime(minutes / 60, minutes % 60);
 }
 
-QString defaultUserFolder(int index)
+QString defaultUserFolder(const QString &docsDir, int index)
 {
     using win::KnownFolder;
     switch (index) {
-    case 0: return ProgramContext().UserDocsDir.isEmpty() ? win::knownFolderPath(KnownFolder::Documents) : ProgramContext().UserDocsDir;
+    case 0: return docsDir.isEmpty() ? win::knownFolderPath(KnownFolder::Documents) : docsDir;
     case 1: return win::knownFolderPath(KnownFolder::RoamingAppData);
     case 2: return win::knownFolderPath(KnownFolder::Music);
     case 3: return win::knownFolderPath(KnownFolder::Pictures);
@@ -94,7 +94,7 @@ QString defaultUserFolder(int index)
 
 } // namespace
 
-TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
+TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : TForm(parent), m_program(Program)
 {
     setObjectName(QStringLiteral("WizardDialog"));
     SetBorderStyle(TFormBorderStyle::bsDialog);
@@ -315,7 +315,7 @@ TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
     connect(btnBack2, &QPushButton::clicked, this, [this] { ShowStep(1); });
 
     connect(btFolder, &QPushButton::clicked, this, [this] {
-        const QString start = GetExistingDir(LastPath, ProgramContext().UserDocsDir);
+        const QString start = GetExistingDir(LastPath, m_program.UserDocsDir);
         const QStringList dirs = PickFolders(rsSelectSource(), start);
         if (dirs.isEmpty())
             return;
@@ -363,15 +363,15 @@ TWizardDialog::TWizardDialog(QWidget *parent) : TForm(parent)
                                                               QStringLiteral("*.buj"), nullptr,
                                                               QFileDialog::DontUseNativeDialog));
     };
-    EditFtp = [this](TFtpParams &p) { return ::EditFtpSettings(this, p, true, 0); };
-    AskPassword = [](QByteArray &pwd) {
-        return ShowNewPwdDialogAnsi(gtx("File encryption"), pwd, true, true, ProgramContext().Settings.OtherSettings.MinPwdLength);
+    EditFtp = [this](TFtpParams &p) { return ::EditFtpSettings(m_program, this, p, true, 0); };
+    AskPassword = [this](QByteArray &pwd) {
+        return ShowNewPwdDialogAnsi(gtx("File encryption"), pwd, true, true, m_program.Settings.OtherSettings.MinPwdLength);
     };
     FreeAutoTask = [] {
         const TMainWindowLinks &links = MainWindowLinks();
         return links.FreeAutoTask ? links.FreeAutoTask() : -1;
     };
-    UserFolder = defaultUserFolder;
+    UserFolder = [this](int index) { return defaultUserFolder(m_program.UserDocsDir, index); };
 }
 
 QPoint TWizardDialog::below(QWidget *w) const { return w->mapToGlobal(QPoint(0, w->height())); }
@@ -408,7 +408,7 @@ int TWizardDialog::Execute(TBackupTask &Task)
     rbSingleFiles->setChecked(true);
     methodClick();
     rbDrives->setChecked(true);
-    const int comp = ProgramContext().Settings.CopySettings.CompMode;
+    const int comp = m_program.Settings.CopySettings.CompMode;
     (comp == 0 ? rbNoCompress : comp == 2 ? rbGzCompress : rbZipCompress)->setChecked(true);
     rbZip->setChecked(true);
     edZipName->clear();
@@ -685,7 +685,7 @@ bool TWizardDialog::CloseQuery()
 {
     if (ModalResult() != mrYes)
         return true;
-    QString name = PickSaveName(rsSaveCurrentTask(), ProgramContext().TaskFolder);
+    QString name = PickSaveName(rsSaveCurrentTask(), m_program.TaskFolder);
     if (name.isEmpty())
         return false;
     if (GetExt(name).isEmpty())
@@ -694,15 +694,16 @@ bool TWizardDialog::CloseQuery()
     return true;
 }
 
-int ShowWizardDialog(TBackupTask &Task)
+int ShowWizardDialog(const TProgramContext &Program, TBackupTask &Task)
 {
-    TWizardDialog dlg;
+    TWizardDialog dlg(Program);
     return dlg.Execute(Task);
 }
 
-QString NewTaskWithWizard(TTaskWindowSettings *Settings, QWidget *Parent, const std::function<int(TBackupTask &)> &Wizard)
+QString NewTaskWithWizard(const TProgramContext &Program, TTaskWindowSettings *Settings, QWidget *Parent,
+                          const std::function<int(TBackupTask &)> &Wizard)
 {
     TFtpParams ftp;
     InitFtpParams(ftp);
-    return NewBackupTask(Settings, Parent, QString(), false, ftp, true, Wizard);
+    return NewBackupTask(Program, Settings, Parent, QString(), false, ftp, true, Wizard);
 }

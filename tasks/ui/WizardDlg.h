@@ -3,7 +3,7 @@
 // collects goes back in the record (tasks/WizardTask.h), and the caller makes the task of it.
 //
 //     TBackupTask t;  t.TargetDir = proposed;
-//     switch (ShowWizardDialog(t)) { case 6: made; case 7: the task window; default: cancelled }
+//     switch (ShowWizardDialog(program, t)) { case 6: made; case 7: the task window; default: cancelled }
 #pragma once
 
 #include "tasks/TaskWindowSettings.h"
@@ -23,11 +23,14 @@
 
 #include <functional>
 
+struct TProgramContext;
+
 class TWizardDialog : public TForm
 {
     Q_OBJECT
 public:
-    explicit TWizardDialog(QWidget *parent = nullptr);
+    // Program: the program settings and folders the wizard starts from; it outlives the dialog.
+    explicit TWizardDialog(const TProgramContext &Program, QWidget *parent = nullptr);
 
     // Shows the wizard from the record's proposals; for 6 the record is filled.
     int Execute(TBackupTask &Task);
@@ -106,6 +109,7 @@ protected:
     bool CloseQuery() override;
 
 private:
+    const TProgramContext &m_program;
     void destKindClick();
     void methodClick();
     void zipModeClick();
@@ -123,12 +127,12 @@ private:
 
 // Creates the wizard, runs it and frees it: 6 task made (the record filled), 7 "Configure task",
 // 2 cancelled.
-int ShowWizardDialog(TBackupTask &Task);
+int ShowWizardDialog(const TProgramContext &Program, TBackupTask &Task);
 
 // A new task as the program makes it when new tasks go through the wizard: the wizard runs
 // (Wizard replaces it in tests); "Configure task" opens the task window on a new task; a task made
 // in the wizard is written through the task file code, its schedule handed to the main window
 // (MainWindowLinks().SetAutoTask), and it is shown in the task window. Returns the task file
 // saved (empty when cancelled).
-QString NewTaskWithWizard(TTaskWindowSettings *Settings = nullptr, QWidget *Parent = nullptr,
+QString NewTaskWithWizard(const TProgramContext &Program, TTaskWindowSettings *Settings = nullptr, QWidget *Parent = nullptr,
                           const std::function<int(TBackupTask &)> &Wizard = {});

@@ -103,7 +103,7 @@ protected:
     QString saveTask(const QString &name, const std::function<void(TTaskSettings &)> &change = {},
                      const std::function<void(TExtensionList &)> &changeEntry = {})
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("E:\\backup");

@@ -157,7 +157,7 @@ TEST_P(Gallery, WindowsOfTheMainMenu)
 TEST_P(Gallery, WizardAndToolWindows)
 {
     TTaskWindowSettings settings;
-    EXPECT_TRUE(gallery->open([&] { NewTaskWithWizard(&settings, form.get()); }, QStringLiteral("wizard")));
+    EXPECT_TRUE(gallery->open([&] { NewTaskWithWizard(ProgramContext(), &settings, form.get()); }, QStringLiteral("wizard")));
     for (TToolKind kind : {TToolKind::Restore, TToolKind::Verify, TToolKind::Cleanup})
         EXPECT_TRUE(gallery->open([&] { form->OpenToolTask(kind, QString()); },
                                   QStringLiteral("tool%1").arg(int(kind))));

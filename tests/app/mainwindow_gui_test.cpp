@@ -394,7 +394,7 @@ TEST_F(MainWindow, SortingAndRemovingAllAskFirst)
 TEST_F(MainWindow, DeletesOldLogsOlderThanTheChosenDate)
 {
     open();
-    const QString folder = GetLogFolder();
+    const QString folder = GetLogFolder(ProgramContext());
     const QDateTime old = QDateTime::currentDateTime().addDays(-20);
     for (const char *name : {"old.log", "new.log", "old.txt"}) {
         QFile f(drives.write(folder + QLatin1String(name), "x"));

@@ -1,6 +1,7 @@
 // The real orvane started with "auto" on a seeded configuration: due entries run, their state is
 // written back, and the program ends, or stays when later starts are due today.
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/ProgramContext.h"
 #include "platform/WinPath.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
@@ -74,7 +75,7 @@ TEST(OrvaneAutoCycle, TheAlternatingScheduleDecidesEachRunsMode)
     orvtest::TempDrives drives;
     orvtest::TempDir dir;
     drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
-    TTaskFile task;
+    TTaskFile task(ProgramContext());
     task.ResetTask();
     task.Settings.Destination = QStringLiteral("C:\\backup");
     task.Settings.DestMode = StorageModes::OneDir;

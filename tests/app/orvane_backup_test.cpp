@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include "OrvTestPaths.h"
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(OrvaneBackup, DirectoryPatternsOfTheTaskLeaveTheirFoldersOut)
     drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\docs\\tmp\\junk.txt"), "junk");
     const QString task = sampleTask();
     {
-        TTaskFile t;
+        TTaskFile t(ProgramContext());
         ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
         ASSERT_EQ(t.Sources.Count(), 1);
         t.Settings.MaskExprs = QStringList{QStringLiteral("tmp")};
@@ -125,7 +126,7 @@ TEST_F(OrvaneBackup, VerifiedBackupStoresEveryFileWhole)
     for (int i = 0; i < 5; ++i)
         add(QStringLiteral("f%1.txt").arg(i), 100 * i);
 
-    TTaskFile task;
+    TTaskFile task(ProgramContext());
     task.Settings.Destination = QStringLiteral("C:\\backup");
     task.Settings.DestMode = StorageModes::Origin;
     task.Settings.Verify = true;
@@ -179,7 +180,7 @@ TEST_F(OrvaneBackup, CopiedPermissionsKeepModesAndAccessLists)
         const ssize_t aclSize = ::getxattr(QFile::encodeName(file).constData(), "system.posix_acl_access", acl, sizeof acl);
         ASSERT_GT(aclSize, 0);
 
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("E:\\backup");
         task.Settings.DriveId = QStringLiteral("Drive_?");
@@ -235,7 +236,7 @@ TEST_F(OrvaneBackup, DestinationInsideTheSourceIsNeverBackedUpIntoItself)
         drives.write(src + QStringLiteral("\\docs\\note.txt"), "note");
         const QString task = sampleTask();
         {
-            TTaskFile t;
+            TTaskFile t(ProgramContext());
             ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
             t.Settings.Destination = src + QStringLiteral("\\backup");
             t.Settings.DestMode = c.mode;

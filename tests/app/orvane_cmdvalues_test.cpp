@@ -6,6 +6,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/ProgramContext.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -35,7 +36,7 @@ protected:
     // A task that copies C:\data into E:\backup, all files in one folder, with its own log.
     QString saveTask(const QString &name, const std::function<void(TTaskSettings &)> &adjust = {})
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("E:\\backup");

@@ -20,6 +20,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <linux/capability.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
         return run.run().exitCode;
     }
 
-    TTaskFile task;
+    TTaskFile task{ProgramContext()};
     TTaskSettings &s = task.Settings;
 
     void prepareTask()

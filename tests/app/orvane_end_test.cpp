@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
         ASSERT_TRUE(QFile::copy(orvtest::builtProgram("orvane"), program));
         QFile::setPermissions(program, QFile::permissions(orvtest::builtProgram("orvane")));
         for (const char *name : {"a", "b"}) {
-            TTaskFile task;
+            TTaskFile task(ProgramContext());
             task.ResetTask();
             task.Settings.Destination = QStringLiteral("C:\\backup\\") + QLatin1String(name);
             task.Settings.DestMode = StorageModes::OneDir;

@@ -19,6 +19,7 @@
 
 #include <sys/mount.h>
 #include <unistd.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
                            const QString &source = QStringLiteral("C:\\data"),
                            const QString &destination = QStringLiteral("E:\\backup"), int syncMode = 0)
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         TTaskSettings &s = task.Settings;
         s.Destination = destination;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
 
     QString ftpTask(const QByteArray &password, TStorageMode destMode = StorageModes::Origin)
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         TTaskSettings &s = task.Settings;
         s.DestKind = TDestKind::Ftp;
         s.FtpPar.Host = QStringLiteral("127.0.0.1");

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include "foundation/DateTimeUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFile.h"
 #include "tasks/ToolTasks.h"
@@ -54,7 +55,7 @@ protected:
 
     QString backupTask(const std::function<void(TTaskSettings &)> &Tweak = {})
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         TTaskSettings &s = task.Settings;
         s.DestKind = TDestKind::Ftp;
         s.FtpPar = ftpParams(QStringLiteral("/nightly"));

@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include "foundation/AesLib.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/TaskFile.h"
 #include "transfer/CopyThread.h"
 #include "transfer/GUnZipThread.h"
@@ -74,7 +75,7 @@ protected:
 
     void writeTask(const ModeCase &m)
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("C:\\dest");

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
         }
         drives.write(QStringLiteral("C:\\src\\big.dat"), big);
 
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("C:\\dest");

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
 
     QString saveTask()
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         TTaskSettings &s = task.Settings;
         s.DriveId = QStringLiteral("Drive_?");

@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
     ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
 
     // a local encrypted backup
-    TTaskFile local;
+    TTaskFile local(ProgramContext());
     local.ResetTask();
     fillSecrets(local.Settings);
     local.Settings.Destination = QStringLiteral("E:\\backup");
@@ -112,7 +113,7 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
     const QString localTask = saveTask(QStringLiteral("local.buj"), local);
 
     // an AES zip archive (the zip password is the task's encryption password)
-    TTaskFile zip;
+    TTaskFile zip(ProgramContext());
     zip.ResetTask();
     fillSecrets(zip.Settings);
     zip.Settings.Destination = QStringLiteral("E:\\zips");
@@ -123,7 +124,7 @@ TEST_F(Secrets, NoPasswordIsWrittenInClearText)
     const QString zipTask = saveTask(QStringLiteral("zip.buj"), zip);
 
     // an encrypted backup to the FTP server, with the protocol log on
-    TTaskFile ftp;
+    TTaskFile ftp(ProgramContext());
     ftp.ResetTask();
     fillSecrets(ftp.Settings);
     ftp.Settings.DestKind = TDestKind::Ftp;

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "foundation/LongPathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/ExtensionList.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskFile.h"
@@ -35,7 +36,7 @@ protected:
     // The task: C:\data into one folder C:\bk, copies in place with the stored suffix value.
     void writeTask(const QString &storedSuffix)
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("C:\\bk");
         s.DestMode = StorageModes::OneDir;
@@ -53,7 +54,7 @@ protected:
         task.Sources.Add(std::move(e));
         XlForceDirectories(QStringLiteral("C:\\Tasks"));
         ASSERT_TRUE(task.SaveTaskFile(taskName));
-        TTaskFile check;
+        TTaskFile check(ProgramContext());
         ASSERT_TRUE(check.LoadTaskFile(taskName, true, iaNone));
         ASSERT_EQ(check.Sources.Count(), 1);
         ASSERT_EQ(check.Settings.Destination, s.Destination);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
 
     QString makeTask()
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.Settings.Destination = QStringLiteral("E:\\backup");
         task.Settings.DestMode = StorageModes::Origin;
         task.Settings.SyncMode = 1;
@@ -62,7 +63,7 @@ TEST_F(OrvaneSync, OrphansGoAndTheCounterIsKept)
     EXPECT_FALSE(inDest(QStringLiteral("a.txt")));
     EXPECT_FALSE(inDest(QStringLiteral("docs")));
     EXPECT_TRUE(inDest(QStringLiteral("c.txt")));
-    TTaskFile stored;
+    TTaskFile stored(ProgramContext());
     ASSERT_TRUE(stored.LoadTaskFile(task, true, iaQuiet));
     EXPECT_EQ(stored.Sources[0].SyncCount, 3u); // a.txt, c.txt, and the file of docs, which went as a whole
 }

@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ protected:
     // A whole backup task of two entries, as the program writes it.
     QByteArray wholeTask()
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("C:\\backup");
         task.Settings.DestMode = StorageModes::Origin;
@@ -173,7 +174,7 @@ TEST_F(OrvaneTaskFiles, DestinationWithHalfACharacterIsRefused)
     for (const QChar half : {QChar(0xD800), QChar(0xDC00)}) {
         SCOPED_TRACE(int(half.unicode()));
         QDir(drives.host(QStringLiteral("C:\\logs"))).removeRecursively();
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("C:\\backup\\x") + half + QStringLiteral("y");
         task.Settings.DestMode = StorageModes::Origin;

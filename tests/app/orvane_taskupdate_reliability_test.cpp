@@ -13,6 +13,7 @@
 
 #include <sys/mount.h>
 #include <unistd.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(TaskUpdate, AFullVolumeKeepsTheTaskFileWholeAndTheLogSaysSo)
     drives.setRoot(QLatin1Char('T'), mountPoint);
 
     drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
-    TTaskFile task;
+    TTaskFile task(ProgramContext());
     task.ResetTask();
     task.Settings.Destination = QStringLiteral("C:\\backup");
     task.Settings.DestMode = StorageModes::Origin;

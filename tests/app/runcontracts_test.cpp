@@ -75,7 +75,7 @@ protected:
     // A task that copies C:\data into E:\backup with its own verbose log C:\logs\<name>.log.
     QString saveTask(const QString &name)
     {
-        TTaskFile task;
+        TTaskFile task(ProgramContext());
         task.ResetTask();
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("E:\\backup");

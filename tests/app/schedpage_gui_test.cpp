@@ -10,6 +10,7 @@
 
 #include "foundation/LogNames.h"
 #include "foundation/WinTask.h"
+#include "foundation/ProgramContext.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
@@ -156,7 +157,7 @@ TEST_F(SchedPage, ListsOnlyTheProgramsTasksWithDetailsAndSchedules)
     EXPECT_TRUE(page->CanShowLog());
     page->ShowLogClick();
     ASSERT_EQ(logs.size(), 1);
-    EXPECT_EQ(logs[0], LogFileName(folder + QStringLiteral("a.buj")));
+    EXPECT_EQ(logs[0], LogFileName(ProgramContext(), folder + QStringLiteral("a.buj")));
     page->edBuTask->setCursorPosition(8);
     EXPECT_FALSE(page->CanShowLog());
     page->EditTaskClick();

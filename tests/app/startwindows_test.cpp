@@ -197,7 +197,7 @@ TEST_F(StartWindows, StartedBackupAsksAndTakesTheEndActionOfTheRun)
 TEST_F(StartWindows, ShowLogOpensTheNamedLogOrTheDefault)
 {
     EXPECT_TRUE(start({"/showlog", "daily"}));
-    EXPECT_EQ(windows.calls, QStringList{"log " + GetLogFolder() + "daily.log"});
+    EXPECT_EQ(windows.calls, QStringList{"log " + GetLogFolder(ProgramContext()) + "daily.log"});
     TProgram p;
     RecordingWindows w;
     p.Windows = &w;

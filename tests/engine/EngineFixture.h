@@ -187,7 +187,7 @@ protected:
     // installed one.
     TProgramContext program;
     TProgramContextScope programScope{program};
-    TTaskFile task;
+    TTaskFile task{program};
     TLogService log;
     HookDisplay display;
     RecordingHost host;

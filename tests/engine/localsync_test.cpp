@@ -510,7 +510,7 @@ TEST_F(LocalSyncTest, SyncCountIsStoredBackInTheTaskFile)
     EXPECT_EQ(int(runJob(QStringLiteral("C:\\tasks\\t.buj"), 0, iaQuiet)), int(brOK))
         << drives.read(QStringLiteral("C:\\cfg\\default.log")).toStdString();
     EXPECT_FALSE(inDest(QStringLiteral("gone.txt")));
-    TTaskFile again;
+    TTaskFile again(program);
     ASSERT_TRUE(again.LoadTaskFile(QStringLiteral("C:\\tasks\\t.buj"), true, iaQuiet));
     ASSERT_EQ(again.Sources.Count(), 1);
     // the copies of a.txt and b.txt and the orphan were examined

@@ -24,17 +24,13 @@ protected:
         drives.setLabel('C', QStringLiteral("SYS"));
         drives.setLabel('E', QStringLiteral("Backup1"));
         drives.setType('E', win::DriveRemovable);
-        savedDefault = ProgramContext().DefaultLogName;
-        savedLogDir = ProgramContext().Settings.Directories.LogDir;
-        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\orvane.log");
-        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        program.DefaultLogName = QStringLiteral("C:\\cfg\\orvane.log");
+        program.Settings.Directories.LogDir = QStringLiteral("C:\\logs");
     }
     ~LogNames() override
     {
         for (const QString &file : written)
             QFile::remove(file);
-        ProgramContext().DefaultLogName = savedDefault;
-        ProgramContext().Settings.Directories.LogDir = savedLogDir;
     }
     static TPlaceholderSources sources()
     {
@@ -59,7 +55,7 @@ protected:
     }
     orvtest::TempDrives drives;
     TPlaceholderSourcesScope scope;
-    QString savedDefault, savedLogDir;
+    TProgramContext program;
     QStringList written;
 };
 
@@ -82,35 +78,35 @@ TEST_F(LogNames, PlaceholdersExpand)
 
 TEST_F(LogNames, LogFileOfATaskFile)
 {
-    EXPECT_EQ(LogFileName(QString()), ProgramContext().DefaultLogName);
-    EXPECT_EQ(LogFileName(QStringLiteral("C:\\none\\missing.buj")), ProgramContext().DefaultLogName);
-    EXPECT_EQ(LogFileName(taskFile("empty.buj", {"Global|Destination|E:\\b"})), ProgramContext().DefaultLogName);
+    EXPECT_EQ(LogFileName(program, QString()), program.DefaultLogName);
+    EXPECT_EQ(LogFileName(program, QStringLiteral("C:\\none\\missing.buj")), program.DefaultLogName);
+    EXPECT_EQ(LogFileName(program, taskFile("empty.buj", {"Global|Destination|E:\\b"})), program.DefaultLogName);
 
-    EXPECT_EQ(LogFileName(taskFile("daily.buj", {"Global|LogName|%taskname%-%date%.log"})),
+    EXPECT_EQ(LogFileName(program, taskFile("daily.buj", {"Global|LogName|%taskname%-%date%.log"})),
               QStringLiteral("C:\\logs\\t") + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_daily-2024-12-30.log"));
-    EXPECT_EQ(LogFileName(taskFile("abs.buj", {"Global|LogName|D:\\x\\%year%.log"})), QStringLiteral("D:\\x\\2024.log"));
-    EXPECT_EQ(LogFileName(taskFile("lbl.buj", {"Global|LogName|%dest%\\%volume%.log", "Global|Destination|:backup1:\\b"})),
+    EXPECT_EQ(LogFileName(program, taskFile("abs.buj", {"Global|LogName|D:\\x\\%year%.log"})), QStringLiteral("D:\\x\\2024.log"));
+    EXPECT_EQ(LogFileName(program, taskFile("lbl.buj", {"Global|LogName|%dest%\\%volume%.log", "Global|Destination|:backup1:\\b"})),
               QStringLiteral("E:\\b\\Backup1.log"));
     // The destination's own placeholders are expanded with the task's counter.
-    EXPECT_EQ(LogFileName(taskFile("cnt.buj", {"Global|LogName|%dest%\\x.log", "Global|Destination|E:\\b%year%",
+    EXPECT_EQ(LogFileName(program, taskFile("cnt.buj", {"Global|LogName|%dest%\\x.log", "Global|Destination|E:\\b%year%",
                                                "Global|BackupCount|3"})),
               QStringLiteral("E:\\b2024\\x.log"));
 
-    EXPECT_EQ(LogNameOfTaskFile(taskFile("r.rsj", {"Restore|LogName|%taskname%_%date%.txt"}), QStringLiteral("Restore")),
+    EXPECT_EQ(LogNameOfTaskFile(program, taskFile("r.rsj", {"Restore|LogName|%taskname%_%date%.txt"}), QStringLiteral("Restore")),
               QStringLiteral("C:\\logs\\t") + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_r_2024-12-30.txt"));
-    EXPECT_EQ(LogNameOfTaskFile(taskFile("v.vfj", {"Restore|LogName|x.txt"}), QStringLiteral("Verify")), ProgramContext().DefaultLogName);
+    EXPECT_EQ(LogNameOfTaskFile(program, taskFile("v.vfj", {"Restore|LogName|x.txt"}), QStringLiteral("Verify")), program.DefaultLogName);
 }
 
 TEST_F(LogNames, MakeLogFileName)
 {
-    EXPECT_EQ(MakeLogFileName(QString(), QStringLiteral("t.buj"), QString(), true), QString());
-    EXPECT_EQ(MakeLogFileName(QStringLiteral("%taskname%.log"), QString(), QString(), true), QString());
-    EXPECT_EQ(LogFileNameInFolder(QStringLiteral("%TaskName%.log"), QStringLiteral("C:\\t\\job.buj"), true),
+    EXPECT_EQ(MakeLogFileName(program, QString(), QStringLiteral("t.buj"), QString(), true), QString());
+    EXPECT_EQ(MakeLogFileName(program, QStringLiteral("%taskname%.log"), QString(), QString(), true), QString());
+    EXPECT_EQ(LogFileNameInFolder(program, QStringLiteral("%TaskName%.log"), QStringLiteral("C:\\t\\job.buj"), true),
               QStringLiteral("C:\\logs\\job.log"));
-    EXPECT_EQ(LogFileNameOfTask(QStringLiteral("%taskname%.log"), QStringLiteral("job.buj")), QStringLiteral("job.log"));
-    EXPECT_EQ(LogFileNameForDest(QStringLiteral("%dest%\\a.log"), QString(), QStringLiteral(":backup1:\\d")),
+    EXPECT_EQ(LogFileNameOfTask(program, QStringLiteral("%taskname%.log"), QStringLiteral("job.buj")), QStringLiteral("job.log"));
+    EXPECT_EQ(LogFileNameForDest(program, QStringLiteral("%dest%\\a.log"), QString(), QStringLiteral(":backup1:\\d")),
               QStringLiteral("E:\\d\\a.log"));
-    EXPECT_EQ(LogFileNameForDest(QStringLiteral("%dest%\\a.log"), QString(), QStringLiteral(":gone:\\d")), ProgramContext().DefaultLogName);
+    EXPECT_EQ(LogFileNameForDest(program, QStringLiteral("%dest%\\a.log"), QString(), QStringLiteral(":gone:\\d")), program.DefaultLogName);
 }
 
 } // namespace

@@ -24,31 +24,29 @@ QStringList texts(const TStringObjectList &list)
 
 TEST(RecentFiles, InsertRecentFileRelativeToTheTaskFolder)
 {
-    const QString saved = ProgramContext().TaskFolder;
-    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks");
+    const QString taskFolder = QStringLiteral("C:\\Tasks");
     QObject comment, tag;
     TStringObjectList list{{QStringLiteral("a.buj"), nullptr}, {QStringLiteral("; comment"), &comment},
                            {QStringLiteral("D:\\Other\\b.buj"), nullptr}};
 
     // New names inside the task folder are made relative; a negative index means the top.
-    InsertRecentFile(list, QStringLiteral("c:\\tasks\\Sub\\new.buj"), -1, &tag);
+    InsertRecentFile(list, taskFolder, QStringLiteral("c:\\tasks\\Sub\\new.buj"), -1, &tag);
     EXPECT_EQ(texts(list), (QStringList{"Sub\\new.buj", "a.buj", "; comment", "D:\\Other\\b.buj"}));
     EXPECT_EQ(list.at(0).Object, &tag);
 
     // An entry already listed moves to the top only for a negative index, taking the object.
-    InsertRecentFile(list, QStringLiteral("D:\\Other\\B.BUJ"), 1, nullptr);
+    InsertRecentFile(list, taskFolder, QStringLiteral("D:\\Other\\B.BUJ"), 1, nullptr);
     EXPECT_EQ(list.size(), 4);
     EXPECT_EQ(list.at(3).Text, QStringLiteral("D:\\Other\\b.buj"));
-    InsertRecentFile(list, QStringLiteral("D:\\Other\\b.buj"), -1, &comment);
+    InsertRecentFile(list, taskFolder, QStringLiteral("D:\\Other\\b.buj"), -1, &comment);
     EXPECT_EQ(texts(list), (QStringList{"D:\\Other\\b.buj", "Sub\\new.buj", "a.buj", "; comment"}));
     EXPECT_EQ(list.at(0).Object, &comment);
 
     // A new entry goes to the given index; an index past the end appends.
-    InsertRecentFile(list, QStringLiteral("C:\\Tasks\\c.buj"), 2, nullptr);
+    InsertRecentFile(list, taskFolder, QStringLiteral("C:\\Tasks\\c.buj"), 2, nullptr);
     EXPECT_EQ(list.at(2).Text, QStringLiteral("c.buj"));
-    InsertRecentFile(list, QStringLiteral("E:\\z.buj"), 99, nullptr);
+    InsertRecentFile(list, taskFolder, QStringLiteral("E:\\z.buj"), 99, nullptr);
     EXPECT_EQ(list.last().Text, QStringLiteral("E:\\z.buj"));
-    ProgramContext().TaskFolder = saved;
 }
 
 TEST(FileTypes, PairsOfNameAndMask)

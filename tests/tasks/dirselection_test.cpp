@@ -2,6 +2,7 @@
 #include "tasks/TaskFile.h"
 
 #include "foundation/LongPathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "support/TempDrives.h"
 
 #include <QDir>
@@ -206,7 +207,8 @@ TEST_F(DirSelection, RemovingOnePatternReappliesTheOther)
 // (a scheduled run), and those marks are not written back as hand marks.
 TEST_F(DirSelection, PatternsOfALoadedTaskMarkTheirFolders)
 {
-    TTaskFile task;
+    TProgramContext program;
+    TTaskFile task(program);
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
     e->SPath = entry.SPath;
     e->VPath = entry.SPath;
@@ -218,7 +220,7 @@ TEST_F(DirSelection, PatternsOfALoadedTaskMarkTheirFolders)
     ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\Tasks")));
     ASSERT_TRUE(task.SaveTaskFile(file));
 
-    TTaskFile back;
+    TTaskFile back(program);
     ASSERT_TRUE(back.LoadTaskFile(file, true, iaQuiet));
     ASSERT_EQ(back.Sources.Count(), 1);
     const TSubDirList &list = back.Sources[0].SubDirList;

@@ -4,22 +4,15 @@
 #include "tasks/OptionDialogRules.h"
 
 #include "tasks/SecCopyNames.h"
-#include "foundation/ProgramContext.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct GlobalSecNames
+// The program's security-copy names the dialogs fall back to.
+struct ProgramSecNames
 {
-    GlobalSecNames()
-    {
-        saved = ProgramContext().Settings.SecCopySettings;
-        ProgramContext().Settings.SecCopySettings = {QStringLiteral("bak$"), QStringLiteral("sync$"), QStringLiteral("bak"),
-                                          QStringLiteral("old")};
-    }
-    ~GlobalSecNames() { ProgramContext().Settings.SecCopySettings = saved; }
-    TOrvSecCopySettings saved;
+    TOrvSecCopySettings Names{QStringLiteral("bak$"), QStringLiteral("sync$"), QStringLiteral("bak"), QStringLiteral("old")};
 };
 
 } // namespace
@@ -180,7 +173,7 @@ TEST(OptionDialogRules, CompareModes)
 
 TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
 {
-    GlobalSecNames names;
+    ProgramSecNames names;
     TSecSettings s;
     s.DirMode = sdRootDrive;
     s.FileSuffix = QStringLiteral("old-#");
@@ -191,7 +184,7 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
     EXPECT_FALSE(v.RootBoxesShown);
     EXPECT_EQ(v.SuffixText, QStringLiteral("old"));
     TSecSettings out = s;
-    ApplySuffixDialog(out, v.Location, v.RootDate, v.RootDrive, v.SuffixText, QStringLiteral("pre"), 5, 2, 4);
+    ApplySuffixDialog(out, names.Names, v.Location, v.RootDate, v.RootDrive, v.SuffixText, QStringLiteral("pre"), 5, 2, 4);
     EXPECT_EQ(out.DirMode, sdSubDir);
     EXPECT_EQ(out.DirPrefix, QStringLiteral("pre"));
     // the stored form of the result reads back to the same settings
@@ -226,7 +219,7 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
     for (const Case &c : cases) {
         TSecSettings r;
         r.DirPrefix.clear();
-        ApplySuffixDialog(r, c.loc, c.date, c.drive, QLatin1String(c.text), QString(), c.max, 1, 0);
+        ApplySuffixDialog(r, names.Names, c.loc, c.date, c.drive, QLatin1String(c.text), QString(), c.max, 1, 0);
         EXPECT_EQ(r.DirMode, c.mode) << c.text;
         EXPECT_EQ(r.FileSuffix, QLatin1String(c.suffix)) << c.text;
         if (c.mode == sdNone)
@@ -242,7 +235,7 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
 
 TEST(OptionDialogRules, SyncSuffixDialogOpenAndClose)
 {
-    GlobalSecNames names;
+    ProgramSecNames names;
     EXPECT_EQ(SyncModeShown(sdSepDir, true, true), sdSubDir);
     EXPECT_EQ(SyncModeShown(sdRootDrive, false, false), sdRootDir);
     EXPECT_EQ(SyncModeShown(sdRootDrive, false, true), sdRootDrive);
@@ -251,7 +244,7 @@ TEST(OptionDialogRules, SyncSuffixDialogOpenAndClose)
     s.MaxHist = 4;
     s.MinHist = 2;
     s.AgeInWeeks = 9;
-    ApplySyncSuffixDialog(s, slRootDir, true, QStringLiteral("..gone"), QString(), QStringLiteral("%bdate%"));
+    ApplySyncSuffixDialog(s, names.Names, slRootDir, true, QStringLiteral("..gone"), QString(), QStringLiteral("%bdate%"));
     EXPECT_EQ(s.DirMode, sdRootDrive);
     EXPECT_EQ(s.FileSuffix, QStringLiteral("gone"));
     EXPECT_EQ(s.DirPrefix, QStringLiteral("sync$"));
@@ -259,7 +252,7 @@ TEST(OptionDialogRules, SyncSuffixDialogOpenAndClose)
     EXPECT_EQ(s.MaxHist, 4);
     EXPECT_EQ(s.MinHist, 2);
     EXPECT_EQ(s.AgeInWeeks, 9);
-    ApplySyncSuffixDialog(s, slNone, false, QString(), QStringLiteral("p_"), QString());
+    ApplySyncSuffixDialog(s, names.Names, slNone, false, QString(), QStringLiteral("p_"), QString());
     EXPECT_EQ(s.DirMode, sdNone);
     EXPECT_EQ(s.FileSuffix, QStringLiteral("old"));
     EXPECT_EQ(s.DirPrefix, QStringLiteral("p_"));

@@ -223,7 +223,7 @@ TEST_F(SecCopyNamesTest, Defaults)
     s.DirMode = sdRootDate;
     s.MaxHist = 7;
     s.AgeInWeeks = 3;
-    InitBakSecSettings(s);
+    InitBakSecSettings(s, ProgramContext().Settings.SecCopySettings);
     EXPECT_EQ(s.DirMode, sdNone);
     EXPECT_EQ(s.DirPrefix, "~");
     EXPECT_EQ(s.DirSuffix, "bak");
@@ -232,7 +232,7 @@ TEST_F(SecCopyNamesTest, Defaults)
     EXPECT_EQ(s.MinHist, 1);
     EXPECT_EQ(s.AgeInWeeks, 0);
     s.DirSuffix = QStringLiteral("x");
-    InitSyncSecSettings(s);
+    InitSyncSecSettings(s, ProgramContext().Settings.SecCopySettings);
     EXPECT_EQ(s.DirPrefix, "_");
     EXPECT_EQ(s.DirSuffix, "");
     EXPECT_EQ(s.FileSuffix, "sync");

@@ -3,6 +3,7 @@
 #include "support/TempDrives.h"
 
 #include <gtest/gtest.h>
+#include "foundation/ProgramContext.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ protected:
     TTaskSettings settings;
     TSourceList sources;
     FakePrompter prompter;
-    TTaskChecks checks{settings, sources, &prompter};
+    TProgramContext program;
+    TTaskChecks checks{program, settings, sources, &prompter};
 };
 
 } // namespace
@@ -285,7 +287,7 @@ TEST_F(TaskChecks, OverlappingEntriesWhenAdding)
 
 TEST_F(TaskChecks, UnattendedPrompterAnswersNo)
 {
-    TTaskChecks unattended(settings, sources);
+    TTaskChecks unattended(program, settings, sources);
     add(QStringLiteral("C:\\Data"));
     settings.SourceDelete = true;
     EXPECT_FALSE(unattended.ConfirmRiskyOptions(QString()));

@@ -6,6 +6,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/ProgramContext.h"
 #include "platform/WinDrives.h"
 
 #include "support/TempDrives.h"
@@ -58,7 +59,8 @@ protected:
 
     orvtest::TempDrives drives{{"C", "E"}};
     FakePrompter prompter;
-    TTaskEditor editor{&prompter};
+    TProgramContext program;
+    TTaskEditor editor{program, &prompter};
 };
 
 } // namespace
@@ -178,7 +180,7 @@ TEST_F(TaskEditor, SavingFailedSaveAndExport)
     ASSERT_TRUE(editor.ExportTask(QStringLiteral("C:\\Tasks\\part.buj"), {1}));
     EXPECT_EQ(editor.Task.ActTaskName, file);
     EXPECT_EQ(editor.EditStatus(), esChanged);
-    TTaskFile part;
+    TTaskFile part(program);
     ASSERT_TRUE(part.LoadTaskFile(QStringLiteral("C:\\Tasks\\part.buj"), true, iaNone));
     ASSERT_EQ(part.Sources.Count(), 1);
     EXPECT_EQ(part.Sources[0].SPath, QStringLiteral("C:\\data\\docs"));

@@ -54,7 +54,7 @@ class TaskFileTest : public ::testing::Test
 protected:
     TaskFileTest() : formats(TFormatSettings::Fixed())
     {
-        SetDefaultSettings(ProgramContext().Settings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
+        SetDefaultSettings(program.Settings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
         SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
         drives.write(QStringLiteral("C:\\Data\\Docs\\Old\\a.txt"), "a");
         drives.write(QStringLiteral("C:\\Data\\Docs\\Temp\\b.txt"), "b");
@@ -234,6 +234,7 @@ protected:
         t.Sources.Add(std::move(f));
     }
 
+    TProgramContext program; // the program's settings the task files are read and reset with
     orvtest::TempDrives drives;
     TFormatSettingsScope formats;
     RecordingHost host;
@@ -248,7 +249,7 @@ QString golden(const QString &name)
 
 TEST_F(TaskFileTest, SavedTaskMatchesTheGoldenFileByteForByte)
 {
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     fillTask(t);
     ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("full.buj"))));
     const QByteArray written = bytes(path(QStringLiteral("full.buj")));
@@ -273,7 +274,7 @@ TEST_F(TaskFileTest, LoadingTheGoldenFileAndSavingAgainGivesTheSameBytes)
     ASSERT_TRUE(g.open(QIODevice::ReadOnly));
     drives.write(path(QStringLiteral("in.buj")), g.readAll());
 
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     ASSERT_TRUE(t.LoadTaskFile(path(QStringLiteral("in.buj")), true, iaNone));
     EXPECT_EQ(t.EditStatus, esSaved);
     ASSERT_EQ(t.Sources.Count(), 2);
@@ -317,24 +318,24 @@ const QString kSource = QStringLiteral("[Dir000]\nSource=C:\\Data\n");
 
 TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
 {
-    ProgramContext().Settings.CopySettings.BufferSize = 262144;
-    ProgramContext().Settings.CopySettings.FTPBufferSize = 65536;
-    ProgramContext().Settings.CopySettings.CompMode = 1;
-    ProgramContext().Settings.LogSettings.LogMode = 0x2FF;
-    TTaskFile t(&host);
+    program.Settings.CopySettings.BufferSize = 262144;
+    program.Settings.CopySettings.FTPBufferSize = 65536;
+    program.Settings.CopySettings.CompMode = 1;
+    program.Settings.LogSettings.LogMode = 0x2FF;
+    TTaskFile t(program, &host);
     t.Settings.UserZipName = QStringLiteral("kept-%date%"); // a load reads its own pattern
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("min.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource),
                                true, iaNone));
     const TTaskSettings &s = t.Settings;
     EXPECT_FALSE(s.BuFtp());
-    EXPECT_EQ(s.DriveId, ProgramContext().Settings.OtherSettings.DefDriveId);
+    EXPECT_EQ(s.DriveId, program.Settings.OtherSettings.DefDriveId);
     EXPECT_EQ(s.MaxRate, 0);
     EXPECT_TRUE(s.FullSpeed);
     EXPECT_EQ(s.TaskPriority, tpNormal);
     EXPECT_EQ(s.MailMode, mmNone);
     EXPECT_TRUE(s.Compress);        // the program compresses
     EXPECT_FALSE(s.ZipCompress);    // a missing key is off
-    EXPECT_EQ(s.AktNoComp.join(QLatin1Char(',')), SortCommaText(ProgramContext().Settings.CopySettings.NoCompress));
+    EXPECT_EQ(s.AktNoComp.join(QLatin1Char(',')), SortCommaText(program.Settings.CopySettings.NoCompress));
     EXPECT_FALSE(s.Encrypt);
     EXPECT_EQ(s.TaskBufferSize, 262144);
     EXPECT_EQ(s.CopyTimeout, 60);
@@ -349,8 +350,8 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     EXPECT_EQ(s.DestMode, StorageModes::Drives);
     EXPECT_EQ(s.UserZipName, DefaultUserZipName);
     EXPECT_EQ(s.ZipName, DefaultUserZipName);
-    EXPECT_EQ(s.BakSec.DirPrefix, ProgramContext().Settings.SecCopySettings.BakPrefix);
-    EXPECT_EQ(s.SyncSec.FileSuffix, ProgramContext().Settings.SecCopySettings.SyncSuffix);
+    EXPECT_EQ(s.BakSec.DirPrefix, program.Settings.SecCopySettings.BakPrefix);
+    EXPECT_EQ(s.SyncSec.FileSuffix, program.Settings.SecCopySettings.SyncSuffix);
     EXPECT_TRUE(s.CreationTime);
     EXPECT_EQ(s.BuPreCmd, (TExternalProg{QString(), 1, 0}));
     EXPECT_EQ(s.BuPostCmd, (TExternalProg{QString(), 1, 0}));
@@ -483,7 +484,7 @@ TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
         {"empty zip name", "ZipDefault=Z-%date%\nDestMode=4\nZipName=\n",
          [](const TTaskFile &t) { EXPECT_EQ(t.Settings.ZipName, QStringLiteral("Z-%date%")); }},
         {"empty synchronisation suffix", "SyncSecMode=0\nSyncSuffix=\n",
-         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.SyncSec.FileSuffix, ProgramContext().Settings.SecCopySettings.SyncSuffix); }},
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.SyncSec.FileSuffix, t.Program().Settings.SecCopySettings.SyncSuffix); }},
         {"empty synchronisation suffix with a folder", "SyncSecMode=2\nSyncSuffix=\n",
          [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.SyncSec.FileSuffix.isEmpty()); }},
         {"packed suffix", "BakSuffix=old-#5/4/2\n",
@@ -517,7 +518,7 @@ TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        TTaskFile t(&host);
+        TTaskFile t(program, &host);
         QString lines = QStringLiteral("[Global]\n") + row.lines;
         lines.replace(QStringLiteral("#2\n"), QStringLiteral("DirCount=2\n"));
         if (!lines.contains(QLatin1String("DirCount=")))
@@ -595,7 +596,7 @@ TEST_F(TaskFileTest, EntryKeysOlderFormsAndFilterRules)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        TTaskFile t(&host);
+        TTaskFile t(program, &host);
         ASSERT_TRUE(t.LoadTaskFile(
             writeTask(QStringLiteral("entry.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource + row.lines),
             true, iaNone));
@@ -606,7 +607,7 @@ TEST_F(TaskFileTest, EntryKeysOlderFormsAndFilterRules)
 
 TEST_F(TaskFileTest, SectionsWithoutSourceAreSkippedAndSavingRenumbers)
 {
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("gap.buj"),
                                          QStringLiteral("[Global]\nDirCount=3\n") + kSource
                                              + QStringLiteral("[Dir001]\nEnabled=1\n[Dir002]\nSource=C:\\Photos\n")),
@@ -636,7 +637,7 @@ TEST_F(TaskFileTest, SectionsWithoutSourceAreSkippedAndSavingRenumbers)
 TEST_F(TaskFileTest, CancelledVolumePromptStopsTheLoad)
 {
     host.volumeResult = [](const QString &p) { return p.endsWith(QLatin1String("Photos")) ? 1223 : 0; };
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     const QString file = writeTask(QStringLiteral("vol.buj"), QStringLiteral("[Global]\nDirCount=3\n") + kSource
                                                                   + QStringLiteral("[Dir001]\nSource=C:\\Photos\nEnabled=0\n"
                                                                                    "[Dir002]\nSource=C:\\Data\\Docs\n"));
@@ -673,7 +674,7 @@ TEST_F(TaskFileTest, CancelledVolumePromptStopsTheLoad)
 
 TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
 {
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     fillTask(t);
     TTaskSettings &s = t.Settings;
     s.TaskPwd = QStringLiteral("task-pw-1");
@@ -699,7 +700,7 @@ TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
     const QFileInfo info(drives.host(path(QStringLiteral("pw.buj"))));
     EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
 
-    TTaskFile back(&host);
+    TTaskFile back(program, &host);
     ASSERT_TRUE(back.LoadTaskFile(path(QStringLiteral("pw.buj")), true, iaNone));
     const TTaskSettings &b = back.Settings;
     EXPECT_EQ(b.TaskPwd, saved.TaskPwd);
@@ -719,7 +720,7 @@ TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
                                           << int(b.MailData.ZipMode) << int(b.MailData.SecureMode);
 
     // an account from the command line is neither written nor replaced by the file's
-    TTaskFile cmd(&host);
+    TTaskFile cmd(program, &host);
     cmd.CmdAltUser = QStringLiteral("admin");
     cmd.CmdAltPwd = QStringLiteral("cmd-account-pw");
     ASSERT_TRUE(cmd.LoadTaskFile(path(QStringLiteral("pw.buj")), true, iaNone));
@@ -732,7 +733,7 @@ TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
 
 TEST_F(TaskFileTest, FixedPasswordIsLimitedToWhatTheFileKeeps)
 {
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     t.Sources.Add(std::make_unique<TExtensionList>(t.NewPeriod, sdmNormal));
     t.Sources[0].VPath = QStringLiteral("C:\\Data");
     t.Settings.Encrypt = true;
@@ -741,7 +742,7 @@ TEST_F(TaskFileTest, FixedPasswordIsLimitedToWhatTheFileKeeps)
     t.Settings.CryptPwd = longPwd;                      // set past the setter
     ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("long.buj"))));
     EXPECT_EQ(t.Settings.CryptPwd, QString(32, QChar(0x00E9))); // what is used is what is stored
-    TTaskFile back(&host);
+    TTaskFile back(program, &host);
     ASSERT_TRUE(back.LoadTaskFile(path(QStringLiteral("long.buj")), true, iaNone));
     EXPECT_EQ(back.Settings.CryptPwd, t.Settings.CryptPwd);
 
@@ -751,7 +752,7 @@ TEST_F(TaskFileTest, FixedPasswordIsLimitedToWhatTheFileKeeps)
 
 TEST_F(TaskFileTest, UpdateAfterARunTouchesOnlyTheCounters)
 {
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     fillTask(t);
     const QString file = path(QStringLiteral("upd.buj"));
     ASSERT_TRUE(t.SaveTaskFile(file));
@@ -801,7 +802,7 @@ TEST_F(TaskFileTest, UpdateAfterARunTouchesOnlyTheCounters)
 
 TEST_F(TaskFileTest, FailedSaveKeepsTheOldFile)
 {
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     fillTask(t);
     const QString file = path(QStringLiteral("keep.buj"));
     ASSERT_TRUE(t.SaveTaskFile(file));
@@ -818,7 +819,7 @@ TEST_F(TaskFileTest, ErrorListSwitchSurvivesSavingAndLoading)
     const QString file = path(QStringLiteral("errors.buj"));
     for (bool on : {true, false, true, false}) {
         SCOPED_TRACE(on);
-        TTaskFile t(&host);
+        TTaskFile t(program, &host);
         ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("seed.buj"),
                                              QStringLiteral("[Global]\nLogFile=1154\nDirCount=1\n") + kSource),
                                    true, iaNone));
@@ -826,13 +827,13 @@ TEST_F(TaskFileTest, ErrorListSwitchSurvivesSavingAndLoading)
         EXPECT_EQ(t.Settings.TaskProtMode, 0x82);
         t.Settings.ShowErrors = on;
         ASSERT_TRUE(t.SaveTaskFile(file));
-        TTaskFile back(&host);
+        TTaskFile back(program, &host);
         ASSERT_TRUE(back.LoadTaskFile(file, true, iaNone));
         EXPECT_EQ(back.Settings.ShowErrors, on);
         EXPECT_EQ(back.Settings.TaskProtMode, 0x82);
         // and once more through a save of the loaded task
         ASSERT_TRUE(back.SaveTaskFile(file));
-        TTaskFile again(&host);
+        TTaskFile again(program, &host);
         ASSERT_TRUE(again.LoadTaskFile(file, true, iaNone));
         EXPECT_EQ(again.Settings.ShowErrors, on);
     }
@@ -840,7 +841,7 @@ TEST_F(TaskFileTest, ErrorListSwitchSurvivesSavingAndLoading)
 
 TEST_F(TaskFileTest, DamagedFilesAreRefusedAndLeftAlone)
 {
-    TTaskFile good(&host);
+    TTaskFile good(program, &host);
     fillTask(good);
     const QString whole = path(QStringLiteral("whole.buj"));
     ASSERT_TRUE(good.SaveTaskFile(whole));
@@ -868,7 +869,7 @@ TEST_F(TaskFileTest, DamagedFilesAreRefusedAndLeftAlone)
         const QString file = path(QStringLiteral("damaged.buj"));
         drives.write(file, row.data);
         host.errors.clear();
-        TTaskFile t(&host);
+        TTaskFile t(program, &host);
         EXPECT_FALSE(t.LoadTaskFile(file, true, iaNone));
         EXPECT_EQ(host.errors, QStringList{QStringLiteral("\"C:\\Tasks\\damaged.buj\" is not a valid task file!")});
         EXPECT_NE(t.EditStatus, esSaved);
@@ -877,16 +878,16 @@ TEST_F(TaskFileTest, DamagedFilesAreRefusedAndLeftAlone)
         EXPECT_EQ(bytes(file), row.data);
     }
     // the short form of a task without entries is a task
-    TTaskFile none(&host);
+    TTaskFile none(program, &host);
     ASSERT_TRUE(none.SaveTaskFile(path(QStringLiteral("none.buj"))));
-    EXPECT_TRUE(TTaskFile(&host).LoadTaskFile(path(QStringLiteral("none.buj")), true, iaNone));
+    EXPECT_TRUE(TTaskFile(program, &host).LoadTaskFile(path(QStringLiteral("none.buj")), true, iaNone));
 }
 
 // A task file cut short still loads what is left, but it is marked: it is not saved over
 // untold, and an update after a run leaves it as it is (rewritten, it would look whole).
 TEST_F(TaskFileTest, FilesCutShortAreMarkedAndNotSavedOver)
 {
-    TTaskFile good(&host);
+    TTaskFile good(program, &host);
     fillTask(good);
     const QString whole = path(QStringLiteral("whole.buj"));
     ASSERT_TRUE(good.SaveTaskFile(whole));
@@ -915,7 +916,7 @@ TEST_F(TaskFileTest, FilesCutShortAreMarkedAndNotSavedOver)
         drives.write(file, row.data);
         host.errors.clear();
         host.log.clear();
-        TTaskFile t(&host);
+        TTaskFile t(program, &host);
         ASSERT_TRUE(t.LoadTaskFile(file, true, iaNone));
         EXPECT_TRUE(t.Damaged);
         EXPECT_EQ(t.LoadError, QStringLiteral("Task file \"C:\\Tasks\\cut.buj\" is incomplete or damaged!"));
@@ -932,13 +933,13 @@ TEST_F(TaskFileTest, FilesCutShortAreMarkedAndNotSavedOver)
         ASSERT_TRUE(t.SaveTaskFile(file, nullptr, true));
         EXPECT_FALSE(t.Damaged);
         EXPECT_EQ(bytes(file), bytes(path(QStringLiteral("rescued.buj"))));
-        TTaskFile back(&host);
+        TTaskFile back(program, &host);
         ASSERT_TRUE(back.LoadTaskFile(file, true, iaNone));
         EXPECT_FALSE(back.Damaged);
         EXPECT_EQ(back.Sources.Count(), row.entries);
     }
     // the whole file and hand-written files ending in a line end are not damaged
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     ASSERT_TRUE(t.LoadTaskFile(whole, true, iaNone));
     EXPECT_FALSE(t.Damaged);
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("hand.buj"), QStringLiteral("[Global]\nDirCount=1\n") + kSource),
@@ -971,7 +972,7 @@ TEST_F(TaskFileTest, HostileValuesAndCountsLoadQuickly)
         SCOPED_TRACE(row.name);
         QElapsedTimer timer;
         timer.start();
-        TTaskFile t(&host);
+        TTaskFile t(program, &host);
         ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("hostile.buj"), row.lines), true, iaNone));
         EXPECT_LT(timer.elapsed(), 5000);
         ASSERT_EQ(t.Sources.Count(), 1);
@@ -996,7 +997,7 @@ TEST_F(TaskFileTest, HostileValuesAndCountsLoadQuickly)
 
 TEST_F(TaskFileTest, AWriterThatFailsSavesNothing)
 {
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     fillTask(t);
     const QString file = path(QStringLiteral("fail.buj"));
     ASSERT_TRUE(t.SaveTaskFile(file));
@@ -1019,7 +1020,7 @@ TEST_F(TaskFileTest, AWriterThatFailsSavesNothing)
 
 TEST_F(TaskFileTest, TaskWithoutEntriesIsWrittenInShortForm)
 {
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     t.Settings.Destination = QStringLiteral("E:\\Backup");
     t.Settings.DestMode = StorageModes::ZipRoot;
     t.Settings.ZipName = QStringLiteral("<root directory>");
@@ -1087,7 +1088,7 @@ TEST_F(TaskFileTest, RulesAppliedWhenSaving)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        TTaskFile t(&host);
+        TTaskFile t(program, &host);
         t.Sources.Add(std::make_unique<TExtensionList>(t.NewPeriod, sdmNormal));
         t.Sources[0].VPath = QStringLiteral("C:\\Data");
         row.set(t.Settings);
@@ -1100,7 +1101,7 @@ TEST_F(TaskFileTest, RulesAppliedWhenSaving)
 
 TEST_F(TaskFileTest, ReplacementSourceFromTheCommandLine)
 {
-    TTaskFile t(&host);
+    TTaskFile t(program, &host);
     t.ReplSourceDir = QStringLiteral("C:\\Photos");
     ASSERT_TRUE(t.LoadTaskFile(writeTask(QStringLiteral("repl.buj"),
                                          QStringLiteral("[Global]\nDirCount=2\n[Dir000]\nSource=C:\\Data\nVolume=X\n"

@@ -256,7 +256,7 @@ TEST_F(TaskFilesRoundTrip, SampleBackupTaskKeepsItsBytes)
     ASSERT_FALSE(sample.isEmpty());
     drives.write(QStringLiteral("C:\\Tasks\\sample.buj"), sample);
     auto rewrite = [](const QString &In, const QString &Out) {
-        TTaskFile t;
+        TTaskFile t(ProgramContext());
         // the time period of entries without one starts from today: a fixed day instead
         t.NewPeriod.Dat1 = EncodeDate(2022, 1, 1);
         t.NewPeriod.Dat2 = EncodeDate(2026, 1, 1);

@@ -304,7 +304,8 @@ TEST(MailProfileTask, WritesTheTemplateAndLoadsAsATask)
 {
     orvtest::TempDrives drives;
     TFormatSettingsScope formats(TFormatSettings::Fixed());
-    SetDefaultSettings(ProgramContext().Settings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
+    TProgramContext program;
+    SetDefaultSettings(program.Settings, QStringLiteral("C:\\Tasks"), QStringLiteral("Drv?"));
     SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
     drives.write(QStringLiteral("C:\\Profile\\calendar-data\\local.sqlite"), "x");
     drives.write(QStringLiteral("C:\\Tasks\\readme.txt"), "tasks");
@@ -333,7 +334,7 @@ TEST(MailProfileTask, WritesTheTemplateAndLoadsAsATask)
                   "ExtRegular=0\r\nExtFilterMode=0\r\nExtFilter=*\r\nAttributes=0\r\nSyncCount=0\r\nBackupMode=1\r\n"
                   "Exclude=\r\nDirFilter=backup\r\nIncludeDirs=0\r\nSubCount=0\r\n\r\n"));
 
-    TTaskFile t;
+    TTaskFile t(program);
     ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\tb.buj"), true, iaNone));
     EXPECT_EQ(t.Settings.TaskNote, QStringLiteral("\"Thunderbird mail backup\""));
     EXPECT_TRUE(t.Settings.ZipCompress);

@@ -7,6 +7,7 @@
 #include "tasks/TaskFile.h"
 
 #include "foundation/BuConsts.h"
+#include "foundation/ProgramContext.h"
 
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -91,9 +92,10 @@ TEST(WizardTask, RecordBecomesTheTaskFile)
         t.Options = c.options;
         t.EncPwd = c.pwd;
         t.ZipName = c.zip;
-        TTaskEditor editor;
+        TProgramContext program;
+        TTaskEditor editor(program);
         ASSERT_TRUE(ApplyWizardTask(editor, t));
-        TTaskEditor back;
+        TTaskEditor back(program);
         ASSERT_TRUE(back.OpenTask(t.NewTaskName));
         const TTaskSettings &s = back.Settings();
         SCOPED_TRACE(c.mode);

@@ -165,7 +165,7 @@ TEST_F(ToolTasks, BackupTaskSecurityNamesAreCutAsStored)
         TCleanupSettings k;
         InitCleanupSettings(k);
         k.BakSec.Selection = {ssDirs};
-        PrefillCleanupFromBackupTask(buj, k);
+        PrefillCleanupFromBackupTask(ProgramContext(), buj, k);
         const TSecSettings &bak = k.BakSec, &sync = k.SyncSec;
         EXPECT_EQ(bak.FileSuffix, QLatin1String(c.suffix)) << c.stored;
         EXPECT_EQ(bak.DirPrefix, QStringLiteral("$bak"));
@@ -495,7 +495,7 @@ TEST_F(ToolTasks, NewToolTasksFromABackupTask)
                 .arg(c.destMode));
         TRestoreSettings r;
         InitRestoreSettings(r);
-        PrefillRestoreFromBackupTask(buj, r);
+        PrefillRestoreFromBackupTask(ProgramContext(), buj, r);
         EXPECT_EQ(r.Source, QLatin1String(c.restoreSource));
         EXPECT_EQ(r.RestoreMode, c.restoreMode);
         EXPECT_EQ(RemovePathDelimiter(r.DestDir), QLatin1String(c.restoreDest));
@@ -506,7 +506,7 @@ TEST_F(ToolTasks, NewToolTasksFromABackupTask)
 
         TVerifySettings v;
         InitVerifySettings(v);
-        PrefillVerifyFromBackupTask(buj, v);
+        PrefillVerifyFromBackupTask(ProgramContext(), buj, v);
         EXPECT_EQ(v.Source, QLatin1String(c.verifySource));
         EXPECT_EQ(v.VerifyMode, c.verifyMode);
         EXPECT_TRUE(v.UnCompress);
@@ -514,7 +514,7 @@ TEST_F(ToolTasks, NewToolTasksFromABackupTask)
 
         TCleanupSettings k;
         InitCleanupSettings(k);
-        PrefillCleanupFromBackupTask(buj, k);
+        PrefillCleanupFromBackupTask(ProgramContext(), buj, k);
         EXPECT_EQ(k.Directory, QStringLiteral("E:\\Bak"));
         EXPECT_EQ(k.BakSec.DirPrefix, QStringLiteral("~bak"));
     }

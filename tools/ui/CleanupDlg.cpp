@@ -11,6 +11,7 @@
 #include "foundation/NumberUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
 #include "ui/ShowMessageDlg.h"
 
@@ -309,7 +310,7 @@ QString TCleanUpDialog::filterText() const
 void TCleanUpDialog::CleanUpNew(const QString &BackupTaskFile, QString &Name)
 {
     InitCleanupSettings(Tool.Settings);
-    PrefillCleanupFromBackupTask(BackupTaskFile, Tool.Settings);
+    PrefillCleanupFromBackupTask(ProgramContext(), BackupTaskFile, Tool.Settings);
     Tool.Settings.Subject = 0;
     ShowNewTask(Name);
 }

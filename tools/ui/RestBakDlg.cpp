@@ -6,6 +6,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/ToolTasks.h"
 #include "ui/WinUtils.h"
 
@@ -104,7 +105,7 @@ void TRestBakDialog::ImportFrom(const QString &BackupTaskFile)
     // the names as a new tool task takes them over from the backup task
     TVerifySettings v;
     InitVerifySettings(v);
-    PrefillVerifyFromBackupTask(BackupTaskFile, v);
+    PrefillVerifyFromBackupTask(ProgramContext(), BackupTaskFile, v);
     edBakPrefix->setText(v.BakSec.DirPrefix);
     edBakSuffix->setText(v.BakSec.FileSuffix);
     edSyncPrefix->setText(v.SyncSec.DirPrefix);

@@ -11,9 +11,9 @@
 #include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
 #include "ui/CheckGroupBox.h"
-
 
 using namespace toolform;
 
@@ -263,7 +263,7 @@ QString TRestoreDialog::filterText() const
 void TRestoreDialog::RestoreDir(const QString &BackupTaskFile, QString &Name)
 {
     InitRestoreSettings(Tool.Settings);
-    PrefillRestoreFromBackupTask(BackupTaskFile, Tool.Settings);
+    PrefillRestoreFromBackupTask(ProgramContext(), BackupTaskFile, Tool.Settings);
     ShowNewTask(Name);
 }
 

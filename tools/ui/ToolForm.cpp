@@ -66,7 +66,7 @@ QGroupBox *TToolForm::createLogGroup(int x, int y, int w)
     bbtShowLog = Button(g, "bbtShowLog", gtx("Sho&w"), gtx("Show log file"), w - 86, 18, 76);
     connect(bbtShowLog, &QPushButton::clicked, this, [this] {
         if (ShowLog)
-            ShowLog(LogFileNameOfTask(taskLogName(), TaskFile));
+            ShowLog(LogFileNameOfTask(ProgramContext(), taskLogName(), TaskFile));
     });
     return g;
 }

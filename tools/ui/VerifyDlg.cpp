@@ -9,6 +9,7 @@
 #include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
 
 
@@ -166,7 +167,7 @@ QString TVerifyDialog::filterText() const
 void TVerifyDialog::VerifyNew(const QString &BackupTaskFile, QString &Name)
 {
     InitVerifySettings(Tool.Settings);
-    PrefillVerifyFromBackupTask(BackupTaskFile, Tool.Settings);
+    PrefillVerifyFromBackupTask(ProgramContext(), BackupTaskFile, Tool.Settings);
     VerifySettings(Tool.Settings, Name);
 }
 
@@ -221,7 +222,7 @@ TVerifySettings verifyStart(const QString &SourceRoot, const QString &DriveId)
     s.DriveId = DriveId;
     if (!s.DriveId.contains(u'?'))
         s.DriveId += u'?';
-    s.LogMode = LogModeFor(8);
+    s.LogMode = LogModeFor(ProgramContext().Settings, 8);
     return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/EntryBackupRemoval.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/SourceList.h"
@@ -72,7 +73,7 @@ protected:
         drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
         drives.write(QStringLiteral("C:\\other\\o.txt"), "o");
         drives.write(QStringLiteral("C:\\third\\t.txt"), "t");
-        form = std::make_unique<TBackupForm>();
+        form = std::make_unique<TBackupForm>(program);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         TTaskSettings &s = form->Editor.Settings();
@@ -105,6 +106,7 @@ protected:
     }
 
     TempDrives drives{{"C"}};
+    TProgramContext program; // the program state the window is handed (outlives it)
     std::unique_ptr<TBackupForm> form;
 };
 

@@ -9,6 +9,7 @@
 #include "tasks/ui/FtpProxyDlg.h"
 
 #include "foundation/BuConsts.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
 #include "ui/NumberEdit.h"
 #include "ui/RadioGroup.h"
@@ -71,6 +72,7 @@ protected:
     TlsFiles tls;
     FtpPeer peer;
     TFtpParams params;
+    TProgramContext program; // the settings file and log folder the dialog is handed
 };
 
 QStringList childTexts(QTreeWidgetItem *node)
@@ -123,7 +125,7 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
         child<QComboBox>(w, "edServer")->setEditText(QStringLiteral("ftp.example.org"));
         child<QAbstractButton>(w, "btnOk")->click();
     });
-    ASSERT_TRUE(EditFtpSettings(nullptr, params, true, 0));
+    ASSERT_TRUE(EditFtpSettings(program, nullptr, params, true, 0));
     EXPECT_TRUE(s.done());
     EXPECT_EQ(params.Host, QStringLiteral("ftp.example.org"));
     EXPECT_EQ(params.SecureMode, 1);
@@ -146,7 +148,7 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
         EXPECT_FALSE(child<QCheckBox>(w, "cbUpper")->isVisible());
         child<QAbstractButton>(w, "btnOk")->click();
     });
-    ASSERT_TRUE(EditFtpSettings(nullptr, params, false, 0));
+    ASSERT_TRUE(EditFtpSettings(program, nullptr, params, false, 0));
     EXPECT_EQ(params.CaseMode, tcNone);
     const TFtpParams kept = params;
     DialogScript s3;
@@ -154,7 +156,7 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
         child<QComboBox>(w, "edServer")->setEditText(QStringLiteral("other"));
         press(w, mrCancel);
     });
-    EXPECT_FALSE(EditFtpSettings(nullptr, params, true, 0));
+    EXPECT_FALSE(EditFtpSettings(program, nullptr, params, true, 0));
     EXPECT_TRUE(params == kept);
 }
 
@@ -191,7 +193,7 @@ TEST_F(FtpDialogs, BrowserListsAscendsAndPicksAFolder)
         EXPECT_EQ(child<QComboBox>(w, "edDir")->currentText(), QStringLiteral("/photos"));
         child<QAbstractButton>(w, "btnOk")->click();
     });
-    ASSERT_TRUE(EditFtpSettings(nullptr, params, true, 0));
+    ASSERT_TRUE(EditFtpSettings(program, nullptr, params, true, 0));
     EXPECT_TRUE(s.done());
     EXPECT_EQ(params.Directory, QStringLiteral("/photos"));
 }
@@ -231,7 +233,7 @@ TEST_F(FtpDialogs, PasswordTypedForBrowsingStaysOutOfTheTask)
         EXPECT_TRUE(child<QLineEdit>(w, "edtFtpPwd")->text().isEmpty());
         child<QAbstractButton>(w, "btnOk")->click();
     });
-    ASSERT_TRUE(EditFtpSettings(nullptr, params, true, 0));
+    ASSERT_TRUE(EditFtpSettings(program, nullptr, params, true, 0));
     EXPECT_TRUE(s.done());
     EXPECT_EQ(params.Directory, QStringLiteral("/backup/weekly"));
     EXPECT_TRUE(params.Password.isEmpty());
@@ -360,7 +362,7 @@ TEST_F(FtpDialogs, ProxySettingsCheckThePortAndCheckTheBox)
         EXPECT_EQ(dlg->edProxy->text(), QStringLiteral("proxy.lan:8021"));
         press(w, mrOk);
     });
-    ASSERT_TRUE(EditFtpSettings(nullptr, params, true, 1));
+    ASSERT_TRUE(EditFtpSettings(program, nullptr, params, true, 1));
     EXPECT_TRUE(s.done());
     EXPECT_EQ(params.Proxy.Mode, fpcmOpen);
     EXPECT_EQ(params.Proxy.Server, QStringLiteral("proxy.lan"));

@@ -11,6 +11,7 @@
 #include "tasks/ui/MailTestDlg.h"
 
 #include "foundation/DateTimeUtils.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
 #include "transfer/zMailer.h"
 #include "ui/StyleUtils.h"
@@ -43,6 +44,8 @@ protected:
         ApplyDarkStyle(false);
     }
     QString tag() const { return QLatin1String(GetParam()); }
+
+    TProgramContext program; // the settings the dialogs are handed
 };
 
 } // namespace
@@ -78,7 +81,7 @@ TEST_P(FtpMailShots, FtpDialogs)
         press(w, mrCancel);
     });
     s.on(QStringLiteral("FtpDialog"), [](QWidget *w) { press(w, mrCancel); });
-    EXPECT_FALSE(EditFtpSettings(nullptr, p, true, 0));
+    EXPECT_FALSE(EditFtpSettings(program, nullptr, p, true, 0));
     EXPECT_TRUE(s.done());
 
     TFtpDirDialog dir;
@@ -132,7 +135,7 @@ TEST_P(FtpMailShots, MailDialogs)
         shoot(w, QStringLiteral("maildialog-") + t);
         press(w, mrCancel);
     });
-    EXPECT_FALSE(EditMailSettings(nullptr, mailer, QStringLiteral("Backup task: Daily documents"), d, mode));
+    EXPECT_FALSE(EditMailSettings(program, nullptr, mailer, QStringLiteral("Backup task: Daily documents"), d, mode));
     DialogScript s2;
     s2.on(QStringLiteral("MailTestDialog"), [t](QWidget *w) {
         shoot(w, QStringLiteral("mailtest-ok-") + t);
@@ -142,9 +145,9 @@ TEST_P(FtpMailShots, MailDialogs)
         shoot(w, QStringLiteral("mailtest-error-") + t);
         press(w, mrOk);
     });
-    ShowMailTestDialog(QStringLiteral("Mail notifications were sent to:\r\nadmin@example.org, oncall@example.org"),
+    ShowMailTestDialog(program.Settings.PrinterSettings, QStringLiteral("Mail notifications were sent to:\r\nadmin@example.org, oncall@example.org"),
                        QString(), 2);
-    ShowMailTestDialog(QStringLiteral("Error during mail delivery (SMTP: smtp.example.org:25)\r\n - Could not deliver "
+    ShowMailTestDialog(program.Settings.PrinterSettings, QStringLiteral("Error during mail delivery (SMTP: smtp.example.org:25)\r\n - Could not deliver "
                                       "mail to archive@example.org!"),
                        QString(), 1);
     EXPECT_TRUE(s.done());

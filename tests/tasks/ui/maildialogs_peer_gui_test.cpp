@@ -36,8 +36,7 @@ class MailDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedLogDir = ProgramContext().Settings.Directories.LogDir;
-        ProgramContext().Settings.Directories.LogDir = win::fromHostPath(logs.path());
+        program.Settings.Directories.LogDir = win::fromHostPath(logs.path());
         InitMailData(data);
         data.SMTP = QStringLiteral("127.0.0.1");
         data.Username = QStringLiteral("backup");
@@ -49,12 +48,11 @@ protected:
     void TearDown() override
     {
         closeLeftoverWindows();
-        ProgramContext().Settings.Directories.LogDir = savedLogDir;
     }
     QString smtpLog() const { return logs.file(QStringLiteral("OrvSmtp.log")); }
 
     TempDir logs, out;
-    QString savedLogDir;
+    TProgramContext program; // the log folder the test mail's log goes to
     TMailData data;
     TMailMode mode = mmError;
     TzMailer mailer;
@@ -77,7 +75,7 @@ TEST_F(MailDialogs, TestMailReachesEveryRecipient)
         press(w, mrOk);
     });
     s.on(QStringLiteral("MailDialog"), [](QWidget *w) { press(w, mrCancel); });
-    EXPECT_FALSE(EditMailSettings(nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
+    EXPECT_FALSE(EditMailSettings(program, nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
     EXPECT_TRUE(s.done());
     EXPECT_TRUE(data == before); // a test mail never changes the records
     EXPECT_EQ(mode, mmError);
@@ -119,7 +117,7 @@ TEST_F(MailDialogs, StoppedServerGivesTheDeliveryError)
         press(w, mrOk);
     });
     s.on(QStringLiteral("MailDialog"), [](QWidget *w) { press(w, mrCancel); });
-    EXPECT_FALSE(EditMailSettings(nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
+    EXPECT_FALSE(EditMailSettings(program, nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
     EXPECT_TRUE(s.done());
     EXPECT_FALSE(mailer.ErrorList().isEmpty());
 }
@@ -156,7 +154,7 @@ TEST_F(MailDialogs, SettingsDialogStoresTheMappedRecords)
         dlg->edReply->setEditText(QStringLiteral("reply@example.org"));
         dlg->btnOk->click();
     });
-    ASSERT_TRUE(EditMailSettings(nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
+    ASSERT_TRUE(EditMailSettings(program, nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
     EXPECT_TRUE(s.done());
     EXPECT_EQ(mode, mmAlways);
     EXPECT_EQ(data.SecureMode, stExplicit);
@@ -175,7 +173,7 @@ TEST_F(MailDialogs, CancelEndsATestMailThatHangs)
     s.on(QStringLiteral("MailDialog"), [](QWidget *w) { child<QAbstractButton>(w, "btnTest")->click(); });
     s.on(QStringLiteral("StatusWindow"), [](QWidget *w) { static_cast<TStatusWindow *>(w)->btnCancel->click(); });
     s.on(QStringLiteral("MailDialog"), [](QWidget *w) { press(w, mrCancel); });
-    EXPECT_FALSE(EditMailSettings(nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
+    EXPECT_FALSE(EditMailSettings(program, nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
     EXPECT_TRUE(s.done());
     EXPECT_FALSE(s.seen().contains(QStringLiteral("MailTestDialog")));
 }

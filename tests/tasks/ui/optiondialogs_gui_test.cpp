@@ -76,22 +76,17 @@ class OptionDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedIni = ProgramContext().IniName;
-        ProgramContext().IniName = dir.file(QStringLiteral("orvane.ini"));
-        savedSec = ProgramContext().Settings.SecCopySettings;
-        ProgramContext().Settings.SecCopySettings = {QStringLiteral("bak$"), QStringLiteral("sync$"), QStringLiteral("bak"),
-                                          QStringLiteral("old")};
+        program.IniName = dir.file(QStringLiteral("orvane.ini"));
+        program.Settings.SecCopySettings = {QStringLiteral("bak$"), QStringLiteral("sync$"), QStringLiteral("bak"),
+                                            QStringLiteral("old")};
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
-        ProgramContext().IniName = savedIni;
         SetFilterDialogIni(QString(), QString());
-        ProgramContext().Settings.SecCopySettings = savedSec;
     }
     orvtest::TempDir dir;
-    QString savedIni;
-    TOrvSecCopySettings savedSec;
+    TProgramContext program; // the settings file and security-copy names the dialogs are handed
 };
 
 } // namespace
@@ -130,7 +125,7 @@ TEST_F(OptionDialogs, ExternalProgramsWaitRoundTripAndSwitches)
         click(w, "cbError");
         ok(w);
     });
-    ASSERT_TRUE(ShowAddProgramsDialog(QStringLiteral("C:\\Tasks"), pre, post, enc));
+    ASSERT_TRUE(ShowAddProgramsDialog(program.IniName, QStringLiteral("C:\\Tasks"), pre, post, enc));
     EXPECT_TRUE(d.done());
     EXPECT_EQ(pre.Wait, 0x2000 + 30);
     EXPECT_EQ(pre.ErrorLevel, 3);
@@ -139,7 +134,7 @@ TEST_F(OptionDialogs, ExternalProgramsWaitRoundTripAndSwitches)
     EXPECT_EQ(enc, -1);
 
     // the quoted program path went into the history bare, with quote coding in the file
-    TMemIniFile ini(ProgramContext().IniName);
+    TMemIniFile ini(program.IniName);
     EXPECT_EQ(ini.ReadString(QStringLiteral("PreCommands"), QStringLiteral("History0"), QString()),
               QStringLiteral("C:\\My Tools\\pre.cmd"));
     // and is quoted again when picked from the list; "Edit list ..." edits the history
@@ -166,7 +161,7 @@ TEST_F(OptionDialogs, ExternalProgramsWaitRoundTripAndSwitches)
         ok(w);
     });
     enc = 1;
-    ASSERT_TRUE(ShowAddProgramsDialog(QStringLiteral("C:\\Tasks"), pre, post, enc));
+    ASSERT_TRUE(ShowAddProgramsDialog(program.IniName, QStringLiteral("C:\\Tasks"), pre, post, enc));
     EXPECT_EQ(enc, 0);
 }
 
@@ -191,7 +186,7 @@ TEST_F(OptionDialogs, ExternalProgramsRefuseAWaitOutOfRangeAndCancelKeepsTheReco
             setText(w, "edPreCommand", QStringLiteral("C:\\other.exe"));
             cancel(w);
         });
-    EXPECT_FALSE(ShowAddProgramsDialog(QString(), pre, post, enc));
+    EXPECT_FALSE(ShowAddProgramsDialog(program.IniName, QString(), pre, post, enc));
     EXPECT_TRUE(d.done());
     EXPECT_TRUE(error.contains(QStringLiteral("3600"))) << error.toStdString();
     EXPECT_EQ(pre, pre0);
@@ -215,7 +210,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
         EXPECT_FALSE(shown(w, "laLogDir")); // a log in the destination shows no folder
         ok(w);
     });
-    ASSERT_TRUE(ShowLogDialog(QPoint(10, 10), lkBackup, mode, name));
+    ASSERT_TRUE(ShowLogDialog(program, QPoint(10, 10), lkBackup, mode, name));
     EXPECT_EQ(mode, 0x43);
     EXPECT_EQ(name, QStringLiteral("%dest%\\run.log"));
 
@@ -226,7 +221,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
         EXPECT_FALSE(shown(w, "gbLogFile"));
         ok(w);
     });
-    ASSERT_TRUE(ShowLogModeDialog(QPoint(10, 10), lkVerify, mode));
+    ASSERT_TRUE(ShowLogModeDialog(program, QPoint(10, 10), lkVerify, mode));
     EXPECT_EQ(mode, 0x2);
 
     // short log of a clean-up: no warnings box; "Set to name of task" gives the prefixed name
@@ -245,7 +240,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
         click(w, "cbDelLog");
         ok(w);
     });
-    ASSERT_TRUE(ShowLogDialog(QPoint(10, 10), lkCleanup, mode, name));
+    ASSERT_TRUE(ShowLogDialog(program, QPoint(10, 10), lkCleanup, mode, name));
     EXPECT_EQ(mode, 0x2 | 0x80 | 0x100);
     EXPECT_EQ(name, QStringLiteral("C-%taskname%.log"));
 
@@ -259,7 +254,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
         click(w, "rbDefLog");
         cancel(w);
     });
-    EXPECT_FALSE(ShowLogDialog(QPoint(10, 10), lkFtpBackup, mode, name));
+    EXPECT_FALSE(ShowLogDialog(program, QPoint(10, 10), lkFtpBackup, mode, name));
     EXPECT_EQ(mode, 0x06);
     EXPECT_EQ(name, QStringLiteral("x.log"));
 }
@@ -268,7 +263,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
 
 TEST_F(OptionDialogs, FilterDialogAndOrAllAndHistory)
 {
-    SetFilterDialogIni(ProgramContext().IniName, QStringLiteral("Filter1"));
+    SetFilterDialogIni(program.IniName, QStringLiteral("Filter1"));
     TTextFilter f(true, true);
     f.SetMode(fmInclude);
     f.SetFilter(QStringLiteral("+*.txt|*.doc"));
@@ -284,7 +279,7 @@ TEST_F(OptionDialogs, FilterDialogAndOrAllAndHistory)
     ASSERT_TRUE(ShowFilterDialog(QStringLiteral("Filter for filenames"), QStringLiteral("Backup files"), true, true, f));
     EXPECT_EQ(f.Filter(), QStringLiteral("*.txt|*.doc"));
     EXPECT_EQ(f.Mode(), fmInclude);
-    EXPECT_EQ(TMemIniFile(ProgramContext().IniName).ReadString(QStringLiteral("Filter1"), QStringLiteral("History0"), QString()),
+    EXPECT_EQ(TMemIniFile(program.IniName).ReadString(QStringLiteral("Filter1"), QStringLiteral("History0"), QString()),
               QStringLiteral("*.txt|*.doc"));
 
     // "All": shows "*", stores fmOff and keeps the text
@@ -422,12 +417,12 @@ TEST_F(OptionDialogs, PreviewChoiceAndSearch)
             EXPECT_EQ(dlg->lvwFiles->currentIndex().row(), 1);
             ok(w);
         });
-    ShowFilePreview(QStringLiteral("Preview of backup selection"), QStringLiteral("C:\\Data"), QStringLiteral("4 files"),
+    ShowFilePreview(program.IniName, QStringLiteral("Preview of backup selection"), QStringLiteral("C:\\Data"), QStringLiteral("4 files"),
                     poNotEmpty | poShowCrTm, list);
     EXPECT_TRUE(d.done());
     EXPECT_TRUE(info.contains(QStringLiteral("No more matches found!"))) << info.toStdString();
     // the window's place is kept in section "Preview"
-    EXPECT_TRUE(TMemIniFile(ProgramContext().IniName).ValueExists(QStringLiteral("Preview"), QStringLiteral("Width")));
+    EXPECT_TRUE(TMemIniFile(program.IniName).ValueExists(QStringLiteral("Preview"), QStringLiteral("Width")));
 }
 
 TEST_F(OptionDialogs, CompareModesAndTolerance)
@@ -484,7 +479,7 @@ TEST_F(OptionDialogs, CompareModesAndTolerance)
 TEST_F(OptionDialogs, BackupSecurityCopies)
 {
     TSecSettings s;
-    InitBakSecSettings(s);
+    InitBakSecSettings(s, program.Settings.SecCopySettings);
     s.DirMode = sdRootDrive;
     // FTP: "Move to subdirectory", stored as sdSubDir
     ModalDriver d;
@@ -494,7 +489,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
         EXPECT_FALSE(shown(w, "gbAge"));
         ok(w);
     });
-    ASSERT_TRUE(ShowSuffixDialog(boFTP, true, s));
+    ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, boFTP, true, s));
     EXPECT_EQ(s.DirMode, sdSubDir);
 
     // five numbered copies, four weeks, two kept
@@ -509,7 +504,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
         setText(w, "reMinHist", QStringLiteral("2"));
         ok(w);
     });
-    ASSERT_TRUE(ShowSuffixDialog(boDefault, true, s));
+    ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s));
     EXPECT_EQ(BuildSecSuffix(s.FileSuffix, s.MaxHist, s.MinHist, s.AgeInWeeks), QStringLiteral("old-#5/4/2"));
 
     // an invalid suffix keeps the dialog open; Cancel leaves the settings
@@ -526,7 +521,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
             EXPECT_EQ(w->objectName(), QStringLiteral("SuffixDialog"));
             cancel(w);
         });
-    EXPECT_FALSE(ShowSuffixDialog(boDefault, true, s));
+    EXPECT_FALSE(ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s));
     EXPECT_TRUE(d3.done());
     EXPECT_TRUE(error.contains(QStringLiteral("Invalid suffix for backup copies!")));
     EXPECT_EQ(s.FileSuffix, before.FileSuffix);
@@ -545,7 +540,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
         setText(w, "edPrefix", QStringLiteral("hist"));
         ok(w);
     });
-    ASSERT_TRUE(ShowSuffixDialog(boDefault, true, s));
+    ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s));
     EXPECT_EQ(s.DirMode, sdRootDate);
     EXPECT_TRUE(s.FileSuffix.isEmpty());
     EXPECT_EQ(s.DirPrefix, QStringLiteral("hist"));
@@ -554,7 +549,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
 TEST_F(OptionDialogs, SyncSecurityCopies)
 {
     TSecSettings s;
-    InitSyncSecSettings(s);
+    InitSyncSecSettings(s, program.Settings.SecCopySettings);
     s.DirMode = sdRootDrive;
     s.DirPrefix = QStringLiteral("del_");
     ModalDriver d;
@@ -565,7 +560,7 @@ TEST_F(OptionDialogs, SyncSecurityCopies)
         EXPECT_FALSE(shown(w, "edPrefix1"));
         ok(w);
     });
-    ASSERT_TRUE(ShowSyncSuffixDialog(false, true, s));
+    ASSERT_TRUE(ShowSyncSuffixDialog(program.Settings.SecCopySettings, false, true, s));
     EXPECT_EQ(s.DirMode, sdRootDrive);
 
     // FTP: separate folders are not offered; the prefix fields mirror each other
@@ -581,7 +576,7 @@ TEST_F(OptionDialogs, SyncSecurityCopies)
         click(w, "btDirBDate");
         ok(w);
     });
-    ASSERT_TRUE(ShowSyncSuffixDialog(true, true, s));
+    ASSERT_TRUE(ShowSyncSuffixDialog(program.Settings.SecCopySettings, true, true, s));
     EXPECT_EQ(s.DirMode, sdNone);
     EXPECT_EQ(s.DirPrefix, QStringLiteral("del_x"));
     EXPECT_EQ(s.DirSuffix, QStringLiteral("%bdate%"));
@@ -594,19 +589,11 @@ namespace {
 class PreviewAgainstRun : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        savedIni = ProgramContext().IniName;
-        ProgramContext().IniName = dir.file(QStringLiteral("orvane.ini"));
-    }
-    void TearDown() override
-    {
-        orvtest::closeLeftoverWindows();
-        ProgramContext().IniName = savedIni;
-    }
+    void SetUp() override { program.IniName = dir.file(QStringLiteral("orvane.ini")); }
+    void TearDown() override { orvtest::closeLeftoverWindows(); }
     orvtest::TempDrives drives;
     orvtest::TempDir dir;
-    QString savedIni;
+    TProgramContext program; // the settings file the windows keep their sizes in
 };
 
 } // namespace
@@ -622,7 +609,7 @@ TEST_F(PreviewAgainstRun, PreviewListsWhatTheRunCopies)
             const QString rel = QStringLiteral("dir%1\\sub%2\\f%3.%4").arg(d / 5).arg(d).arg(f).arg(ext);
             drives.write(QStringLiteral("C:\\data\\") + rel, QByteArray::number(f));
         }
-    TTaskFile task;
+    TTaskFile task(program);
     task.Settings.Destination = QStringLiteral("C:\\backup");
     task.Settings.DestMode = StorageModes::Origin;
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
@@ -636,7 +623,7 @@ TEST_F(PreviewAgainstRun, PreviewListsWhatTheRunCopies)
     ASSERT_TRUE(task.SaveTaskFile(taskFile));
 
     // the preview of the entry as the task file holds it
-    TTaskFile loaded;
+    TTaskFile loaded(program);
     ASSERT_TRUE(loaded.LoadTaskFile(taskFile, true, iaNone));
     ASSERT_EQ(loaded.Sources.Count(), 1);
     TPreviewContext ctx;
@@ -714,7 +701,7 @@ TEST_F(PreviewAgainstRun, TaskWindowOpensFilterAndPreview)
 {
     for (const char *f : {"C:\\data\\a.txt", "C:\\data\\b.doc", "C:\\data\\sub\\c.txt"})
         drives.write(QLatin1String(f), "x");
-    TBackupForm form;
+    TBackupForm form(program);
     form.PickFolder = [](const QString &, const QString &) { return QStringLiteral("C:\\data"); };
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

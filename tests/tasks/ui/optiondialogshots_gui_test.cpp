@@ -36,14 +36,12 @@ protected:
     {
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(QLatin1String(GetParam()) == QLatin1String("dark"));
-        savedIni = ProgramContext().IniName;
-        ProgramContext().IniName = dir.file(QStringLiteral("orvane.ini"));
+        program.IniName = dir.file(QStringLiteral("orvane.ini"));
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
         ApplyDarkStyle(false);
-        ProgramContext().IniName = savedIni;
     }
     // A step that takes the shot and, unless told otherwise, closes the dialog with Cancel.
     ModalDriver::Step shot(const QString &name, std::function<void(QWidget *)> prepare = {})
@@ -61,7 +59,7 @@ protected:
         };
     }
     orvtest::TempDir dir;
-    QString savedIni;
+    TProgramContext program; // the settings file and names the dialogs are handed
 };
 
 } // namespace
@@ -77,7 +75,7 @@ TEST_P(OptionDialogShots, EveryDialog)
     {
         ModalDriver d;
         d.step(shot(QStringLiteral("externalprograms")));
-        ShowAddProgramsDialog(QStringLiteral("C:\\"), pre, post, enc);
+        ShowAddProgramsDialog(program.IniName, QStringLiteral("C:\\"), pre, post, enc);
         EXPECT_TRUE(d.done());
     }
     {
@@ -85,13 +83,13 @@ TEST_P(OptionDialogShots, EveryDialog)
         QString name = QStringLiteral("%dest%\\%taskname%.log");
         ModalDriver d;
         d.step(shot(QStringLiteral("logsettings")));
-        ShowLogDialog(QPoint(40, 40), lkBackup, mode, name);
+        ShowLogDialog(program, QPoint(40, 40), lkBackup, mode, name);
         name.clear();
         mode = 1;
         d.step(shot(QStringLiteral("logsettings-short")));
-        ShowLogDialog(QPoint(40, 40), lkBackup, mode, name);
+        ShowLogDialog(program, QPoint(40, 40), lkBackup, mode, name);
         d.step(shot(QStringLiteral("logmode")));
-        ShowLogModeDialog(QPoint(40, 40), lkRestore, mode);
+        ShowLogModeDialog(program, QPoint(40, 40), lkRestore, mode);
         EXPECT_TRUE(d.done());
     }
     {
@@ -127,7 +125,7 @@ TEST_P(OptionDialogShots, EveryDialog)
         d.step(shot(QStringLiteral("preview"), [](QWidget *w) {
             static_cast<TShowFilePreview *>(w)->rgDirs->Item(0)->click();
         }));
-        ShowFilePreview(QStringLiteral("Preview of backup selection"), QStringLiteral("C:\\Users\\me\\Documents"),
+        ShowFilePreview(program.IniName, QStringLiteral("Preview of backup selection"), QStringLiteral("C:\\Users\\me\\Documents"),
                         QStringLiteral("3 files totaling 17 kB"), 0, list);
         EXPECT_TRUE(d.done());
     }
@@ -145,7 +143,7 @@ TEST_P(OptionDialogShots, EveryDialog)
     }
     {
         TSecSettings s;
-        InitBakSecSettings(s);
+        InitBakSecSettings(s, program.Settings.SecCopySettings);
         s.FileSuffix = QStringLiteral("old-#");
         s.MaxHist = 5;
         s.AgeInWeeks = 4;
@@ -153,15 +151,15 @@ TEST_P(OptionDialogShots, EveryDialog)
         s.DirMode = sdSubDir;
         ModalDriver d;
         d.step(shot(QStringLiteral("seccopies")));
-        ShowSuffixDialog(boDefault, true, s);
+        ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s);
         s.DirMode = sdRootDate;
         d.step(shot(QStringLiteral("seccopies-bydate")));
-        ShowSuffixDialog(boDefault, true, s);
+        ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s);
         TSecSettings y;
-        InitSyncSecSettings(y);
+        InitSyncSecSettings(y, program.Settings.SecCopySettings);
         y.DirSuffix = QStringLiteral("%bdate%");
         d.step(shot(QStringLiteral("syncseccopies")));
-        ShowSyncSuffixDialog(false, true, y);
+        ShowSyncSuffixDialog(program.Settings.SecCopySettings, false, true, y);
         EXPECT_TRUE(d.done());
     }
 }

@@ -8,6 +8,7 @@
 
 #include "foundation/OrvUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/ProgramContext.h"
 #include "ui/RadioGroup.h"
 #include "platform/WinDrives.h"
 
@@ -109,7 +110,7 @@ protected:
 
     std::unique_ptr<TBackupForm> Open(const QString &file = QString())
     {
-        auto form = std::make_unique<TBackupForm>(&settings);
+        auto form = std::make_unique<TBackupForm>(program, &settings);
         form->ActTaskName = file;
         form->PickFolder = [this](const QString &, const QString &) { return folders.isEmpty() ? QString() : folders.takeFirst(); };
         form->PickSaveFile = [this](const QString &, const QString &, const QString &) { return saveName; };
@@ -140,6 +141,7 @@ protected:
     }
 
     orvtest::TempDrives drives{{"C"}};
+    TProgramContext program; // the program state the window is handed
     TTaskWindowSettings settings;
     QStringList folders;
     QString saveName = QStringLiteral("C:\\Tasks\\opt.buj");

@@ -7,6 +7,7 @@
 #include "tasks/ui/OptionPages.h"
 
 #include "foundation/GetText.h"
+#include "foundation/ProgramContext.h"
 #include "ui/StyleUtils.h"
 
 #include "support/TempDrives.h"
@@ -43,7 +44,8 @@ protected:
 
 TEST_P(OptionPagesShots, SettingsAndOptionPages)
 {
-    TBackupForm form;
+    TProgramContext program;
+    TBackupForm form(program);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.BuZiel->setEditText(QStringLiteral("C:\\Backups\\%taskname%"));

@@ -6,6 +6,7 @@
 
 #include "foundation/OrvUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/SelectionSettings.h"
 
 #include "support/TempDrives.h"
@@ -45,7 +46,7 @@ protected:
         drives.write(QStringLiteral("C:\\other\\o.txt"), QByteArray(5, 'o'));
         drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
         drives.write(QStringLiteral("C:\\more\\m.txt"), "m");
-        form = std::make_unique<TBackupForm>();
+        form = std::make_unique<TBackupForm>(program);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->BuZiel->setEditText(QStringLiteral("C:\\backup"));
@@ -88,6 +89,7 @@ protected:
     }
 
     orvtest::TempDrives drives{{"C"}};
+    TProgramContext program; // the program state the window is handed (outlives it)
     std::unique_ptr<TBackupForm> form;
     TSelectionPages *p = nullptr;
 };
@@ -114,7 +116,7 @@ TEST_F(SelectionPages, AttributeMarksExcludeEachOtherAndRescan)
     EXPECT_TRUE(form->SelectedDirBox->item(0)->text().contains(QStringLiteral("h")));
     p->cbSysExclude->click();
     auto ini = save();
-    TTaskEditor back;
+    TTaskEditor back(program);
     ASSERT_TRUE(back.OpenTask(QStringLiteral("C:\\Tasks\\sel.buj")));
     EXPECT_EQ(back.Sources()[0].Attributes.Hidden, amInclude);
     EXPECT_EQ(back.Sources()[0].Attributes.System, amExclude);
@@ -287,7 +289,7 @@ TEST_F(SelectionPages, TypeMovesBetweenTheLists)
     auto ini = save();
     EXPECT_EQ(ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("BackupMode"), QString()),
               QString::number(int(buInclude)));
-    TTaskEditor back;
+    TTaskEditor back(program);
     ASSERT_TRUE(back.OpenTask(QStringLiteral("C:\\Tasks\\sel.buj")));
     QStringList inc = back.Sources()[0].Include.Names();
     inc.sort();

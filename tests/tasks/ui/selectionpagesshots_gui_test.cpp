@@ -9,6 +9,7 @@
 #include "tasks/ui/TypeListPage.h"
 
 #include "foundation/GetText.h"
+#include "foundation/ProgramContext.h"
 #include "ui/StyleUtils.h"
 
 #include "support/TempDrives.h"
@@ -52,7 +53,8 @@ protected:
 
 TEST_P(SelectionPagesShots, FilesAndTypes)
 {
-    TBackupForm form;
+    TProgramContext program;
+    TBackupForm form(program);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.Editor.AddSourceFolder(QStringLiteral("C:\\Users\\me\\Documents"), false);
@@ -90,7 +92,8 @@ TEST_P(SelectionPagesShots, SubdirectoriesAndTypeLists)
     for (const char *d : {"Archive\\2023", "Archive\\2024", "Music", "Pictures\\Holidays", "temp", "Videos"})
         drives.write(QStringLiteral("C:\\Users\\me\\") + QLatin1String(d) + QStringLiteral("\\f.txt"), "x");
     TTaskWindowSettings settings;
-    TBackupForm form(&settings);
+    TProgramContext program;
+    TBackupForm form(program, &settings);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.Editor.Settings().MaskExprs = QStringList{QStringLiteral("temp"), QStringLiteral("#^te?mp$"),

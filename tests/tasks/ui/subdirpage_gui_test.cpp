@@ -8,6 +8,7 @@
 
 #include "foundation/LongPathUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/ProgramContext.h"
 
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -33,7 +34,7 @@ protected:
         for (const char *d : {"A\\A1", "A\\A2", "B", "#tmp", "temp"})
             drives.write(QStringLiteral("C:\\data\\") + QLatin1String(d) + QStringLiteral("\\f.txt"), "f");
         ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\Tasks")));
-        form = std::make_unique<TBackupForm>();
+        form = std::make_unique<TBackupForm>(program);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->Editor.Settings().MaskExprs = QStringList{QStringLiteral("##tmp"), QStringLiteral("#^te?mp$")};
@@ -78,6 +79,7 @@ protected:
     }
 
     orvtest::TempDrives drives{{"C"}};
+    TProgramContext program; // the program state the window is handed (outlives it)
     std::unique_ptr<TBackupForm> form;
     TSubDirPage *page = nullptr;
 };

@@ -79,7 +79,7 @@ protected:
     }
     std::unique_ptr<TBackupForm> open(const QString &file = Task)
     {
-        auto form = std::make_unique<TBackupForm>();
+        auto form = std::make_unique<TBackupForm>(program);
         form->ActTaskName = file;
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -99,6 +99,7 @@ protected:
     }
 
     orvtest::TempDrives drives{{"C", "E"}};
+    TProgramContext program; // the program's folders the window is handed
     VerifyCall verify;
     QStringList calls;
 };
@@ -165,7 +166,7 @@ TEST_F(TaskCommands, VerifyHandsTheBackupsPlaceToTheMainWindow)
     auto form = open();
     form->Editor.Sources().Clear();
     action(form.get(), "itmVerifyBackup")->trigger();
-    EXPECT_EQ(verify.root, ProgramContext().UserDocsDir);
+    EXPECT_EQ(verify.root, program.UserDocsDir);
     // an FTP backup
     form->Editor.Settings().DestKind = TDestKind::Ftp;
     form->Editor.Settings().FtpPar.Host = QStringLiteral("ftp.example.net");
@@ -174,7 +175,7 @@ TEST_F(TaskCommands, VerifyHandsTheBackupsPlaceToTheMainWindow)
     EXPECT_EQ(verify.kind, QStringLiteral("ftp"));
     EXPECT_EQ(verify.host, QStringLiteral("ftp.example.net"));
     EXPECT_EQ(verify.task, Task);
-    EXPECT_EQ(verify.root, ProgramContext().UserDocsDir);
+    EXPECT_EQ(verify.root, program.UserDocsDir);
 }
 
 // The previews of the selected entry with their titles, "No files" for an entry without selected

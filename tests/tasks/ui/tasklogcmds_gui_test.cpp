@@ -51,10 +51,8 @@ class TaskLogCmds : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedDefault = ProgramContext().DefaultLogName;
-        savedLogDir = ProgramContext().Settings.Directories.LogDir;
-        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
-        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        program.DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
+        program.Settings.Directories.LogDir = QStringLiteral("C:\\logs");
         drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
         drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
         drives.write(QStringLiteral("C:\\logs\\keep"), "");
@@ -70,13 +68,11 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         TaskLogViewer() = TTaskLogViewer();
-        ProgramContext().DefaultLogName = savedDefault;
-        ProgramContext().Settings.Directories.LogDir = savedLogDir;
     }
     // A task with its own log C:\logs\<name>.log, or logging off.
     QString saveTask(const QString &name, int mode)
     {
-        TTaskFile t;
+        TTaskFile t(program);
         t.ResetTask();
         t.Settings.Destination = QStringLiteral("C:\\backup");
         t.Settings.TaskProtMode = mode;
@@ -92,7 +88,7 @@ protected:
     std::unique_ptr<TBackupForm> open(const QString &file)
     {
         EXPECT_TRUE(FileExists(file)) << file.toStdString();
-        auto form = std::make_unique<TBackupForm>(&settings);
+        auto form = std::make_unique<TBackupForm>(program, &settings);
         form->ActTaskName = file;
         form->PickOpenFile = [this](const QString &, const QString &folder) {
             pickFolder = folder;
@@ -118,7 +114,7 @@ protected:
     TTaskWindowSettings settings;
     QStringList shown, viewed;
     QString pick, pickFolder;
-    QString savedDefault, savedLogDir;
+    TProgramContext program; // the log folder and default log the window is handed
 };
 
 TEST_F(TaskLogCmds, FileToDeleteAndTheLogOfferedAfterwards)

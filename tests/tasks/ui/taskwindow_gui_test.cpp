@@ -74,7 +74,7 @@ protected:
 
     std::unique_ptr<TBackupForm> Open(const QString &file = QString())
     {
-        auto form = std::make_unique<TBackupForm>(&settings);
+        auto form = std::make_unique<TBackupForm>(program, &settings);
         form->ActTaskName = file;
         form->PickFolder = [this](const QString &, const QString &) { return folders.isEmpty() ? QString() : folders.takeFirst(); };
         form->PickFiles = [this](const QString &, const QString &) { return files; };
@@ -106,6 +106,7 @@ protected:
     }
 
     orvtest::TempDrives drives{{"C", "E"}};
+    TProgramContext program; // the program settings and folders the window is handed
     TTaskWindowSettings settings;
     QStringList folders, files;
     QString saveName, openName;
@@ -251,7 +252,7 @@ TEST_F(TaskWindow, SaveQuestionOnClose)
         EXPECT_TRUE(form->close());
         EXPECT_TRUE(d.done());
     }
-    TTaskFile t;
+    TTaskFile t(program);
     ASSERT_TRUE(t.LoadTaskFile(saveName, true, iaNone));
     EXPECT_EQ(t.Sources.Count(), 4);
 
@@ -296,7 +297,7 @@ TEST_F(TaskWindow, SaveAsRetargetsTheWindow)
     clickButton(form.get(), "btFolder");
     clickButton(form.get(), "sbSaveTask");
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Tasks\\first.buj")), first);
-    TTaskFile t;
+    TTaskFile t(program);
     ASSERT_TRUE(t.LoadTaskFile(saveName, true, iaNone));
     EXPECT_EQ(t.Sources.Count(), 4);
 }
@@ -349,7 +350,7 @@ TEST_F(TaskWindow, SaveAsAsksWhatBecomesOfAFixedPassword)
     }
     EXPECT_EQ(s.CryptPwd, QStringLiteral("secret two"));
     {
-        TTaskFile t;
+        TTaskFile t(program);
         ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\edited.buj"), true, iaNone));
         EXPECT_TRUE(t.Settings.FixPwd);
         EXPECT_EQ(t.Settings.CryptPwd, QStringLiteral("secret two"));
@@ -364,7 +365,7 @@ TEST_F(TaskWindow, SaveAsAsksWhatBecomesOfAFixedPassword)
     }
     EXPECT_FALSE(s.FixPwd);
     EXPECT_TRUE(s.CryptPwd.isEmpty());
-    TTaskFile t;
+    TTaskFile t(program);
     ASSERT_TRUE(t.LoadTaskFile(QStringLiteral("C:\\Tasks\\cleared.buj"), true, iaNone));
     EXPECT_FALSE(t.Settings.FixPwd);
     EXPECT_TRUE(t.Settings.CryptPwd.isEmpty());
@@ -379,8 +380,8 @@ TEST_F(TaskWindow, SaveAsOffersTheAutomaticBackupsOfTheOldFileToTheNewOne)
         return file.endsWith(QStringLiteral("first.buj"), Qt::CaseInsensitive) ? QList<int>{2, 5} : QList<int>{};
     };
     MainWindowLinks().RetargetAutoTask = [&moved](int n, const QString &file) { moved.append({n, file}); };
-    const QString oldTaskFolder = ProgramContext().TaskFolder;
-    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\"); // the question names files relative to it
+    const QString oldTaskFolder = program.TaskFolder;
+    program.TaskFolder = QStringLiteral("C:\\Tasks\\"); // the question names files relative to it
     auto form = Open();
     BuildTask(form.get());
     saveName = QStringLiteral("C:\\Tasks\\first.buj");
@@ -416,7 +417,7 @@ TEST_F(TaskWindow, SaveAsOffersTheAutomaticBackupsOfTheOldFileToTheNewOne)
     EXPECT_EQ(moved[0], std::make_pair(2, QStringLiteral("C:\\Tasks\\third.buj")));
     EXPECT_EQ(moved[1], std::make_pair(5, QStringLiteral("C:\\Tasks\\third.buj")));
     MainWindowLinks() = TMainWindowLinks();
-    ProgramContext().TaskFolder = oldTaskFolder;
+    program.TaskFolder = oldTaskFolder;
 }
 
 TEST_F(TaskWindow, DropFromAFileManagerAndGreyEntries)
@@ -589,7 +590,8 @@ ModalDriver::Step typeFolder(const QString &folder, QString *hint = nullptr)
 
 QStringList taskSources(const QString &file)
 {
-    TTaskFile t;
+    const TProgramContext program;
+    TTaskFile t(program);
     EXPECT_TRUE(t.LoadTaskFile(file, true, iaNone));
     QStringList out;
     for (int i = 0; i < t.Sources.Count(); ++i)
@@ -728,8 +730,8 @@ TEST_F(TaskWindow, SourceListMenuReplacesAndRemovesEntries)
 // shortened one, "not available" for a grey one; gone when the mouse leaves.
 TEST_F(TaskWindow, SourceListTooltip)
 {
-    const bool tips = ProgramContext().Settings.ViewSettings.ShowToolTips;
-    ProgramContext().Settings.ViewSettings.ShowToolTips = true;
+    const bool tips = program.Settings.ViewSettings.ShowToolTips;
+    program.Settings.ViewSettings.ShowToolTips = true;
     const QString deep = QStringLiteral("C:\\data\\a rather long folder name\\that goes on\\and on and on\\until the "
                                         "list cannot show it\\in one line of the list");
     drives.write(deep + QStringLiteral("\\x.txt"), "xyz");
@@ -765,10 +767,10 @@ TEST_F(TaskWindow, SourceListTooltip)
     QApplication::sendEvent(box->viewport(), &leave);
     EXPECT_FALSE(tip->isVisible());
     // switched off in the program settings: no tooltip
-    ProgramContext().Settings.ViewSettings.ShowToolTips = false;
+    program.Settings.ViewSettings.ShowToolTips = false;
     hover(0);
     EXPECT_FALSE(tip->isVisible());
-    ProgramContext().Settings.ViewSettings.ShowToolTips = tips;
+    program.Settings.ViewSettings.ShowToolTips = tips;
     form->Editor.SetEditStatus(esSaved);
 }
 

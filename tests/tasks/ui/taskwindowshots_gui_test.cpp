@@ -6,6 +6,7 @@
 #include "tasks/ui/SourceListTools.h"
 
 #include "foundation/GetText.h"
+#include "foundation/ProgramContext.h"
 #include "platform/WinDrives.h"
 #include "ui/StyleUtils.h"
 #include "ui/Timer.h"
@@ -52,7 +53,8 @@ protected:
 
 TEST_P(TaskWindowShots, EmptyWithEntriesAndGrey)
 {
-    TBackupForm form;
+    TProgramContext program;
+    TBackupForm form(program);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     shoot(&form, QStringLiteral("taskwindow-empty-") + tag());

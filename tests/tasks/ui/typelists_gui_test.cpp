@@ -58,8 +58,8 @@ protected:
         drives.write(QStringLiteral("C:\\pics\\p.jpg"), "j");
         drives.write(QStringLiteral("C:\\pics\\q.png"), "q");
         drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
-        ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks");
-        form = std::make_unique<TBackupForm>(&settings);
+        program.TaskFolder = QStringLiteral("C:\\Tasks");
+        form = std::make_unique<TBackupForm>(program, &settings);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_EQ(form->Editor.AddSourceFolder(QStringLiteral("C:\\docs"), false), 0);
@@ -97,6 +97,7 @@ protected:
 
     orvtest::TempDrives drives{{"C"}};
     TTaskWindowSettings settings;
+    TProgramContext program; // the program state the window is handed (outlives it)
     std::unique_ptr<TBackupForm> form;
     TTypeListPage *page = nullptr;
     QString nextName, pickFile, savedAs;

@@ -47,14 +47,12 @@ protected:
     {
         for (const char *f : {"C:\\data\\a.txt", "C:\\data\\sub\\b.txt", "C:\\My Work\\w.txt", "C:\\Tasks\\keep"})
             drives.write(QLatin1String(f), QByteArray(f));
-        savedComp = ProgramContext().Settings.CopySettings.CompMode;
-        ProgramContext().Settings.CopySettings.CompMode = 0;
+        program.Settings.CopySettings.CompMode = 0;
     }
     void TearDown() override
     {
         orvtest::closeLeftoverWindows();
         MainWindowLinks() = TMainWindowLinks();
-        ProgramContext().Settings.CopySettings.CompMode = savedComp;
     }
     void hook(TWizardDialog &dlg)
     {
@@ -108,12 +106,12 @@ protected:
             });
     }
     orvtest::TempDrives drives{{"C", "D"}};
-    int savedComp = 0;
+    TProgramContext program; // the program settings the wizard and the task window are handed
 };
 
 TEST_F(Wizard, StepsInOrderFillTheRecord)
 {
-    TWizardDialog dlg;
+    TWizardDialog dlg(program);
     hook(dlg);
     QStringList pages;
     ModalDriver d;
@@ -141,7 +139,7 @@ TEST_F(Wizard, StepsInOrderFillTheRecord)
 TEST_F(Wizard, StartPageConfigureAndCancel)
 {
     for (const auto &[button, want] : {std::pair{"btnNew", 7}, std::pair{"btnCancel1", 2}}) {
-        TWizardDialog dlg;
+        TWizardDialog dlg(program);
         hook(dlg);
         ModalDriver d;
         const char *b = button;
@@ -177,8 +175,8 @@ TEST_F(Wizard, TaskMadeInTheWizardIsScheduledAndRunsInOrvane)
         EXPECT_EQ(child<QListWidget>(w, "SelectedDirBox")->count(), 2);
         w->close();
     });
-    const QString saved = NewTaskWithWizard(nullptr, nullptr, [this](TBackupTask &t) {
-        TWizardDialog dlg;
+    const QString saved = NewTaskWithWizard(program, nullptr, nullptr, [this](TBackupTask &t) {
+        TWizardDialog dlg(program);
         hook(dlg);
         return dlg.Execute(t);
     });
@@ -224,19 +222,19 @@ TEST_F(Wizard, TaskMadeInTheWizardIsScheduledAndRunsInOrvane)
 // UseWizard no wizard appears.
 TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
 {
-    const bool useWizard = ProgramContext().Settings.OtherSettings.UseWizard;
-    ProgramContext().Settings.OtherSettings.UseWizard = true;
+    const bool useWizard = program.Settings.OtherSettings.UseWizard;
+    program.Settings.OtherSettings.UseWizard = true;
     int handedIndex = -2;
     MainWindowLinks().SetAutoTask = [&handedIndex](int index, const QString &, TAutoStart, TDateTime, quint32, bool) {
         handedIndex = index;
     };
-    TBackupForm form;
+    TBackupForm form(program);
     int wizards = 0;
     QString proposed;
     form.RunWizard = [&](TBackupTask &t) {
         ++wizards;
         proposed = t.TargetDir;
-        TWizardDialog dlg;
+        TWizardDialog dlg(program);
         hook(dlg);
         return dlg.Execute(t);
     };
@@ -281,12 +279,12 @@ TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
         EXPECT_EQ(caption->text(), QLatin1String(text)) << b;
     }
     // without the setting: an empty task at once
-    ProgramContext().Settings.OtherSettings.UseWizard = false;
+    program.Settings.OtherSettings.UseWizard = false;
     wizards = 0;
     click(&form, "NewTaskBtn");
     EXPECT_EQ(wizards, 0);
     EXPECT_EQ(caption->text(), QStringLiteral("New backup task"));
-    ProgramContext().Settings.OtherSettings.UseWizard = useWizard;
+    program.Settings.OtherSettings.UseWizard = useWizard;
     form.close();
 }
 
@@ -299,7 +297,7 @@ TEST_F(Wizard, EditBackupTaskReturnsTheTaskShown)
     t.NewTaskName = QStringLiteral("C:\\Tasks\\edit.buj");
     t.TargetDir = QStringLiteral("D:\\Backup");
     t.DirList = QStringLiteral("C:\\data");
-    TTaskEditor editor;
+    TTaskEditor editor(program);
     ASSERT_TRUE(ApplyWizardTask(editor, t));
     const QString file = t.NewTaskName;
     {
@@ -309,7 +307,7 @@ TEST_F(Wizard, EditBackupTaskReturnsTheTaskShown)
              page = child<QTabWidget>(w, "pcMain")->currentWidget()->objectName();
          })
             .key(Qt::Key_Escape);
-        EXPECT_EQ(EditBackupTask(file, nullptr, nullptr, 1), file);
+        EXPECT_EQ(EditBackupTask(program, file, nullptr, nullptr, 1), file);
         EXPECT_TRUE(d.done());
         EXPECT_EQ(page, QStringLiteral("tsSettings"));
     }
@@ -325,13 +323,13 @@ TEST_F(Wizard, EditBackupTaskReturnsTheTaskShown)
              click(w, "sbSaveTaskAs");
          })
             .key(Qt::Key_Escape);
-        EXPECT_EQ(EditBackupTask(file, nullptr, nullptr, 2), QStringLiteral("C:\\Tasks\\renamed.buj"));
+        EXPECT_EQ(EditBackupTask(program, file, nullptr, nullptr, 2), QStringLiteral("C:\\Tasks\\renamed.buj"));
         EXPECT_TRUE(d.done());
     }
     {
         ModalDriver d;
         d.step([this, &file](QWidget *) { QFile::remove(drives.host(file)); }).key(Qt::Key_Escape);
-        EXPECT_EQ(EditBackupTask(file), QString());
+        EXPECT_EQ(EditBackupTask(program, file), QString());
         EXPECT_TRUE(d.done());
     }
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/GetText.h"
+#include "foundation/ProgramContext.h"
 #include "ui/StyleUtils.h"
 
 #include "support/TempDrives.h"
@@ -36,7 +37,8 @@ protected:
 
 TEST_P(WizardShots, EveryPage)
 {
-    TWizardDialog dlg;
+    TProgramContext program;
+    TWizardDialog dlg(program);
     dlg.PickFolder = [](const QString &, const QString &) { return QStringLiteral("D:\\Backup"); };
     dlg.PickFolders = [](const QString &, const QString &) {
         return QStringList{QStringLiteral("C:\\data"), QStringLiteral("C:\\Users\\Documents\\Projects")};
