@@ -32,8 +32,11 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 
 #include <cmath>
+#include <future>
+#include <memory>
 
 using namespace EngineConsts;
 
@@ -355,6 +358,8 @@ public:
         return weFiles;
     }
 
+    bool ListsDestFolder() const override { return true; }
+
     int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
                     const QString &Rel, const QString &Ext, bool &ArchivePending) override
     {
@@ -602,6 +607,26 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                                         + QStringLiteral(" (") + AttributeLetters(DirAttr) + QLatin1Char(')'));
     }
 
+    // The destination folder's listing is read on a helper thread while this thread reads the
+    // source folder's: the two sides' look-ups overlap as a peer's sender and receiver do. Only
+    // the folder's own subfolders change it before its files are looked up, and the listing
+    // holds files only. The guard waits for the helper however the walk leaves.
+    struct TDestAhead
+    {
+        std::future<void> Done;
+        ~TDestAhead()
+        {
+            if (Done.valid())
+                Done.wait();
+        }
+    } destAhead;
+    if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
+        auto read = std::make_shared<std::packaged_task<void()>>(
+            [this, &F] { readDestListing(F.CurDst, F.Listing); });
+        destAhead.Done = read->get_future();
+        QThreadPool::globalInstance()->start([read] { (*read)(); });
+    }
+
     // 4. One listing of the source folder: subfolders and files.
     struct TSub
     {
@@ -656,6 +681,11 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         }
     }
     storedNames.Resolve();
+    if (destAhead.Done.valid()) {
+        destAhead.Done.wait();
+        destAhead.Done = {};
+        F.DestListed = true;
+    }
 
     // 5. Subfolders first.
     if ((selected || (Entry.IncludeDirs && !isLink)) && !m_display.Stopped()) {

@@ -91,6 +91,9 @@ public:
     virtual TEnter EnterFolder(TWalkFolder &F) = 0;
     // Before the folder's files (also when FilesOk is false): whether they are taken.
     virtual bool FilesStart(TWalkFolder &F, bool FilesOk) { (void)F; return FilesOk; }
+    // The local destination folder's listing (TWalkFolder::Listing) is what ProcessFile looks
+    // files up in: the walk then reads it beside the source folder's listing.
+    virtual bool ListsDestFolder() const { return false; }
     // The files will be taken: the destination folder is listed where it must be. False ends the walk.
     virtual bool ListFolder(TWalkFolder &F) { (void)F; return true; }
     // One selected file the run takes: decided, copied. 0 go on, 1 the walk ends, 3 the folder's

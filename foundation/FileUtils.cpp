@@ -303,16 +303,10 @@ bool DirectoryExists(const QString &path, bool followLink)
 {
     if (path.isEmpty())
         return false;
-    TWin32FileAttributeData d;
-    if (!win::getFileAttributesEx(path, &d, false))
-        return false;
-    if (followLink && (d.attributes & faReparsePoint)) {
-        TWin32FileAttributeData t;
-        if (!win::getFileAttributesEx(path, &t, true))
-            return false;
-        return t.attributes & faDirectory;
-    }
-    return d.attributes & faDirectory;
+    // A link to a folder carries the directory attribute itself, so both readings come to
+    // whether the path, links followed, is a folder.
+    (void)followLink;
+    return win::pathIsFolder(path);
 }
 
 bool IsDriveRoot(const QString &path)

@@ -42,6 +42,7 @@ void fromStatx(const struct statx &x, HostStat *st)
     st->hasBirthTime = (x.stx_mask & STATX_BTIME) != 0;
     st->btimeSec = x.stx_btime.tv_sec;
     st->btimeNsec = x.stx_btime.tv_nsec;
+    st->notMountRoot = (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && !(x.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
 const char *const AttrName = "user.DOSATTRIB";
@@ -498,7 +499,8 @@ bool fillData(const Resolved &r, bool followLinks, FileAttributeData *data, Host
     if (S_ISLNK(st.mode) && hostStat(r.host, true, &target))
         tp = &target;
     quint64 pdev = 0;
-    if (S_ISDIR(st.mode) && !r.isRoot)
+    // A folder that is no mount root lies on its parent's device: no look at the parent.
+    if (S_ISDIR(st.mode) && !r.isRoot && !st.notMountRoot)
         parentDevice(r.host, &pdev);
     DosRecord rec;
     const bool hasRec = loadRecord(r.host, st, &rec);
@@ -587,6 +589,20 @@ bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *
 }
 
 } // namespace
+
+bool pathIsFolder(const QString &path)
+{
+    Resolved r;
+    if (!resolve(path, &r))
+        return false;
+    HostStat st;
+    if (!resolvedStat(r, false, &st))
+        return failErrno(errno, r.host);
+    if (S_ISLNK(st.mode) && !hostStat(r.host, true, &st))
+        return failErrno(errno, r.host);
+    setLastError(ErrorSuccess);
+    return S_ISDIR(st.mode);
+}
 
 quint32 getFileAttributes(const QString &path)
 {

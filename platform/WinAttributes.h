@@ -61,6 +61,9 @@ struct FileInformation : FileAttributeData
     quint32 numberOfLinks = 0;
 };
 
+// True when the path names a folder, or a link to one (what the directory attribute of the path
+// or of its link's target says, with a single look at the host where no link is involved).
+bool pathIsFolder(const QString &path);
 // Attributes of a file or folder (links not followed); InvalidFileAttributes on failure.
 quint32 getFileAttributes(const QString &path);
 // Sets the settable bits (0x31A7 and normal): read-only, hidden, system, archive, temporary,

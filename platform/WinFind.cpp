@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 namespace win {
@@ -104,14 +106,22 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
 {
     *data = FindData();
     Resolved r;
-    if (!resolve(pattern, &r, KeepLast))
+    // A listing opens its folder as spelt first; only when that is not there are the names
+    // along the path matched without case (and the folder opened under the names found).
+    bool asSpelt = true;
+    if (!resolve(pattern, &r, KeepLast | AsSpelt))
         return InvalidFindHandle;
+    if (!isWild(r.lastName) || r.isRoot) {
+        asSpelt = false;
+        if (!resolve(pattern, &r, KeepLast))
+            return InvalidFindHandle;
+    }
     if (r.isRoot) {
         setLastError(ErrorFileNotFound);
         return InvalidFindHandle;
     }
     const bool follow = flags & FindFollowLinks;
-    const QString folder = hostParent(r.host);
+    QString folder = hostParent(r.host);
     const QString mask = r.lastName;
     HostStat dirSt;
     auto noFolder = [&](int e) {
@@ -142,11 +152,20 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             f->entries.append(d);
     } else {
         // The folder is looked at through the open listing, not by its path a second time.
-        DIR *dir = ::opendir(enc(folder).constData());
-        if (!dir || !descriptorStat(::dirfd(dir), &dirSt)) {
+        auto openFolder = [&] { return ::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+        int dfd = openFolder();
+        if (dfd < 0 && asSpelt && (errno == ENOENT || errno == ENOTDIR)) {
+            if (!resolve(pattern, &r, KeepLast)) {
+                delete f;
+                return InvalidFindHandle;
+            }
+            folder = hostParent(r.host);
+            dfd = openFolder();
+        }
+        if (dfd < 0 || !descriptorStat(dfd, &dirSt)) {
             const int e = errno;
-            if (dir)
-                ::closedir(dir);
+            if (dfd >= 0)
+                ::close(dfd);
             delete f;
             return noFolder(e);
         }
@@ -158,14 +177,26 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             int rank;           // "." 0, ".." 1, others 2
         };
         QList<Name> names;
-        while (struct dirent *e = ::readdir(dir)) {
-            Name n;
-            n.raw = QByteArray(e->d_name);
-            n.name = dec(e->d_name);
-            n.rank = n.raw == "." ? 0 : n.raw == ".." ? 1 : 2;
-            if (n.rank == 2)
-                n.folded = n.name.toCaseFolded();
-            names.append(std::move(n));
+        {
+            // The entries straight from the descriptor (a directory stream would look at the
+            // folder once more).
+            alignas(struct dirent64) char buf[32768];
+            for (;;) {
+                const ssize_t got = ::getdents64(dfd, buf, sizeof buf);
+                if (got <= 0)
+                    break;
+                for (ssize_t at = 0; at < got;) {
+                    const auto *e = reinterpret_cast<const struct dirent64 *>(buf + at);
+                    at += e->d_reclen;
+                    Name n;
+                    n.raw = QByteArray(e->d_name);
+                    n.name = dec(e->d_name);
+                    n.rank = n.raw == "." ? 0 : n.raw == ".." ? 1 : 2;
+                    if (n.rank == 2)
+                        n.folded = n.name.toCaseFolded();
+                    names.append(std::move(n));
+                }
+            }
         }
         // the order of names without case; within one folded name the exact order
         std::sort(names.begin(), names.end(), [](const Name &a, const Name &b) {
@@ -184,7 +215,6 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             }
             rememberNames(folder, dirSt, kept);
         }
-        const int dfd = ::dirfd(dir);
         const bool atRoot = folder == r.hostRoot;
         const bool all = mask == QLatin1String("*") || mask == QLatin1String("*.*");
         const QString sep = folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
@@ -208,7 +238,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 d.error = ErrorCaseDifferingNames;
             f->entries.append(std::move(d));
         }
-        ::closedir(dir);
+        ::close(dfd);
     }
     if (f->entries.isEmpty()) {
         delete f;

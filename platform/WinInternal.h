@@ -18,6 +18,9 @@ enum ResolveFlag {
     AllowStream = 0x1,        // the last name may carry ":stream" or ":stream:$DATA"
     KeepLast = 0x2,           // the last name is a pattern or a new name: map it, don't match it
     NoLengthLimit = 0x4,
+    // The caller opens the mapped path itself and resolves again without this flag when the
+    // host says it is not there: the folders along the path are taken as spelt, not looked at.
+    AsSpelt = 0x8,
 };
 
 // Facts of a host file (statx).
@@ -35,6 +38,8 @@ struct HostStat
     qint64 ctimeSec = 0, ctimeNsec = 0;
     qint64 btimeSec = 0, btimeNsec = 0;
     bool hasBirthTime = false;
+    // The host said the entry is not the root of a mount (so it lies on its parent's device).
+    bool notMountRoot = false;
 };
 
 struct Resolved

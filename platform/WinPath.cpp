@@ -398,6 +398,8 @@ bool resolve(const QString &path, Resolved *out, int flags)
     // A host path the host cannot take: no name along it is looked up, one by one or at all.
     if (enc(out->host).size() >= PATH_MAX)
         return fail(ErrorFilenameExcedRange);
+    if (flags & AsSpelt)
+        return ok();
 
     // match existing names without regard to case
     const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;

@@ -1,0 +1,171 @@
+// The short roads of folder look-ups: a listing opens its folder as spelt and matches the names
+// along the path without case only when that is not there; "is it a folder" takes one look; a
+// folder that is no mount root reads its attributes without its parent. Each answer is the one
+// the long road gives.
+#include "platform/WinAttributes.h"
+#include "platform/WinError.h"
+#include "platform/WinFind.h"
+#include "support/TempDrives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace win;
+
+namespace {
+
+struct Listed
+{
+    QStringList names;
+    quint32 error = 0;
+};
+
+Listed list(const QString &pattern)
+{
+    Listed l;
+    FindData d;
+    FindHandle h = findFirstFile(pattern, &d, FindNoDots);
+    if (h == InvalidFindHandle) {
+        l.error = lastError();
+        return l;
+    }
+    do
+        l.names.append(d.name);
+    while (findNextFile(h, &d));
+    findClose(h);
+    return l;
+}
+
+// The long road: the directory attribute of the path, or of what its link points to.
+bool folderByAttributes(const QString &path)
+{
+    FileAttributeData d;
+    if (!getFileAttributesEx(path, &d, false))
+        return false;
+    if (d.attributes & FileAttributeReparsePoint) {
+        FileAttributeData t;
+        return getFileAttributesEx(path, &t, true) && (t.attributes & FileAttributeDirectory);
+    }
+    return d.attributes & FileAttributeDirectory;
+}
+
+} // namespace
+
+TEST(WinFolderLookups, ListingsFindTheirFolderInAnySpellingAndFailAsBefore)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\Data\\Sub\\one.txt"), "1");
+    drives.write(QStringLiteral("C:\\Data\\Sub\\Two.txt"), "2");
+    drives.write(QStringLiteral("C:\\Data\\file.txt"), "f");
+    // two folders that differ only by case: neither spelling of another case can be told apart
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Twin\\abc")));
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Twin\\ABC")));
+    drives.write(QStringLiteral("C:\\Twin\\abc\\low.txt"), "l");
+    // a folder reached through a link
+    ASSERT_EQ(::symlink(qPrintable(drives.host(QStringLiteral("C:\\Data\\Sub"))),
+                        qPrintable(drives.host(QStringLiteral("C:\\Link")))),
+              0);
+
+    const QStringList sub{QStringLiteral("one.txt"), QStringLiteral("Two.txt")};
+    struct Case
+    {
+        const char *pattern;
+        QStringList names;
+        quint32 error;
+    };
+    const Case cases[] = {
+        {"C:\\Data\\Sub\\*", sub, 0},
+        {"C:\\DATA\\sub\\*", sub, 0},           // every folder of the path in another case
+        {"C:\\data\\Sub\\*.TXT", sub, 0},
+        {"C:\\Data\\SUB\\t*", {QStringLiteral("Two.txt")}, 0},
+        {"C:\\link\\*", sub, 0},
+        {"C:\\Twin\\abc\\*", {QStringLiteral("low.txt")}, 0}, // the exact spelling of the two
+        {"C:\\Twin\\Abc\\*", {}, ErrorCaseDifferingNames},
+        {"C:\\Data\\none\\*", {}, ErrorPathNotFound},
+        {"C:\\Data\\FILE.txt\\*", {}, ErrorPathNotFound},
+        {"C:\\Data\\Sub\\x*", {}, ErrorFileNotFound},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const Listed l = list(QString::fromLatin1(c.pattern));
+        EXPECT_EQ(l.names, c.names);
+        EXPECT_EQ(l.error, c.error);
+    }
+}
+
+TEST(WinFolderLookups, ALongListingIsReadWhole)
+{
+    // more names than one read of the folder's entries takes
+    orvtest::TempDrives drives;
+    QDir().mkpath(drives.host(QStringLiteral("C:\\many")));
+    QSet<QString> made;
+    for (int i = 0; i < 1500; ++i) {
+        const QString name = QStringLiteral("%1-").arg(i, 4, 10, QLatin1Char('0')) + QString(60, QLatin1Char('n'));
+        QFile f(drives.host(QStringLiteral("C:\\many\\") + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        made.insert(name);
+    }
+    const Listed l = list(QStringLiteral("C:\\MANY\\*"));
+    EXPECT_EQ(l.error, 0u);
+    EXPECT_EQ(l.names.size(), made.size());
+    EXPECT_EQ(QSet<QString>(l.names.begin(), l.names.end()), made);
+}
+
+TEST(WinFolderLookups, PathIsFolderAnswersAsTheDirectoryAttribute)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\Dir\\file.txt"), "f");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Dir\\Inner")));
+    auto link = [&](const char *target, const char *name) {
+        ASSERT_EQ(::symlink(qPrintable(drives.host(QString::fromLatin1(target))),
+                            qPrintable(drives.host(QString::fromLatin1(name)))),
+                  0);
+    };
+    link("C:\\Dir\\Inner", "C:\\Dir\\toFolder");
+    link("C:\\Dir\\file.txt", "C:\\Dir\\toFile");
+    link("C:\\Dir\\gone", "C:\\Dir\\dangling");
+    struct Case
+    {
+        const char *path;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"C:\\Dir", true},          {"C:\\dir\\INNER", true},       {"C:\\Dir\\Inner\\", true},
+        {"C:\\", true},             {"C:\\Dir\\file.txt", false},   {"C:\\Dir\\toFolder", true},
+        {"C:\\Dir\\toFile", false}, {"C:\\Dir\\dangling", false},   {"C:\\Dir\\none", false},
+        {"C:\\Dir\\file.txt\\x", false}, {"C:\\Dir\\a*b", false},   {"Q:\\Dir", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString p = QString::fromLatin1(c.path);
+        EXPECT_EQ(pathIsFolder(p), c.folder);
+        EXPECT_EQ(pathIsFolder(p), folderByAttributes(p));
+    }
+}
+
+TEST(WinFolderLookups, MountPointsStillReadAsSuch)
+{
+    // The folders of the root: a mount point among them reads as a reparse point exactly when
+    // it lies on another device than its parent, whether or not the host says it is a mount root.
+    orvtest::TempDrives drives;
+    drives.addDrive(QLatin1Char('R'), QStringLiteral("/"));
+    struct stat root;
+    ASSERT_EQ(::stat("/", &root), 0);
+    int checked = 0;
+    for (const QString &name : QDir(QStringLiteral("/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        struct stat st;
+        if (::lstat(qPrintable(QStringLiteral("/") + name), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        SCOPED_TRACE(qPrintable(name));
+        const quint32 a = getFileAttributes(QStringLiteral("R:\\") + name);
+        if (a == InvalidFileAttributes)
+            continue; // not readable here
+        EXPECT_EQ((a & FileAttributeReparsePoint) != 0, st.st_dev != root.st_dev);
+        ++checked;
+    }
+    EXPECT_GT(checked, 3);
+}
