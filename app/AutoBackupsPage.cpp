@@ -107,6 +107,9 @@ TAutoBackupsPage::TAutoBackupsPage(QWidget *parent, TAutoTaskList &list, TAutoPa
             QFileDialog::getOpenFileName(this, gtx("Select backup task"), win::toHostPath(ProgramContext().TaskFolder), filter);
         return host.isEmpty() ? QString() : win::fromHostPath(host);
     };
+    // the page's design size in the main window: its anchored controls keep their distances to
+    // these edges when the window is resized
+    resize(692, 454);
     createControls();
     m_flags = UpdateAutoFlags(m_list);
 }

@@ -1,5 +1,6 @@
 #include "AutoTask.h"
 
+#include "BuConsts.h"
 #include "ExtSysUtils.h"
 #include "FormatSettings.h"
 #include "NumberUtils.h"
@@ -57,26 +58,17 @@ QString backupTimeText(TDateTime t)
     return QString::number(ms) + timeComment(t);
 }
 
-// Day names by ISO weekday (1 = Monday .. 7 = Sunday).
-QString longDayName(int isoDay)
-{
-    const QStringList &names = FormatSettings().LongDayNames;
-    const int i = ((isoDay % 7) + 7) % 7;
-    return i < names.size() ? names.at(i) : QString();
-}
-
-QString shortDayName(int isoDay)
-{
-    const QStringList &names = FormatSettings().ShortDayNames;
-    const int i = ((isoDay % 7) + 7) % 7;
-    return i < names.size() ? names.at(i) : QString();
-}
+// Day names by ISO weekday (1 = Monday .. 7 = Sunday; a cycle step past 7 wraps), in the
+// program's language.
+int wrappedIsoDay(int isoDay) { return ((isoDay - 1) % 7 + 7) % 7 + 1; }
+QString longDayName(int isoDay) { return GetLongDayName(wrappedIsoDay(isoDay)); }
+QString shortDayName(int isoDay) { return GetShortDayName(wrappedIsoDay(isoDay)); }
 
 int isoWeekday(TDateTime value) { return (DayOfWeek(value) + 5) % 7 + 1; }
 
 QString displayTime(TDateTime value) { return FormatDateTime(DispShortTimeFormat(), value); }
 
-QString dayName(TDateTime value) { return FormatDateTime(QStringLiteral("dddd"), value); }
+QString dayName(TDateTime value) { return longDayName(isoWeekday(value)); }
 
 } // namespace
 

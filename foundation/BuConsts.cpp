@@ -1,5 +1,6 @@
 #include "BuConsts.h"
 
+#include "GetText.h"
 #include "StringUtils.h"
 
 #include <QDate>
@@ -140,16 +141,20 @@ QString DispShortTimeFormat(const TFormatSettings &fs)
     return fs.TimeFlag == 0 ? QStringLiteral("hh:nn am/pm") : QStringLiteral("hh:nn");
 }
 
+// Day names come from the program's catalogue, not from the system's locale: a schedule text
+// reads in the language the program speaks, whatever the desktop is set to.
 QString GetLongDayName(int isoDay)
 {
+    static const char *const names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     if (isoDay < 1 || isoDay > 7)
         return QString();
-    return FormatSettings().LongDayNames.value(IsoDayToLocaleDay[isoDay] - 1);
+    return gtx(names[isoDay - 1]);
 }
 
 QString GetShortDayName(int isoDay)
 {
+    static const char *const names[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     if (isoDay < 1 || isoDay > 7)
         return QString();
-    return FormatSettings().ShortDayNames.value(IsoDayToLocaleDay[isoDay] - 1);
+    return gtx(names[isoDay - 1]);
 }

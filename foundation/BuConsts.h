@@ -266,6 +266,6 @@ QString PickerTimeFormat(const TFormatSettings &fs = FormatSettings());
 
 // ISO day 1 (Monday) .. 7 (Sunday) to the locale's day-name index 1 (Sunday) .. 7.
 constexpr int IsoDayToLocaleDay[8] = {0, 2, 3, 4, 5, 6, 7, 1};
-// Day names of the format settings for ISO days 1..7; empty for anything else.
+// Day names in the program's language for ISO days 1..7; empty for anything else.
 QString GetLongDayName(int isoDay);
 QString GetShortDayName(int isoDay);

@@ -376,13 +376,10 @@ QString ValidDateTimeText(double dateTime)
 
 QString WeekdaySetText(quint32 days)
 {
-    const QStringList &names = FormatSettings().ShortDayNames; // Sunday first
-    QStringList parts;
+    QStringList parts; // bit 0 is Monday
     for (int bit = 0; bit < 7; ++bit)
-        if (days & (1u << bit)) {
-            const int i = (bit + 1) % 7;
-            parts << (i < names.size() ? names.at(i) : QString());
-        }
+        if (days & (1u << bit))
+            parts << GetShortDayName(bit + 1);
     return parts.join(QLatin1Char(','));
 }
 

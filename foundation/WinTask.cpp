@@ -1,5 +1,6 @@
 #include "WinTask.h"
 
+#include "BuConsts.h"
 #include "ExtSysUtils.h"
 #include "FormatSettings.h"
 #include "StringUtils.h"
@@ -193,11 +194,10 @@ TWinTaskCompatibility GetTaskCompatibility()
 
 QString DaysOfWeekText(int mask)
 {
-    const QStringList &names = FormatSettings().LongDayNames;
-    QStringList items;
+    QStringList items; // bit 0 is Sunday, as the Task Scheduler counts
     for (int i = 0; i < 7; ++i)
         if (mask & (1 << i))
-            items << names.value(i);
+            items << GetLongDayName(i == 0 ? 7 : i);
     return items.join(QStringLiteral(", "));
 }
 

@@ -83,7 +83,7 @@ void SetOsVersionSource(TOsVersionSource source);
 TOsVersion OsVersion();
 
 // Description texts of the masks (", " between the names).
-QString DaysOfWeekText(int mask);   // bit 0 Sunday .. bit 6 Saturday, the locale's long day names
+QString DaysOfWeekText(int mask);   // bit 0 Sunday .. bit 6 Saturday, long day names in the program's language
 QString WeeksOfMonthText(int mask); // "First" .. "Fourth", "Last"
 QString DaysOfMonthText(quint32 mask);
 QString MonthsText(int mask);

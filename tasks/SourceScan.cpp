@@ -51,7 +51,8 @@ TSourceTotals CheckedTotals(const TSourceList &Sources)
 {
     TSourceTotals t;
     for (int i = 0; i < Sources.Count(); ++i) {
-        if (!Sources[i].Selected)
+        // an entry whose counts are missing waits for its rescan: it adds nothing yet
+        if (!Sources[i].Selected || Sources[i].CountsMissing())
             continue;
         t.Files += Sources[i].ICount;
         t.Bytes += Sources[i].IBytes;

@@ -1,11 +1,18 @@
 #include "Form.h"
 
 #include "StyleUtils.h"
+#include "TabStops.h"
 
 #include "Application.h"
 #include "ShowMessageDlg.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QDateTimeEdit>
+#include <QHash>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextEdit>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
@@ -329,15 +336,80 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
         ShowHintBox(HintOf(focused && focused->window() == this ? focused : nullptr));
         return true;
     }
-    if (!m_keyPreview)
+    if (m_keyPreview) {
+        const bool wasAccepted = key->isAccepted();
+        key->ignore();
+        KeyDown(key);
+        if (key->isAccepted())
+            return true;
+        key->setAccepted(wasAccepted);
+    }
+    // Tab and Shift+Tab: radio groups are one stop each, and no control keeps the key for itself
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
-    const bool wasAccepted = key->isAccepted();
-    key->ignore();
-    KeyDown(key);
-    if (key->isAccepted())
-        return true;
-    key->setAccepted(wasAccepted);
+    SetRadioTabStops(this);
+    if (!PassesTabOn(QApplication::focusWidget()))
+        return false;
+    focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+    return true;
+}
+
+bool PassesTabOn(QWidget *focused)
+{
+    for (QWidget *w = focused; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<QDateTimeEdit *>(w))
+            return true;
+        if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+            return !p->isReadOnly();
+        if (auto *t = qobject_cast<QTextEdit *>(w))
+            return !t->isReadOnly();
+    }
     return false;
+}
+
+int RadioTabStop(const QList<TRadioStopState> &group)
+{
+    for (bool (*pick)(const TRadioStopState &) : {+[](const TRadioStopState &s) { return s.Checked; },
+                                                  +[](const TRadioStopState &s) { return s.Focused; },
+                                                  +[](const TRadioStopState &) { return true; }})
+        for (int i = 0; i < group.size(); ++i)
+            if (group[i].Enabled && pick(group[i]))
+                return i;
+    return -1;
+}
+
+void SetRadioTabStops(QWidget *window)
+{
+    // the groups: exclusive button groups, else the auto-exclusive radio buttons of one parent
+    QList<QObject *> keys;
+    QHash<QObject *, QList<QRadioButton *>> groups;
+    for (QRadioButton *b : window->findChildren<QRadioButton *>()) {
+        if (b->window() != window)
+            continue;
+        QObject *key = b->group() && b->group()->exclusive() ? static_cast<QObject *>(b->group())
+                       : b->autoExclusive() && !b->group() ? b->parent()
+                                                           : nullptr;
+        if (!key)
+            continue;
+        if (!groups.contains(key))
+            keys << key;
+        groups[key] << b;
+    }
+    QWidget *focused = QApplication::focusWidget();
+    for (QObject *key : keys) {
+        const QList<QRadioButton *> &buttons = groups[key];
+        QList<TRadioStopState> states;
+        for (QRadioButton *b : buttons)
+            states.append({b->isChecked(), b->isEnabled() && b->isVisibleTo(window), b == focused});
+        const int stop = RadioTabStop(states);
+        for (int i = 0; i < buttons.size(); ++i) {
+            const Qt::FocusPolicy was = buttons[i]->focusPolicy();
+            if (was == Qt::NoFocus)
+                continue;
+            buttons[i]->setFocusPolicy(Qt::FocusPolicy(i == stop ? (was | Qt::TabFocus) : (was & ~Qt::TabFocus)));
+        }
+    }
 }
 
 QString TForm::HintOf(QWidget *control) const

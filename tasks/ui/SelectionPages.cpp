@@ -50,7 +50,7 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     lbRegular->setVisible(false);
 
     gbAttributes = named::Place(new QGroupBox(Gs("Attributes"), p), "gbAttributes", 2, 32, 142, 160);
-    auto *laOnly = named::Place(new QLabel(Gs("Only"), gbAttributes), "laOnly", 86, 18, 28, 18);
+    auto *laOnly = named::Place(new QLabel(Gs("Only"), gbAttributes), "laOnly", 88, 18, 26, 18);
     auto *laNot = named::Place(new QLabel(Gs("Not"), gbAttributes), "laNot", 112, 18, 30, 18);
     Q_UNUSED(laOnly);
     Q_UNUSED(laNot);
@@ -68,8 +68,8 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     int y = 40;
     for (const AttrRow &r : rows) {
         auto *l = new QLabel(Gs(r.caption), gbAttributes);
-        SetBounds(l, 8, y, 80, 20);
-        *r.onlyBox = named::Place(new QCheckBox(gbAttributes), r.only, 90, y, 20, 20,
+        SetBounds(l, 6, y, 84, 20);
+        *r.onlyBox = named::Place(new QCheckBox(gbAttributes), r.only, 92, y, 20, 20,
                            SafeFormat(Gs("Only files with the attribute \"%s\""), Gs(r.caption)));
         *r.notBox = named::Place(new QCheckBox(gbAttributes), r.not_, 116, y, 20, 20,
                           SafeFormat(Gs("Only files without the attribute \"%s\""), Gs(r.caption)));

@@ -92,13 +92,6 @@ protected:
         static const QRegularExpression leave(QStringLiteral("Start|Print|Run|Exec|Download|Update|Mail|Send|Test"),
                                               QRegularExpression::CaseInsensitiveOption);
         gallery->skip = [](QAbstractButton *b) { return leave.match(b->objectName()).hasMatch(); };
-        // left to the owners of these windows: the task window's Tab order on its option pages and
-        // its method page, the schedules page's controls below the window's default height
-        gallery->known = {QStringLiteral("BackupForm: Tab does not reach"), QStringLiteral("BuMainForm: Tab does not reach"),
-                          QStringLiteral("BuMainForm: lvSchedules lies outside"),
-                          QStringLiteral("BuMainForm: bbSchedList lies outside"),
-                          QStringLiteral("BuMainForm: qt_scrollarea_viewport lies outside"),
-                          QStringLiteral("\"Schreibschutz\" is cut off")};
     }
     void TearDown() override
     {

@@ -240,6 +240,14 @@ TEST_F(SourceScan, RescanStopsAtTheFirstFailure)
     const TSourceTotals t = CheckedTotals(list);
     EXPECT_EQ(t.Files, 11);
     EXPECT_EQ(t.Bytes, 435);
+    // an entry whose counts are missing (read from a task file without them, rescan pending)
+    // adds nothing: the totals never go negative
+    list[1].ICount = -1;
+    list[1].IBytes = -1;
+    const TSourceTotals pending = CheckedTotals(list);
+    EXPECT_EQ(pending.Files, 11 - 3);
+    EXPECT_GE(pending.Bytes, 0);
+    EXPECT_FALSE(CountsPhrase(pending.Files, pending.Bytes).contains(QLatin1Char('-')));
 }
 
 TEST(SourceScanTexts, CountsPhraseAndUpdateLimit)

@@ -5,10 +5,16 @@
 #include "ui/Form.h"
 #include "ui/Graphics.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/TabStops.h"
 #include "ui/Timer.h"
 #include "foundation/WindowMessages.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -233,6 +239,113 @@ TEST(FormKit, GlobalHintSwitchSuppressesToolTips)
     Application().SetShowHint(true);
     QApplication::sendEvent(&w, &ev);
     EXPECT_EQ(spy.seen, 1);
+}
+
+TEST(FormKit, RadioGroupTakesOneTabStop)
+{
+    struct Case
+    {
+        QList<TRadioStopState> group;
+        int stop;
+    } const cases[] = {
+        {{{false, true, false}, {true, true, false}, {false, true, false}}, 1},  // the checked one
+        {{{false, true, true}, {true, true, false}}, 1},                         // checked before focused
+        {{{false, true, false}, {false, true, true}}, 1},                        // none checked: the focused one
+        {{{false, false, false}, {false, true, false}}, 1},                      // else the first enabled one
+        {{{false, true, false}, {true, false, false}}, 0},                       // a disabled checked one is passed
+        {{{false, false, false}, {true, false, false}}, -1},
+        {{}, -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RadioTabStop(c.group), c.stop);
+}
+
+// A form with a radio group holding another (as a method choice holds its kinds), a group of a
+// button group, a time picker and a memo: Tab goes from control to control, enters each radio
+// group at its checked button, and no control keeps the key; the arrows move inside a group.
+TEST(FormKit, TabGoesFromControlToControlAndEntersRadioGroupsAtTheirCheckedButton)
+{
+    TForm form;
+    form.SetClientSize(400, 300);
+    auto *edName = new QLineEdit(&form);
+    edName->setObjectName("edName");
+    auto *gbMethod = new QGroupBox(&form);
+    auto radio = [](QWidget *parent, const char *name) {
+        auto *b = new QRadioButton(QString::fromLatin1(name), parent);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    QRadioButton *rbSingle = radio(gbMethod, "rbSingle"), *rbZip = radio(gbMethod, "rbZip");
+    auto *kinds = new QWidget(gbMethod);
+    QRadioButton *rbDrives = radio(kinds, "rbDrives"), *rbOrigin = radio(kinds, "rbOrigin"),
+                 *rbRoot = radio(kinds, "rbRoot");
+    auto *time = new QTimeEdit(&form);
+    time->setObjectName("time");
+    time->setDisplayFormat("HH:mm");
+    auto *memo = new QPlainTextEdit(&form);
+    memo->setObjectName("memo");
+    auto *levels = new QWidget(&form);
+    QRadioButton *rbShort = radio(levels, "rbShort"), *rbLong = radio(levels, "rbLong");
+    auto *group = new QButtonGroup(&form);
+    group->addButton(rbShort);
+    group->addButton(rbLong);
+    auto *ok = new TButton(&form, "OK");
+    ok->setObjectName("ok");
+    int y = 4;
+    for (QWidget *w : QList<QWidget *>{edName, gbMethod, time, memo, levels, ok}) {
+        SetBounds(w, 4, y, 380, w == gbMethod ? 100 : 30);
+        y += w == gbMethod ? 104 : 34;
+    }
+    SetBounds(rbSingle, 4, 4, 120, 20);
+    SetBounds(rbZip, 130, 4, 120, 20);
+    SetBounds(kinds, 4, 26, 360, 70);
+    for (QRadioButton *b : {rbDrives, rbOrigin, rbRoot})
+        SetBounds(b, 4, 22 * int(kinds->children().indexOf(b)), 200, 20);
+    SetBounds(rbShort, 4, 4, 100, 20);
+    SetBounds(rbLong, 110, 4, 100, 20);
+    rbZip->setChecked(true);
+    rbOrigin->setChecked(true);
+    rbLong->setChecked(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    auto walk = [&](bool forward) {
+        QStringList names;
+        auto text = [&names] { return names.join(QLatin1Char(' ')).toStdString(); };
+        for (int i = 0; i < 12; ++i) {
+            QWidget *f = QApplication::focusWidget();
+            if (!f || names.contains(f->objectName()))
+                break;
+            names << f->objectName();
+            QTest::keyClick(f, forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        }
+        return text();
+    };
+    edName->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(walk(true), "edName rbZip rbOrigin time memo rbLong ok");
+    ok->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(walk(false), "ok rbLong memo time rbOrigin rbZip edName");
+    EXPECT_EQ(memo->toPlainText(), QString());
+
+    // the arrows move inside the inner group; Tab then leaves it and Shift+Tab comes back to the
+    // button now checked
+    rbOrigin->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rbOrigin, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rbRoot);
+    EXPECT_TRUE(rbRoot->isChecked());
+    EXPECT_TRUE(rbZip->isChecked()) << "the outer group keeps its choice";
+    QTest::keyClick(rbRoot, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), time);
+    QTest::keyClick(time, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), rbRoot);
+    QTest::keyClick(rbRoot, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), rbZip);
+
+    // a read-only memo is passed by Tab as any control
+    memo->setReadOnly(true);
+    memo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rbLong);
 }
 
 TEST(FormKit, AnchorsAndAlignKeepTheirDistances)

@@ -184,7 +184,10 @@ void checkKeyboard(QWidget *window)
     QTest::qWaitForWindowActive(window, 2000);
     expected.first()->setFocus(Qt::TabFocusReason);
     QList<QWidget *> reached;
-    for (int i = 0; i < expected.size() + 2 && keep; ++i) {
+    // the walk ends where it comes back; a radio group's stop may be another button than the one
+    // counted above, so the bound is every widget of the window
+    const qsizetype bound = window->findChildren<QWidget *>().size() + 2;
+    for (qsizetype i = 0; i < bound && keep; ++i) {
         QWidget *f = QApplication::focusWidget();
         if (!f || f->window() != window)
             break;
