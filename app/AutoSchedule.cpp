@@ -267,7 +267,7 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
 {
     QString tasks = tasksIn;
     if (!m_rc.SDir.isEmpty() && tasks.isEmpty()) {
-        TOrvOtherSettings &os = ProgramContext().Settings.OtherSettings;
+        TOrvOtherSettings &os = m_config.Program.Settings.OtherSettings;
         if (!os.DefaultTask.isEmpty() && FileExists(ExpandTaskFilePath(os.DefaultTask, QStringLiteral("buj")))) {
             tasks = os.DefaultTask;
         } else if (ChooseDefaultTask) {

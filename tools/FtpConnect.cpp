@@ -8,7 +8,6 @@
 #include "foundation/UserPrompter.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFileConsts.h"
-#include "foundation/ProgramContext.h"
 
 // ---- Connecting ----------------------------------------------------------------------------------
 
@@ -39,7 +38,7 @@ bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, 
                                     certs.Password);
     bool ok = false;
     if (!Params.Host.isEmpty() && !Params.Username.isEmpty()) {
-        Ftp->SetTempDir(!Hooks.TempDir.isEmpty() ? Hooks.TempDir : !ProgramContext().WorkTempDir.isEmpty() ? ProgramContext().WorkTempDir : GetProgramTempFolder());
+        Ftp->SetTempDir(!Hooks.TempDir.isEmpty() ? Hooks.TempDir : GetProgramTempFolder());
         Ftp->SetLogname(Hooks.LogName.isEmpty() ? FtpLogFileName() : Hooks.LogName);
         Ftp->SetParams(Params);
         if (Hooks.ConfirmCert)

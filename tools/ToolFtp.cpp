@@ -11,9 +11,11 @@
 
 namespace toolftp {
 
-bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std::unique_ptr<TExtFtp> &Ftp)
+bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
+                    const QString &TempDir)
 {
     TFtpConnectHooks hooks;
+    hooks.TempDir = TempDir;
     hooks.AskPassword = [&Ui, Interactive](const QString &Caption, const QString &Text, QString &Password) {
         return Interactive && Ui.GetPassword(Text, Caption, false, Password) == 1;
     };

@@ -12,6 +12,7 @@
 #include "platform/WinExecState.h"
 #include "tasks/FtpSettings.h"
 #include "tools/ToolFtp.h"
+#include "foundation/ProgramContext.h"
 
 TKeepAwake::TKeepAwake()
 {
@@ -107,6 +108,7 @@ void TToolEngine::useServices(const TToolRunOptions &Options)
 {
     m_ownLog.reset();
     m_ownUi.reset();
+    m_workTempDir = Options.Program ? Options.Program->WorkTempDir : QString();
     if (Options.Log)
         m_log = Options.Log;
     else {
@@ -200,7 +202,7 @@ TBuResult TToolEngine::RunOverFtp(const TFtpParams &Params, bool Interactive, st
                                   const std::function<TBuResult()> &Body, QString &Message)
 {
     TBuResult r = brError;
-    if (toolftp::OpenConnection(Params, *m_ui, Interactive, Ftp))
+    if (toolftp::OpenConnection(Params, *m_ui, Interactive, Ftp, m_workTempDir))
         r = Body();
     Ftp.reset();
     if (r == brError) {
