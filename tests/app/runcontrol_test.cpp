@@ -137,6 +137,20 @@ TEST(RunControl, EndActionsAndTheErrorMask)
     rc.SetExitCode(0, 0);
 }
 
+// A run's request takes the wait time of the controller's program, not that of the installed
+// context; "wait" of the command line goes before both.
+TEST(RunControl, RequestsTakeTheWaitTimeOfTheirProgram)
+{
+    orvtest::OwnProgramContext installed;
+    installed.program.Settings.ViewSettings.AutoWaitTime = 9;
+    TProgramContext program;
+    program.Settings.ViewSettings.AutoWaitTime = 17;
+    TRunControl rc(program);
+    EXPECT_EQ(rc.NewRunRequest(QStringLiteral("C:\\a.buj"), 0, tpNormal, iaQuiet).WaitTime, 17);
+    rc.Wt = 3;
+    EXPECT_EQ(rc.NewRunRequest(QStringLiteral("C:\\a.buj"), 0, tpNormal, iaQuiet).WaitTime, 3);
+}
+
 TEST(RunControl, OptionsForChildren)
 {
     EXPECT_EQ(BuildRunOptions(tpNormal, iaNone, 0), QString());

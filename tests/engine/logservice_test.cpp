@@ -75,6 +75,28 @@ TEST_F(LogServiceTest, FileFormatHeaderAndLevels)
     EXPECT_FALSE(raw.contains("verbose only"));
 }
 
+// The log works with the program it was given, not with the installed one: its default log
+// file, its size limit and the count of failed runs are that program's.
+TEST_F(LogServiceTest, TheLogUsesItsOwnProgram)
+{
+    TProgramContext other;
+    other.DefaultLogName = QStringLiteral("C:\\other\\mine.log");
+    other.Settings.LogSettings.LogSize = 1000;
+    TLogService mine;
+    mine.Program = &other;
+    mine.Hooks.ResultCode = [] { return 4; };
+    mine.Hooks.Sleep = [](int) {};
+    own.program.ErrorCount = 0;
+    ASSERT_EQ(mine.OpenLogFile(1, QString(), false), 0);
+    EXPECT_EQ(mine.LastLogFile, QStringLiteral("C:\\other\\mine.log"));
+    mine.WriteToLog(QStringLiteral("a line"));
+    mine.CloseLogFile(true);
+    EXPECT_TRUE(text(QStringLiteral("C:\\other\\mine.log")).contains(QStringLiteral("a line")));
+    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\cfg\\default.log"), true));
+    EXPECT_EQ(other.ErrorCount, 1);
+    EXPECT_EQ(own.program.ErrorCount, 0);
+}
+
 TEST_F(LogServiceTest, NumberingAndSummaryBeyondHundred)
 {
     ASSERT_EQ(log.OpenLogFile(2 | lmErrorSummary, QStringLiteral("n.log"), false), 0);
