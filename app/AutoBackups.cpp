@@ -12,7 +12,6 @@
 #include "foundation/PathUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/WinShell.h"
-#include "foundation/ProgramContext.h"
 
 #include <cmath>
 
@@ -296,12 +295,12 @@ QString ScheduleListText(const TAutoTaskList &list, const QString &programTitle)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-int ReadTaskLogMode(const QString &taskFile)
+int ReadTaskLogMode(const QString &taskFile, int programLogMode)
 {
     if (taskFile.isEmpty() || !FileExists(taskFile))
         return 0;
     TUnicodeIniFile ini(taskFile, TUnicodeIniFile::omRead);
-    return ini.ReadInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), ProgramContext().Settings.LogSettings.LogMode & 71);
+    return ini.ReadInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), programLogMode & 71);
 }
 
 bool ActiveTaskUsesShadowCopies(const TAutoTaskList &list)

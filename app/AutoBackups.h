@@ -112,8 +112,9 @@ TDateTime PickerNextTime(TAutoStart mode, TDateTime pickerTime, quint32 days, TD
 // The text of "Copy list of schedules to clipboard".
 QString ScheduleListText(const TAutoTaskList &list, const QString &programTitle);
 
-// The log mode of a task file: 0 when it does not exist, else its "LogFile" key.
-int ReadTaskLogMode(const QString &taskFile);
+// The log mode of a task file: 0 when it does not exist, else its "LogFile" key (missing: the
+// level and option bits of programLogMode, the program's log mode).
+int ReadTaskLogMode(const QString &taskFile, int programLogMode);
 
 // The autostart entry: removed when nothing is active and the program does not stay in the
 // background, else written when missing, unreadable, for another program or with another

@@ -94,8 +94,9 @@ void TWeekdayBox::SetMask(quint32 mask)
 
 // ---- the page ---------------------------------------------------------------------------------
 
-TAutoBackupsPage::TAutoBackupsPage(QWidget *parent, TAutoTaskList &list, TAutoPageLinks links)
-    : QWidget(parent), m_list(list), m_links(std::move(links))
+TAutoBackupsPage::TAutoBackupsPage(QWidget *parent, TAutoTaskList &list, const TProgramContext &program,
+                                   TAutoPageLinks links)
+    : QWidget(parent), m_list(list), m_program(program), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("tsAutoBackup"));
     EditSchedule = [this](TSchedule &s) { return ::EditSchedule(s, window()); };
@@ -104,7 +105,7 @@ TAutoBackupsPage::TAutoBackupsPage(QWidget *parent, TAutoTaskList &list, TAutoPa
                                + QStringLiteral(");;") + gtx("all|*.*").replace(QLatin1Char('|'), QStringLiteral(" ("))
                                + QLatin1Char(')');
         const QString host =
-            QFileDialog::getOpenFileName(this, gtx("Select backup task"), win::toHostPath(ProgramContext().TaskFolder), filter);
+            QFileDialog::getOpenFileName(this, gtx("Select backup task"), win::toHostPath(m_program.TaskFolder), filter);
         return host.isEmpty() ? QString() : win::fromHostPath(host);
     };
     // the page's design size in the main window: its anchored controls keep their distances to
@@ -293,7 +294,7 @@ void TAutoBackupsPage::ShowAutoTask(int index)
                                                   + QLatin1Char(' ')
                                                   + FormatDateTime(FormatSettings().LongTimeFormat, t.LastTime));
     LastBackupStatus->setText(t.ErrStatus == 0 ? QString() : BackupResultText(t.ErrStatus));
-    laAutoLog->setText(gtx("Log: ") + LogModeText(ReadTaskLogMode(t.TaskPath)));
+    laAutoLog->setText(gtx("Log: ") + LogModeText(ReadTaskLogMode(t.TaskPath, m_program.Settings.LogSettings.LogMode)));
     m_mode = t.BuProcess;
     cbAutoStart->setCurrentIndex(int(m_mode));
     dtpAutoTime->setTime(toTime(t.NextTime));

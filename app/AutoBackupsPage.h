@@ -20,6 +20,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TButton;
+struct TProgramContext;
 
 // The weekdays as seven check buttons "Mo" .. "Su" (bit 0 = Monday).
 class TWeekdayBox : public QWidget
@@ -57,7 +58,8 @@ class TAutoBackupsPage : public QWidget
 {
     Q_OBJECT
 public:
-    TAutoBackupsPage(QWidget *parent, TAutoTaskList &list, TAutoPageLinks links);
+    // program: the task folder and the log mode of the settings.
+    TAutoBackupsPage(QWidget *parent, TAutoTaskList &list, const TProgramContext &program, TAutoPageLinks links);
 
     // Shows entry index (nothing for index < 0).
     void ShowAutoTask(int index);
@@ -108,6 +110,7 @@ private:
     TAutoTask &entry(int index) { return *m_list[index]; }
 
     TAutoTaskList &m_list;
+    const TProgramContext &m_program;
     TAutoPageLinks m_links;
     int m_nr = -1;
     TAutoStart m_mode = asNone;

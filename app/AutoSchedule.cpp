@@ -267,8 +267,8 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
 {
     QString tasks = tasksIn;
     if (!m_rc.SDir.isEmpty() && tasks.isEmpty()) {
-        TOrvOtherSettings &os = ProgramContext().Settings.OtherSettings;
-        if (!os.DefaultTask.isEmpty() && FileExists(ExpandTaskFilePath(ProgramContext().TaskFolder, os.DefaultTask, QStringLiteral("buj")))) {
+        TOrvOtherSettings &os = m_config.Program.Settings.OtherSettings;
+        if (!os.DefaultTask.isEmpty() && FileExists(ExpandTaskFilePath(m_config.Program.TaskFolder, os.DefaultTask, QStringLiteral("buj")))) {
             tasks = os.DefaultTask;
         } else if (ChooseDefaultTask) {
             const QString chosen = ChooseDefaultTask();

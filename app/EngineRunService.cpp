@@ -5,6 +5,7 @@
 #include "engine/BackupRun.h"
 #include "engine/LogService.h"
 #include "tasks/TaskFile.h"
+#include "foundation/ProgramContext.h"
 
 #include <cstdio>
 #include "foundation/ProgramContext.h"
@@ -17,6 +18,11 @@ void TControlledHost::ErrorBox(const QString &Text, int TimeoutSeconds)
     line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+TControlledHost::TControlledHost(TRunControl &Control) : m_control(Control)
+{
+    UseEventLog = Control.Program.UseEventLog;
 }
 
 TEngineRunService::TEngineRunService(TRunControl &Control) : m_control(Control) {}
@@ -43,7 +49,7 @@ TBuResult TEngineRunService::runWith(const TRunRequest &Request, TRunDisplay &Di
 {
     TTaskFile task(ProgramContext());
     Host.BuAction = Request.PendingAction;
-    TBackupContext context{task, ProgramLog(), Display, Host, Request};
+    TBackupContext context{task, ProgramLog(), Display, Host, Request, m_control.Program};
     // The engine leaves the code alone when a task file exists but cannot be loaded; such a run
     // must not end the program with the success code of the run before it.
     m_control.SetExitCode(0, 0);

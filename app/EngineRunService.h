@@ -16,7 +16,7 @@ class TRunWindows;
 class TControlledHost : public TBackupHost
 {
 public:
-    explicit TControlledHost(TRunControl &Control) : m_control(Control) {}
+    explicit TControlledHost(TRunControl &Control);
     void SetExitCode(int Code, int AutoIndex) override { m_control.SetExitCode(Code, AutoIndex); }
     int ExitCode() const override { return m_control.ResultCode(); }
     void ErrorBox(const QString &Text, int TimeoutSeconds) override;

@@ -17,9 +17,9 @@
 
 using namespace MainWindowConsts;
 
-bool ShowProt(const QString &FileName, bool AllowDelete, bool Modeless)
+bool ShowProt(const TProgramContext &Program, const QString &FileName, bool AllowDelete, bool Modeless)
 {
-    const QString file = FileName.isEmpty() ? ProgramContext().DefaultLogName : FileName;
+    const QString file = FileName.isEmpty() ? Program.DefaultLogName : FileName;
     if (!FileExists(file))
         return false;
     if (ShowTextDialog && ShowTextDialog->isVisible())
@@ -32,12 +32,12 @@ bool ShowProt(const QString &FileName, bool AllowDelete, bool Modeless)
     ShowTextFile(FormCaptionText(rsShowLogFile()), file, gtx("Previous section"), gtx("Next section"),
                  product + QStringLiteral(" -"), gtx("Previous error"), gtx("Next error"), QStringLiteral("  *** "),
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
-                 CenterMainFormPos, 0, Modeless ? stShow : stModal, buttons, ProgramContext().Settings.PrinterSettings, 0);
+                 CenterMainFormPos, 0, Modeless ? stShow : stModal, buttons, Program.Settings.PrinterSettings, 0);
     return true;
 }
 
-void ProtView(const QString &LastLog, bool CheckEnabled, bool AllowDelete, bool LogWritten,
-              const std::function<bool(QString &)> &SelectLog, bool Modeless)
+void ProtView(const TProgramContext &Program, const QString &LastLog, bool CheckEnabled, bool AllowDelete,
+              bool LogWritten, const std::function<bool(QString &)> &SelectLog, bool Modeless)
 {
     QString name = LastLog;
     if (!FileExists(name)) {
@@ -50,9 +50,9 @@ void ProtView(const QString &LastLog, bool CheckEnabled, bool AllowDelete, bool 
             if (!SelectLog || !SelectLog(name))
                 return;
         } else {
-            name = ProgramContext().DefaultLogName;
+            name = Program.DefaultLogName;
         }
     }
-    if ((CheckEnabled && !LogWritten) || !ShowProt(name, AllowDelete, Modeless))
+    if ((CheckEnabled && !LogWritten) || !ShowProt(Program, name, AllowDelete, Modeless))
         InfoDialog(rsNoLogAvailable(), 0);
 }

@@ -4,7 +4,6 @@
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/ShowStringList.h"
-#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QThread>
@@ -37,10 +36,10 @@ void TAppLogWindows::CloseErrorList()
         CloseStringList();
 }
 
-void TAppLogWindows::PrintFile(const QString &FileName)
+void TAppLogWindows::PrintFile(const QString &FileName, const TPrinterSettings &Printer)
 {
     if (hasWidgets())
-        PrintTextFile(FileName, ProgramContext().Settings.PrinterSettings, 0);
+        PrintTextFile(FileName, Printer, 0);
 }
 
 void TAppLogWindows::ErrorBox(const QString &Text)

@@ -11,7 +11,7 @@ public:
     void OpenErrorList(const QString &Title, const QString &Text) override;
     void AddErrorListLine(const QString &Line) override;
     void CloseErrorList() override;
-    void PrintFile(const QString &FileName) override;
+    void PrintFile(const QString &FileName, const TPrinterSettings &Printer) override;
     void ErrorBox(const QString &Text) override;
 
     // Registers one instance for every log of the program (engine/LogWindows.h).

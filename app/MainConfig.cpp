@@ -145,7 +145,7 @@ void WriteTaskList(TUnicodeIniFile &ini, const QString &section, const TTaskList
         ini.WriteString(section, QStringLiteral("LastFile"), last);
 }
 
-TMainConfig::TMainConfig()
+TMainConfig::TMainConfig(TProgramContext &Program) : Program(Program)
 {
     for (int i = 0; i < MaxAutoTasks; ++i)
         AutoTasks.push_back(std::make_unique<TAutoTask>(QString()));
@@ -156,15 +156,15 @@ TMainConfig::~TMainConfig() = default;
 bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
 {
     // Which file: the given one when it exists or when there is no template beside the program.
-    ProgramContext().IniName = fileName;
+    Program.IniName = fileName;
     ProgramIniName = AddPath(ProgPath, ProgName + QStringLiteral(".ini"));
-    ProgramContext().ProgIniName = ProgramIniName;
+    Program.ProgIniName = ProgramIniName;
     QString readName = fileName;
     if (!FileExists(fileName) && FileExists(ProgramIniName))
         readName = ProgramIniName;
     const bool exists = FileExists(readName);
     TUnicodeIniFile ini(readName, TUnicodeIniFile::omRead);
-    TOrvSettings &gs = ProgramContext().Settings;
+    TOrvSettings &gs = Program.Settings;
     m_eraseSections.clear();
 
     // Geometry.
@@ -183,7 +183,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     if (FormPos.h < m.MinHeight)
         FormPos.h = m.DefHeight;
 
-    ProgramContext().ErrorCount = ini.ReadInteger(Config, QStringLiteral("ErrorCount"), 0);
+    Program.ErrorCount = ini.ReadInteger(Config, QStringLiteral("ErrorCount"), 0);
     rc.LastError = ini.ReadInteger(Config, QStringLiteral("LastError"), 0);
     LastExpDir = ini.ReadString(Config, QStringLiteral("LastExport"), LastExpDir);
 
@@ -246,39 +246,39 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     if (taskDir.compare(DefTaskDir, Qt::CaseInsensitive) == 0)
         taskDir.clear();
     if (!taskDir.isEmpty() && createFolder(taskDir)) {
-        ProgramContext().TaskFolder = taskDir;
+        Program.TaskFolder = taskDir;
     } else {
         taskDir.clear();
-        ProgramContext().TaskFolder = DefTaskDir;
+        Program.TaskFolder = DefTaskDir;
         createFolder(DefTaskDir);
     }
     dirs.TaskDir = taskDir;
 
     // Log and temporary folders.
-    ProgramContext().DefaultLogName = NewExt(ProgramContext().IniName, QStringLiteral("log"));
+    Program.DefaultLogName = NewExt(Program.IniName, QStringLiteral("log"));
     dirs.UseLogDir = !rc.LogDirGiven;
     dirs.LogDir = ini.ReadString(Config, QStringLiteral("ProtDir"), QString());
     if (rc.LogDirGiven && !rc.CmdLogDir.isEmpty()) {
-        const QString cmdLog = AddPathDelimiter(MakeAbsolutePath(ProgramContext().TaskFolder, rc.CmdLogDir));
+        const QString cmdLog = AddPathDelimiter(MakeAbsolutePath(Program.TaskFolder, rc.CmdLogDir));
         rc.CmdLogDir = cmdLog;
         if (createFolder(cmdLog))
             dirs.LogDir = cmdLog;
     }
     if (!dirs.LogDir.isEmpty() && createFolder(dirs.LogDir)) {
         dirs.LogDir = AddPathDelimiter(dirs.LogDir);
-        ProgramContext().DefaultLogName = AddPath(dirs.LogDir, ExtractFileName(ProgramContext().DefaultLogName));
+        Program.DefaultLogName = AddPath(dirs.LogDir, ExtractFileName(Program.DefaultLogName));
     }
     dirs.UseTempDir = !rc.TempDirGiven;
     if (dirs.UseTempDir) {
         dirs.TempDir = ini.ReadString(Config, QStringLiteral("TempDir"), QString());
     } else {
-        QString t = rc.CmdTempDir.isEmpty() ? QString() : AddPathDelimiter(MakeAbsolutePath(ProgramContext().TaskFolder, rc.CmdTempDir));
+        QString t = rc.CmdTempDir.isEmpty() ? QString() : AddPathDelimiter(MakeAbsolutePath(Program.TaskFolder, rc.CmdTempDir));
         dirs.TempDir = createFolder(t) ? t : QString();
     }
     if (dirs.TempDir.isEmpty())
-        ProgramContext().WorkTempDir = ProgramContext().ProgTempDir;
+        Program.WorkTempDir = Program.ProgTempDir;
     else
-        ProgramContext().WorkTempDir = createFolder(dirs.TempDir) ? AddPathDelimiter(dirs.TempDir) : ProgramContext().ProgTempDir;
+        Program.WorkTempDir = createFolder(dirs.TempDir) ? AddPathDelimiter(dirs.TempDir) : Program.ProgTempDir;
     dirs.IniLoc = rc.FIniLoc;
 
     loadAutoTasks(ini, rc);
@@ -343,7 +343,7 @@ void TMainConfig::loadAutoTasks(const TUnicodeIniFile &ini, TRunControl &rc)
         }
         QString name = ini.ReadString(section, QStringLiteral("Name"), QString());
         if (!name.isEmpty() && IsFixedDrivePath(name) && !FileExists(name)) {
-            const QString inTasks = AddPath(ProgramContext().TaskFolder, ExtractFileName(name));
+            const QString inTasks = AddPath(Program.TaskFolder, ExtractFileName(name));
             const QString inDefault = AddPath(DefTaskDir, ExtractFileName(name));
             if (FileExists(inTasks))
                 name = inTasks;
@@ -393,8 +393,8 @@ bool TMainConfig::SaveToIni(const TRunControl &rc, QString &error)
 
 bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
 {
-    TUnicodeIniFile ini(ProgramContext().IniName, TUnicodeIniFile::omWrite);
-    const TOrvSettings &gs = ProgramContext().Settings;
+    TUnicodeIniFile ini(Program.IniName, TUnicodeIniFile::omWrite);
+    const TOrvSettings &gs = Program.Settings;
     ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
     ini.WriteProgramInfo(QStringLiteral("Version"), versionText());
     ini.EraseSectionValues(Config);
@@ -405,7 +405,7 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
     ini.WriteInteger(Config, QStringLiteral("MultTop"), FormPos.ymult);
     ini.WriteInteger(Config, QStringLiteral("Width"), FormPos.w);
     ini.WriteInteger(Config, QStringLiteral("Height"), FormPos.h);
-    ini.WriteInteger(Config, QStringLiteral("ErrorCount"), ProgramContext().ErrorCount);
+    ini.WriteInteger(Config, QStringLiteral("ErrorCount"), Program.ErrorCount);
     ini.WriteInteger(Config, QStringLiteral("LastError"), rc.LastError);
     ini.WriteString(Config, QStringLiteral("LastExport"), LastExpDir);
     if (gs.Directories.UseTaskDir)
@@ -490,14 +490,14 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
 
 bool TMainConfig::SaveLastError(const TRunControl &rc, QString &error)
 {
-    return writeIni(ProgramContext().IniName, error,
+    return writeIni(Program.IniName, error,
                     [&](TUnicodeIniFile &ini) { ini.WriteInteger(Config, QStringLiteral("LastError"), rc.LastError); });
 }
 
 bool TMainConfig::SaveDefaultTask(QString &error)
 {
-    return writeIni(ProgramContext().IniName, error, [&](TUnicodeIniFile &ini) {
-        ini.WriteString(Config, QStringLiteral("DefaultTask"), ProgramContext().Settings.OtherSettings.DefaultTask);
+    return writeIni(Program.IniName, error, [&](TUnicodeIniFile &ini) {
+        ini.WriteString(Config, QStringLiteral("DefaultTask"), Program.Settings.OtherSettings.DefaultTask);
     });
 }
 
@@ -505,7 +505,7 @@ bool TMainConfig::SaveAutoTask(int index, int resultCode, bool succeeded, QStrin
 {
     if (index < 0 || index >= MaxAutoTasks)
         return true;
-    return writeIni(ProgramContext().IniName, error, [&](TUnicodeIniFile &ini) {
+    return writeIni(Program.IniName, error, [&](TUnicodeIniFile &ini) {
         AutoTasks[size_t(index)]->SaveScheduleToIni(ini, autoTaskSection(index), resultCode, succeeded);
     });
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TAutoTask;
+struct TProgramContext;
 class TRunControl;
 class TUnicodeIniFile;
 
@@ -41,9 +42,11 @@ struct TMainWindowMetrics
 class TMainConfig
 {
 public:
-    TMainConfig();
+    // Program: the context whose settings and folders the file fills and is written from.
+    explicit TMainConfig(TProgramContext &Program);
     ~TMainConfig();
 
+    TProgramContext &Program;
     TMainWindowMetrics Metrics;
     TFormPos FormPos;
     QString LastExpDir;

@@ -96,7 +96,7 @@ QColor qcolor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0
 class TTaskListDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TTaskListDelegate(const TOrvViewSettings &view, QObject *parent) : QStyledItemDelegate(parent), m_view(view) {}
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const bool comment = index.data(CommentRole).toBool();
@@ -106,7 +106,7 @@ public:
         QColor fg = selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
         QFont font = option.font;
         if (comment) {
-            const TOrvViewSettings &vs = ProgramContext().Settings.ViewSettings;
+            const TOrvViewSettings &vs = m_view;
             bg = qcolor(selected ? vs.ComFgCol : vs.ComBgCol);
             fg = qcolor(selected ? vs.ComBgCol : vs.ComFgCol);
             font.setBold(true);
@@ -130,6 +130,9 @@ public:
         s.setHeight(qMax(s.height(), option.fontMetrics.height() + 4));
         return s;
     }
+
+private:
+    const TOrvViewSettings &m_view;
 };
 
 QToolButton *pageButton(QWidget *parent, const QString &name, const QString &caption, QStyle::StandardPixmap icon)
@@ -189,7 +192,7 @@ QString quoted(const QString &file)
 
 } // namespace
 
-TBuMainForm::TBuMainForm() : m_program(std::make_unique<TProgram>())
+TBuMainForm::TBuMainForm(TProgramContext &Context) : m_program(std::make_unique<TProgram>(Context))
 {
     setObjectName(QStringLiteral("BuMainForm"));
     m_program->Windows = this;
@@ -207,10 +210,14 @@ TBuMainForm::TBuMainForm() : m_program(std::make_unique<TProgram>())
     createControls();
     createMenus();
     createTray();
+    // the tool windows work for this program
+    ToolWindowHooks().Program = &m_program->Context;
     // the task window shows its logs in the program's viewer
-    TaskLogViewer().ShowProt = [](const QString &file, bool allowDelete) { return ShowProt(file, allowDelete); };
+    TaskLogViewer().ShowProt = [this](const QString &file, bool allowDelete) {
+        return ShowProt(m_program->Context, file, allowDelete);
+    };
     TaskLogViewer().ProtView = [this](const QString &last, bool check, bool allowDelete) {
-        ProtView(last, check, allowDelete, true, [this](QString &file) { return selectLogFile(file); });
+        ProtView(m_program->Context, last, check, allowDelete, true, [this](QString &file) { return selectLogFile(file); });
     };
     m_childTimer = new QTimer(this);
     m_childTimer->setInterval(500);
@@ -236,6 +243,8 @@ TBuMainForm::~TBuMainForm()
     if (m_tray)
         m_tray->hide();
     FreeToolWindows();
+    if (ToolWindowHooks().Program == &m_program->Context)
+        ToolWindowHooks().Program = nullptr;
     TaskLogViewer() = TTaskLogViewer();
     m_program->Windows = nullptr;
 }
@@ -319,7 +328,7 @@ void TBuMainForm::createControls()
     lbMyBackups = new QListWidget(this);
     lbMyBackups->setObjectName(QStringLiteral("lbMyBackups"));
     lbMyBackups->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lbMyBackups->setItemDelegate(new TTaskListDelegate(lbMyBackups));
+    lbMyBackups->setItemDelegate(new TTaskListDelegate(m_program->Context.Settings.ViewSettings, lbMyBackups));
     lbMyBackups->setUniformItemSizes(false);
     connect(lbMyBackups, &QListWidget::itemSelectionChanged, this, [this] { showFocusedEntry(); });
     connect(lbMyBackups, &QListWidget::currentRowChanged, this, [this] { showFocusedEntry(); });
@@ -1649,6 +1658,7 @@ void TBuMainForm::prepareToolWindows()
     // the tool windows write their sections of the configuration file and show their logs here
     TToolWindowHooks &hooks = ToolWindowHooks();
     hooks.IniName = Control().IniName;
+    hooks.Program = &m_program->Context;
     hooks.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
     hooks.IconAnimate = [this](QChar letter, bool on) {
         if (on)
@@ -1689,7 +1699,7 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
         m_autoTasksChanged = true;
     };
     linkScheduleCommands(links);
-    SetTaskCommandLinks(links);
+    SetTaskCommandLinks(links, m_program->Context);
     // a new task goes through the wizard when the settings say so
     const QString saved = taskFile.isEmpty() && m_program->Context.Settings.OtherSettings.UseWizard
         ? NewTaskWithWizard(m_program->Context, &m_program->Config.TaskWindow, this)
@@ -1774,7 +1784,7 @@ TUpdateFlow *TBuMainForm::UpdateFlow()
         h.Ssl.Root = ProgPath + QStringLiteral("orvaneroot.pem");
         h.Ssl.Cert = ProgPath + QStringLiteral("orvane.crt");
         h.Ssl.Key = ProgPath + QStringLiteral("orvane.key");
-        m_updateFlow = new TUpdateFlow(this, h);
+        m_updateFlow = new TUpdateFlow(this, h, m_program->Context.Settings.StartSettings);
     }
     return m_updateFlow;
 }
@@ -1868,19 +1878,19 @@ void TBuMainForm::closeEvent(QCloseEvent *event)
 void TBuMainForm::EditSettings(int page)
 {
     TPrefsContext context{m_program->Config.DefTaskDir, m_program->AppPfad, m_program->ProgramName};
-    const TSettingsPlace old = CurrentSettingsPlace();
-    if (!ShowPrefsDialog(page, m_program->Context.Settings, context))
+    const TSettingsPlace old = CurrentSettingsPlace(m_program->Context);
+    if (!ShowPrefsDialog(page, m_program->Context, context))
         return;
     lbMyBackups->viewport()->update();
     QString message;
-    if (!MoveSettingsFolder(old, m_program->Context.Settings, message))
+    if (!MoveSettingsFolder(m_program->Context, old, message))
         ErrorDialog(message);
     Control().IniName = m_program->Context.IniName;
     if (SaveConfig())
         SavePrinterSettings(m_program->Context.IniName, QStringLiteral("Printer"), m_program->Context.Settings.PrinterSettings);
     if (m_program->Context.Settings.ViewSettings.WindowActions.contains(waToolTips))
         SetShowHintAll(this, m_program->Context.Settings.ViewSettings.ShowToolTips);
-    ApplyFolderSettings(m_program->Context.Settings, m_program->Config.DefTaskDir);
+    ApplyFolderSettings(m_program->Context, m_program->Config.DefTaskDir);
     fillStatusBar();
 }
 
@@ -1940,7 +1950,7 @@ void TBuMainForm::createAutoPage()
         ShowMainWindow(TMainPage::Backup);
     };
     links.Changed = [this] { BuildTaskMenu(); };
-    m_autoPage = new TAutoBackupsPage(this, m_program->Config.AutoTasks, links);
+    m_autoPage = new TAutoBackupsPage(this, m_program->Config.AutoTasks, m_program->Context, links);
     SetBounds(m_autoPage, 140, 48, m_defWidth - 148, 454);
     SetAnchors(m_autoPage, akAll);
     m_autoPage->hide();

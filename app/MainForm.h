@@ -37,7 +37,8 @@ class TBuMainForm : public TForm, public TProgramWindows
 {
     Q_OBJECT
 public:
-    TBuMainForm();
+    // Context: the program's state, owned by the program's entry (tests: their own).
+    explicit TBuMainForm(TProgramContext &Context);
     ~TBuMainForm() override;
 
     TProgram &Program() { return *m_program; }

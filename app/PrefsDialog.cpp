@@ -77,9 +77,9 @@ bool selectFolderDefault(const QString &title, const QString &start, const QStri
     return true;
 }
 
-bool pickDefaultTaskDefault(QString &taskFile)
+bool pickDefaultTaskDefault(const QString &taskFolder, QString &taskFile)
 {
-    const QString start = taskFile.isEmpty() ? ProgramContext().TaskFolder : ExtractFilePath(taskFile);
+    const QString start = taskFile.isEmpty() ? taskFolder : ExtractFilePath(taskFile);
     const QString host = QFileDialog::getOpenFileName(QApplication::activeWindow(), gtx("Select default backup task"),
                                                       win::toHostPath(start),
                                                       gtx("Backup tasks") + QStringLiteral(" (*.buj)"));
@@ -132,7 +132,8 @@ TPrefsHooks &PrefsHooks()
 
 // ---- construction ------------------------------------------------------------------------------
 
-TPrefsDialog::TPrefsDialog(const TPrefsContext &context) : m_context(context)
+TPrefsDialog::TPrefsDialog(TProgramContext &program, const TPrefsContext &context)
+    : m_program(program), m_context(context)
 {
     setObjectName(QStringLiteral("PrefsDialog"));
     SetBorderStyle(TFormBorderStyle::bsDialog);
@@ -171,7 +172,7 @@ TPrefsDialog::TPrefsDialog(const TPrefsContext &context) : m_context(context)
     m_printers = PrefsHooks().PrinterNames ? PrefsHooks().PrinterNames() : QStringList();
     cxPrinter->addItems(m_printers);
     // with a screen reader, static texts and read-only edits take the focus too
-    if (ProgramContext().ScreenReaderActive)
+    if (m_program.ScreenReaderActive)
         SetReadOnlyTabStops(this, true);
 }
 
@@ -415,7 +416,7 @@ void TPrefsDialog::createPages()
                            30, 25);
     connect(bbDefaultTask, &QPushButton::clicked, this, [this] {
         QString file = edDefaultTask->text();
-        if (PrefsHooks().PickDefaultTask && PrefsHooks().PickDefaultTask(file))
+        if (PrefsHooks().PickDefaultTask && PrefsHooks().PickDefaultTask(m_program.TaskFolder, file))
             edDefaultTask->setText(file);
     });
     cbContextMenu = Check(p, "cbContextMenu", gtx("Insert entry in folder context menu"), 0, 198, W);
@@ -661,7 +662,7 @@ void TPrefsDialog::contextMenuClicked()
     if (!task.isEmpty() && FileExists(task))
         return;
     QString file = task;
-    if (PrefsHooks().PickDefaultTask && PrefsHooks().PickDefaultTask(file))
+    if (PrefsHooks().PickDefaultTask && PrefsHooks().PickDefaultTask(m_program.TaskFolder, file))
         edDefaultTask->setText(file);
 }
 
@@ -689,7 +690,7 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
     reStartup->SetValue(ss.StartupDelay);
     cbNotify->setChecked(ss.FailNotification);
     cbScan->setChecked(ss.ScanOnStart);
-    laEventLog->setVisible(ProgramContext().UseEventLog);
+    laEventLog->setVisible(m_program.UseEventLog);
     cbUpdate->setChecked(ss.CheckUpdates);
     cbProxy->setChecked(ss.ProxySettings.UseProxy);
     edProxy->setText(ss.ProxySettings.Server);
@@ -763,9 +764,9 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
     const TOrvDirectories &d = s.Directories;
     const QString fields[3] = {d.TaskDir, d.LogDir, d.TempDir};
     const bool use[3] = {d.UseTaskDir, d.UseLogDir, d.UseTempDir};
-    const QString defaults[3] = {m_context.DefTaskDir, ProgramContext().IniDir, ProgramContext().ProgTempDir};
-    const QString starts[4] = {ProgramContext().TaskFolder, ProgramContext().IniDir, ProgramContext().TaskFolder, ProgramContext().UserDocsDir};
-    const QString homes[4] = {ProgramContext().UserDocsDir, ProgramContext().IniDir, ProgramContext().ProgTempDir, ProgramContext().IniDir};
+    const QString defaults[3] = {m_context.DefTaskDir, m_program.IniDir, m_program.ProgTempDir};
+    const QString starts[4] = {m_program.TaskFolder, m_program.IniDir, m_program.TaskFolder, m_program.UserDocsDir};
+    const QString homes[4] = {m_program.UserDocsDir, m_program.IniDir, m_program.ProgTempDir, m_program.IniDir};
     const QString fixedNote = gtx("The path was specified in the command line and cannot be changed");
     for (int i = 0; i < 4; ++i) {
         TDirRow &r = DirRows[i];
@@ -793,7 +794,7 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
         r.ed->setText(fields[i].isEmpty() ? r.DefaultFolder : fields[i]);
     }
     TDirRow &ini = DirRows[3];
-    ini.DefaultFolder = ProgramContext().IniDir;
+    ini.DefaultFolder = m_program.IniDir;
     ini.Fixed = d.IniLoc == ilCommand;
     ini.rbDef->setVisible(!ini.Fixed);
     ini.rbSel->setVisible(!ini.Fixed);
@@ -802,7 +803,7 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
     m_oldIniDir.clear();
     if (ini.Fixed) {
         ini.ed->setReadOnly(true);
-        ini.ed->setText(ExtractFilePath(ProgramContext().IniName));
+        ini.ed->setText(ExtractFilePath(m_program.IniName));
         ini.note->setText(fixedNote);
     } else {
         ini.Remembered = d.IniLoc == ilRegistry ? ReadIniPathSetting() : QString();
@@ -811,7 +812,7 @@ void TPrefsDialog::LoadSettings(const TOrvSettings &s)
         m_oldIniDir = ini.Remembered;
         (ini.Remembered.isEmpty() ? ini.rbDef : ini.rbSel)->setChecked(true);
         ini.ed->setReadOnly(ini.Remembered.isEmpty());
-        ini.ed->setText(ini.Remembered.isEmpty() ? ProgramContext().IniDir : ini.Remembered);
+        ini.ed->setText(ini.Remembered.isEmpty() ? m_program.IniDir : ini.Remembered);
         ini.note->setText(gtx("Note: a user selected ini directory will be stored in the Windows registry"));
     }
 
@@ -962,7 +963,7 @@ void TPrefsDialog::StoreSettings(TOrvSettings &s)
             d.IniLoc = ilNormal;
         }
         if (newDir.compare(m_oldIniDir, Qt::CaseInsensitive) != 0)
-            WriteIniPathSetting(newDir, m_context.AppPfad, m_context.ProgramName);
+            WriteIniPathSetting(m_program, newDir, m_context.AppPfad, m_context.ProgramName);
     }
 }
 
@@ -978,9 +979,9 @@ bool TPrefsDialog::Execute(int index, TOrvSettings &settings)
     return true;
 }
 
-bool ShowPrefsDialog(int index, TOrvSettings &settings, const TPrefsContext &context)
+bool ShowPrefsDialog(int index, TProgramContext &program, const TPrefsContext &context)
 {
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(program, context);
     dlg.LoadFromIni();
-    return dlg.Execute(index, settings);
+    return dlg.Execute(index, program.Settings);
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+struct TProgramContext;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -35,7 +36,8 @@ struct TPrefsContext
 struct TPrefsHooks
 {
     std::function<bool(const QString &title, const QString &start, const QString &home, QString &folder)> SelectFolder;
-    std::function<bool(QString &taskFile)> PickDefaultTask;
+    // taskFolder: the program's task folder, where a pick without a task file starts.
+    std::function<bool(const QString &taskFolder, QString &taskFile)> PickDefaultTask;
     std::function<bool(int &colour, QString &customCols)> PickColour;
     std::function<bool(QString &name, int &size, TFontStyles &style)> PickFont;
     std::function<QStringList()> PrinterNames;
@@ -50,7 +52,8 @@ class TPrefsDialog : public TForm
 {
     Q_OBJECT
 public:
-    explicit TPrefsDialog(const TPrefsContext &context = {});
+    // program: the running program's folders and what the start learned of the system.
+    explicit TPrefsDialog(TProgramContext &program, const TPrefsContext &context = {});
 
     // Loads the controls from the record, shows page index modally and, on OK only, stores
     // the controls back. True for OK.
@@ -149,6 +152,7 @@ private:
     void defaultFileTypes();
     bool hasPrinters() const;
 
+    TProgramContext &m_program;
     TPrefsContext m_context;
     QStringList m_captions;
     int OldPageIndex = -1;
@@ -165,4 +169,4 @@ private:
 };
 
 // Runs the dialog on a page with the record; true for OK (the record changed only then).
-bool ShowPrefsDialog(int index, TOrvSettings &settings, const TPrefsContext &context = {});
+bool ShowPrefsDialog(int index, TProgramContext &program, const TPrefsContext &context = {});

@@ -221,7 +221,7 @@ QString ReadIniPathSetting()
     return reg.ReadString(QStringLiteral("IniPath"));
 }
 
-void WriteIniPathSetting(const QString &path, const QString &defaultDir, const QString &programName)
+void WriteIniPathSetting(TProgramContext &program, const QString &path, const QString &defaultDir, const QString &programName)
 {
     win::Registry reg;
     reg.RootKey = win::HkeyCurrentUser;
@@ -230,12 +230,12 @@ void WriteIniPathSetting(const QString &path, const QString &defaultDir, const Q
             reg.WriteString(QStringLiteral("IniPath"), path);
             reg.CloseKey();
         }
-        ProgramContext().IniDir = AddPathDelimiter(path);
+        program.IniDir = AddPathDelimiter(path);
     } else {
         win::regDeleteKey(win::HkeyCurrentUser, IniPathKey, true);
-        ProgramContext().IniDir = defaultDir;
+        program.IniDir = defaultDir;
     }
-    ProgramContext().IniName = AddPath(ProgramContext().IniDir, programName + QStringLiteral(".ini"));
+    program.IniName = AddPath(program.IniDir, programName + QStringLiteral(".ini"));
 }
 
 // ---- moving the settings files -----------------------------------------------------------------
@@ -305,27 +305,27 @@ QString SettingsMoveFailedText(const QString &newFolder, const QString &oldFolde
 
 // ---- after the dialog --------------------------------------------------------------------------
 
-TSettingsPlace CurrentSettingsPlace()
+TSettingsPlace CurrentSettingsPlace(const TProgramContext &program)
 {
     TSettingsPlace p;
-    p.IniName = ProgramContext().IniName;
-    p.IniDir = ProgramContext().IniDir;
+    p.IniName = program.IniName;
+    p.IniDir = program.IniDir;
     p.IniPath = ReadIniPathSetting();
-    p.IniLoc = ProgramContext().Settings.Directories.IniLoc;
+    p.IniLoc = program.Settings.Directories.IniLoc;
     return p;
 }
 
-bool MoveSettingsFolder(const TSettingsPlace &old, TOrvSettings &settings, QString &message)
+bool MoveSettingsFolder(TProgramContext &program, const TSettingsPlace &old, QString &message)
 {
     message.clear();
-    if (ExtractFilePath(ProgramContext().IniName).compare(ExtractFilePath(old.IniName), Qt::CaseInsensitive) == 0)
+    if (ExtractFilePath(program.IniName).compare(ExtractFilePath(old.IniName), Qt::CaseInsensitive) == 0)
         return true;
     QString newCfg, error;
-    if (MoveSettingsFiles(old.IniName, ProgramContext().IniName, CfgFileName, newCfg, error)) {
+    if (MoveSettingsFiles(old.IniName, program.IniName, CfgFileName, newCfg, error)) {
         CfgFileName = newCfg;
         return true;
     }
-    message = SettingsMoveFailedText(ExtractFilePath(ProgramContext().IniName), ExtractFilePath(old.IniName), error);
+    message = SettingsMoveFailedText(ExtractFilePath(program.IniName), ExtractFilePath(old.IniName), error);
     // the old place again, as it was
     win::Registry reg;
     reg.RootKey = win::HkeyCurrentUser;
@@ -335,27 +335,27 @@ bool MoveSettingsFolder(const TSettingsPlace &old, TOrvSettings &settings, QStri
         reg.WriteString(QStringLiteral("IniPath"), old.IniPath);
         reg.CloseKey();
     }
-    ProgramContext().IniDir = old.IniDir;
-    ProgramContext().IniName = old.IniName;
-    settings.Directories.IniLoc = old.IniLoc;
+    program.IniDir = old.IniDir;
+    program.IniName = old.IniName;
+    program.Settings.Directories.IniLoc = old.IniLoc;
     return false;
 }
 
-void ApplyFolderSettings(const TOrvSettings &settings, const QString &defTaskDir)
+void ApplyFolderSettings(TProgramContext &program, const QString &defTaskDir)
 {
-    const TOrvDirectories &d = settings.Directories;
-    const QString logName = ExtractFileName(ProgramContext().DefaultLogName.isEmpty() ? NewExt(ProgramContext().IniName, QStringLiteral("log"))
-                                                                     : ProgramContext().DefaultLogName);
-    QString logFolder = d.LogDir.isEmpty() ? ExtractFilePath(ProgramContext().IniName) : AddPathDelimiter(d.LogDir);
+    const TOrvDirectories &d = program.Settings.Directories;
+    const QString logName = ExtractFileName(program.DefaultLogName.isEmpty() ? NewExt(program.IniName, QStringLiteral("log"))
+                                                                     : program.DefaultLogName);
+    QString logFolder = d.LogDir.isEmpty() ? ExtractFilePath(program.IniName) : AddPathDelimiter(d.LogDir);
     if (!DirectoryExists(logFolder) && !ForceDirectories(logFolder))
-        logFolder = ExtractFilePath(ProgramContext().IniName);
-    ProgramContext().DefaultLogName = AddPath(logFolder, logName);
+        logFolder = ExtractFilePath(program.IniName);
+    program.DefaultLogName = AddPath(logFolder, logName);
     if (d.TempDir.isEmpty())
-        ProgramContext().WorkTempDir = ProgramContext().ProgTempDir;
+        program.WorkTempDir = program.ProgTempDir;
     else
-        ProgramContext().WorkTempDir = DirectoryExists(d.TempDir) || ForceDirectories(d.TempDir) ? AddPathDelimiter(d.TempDir)
-                                                                                 : ProgramContext().ProgTempDir;
-    ProgramContext().TaskFolder = d.TaskDir.isEmpty() ? defTaskDir : AddPathDelimiter(d.TaskDir);
-    if (!DirectoryExists(ProgramContext().TaskFolder))
-        ForceDirectories(ProgramContext().TaskFolder);
+        program.WorkTempDir = DirectoryExists(d.TempDir) || ForceDirectories(d.TempDir) ? AddPathDelimiter(d.TempDir)
+                                                                                 : program.ProgTempDir;
+    program.TaskFolder = d.TaskDir.isEmpty() ? defTaskDir : AddPathDelimiter(d.TaskDir);
+    if (!DirectoryExists(program.TaskFolder))
+        ForceDirectories(program.TaskFolder);
 }

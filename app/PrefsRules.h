@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TProgramContext;
+
 // ---- copy page ---------------------------------------------------------------------------------
 
 // Copy buffers are shown in KiB (rounded toward zero) and stored in bytes.
@@ -96,9 +98,9 @@ QString FolderVerbCommand(const QString &program);
 // The file manager's action file follows the registry entry.
 void RegisterFolderVerb(bool remove, const QString &program = QString());
 QString ReadIniPathSetting();
-// Writes "IniPath" (non-empty path; IniDir := path) or deletes the key (IniDir := defaultDir);
-// IniName := IniDir + programName + ".ini" in both cases.
-void WriteIniPathSetting(const QString &path, const QString &defaultDir, const QString &programName);
+// Writes "IniPath" (non-empty path; the program's IniDir := path) or deletes the key (IniDir :=
+// defaultDir); IniName := IniDir + programName + ".ini" in both cases.
+void WriteIniPathSetting(TProgramContext &program, const QString &path, const QString &defaultDir, const QString &programName);
 
 // ---- moving the settings files -----------------------------------------------------------------
 
@@ -124,13 +126,13 @@ struct TSettingsPlace
     QString IniPath;      // the registry value "IniPath" (empty when none)
     TIniLoc IniLoc = ilNormal;
 };
-TSettingsPlace CurrentSettingsPlace();
-// After OK: when the configuration file now lies in another folder, the language and
+TSettingsPlace CurrentSettingsPlace(const TProgramContext &program);
+// After OK: when the program's configuration file now lies in another folder, the language and
 // configuration files are copied there (CfgFileName follows). When that fails, the old place is
 // put back completely (registry value, IniDir, IniName, IniLoc of the settings) and false
 // returns with the message to show.
-bool MoveSettingsFolder(const TSettingsPlace &old, TOrvSettings &settings, QString &message);
-// The default log file moves into the log folder, the temporary folder follows the settings'
-// temporary directory, and TaskFolder := the task directory, or defTaskDir when that is empty
-// (created).
-void ApplyFolderSettings(const TOrvSettings &settings, const QString &defTaskDir);
+bool MoveSettingsFolder(TProgramContext &program, const TSettingsPlace &old, QString &message);
+// The program's default log file moves into the log folder of its settings, the temporary folder
+// follows the settings' temporary directory, and TaskFolder := the task directory, or defTaskDir
+// when that is empty (created).
+void ApplyFolderSettings(TProgramContext &program, const QString &defTaskDir);

@@ -19,6 +19,8 @@
 #include "platform/WinPath.h"
 #include "platform/WinPower.h"
 #include "foundation/ProgramContext.h"
+#include "engine/LogService.h"
+#include "engine/MailReport.h"
 
 #include <QDir>
 
@@ -69,12 +71,21 @@ QString IniNameFromOption(const QString &value, const QString &iniDir, const QSt
 TProgram::TProgram(TProgramContext &Context) : Context(Context)
 {
     TAppLogWindows::Install();
+    // the program's log and mail report work with this program's settings and folders
+    ProgramLog().Program = &Context;
+    ProgramMailReport().Program = &Context;
     Control.SuspendSystem = [this](TSuspendMode mode) {
         Control.SuspendMode = mode;
         SuspendSystem();
     };
 }
-TProgram::~TProgram() = default;
+TProgram::~TProgram()
+{
+    if (ProgramLog().Program == &Context)
+        ProgramLog().Program = nullptr;
+    if (ProgramMailReport().Program == &Context)
+        ProgramMailReport().Program = nullptr;
+}
 
 void TProgram::report(const QString &text) const
 {
@@ -239,7 +250,7 @@ bool TProgram::RunStartActions()
         request.PendingAction = rc.GetPendingAction();
         // without a service of the main window the tools run the files themselves
         int code = rc.ResultCode();
-        const TBuResult r = s ? s->RunToolTasks(tool, rc.CmdTasks, request) : RunToolTaskList(tool, rc.CmdTasks, request, code);
+        const TBuResult r = s ? s->RunToolTasks(tool, rc.CmdTasks, request) : RunToolTaskList(tool, rc.CmdTasks, request, code, Context);
         if (!s)
             rc.SetResultCode(code);
         rc.SetEndAction(int(r));

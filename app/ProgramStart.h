@@ -23,13 +23,13 @@ class TProgram
 {
 public:
     // Context: the program's state (settings, folders, counters), owned by the program's entry
-    // (main) and installed there; tests hand in their own.
-    explicit TProgram(TProgramContext &Context = ProgramContext());
+    // (main) or the main window; tests hand in their own.
+    explicit TProgram(TProgramContext &Context);
     ~TProgram();
 
     TProgramContext &Context;
-    TRunControl Control;
-    TMainConfig Config;
+    TRunControl Control{Context};
+    TMainConfig Config{Context};
     TAutoScheduler Scheduler{Control, Config};
 
     // Base folders (Windows paths with trailing "\").

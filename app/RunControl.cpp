@@ -10,13 +10,15 @@
 TBuResult TRunService::RunToolTasks(TToolKind kind, const QString &tasks, const TRunRequest &request)
 {
     int code = Control ? Control->ResultCode() : 0;
-    const TBuResult r = RunToolTaskList(kind, tasks, request, code, ToolUi);
+    // a service that no controller drives runs with the defaults of a program (no event log)
+    const TProgramContext defaults;
+    const TBuResult r = RunToolTaskList(kind, tasks, request, code, Control ? Control->Program : defaults, ToolUi);
     if (Control)
         Control->SetResultCode(code);
     return r;
 }
 
-TRunControl::TRunControl()
+TRunControl::TRunControl(TProgramContext &Program) : Program(Program)
 {
     tp.Mode = tmOff;
 }
@@ -110,7 +112,7 @@ TRunRequest TRunControl::NewRunRequest(const QString &taskFile, int autoIndex, T
     r.PendingAction = autoIndex < 0 ? GetPendingAction() : 0;
     r.StartAppKind = StartAppKind;
     r.Instance = OrvInstance;
-    r.WaitTime = Wt >= 0 ? Wt : ProgramContext().Settings.ViewSettings.AutoWaitTime;
+    r.WaitTime = Wt >= 0 ? Wt : Program.Settings.ViewSettings.AutoWaitTime;
     QString zip = AltZip;
     if (zip.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
         zip.chop(4);

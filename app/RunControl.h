@@ -21,6 +21,7 @@
 class TAutoTask;
 class TRunTasks;
 class TRunControl;
+struct TProgramContext;
 
 // The services that carry out runs. The controller calls them with the request it filled; the
 // backup engine and the restore, verify and clean-up tools provide them. A service sets the
@@ -54,10 +55,13 @@ enum class TStartAction { None, ShowLog, Force, Clean, Verify, Restore, Auto };
 class TRunControl
 {
 public:
-    TRunControl();
+    // Program: the program's settings and folders (the owner's context).
+    explicit TRunControl(TProgramContext &Program);
     ~TRunControl();
     TRunControl(const TRunControl &) = delete;
     TRunControl &operator=(const TRunControl &) = delete;
+
+    TProgramContext &Program;
 
     // ---- values of the command line ("Cmd") ---------------------------------------------------
     QString DirName;            // "taskdir" (raw)

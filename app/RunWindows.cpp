@@ -5,6 +5,7 @@
 #include "TimeSlotDlg.h"
 
 #include "engine/MailReport.h"
+#include "foundation/ProgramContext.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "ui/CryptPwdDlg.h"
@@ -42,7 +43,7 @@ QStringList VolumeQuestionButtons()
     return {gtx("Skip"), gtx("Retry")};
 }
 
-TRunWindows::TRunWindows()
+TRunWindows::TRunWindows(const TProgramContext &Program) : m_program(Program)
 {
     TMailReportHooks &h = ProgramMailReport().Hooks;
     h.ShowStatus = [this](const QString &Text) { showMailStatus(Text); };
@@ -71,7 +72,7 @@ TRunWindows::~TRunWindows()
 TZeigFortschritt *TRunWindows::Progress()
 {
     if (!m_progress) {
-        m_progress = std::make_unique<TZeigFortschritt>();
+        m_progress = std::make_unique<TZeigFortschritt>(nullptr, m_program.ScreenReaderActive);
         m_progress->SetHost(ProgressHost);
         if (!ZeigFortschritt)
             ZeigFortschritt = m_progress.get();
@@ -199,7 +200,7 @@ void TWindowRunHost::ShowLog(const QString &FileName)
     if (m_windows.ShowLog)
         m_windows.ShowLog(FileName);
     else
-        ProtView(FileName, false, false, true, m_windows.SelectLog);
+        ProtView(m_control.Program, FileName, false, false, true, m_windows.SelectLog);
 }
 
 bool TWindowRunHost::AskProgramPassword(const QString &Title, const QString &Text, QString &Password)

@@ -16,11 +16,13 @@
 class TProgressHost;
 class TStatusWindow;
 class TZeigFortschritt;
+struct TProgramContext;
 
 class TRunWindows
 {
 public:
-    TRunWindows();
+    // Program: the program whose runs the windows show (whether a screen reader runs).
+    explicit TRunWindows(const TProgramContext &Program);
     ~TRunWindows();
     TRunWindows(const TRunWindows &) = delete;
     TRunWindows &operator=(const TRunWindows &) = delete;
@@ -44,6 +46,7 @@ private:
     void showMailStatus(const QString &Text);
     void hideMailStatus();
 
+    const TProgramContext &m_program;
     std::unique_ptr<TZeigFortschritt> m_progress;
     std::unique_ptr<TStatusWindow> m_mailStatus;
     QPointer<QWidget> m_disabled;

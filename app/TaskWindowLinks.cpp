@@ -7,7 +7,7 @@
 #include "tools/ui/ToolWindows.h"
 #include "tools/ui/VerifyDlg.h"
 
-void SetTaskCommandLinks(TMainWindowLinks &Links)
+void SetTaskCommandLinks(TMainWindowLinks &Links, const TProgramContext &Program)
 {
     Links.VerifyForDir = [](const QString &taskFile, const QString &backupPath, const QString &destFolder,
                             const QString &sourceRoot, const QString &driveId, TStorageMode destMode,
@@ -21,5 +21,5 @@ void SetTaskCommandLinks(TMainWindowLinks &Links)
         OpenVerifyForFtp(ftp, taskFile, sourceRoot, driveId);
     };
     // the wizard runs again while it asks for another round (inside NewScheduledTask)
-    Links.EditScheduledTask = [](const QString &taskFile) { NewScheduledTask(ProgramContext().TaskFolder, {taskFile}); };
+    Links.EditScheduledTask = [&Program](const QString &taskFile) { NewScheduledTask(Program.TaskFolder, {taskFile}); };
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 struct TMainWindowLinks;
+struct TProgramContext;
 
-// Fills the links of those commands.
-void SetTaskCommandLinks(TMainWindowLinks &Links);
+// Fills the links of those commands; Program (the task folder of the wizard) outlives the links.
+void SetTaskCommandLinks(TMainWindowLinks &Links, const TProgramContext &Program);

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunRequest &Request, int &ResultCode,
-                          TToolUi *Ui)
+                          const TProgramContext &Program, TToolUi *Ui)
 {
     const int PendingAction = Request.PendingAction;
     const TInteraction Interaction = Request.Interaction;
@@ -37,7 +37,7 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunReques
                 QString text = SafeFormat(gtx("File\r\n\"%s\"\r\nnot found!"), file);
                 text.replace(QLatin1String("\r\n"), QLatin1String(" "));
                 std::fprintf(stderr, "%s\n", qPrintable(text));
-            } else if (ProgramContext().UseEventLog) {
+            } else if (Program.UseEventLog) {
                 const quint32 event = Kind == TToolKind::Restore ? 0xC000000F
                     : Kind == TToolKind::Verify                 ? 0xC0000014
                                                                 : 0xC0000010;
@@ -51,6 +51,7 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunReques
         request.TaskFile = file;
         TToolRunOptions o;
         o.Ui = Ui;
+        o.Program = &Program;
         TToolRunResult r;
         switch (Kind) {
         case TToolKind::Restore:

@@ -8,6 +8,7 @@
 #include <QString>
 
 class TToolUi;
+struct TProgramContext;
 
 enum class TToolKind { Restore, Verify, Cleanup };
 
@@ -15,9 +16,11 @@ enum class TToolKind { Restore, Verify, Cleanup };
 // task folder with the tool's extension) one after the other until one returns brError, each
 // with the request (its TaskFile set to the file). Each run sets the program result code
 // (ResultCode, the controller's); a missing file sets 1 and is reported: with the error message when the user started the program
-// (StartAppKind 0) in a mode that is not quiet, else as an error event. The program result code
+// (StartAppKind 0) in a mode that is not quiet, else as an error event (when the program's event
+// source is registered). The program result code
 // of the list is that of its first failed run (a later success does not hide it). Returns the
 // last run's result (brOK when nothing ran).
-// Ui: the windows of the runs (null: none, the runs show nothing).
+// Program: the program that starts the runs. Ui: the windows of the runs (null: none, the runs
+// show nothing).
 TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunRequest &Request, int &ResultCode,
-                          TToolUi *Ui = nullptr);
+                          const TProgramContext &Program, TToolUi *Ui = nullptr);

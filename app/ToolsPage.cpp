@@ -54,8 +54,8 @@ QString missingText(const QString &file) { return SafeFormat(gtx("File\r\n\"%s\"
 // ---- one sub-page -------------------------------------------------------------------------------
 
 TToolSubPage::TToolSubPage(QWidget *parent, TToolKind kind, TTaskList &list, QString &current,
-                           const TToolPageLinks &links)
-    : QWidget(parent), m_kind(kind), m_list(list), m_current(current), m_links(links)
+                           const TToolPageLinks &links, const TProgramContext &program)
+    : QWidget(parent), m_kind(kind), m_list(list), m_current(current), m_links(links), m_program(program)
 {
     setObjectName(QStringLiteral("ts") + infix(kind));
     ChooseFiles = [this](const QString &title, const QString &filter, const QString &folder) {
@@ -291,7 +291,7 @@ bool TToolSubPage::ShowSummary(const QString &entry)
     bbShortcut->setEnabled(found);
     bbEdit->setEnabled(found);
     bbShowLog->setEnabled(found && !m_logFile.isEmpty());
-    bbSchedule->setEnabled(found && ProgramContext().TaskSchedulerReady && bool(m_links.ScheduleTask));
+    bbSchedule->setEnabled(found && m_program.TaskSchedulerReady && bool(m_links.ScheduleTask));
     return found;
 }
 
@@ -363,7 +363,7 @@ void TToolSubPage::EditClick()
 void TToolSubPage::OpenClick()
 {
     const TToolPageTraits traits = ToolPageTraits(m_kind);
-    const QString folder = m_current.isEmpty() ? ProgramContext().TaskFolder : ExtractFilePath(m_current);
+    const QString folder = m_current.isEmpty() ? m_program.TaskFolder : ExtractFilePath(m_current);
     const QStringList files = ChooseFiles(traits.OpenTitle, traits.OpenFilter, folder);
     if (files.isEmpty())
         return;
@@ -451,7 +451,7 @@ void TToolSubPage::ShortcutClick()
 {
     if (m_current.isEmpty())
         return;
-    const TToolShortcut link = ToolShortcutFor(m_kind, m_current, DesktopFolder(), ProgramFile, ProgramContext().TaskFolder);
+    const TToolShortcut link = ToolShortcutFor(m_kind, m_current, DesktopFolder(), ProgramFile, m_program.TaskFolder);
     const QPoint at = ControlBottomLeft(edFrom);
     if (!ConfirmDialogAt(at, ToolShortcutQuestion(m_kind, link, ToolShortcutExists(link.LinkFile))))
         return;
@@ -516,7 +516,7 @@ TToolsPage::TToolsPage(QWidget *parent, TMainConfig &config, TToolPageLinks link
                  {TToolKind::Cleanup, &config.CleanupList, &config.CurrentClean, "sbCleanUp"}};
     QToolButton **buttons[] = {&sbRestore, &sbVerify, &sbCleanUp};
     for (int i = 0; i < 3; ++i) {
-        m_pages[i] = new TToolSubPage(this, kinds[i].kind, *kinds[i].list, *kinds[i].current, m_links);
+        m_pages[i] = new TToolSubPage(this, kinds[i].kind, *kinds[i].list, *kinds[i].current, m_links, config.Program);
         m_pages[i]->hide();
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(kinds[i].name));

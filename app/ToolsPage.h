@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QToolButton;
 class TButton;
+struct TProgramContext;
 
 struct TToolPageLinks
 {
@@ -39,7 +40,9 @@ class TToolSubPage : public QWidget
 {
     Q_OBJECT
 public:
-    TToolSubPage(QWidget *parent, TToolKind kind, TTaskList &list, QString &current, const TToolPageLinks &links);
+    // program: the task folder and whether the Task Scheduler can be reached.
+    TToolSubPage(QWidget *parent, TToolKind kind, TTaskList &list, QString &current, const TToolPageLinks &links,
+                 const TProgramContext &program);
 
     TToolKind Kind() const { return m_kind; }
     // Resynchronises list and history list, selects the current task and shows its summary; true
@@ -102,6 +105,7 @@ private:
     TTaskList &m_list;
     QString &m_current;
     const TToolPageLinks &m_links;
+    const TProgramContext &m_program;
     TToolSummary m_summary;
     QString m_logFile;
 };

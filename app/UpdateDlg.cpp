@@ -7,7 +7,6 @@
 #include "ui/MsgDialogs.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StatusWindow.h"
-#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QDate>
@@ -208,13 +207,13 @@ bool TDownload::Execute(const QString &title, const QString &url, const QString 
 
 // ---- TUpdateFlow --------------------------------------------------------------------------------
 
-TUpdateFlow::TUpdateFlow(QWidget *owner, THost host)
-    : QObject(owner), m_owner(owner), m_host(std::move(host))
+TUpdateFlow::TUpdateFlow(QWidget *owner, THost host, TOrvStartSettings &startSettings)
+    : QObject(owner), m_owner(owner), m_host(std::move(host)), m_start(startSettings)
 {
     Settings.Url = DefaultUpdateUrl();
     // no stored last check reads as yesterday: a first start does not reach for the server
     Settings.LastUpdateCheck = today() - 1;
-    TOrvStartSettings &ss = ProgramContext().Settings.StartSettings;
+    TOrvStartSettings &ss = m_start;
     LoadUpdateSettings(m_host.CfgFile, today(), Settings, ss);
 }
 
@@ -245,7 +244,7 @@ void TUpdateFlow::startThread(bool showFault, const QString &version)
     p.Level = 4;
     p.ShowFault = showFault;
     p.Ssl = m_host.Ssl;
-    const TProxyParams &px = ProgramContext().Settings.StartSettings.ProxySettings;
+    const TProxyParams &px = m_start.ProxySettings;
     p.Proxy = THttpProxyParams{px.UseProxy, px.Server, px.Username, px.Password, px.Port};
     m_showFault = showFault;
     m_updating = true;
@@ -280,7 +279,7 @@ void TUpdateFlow::AutoCheckForUpdate(bool updateCheckAllowed)
         } catch (const std::exception &) {
         }
     }
-    if (!ProgramContext().Settings.StartSettings.CheckUpdates || !updateCheckAllowed || m_updating)
+    if (!m_start.CheckUpdates || !updateCheckAllowed || m_updating)
         return;
     const TWeeklyCheck w = WeeklyUpdateCheck(today(), Settings.UpdateDay, Settings.LastUpdateCheck);
     if (!w.Due)
@@ -397,7 +396,7 @@ void TUpdateFlow::offer(TUpdateThread *t)
         DeleteFilesByMask(Settings.DownloadDir, UpdateVersionFileName().section(QLatin1Char('.'), 0, 0) + QStringLiteral("*.exe"));
     QString error;
     TDownload dl;
-    const TProxyParams &px = ProgramContext().Settings.StartSettings.ProxySettings;
+    const TProxyParams &px = m_start.ProxySettings;
     const bool ok = dl.Execute(DownloadTitle(version), url, file, Settings.CheckHash, m_host.Ssl,
                                THttpProxyParams{px.UseProxy, px.Server, px.Username, px.Password, px.Port}, error);
     record();

@@ -75,7 +75,9 @@ public:
         std::function<QString(const QString &, const QString &)> SaveAs;
     };
 
-    TUpdateFlow(QWidget *owner, THost host);
+    // startSettings: the program's start settings (the update check's switch and proxy; the
+    // update settings of the configuration file are read into them).
+    TUpdateFlow(QWidget *owner, THost host, TOrvStartSettings &startSettings);
     ~TUpdateFlow() override;
 
     // The check on request, with the status window and every result shown.
@@ -96,6 +98,7 @@ private:
 
     QWidget *m_owner;
     THost m_host;
+    TOrvStartSettings &m_start;
     QPointer<TUpdateThread> m_thread;
     QPointer<QTimer> m_idleTimer;
     bool m_updating = false;

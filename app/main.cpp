@@ -39,16 +39,16 @@ void chooseOffscreenPlatform(int argc, char *argv[])
 
 // The program's work: the start actions of the command line, then, for a program that stays,
 // its event loop.
-int runProgram(QApplication &app, TInstanceManager &instances)
+int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &context)
 {
     // With a screen the main window exists (not shown yet) and owns the program body; an
     // unattended start has no windows.
     std::unique_ptr<TBuMainForm> window;
     std::unique_ptr<TProgram> headless;
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        window = std::make_unique<TBuMainForm>();
+        window = std::make_unique<TBuMainForm>(context);
     else
-        headless = std::make_unique<TProgram>();
+        headless = std::make_unique<TProgram>(context);
     TProgram &program = window ? window->Program() : *headless;
     // a second start that the start question told to run its backup here
     program.InstanceFlags = instances.InstanceFlags & ifRunHere;
@@ -76,7 +76,7 @@ int runProgram(QApplication &app, TInstanceManager &instances)
     // With a screen a run shows its progress window and asks its questions there.
     std::unique_ptr<TRunWindows> runWindows;
     if (window) {
-        runWindows = std::make_unique<TRunWindows>();
+        runWindows = std::make_unique<TRunWindows>(context);
         runService.SetWindows(runWindows.get());
     }
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
@@ -160,5 +160,5 @@ int main(int argc, char *argv[])
     };
     if (!instances.Init(QApplication::arguments().mid(1), TCmdLineContext::System()))
         return 0;
-    return runProgram(app, instances);
+    return runProgram(app, instances, context);
 }

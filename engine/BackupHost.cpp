@@ -1,7 +1,6 @@
 #include "BackupHost.h"
 
 #include "foundation/WinApiUtils.h"
-#include "foundation/ProgramContext.h"
 
 void TBackupHost::SetExitCode(int Code, int AutoIndex)
 {
@@ -30,7 +29,7 @@ int TBackupHost::TerminateProgress()
 
 void TBackupHost::WriteEvent(const QString &Text, quint32 EventId)
 {
-    if (ProgramContext().UseEventLog)
+    if (UseEventLog)
         WriteEventLog(QStringLiteral("Orvane"), 1, 1, QStringList{Text}, EventId);
 }
 

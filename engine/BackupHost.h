@@ -85,7 +85,10 @@ public:
     }
 
     // ---- event log ----
+    // Writes the event when UseEventLog.
     virtual void WriteEvent(const QString &Text, quint32 EventId);
+    // The program's event source is registered (its owner sets it from the program's context).
+    bool UseEventLog = false;
 
 private:
     int m_exitCode = 0; // the result code of a host that reports to no controller

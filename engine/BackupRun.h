@@ -77,8 +77,8 @@ struct TBackupContext
     TBackupHost &Host;
     // What the run is asked to do (task file, interaction, command-line values, schedule).
     TRunRequest Options;
-    // The program's settings and folders (the installed context unless the caller gives one).
-    TProgramContext &Program = ProgramContext();
+    // The program's settings and folders (the caller's: the run controller's, a test's own).
+    TProgramContext &Program;
     // Called with the run object before it starts (tests put their own copy workers in).
     std::function<void(TBackupRun &)> PrepareRun = {};
 };

@@ -52,9 +52,9 @@ QString programFolder()
     return noTrailingDelimiter(win::fromHostPath(QCoreApplication::applicationDirPath()));
 }
 
-QString userName()
+QString userName(const TProgramContext &Program)
 {
-    return ProgramContext().CurrentUserName.isEmpty() ? GetCurrentUserName() : ProgramContext().CurrentUserName;
+    return Program.CurrentUserName.isEmpty() ? GetCurrentUserName() : Program.CurrentUserName;
 }
 
 // The command with its placeholders replaced; Password, when given, stands for "%password%".
@@ -68,9 +68,9 @@ QString expand(const QString &Cmd, const QString &StatusText, const TExtProgCont
         ResolveLabelPath(C.BaseDest),
         C.ZipName,
         GetSystemDir(),
-        noTrailingDelimiter(ProgramContext().TaskFolder),
+        noTrailingDelimiter(C.Program.TaskFolder),
         programFolder(),
-        userName(),
+        userName(C.Program),
         Password ? marker : rsPasswordPrompt(),
         C.Log.LastLogFile,
         StatusText,
@@ -126,7 +126,7 @@ QString ProgramCommandText(const QString &Command, int N, const TExtProgContext 
     return ExpandProgramPlaceholders(Command, N >= 0 ? QString::number(N) : QString(), Context);
 }
 
-bool GetProgramKind(const QString &Cmd, bool &IsConsole, quint8 &Kind)
+bool GetProgramKind(const QString &Cmd, const QString &TaskFolder, bool &IsConsole, quint8 &Kind)
 {
     QString program, rest;
     splitCommand(Cmd, program, rest);
@@ -167,7 +167,7 @@ bool GetProgramKind(const QString &Cmd, bool &IsConsole, quint8 &Kind)
         Kind = 3;
     else if (ext == QLatin1String(".lnk"))
         Kind = 4;
-    const QString path = IsAbsolutePath(program) ? program : ExpandRelativePath(AddPathDelimiter(ProgramContext().TaskFolder), program);
+    const QString path = IsAbsolutePath(program) ? program : ExpandRelativePath(AddPathDelimiter(TaskFolder), program);
     if (!existsAsFile(path))
         return false;
     IsConsole = IsConsoleProgram(path);
@@ -203,7 +203,7 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
 
     bool isConsole = false;
     quint8 kind = 0;
-    if (!GetProgramKind(command, isConsole, kind)) {
+    if (!GetProgramKind(command, Context.Program.TaskFolder, isConsole, kind)) {
         res.Kind = epNotFound;
         log.WriteToLog(llShort, kHash + SafeFormat(rsNotFound(), QStringLiteral(" "), shown));
         if (interactive)
@@ -222,7 +222,7 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
     if (kind != 0) {
         QString first, rest;
         splitCommand(command, first, rest);
-        first = IsAbsolutePath(first) ? first : ExpandRelativePath(AddPathDelimiter(ProgramContext().TaskFolder), first);
+        first = IsAbsolutePath(first) ? first : ExpandRelativePath(AddPathDelimiter(Context.Program.TaskFolder), first);
         if (first.contains(QLatin1Char(' ')))
             first = QLatin1Char('"') + first + QLatin1Char('"');
         command = (first + QLatin1Char(' ') + rest).trimmed();
@@ -232,7 +232,7 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
 
     const int timeout = (Prog.Wait & epWaitMask) * 1000;
     // The task folder as working folder; where there is none, the program's current folder.
-    QString workDir = noTrailingDelimiter(ProgramContext().TaskFolder);
+    QString workDir = noTrailingDelimiter(Context.Program.TaskFolder);
     if (!workDir.isEmpty() && !XlDirectoryExists(workDir, true))
         workDir.clear();
     auto powershell = [&] {

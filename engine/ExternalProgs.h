@@ -17,6 +17,7 @@
 #include <QString>
 
 class TLogService;
+struct TProgramContext;
 
 // Outcome of RunExternalProgram.
 enum : quint8 {
@@ -38,6 +39,7 @@ struct TExtProgContext
 {
     TLogService &Log;
     TBackupHost &Host;
+    const TProgramContext &Program; // the task folder ("%taskdir%", the working folder), the account
     QString TaskName;      // "%taskname%": the path of the running task file
     QString BaseDest;      // "%dest%": the run's destination
     QString ZipName;       // "%zipname%": the archive name of the zip methods, else empty
@@ -56,8 +58,8 @@ QString ProgramCommandText(const QString &Command, int N, const TExtProgContext 
 // Kind of the program a command starts: 0 program, 1 ".bat"/".cmd", 2 ".vbs", 3 ".ps1",
 // 4 ".lnk". True when the program was found (".exe" beside this program or in the system
 // folder, the system's "cmd.exe" and "cscript.exe", any other file relative to the task
-// folder).
-bool GetProgramKind(const QString &Cmd, bool &IsConsole, quint8 &Kind);
+// folder TaskFolder).
+bool GetProgramKind(const QString &Cmd, const QString &TaskFolder, bool &IsConsole, quint8 &Kind);
 
 // Runs Prog and waits for it as its settings say. Status is -1 for the program before the
 // backup, else the outcome code of the run (its "%status%").

@@ -146,6 +146,11 @@ TLogService &ProgramLog()
 TLogService::TLogService() = default;
 TLogService::~TLogService() = default;
 
+TProgramContext &TLogService::program() const
+{
+    return Program ? *Program : ProgramContext();
+}
+
 TDateTime TLogService::now() const
 {
     return Hooks.Now ? Hooks.Now() : Now();
@@ -185,7 +190,7 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
     if (ActMode > 0) {
         QString name;
         if (FileName.isEmpty())
-            name = ProgramContext().DefaultLogName;
+            name = program().DefaultLogName;
         else if (FileName.startsWith(QLatin1Char('\\')) || FileName.contains(QLatin1Char(':')))
             name = FileName;
         else
@@ -202,8 +207,8 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
 
         // Roll-over: at most one a day, since the move never replaces a file.
         QString rolledTo;
-        const qint64 limit = qint64(ProgramContext().Settings.LogSettings.LogSize)
-                             * (ProgramContext().Settings.LogSettings.DecimalSizes ? 1000 : 1024);
+        const qint64 limit = qint64(program().Settings.LogSettings.LogSize)
+                             * (program().Settings.LogSettings.DecimalSizes ? 1000 : 1024);
         if (XlFileExists(LastLogFile, true) && XlGetFileSize(LastLogFile) > limit) {
             const QString target = withoutExtension(LastLogFile) + QLatin1Char(' ')
                                    + FormatDateTime(QStringLiteral("yyyy-mm-dd"), now())
@@ -233,8 +238,8 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
     LogHeader.clear();
     if (error == 0 && wantTemp) {
         const QString dir = AddPathDelimiter(
-            ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir));
-        const QString name = dir + ProgramContext().Settings.LogSettings.MailLogPrefix
+            ForceDirectoryOrDefault(program().Settings.Directories.TempDir, program().ProgTempDir));
+        const QString name = dir + program().Settings.LogSettings.MailLogPrefix
                              + FormatDateTime(QStringLiteral(" yy-mm-dd hh-nn-ss"), now()) + QStringLiteral(".log");
         error = CreateUtf8File(LongPath(name));
         if (error == 0) {
@@ -264,7 +269,7 @@ void TLogService::CheckLogError(int ErrorCode, bool Interactive)
             Hooks.ErrorBox(text);
         else if (logWindows)
             logWindows->ErrorBox(text);
-    } else if (ProgramContext().UseEventLog) {
+    } else if (program().UseEventLog) {
         WriteEventLog(QStringLiteral("Orvane"), 1 /* error */, 1, QStringList(), 0xC000000D);
     }
 }
@@ -419,7 +424,7 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultC
             if (Hooks.CountFailedRun)
                 Hooks.CountFailedRun();
             else
-                ++ProgramContext().ErrorCount;
+                ++program().ErrorCount;
         }
         XlForceDirectories(GetLogFolder(ProgramContext()));
         const QString errLog = GetLogFolder(ProgramContext()) + QStringLiteral("OrvErrors.log");
@@ -457,7 +462,7 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultC
         if (Hooks.PrintFile)
             Hooks.PrintFile(TempLogName);
         else if (logWindows)
-            logWindows->PrintFile(TempLogName);
+            logWindows->PrintFile(TempLogName, program().Settings.PrinterSettings);
     }
     if (!TempLogName.isEmpty()) {
         XlDeleteFile(TempLogName, true);

@@ -18,8 +18,9 @@
 #include <memory>
 #include <optional>
 
-// What the log needs of the program around it. Every member has a default: the program's
-// context, the result code its caller gives and, where a window would show, the windows the program registered (LogWindows.h).
+// What the log needs of the program around it. Every member has a default: the log's program
+// (TLogService::Program), the result code its caller gives and, where a window would show, the
+// windows the program registered (LogWindows.h).
 struct TLogServiceHooks
 {
     std::function<int()> ResultCode;          // the program's run result code
@@ -44,6 +45,7 @@ enum : int {
 };
 
 class TLogFileWriter;
+struct TProgramContext;
 
 class TLogService
 {
@@ -54,6 +56,12 @@ public:
     TLogService &operator=(const TLogService &) = delete;
 
     TLogServiceHooks Hooks;
+    // The program whose settings and folders the log uses (the default log, its size limit, the
+    // temporary copy's folder, the event log, the count of failed runs). The program binds its
+    // log to its context (TProgram for ProgramLog()), a test its own log to its own. A log that
+    // no program bound - the program's log in a test that runs a tool without a program - uses
+    // the installed context.
+    TProgramContext *Program = nullptr;
 
     // Whether a line of the level goes into a file of the mode.
     static bool LevelAdmits(int Mode, int Level);
@@ -109,6 +117,7 @@ public:
     std::optional<QStringList> LogErrorList;
 
 private:
+    TProgramContext &program() const;
     void writeLine(int Level, const QString &Line);
     TDateTime now() const;
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+struct TPrinterSettings;
+
 class TLogWindows
 {
 public:
@@ -13,7 +15,8 @@ public:
     virtual void OpenErrorList(const QString &Title, const QString &Text) = 0;
     virtual void AddErrorListLine(const QString &Line) = 0;
     virtual void CloseErrorList() = 0;
-    virtual void PrintFile(const QString &FileName) = 0;
+    // Printer: the printer settings of the log's program.
+    virtual void PrintFile(const QString &FileName, const TPrinterSettings &Printer) = 0;
     virtual void ErrorBox(const QString &Text) = 0;
 };
 

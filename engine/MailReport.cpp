@@ -30,9 +30,10 @@ QString rsMailSent() { return gtx("Mail notifications were sent to: %s"); }
 QString rsMailError() { return gtx("Error during mail delivery (SMTP: %s:%u)"); }
 QString rsNotDelivered() { return gtx("Could not deliver mail to %s!"); }
 
-QString userName()
+// The account of "%username%": the one network shares are connected as, else the logged-on user.
+QString userName(const TProgramContext &Program)
 {
-    return ProgramContext().CurrentUserName.isEmpty() ? GetCurrentUserName() : ProgramContext().CurrentUserName;
+    return Program.CurrentUserName.isEmpty() ? GetCurrentUserName() : Program.CurrentUserName;
 }
 
 QString replaceAll(QString s, const QString &tag, const QString &value)
@@ -71,7 +72,7 @@ void TMailReport::AddToMail(TMailMode Mode, const QString &Text)
         m_body << Text;
 }
 
-QString TMailReport::Recipients(const QString &List, bool HasErrors)
+QString TMailReport::Recipients(const QString &List, bool HasErrors, const QString &UserName)
 {
     QStringList out;
     for (QString item : List.split(QLatin1Char(','))) {
@@ -86,12 +87,12 @@ QString TMailReport::Recipients(const QString &List, bool HasErrors)
             if (item.isEmpty())
                 continue;
         }
-        out << replaceAll(item, QStringLiteral("%username%"), userName());
+        out << replaceAll(item, QStringLiteral("%username%"), UserName);
     }
     return out.join(QLatin1Char(','));
 }
 
-QString TMailReport::Subject(const TMailRequest &Request)
+QString TMailReport::Subject(const TMailRequest &Request, const QString &UserName)
 {
     if (Request.Data.Subject.isEmpty())
         return QStringLiteral("Orvane: ") + Request.Title + DateTimeToStr(Request.StartTime);
@@ -100,7 +101,7 @@ QString TMailReport::Subject(const TMailRequest &Request)
     const TDateTime duration = Request.EndTime > Request.StartTime ? Request.EndTime - Request.StartTime : 0;
     QString s = Request.Data.Subject;
     s = replaceAll(s, QStringLiteral("%taskname%"), task);
-    s = replaceAll(s, QStringLiteral("%username%"), userName());
+    s = replaceAll(s, QStringLiteral("%username%"), UserName);
     s = replaceAll(s, QStringLiteral("%computername%"), GetLocalComputerName());
     s = replaceAll(s, QStringLiteral("%start%"), FormatDateTime(stamp, Request.StartTime));
     s = replaceAll(s, QStringLiteral("%end%"), FormatDateTime(stamp, Request.EndTime));
@@ -108,6 +109,11 @@ QString TMailReport::Subject(const TMailRequest &Request)
     s = replaceAll(s, QStringLiteral("%status%"), Request.Status);
     s = replaceAll(s, QStringLiteral("%computer%"), GetLocalComputerName());
     return s;
+}
+
+TProgramContext &TMailReport::program() const
+{
+    return Program ? *Program : ProgramContext();
 }
 
 bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
@@ -165,7 +171,9 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
             Hooks.ProcessMessages();
     };
 
-    const QString recipients = Recipients(d.Recipients, Request.HasErrors);
+    const TProgramContext &prog = program();
+    const QString user = userName(prog);
+    const QString recipients = Recipients(d.Recipients, Request.HasErrors, user);
     if (recipients.isEmpty()) {
         write(1, QStringLiteral("  *** ") + rsNoRecipients());
         return false;
@@ -175,7 +183,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
         if (Hooks.ProcessMessages)
             Hooks.ProcessMessages();
     }
-    mailer.Subject = Subject(Request);
+    mailer.Subject = Subject(Request, user);
     QStringList body = Body;
     if (!Request.Summary.isEmpty())
         body += Request.Summary.split(QStringLiteral("\r\n"));
@@ -188,8 +196,8 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     mailer.SetSecureTransfer(d.SecureMode);
     mailer.HeloName = QStringLiteral("Orvane");
     mailer.Priority = Request.HasErrors ? mpHigh : mpNormal;
-    mailer.SetLogname(win::toHostPath(AddPathDelimiter(GetLogFolder(ProgramContext())) + QStringLiteral("OrvSmtp.log")));
-    mailer.SetWriteLogFile(ProgramContext().Settings.OtherSettings.SMTPLog);
+    mailer.SetLogname(win::toHostPath(AddPathDelimiter(GetLogFolder(prog)) + QStringLiteral("OrvSmtp.log")));
+    mailer.SetWriteLogFile(prog.Settings.OtherSettings.SMTPLog);
     QString fromAddress;
     if (d.Sender.contains(QLatin1Char('@'))) {
         mailer.From = {QStringLiteral("Orvane"), d.Sender.trimmed()};
@@ -207,7 +215,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
         try {
             TZipWrite zip(zipName, ExtractFilePath(Log.TempLogName), d.ZipMode == zmEncrypt ? d.CryptKey : QString(), 0,
                           65536);
-            const QString work = ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir);
+            const QString work = ForceDirectoryOrDefault(prog.Settings.Directories.TempDir, prog.ProgTempDir);
             if (!work.isEmpty())
                 zip.SetTempDir(AddPathDelimiter(work));
             zip.AddFile(Log.TempLogName, true);

@@ -18,6 +18,7 @@
 
 class TLogService;
 class TzMailer;
+struct TProgramContext;
 
 // What SendMail is asked to send.
 struct TMailRequest
@@ -58,6 +59,10 @@ class TMailReport
 {
 public:
     TMailReportHooks Hooks;
+    // The program whose account ("%username%"), mail log setting and temporary folder the mail
+    // uses. The program binds its report to its context (TProgram for ProgramMailReport()); a
+    // report that no program bound (a test without a program) uses the installed context.
+    TProgramContext *Program = nullptr;
 
     // Starts a new body: the program line and "  ==> Start: <date time> - <title>".
     void InitMail(TMailMode Mode, const QString &Kind, TDateTime StartTime, const QString &Title);
@@ -73,12 +78,15 @@ public:
     bool SendMail(const TMailRequest &Request, const QStringList &Body, const TMailLog &Log);
 
     // The recipient list of a run ("*" items never, "#" items only with errors, "%username%"
-    // replaced), joined with ",".
-    static QString Recipients(const QString &List, bool HasErrors);
-    // The subject: the task's subject with its placeholders, else "Orvane: " + Title + start.
-    static QString Subject(const TMailRequest &Request);
+    // replaced with UserName), joined with ",".
+    static QString Recipients(const QString &List, bool HasErrors, const QString &UserName);
+    // The subject: the task's subject with its placeholders ("%username%": UserName), else
+    // "Orvane: " + Title + start.
+    static QString Subject(const TMailRequest &Request, const QString &UserName);
 
 private:
+    TProgramContext &program() const;
+
     QStringList m_body;
     TMailMode m_mode = mmNone;
 };

@@ -12,10 +12,10 @@ using namespace EngineConsts;
 
 namespace {
 
-TExtProgContext programContext(TLogService &Log, TBackupHost &Host, const TTaskFile &Task, const QString &BaseDest,
-                               const QString &ZipName)
+TExtProgContext programContext(TLogService &Log, TBackupHost &Host, const TProgramContext &Program,
+                               const TTaskFile &Task, const QString &BaseDest, const QString &ZipName)
 {
-    TExtProgContext c{Log, Host};
+    TExtProgContext c{Log, Host, Program};
     c.TaskName = Task.ActTaskName;
     c.BaseDest = BaseDest;
     c.ZipName = ZipName;
@@ -32,7 +32,7 @@ TExtProgResult TBackupRun::runProgram(const TExternalProg &Prog, const QString &
                                 ? MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip,
                                               m_firstVolume, S.BackupCount)
                                 : QString();
-    TExtProgContext c = programContext(m_log, m_host, m_ctx.Task, BaseDest, zipName);
+    TExtProgContext c = programContext(m_log, m_host, m_ctx.Program, m_ctx.Task, BaseDest, zipName);
     // The program in the progress window; its button stops a wait without time-out.
     m_display.SetDestination(BaseDest);
     m_display.UpdatePrompt(Title, ProgramCommandText(Prog.Command, Status < 0 ? -1 : Status, c), 0);
@@ -49,7 +49,7 @@ void TBackupRun::StopWaiting()
 
 void TBackupRun::programMailLine(const TExtProgResult &Result, const TExternalProg &Prog)
 {
-    TExtProgContext c = programContext(m_log, m_host, m_ctx.Task, BaseDest, QString());
+    TExtProgContext c = programContext(m_log, m_host, m_ctx.Program, m_ctx.Task, BaseDest, QString());
     const QString cmd = ProgramCommandText(Prog.Command, -1, c);
     const QString head = QStringLiteral("  ### ");
     switch (Result.Kind) {

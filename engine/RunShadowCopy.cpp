@@ -35,11 +35,11 @@ QString rsDeletingVss() { return gtx("Deleting Volume Shadow Copy for drive %s")
 const QString kDocName = QStringLiteral("VssBackupDoc.xml");
 
 // The folder of the program's temporary work files, made when missing.
-QString workFolder()
+QString workFolder(const TProgramContext &Program)
 {
-    QString dir = ProgramContext().WorkTempDir;
+    QString dir = Program.WorkTempDir;
     if (dir.isEmpty())
-        dir = ForceDirectoryOrDefault(ProgramContext().Settings.Directories.TempDir, ProgramContext().ProgTempDir);
+        dir = ForceDirectoryOrDefault(Program.Settings.Directories.TempDir, Program.ProgTempDir);
     if (dir.isEmpty())
         dir = GetProgramTempFolder();
     if (!dir.isEmpty())
@@ -108,7 +108,7 @@ void TBackupRun::createShadowCopy()
         return;
     }
     // Without its components document the copy still serves the backup; the failure is logged.
-    const QString doc = workFolder() + kDocName;
+    const QString doc = workFolder(m_ctx.Program) + kDocName;
     try {
         m_vss->SaveBackupComponentsDocument(win::toHostPath(doc));
         VssDocument = doc;

@@ -1,5 +1,6 @@
 #include "tools/FtpConnect.h"
 
+#include "foundation/ProgramContext.h"
 #include "tasks/FtpBrowser.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
@@ -8,7 +9,6 @@
 #include "foundation/UserPrompter.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFileConsts.h"
-#include "foundation/ProgramContext.h"
 
 // ---- Connecting ----------------------------------------------------------------------------------
 
@@ -39,7 +39,7 @@ bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, 
                                     certs.Password);
     bool ok = false;
     if (!Params.Host.isEmpty() && !Params.Username.isEmpty()) {
-        Ftp->SetTempDir(!Hooks.TempDir.isEmpty() ? Hooks.TempDir : !ProgramContext().WorkTempDir.isEmpty() ? ProgramContext().WorkTempDir : GetProgramTempFolder());
+        Ftp->SetTempDir(!Hooks.TempDir.isEmpty() ? Hooks.TempDir : GetProgramTempFolder());
         Ftp->SetLogname(Hooks.LogName.isEmpty() ? FtpLogFileName(ProgramContext()) : Hooks.LogName);
         Ftp->SetParams(Params);
         if (Hooks.ConfirmCert)

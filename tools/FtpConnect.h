@@ -17,7 +17,8 @@ struct TFtpConnectHooks
 {
     std::function<bool(const QString &Caption, const QString &Text, QString &Password)> AskPassword;
     TConfirmPeerCert ConfirmCert;
-    QString TempDir; // working folder of the client; default: the program's temporary work folder
+    QString TempDir; // working folder of the client (the program's temporary work folder); default:
+                     // the program's temporary folder
     QString LogName; // FTP log; default: the log folder + "OrvFtp.log"
 };
 

@@ -11,9 +11,12 @@
 
 namespace toolftp {
 
-bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std::unique_ptr<TExtFtp> &Ftp)
+bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
+                    const QString &TempDir, const QString &LogName)
 {
     TFtpConnectHooks hooks;
+    hooks.TempDir = TempDir;
+    hooks.LogName = LogName;
     hooks.AskPassword = [&Ui, Interactive](const QString &Caption, const QString &Text, QString &Password) {
         return Interactive && Ui.GetPassword(Text, Caption, false, Password) == 1;
     };

@@ -19,8 +19,11 @@ namespace toolftp {
 
 // Opens the client of a tool run: connected and standing in the remote directory of the
 // settings. Interactive runs ask for a missing password through Ui; unattended runs never wait
-// for an answer. False (and no client) on any failure.
-bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std::unique_ptr<TExtFtp> &Ftp);
+// for an answer. TempDir: the client's working folder (empty: the program's temporary folder);
+// LogName: its protocol log (empty: the one of the installed program).
+// False (and no client) on any failure.
+bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
+                    const QString &TempDir, const QString &LogName = QString());
 // Connects the client of the scan again for the copy or deletion phase and enters the
 // settings' directory. The server certificate is checked on this connection as on the first
 // one: a server that now shows another certificate is refused.

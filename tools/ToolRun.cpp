@@ -12,6 +12,7 @@
 #include "tasks/TaskFileConsts.h"
 #include "platform/WinExecState.h"
 #include "tasks/FtpSettings.h"
+#include "tasks/FtpBrowser.h"
 #include "tools/ToolFtp.h"
 
 TKeepAwake::TKeepAwake()
@@ -108,6 +109,8 @@ void TToolEngine::useServices(const TToolRunOptions &Options)
 {
     m_ownLog.reset();
     m_ownUi.reset();
+    m_workTempDir = Options.Program ? Options.Program->WorkTempDir : QString();
+    m_ftpLogName = Options.Program ? FtpLogFileName(*Options.Program) : QString();
     if (Options.Log)
         m_log = Options.Log;
     else {
@@ -201,7 +204,7 @@ TBuResult TToolEngine::RunOverFtp(const TFtpParams &Params, bool Interactive, st
                                   const std::function<TBuResult()> &Body, QString &Message)
 {
     TBuResult r = brError;
-    if (toolftp::OpenConnection(Params, *m_ui, Interactive, Ftp))
+    if (toolftp::OpenConnection(Params, *m_ui, Interactive, Ftp, m_workTempDir, m_ftpLogName))
         r = Body();
     Ftp.reset();
     if (r == brError) {

@@ -14,6 +14,7 @@
 
 class TExtFtp;
 struct TFtpParams;
+struct TProgramContext;
 
 // What an unattended run of a tool task file works with beside its request.
 struct TToolRunOptions
@@ -21,6 +22,9 @@ struct TToolRunOptions
     int LogMode = -1;    // -1: the program's log mode for the tool
     TToolLog *Log = nullptr; // default: a log file of its own
     TToolUi *Ui = nullptr;   // default: no windows
+    // The program that starts the run: its temporary work folder serves the FTP client (null:
+    // the program's temporary folder).
+    const TProgramContext *Program = nullptr;
 };
 
 // The texts of one tool, translated when asked for.
@@ -127,6 +131,8 @@ private:
     int m_resultCode = 0;
     TToolLog *m_log = nullptr;
     TToolUi *m_ui = nullptr;
+    QString m_workTempDir; // the FTP client's working folder (empty: the default)
+    QString m_ftpLogName;  // the FTP client's protocol log (empty: the default)
     std::unique_ptr<TToolLog> m_ownLog;
     std::unique_ptr<TToolUi> m_ownUi;
 };

@@ -1,5 +1,6 @@
 #include "ZeigFortschritt.h"
 
+#include "foundation/ProgramContext.h"
 #include "Application.h"
 #include "NewProgressBar.h"
 #include "PasswordDlg.h"
@@ -13,7 +14,6 @@
 #include "foundation/GetText.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"
-#include "foundation/ProgramContext.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,7 +87,7 @@ void setRightText(QLabel *label, const QString &text, int right)
 
 } // namespace
 
-TZeigFortschritt::TZeigFortschritt(QWidget *parent)
+TZeigFortschritt::TZeigFortschritt(QWidget *parent, bool ScreenReader)
     : TForm(parent)
 {
     setObjectName(QStringLiteral("ZeigFortschritt"));
@@ -190,7 +190,7 @@ TZeigFortschritt::TZeigFortschritt(QWidget *parent)
 
     // ---- state ----
     ATitel = Application().Title();
-    SetReadOnlyTabStops(this, ProgramContext().ScreenReaderActive);
+    SetReadOnlyTabStops(this, ScreenReader);
     Top1 = Top2 = geometry().y();
     Left1 = Left2 = geometry().x();
     DefWidth = ClientWidth();

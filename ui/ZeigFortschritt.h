@@ -27,7 +27,8 @@ class TZeigFortschritt : public TForm
 {
     Q_OBJECT
 public:
-    explicit TZeigFortschritt(QWidget *parent = nullptr);
+    // ScreenReader: a screen reader runs (static texts and read-only edits take the focus too).
+    explicit TZeigFortschritt(QWidget *parent = nullptr, bool ScreenReader = false);
     ~TZeigFortschritt() override;
 
     // The main window's services (taskbar, idle backup, sounds, instance number); null: none.

@@ -1,5 +1,5 @@
-// What the preferences tests share: a private drive table, registry and data folder, the folder
-// globals of the program set to folders on drive C: (and put back after), and the two ways a
+// What the preferences tests share: a private drive table, registry and data folder, a program
+// context of the test with its folders on drive C:, and the two ways a
 // settings folder cannot take files: a full disk and a read-only folder.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <QDir>
 
@@ -27,22 +28,19 @@ public:
         win::setRegistryFolder(reg.path());
         m_savedData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-        saved = {ProgramContext().IniDir, ProgramContext().IniName, ProgramContext().TaskFolder, ProgramContext().UserDocsDir, ProgramContext().ProgTempDir, ProgramContext().DefaultLogName, ProgramContext().WorkTempDir, CfgFileName};
-        savedSettings = ProgramContext().Settings;
-        ProgramContext().IniDir = QStringLiteral("C:\\AppData\\orvane6\\");
-        ProgramContext().IniName = ProgramContext().IniDir + QStringLiteral("orvane.ini");
-        ProgramContext().TaskFolder = QStringLiteral("C:\\Docs\\orvane\\");
-        ProgramContext().UserDocsDir = QStringLiteral("C:\\Docs\\");
-        ProgramContext().ProgTempDir = QStringLiteral("C:\\Temp\\orvane\\");
+        m_savedCfg = CfgFileName;
+        program.IniDir = QStringLiteral("C:\\AppData\\orvane6\\");
+        program.IniName = program.IniDir + QStringLiteral("orvane.ini");
+        program.TaskFolder = QStringLiteral("C:\\Docs\\orvane\\");
+        program.UserDocsDir = QStringLiteral("C:\\Docs\\");
+        program.ProgTempDir = QStringLiteral("C:\\Temp\\orvane\\");
         CfgFileName.clear();
         for (const char *f : {"C:\\AppData\\orvane6\\", "C:\\Docs\\orvane\\", "C:\\Temp\\orvane\\"})
             QDir().mkpath(drives.host(QLatin1String(f)));
     }
     ~Place()
     {
-        ProgramContext().IniDir = saved[0], ProgramContext().IniName = saved[1], ProgramContext().TaskFolder = saved[2], ProgramContext().UserDocsDir = saved[3];
-        ProgramContext().ProgTempDir = saved[4], ProgramContext().DefaultLogName = saved[5], ProgramContext().WorkTempDir = saved[6], CfgFileName = saved[7];
-        ProgramContext().Settings = savedSettings;
+        CfgFileName = m_savedCfg;
         if (m_savedData.isNull())
             qunsetenv("XDG_DATA_HOME");
         else
@@ -51,11 +49,14 @@ public:
     }
     orvtest::TempDrives drives;
     orvtest::TempDir reg, data;
-    QStringList saved;
-    TOrvSettings savedSettings;
+    // The program's state of the test (folders on drive C:): handed to the code under test and
+    // installed for the parts that read the installed one.
+    orvtest::OwnProgramContext own;
+    TProgramContext &program = own.program;
 
 private:
     QByteArray m_savedData;
+    QString m_savedCfg;
 };
 
 // While it lives, no file of this process may grow beyond limit bytes: writes beyond fail as

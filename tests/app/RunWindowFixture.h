@@ -181,9 +181,9 @@ protected:
     // The program's settings and folders of the test, installed for the runs.
     TProgramContext program;
     TProgramContextScope programScope{program};
-    TRunControl control;
+    TRunControl control{program};
     TEngineRunService service;
-    TRunWindows windows;
+    TRunWindows windows{program};
     QTimer closer, answerer;
     // Runs every 20 ms while a run works (after the end-screen check).
     std::function<void()> during;

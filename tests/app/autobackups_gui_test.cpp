@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 using orvtest::ModalDriver;
 
@@ -74,13 +75,13 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         form.reset();
-        ProgramContext().TaskFolder.clear();
+        own.program.TaskFolder.clear();
     }
     void open(const QByteArray &config = {})
     {
         drives.write(Ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\n" + config
                               + "[MyBackup]\r\nCount=2\r\nTask0=a.buj\r\nTask1=b.buj\r\n[Backup]\r\nLastFile=C:\\Tasks\\a.buj\r\n");
-        form = std::make_unique<TBuMainForm>();
+        form = std::make_unique<TBuMainForm>(own.program);
         form->Control().SetRunService(&runs);
         TCmdLineContext context;
         form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
@@ -91,6 +92,8 @@ protected:
 
     orvtest::TempDrives drives;
     Runs runs;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
 };
 

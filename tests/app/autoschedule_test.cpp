@@ -6,6 +6,7 @@
 #include "app/RunControl.h"
 #include "foundation/AutoTask.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,9 @@ protected:
         e.SchedProps.SchedMode = mode;
     }
 
-    TRunControl rc;
-    TMainConfig config;
+    orvtest::OwnProgramContext own;
+    TRunControl rc{own.program};
+    TMainConfig config{own.program};
     FakeRuns fake;
     TAutoScheduler scheduler;
     TDateTime clock = at(15, 9);
@@ -402,7 +404,7 @@ TEST_F(Schedule, TimerStartsDailyEntries)
 
 TEST_F(Schedule, TaskListsAndTheScheduleCheck)
 {
-    ProgramContext().TaskFolder = QStringLiteral("D:\\Tasks\\");
+    own.program.TaskFolder = QStringLiteral("D:\\Tasks\\");
     fake.answers = {brOK, brOK};
     EXPECT_EQ(scheduler.RunBackups(QStringLiteral("a,b"), okRequest, tpHigher, iaNone), brOK);
     EXPECT_EQ(fake.runs, (QList<RunRec>{{-1, iaDelay, 0}, {-1, iaDelay, 0}}));
@@ -416,7 +418,6 @@ TEST_F(Schedule, TaskListsAndTheScheduleCheck)
     scheduler.EditBackupTask = [&](const QString &f) { edited << f; };
     scheduler.RunBackups(QStringLiteral("y"), okEdit, tpNormal, iaNone);
     EXPECT_EQ(edited, (QStringList{QStringLiteral("D:\\Tasks\\y.buj")}));
-    ProgramContext().TaskFolder.clear();
 }
 
 TEST_F(Schedule, WeeklyStepsAndOnePerWeek)

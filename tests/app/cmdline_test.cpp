@@ -2,6 +2,7 @@
 // host paths, option files, delays, dates and time periods, and the instance flags.
 #include "app/CmdLine.h"
 #include "app/RunControl.h"
+#include "foundation/ProgramContext.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ struct OptionCase
 
 TEST(CmdLineOptions, TableOfOptions)
 {
+    TProgramContext program;
     const OptionCase cases[] = {
         {{"/F"}, [](auto &r) { return r.ForceTask; }, "/F is force"},
         {{"-force"}, [](auto &r) { return r.ForceTask; }, "-force"},
@@ -105,7 +107,7 @@ TEST(CmdLineOptions, TableOfOptions)
     };
     const TCmdLineContext ctx = testContext();
     for (const OptionCase &c : cases) {
-        TRunControl rc;
+        TRunControl rc(program);
         ASSERT_TRUE(ProcessCommandLine(rc, c.args, ctx)) << c.what;
         EXPECT_TRUE(c.check(rc)) << c.what;
     }
@@ -113,7 +115,8 @@ TEST(CmdLineOptions, TableOfOptions)
 
 TEST(CmdLineOptions, TaskFilesAreQuotedInTheList)
 {
-    TRunControl rc;
+    TProgramContext program;
+    TRunControl rc(program);
     ProcessCommandLine(rc, {"D:\\My Tasks\\a.buj", "/force", "b", "D:\\x,y.buj"}, testContext());
     EXPECT_EQ(rc.CmdTasks, QStringLiteral("\"D:\\My Tasks\\a.buj\",b,\"D:\\x,y.buj\""));
     EXPECT_EQ(SplitTaskList(rc.CmdTasks),
@@ -123,6 +126,7 @@ TEST(CmdLineOptions, TaskFilesAreQuotedInTheList)
 
 TEST(CmdLineOptions, HostPathsAreArgumentsNotOptions)
 {
+    TProgramContext program;
     orvtest::TempDir dir;
     const QString existing = dir.write("job.buj", "x");
     struct Case
@@ -145,7 +149,7 @@ TEST(CmdLineOptions, HostPathsAreArgumentsNotOptions)
         EXPECT_EQ(IsHostPathArg(c.arg), c.hostPath) << qPrintable(c.arg);
 
     // A host path becomes a task file in Windows form; a host path value of an option too.
-    TRunControl rc;
+    TRunControl rc(program);
     ProcessCommandLine(rc, {existing, "/logdir:" + dir.path()}, testContext());
     EXPECT_FALSE(rc.CmdTasks.startsWith(QLatin1Char('/')));
     EXPECT_TRUE(rc.CmdTasks.endsWith(QStringLiteral("job.buj"))) << qPrintable(rc.CmdTasks);
@@ -155,8 +159,9 @@ TEST(CmdLineOptions, HostPathsAreArgumentsNotOptions)
 
 TEST(CmdLineOptions, EnvironmentReferencesInFolderValues)
 {
+    TProgramContext program;
     qputenv("ORV_TEST_FOLDER", "D:\\env");
-    TRunControl rc;
+    TRunControl rc(program);
     ProcessCommandLine(rc, {"/taskdir:%ORV_TEST_FOLDER%\\jobs", "/tempdir:%ORV_NO_SUCH_VAR%\\t"}, testContext());
     EXPECT_EQ(rc.DirName, QStringLiteral("D:\\env\\jobs"));
     EXPECT_EQ(rc.TDir, QStringLiteral("%ORV_NO_SUCH_VAR%\\t"));
@@ -165,6 +170,7 @@ TEST(CmdLineOptions, EnvironmentReferencesInFolderValues)
 
 TEST(OptionFiles, CommentsNestingAndMissingFiles)
 {
+    TProgramContext program;
     orvtest::TempDir dir;
     dir.write("inner.txt", "/nosound\n");
     dir.write("opts.txt", "; a comment line\n"
@@ -181,7 +187,7 @@ TEST(OptionFiles, CommentsNestingAndMissingFiles)
     EXPECT_EQ(ReadOptionFile(dir.file("opts.txt"), ctx),
               QStringLiteral("/force|/prompt:quiet|D:\\My Tasks\\a.buj|/hide|/dark|/nosound"));
 
-    TRunControl rc;
+    TRunControl rc(program);
     ASSERT_TRUE(ProcessCommandLine(rc, {"@" + dir.file("opts.txt"), "b.buj"}, ctx));
     EXPECT_TRUE(rc.ForceTask);
     EXPECT_EQ(rc.InterActiveMode, iaQuiet);
@@ -193,12 +199,12 @@ TEST(OptionFiles, CommentsNestingAndMissingFiles)
 
     // A relative name not found as given is looked for in the program folder.
     ctx.ProgramFolder = dir.path() + QLatin1Char('/');
-    TRunControl rel;
+    TRunControl rel(program);
     ASSERT_TRUE(ProcessCommandLine(rel, {"@inner.txt"}, ctx));
     EXPECT_FALSE(rel.SoundOn);
 
     // A missing file: one message, and nothing of the command line is applied.
-    TRunControl missing;
+    TRunControl missing(program);
     EXPECT_FALSE(ProcessCommandLine(missing, {"/force", "@" + dir.file("nothere.txt"), "/quiet"}, ctx));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Orvane\r\nFile\r\n\""))) << qPrintable(shown[0]);
@@ -208,7 +214,7 @@ TEST(OptionFiles, CommentsNestingAndMissingFiles)
 
     // A file that names itself ends instead of recursing for ever.
     dir.write("self.txt", "/stay\n@" + dir.file("self.txt").toUtf8() + "\n");
-    TRunControl self;
+    TRunControl self(program);
     EXPECT_TRUE(ProcessCommandLine(self, {"@" + dir.file("self.txt")}, ctx));
     EXPECT_TRUE(self.StayRun);
 }
@@ -232,6 +238,7 @@ TEST(CmdLineValues, Delays)
 
 TEST(CmdLineValues, DatesAndTimePeriods)
 {
+    TProgramContext program;
     QString s = QStringLiteral("20240229rest");
     TDateTime d = 0;
     EXPECT_TRUE(ReadDateValue(s, d));
@@ -278,7 +285,7 @@ TEST(CmdLineValues, DatesAndTimePeriods)
         EXPECT_EQ(p.DayTime, 0.25) << c.text;
     }
     // The option passes the context's date.
-    TRunControl rc;
+    TRunControl rc(program);
     ProcessCommandLine(rc, {"/timeslot:C20240101-20240131"}, testContext());
     EXPECT_EQ(rc.tp.Mode, tmSpan);
     EXPECT_EQ(rc.tp.TmRef, trCreate);

@@ -6,6 +6,7 @@
 #include "foundation/AutoTask.h"
 #include "support/TestSupport.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,9 @@ TEST(EndActions, PowerActionsOfTheEndModes)
     };
     PowerLog log;
     QStringList expected;
+    orvtest::OwnProgramContext own;
     for (const Case &c : cases) {
-        TProgram p;
+        TProgram p(own.program);
         p.Control.LogOffMode = c.mode;
         EXPECT_TRUE(p.ShutdownSystem());
         expected << QString::fromLatin1(c.line);
@@ -75,7 +77,8 @@ TEST(EndActions, PowerActionsOfTheEndModes)
 TEST(EndActions, RunResultsAndTheProgramEnd)
 {
     PowerLog log;
-    TProgram p;
+    orvtest::OwnProgramContext own;
+    TProgram p(own.program);
     p.Control.SetEndAction(3); // standby at once
     p.Control.SetEndAction(4);
     p.Control.DownTask = false;
@@ -95,7 +98,7 @@ protected:
         program.WaitSeconds = [this](int s) { waited += s; };
         program.Quit = [this] { ++quits; };
         program.Config.DefTaskDir = QStringLiteral("C:\\Docs\\orvane\\");
-        ProgramContext().IniName = dir.file("orvane.ini");
+        own.program.IniName = dir.file("orvane.ini");
         program.Config.AutoTasks[2] = std::make_unique<TAutoTask>(QStringLiteral("D:\\off.buj"));
         program.Config.AutoTasks[2]->BuProcess = asLogoff;
         program.Config.AutoTasks[2]->NextTime = 0; // not before midnight: always due
@@ -103,14 +106,15 @@ protected:
         program.Config.AutoTasks[4]->BuProcess = asDailyAt;
         program.Scheduler.SaveAutoTask = [](int) {};
         program.Control.LogonTime = Now();
-        ProgramContext().Settings.ShutdownSettings.DownMode = dmRestart;
-        ProgramContext().Settings.ShutdownSettings.ShutdownDelay = 2;
-        ProgramContext().Settings.ShutdownSettings.LockComputer = false;
+        own.program.Settings.ShutdownSettings.DownMode = dmRestart;
+        own.program.Settings.ShutdownSettings.ShutdownDelay = 2;
+        own.program.Settings.ShutdownSettings.LockComputer = false;
     }
 
     PowerLog log;
     orvtest::TempDir dir;
-    TProgram program;
+    orvtest::OwnProgramContext own;
+    TProgram program{own.program};
     FakeRuns runs;
     int waited = 0;
     int quits = 0;
@@ -146,7 +150,7 @@ TEST_F(SessionEnd, LogoffIsHeldBackUntilTheBackupsRan)
 
 TEST_F(SessionEnd, ShutdownFollowsTheSettingsAndLocksFirst)
 {
-    ProgramContext().Settings.ShutdownSettings.LockComputer = true;
+    own.program.Settings.ShutdownSettings.LockComputer = true;
     program.Control.LogOffActive = true;
     EXPECT_FALSE(program.QueryEndSession(false));
     EXPECT_EQ(program.Control.LogOffMode, dmRestart);

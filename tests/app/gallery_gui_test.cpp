@@ -6,6 +6,7 @@
 // accelerator, Tab reaches every enabled control once, Enter and Esc as the form kit defines) and
 // written to <build>/screenshots/gallery/ for a look.
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 #include "app/MainForm.h"
 
 #include "foundation/BuConsts.h"
@@ -75,7 +76,7 @@ protected:
                           "[MyBackup]\r\nCount=3\r\nTask0=&==> Daily\r\nTask1=Documents every evening.buj\r\n"
                           "Task2=Photos.buj\r\n[Backup]\r\nLastFile=C:\\Tasks\\Photos.buj\r\n");
 
-        form = std::make_unique<TBuMainForm>();
+        form = std::make_unique<TBuMainForm>(own.program);
         form->Control().SetRunService(&runs);
         TCmdLineContext context;
         form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
@@ -103,7 +104,7 @@ protected:
         ApplyDarkStyle(false);
         UseLanguage(QString());
         SetCatalogueFolder(QString());
-        ProgramContext().TaskFolder.clear();
+        own.program.TaskFolder.clear();
     }
     // Triggers an item of the main window's menu by its name and visits the window it opens.
     void menuItem(const char *name)
@@ -116,6 +117,8 @@ protected:
 
     orvtest::TempDrives drives;
     NoRuns runs;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
     std::unique_ptr<orvtest::Gallery> gallery;
     QString tag;

@@ -12,6 +12,7 @@
 #include "tasks/TaskFileCoding.h"
 #include "support/TestSupport.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ protected:
         config.Metrics.DefHeight = 700;
         config.Metrics.MinWidth = 810;
         config.Metrics.MinHeight = 630;
-        ProgramContext().ProgTempDir = QStringLiteral("C:\\tmp\\");
+        own.program.ProgTempDir = QStringLiteral("C:\\tmp\\");
         savedCfg = CfgFileName;
         CfgFileName.clear();
         QDir().mkpath(drives.host(QStringLiteral("C:\\cfg")));
@@ -42,7 +43,6 @@ protected:
     ~MainConfigFile() override
     {
         CfgFileName = savedCfg;
-        ProgramContext().TaskFolder.clear();
     }
     void seed(const QList<QStringList> &entries)
     {
@@ -59,8 +59,9 @@ protected:
 
     TFormatSettingsScope fs;
     orvtest::TempDrives drives;
-    TMainConfig config;
-    TRunControl rc;
+    orvtest::OwnProgramContext own;
+    TMainConfig config{own.program};
+    TRunControl rc{own.program};
     QString iniName = QStringLiteral("C:\\cfg\\orvane.ini");
     QString savedCfg;
 };
@@ -68,7 +69,7 @@ protected:
 TEST_F(MainConfigFile, MissingFileGivesTheDefaults)
 {
     EXPECT_FALSE(config.LoadFromIni(iniName, rc));
-    const TOrvSettings &gs = ProgramContext().Settings;
+    const TOrvSettings &gs = own.program.Settings;
     EXPECT_EQ(config.FormPos.xprim, 11);
     EXPECT_EQ(config.FormPos.xmult, 11);
     EXPECT_EQ(config.FormPos.ymult, 22);
@@ -91,8 +92,8 @@ TEST_F(MainConfigFile, MissingFileGivesTheDefaults)
     EXPECT_EQ(gs.LogSettings.MailLogPrefix, QStringLiteral("ORV"));
     EXPECT_EQ(gs.OtherSettings.MinPwdLength, 6);
     EXPECT_EQ(gs.OtherSettings.MaxWaitTime, 2);
-    EXPECT_EQ(ProgramContext().TaskFolder, config.DefTaskDir);
-    EXPECT_EQ(ProgramContext().DefaultLogName, QStringLiteral("C:\\cfg\\orvane.log"));
+    EXPECT_EQ(own.program.TaskFolder, config.DefTaskDir);
+    EXPECT_EQ(own.program.DefaultLogName, QStringLiteral("C:\\cfg\\orvane.log"));
     EXPECT_EQ(config.AutoTasks.size(), size_t(MaxAutoTasks));
     EXPECT_FALSE(rc.WaitActive);
 }
@@ -128,7 +129,7 @@ TEST_F(MainConfigFile, SeededFileLoadsAndSavesTheSameBytesTwice)
           {"Restore", "Kept", "yes"},
           {"Printer", "Name", "P1"}});
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
-    const TOrvSettings &gs = ProgramContext().Settings;
+    const TOrvSettings &gs = own.program.Settings;
     EXPECT_EQ(config.FormPos.xmult, 1500); // from the older key
     EXPECT_EQ(config.FormPos.ymult, 40);
     EXPECT_EQ(config.FormPos.w, 900);
@@ -139,7 +140,7 @@ TEST_F(MainConfigFile, SeededFileLoadsAndSavesTheSameBytesTwice)
     EXPECT_EQ(gs.LogSettings.LogDelSettings.Auto, 2);
     EXPECT_TRUE(gs.CopySettings.NoCompress.startsWith(QStringLiteral("7z,abc,ace,")));
     EXPECT_EQ(gs.CopySettings.NoCompress.count(QStringLiteral("zip,")), 1);
-    EXPECT_EQ(ProgramContext().TaskFolder, QStringLiteral("D:\\jobs\\"));
+    EXPECT_EQ(own.program.TaskFolder, QStringLiteral("D:\\jobs\\"));
     EXPECT_EQ(rc.LastError, 304);
     EXPECT_TRUE(gs.OtherSettings.SMTPLog);
     EXPECT_FALSE(gs.OtherSettings.VssLog);
@@ -177,11 +178,11 @@ TEST_F(MainConfigFile, SeededFileLoadsAndSavesTheSameBytesTwice)
     EXPECT_TRUE(first.startsWith("\xFF\xFE")); // UTF-16LE
 
     // Load what was saved into fresh objects and save again: the same bytes.
-    TMainConfig again;
+    TMainConfig again(own.program);
     again.DefTaskDir = config.DefTaskDir;
     again.LastExpDir = config.LastExpDir;
     again.Metrics = config.Metrics;
-    TRunControl rc2;
+    TRunControl rc2(own.program);
     ASSERT_TRUE(again.LoadFromIni(iniName, rc2));
     ASSERT_TRUE(again.SaveToIni(rc2, error)) << qPrintable(error);
     const QByteArray second = drives.read(iniName);
@@ -204,23 +205,23 @@ TEST_F(MainConfigFile, FoldersFromTheCommandLineAreNotSaved)
     seed({{"Config", "JobDir", "C:\\Docs\\orvane"}, {"Config", "ProtDir", "D:\\logs"}});
     // A task folder equal to the default one is kept empty and still used.
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
-    EXPECT_EQ(ProgramContext().Settings.Directories.TaskDir, QString());
-    EXPECT_EQ(ProgramContext().TaskFolder, config.DefTaskDir);
-    EXPECT_EQ(ProgramContext().DefaultLogName, QStringLiteral("D:\\logs\\orvane.log"));
+    EXPECT_EQ(own.program.Settings.Directories.TaskDir, QString());
+    EXPECT_EQ(own.program.TaskFolder, config.DefTaskDir);
+    EXPECT_EQ(own.program.DefaultLogName, QStringLiteral("D:\\logs\\orvane.log"));
     QString error;
     ASSERT_TRUE(config.SaveToIni(rc, error));
     EXPECT_EQ(read("Config", "JobDir"), QString());
 
-    TMainConfig cmd;
+    TMainConfig cmd(own.program);
     cmd.DefTaskDir = config.DefTaskDir;
-    TRunControl withDirs;
+    TRunControl withDirs(own.program);
     withDirs.TaskDirGiven = true;
     withDirs.CmdTaskDir = QStringLiteral("D:\\cmdtasks\\");
     withDirs.LogDirGiven = true;
     withDirs.CmdLogDir = QStringLiteral("cmdlogs");
     ASSERT_TRUE(cmd.LoadFromIni(iniName, withDirs));
-    EXPECT_EQ(ProgramContext().TaskFolder, QStringLiteral("D:\\cmdtasks\\"));
-    EXPECT_EQ(ProgramContext().Settings.Directories.LogDir, QStringLiteral("D:\\cmdtasks\\cmdlogs\\"));
+    EXPECT_EQ(own.program.TaskFolder, QStringLiteral("D:\\cmdtasks\\"));
+    EXPECT_EQ(own.program.Settings.Directories.LogDir, QStringLiteral("D:\\cmdtasks\\cmdlogs\\"));
     ASSERT_TRUE(cmd.SaveToIni(withDirs, error));
     EXPECT_EQ(read("Config", "JobDir"), QStringLiteral("<missing>"));
     EXPECT_EQ(read("Config", "ProtDir"), QStringLiteral("<missing>"));
@@ -236,7 +237,7 @@ TEST_F(MainConfigFile, SingleValueWritersAndAFailedSave)
     ASSERT_TRUE(config.SaveLastError(rc, error));
     EXPECT_EQ(read("Config", "LastError"), QStringLiteral("512"));
     EXPECT_EQ(read("Config", "Width"), QStringLiteral("1000"));
-    ProgramContext().Settings.OtherSettings.DefaultTask = QStringLiteral("D:\\one.buj");
+    own.program.Settings.OtherSettings.DefaultTask = QStringLiteral("D:\\one.buj");
     ASSERT_TRUE(config.SaveDefaultTask(error));
     EXPECT_EQ(read("Config", "DefaultTask"), QStringLiteral("D:\\one.buj"));
     config.AutoTasks[2] = std::make_unique<TAutoTask>(QStringLiteral("D:\\x.buj"));
@@ -246,7 +247,7 @@ TEST_F(MainConfigFile, SingleValueWritersAndAFailedSave)
 
     // A folder that is a file: the save fails with the message, the settings stay in memory.
     drives.write(QStringLiteral("C:\\blocker"), "keep");
-    ProgramContext().IniName = QStringLiteral("C:\\blocker\\orvane.ini");
+    own.program.IniName = QStringLiteral("C:\\blocker\\orvane.ini");
     rc.LastError = 1;
     EXPECT_FALSE(config.SaveToIni(rc, error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Error writing to"))) << qPrintable(error);

@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <QAction>
 #include <QLabel>
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         drives.write(Ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\nProtDir=C:\\Logs\\\r\n");
-        form = std::make_unique<TBuMainForm>();
+        form = std::make_unique<TBuMainForm>(own.program);
         form->Control().SetRunService(&runs);
         TCmdLineContext context;
         form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
@@ -52,11 +53,13 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         form.reset();
-        ProgramContext().TaskFolder.clear();
+        own.program.TaskFolder.clear();
     }
 
     orvtest::TempDrives drives;
     NoRuns runs;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
 };
 

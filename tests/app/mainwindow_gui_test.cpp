@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 using orvtest::ModalDriver;
 
@@ -93,12 +94,12 @@ protected:
         orvtest::closeLeftoverWindows();
         delete ShowTextDialog.data();
         form.reset();
-        ProgramContext().TaskFolder.clear();
-        ProgramContext().ErrorCount = 0;
+        own.program.TaskFolder.clear();
+        own.program.ErrorCount = 0;
     }
     void open()
     {
-        form = std::make_unique<TBuMainForm>();
+        form = std::make_unique<TBuMainForm>(own.program);
         form->Control().SetRunService(&runs);
         form->Control().StartChild = [this](const QString &cmd) {
             children << cmd;
@@ -132,6 +133,8 @@ protected:
     orvtest::TempDrives drives;
     Runs runs;
     QStringList children;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
 };
 
@@ -180,7 +183,7 @@ TEST_F(MainWindow, ShowsTheTasksOfTheConfigurationWithCommentsAndTheCurrentTask)
 TEST_F(MainWindow, EditAndNewOpenTheTaskWindow)
 {
     open();
-    ProgramContext().Settings.OtherSettings.UseWizard = false;
+    own.program.Settings.OtherSettings.UseWizard = false;
     selectOnly({0});
     ASSERT_TRUE(form->bbBuEdit->isEnabled());
     const int before = list()->count();
@@ -201,8 +204,8 @@ TEST_F(MainWindow, EditAndNewOpenTheTaskWindow)
 TEST_F(MainWindow, NewTaskGoesThroughTheWizardWhenSet)
 {
     open();
-    const bool saved = ProgramContext().Settings.OtherSettings.UseWizard;
-    ProgramContext().Settings.OtherSettings.UseWizard = true;
+    const bool saved = own.program.Settings.OtherSettings.UseWizard;
+    own.program.Settings.OtherSettings.UseWizard = true;
     for (const char *button : {"btnNew", "btnCancel1"}) {
         QStringList titles;
         ModalDriver d;
@@ -218,7 +221,7 @@ TEST_F(MainWindow, NewTaskGoesThroughTheWizardWhenSet)
                               ? QStringList({QStringLiteral("WizardDialog"), QStringLiteral("BackupForm")})
                               : QStringList{QStringLiteral("WizardDialog")});
     }
-    ProgramContext().Settings.OtherSettings.UseWizard = saved;
+    own.program.Settings.OtherSettings.UseWizard = saved;
 }
 
 // The task window reaches the main window's automatic backups while it is open: a task saved
@@ -487,9 +490,9 @@ TEST_F(MainWindow, DeletingTaskFilesIsRefusedWhileABackupRuns)
 {
     open();
     // the lock file a running backup keeps in the settings folder (this start names none)
-    const QString oldIniDir = ProgramContext().IniDir;
-    ProgramContext().IniDir = QStringLiteral("C:\\Cfg\\");
-    drives.write(ProgramContext().IniDir + QStringLiteral("orvane.lock"), "C:\\Tasks\\a.buj");
+    const QString oldIniDir = own.program.IniDir;
+    own.program.IniDir = QStringLiteral("C:\\Cfg\\");
+    drives.write(own.program.IniDir + QStringLiteral("orvane.lock"), "C:\\Tasks\\a.buj");
     QString text;
     ModalDriver d;
     d.step([&text](QWidget *w) {
@@ -498,7 +501,7 @@ TEST_F(MainWindow, DeletingTaskFilesIsRefusedWhileABackupRuns)
      })
         .key(Qt::Key_Return);
     action(QStringLiteral("pmiDelete"))->trigger();
-    ProgramContext().IniDir = oldIniDir;
+    own.program.IniDir = oldIniDir;
     EXPECT_TRUE(d.done());
     EXPECT_TRUE(text.contains(QStringLiteral("Deleting a task is not possible"))) << text.toStdString();
     EXPECT_TRUE(FileExists(QStringLiteral("C:\\Tasks\\a.buj")));
@@ -597,10 +600,10 @@ TEST_F(MainWindow, NotificationIconAnimatesRunsAndShowsErrorsAndTheChosenColour)
     form->StopIconAnimate(false); // a tool: its still icon
     EXPECT_EQ(form->TrayImage(), QStringLiteral("RIC"));
     form->StartIconAnimate(QStringLiteral("B"));
-    ProgramContext().ErrorCount = 1;
+    own.program.ErrorCount = 1;
     form->StopIconAnimate(true); // a backup with errors: the error icon
     EXPECT_EQ(form->TrayImage(), QStringLiteral("BICA"));
-    ProgramContext().ErrorCount = 0;
+    own.program.ErrorCount = 0;
     form->StopIconAnimate(true);
     EXPECT_EQ(form->TrayImage(), QStringLiteral("BIC"));
     // the colour is stored at once and checked in the menu
@@ -673,7 +676,7 @@ TEST_F(MainWindow, ErrorStatusIsAcknowledged)
     d.click(QStringLiteral("Ignore"));
     form->sbErrorStatus->click();
     EXPECT_TRUE(d.done());
-    EXPECT_EQ(ProgramContext().ErrorCount, 0);
+    EXPECT_EQ(own.program.ErrorCount, 0);
     EXPECT_FALSE(form->sbErrorStatus->isVisible());
 }
 

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 // a desktop screen of 1920 x 1080 pixels (1280 x 720 at the scale 1.5)
 ORV_GUI_SCREENS("one-screen-1080");
@@ -69,12 +70,12 @@ protected:
         ApplyDarkStyle(false);
         UseLanguage(QString());
         SetCatalogueFolder(QString());
-        ProgramContext().TaskFolder.clear();
+        own.program.TaskFolder.clear();
     }
     void open(const QByteArray &iniText)
     {
         drives.write(Ini, iniText);
-        form = std::make_unique<TBuMainForm>();
+        form = std::make_unique<TBuMainForm>(own.program);
         form->Control().SetRunService(&runs);
         TCmdLineContext context;
         form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
@@ -96,6 +97,8 @@ protected:
 
     orvtest::TempDrives drives;
     ShootingRuns runs;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
     QString tag;
 };

@@ -15,6 +15,7 @@
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -51,11 +52,11 @@ protected:
         orvtest::closeLeftoverWindows();
         delete ShowTextDialog.data();
         form.reset();
-        ProgramContext().TaskFolder.clear();
+        own.program.TaskFolder.clear();
     }
     void open()
     {
-        form = std::make_unique<TBuMainForm>();
+        form = std::make_unique<TBuMainForm>(own.program);
         TCmdLineContext context;
         form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
         ASSERT_FALSE(form->Program().Ends);
@@ -73,6 +74,8 @@ protected:
     }
 
     orvtest::TempDrives drives;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
 };
 
@@ -104,7 +107,7 @@ TEST_F(MainWindowTransfer, ImportedPreferencesBringTheirTaskFolderAndList)
     EXPECT_TRUE(form->ImportSettings(true));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(report, QStringLiteral("1 tasks successfully imported from \"C:\\Out\\OrvSave.zip\" to \"C:\\NewTasks\\\""));
-    EXPECT_EQ(ProgramContext().TaskFolder, QStringLiteral("C:\\NewTasks\\"));
+    EXPECT_EQ(own.program.TaskFolder, QStringLiteral("C:\\NewTasks\\"));
     EXPECT_TRUE(FileExists(QStringLiteral("C:\\NewTasks\\n.buj")));
     ASSERT_EQ(form->lbMyBackups->count(), 1);
     EXPECT_EQ(form->lbMyBackups->item(0)->text(), QStringLiteral("n.buj"));

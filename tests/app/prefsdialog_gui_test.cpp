@@ -142,7 +142,7 @@ protected:
             f = folderAnswer;
             return true;
         };
-        PrefsHooks().PickDefaultTask = [this](QString &file) {
+        PrefsHooks().PickDefaultTask = [this](const QString &, QString &file) {
             pickerCalls << file;
             if (pickerAnswer.isEmpty())
                 return false;
@@ -184,7 +184,7 @@ protected:
 TEST_F(Prefs, EveryPageLoadsAndStoresTheRecordUnchanged)
 {
     const TOrvSettings rec = unusual();
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     dlg.LoadSettings(rec);
     // what the pages show
     EXPECT_TRUE(dlg.rbFileSize->isChecked());
@@ -210,7 +210,7 @@ TEST_F(Prefs, EveryPageLoadsAndStoresTheRecordUnchanged)
     EXPECT_EQ(dlg.edFont->text(), QStringLiteral("DejaVu Sans Mono - 12pt"));
     EXPECT_EQ(dlg.DirRows[0].ed->text(), QStringLiteral("C:\\Tasks\\"));
     EXPECT_TRUE(dlg.DirRows[3].rbDef->isChecked());
-    EXPECT_EQ(dlg.DirRows[3].ed->text(), ProgramContext().IniDir);
+    EXPECT_EQ(dlg.DirRows[3].ed->text(), place.program.IniDir);
     EXPECT_EQ(dlg.edDriveId->text(), QStringLiteral("Disk-?"));
 
     TOrvSettings back = rec;
@@ -221,7 +221,7 @@ TEST_F(Prefs, EveryPageLoadsAndStoresTheRecordUnchanged)
 TEST_F(Prefs, ChangedControlsReachTheirFields)
 {
     TOrvSettings rec = unusual();
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     dlg.LoadSettings(rec);
     dlg.rbFileCount->setChecked(true);
     dlg.cbShowTips->setChecked(false);
@@ -291,7 +291,7 @@ TEST_F(Prefs, PageRulesThroughTheControls)
     rec.ShutdownSettings = {dmLogOff, false, 0};
     rec.CopySettings.BufferSize = 100000;
     rec.LogSettings.LogDelSettings.Mode = 0;
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     dlg.LoadSettings(rec);
     EXPECT_TRUE(dlg.rbPowerOff->isChecked());
     EXPECT_EQ(dlg.reBufSize->text(), QStringLiteral("97"));
@@ -324,7 +324,7 @@ TEST_F(Prefs, PageRulesThroughTheControls)
     // no hybrid sleep before Windows 8: a stored one opens as power off
     PrefsHooks().HybridShown = false;
     rec.ShutdownSettings = {dmHybrid, false, 0};
-    TPrefsDialog old(context);
+    TPrefsDialog old(place.program, context);
     old.LoadSettings(rec);
     EXPECT_TRUE(old.rbPowerOff->isChecked());
     EXPECT_TRUE(old.rbHybrid->isHidden());
@@ -333,7 +333,7 @@ TEST_F(Prefs, PageRulesThroughTheControls)
 TEST_F(Prefs, FileTypesListAddRemoveAndDefault)
 {
     TOrvSettings rec = unusual();
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     ModalDriver d;
     d.step([&](QWidget *) {
          dlg.ShowPage(ppCopy);
@@ -372,7 +372,7 @@ TEST_F(Prefs, CancelLeavesRecordRegistryAndConfigurationAlone)
     const QString before = dump(rec);
     folderAnswer = QStringLiteral("C:\\NewSettings");
     place.drives.write(QStringLiteral("C:\\NewSettings\\x"), "");
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     ModalDriver d;
     d.step([&](QWidget *) {
         for (int page = 0; page < 9; ++page)
@@ -402,7 +402,7 @@ TEST_F(Prefs, OkWritesTheSettingsFolderAndTheFolderEntry)
     folderAnswer = QStringLiteral("C:\\NewSettings");
     place.drives.write(QStringLiteral("C:\\NewSettings\\x"), "");
     pickerAnswer = QStringLiteral("C:\\Docs\\orvane\\daily.buj");
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     ModalDriver d;
     d.step([&](QWidget *) {
         EXPECT_EQ(dlg.PageIndex(), ppOther);
@@ -420,11 +420,11 @@ TEST_F(Prefs, OkWritesTheSettingsFolderAndTheFolderEntry)
     EXPECT_TRUE(win::folderActionExists(FolderActionId));
     EXPECT_EQ(rec.Directories.IniLoc, ilRegistry);
     EXPECT_EQ(ReadIniPathSetting(), QStringLiteral("C:\\NewSettings"));
-    EXPECT_EQ(ProgramContext().IniName, QStringLiteral("C:\\NewSettings\\orvane.ini"));
+    EXPECT_EQ(place.program.IniName, QStringLiteral("C:\\NewSettings\\orvane.ini"));
 
     // next run: the same folder in another case writes nothing; unticking removes the entry
     const QByteArray regBefore = hives();
-    TPrefsDialog again(context);
+    TPrefsDialog again(place.program, context);
     again.LoadSettings(rec);
     EXPECT_TRUE(again.DirRows[3].rbSel->isChecked());
     again.DirRows[3].ed->setText(QStringLiteral("c:\\newsettings"));
@@ -440,7 +440,7 @@ TEST_F(Prefs, OkWritesTheSettingsFolderAndTheFolderEntry)
     // back to the default folder: the whole key goes
     EXPECT_EQ(rec.Directories.IniLoc, ilNormal);
     EXPECT_FALSE(win::regKeyExists(win::HkeyCurrentUser, IniPathKey));
-    EXPECT_EQ(ProgramContext().IniName, QStringLiteral("C:\\AppData\\orvane6\\orvane.ini"));
+    EXPECT_EQ(place.program.IniName, QStringLiteral("C:\\AppData\\orvane6\\orvane.ini"));
 }
 
 TEST_F(Prefs, DirectoryRows)
@@ -448,7 +448,7 @@ TEST_F(Prefs, DirectoryRows)
     TOrvSettings rec = unusual();
     rec.Directories.UseTaskDir = false; // "taskdir" on the command line
     rec.Directories.TaskDir = QStringLiteral("C:\\CmdTasks\\");
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     dlg.LoadSettings(rec);
     auto &task = dlg.DirRows[0];
     EXPECT_TRUE(task.ed->isReadOnly());
@@ -459,19 +459,19 @@ TEST_F(Prefs, DirectoryRows)
     // "Default" and back to "Selected": the folder comes back without the folder dialog
     auto &log = dlg.DirRows[1];
     log.rbDef->click();
-    EXPECT_EQ(log.ed->text(), ProgramContext().IniDir);
+    EXPECT_EQ(log.ed->text(), place.program.IniDir);
     EXPECT_TRUE(log.ed->isReadOnly());
     log.rbSel->click();
     EXPECT_EQ(log.ed->text(), QStringLiteral("C:\\Logs\\"));
     EXPECT_TRUE(folderCalls.isEmpty());
     // "Selected" with nothing remembered opens the folder dialog; cancelled: "Default" again
     rec.Directories.TempDir.clear();
-    TPrefsDialog fresh(context);
+    TPrefsDialog fresh(place.program, context);
     fresh.LoadSettings(rec);
     auto &temp = fresh.DirRows[2];
-    EXPECT_EQ(temp.ed->text(), ProgramContext().ProgTempDir);
+    EXPECT_EQ(temp.ed->text(), place.program.ProgTempDir);
     temp.rbSel->click();
-    EXPECT_EQ(folderCalls, QStringList{QStringLiteral("Select folder for temporary files|") + ProgramContext().TaskFolder});
+    EXPECT_EQ(folderCalls, QStringList{QStringLiteral("Select folder for temporary files|") + place.program.TaskFolder});
     EXPECT_TRUE(temp.rbDef->isChecked());
     EXPECT_TRUE(temp.ed->isReadOnly());
     // the browse button chooses a folder and checks "Selected"
@@ -483,11 +483,11 @@ TEST_F(Prefs, DirectoryRows)
     EXPECT_EQ(rec.Directories.TempDir, QStringLiteral("C:\\Scratch2"));
     EXPECT_EQ(rec.Directories.TaskDir, QStringLiteral("C:\\CmdTasks\\")); // not stored
     // a registry folder that no longer exists shows as "Default" and writes nothing
-    WriteIniPathSetting(QStringLiteral("C:\\Gone"), context.AppPfad, context.ProgramName);
-    ProgramContext().IniDir = context.AppPfad;
+    WriteIniPathSetting(place.program, QStringLiteral("C:\\Gone"), context.AppPfad, context.ProgramName);
+    place.program.IniDir = context.AppPfad;
     rec.Directories.IniLoc = ilRegistry;
     const QByteArray regBefore = hives();
-    TPrefsDialog gone(context);
+    TPrefsDialog gone(place.program, context);
     gone.LoadSettings(rec);
     EXPECT_TRUE(gone.DirRows[3].rbDef->isChecked());
     gone.StoreSettings(rec);
@@ -499,7 +499,7 @@ TEST_F(Prefs, ContextMenuEntryForAllUsersAndThePicker)
 {
     TOrvSettings rec = unusual();
     win::regCreateKey(win::HkeyLocalMachine, FolderVerbKey);
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     dlg.LoadSettings(rec);
     EXPECT_FALSE(dlg.cbContextMenu->isEnabled());
     EXPECT_FALSE(dlg.cbContextMenu->isChecked());
@@ -509,7 +509,7 @@ TEST_F(Prefs, ContextMenuEntryForAllUsersAndThePicker)
     win::regDeleteKey(win::HkeyLocalMachine, FolderVerbKey, true);
 
     // ticked with no default task file: the picker opens; cancelled, the box stays ticked
-    TPrefsDialog pick(context);
+    TPrefsDialog pick(place.program, context);
     ModalDriver d;
     d.step([&](QWidget *) {
         pick.cbContextMenu->click();
@@ -526,7 +526,7 @@ TEST_F(Prefs, NoPrinters)
 {
     PrefsHooks().PrinterNames = [] { return QStringList(); };
     TOrvSettings rec = unusual();
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     ModalDriver d;
     d.step([&](QWidget *) { dlg.lbSettings->setCurrentRow(ppPrinter); })
         .stepNew([](QWidget *w) {
@@ -546,7 +546,7 @@ TEST_F(Prefs, TheNineMenuItemsOpenTheirPages)
 {
     const QString ini = QStringLiteral("C:\\Cfg\\orvane.ini");
     place.drives.write(ini, "[Config]\r\nProtocol=$0039\r\n");
-    TBuMainForm form;
+    TBuMainForm form(place.program);
     TCmdLineContext cmd;
     form.Program().Run({QStringLiteral("/ini:") + ini}, cmd);
     ASSERT_FALSE(form.Program().Ends);

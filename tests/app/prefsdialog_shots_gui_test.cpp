@@ -60,7 +60,7 @@ TEST_P(PrefsShots, EveryPage)
     TPrefsContext context;
     context.DefTaskDir = QStringLiteral("C:\\Docs\\orvane\\");
     context.AppPfad = QStringLiteral("C:\\AppData\\orvane6\\");
-    TPrefsDialog dlg(context);
+    TPrefsDialog dlg(place.program, context);
     dlg.LoadSettings(s);
     EXPECT_TRUE(dlg.cbContextMenu->isEnabled());
     dlg.show();

@@ -188,14 +188,14 @@ TEST(PrefsRegistry, IniPathWrittenAndTheWholeKeyDeleted)
 {
     prefstest::Place place;
     EXPECT_TRUE(ReadIniPathSetting().isEmpty());
-    WriteIniPathSetting(QStringLiteral("D:\\Settings"), QStringLiteral("C:\\AppData\\orvane6\\"), QStringLiteral("orvane"));
+    WriteIniPathSetting(place.program, QStringLiteral("D:\\Settings"), QStringLiteral("C:\\AppData\\orvane6\\"), QStringLiteral("orvane"));
     EXPECT_EQ(ReadIniPathSetting(), QStringLiteral("D:\\Settings"));
-    EXPECT_EQ(ProgramContext().IniDir, QStringLiteral("D:\\Settings\\"));
-    EXPECT_EQ(ProgramContext().IniName, QStringLiteral("D:\\Settings\\orvane.ini"));
+    EXPECT_EQ(place.program.IniDir, QStringLiteral("D:\\Settings\\"));
+    EXPECT_EQ(place.program.IniName, QStringLiteral("D:\\Settings\\orvane.ini"));
     win::regSetValue(win::HkeyCurrentUser, IniPathKey, QStringLiteral("Other"), win::RegValue::string(QStringLiteral("x")));
-    WriteIniPathSetting(QString(), QStringLiteral("C:\\AppData\\orvane6\\"), QStringLiteral("orvane"));
+    WriteIniPathSetting(place.program, QString(), QStringLiteral("C:\\AppData\\orvane6\\"), QStringLiteral("orvane"));
     EXPECT_FALSE(win::regKeyExists(win::HkeyCurrentUser, IniPathKey));
-    EXPECT_EQ(ProgramContext().IniName, QStringLiteral("C:\\AppData\\orvane6\\orvane.ini"));
+    EXPECT_EQ(place.program.IniName, QStringLiteral("C:\\AppData\\orvane6\\orvane.ini"));
 }
 
 class SettingsMove : public ::testing::Test
@@ -214,22 +214,22 @@ protected:
         beforeCfg = place.drives.read(oldCfg);
         CfgFileName = oldCfg;
         // the dialog chose "E:\Settings" and wrote it to the registry
-        old = CurrentSettingsPlace();
-        ProgramContext().Settings.Directories.IniLoc = ilRegistry;
+        old = CurrentSettingsPlace(place.program);
+        place.program.Settings.Directories.IniLoc = ilRegistry;
     }
     void chooseNewFolder(const QString &folder)
     {
-        WriteIniPathSetting(folder, QStringLiteral("C:\\AppData\\orvane6\\"), QStringLiteral("orvane"));
-        ProgramContext().Settings.Directories.IniLoc = ilRegistry;
+        WriteIniPathSetting(place.program, folder, QStringLiteral("C:\\AppData\\orvane6\\"), QStringLiteral("orvane"));
+        place.program.Settings.Directories.IniLoc = ilRegistry;
     }
     void expectOldPlaceComplete(const QString &newFolder)
     {
         EXPECT_EQ(place.drives.read(oldIni), before);
         EXPECT_EQ(place.drives.read(oldCfg), beforeCfg);
-        EXPECT_EQ(ProgramContext().IniName, oldIni);
-        EXPECT_EQ(ProgramContext().IniDir, QStringLiteral("C:\\AppData\\orvane6\\"));
+        EXPECT_EQ(place.program.IniName, oldIni);
+        EXPECT_EQ(place.program.IniDir, QStringLiteral("C:\\AppData\\orvane6\\"));
         EXPECT_EQ(CfgFileName, oldCfg);
-        EXPECT_EQ(ProgramContext().Settings.Directories.IniLoc, ilNormal);
+        EXPECT_EQ(place.program.Settings.Directories.IniLoc, ilNormal);
         EXPECT_TRUE(ReadIniPathSetting().isEmpty());
         EXPECT_FALSE(win::regKeyExists(win::HkeyCurrentUser, IniPathKey));
         EXPECT_FALSE(FileExists(newFolder + QStringLiteral("\\orvane.ini")));
@@ -245,14 +245,14 @@ TEST_F(SettingsMove, CopiesTheConfigurationAndLanguageFiles)
 {
     chooseNewFolder(QStringLiteral("C:\\Settings"));
     QString message;
-    ASSERT_TRUE(MoveSettingsFolder(old, ProgramContext().Settings, message)) << qPrintable(message);
-    EXPECT_EQ(ProgramContext().IniName, QStringLiteral("C:\\Settings\\orvane.ini"));
+    ASSERT_TRUE(MoveSettingsFolder(place.program, old, message)) << qPrintable(message);
+    EXPECT_EQ(place.program.IniName, QStringLiteral("C:\\Settings\\orvane.ini"));
     EXPECT_EQ(CfgFileName, QStringLiteral("C:\\Settings\\orvane.cfg"));
     EXPECT_EQ(place.drives.read(QStringLiteral("C:\\Settings\\orvane.ini")), before);
     EXPECT_EQ(place.drives.read(QStringLiteral("C:\\Settings\\orvane.cfg")), beforeCfg);
     EXPECT_EQ(ReadIniPathSetting(), QStringLiteral("C:\\Settings"));
     // the configuration saved afterwards lands in the new folder and reads back there
-    TUnicodeIniFile ini(ProgramContext().IniName, TUnicodeIniFile::omWrite);
+    TUnicodeIniFile ini(place.program.IniName, TUnicodeIniFile::omWrite);
     ini.WriteString(QStringLiteral("Config"), QStringLiteral("JobDir"), QStringLiteral("C:\\Other\\"));
     ini.Free();
     EXPECT_EQ(TUnicodeIniFile(QStringLiteral("C:\\Settings\\orvane.ini"), TUnicodeIniFile::omRead)
@@ -260,9 +260,9 @@ TEST_F(SettingsMove, CopiesTheConfigurationAndLanguageFiles)
               QStringLiteral("C:\\Other\\"));
     EXPECT_EQ(place.drives.read(oldIni), before);
     // the same folder in another case moves nothing
-    const TSettingsPlace now = CurrentSettingsPlace();
+    const TSettingsPlace now = CurrentSettingsPlace(place.program);
     chooseNewFolder(QStringLiteral("c:\\SETTINGS"));
-    ASSERT_TRUE(MoveSettingsFolder(now, ProgramContext().Settings, message));
+    ASSERT_TRUE(MoveSettingsFolder(place.program, now, message));
     EXPECT_TRUE(message.isEmpty());
 }
 
@@ -274,7 +274,7 @@ TEST_F(SettingsMove, AFullDiskKeepsTheOldFolderAndSaysSo)
     {
         prefstest::FullDisk full(4096); // the language file fits, the configuration does not
         ASSERT_TRUE(full.ok());
-        moved = MoveSettingsFolder(old, ProgramContext().Settings, message);
+        moved = MoveSettingsFolder(place.program, old, message);
     }
     EXPECT_FALSE(moved);
     EXPECT_TRUE(message.startsWith(QStringLiteral("The program settings could not be moved to\r\n\"C:\\Settings\\\":")))
@@ -294,17 +294,17 @@ TEST_F(SettingsMove, AnEarlierConfigurationOfTheNewFolderSurvivesAFullDisk)
     {
         prefstest::FullDisk full(4096);
         ASSERT_TRUE(full.ok());
-        moved = MoveSettingsFolder(old, ProgramContext().Settings, message);
+        moved = MoveSettingsFolder(place.program, old, message);
     }
     EXPECT_FALSE(moved);
     EXPECT_EQ(place.drives.read(QStringLiteral("C:\\Settings\\orvane.ini")), earlier);
     EXPECT_EQ(QDir(place.drives.host(QStringLiteral("C:\\Settings"))).entryList(QDir::Files),
               QStringList{QStringLiteral("orvane.ini")});
     EXPECT_EQ(place.drives.read(oldIni), before);
-    EXPECT_EQ(ProgramContext().IniName, oldIni);
+    EXPECT_EQ(place.program.IniName, oldIni);
     // with room, the current configuration replaces it
     chooseNewFolder(QStringLiteral("C:\\Settings"));
-    ASSERT_TRUE(MoveSettingsFolder(old, ProgramContext().Settings, message)) << qPrintable(message);
+    ASSERT_TRUE(MoveSettingsFolder(place.program, old, message)) << qPrintable(message);
     EXPECT_EQ(place.drives.read(QStringLiteral("C:\\Settings\\orvane.ini")), before);
 }
 
@@ -315,26 +315,26 @@ TEST_F(SettingsMove, AReadOnlyFolderKeepsTheOldFolderAndSaysSo)
         GTEST_SKIP() << "no read-only folder can be made here";
     chooseNewFolder(QStringLiteral("C:\\Locked"));
     QString message;
-    EXPECT_FALSE(MoveSettingsFolder(old, ProgramContext().Settings, message));
+    EXPECT_FALSE(MoveSettingsFolder(place.program, old, message));
     EXPECT_TRUE(message.contains(QStringLiteral("They stay in"))) << qPrintable(message);
     expectOldPlaceComplete(QStringLiteral("C:\\Locked"));
     // a folder that cannot be made at all (a drive that does not exist) too
     chooseNewFolder(QStringLiteral("Q:\\Settings"));
-    EXPECT_FALSE(MoveSettingsFolder(old, ProgramContext().Settings, message));
+    EXPECT_FALSE(MoveSettingsFolder(place.program, old, message));
     expectOldPlaceComplete(QStringLiteral("Q:\\Settings"));
 }
 
 TEST_F(SettingsMove, ARegistryFolderBeforeIsPutBackAfterAFailure)
 {
     chooseNewFolder(QStringLiteral("C:\\AppData\\orvane6"));
-    old = CurrentSettingsPlace(); // the settings lived in a folder of the registry
+    old = CurrentSettingsPlace(place.program); // the settings lived in a folder of the registry
     old.IniLoc = ilRegistry;
     chooseNewFolder(QStringLiteral("Q:\\Settings"));
     QString message;
-    EXPECT_FALSE(MoveSettingsFolder(old, ProgramContext().Settings, message));
+    EXPECT_FALSE(MoveSettingsFolder(place.program, old, message));
     EXPECT_EQ(ReadIniPathSetting(), QStringLiteral("C:\\AppData\\orvane6"));
-    EXPECT_EQ(ProgramContext().Settings.Directories.IniLoc, ilRegistry);
-    EXPECT_EQ(ProgramContext().IniName, oldIni);
+    EXPECT_EQ(place.program.Settings.Directories.IniLoc, ilRegistry);
+    EXPECT_EQ(place.program.IniName, oldIni);
 }
 
 } // namespace

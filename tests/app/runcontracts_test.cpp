@@ -16,6 +16,7 @@
 #include "tools/ToolServices.h"
 #include "tasks/ToolTasks.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,19 +60,6 @@ public:
 class RunContracts : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        saved = ProgramContext().Settings;
-        savedIni = ProgramContext().IniDir;
-        savedIniName = ProgramContext().IniName;
-    }
-    void TearDown() override
-    {
-        ProgramContext().Settings = saved;
-        ProgramContext().IniDir = savedIni;
-        ProgramContext().IniName = savedIniName;
-    }
-
     // A task that copies C:\data into E:\backup with its own verbose log C:\logs\<name>.log.
     QString saveTask(const QString &name)
     {
@@ -135,8 +123,9 @@ protected:
     orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
     orvtest::TempDir dir;
     TSuspendMode suspended = smNone;
-    TOrvSettings saved;
-    QString savedIni, savedIniName;
+    // The program's state of the test, handed to the program and installed for the parts that
+    // read the installed one.
+    orvtest::OwnProgramContext own;
 };
 
 } // namespace
@@ -154,7 +143,7 @@ TEST_F(RunContracts, CommandLineReachesTheEnginesRun)
     setAge(QStringLiteral("C:\\other\\old.txt"), 10);
     setAge(QStringLiteral("E:\\other\\old.txt"), 10);
 
-    TProgram program;
+    TProgram program(own.program);
     RecordingService service(program.Control);
     program.Control.SetRunService(&service);
     start(program, {"/prompt:quiet", "/force", "/directory:C:\\other", "/backupdir:sub", "/mode:full", "/timeslot:D2",
@@ -208,8 +197,8 @@ TEST_F(RunContracts, ScheduleStepReachesTheEnginesRun)
     const QString taskFile = saveTask(QStringLiteral("s"));
     drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
 
-    TRunControl control;
-    TMainConfig config;
+    TRunControl control(own.program);
+    TMainConfig config(own.program);
     RecordingService service(control);
     control.SetRunService(&service);
     TAutoScheduler scheduler(control, config);
@@ -288,7 +277,7 @@ TEST_F(RunContracts, ToolCommandLineReachesTheToolRun)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
         suspended = smNone;
-        TProgram program;
+        TProgram program(own.program);
         RecordingService service(program.Control);
         StatusUi ui;
         service.ToolUi = &ui;

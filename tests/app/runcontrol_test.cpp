@@ -8,6 +8,7 @@
 #include "platform/WinPath.h"
 #include "support/TestSupport.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,8 @@ public:
 
 TEST(RunControl, ExitCodeIsTheLastCodeSet)
 {
-    TRunControl rc;
+    TProgramContext program;
+    TRunControl rc(program);
     rc.SetExitCode(4, 2);
     rc.SetExitCode(0, 0);
     rc.SetExitCode(5, 3);
@@ -71,7 +73,8 @@ TEST(RunControl, ToolListCodesReachTheirController)
     {
         TBuResult DoBackupJob(const TRunRequest &) override { return brOK; }
     } service;
-    TRunControl rc, other;
+    TProgramContext program;
+    TRunControl rc(program), other(program);
     rc.SetRunService(&service);
     other.SetExitCode(4, 2);
     TRunRequest request;
@@ -92,14 +95,15 @@ TEST(RunControl, EndActionsAndTheErrorMask)
         {0, 4, true},  {16, 4, false}, {16, 5, true}, {31, 5, true}, {1, 1, false}, {2, 2, false},
         {4, 3, false}, {8, 6, false},  {8, 4, true},  {16, 0, true}, {4, 2, true},
     };
+    TProgramContext program;
     for (const Case &c : cases) {
-        TRunControl rc;
+        TRunControl rc(program);
         rc.NoActionOnError = c.mask;
         rc.SetExitCode(c.code, 1);
         EXPECT_EQ(rc.EndActionAllowed(), c.allowed) << c.mask << " " << c.code;
     }
 
-    TRunControl rc;
+    TRunControl rc(program);
     QList<TSuspendMode> suspended;
     rc.SuspendSystem = [&](TSuspendMode m) { suspended << m; };
     rc.SetExitCode(0, 0);
@@ -133,6 +137,20 @@ TEST(RunControl, EndActionsAndTheErrorMask)
     rc.SetExitCode(0, 0);
 }
 
+// A run's request takes the wait time of the controller's program, not that of the installed
+// context; "wait" of the command line goes before both.
+TEST(RunControl, RequestsTakeTheWaitTimeOfTheirProgram)
+{
+    orvtest::OwnProgramContext installed;
+    installed.program.Settings.ViewSettings.AutoWaitTime = 9;
+    TProgramContext program;
+    program.Settings.ViewSettings.AutoWaitTime = 17;
+    TRunControl rc(program);
+    EXPECT_EQ(rc.NewRunRequest(QStringLiteral("C:\\a.buj"), 0, tpNormal, iaQuiet).WaitTime, 17);
+    rc.Wt = 3;
+    EXPECT_EQ(rc.NewRunRequest(QStringLiteral("C:\\a.buj"), 0, tpNormal, iaQuiet).WaitTime, 3);
+}
+
 TEST(RunControl, OptionsForChildren)
 {
     EXPECT_EQ(BuildRunOptions(tpNormal, iaNone, 0), QString());
@@ -144,8 +162,9 @@ TEST(RunControl, OptionsForChildren)
 TEST(RunControl, TaskListRunsInOrderUntilCancelled)
 {
     orvtest::TempDir dir;
-    ProgramContext().TaskFolder = QStringLiteral("D:\\Tasks\\");
-    TRunControl rc;
+    orvtest::OwnProgramContext own;
+    own.program.TaskFolder = QStringLiteral("D:\\Tasks\\");
+    TRunControl rc(own.program);
     FakeRuns runs;
     runs.control = &rc;
     rc.SetRunService(&runs);
@@ -172,11 +191,10 @@ TEST(RunControl, TaskListRunsInOrderUntilCancelled)
     EXPECT_EQ(runs.calls[0].interaction, iaQuiet);
 
     // Without a run service nothing reads as success.
-    TRunControl none;
+    TRunControl none(own.program);
     EXPECT_EQ(none.RunTaskList(QStringLiteral("a"), tpNormal, iaQuiet), brError);
     EXPECT_EQ(none.ResultCode(), 5);
     none.SetExitCode(0, 0);
-    ProgramContext().TaskFolder.clear();
 }
 
 class StartActions : public ::testing::Test
@@ -186,12 +204,8 @@ protected:
     {
         program.Control.SetRunService(&runs);
         runs.control = &program.Control;
-        ProgramContext().TaskFolder = QStringLiteral("D:\\Tasks\\");
+        own.program.TaskFolder = QStringLiteral("D:\\Tasks\\");
         program.WaitSeconds = [this](int s) { waited += s; };
-    }
-    void TearDown() override
-    {
-        ProgramContext().TaskFolder.clear();
     }
     void parse(const QStringList &args)
     {
@@ -200,7 +214,8 @@ protected:
         ASSERT_TRUE(ProcessCommandLine(program.Control, args, c));
         program.Control.DownTask = program.Control.LogOffMode != dmNone;
     }
-    TProgram program;
+    orvtest::OwnProgramContext own;
+    TProgram program{own.program};
     FakeRuns runs;
     int waited = 0;
 };
@@ -229,9 +244,10 @@ TEST(RunControl, TaskListEndsWithTheCodeOfItsFirstFailedRun)
     } cases[] = {
         {{0, 0, 0}, 0, 0}, {{4, 0}, 4, 1}, {{0, 3}, 3, 2}, {{1, 6, 0}, 1, 1}, {{0, 2, 4}, 2, 2}, {{0, 0, 6}, 6, 3},
     };
-    ProgramContext().TaskFolder = QStringLiteral("D:\\Tasks\\");
+    orvtest::OwnProgramContext own;
+    own.program.TaskFolder = QStringLiteral("D:\\Tasks\\");
     for (const Case &c : cases) {
-        TRunControl rc;
+        TRunControl rc(own.program);
         FakeRuns runs;
         runs.control = &rc;
         runs.codes = c.codes;
@@ -242,7 +258,6 @@ TEST(RunControl, TaskListEndsWithTheCodeOfItsFirstFailedRun)
         if (c.code != 0)
             EXPECT_EQ(rc.FailedTask, c.failedTask) << c.codes.size();
     }
-    ProgramContext().TaskFolder.clear();
 }
 
 TEST_F(StartActions, EndWithoutTaskOnlyKeepsTheEndAction)
@@ -264,7 +279,7 @@ TEST_F(StartActions, EndActionAfterTheRunFollowsTheErrorMask)
     EXPECT_EQ(runs.pending, 1);
     EXPECT_FALSE(program.Control.DownTask);
 
-    TProgram second;
+    TProgram second{own.program};
     FakeRuns runs2;
     runs2.control = &second.Control;
     second.Control.SetRunService(&runs2);
@@ -302,7 +317,8 @@ TEST(ProgramStart, WaitTimeHoldsForThisStartOnly)
 {
     orvtest::TempDir dir;
     const QString ini = dir.file(QStringLiteral("orvane.ini"));
-    TProgram program;
+    orvtest::OwnProgramContext own;
+    TProgram program(own.program);
     FakeRuns runs;
     runs.control = &program.Control;
     program.Control.SetRunService(&runs);
@@ -310,13 +326,11 @@ TEST(ProgramStart, WaitTimeHoldsForThisStartOnly)
                  QStringLiteral("/wait:17"), QStringLiteral("/force"), QStringLiteral("a")},
                 TCmdLineContext());
     EXPECT_EQ(runs.calls.size(), 1);
-    EXPECT_EQ(ProgramContext().Settings.ViewSettings.AutoWaitTime, 17);
+    EXPECT_EQ(own.program.Settings.ViewSettings.AutoWaitTime, 17);
     QString error;
     ASSERT_TRUE(program.Config.SaveToIni(program.Control, error)) << qPrintable(error);
     auto file = TUnicodeIniFile::CreateForRead(win::fromHostPath(ini));
     EXPECT_EQ(file->ReadInteger(QStringLiteral("Config"), QStringLiteral("WaitTime"), -1), 5);
-    ProgramContext().Settings.ViewSettings.AutoWaitTime = 5;
-    ProgramContext().TaskFolder.clear();
 }
 
 } // namespace

@@ -371,7 +371,7 @@ TEST_F(RunWindow, ProtViewOffersTheDefaultLogOrSaysThereIsNone)
         shown = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo"))->toPlainText();
         w->close();
     });
-    ProtView(QStringLiteral("C:\\logs\\gone.log"), false, false, true, {});
+    ProtView(program, QStringLiteral("C:\\logs\\gone.log"), false, false, true, {});
     EXPECT_TRUE(box.contains(MainWindowConsts::rsLogNotFound() + QStringLiteral("\nC:\\logs\\gone.log")))
         << box.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("the default log"))) << shown.toStdString();
@@ -381,7 +381,7 @@ TEST_F(RunWindow, ProtViewOffersTheDefaultLogOrSaysThereIsNone)
         box = textsOf(w);
         w->close();
     });
-    ProtView(QStringLiteral("C:\\cfg\\default.log"), true, false, false, {});
+    ProtView(program, QStringLiteral("C:\\cfg\\default.log"), true, false, false, {});
     EXPECT_TRUE(box.contains(MainWindowConsts::rsNoLogAvailable())) << box.toStdString();
     EXPECT_EQ(answered, 3);
 }

@@ -2,6 +2,7 @@
 // and the dark style, in English and German, at the scale the test runs with (1.0, and 1.5
 // through QT_SCALE_FACTOR), written into <build>/screenshots/ and checked for clipped captions.
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 #include "app/MainForm.h"
 #include "app/SchedTasksPage.h"
 #include "app/SelectSchedTaskDlg.h"
@@ -54,7 +55,7 @@ protected:
         ApplyDarkStyle(false);
         UseLanguage(QString());
         SetCatalogueFolder(QString());
-        ProgramContext().TaskFolder.clear();
+        own.program.TaskFolder.clear();
     }
     void add(TWinTaskScheduler &s, const QString &name, const QString &program, const QString &args,
              QList<TWinTaskTriggerType> triggers)
@@ -80,6 +81,8 @@ protected:
     }
 
     orvtest::TempDrives drives;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
     QString tag;
 };
@@ -94,7 +97,7 @@ TEST_P(SchedPageShots, PageAndPicker)
     s->Refresh();
     while (s->TaskFolder()->TaskCount() > 0)
         s->TaskFolder()->DeleteTask(s->TaskFolder()->Tasks(0)->TaskName());
-    form = std::make_unique<TBuMainForm>();
+    form = std::make_unique<TBuMainForm>(own.program);
     TCmdLineContext context;
     form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -8,6 +8,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ class StartWindows : public ::testing::Test
 protected:
     StartWindows()
     {
-        ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\");
+        own.program.TaskFolder = QStringLiteral("C:\\Tasks\\");
         drives.write(QStringLiteral("C:\\Tasks\\a.buj"), "[Global]\r\nDirCount=0\r\n");
         program.Control.SetRunService(&runs);
         program.Windows = &windows;
@@ -96,7 +97,6 @@ protected:
     }
     ~StartWindows() override
     {
-        ProgramContext().TaskFolder.clear();
         qputenv("ORVANE_POWER_LOG", m_savedPowerLog);
     }
     // Applies a command line and runs the start-up actions; true when the program ends.
@@ -114,7 +114,8 @@ protected:
 
     orvtest::TempDrives drives;
     orvtest::TempDir dir;
-    TProgram program;
+    orvtest::OwnProgramContext own;
+    TProgram program{own.program};
     RecordingWindows windows;
     Runs runs;
     QByteArray m_savedPowerLog;
@@ -151,7 +152,7 @@ TEST_F(StartWindows, PlainStartFollowsTheChoice)
         {{"x.rsj"}, 2, 4, {}, true, {"tool Restore C:\\Tasks\\x.rsj"}, 0},
     };
     for (const Case &c : cases) {
-        TProgram p;
+        TProgram p(own.program);
         Runs r;
         RecordingWindows w;
         p.Control.SetRunService(&r);
@@ -180,7 +181,7 @@ TEST_F(StartWindows, StartedBackupAsksAndTakesTheEndActionOfTheRun)
     EXPECT_EQ(program.Control.LogOffMode, dmShutdown);
     program.FinishProgram();
 
-    TProgram second;
+    TProgram second(own.program);
     Runs runs2;
     RecordingWindows windows2;
     second.Control.SetRunService(&runs2);
@@ -197,8 +198,8 @@ TEST_F(StartWindows, StartedBackupAsksAndTakesTheEndActionOfTheRun)
 TEST_F(StartWindows, ShowLogOpensTheNamedLogOrTheDefault)
 {
     EXPECT_TRUE(start({"/showlog", "daily"}));
-    EXPECT_EQ(windows.calls, QStringList{"log " + GetLogFolder(ProgramContext()) + "daily.log"});
-    TProgram p;
+    EXPECT_EQ(windows.calls, QStringList{"log " + GetLogFolder(own.program) + "daily.log"});
+    TProgram p(own.program);
     RecordingWindows w;
     p.Windows = &w;
     TCmdLineContext c;
@@ -219,7 +220,7 @@ TEST_F(StartWindows, TaskHandedOverDuringARunOpensAfterIt)
     EXPECT_TRUE(program.Control.OpenTaskName.isEmpty());
 
     // the same in a tool run: a verify task opens its window after the run
-    TProgram p;
+    TProgram p(own.program);
     RecordingWindows w;
     p.Windows = &w;
     w.toolPage = 2;
@@ -265,7 +266,7 @@ TEST_F(StartWindows, HandOverWhenIdle)
 
 TEST_F(StartWindows, HeadlessStartEndsWhereAWindowWouldBeNeeded)
 {
-    TProgram p;
+    TProgram p(own.program);
     Runs r;
     p.Control.SetRunService(&r);
     TCmdLineContext c;
@@ -277,7 +278,7 @@ TEST_F(StartWindows, HeadlessStartEndsWhereAWindowWouldBeNeeded)
 
 TEST_F(StartWindows, SuspendStopsTheScheduleUntilTheResumeTimer)
 {
-    ProgramContext().Settings.StartSettings.StartupDelay = 30;
+    own.program.Settings.StartSettings.StartupDelay = 30;
     program.Scheduler.ScheduleEnabled = true;
     program.PowerSuspend();
     EXPECT_FALSE(program.Scheduler.ScheduleEnabled);
@@ -289,7 +290,7 @@ TEST_F(StartWindows, SuspendStopsTheScheduleUntilTheResumeTimer)
     EXPECT_TRUE(program.Scheduler.ScheduleEnabled);
     EXPECT_FALSE(program.ResumeTimerEnabled);
     EXPECT_EQ(windows.calls, QStringList{"update"});
-    ProgramContext().Settings.StartSettings.StartupDelay = 0;
+    own.program.Settings.StartSettings.StartupDelay = 0;
 }
 
 } // namespace

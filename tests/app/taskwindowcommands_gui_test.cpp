@@ -2,6 +2,7 @@
 // the desktop shortcut of the open task (or of one of its automatic backups) written into the
 // redirected desktop folder, and the verify window opened on the task's backup.
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 #include "app/EngineRunService.h"
 #include "app/DesktopIconDlg.h"
 #include "app/MainForm.h"
@@ -48,7 +49,7 @@ protected:
         drives.write(Ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\nProtDir=C:\\Logs\\\r\nTaskCount=2\r\n"
                           "[AutoTask1]\r\nName=C:\\Tasks\\Daily.buj\r\nMode=3\r\n"
                           "[MyBackup]\r\nCount=1\r\nTask0=Daily.buj\r\n");
-        form = std::make_unique<TBuMainForm>();
+        form = std::make_unique<TBuMainForm>(own.program);
         form->Control().SetRunService(&runs);
         TCmdLineContext context;
         form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
@@ -63,11 +64,13 @@ protected:
         orvtest::closeLeftoverWindows();
         FreeVerifyWindow();
         form.reset();
-        ProgramContext().TaskFolder.clear();
+        own.program.TaskFolder.clear();
     }
 
     orvtest::TempDrives drives{{"C", "E"}};
     Runs runs;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
 };
 

@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <QMenu>
 #include <QLabel>
@@ -48,7 +49,7 @@ protected:
     {
         drives.write(Ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\nProtDir=C:\\Logs\\\r\n");
         drives.write(QStringLiteral("C:\\Tasks\\a.buj"), "[Global]\r\n");
-        form = std::make_unique<TBuMainForm>();
+        form = std::make_unique<TBuMainForm>(own.program);
         form->Control().SetRunService(&runs);
         TCmdLineContext context;
         form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
@@ -59,7 +60,7 @@ protected:
     {
         orvtest::closeLeftoverWindows();
         form.reset();
-        ProgramContext().TaskFolder.clear();
+        own.program.TaskFolder.clear();
     }
 
     QString restoreTask(const QString &name, const QString &source, const QString &dest)
@@ -77,6 +78,8 @@ protected:
 
     orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
     NoRuns runs;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
 };
 

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 // a desktop screen of 1920 x 1080 pixels (1280 x 720 at the scale 1.5)
 ORV_GUI_SCREENS("one-screen-1080");
@@ -70,11 +71,13 @@ protected:
         ApplyDarkStyle(false);
         UseLanguage(QString());
         SetCatalogueFolder(QString());
-        ProgramContext().TaskFolder.clear();
+        own.program.TaskFolder.clear();
     }
 
     orvtest::TempDrives drives;
     ShootingRuns runs;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
     std::unique_ptr<TBuMainForm> form;
     QString tag;
 };
@@ -92,7 +95,7 @@ TEST_P(ToolsPageShots, ThreeSubPagesAndTheShortcutDialog)
     drives.write(QStringLiteral("C:\\Tasks\\Old archives.cuj"),
                  "[Cleanup]\r\nDirectory=E:\\Backups\r\nSubject=1\r\nFilterMode=1\r\nFilter=20*\r\nMode=4\r\nTimeCount=2\r\n"
                  "Types=1\r\nTypeList=zip;tmp\r\nSync=1\r\n");
-    form = std::make_unique<TBuMainForm>();
+    form = std::make_unique<TBuMainForm>(own.program);
     form->Control().SetRunService(&runs);
     TCmdLineContext context;
     form->Program().Run({QStringLiteral("/ini:") + Ini}, context);

@@ -47,7 +47,7 @@ protected:
             proposed = dir + name;
             return saveAs;
         };
-        ProgramContext().Settings.StartSettings.ProxySettings = TProxyParams();
+        program.Settings.StartSettings.ProxySettings = TProxyParams();
     }
     void TearDown() override { orvtest::closeLeftoverWindows(); }
     void put(const char *name, const QByteArray &data) { root.write(QStringLiteral("orvane/download/") + QLatin1String(name), data); }
@@ -80,6 +80,7 @@ protected:
     orvtest::TempDrives drives;
     const QString cfg = QStringLiteral("C:\\orvane.cfg");
     TUpdateFlow::THost host;
+    TProgramContext program;
     QString proposed, saveAs = QStringLiteral("C:\\Setup\\orv-setup-6340.exe");
 };
 
@@ -88,7 +89,7 @@ TEST_F(UpdateFlow, OfferDownloadAndSavedNote)
     put("orv-setup-63.ver", "6.3.40\r\n");
     drives.write(QStringLiteral("C:\\Setup\\orv-setup-6334.exe"), "old installer");
     drives.write(QStringLiteral("C:\\Setup\\keep.exe"), "other");
-    TUpdateFlow flow(nullptr, host);
+    TUpdateFlow flow(nullptr, host, program.Settings.StartSettings);
     QString note;
     orvtest::ModalDriver d(60000);
     d.step([](QWidget *w) {
@@ -129,7 +130,7 @@ TEST_F(UpdateFlow, BoxesOfTheCheckOnRequest)
             put("orv-setup-63.ver", c.version);
         else
             peer.Stop();
-        TUpdateFlow flow(nullptr, host);
+        TUpdateFlow flow(nullptr, host, program.Settings.StartSettings);
         QString text;
         BoxReader box(text);
         flow.CheckForUpdate();
@@ -144,7 +145,7 @@ TEST_F(UpdateFlow, DigestThatDiffersIsReported)
     put("orv-setup-63.ver", "6.3.40");
     put("orv-setup-6340.sha256", QByteArray(64, 'a'));
     drives.write(QStringLiteral("C:\\Setup\\readme.txt"), "x");
-    TUpdateFlow flow(nullptr, host);
+    TUpdateFlow flow(nullptr, host, program.Settings.StartSettings);
     QString text;
     orvtest::ModalDriver d(60000);
     d.step([](QWidget *w) { qobject_cast<TUpdateDialog *>(w)->btnOk->click(); });
@@ -164,12 +165,12 @@ TEST_F(UpdateFlow, DigestThatDiffersIsReported)
 TEST_F(UpdateFlow, WeeklyCheckNoIsRemembered)
 {
     put("orv-setup-63.ver", "6.3.40");
-    ProgramContext().Settings.StartSettings.CheckUpdates = true;
+    program.Settings.StartSettings.CheckUpdates = true;
     // last check long ago: the weekly check is due on any day
     drives.write(cfg, "[Updates]\r\nUrl=" + (peer.BaseUrl() + QStringLiteral("orvane/download/")).toUtf8()
                           + "\r\nWeekDay=1\r\nLastCheck=40000 ; 2009-07-06\r\n");
     {
-        TUpdateFlow flow(nullptr, host);
+        TUpdateFlow flow(nullptr, host, program.Settings.StartSettings);
         orvtest::ModalDriver d(60000);
         d.step([](QWidget *w) {
             auto *dlg = qobject_cast<TUpdateDialog *>(w);
@@ -185,7 +186,7 @@ TEST_F(UpdateFlow, WeeklyCheckNoIsRemembered)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Updates"), QStringLiteral("LastCheckedVersion"), QString()), QStringLiteral("6.3.40"));
     EXPECT_NE(ini.ReadString(QStringLiteral("Updates"), QStringLiteral("LastCheck"), QString()).left(5), QStringLiteral("40000"));
     // the next weekly check is not due; with "noupdate" nothing starts either
-    TUpdateFlow again(nullptr, host);
+    TUpdateFlow again(nullptr, host, program.Settings.StartSettings);
     again.AutoCheckForUpdate(true);
     EXPECT_FALSE(again.IsUpdating());
 }
@@ -193,10 +194,10 @@ TEST_F(UpdateFlow, WeeklyCheckNoIsRemembered)
 TEST_F(UpdateFlow, FirstWeeklyCheckOnlyChoosesADay)
 {
     put("orv-setup-63.ver", "6.3.40");
-    ProgramContext().Settings.StartSettings.CheckUpdates = true;
+    program.Settings.StartSettings.CheckUpdates = true;
     for (const QString &file : {QStringLiteral("C:\\new.cfg"), QString()}) {
         host.CfgFile = file;
-        TUpdateFlow flow(nullptr, host);
+        TUpdateFlow flow(nullptr, host, program.Settings.StartSettings);
         flow.AutoCheckForUpdate(true);
         EXPECT_FALSE(flow.IsUpdating());   // nothing stored: the last check was yesterday
         EXPECT_GE(flow.Settings.UpdateDay, 1);

@@ -106,6 +106,7 @@ protected:
 
     void SetUp() override
     {
+        log.Program = &program;
         program.Settings.Directories.LogDir = QStringLiteral("C:\\logs");
         program.Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
         program.Settings.OtherSettings.MaxWaitTime = 1;

@@ -10,6 +10,7 @@
 #include "platform/WinFile.h"
 #include "support/TempDrives.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,11 @@ class DestFileOpsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = ProgramContext().Settings;
-        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        log.Program = &own.program;
+        own.program.Settings.Directories.LogDir = QStringLiteral("C:\\logs");
         ASSERT_EQ(log.OpenLogFile(3, QStringLiteral("ops.log"), false), 0);
         ops.Sleep = [this](int ms) { slept.append(ms); };
     }
-    void TearDown() override { ProgramContext().Settings = saved; }
 
     QString logText()
     {
@@ -34,7 +34,8 @@ protected:
     }
 
     orvtest::TempDrives drives;
-    TOrvSettings saved;
+    // the log's program, installed for the log folder's name
+    orvtest::OwnProgramContext own;
     TLogService log;
     TRunDisplay display;
     TDestFileOps ops{log, display};

@@ -26,15 +26,13 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        savedTaskFolder = ProgramContext().TaskFolder;
-        ProgramContext().TaskFolder = QStringLiteral("C:\\tasks\\");
+        program.TaskFolder = QStringLiteral("C:\\tasks\\");
         script(QStringLiteral("C:\\tasks\\prog.sh"), kArgsScript);
         log.OpenLogFile(3, QStringLiteral("run.log"), false);
     }
     void TearDown() override
     {
         log.CloseLogFile(false);
-        ProgramContext().TaskFolder = savedTaskFolder;
         EngineTest::TearDown();
     }
 
@@ -51,7 +49,7 @@ protected:
         p.Command = command;
         p.ErrorLevel = errorLevel;
         p.Wait = wait;
-        TExtProgContext c{log, host};
+        TExtProgContext c{log, host, program};
         c.TaskName = QStringLiteral("C:\\tasks\\t.buj");
         c.BaseDest = QStringLiteral("E:\\backup");
         const TExtProgResult r = RunExternalProgram(p, interaction, status, c);
@@ -63,8 +61,6 @@ protected:
     {
         return QString::fromUtf8(drives.read(QStringLiteral("C:\\tasks\\args.txt"))).split(u'\n', Qt::SkipEmptyParts);
     }
-
-    QString savedTaskFolder;
 };
 
 TEST_F(ExtProgTest, ExitCodesAgainstTheLimitAndTheFlags)

@@ -7,6 +7,7 @@
 #include "foundation/OrvUtils.h"
 #include "support/TempDrives.h"
 #include "foundation/ProgramContext.h"
+#include "support/OwnProgramContext.h"
 
 #include <gtest/gtest.h>
 
@@ -19,31 +20,23 @@ class LogServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        saved = ProgramContext().Settings;
-        savedDefault = ProgramContext().DefaultLogName;
-        ProgramContext().Settings.Directories.LogDir = QStringLiteral("C:\\logs");
-        ProgramContext().Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
-        ProgramContext().Settings.LogSettings.LogSize = 1000;
-        ProgramContext().Settings.LogSettings.DecimalSizes = false;
-        ProgramContext().Settings.LogSettings.MailLogPrefix = QStringLiteral("MailLog");
-        ProgramContext().DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
-        savedErrorCount = ProgramContext().ErrorCount;
+        log.Program = &own.program;
+        own.program.Settings.Directories.LogDir = QStringLiteral("C:\\logs");
+        own.program.Settings.Directories.TempDir = QStringLiteral("C:\\tmp");
+        own.program.Settings.LogSettings.LogSize = 1000;
+        own.program.Settings.LogSettings.DecimalSizes = false;
+        own.program.Settings.LogSettings.MailLogPrefix = QStringLiteral("MailLog");
+        own.program.DefaultLogName = QStringLiteral("C:\\cfg\\default.log");
         log.Hooks.Now = [] { return EncodeDateTime(2026, 3, 5, 14, 7, 9, 123); };
         log.Hooks.ResultCode = [this] { return result; };
         log.Hooks.Sleep = [](int) {};
     }
-    void TearDown() override
-    {
-        ProgramContext().Settings = saved;
-        ProgramContext().DefaultLogName = savedDefault;
-        ProgramContext().ErrorCount = savedErrorCount;
-    }
     QString text(const QString &winPath) { return QString::fromUtf8(drives.read(winPath)); }
 
     orvtest::TempDrives drives;
-    TOrvSettings saved;
-    QString savedDefault;
-    int savedErrorCount = 0;
+    // The program's settings and folders of the test: the log's program, installed for the log
+    // folder's name.
+    orvtest::OwnProgramContext own;
     int result = 0;
     TLogService log;
 };
@@ -80,6 +73,28 @@ TEST_F(LogServiceTest, FileFormatHeaderAndLevels)
     EXPECT_EQ(lines[3], QStringLiteral("long line"));
     EXPECT_EQ(lines[4], QString()); // the end of the run's block
     EXPECT_FALSE(raw.contains("verbose only"));
+}
+
+// The log works with the program it was given, not with the installed one: its default log
+// file, its size limit and the count of failed runs are that program's.
+TEST_F(LogServiceTest, TheLogUsesItsOwnProgram)
+{
+    TProgramContext other;
+    other.DefaultLogName = QStringLiteral("C:\\other\\mine.log");
+    other.Settings.LogSettings.LogSize = 1000;
+    TLogService mine;
+    mine.Program = &other;
+    mine.Hooks.ResultCode = [] { return 4; };
+    mine.Hooks.Sleep = [](int) {};
+    own.program.ErrorCount = 0;
+    ASSERT_EQ(mine.OpenLogFile(1, QString(), false), 0);
+    EXPECT_EQ(mine.LastLogFile, QStringLiteral("C:\\other\\mine.log"));
+    mine.WriteToLog(QStringLiteral("a line"));
+    mine.CloseLogFile(true);
+    EXPECT_TRUE(text(QStringLiteral("C:\\other\\mine.log")).contains(QStringLiteral("a line")));
+    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\cfg\\default.log"), true));
+    EXPECT_EQ(other.ErrorCount, 1);
+    EXPECT_EQ(own.program.ErrorCount, 0);
 }
 
 TEST_F(LogServiceTest, NumberingAndSummaryBeyondHundred)
@@ -130,7 +145,7 @@ TEST_F(LogServiceTest, CommandLineModeTwelveStartsAnewWithoutSummaryOrCopy)
 
 TEST_F(LogServiceTest, RollOverOnceADayAndContinuationLine)
 {
-    ProgramContext().Settings.LogSettings.LogSize = 1; // 1024 bytes
+    own.program.Settings.LogSettings.LogSize = 1; // 1024 bytes
     drives.write(QStringLiteral("C:\\logs\\r.log"), QByteArray("\xEF\xBB\xBF") + QByteArray(2000, 'a'));
     ASSERT_EQ(log.OpenLogFile(1, QStringLiteral("r.log"), false), 0);
     log.WriteToLog(QStringLiteral("new run"));
@@ -153,6 +168,7 @@ TEST_F(LogServiceTest, RollOverOnceADayAndContinuationLine)
 TEST_F(LogServiceTest, LockedLogMovesToNumberedName)
 {
     TLogService other;
+    other.Program = &own.program;
     ASSERT_EQ(other.OpenLogFile(1, QStringLiteral("p.log"), false), 0);
     ASSERT_EQ(log.OpenLogFile(1, QStringLiteral("p.log"), false), 0);
     EXPECT_EQ(log.LastLogFile, QStringLiteral("C:\\logs\\p-1.log"));
@@ -191,13 +207,13 @@ TEST_F(LogServiceTest, FailedRunLog)
     struct Case { int result; bool written; int counted; } cases[] = {{0, false, 0}, {5, true, 0}, {4, true, 1}};
     for (const Case &c : cases) {
         QFile::remove(drives.host(QStringLiteral("C:\\logs\\OrvErrors.log")));
-        ProgramContext().ErrorCount = 0;
+        own.program.ErrorCount = 0;
         result = c.result;
         ASSERT_EQ(log.OpenLogFile(1, QStringLiteral("f.log"), false), 0);
         log.InitLog(QStringLiteral("Data backup"));
         log.BeginLog(QStringLiteral("T"), EncodeDateTime(2026, 3, 5, 14, 7, 9));
         log.CloseLogFile(true);
-        EXPECT_EQ(ProgramContext().ErrorCount, c.counted) << c.result;
+        EXPECT_EQ(own.program.ErrorCount, c.counted) << c.result;
         const QByteArray raw = drives.read(QStringLiteral("C:\\logs\\OrvErrors.log"));
         if (!c.written) {
             EXPECT_TRUE(raw.isEmpty());

@@ -199,13 +199,11 @@ TEST_F(MailReportTest, ProgramPasswordAppearsNowhere)
 {
     const QString h = drives.write(QStringLiteral("C:\\tasks\\pre.sh"), "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(h, QFile::permissions(h) | QFile::ExeOwner | QFile::ExeUser);
-    const QString savedTaskFolder = ProgramContext().TaskFolder;
-    ProgramContext().TaskFolder = QStringLiteral("C:\\tasks\\");
+    program.TaskFolder = QStringLiteral("C:\\tasks\\");
     task.Settings.BuPreCmd = {QStringLiteral("C:\\tasks\\pre.sh --password=%password%"), 1, epEnabled};
     host.ProgramPassword = QStringLiteral("Very-Secret-77");
     task.Settings.MailData.LogMode = mmAlways;
     EXPECT_EQ(mailRun(), brOK);
-    ProgramContext().TaskFolder = savedTaskFolder;
     ASSERT_EQ(smtp.Count(), 1);
     EXPECT_FALSE(smtp.Raw(1).contains("Very-Secret-77"));
     EXPECT_FALSE(QByteArray::fromBase64(attachment(smtp.Message(1)).value(QStringLiteral("data")).toString().toLatin1())

@@ -24,7 +24,7 @@ protected:
         service = std::make_shared<FakeService>();
         // The "shadow device" is drive F:, which holds the files as they were frozen.
         SetUpSystemWriterProvider(fns, service, QStringLiteral("F:"));
-        ProgramContext().Settings.OtherSettings.VssLog = true;
+        program.Settings.OtherSettings.VssLog = true;
         task.Settings.UseVss = true;
         task.Settings.DestMode = StorageModes::Drives;
         drives.write(QStringLiteral("C:\\src\\a.txt"), "live a");

@@ -58,7 +58,7 @@ void TBackupToolForm::selectSource(const QString &FolderTitle, const QString &Fo
     if (mode == 0)
         pickFolder(cbSource, FolderTitle);
     else
-        cbSource->setEditText(AskToolTaskFile(this, false, cbSource->currentText(),
+        cbSource->setEditText(AskToolTaskFile(this, false, cbSource->currentText(), ProgramTaskFolder(Program),
                                               mode == 1 ? FolderZipTitle : ZipTitle,
                                               gtx("Zip archives|*.zip|all|*.*"), QStringLiteral("zip")));
 }

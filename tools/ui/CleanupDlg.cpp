@@ -132,7 +132,8 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
             [this] { pickFolder(cbDir, gtx("Select directory to be cleaned up")); });
     connect(btSyncDir, &QPushButton::clicked, this, [this] { pickFolder(cbSyncDir, gtx("Select backup directory")); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
-        if (ShowRestBakDialog(2, gbBakFiles->title(), Settings().BakSec, QString(), Settings().SyncSec)) {
+        if (ShowRestBakDialog(2, gbBakFiles->title(), Settings().BakSec, QString(), Settings().SyncSec,
+                              ProgramTaskFolder(Program))) {
             Settings().BakSec.GetBDateSeparator();
             Settings().SyncSec.GetBDateSeparator();
             showSecCopyInfo();

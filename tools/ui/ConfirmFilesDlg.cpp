@@ -1,6 +1,5 @@
 #include "tools/ui/ConfirmFilesDlg.h"
 
-#include "foundation/ProgramContext.h"
 #include "tools/ui/ExtViewDlg.h"
 #include "tools/ui/ToolFormKit.h"
 
@@ -321,7 +320,7 @@ int TConfirmFiles::currentEntry() const
 
 void TConfirmFiles::updateViewItems()
 {
-    const TFileViewPrograms &p = FileViewPrograms(ProgramContext().IniName);
+    const TFileViewPrograms &p = FileViewPrograms(IniName);
     miShowFile->setEnabled(m_ctxMode > 0 && (p.ViewProg.isEmpty() || FileExists(p.ViewProg)));
     miCompareFile->setEnabled(m_ctxMode > 1 && !p.CompProg.isEmpty() && FileExists(p.CompProg));
     miCompareFile->setVisible(m_ctxMode > 1);
@@ -344,12 +343,12 @@ void TConfirmFiles::ShowFileClick()
     const TFileTransferInfo *e = nullptr;
     const QString file = prepareCurrent(e);
     if (!file.isEmpty() && Shell)
-        Shell(ViewCall(FileViewPrograms(ProgramContext().IniName).ViewProg, file));
+        Shell(ViewCall(FileViewPrograms(IniName).ViewProg, file));
 }
 
 void TConfirmFiles::CompareFileClick()
 {
-    const TFileViewPrograms &p = FileViewPrograms(ProgramContext().IniName);
+    const TFileViewPrograms &p = FileViewPrograms(IniName);
     if (m_ctxMode < 2 || p.CompProg.isEmpty())
         return;
     const int entry = currentEntry();
@@ -369,11 +368,11 @@ void TConfirmFiles::CompareFileClick()
 
 void TConfirmFiles::ViewerSettingsClick()
 {
-    TFileViewPrograms p = FileViewPrograms(ProgramContext().IniName);
+    TFileViewPrograms p = FileViewPrograms(IniName);
     if (EditPrograms && EditPrograms(p)) {
-        FileViewPrograms(ProgramContext().IniName) = p;
+        FileViewPrograms(IniName) = p;
         try {
-            SaveFileViewPrograms(ProgramContext().IniName, p);
+            SaveFileViewPrograms(IniName, p);
         } catch (const Exception &) {
             // kept for this session; the configuration file could not be written
         }
@@ -642,8 +641,9 @@ void TConfirmFiles::KeyDown(QKeyEvent *event)
     }
 }
 
-bool ShowConfirmFiles(const TConfirmRequest &Request, TFileTransferList &List)
+bool ShowConfirmFiles(const TConfirmRequest &Request, TFileTransferList &List, const QString &IniName)
 {
     TConfirmFiles dlg;
+    dlg.IniName = IniName;
     return dlg.Execute(Request, List);
 }

@@ -57,6 +57,9 @@ public:
     std::function<void(const TShellCall &Call)> Shell;
     // The programs' dialog; tests put their own in.
     std::function<bool(TFileViewPrograms &Programs)> EditPrograms;
+    // The program's configuration file, which keeps the viewer programs (empty: none is read or
+    // written).
+    QString IniName;
 
     // The node shown in the list and the entries of its rows (in display order).
     int CurrentNode() const { return m_node; }
@@ -101,4 +104,4 @@ private:
 };
 
 // Creates the window, shows it and frees it.
-bool ShowConfirmFiles(const TConfirmRequest &Request, TFileTransferList &List);
+bool ShowConfirmFiles(const TConfirmRequest &Request, TFileTransferList &List, const QString &IniName);

@@ -92,7 +92,7 @@ TRestBakDialog::TRestBakDialog(QWidget *parent) : TForm(parent)
         const QString start = m_taskFile;
         const QString file = AskBackupTask
             ? AskBackupTask(start)
-            : AskToolTaskFile(this, false, start, gtx("Import settings from backup task"),
+            : AskToolTaskFile(this, false, start, TaskFolder, gtx("Import settings from backup task"),
                               SafeFormat(gtx("Backup tasks|*.%s"), QStringLiteral("buj")) + u'|' + gtx("all|*.*"),
                               QStringLiteral("buj"));
         if (!file.isEmpty())
@@ -154,8 +154,9 @@ bool TRestBakDialog::Execute(int Mode, const QString &Caption, TSecSettings &Bak
 }
 
 bool ShowRestBakDialog(int Mode, const QString &Caption, TSecSettings &Bak, const QString &TaskFile,
-                       TSecSettings &Sync)
+                       TSecSettings &Sync, const QString &TaskFolder)
 {
     TRestBakDialog dlg;
+    dlg.TaskFolder = TaskFolder;
     return dlg.Execute(Mode, Caption, Bak, TaskFile, Sync);
 }

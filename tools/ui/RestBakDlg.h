@@ -31,10 +31,13 @@ public:
 
     // The file dialog of the import (null: the default dialog).
     std::function<QString(const QString &Start)> AskBackupTask;
+    // Where the default dialog of the import starts without a task file: the program's task folder.
+    QString TaskFolder;
 
 private:
     QString m_taskFile;
 };
 
+// TaskFolder: the program's task folder (TRestBakDialog::TaskFolder).
 bool ShowRestBakDialog(int Mode, const QString &Caption, TSecSettings &Bak, const QString &TaskFile,
-                       TSecSettings &Sync);
+                       TSecSettings &Sync, const QString &TaskFolder);

@@ -101,7 +101,7 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     connect(gbBakFiles, &QGroupBox::toggled, this, [this] { showSecCopyInfo(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
         if (ShowRestBakDialog(0, gtx("Take security copies into account on restore"), Settings().BakSec, QString(),
-                              Settings().SyncSec)) {
+                              Settings().SyncSec, ProgramTaskFolder(Program))) {
             showSecCopyInfo();
             SetEditStatus(esChanged);
         }

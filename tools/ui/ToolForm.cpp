@@ -330,15 +330,20 @@ QString SecCopyInfoText(const TSecSettings &S)
     return lines.isEmpty() ? gtx("none") : lines.join(u'\n');
 }
 
-QString AskToolTaskFile(QWidget *Parent, bool Save, const QString &Current, const QString &Title,
-                        const QString &Filter, const QString &Ext)
+QString ProgramTaskFolder(const TProgramContext *Program)
+{
+    return Program ? Program->TaskFolder : QString();
+}
+
+QString AskToolTaskFile(QWidget *Parent, bool Save, const QString &Current, const QString &TaskFolder,
+                        const QString &Title, const QString &Filter, const QString &Ext)
 {
     // the filter of the task files: "Restore tasks|*.rsj|all|*.*"
     const QStringList parts = Filter.split(u'|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
         filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + u')';
-    const QString start = Current.isEmpty() ? ProgramContext().TaskFolder : Current;
+    const QString start = Current.isEmpty() ? TaskFolder : Current;
     const QString host = start.isEmpty() ? QString() : win::toHostPath(start);
     QFileDialog dlg(Parent, Title, host);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -356,7 +361,8 @@ bool TToolForm::LoadTaskDialog()
     if (QuerySaveTask() >= 2)
         return false;
     const QString file = AskTaskFile ? AskTaskFile(false, TaskFile)
-                                     : AskToolTaskFile(this, false, TaskFile, loadTitle(), filterText(), m_ext);
+                                     : AskToolTaskFile(this, false, TaskFile, ProgramTaskFolder(Program), loadTitle(),
+                                                       filterText(), m_ext);
     if (file.isEmpty())
         return false;
     return LoadTaskFile(file);
@@ -365,7 +371,8 @@ bool TToolForm::LoadTaskDialog()
 bool TToolForm::SaveTaskAsDialog()
 {
     const QString file = AskTaskFile ? AskTaskFile(true, TaskFile)
-                                     : AskToolTaskFile(this, true, TaskFile, saveTitle(), filterText(), m_ext);
+                                     : AskToolTaskFile(this, true, TaskFile, ProgramTaskFolder(Program), saveTitle(),
+                                                       filterText(), m_ext);
     if (file.isEmpty())
         return false;
     return SaveTaskFile(GetExt(file).isEmpty() ? file + u'.' + m_ext : file);

@@ -51,6 +51,8 @@ public:
     TToolWindowUi Ui;
     // The log and windows of the runs (Ui when not set).
     TToolRunOptions RunOptions;
+    // The program the window works for (its task folder); null: none.
+    const TProgramContext *Program = nullptr;
     // The file dialogs of the task file commands: the chosen file (Windows path) or empty.
     std::function<QString(bool Save, const QString &Current)> AskTaskFile;
     // The scheduled-task wizard for a task file (the main window hands it in); null: the
@@ -198,6 +200,8 @@ private:
 // and one for the file suffix of the kinds it selects.
 QString SecCopyInfoText(const TSecSettings &S);
 
-// The default file dialogs of the task file commands.
-QString AskToolTaskFile(QWidget *Parent, bool Save, const QString &Current, const QString &Title,
-                        const QString &Filter, const QString &Ext);
+// The default file dialogs of the task file commands; they start at Current, else in TaskFolder.
+QString AskToolTaskFile(QWidget *Parent, bool Save, const QString &Current, const QString &TaskFolder,
+                        const QString &Title, const QString &Filter, const QString &Ext);
+// The task folder of a window's program (empty without one).
+QString ProgramTaskFolder(const TProgramContext *Program);

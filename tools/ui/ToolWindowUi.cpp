@@ -1,4 +1,5 @@
 #include "tools/ui/ToolWindowUi.h"
+#include "foundation/ProgramContext.h"
 
 #include "tools/ui/ConfirmFilesDlg.h"
 
@@ -45,7 +46,7 @@ TZeigFortschritt *TToolWindowUi::ProgressWindow()
     if (ZeigFortschritt)
         return ZeigFortschritt;
     if (!m_progress)
-        m_progress = std::make_unique<TZeigFortschritt>();
+        m_progress = std::make_unique<TZeigFortschritt>(nullptr, Program && Program->ScreenReaderActive);
     return m_progress.get();
 }
 
@@ -163,7 +164,7 @@ void TToolWindowUi::ErrorBox(const QString &Text)
 
 bool TToolWindowUi::ConfirmFiles(const TConfirmRequest &Request, TFileTransferList &List)
 {
-    return ShowConfirmFiles(Request, List);
+    return ShowConfirmFiles(Request, List, Program ? Program->IniName : QString());
 }
 
 bool TToolWindowUi::ConfirmCertificate(const TCerticateInfo &Info)

@@ -11,6 +11,7 @@
 
 class TStatusWindow;
 class TZeigFortschritt;
+struct TProgramContext;
 
 class TToolWindowUi : public TToolUi
 {
@@ -40,6 +41,10 @@ public:
     void IconAnimate(QChar Letter, bool On) override;
     // The notification icon of the program (null: none).
     std::function<void(QChar Letter, bool On)> Animate;
+    // The program the windows work for: its configuration file keeps the file viewers of the
+    // confirmation window; a screen reader makes the progress window's texts tab stops. Null:
+    // neither.
+    const TProgramContext *Program = nullptr;
     TZeigFortschritt *ProgressWindow();
 
     int GetPassword(const QString &Text, const QString &Caption, bool AllowSkip, QString &Password) override;

@@ -18,6 +18,9 @@ void TToolWindowHooks::Apply(TToolForm &Form) const
 {
     Form.ShowLog = ShowLog;
     Form.Ui.Animate = IconAnimate;
+    Form.Program = Program;
+    Form.Ui.Program = Program;
+    Form.RunOptions.Program = Program;
     Form.EditFtpSettings = EditFtpSettings;
     const QChar kind = dynamic_cast<TVerifyDialog *>(&Form)    ? u'V'
                        : dynamic_cast<TCleanUpDialog *>(&Form) ? u'C'

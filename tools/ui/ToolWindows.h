@@ -12,10 +12,15 @@
 #include <functional>
 
 class TToolForm;
+struct TProgramContext;
 
 struct TToolWindowHooks
 {
     QString IniName; // the main configuration file (empty: none is read or written)
+    // The program the windows work for: its task folder, its configuration file (the file
+    // viewers of the confirmation window), its temporary work folder and whether a screen reader
+    // runs (null: none of them).
+    const TProgramContext *Program = nullptr;
     std::function<void(const QString &LogFile)> ShowLog;
     // The scheduled-task wizard for a task file of the kind "R", "V" or "C".
     std::function<void(QChar Kind, const QString &TaskFile)> ScheduleTask;

@@ -71,7 +71,8 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
     });
     connect(btDest, &QPushButton::clicked, this, [this] { selectDest(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
-        if (ShowRestBakDialog(1, gbBakFiles->title(), Settings().BakSec, QString(), Settings().SyncSec)) {
+        if (ShowRestBakDialog(1, gbBakFiles->title(), Settings().BakSec, QString(), Settings().SyncSec,
+                              ProgramTaskFolder(Program))) {
             showSecCopyInfo();
             SetEditStatus(esChanged);
         }

@@ -399,7 +399,7 @@ TEST_F(ToolWindows, ConfirmationWindowRules)
     {
         ModalDriver d;
         d.key(Qt::Key_Return);
-        EXPECT_FALSE(ShowConfirmFiles(req, list));
+        EXPECT_FALSE(ShowConfirmFiles(req, list, QString()));
         EXPECT_TRUE(d.done());
         EXPECT_TRUE(list.GetSelected(f));
     }
@@ -423,7 +423,7 @@ TEST_F(ToolWindows, ConfirmationWindowRules)
             stillOpen = qobject_cast<TConfirmFiles *>(w) != nullptr;
             qobject_cast<TConfirmFiles *>(w)->btNo->click();
         });
-    EXPECT_FALSE(ShowConfirmFiles(req, list));
+    EXPECT_FALSE(ShowConfirmFiles(req, list, QString()));
     EXPECT_TRUE(d.done());
     EXPECT_EQ(errors, 1);
     EXPECT_TRUE(stillOpen);
@@ -455,6 +455,6 @@ TEST_F(ToolWindows, HundredThousandEntriesBuildAndSelect)
         EXPECT_EQ(c->Model.SelectCount(), 100);
         c->btYes->click();
     });
-    EXPECT_TRUE(ShowConfirmFiles(req, list));
+    EXPECT_TRUE(ShowConfirmFiles(req, list, QString()));
     EXPECT_TRUE(d.done());
 }
