@@ -3,6 +3,7 @@
 #include "app/AppListDlg.h"
 
 #include "foundation/GetText.h"
+#include "support/ShippedLanguage.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
@@ -25,8 +26,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(lang);
+        orvtest::useShippedLanguage(lang);
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
         tag = QStringLiteral("%1-%2").arg(style, lang);

@@ -6,6 +6,7 @@
 // accelerator, Tab reaches every enabled control once, Enter and Esc as the form kit defines) and
 // written to <build>/screenshots/gallery/ for a look.
 #include "foundation/ProgramContext.h"
+#include "support/ShippedLanguage.h"
 #include "support/OwnProgramContext.h"
 #include "app/MainForm.h"
 
@@ -52,8 +53,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(lang);
+        orvtest::useShippedLanguage(lang);
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
         tag = style + QLatin1Char('-') + lang;

@@ -16,6 +16,7 @@
 #include "foundation/LangUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "support/ShippedLanguage.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiScreens.h"
@@ -512,8 +513,7 @@ TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsSt
     const QString oldProgPath = ProgPath;
     ProgPath = QStringLiteral("C:\\Prog\\");
     drives.write(QStringLiteral("C:\\Prog\\Language.cfg"), "de=Deutsch\nen=English\n");
-    SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-    UseLanguage(QStringLiteral("en"));
+    orvtest::useShippedLanguage(QStringLiteral("en"));
     CurrentLangCode = QStringLiteral("en");
     open();
     selectOnly({3});

@@ -11,6 +11,7 @@
 #include "foundation/GetText.h"
 #include "foundation/LangUtils.h"
 #include "foundation/ProgressConsts.h"
+#include "support/ShippedLanguage.h"
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
 #include "ui/KitConsts.h"
@@ -36,8 +37,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(lang);
+        orvtest::useShippedLanguage(lang);
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
         tag = QStringLiteral("%1-%2").arg(style, lang);

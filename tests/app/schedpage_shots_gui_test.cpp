@@ -2,6 +2,7 @@
 // and the dark style, in English and German, at the scale the test runs with (1.0, and 1.5
 // through QT_SCALE_FACTOR), written into <build>/screenshots/ and checked for clipped captions.
 #include "foundation/ProgramContext.h"
+#include "support/ShippedLanguage.h"
 #include "support/OwnProgramContext.h"
 #include "app/MainForm.h"
 #include "app/SchedTasksPage.h"
@@ -37,8 +38,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(lang);
+        orvtest::useShippedLanguage(lang);
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
         tag = style + QLatin1Char('-') + lang;

@@ -7,6 +7,7 @@
 
 #include "foundation/GetText.h"
 #include "foundation/WinTask.h"
+#include "support/ShippedLanguage.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiScreens.h"
@@ -31,8 +32,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(lang);
+        orvtest::useShippedLanguage(lang);
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
         win::setTaskStoreFolder(dir.file(QStringLiteral("tasks")));

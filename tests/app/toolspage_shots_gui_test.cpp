@@ -8,6 +8,7 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/GetText.h"
+#include "support/ShippedLanguage.h"
 #include "support/TempDrives.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
@@ -58,8 +59,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(lang);
+        orvtest::useShippedLanguage(lang);
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
         tag = QStringLiteral("%1-%2-%3").arg(style, lang, scaleTag());

@@ -5,6 +5,7 @@
 
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/GetText.h"
+#include "support/ShippedLanguage.h"
 #include "support/TempDrives.h"
 
 #include <QDate>
@@ -145,8 +146,7 @@ TEST(UpdateRules, Messages)
               QStringLiteral("Error on downloading update (SHA256 verification failed!)\nfrom \"https://h/x.exe\"\nto \"C:\\D\\x.exe\""));
     EXPECT_EQ(DownloadTitle(QStringLiteral("6.3.40")), QStringLiteral("Download Orvane Version 6.3.40"));
     // in German the box says where from and where to, not a range of dates
-    SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-    UseLanguage(QStringLiteral("de"));
+    orvtest::useShippedLanguage(QStringLiteral("de"));
     const QString de = DownloadErrorText(QStringLiteral("x"), QStringLiteral("https://h/x.exe"), QStringLiteral("C:\\x.exe"));
     UseLanguage(QString());
     SetCatalogueFolder(QString());

@@ -4,6 +4,7 @@
 #include "app/UpdateDlg.h"
 
 #include "foundation/GetText.h"
+#include "support/ShippedLanguage.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
 #include "support/gui/ShotChecks.h"
@@ -68,8 +69,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(lang);
+        orvtest::useShippedLanguage(lang);
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
         tag = QStringLiteral("%1-%2").arg(style, lang);

@@ -8,6 +8,7 @@
 
 #include "foundation/GetText.h"
 #include "platform/WinPath.h"
+#include "support/ShippedLanguage.h"
 #include "support/TestSupport.h"
 #include "support/gui/Gallery.h"
 #include "support/gui/ModalDriver.h"
@@ -29,8 +30,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(lang);
+        orvtest::useShippedLanguage(lang);
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
         tag = QStringLiteral("starter-") + style + QLatin1Char('-') + lang;

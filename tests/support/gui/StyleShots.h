@@ -6,6 +6,7 @@
 #include "foundation/GetText.h"
 #include "ui/StyleUtils.h"
 
+#include "support/ShippedLanguage.h"
 #include "support/gui/ModalDriver.h"
 
 #include <QString>
@@ -24,8 +25,7 @@ protected:
     void SetUp() override
     {
         const auto [style, lang] = GetParam();
-        SetCatalogueFolder(QStringLiteral(ORV_BINARY_DIR "/bin"));
-        UseLanguage(QLatin1String(lang));
+        orvtest::useShippedLanguage(QLatin1String(lang));
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(QLatin1String(style) == QLatin1String("dark"));
     }
