@@ -219,7 +219,7 @@ void TAutoBackupsPage::createControls()
     connect(bbAltSched, &QPushButton::clicked, this, [this] { altSched(); });
     connect(bbShowLog, &QPushButton::clicked, this, [this] {
         if (m_nr >= 0 && m_links.ShowLog)
-            m_links.ShowLog(LogFileName(ProgramContext(), entry(m_nr).TaskPath));
+            m_links.ShowLog(LogFileName(m_program, entry(m_nr).TaskPath));
     });
     connect(bbSchedList, &QPushButton::clicked, this, [this] { copyList(); });
     connect(cbAutoStart, &QComboBox::activated, this, [this](int i) { ChangeAutoMode(TAutoStart(i), false); });

@@ -284,7 +284,7 @@ TBuResult TAutoScheduler::RunBackups(const QString &tasksIn, quint8 kind, TThrea
     const QStringList items = SplitTaskList(tasks);
     const QString first = tasks.startsWith(QLatin1Char('#')) || items.isEmpty()
                               ? QString()
-                              : ExpandTaskFilePath(ProgramContext().TaskFolder, items.first(), QStringLiteral("buj"));
+                              : ExpandTaskFilePath(m_config.Program.TaskFolder, items.first(), QStringLiteral("buj"));
     m_rc.SetExitCode(0, 0);
     const TDateTime n = now();
     const TDateTime d = dayOf(n);

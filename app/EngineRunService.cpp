@@ -47,7 +47,7 @@ TBuResult TEngineRunService::DoBackupJob(const TRunRequest &Request)
 
 TBuResult TEngineRunService::runWith(const TRunRequest &Request, TRunDisplay &Display, TBackupHost &Host)
 {
-    TTaskFile task(ProgramContext());
+    TTaskFile task(m_control.Program);
     Host.BuAction = Request.PendingAction;
     TBackupContext context{task, ProgramLog(), Display, Host, Request, m_control.Program};
     // The engine leaves the code alone when a task file exists but cannot be loaded; such a run

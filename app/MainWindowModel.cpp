@@ -377,13 +377,13 @@ void ForgetDeletedTask(TMainConfig &config, const QString &file)
     case TTaskFileKind::Other: return;
     }
     // The tool lists hold their files with their own extension; compare them resolved.
-    const QString relative = TaskRelativeName(ProgramContext().TaskFolder, file);
+    const QString relative = TaskRelativeName(config.Program.TaskFolder, file);
     for (qsizetype i = list->size() - 1; i >= 0; --i) {
         const TTaskListEntry &e = list->at(i);
         if (e.Marked)
             continue;
         if (e.Name.compare(relative, Qt::CaseInsensitive) == 0
-            || ExpandTaskFilePath(ProgramContext().TaskFolder, e.Name, GetExt(file)).compare(file, Qt::CaseInsensitive) == 0)
+            || ExpandTaskFilePath(config.Program.TaskFolder, e.Name, GetExt(file)).compare(file, Qt::CaseInsensitive) == 0)
             list->removeAt(i);
     }
     if (current->compare(file, Qt::CaseInsensitive) == 0)
@@ -392,7 +392,7 @@ void ForgetDeletedTask(TMainConfig &config, const QString &file)
         QStringList &recent = config.TaskWindow.RecentTasks;
         for (qsizetype i = recent.size() - 1; i >= 0; --i)
             if (recent[i].compare(relative, Qt::CaseInsensitive) == 0
-                || ExpandTaskFilePath(ProgramContext().TaskFolder, recent[i], QStringLiteral("buj")).compare(file, Qt::CaseInsensitive) == 0)
+                || ExpandTaskFilePath(config.Program.TaskFolder, recent[i], QStringLiteral("buj")).compare(file, Qt::CaseInsensitive) == 0)
                 recent.removeAt(i);
     }
 }

@@ -147,7 +147,7 @@ TBuResult TRunControl::RunTaskList(const QString &tasks, TThreadPriority priorit
     // of its first failed run, which a later success does not hide.
     int listCode = 0, listTask = 0;
     for (const QString &item : SplitTaskList(tasks)) {
-        const QString file = ExpandTaskFilePath(ProgramContext().TaskFolder, item, QStringLiteral("buj"));
+        const QString file = ExpandTaskFilePath(Program.TaskFolder, item, QStringLiteral("buj"));
         TBuResult r;
         do {
             r = m_service->DoBackupJob(NewRunRequest(file, index, priority, ia));

@@ -30,7 +30,7 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunReques
         const QString item = CutNextQuotedItem(list, QLatin1Char(','));
         if (item.trimmed().isEmpty())
             continue;
-        const QString file = ExpandTaskFilePath(ProgramContext().TaskFolder, item.trimmed(), ext);
+        const QString file = ExpandTaskFilePath(Program.TaskFolder, item.trimmed(), ext);
         if (!FileExists(file)) {
             if (!IsQuietMode(Interaction) && Request.StartAppKind == 0) {
                 // no window tells it here: the message goes to the error output
@@ -58,7 +58,7 @@ TBuResult RunToolTaskList(TToolKind Kind, const QString &Tasks, const TRunReques
             r = RunRestoreTaskFile(request, o);
             break;
         case TToolKind::Verify:
-            o.LogMode = LogModeFor(ProgramContext().Settings, 8);
+            o.LogMode = LogModeFor(Program.Settings, 8);
             r = RunVerifyTaskFile(request, o);
             break;
         case TToolKind::Cleanup:
