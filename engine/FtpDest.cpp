@@ -104,7 +104,7 @@ bool TFtpDest::Prepare()
         if (params.SecureMode == 1)
             params.SecureMode = 2;
     }
-    m_ftp->SetLogname(FtpLogFileName(ProgramContext()));
+    m_ftp->SetLogname(FtpLogFileName(R.Program));
     m_ftp->SetParams(params);
 
     // Passwords typed here serve this connection only.

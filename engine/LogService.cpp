@@ -194,7 +194,7 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
         else if (FileName.startsWith(QLatin1Char('\\')) || FileName.contains(QLatin1Char(':')))
             name = FileName;
         else
-            name = GetLogFolder(ProgramContext()) + FileName;
+            name = GetLogFolder(program()) + FileName;
         const QString folder = ExtractFilePath(name);
         if (!folder.isEmpty())
             XlForceDirectories(folder);
@@ -426,8 +426,8 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultC
             else
                 ++program().ErrorCount;
         }
-        XlForceDirectories(GetLogFolder(ProgramContext()));
-        const QString errLog = GetLogFolder(ProgramContext()) + QStringLiteral("OrvErrors.log");
+        XlForceDirectories(GetLogFolder(program()));
+        const QString errLog = GetLogFolder(program()) + QStringLiteral("OrvErrors.log");
         int e = XlFileExists(errLog, true) ? 0 : CreateUtf8File(LongPath(errLog));
         if (e == 0) {
             TLogFileWriter w;
