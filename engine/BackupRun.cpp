@@ -374,18 +374,6 @@ int finalTimeoutOf(TInteraction Interaction, int WaitTime)
     }
 }
 
-QString firstSourceVolume(const TSourceList &Sources)
-{
-    if (Sources.IsEmpty())
-        return QString();
-    const TExtensionList &e = Sources[0];
-    if (!e.VName.isEmpty())
-        return e.VName;
-    QString label;
-    GetVolumeLabel(ExtractFileDrive(e.SPath), label);
-    return label;
-}
-
 } // namespace
 
 TBuResult TBackupRun::Execute()
@@ -489,7 +477,7 @@ TBuResult TBackupRun::Execute()
         m_log.WriteToLog(QStringLiteral("  *** ") + rsInvalidTimeSlot());
         abort = true;
     }
-    m_firstVolume = firstSourceVolume(task.Sources);
+    m_firstVolume = FirstSourceVolume(task.Sources);
     if (!abort) {
         QString caption = FullTitle;
         const QString tag = StartSourceTag(m_ctx.Options.StartAppKind);

@@ -46,18 +46,6 @@ bool sameFolder(QString A, QString B, QChar Sep)
 
 } // namespace
 
-QString FirstSourceVolume(const TSourceList &Sources)
-{
-    if (Sources.IsEmpty())
-        return QString();
-    const TExtensionList &e = Sources[0];
-    if (!e.VName.isEmpty())
-        return e.VName;
-    QString label;
-    GetVolumeLabel(ExtractFileDrive(e.SPath), label);
-    return label;
-}
-
 TEntryBackupPlace EntryBackupPlace(const TTaskSettings &S, const TSourceList &Sources, int Index, bool PromptMedium)
 {
     TEntryBackupPlace place;

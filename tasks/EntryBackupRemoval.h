@@ -27,9 +27,6 @@ struct TEntryBackupPlace
     QString BackupDir;
 };
 
-// The volume label that the destination's placeholders take: the first entry's.
-QString FirstSourceVolume(const TSourceList &Sources);
-
 // The backup place of entry Index. Deleting is offered only for the single-file methods that
 // give each entry a folder of its own: not for the zip methods, not when the destination is
 // emptied before every run, not for "One directory without full path" (every entry's files lie

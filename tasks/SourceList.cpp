@@ -1,5 +1,8 @@
 #include "tasks/SourceList.h"
 
+#include "foundation/DriveUtils.h"
+#include "foundation/PathUtils.h"
+
 int TSourceList::Add(std::unique_ptr<TExtensionList> entry)
 {
     m_entries.push_back(std::move(entry));
@@ -45,4 +48,16 @@ void TSourceList::RestoreCounters()
         e->IBytes = e->SBytes;
         e->SyncCount = e->SSyncCount;
     }
+}
+
+QString FirstSourceVolume(const TSourceList &Sources)
+{
+    if (Sources.IsEmpty())
+        return QString();
+    const TExtensionList &e = Sources[0];
+    if (!e.VName.isEmpty())
+        return e.VName;
+    QString label;
+    GetVolumeLabel(ExtractFileDrive(e.SPath), label);
+    return label;
 }

@@ -37,3 +37,7 @@ public:
 private:
     std::vector<std::unique_ptr<TExtensionList>> m_entries;
 };
+
+// The volume label that the destination's placeholders take: the first entry's (its drive's label
+// when the entry names none).
+QString FirstSourceVolume(const TSourceList &Sources);

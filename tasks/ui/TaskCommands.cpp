@@ -42,19 +42,6 @@ QAction *named(QAction *a, const char *name)
     return a;
 }
 
-// The volume name of the first source entry (its drive's label when the entry has none).
-QString firstSourceVolume(const TSourceList &Sources)
-{
-    if (Sources.IsEmpty())
-        return QString();
-    const TExtensionList &e = Sources[0];
-    if (!e.VName.isEmpty())
-        return e.VName;
-    QString label;
-    GetVolumeLabel(ExtractFileDrive(e.SPath), label);
-    return label;
-}
-
 } // namespace
 
 void TBackupForm::buildTaskCommands()
@@ -131,7 +118,7 @@ void TBackupForm::itmVerifyBackupClick()
         in.FirstFolder = Editor.Sources()[0].SPath;
     in.Destination = BuZiel->currentText();
     in.ZipName = Pages->ZipNameEdit->text();
-    in.FirstVolume = firstSourceVolume(Editor.Sources());
+    in.FirstVolume = FirstSourceVolume(Editor.Sources());
     in.BackupCount = s.BackupCount;
     in.DriveId = s.DriveId;
     in.DocsDir = Program.UserDocsDir;
