@@ -196,8 +196,10 @@ bool TWorkerQueue::WaitFor(const TWorkerThread *worker, int ms)
         s.WorkCond.wakeAll(); // the worker waited for may still sit in an unfinished batch
     s.OwnerWaiting.store(true, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!worker->HasReturned())
-        s.DoneCond.wait(&s.Mutex, QDeadlineTimer(ms));
+    // Every worker that returns wakes the owner: wait on until this one has, or the time is up.
+    const QDeadlineTimer deadline(ms);
+    while (!worker->HasReturned() && !deadline.hasExpired())
+        s.DoneCond.wait(&s.Mutex, deadline);
     s.OwnerWaiting.store(false, std::memory_order_relaxed);
     return worker->HasReturned();
 }
