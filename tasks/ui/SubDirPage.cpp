@@ -209,6 +209,14 @@ void TSubDirPage::fillFilterList()
     }
 }
 
+QStringList TSubDirPage::listedPatterns() const
+{
+    QStringList listed;
+    for (int i = 0; i < DirFilterList->count(); ++i)
+        listed << DirFilterList->item(i)->text();
+    return listed;
+}
+
 QStringList TSubDirPage::selectedPatterns() const
 {
     QStringList out;
@@ -230,9 +238,7 @@ void TSubDirPage::ShowEntry()
 {
     m_showing = true;
     fillFilterList();
-    QStringList available;
-    for (int i = 0; i < DirFilterList->count(); ++i)
-        available << DirFilterList->item(i)->text();
+    const QStringList available = listedPatterns();
     TExtensionList *e = entry();
     Tree.UseJunctions = m_editor.Settings().UseJunctions;
     Tree.Entry = e;
@@ -417,9 +423,7 @@ void TSubDirPage::ApplyDirFilterBtnClick()
     TExtensionList *e = entry();
     if (!e)
         return;
-    QStringList available;
-    for (int i = 0; i < DirFilterList->count(); ++i)
-        available << DirFilterList->item(i)->text();
+    const QStringList available = listedPatterns();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ApplySelectedDirFilters(*e, available, selectedPatterns(), &Tree);
     QApplication::restoreOverrideCursor();
@@ -431,9 +435,7 @@ void TSubDirPage::RemDirFilterBtnClick()
     TExtensionList *e = entry();
     if (!e)
         return;
-    QStringList available;
-    for (int i = 0; i < DirFilterList->count(); ++i)
-        available << DirFilterList->item(i)->text();
+    const QStringList available = listedPatterns();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RemoveSelectedDirFilters(*e, available, selectedPatterns(), &Tree);
     QList<int> rows;

@@ -82,6 +82,8 @@ private:
     void marksChanged();
     void fillFilterList();
     QStringList selectedPatterns() const;
+    // Every pattern the pattern list shows, in its order.
+    QStringList listedPatterns() const;
     void selectPatterns(const QList<int> &Rows);
     void fillChildren(QTreeWidgetItem *Item, TDirNode *Node);
     void updateImages(QTreeWidgetItem *Item);
