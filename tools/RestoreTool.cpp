@@ -245,11 +245,13 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
     const QString folder = Src.FolderPath(sub);
     QString destRel = Rel;
     if (Settings.SecurityCopies) {
+        // Both kinds of folder are dropped: the synchronisation sets aside a whole folder with
+        // the version folders inside it, whose files belong to the folder of their origin too.
         bool changed = false;
         if (Settings.BakSec.Selection.contains(ssDirs))
-            destRel = RemoveSecDirNames(Rel, Settings.BakSec.DirPrefix, changed);
-        if (!changed && Settings.SyncSec.Selection.contains(ssDirs))
-            destRel = RemoveSecDirNames(Rel, Settings.SyncSec.DirPrefix, changed);
+            destRel = RemoveSecDirNames(destRel, Settings.BakSec.DirPrefix, changed);
+        if (Settings.SyncSec.Selection.contains(ssDirs))
+            destRel = RemoveSecDirNames(destRel, Settings.SyncSec.DirPrefix, changed);
     }
     const QString destFolder = AddPathDelimiter(s.DestBase) + destRel;
     if (Src.IsLinkedFolder(sub))

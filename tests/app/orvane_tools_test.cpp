@@ -6,11 +6,16 @@
 
 #include "foundation/AesLib.h"
 #include "foundation/BuConsts.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/ProgramContext.h"
 #include "platform/WinPath.h"
+#include "tasks/ExtensionList.h"
+#include "tasks/TaskFile.h"
 #include "tasks/ToolTasks.h"
 #include "transfer/WinCopyThread.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -360,5 +365,87 @@ TEST_F(OrvaneRestore, EmptyFoldersOfAZipArchive)
         EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\top.txt")), QByteArray("t"));
         EXPECT_EQ(QFileInfo(drives.host(QStringLiteral("C:\\Out\\empty"))).isDir(), emptyDirs);
         EXPECT_EQ(QFileInfo(drives.host(QStringLiteral("C:\\Out\\a\\b\\empty2"))).isDir(), emptyDirs);
+    }
+}
+
+// A folder the synchronisation set aside holds the version folder of its files: a restore that
+// takes security copies into account brings every version of such a file back to the folder it
+// came from, by date, and never makes the set-aside folder in the target.
+TEST_F(OrvaneRestore, VersionsInAFolderSetAsideComeBackToTheirFolder)
+{
+    const qint64 day = 86400, t0 = 1700000000;
+    auto put = [&](const QString &path, const QByteArray &data, qint64 secs) {
+        drives.write(path, data);
+        QFile f(drives.host(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(secs), QFileDevice::FileModificationTime));
+    };
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "encrypted gzip copies" : "plain copies");
+        QDir(drives.host(QStringLiteral("E:\\Bak"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("C:\\Data"))).removeRecursively();
+        TTaskFile backup(ProgramContext());
+        backup.ResetTask();
+        TTaskSettings &s = backup.Settings;
+        s.Destination = QStringLiteral("E:\\Bak");
+        s.DestMode = StorageModes::OneDir;
+        s.Compress = packed;
+        s.Encrypt = packed;
+        if (packed) {
+            s.FixPwd = true;
+            s.SetCryptPwd(QStringLiteral("secret"));
+        }
+        s.KeepBak = true;
+        s.BakSec.DirMode = sdSubDir;
+        s.BakSec.DirPrefix = QStringLiteral("Sec");
+        s.BakSec.FileSuffix = QStringLiteral("old-#");
+        s.BakSec.MaxHist = 5;
+        s.SyncMode = 1;
+        s.KeepSync = true;
+        s.SyncSec.DirMode = sdSubDir;
+        s.SyncSec.DirPrefix = QStringLiteral("Del");
+        s.SyncSec.FileSuffix = QStringLiteral("del");
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\Data");
+        e->Selected = true;
+        backup.Sources.Add(std::move(e));
+        ASSERT_TRUE(backup.SaveTaskFile(task(QStringLiteral("b.buj"))));
+        // three versions, then the folder goes and the synchronisation sets it aside
+        for (int i = 1; i <= 3; ++i) {
+            put(QStringLiteral("C:\\Data\\top.txt"), "top", t0);
+            put(QStringLiteral("C:\\Data\\sub\\s.txt"), "sub " + QByteArray::number(i), t0 + i * day);
+            ASSERT_EQ(orvane(QStringLiteral("force"), task(QStringLiteral("b.buj"))), 0);
+        }
+        QDir(drives.host(QStringLiteral("C:\\Data\\sub"))).removeRecursively();
+        ASSERT_EQ(orvane(QStringLiteral("force"), task(QStringLiteral("b.buj"))), 0);
+        ASSERT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("E:\\Bak\\sub"))));
+
+        TRestoreSettings r = restore(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+        r.Password = QStringLiteral("secret");
+        r.SecurityCopies = true;
+        r.BakSec.Selection = {ssDirs, ssFiles};
+        r.BakSec.DirPrefix = QStringLiteral("Sec");
+        r.BakSec.FileSuffix = QStringLiteral("old-#");
+        r.SyncSec.Selection = {ssDirs, ssFiles};
+        r.SyncSec.DirPrefix = QStringLiteral("Del");
+        r.SyncSec.FileSuffix = QStringLiteral("del");
+        struct Case
+        {
+            const char *name;
+            int ageMode;
+            qint64 date;
+            QByteArray want;
+        };
+        for (const Case &c : {Case{"the newest version", 0, 0, "sub 3"}, Case{"older than day 2.5", 1, t0 + 2 * day + day / 2, "sub 2"},
+                              Case{"older than day 1.5", 1, t0 + day + day / 2, "sub 1"}}) {
+            SCOPED_TRACE(c.name);
+            QDir(drives.host(QStringLiteral("C:\\Out"))).removeRecursively();
+            r.AgeMode = c.ageMode;
+            r.Date = UnixTimeToDateTime(quint32(c.date));
+            EXPECT_EQ(runRestore(r), 0) << log().toStdString();
+            EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\sub\\s.txt")), c.want) << log().toStdString();
+            EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\Out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' '),
+                      QStringLiteral("sub top.txt"));
+        }
     }
 }
