@@ -381,6 +381,7 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
             continue;
         ++s.Total;
         const QString dest = destFolder + name;
+        m_backupTargets.insert(folded(isLink ? DelExt(dest) : dest));
         if (!takenByOverwriteRule(isLink ? DelExt(dest) : dest, time, s))
             continue;
         const TDateTime stamp = LocalOfUnix(time);
@@ -730,6 +731,10 @@ void TRestoreTool::scanForSync(TBackupSource &Src, const QString &DestBase, cons
         const QString n = e.name.toCaseFolded();
         bool inBackup = held.contains(n) || held.contains(n + QStringLiteral(".enc"))
             || held.contains(n + QStringLiteral(".gz")) || held.contains(n + QStringLiteral(".gze"));
+        // a file the backup holds under another name: a security copy of a version or of a
+        // file the backup's synchronisation set aside
+        if (!inBackup)
+            inBackup = m_backupTargets.contains(folded(folder + e.name));
         if (!inBackup && held.contains(n + QStringLiteral(".zip"))) {
             // a single-file zip copy of it; a medium that cannot tell keeps the file
             TGzFileInfo info;
@@ -1253,6 +1258,7 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
     m_list = std::make_unique<TFileTransferList>();
     m_destIndex.clear();
     m_versions.clear();
+    m_backupTargets.clear();
     m_scanErrors.clear();
     Ui().ResetStop();
 

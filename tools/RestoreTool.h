@@ -114,6 +114,7 @@ private:
     QHash<QString, int> m_destIndex; // folded destination path -> list index
     int m_syncErrors = 0;            // folders the synchronisation could not read
     QSet<int> m_versions;            // entries taken from a security copy (an older version)
+    QSet<QString> m_backupTargets;   // folded target paths the backup holds a copy for, restored or not
     QStringList m_scanErrors;
     TTextFilter m_rFilter{true, true};
     TTextFilter m_fFilter{false, true};

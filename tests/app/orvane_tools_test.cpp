@@ -449,3 +449,56 @@ TEST_F(OrvaneRestore, VersionsInAFolderSetAsideComeBackToTheirFolder)
         }
     }
 }
+
+// A synchronised restore that takes security copies into account deletes from the target only
+// what the backup holds in no form: a file it holds only as the copy that the backup's
+// synchronisation set aside stays, whether this run restored it or left the target's file.
+TEST_F(OrvaneRestore, SynchronisedRestoreKeepsWhatTheBackupHoldsAsASecurityCopy)
+{
+    TTaskFile backup(ProgramContext());
+    backup.ResetTask();
+    TTaskSettings &s = backup.Settings;
+    s.Destination = QStringLiteral("E:\\Bak");
+    s.DestMode = StorageModes::OneDir;
+    s.SyncMode = 1;
+    s.KeepSync = true;
+    s.SyncSec.DirMode = sdSubDir;
+    s.SyncSec.DirPrefix = QStringLiteral("Del");
+    s.SyncSec.FileSuffix = QStringLiteral("del");
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    e->SPath = e->VPath = QStringLiteral("C:\\Data");
+    e->Selected = true;
+    backup.Sources.Add(std::move(e));
+    ASSERT_TRUE(backup.SaveTaskFile(task(QStringLiteral("b.buj"))));
+    drives.write(QStringLiteral("C:\\Data\\keep.txt"), "keep");
+    drives.write(QStringLiteral("C:\\Data\\gone.txt"), "gone");
+    ASSERT_EQ(orvane(QStringLiteral("force"), task(QStringLiteral("b.buj"))), 0);
+    QFile::remove(drives.host(QStringLiteral("C:\\Data\\gone.txt")));
+    ASSERT_EQ(orvane(QStringLiteral("force"), task(QStringLiteral("b.buj"))), 0);
+    ASSERT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("E:\\Bak\\gone.txt"))));
+
+    TRestoreSettings r = restore(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    r.SyncMode = true;
+    r.SecurityCopies = true;
+    r.SyncSec.Selection = {ssDirs, ssFiles};
+    r.SyncSec.DirPrefix = QStringLiteral("Del");
+    r.SyncSec.FileSuffix = QStringLiteral("del");
+    struct Case
+    {
+        const char *name;
+        int overwrite;
+        QByteArray want;
+    };
+    for (const Case &c : {Case{"restored from the copy", 0, "gone"}, Case{"the target's own file", 2, "the user's gone.txt"}}) {
+        SCOPED_TRACE(c.name);
+        QDir(drives.host(QStringLiteral("C:\\Out"))).removeRecursively();
+        drives.write(QStringLiteral("C:\\Out\\stray.txt"), "not in the backup");
+        if (c.overwrite == 2)
+            drives.write(QStringLiteral("C:\\Out\\gone.txt"), "the user's gone.txt");
+        r.Overwrite = c.overwrite;
+        EXPECT_EQ(runRestore(r), 0) << log().toStdString();
+        EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\gone.txt")), c.want) << log().toStdString();
+        EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\keep.txt")), QByteArray("keep"));
+        EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("C:\\Out\\stray.txt")))) << log().toStdString();
+    }
+}
