@@ -341,11 +341,14 @@ void TCleanupTool::scanFolder(TBackupSource &Src, const QString &Base, const QSt
                 if (subject == 2 && m_secAgeOn)
                     take = IsExpiredSecurityCopy(compare, m_secLimit);
                 else if (Settings.SyncMode != 0) {
-                    take = FileMissingAtOrigin(OriginDir, Rel, compare);
-                    if (take && packed && zipName) {
-                        // the origin may hold the zip file itself, backed up as it is
+                    // The backup's own files (its time stamp, its link information) stand for
+                    // nothing of the origin's name: the synchronisation of the backup keeps them too.
+                    take = !IsInternalFile(true, name) && !IsLinkFile(name)
+                        && FileMissingAtOrigin(OriginDir, Rel, compare);
+                    if (take && compare != name) {
+                        // the origin may hold the gzip, zip or "enc" file itself, backed up as it is
                         take = FileMissingAtOrigin(OriginDir, Rel, name);
-                        if (take) {
+                        if (take && packed && zipName) {
                             packed = zip = false;
                             listName = name;
                         }

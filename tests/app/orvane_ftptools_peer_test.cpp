@@ -163,6 +163,17 @@ TEST_F(OrvaneFtpTools, RunsThatCanDoNothingFailAndWhatCannotBeCheckedIsKept)
     // cannot be checked (below a link that leads to itself) keeps its backup
     QDir().mkpath(server.file(QStringLiteral("bak/Drive_C/data/loop")));
     QDir().mkpath(server.file(QStringLiteral("bak/Drive_G")));
+    // the backups of the user's own gzip and "enc" files, the backup's link information and time stamp
+    const QStringList ownNames{QStringLiteral("bak/Drive_C/data/notes.txt.gz"), QStringLiteral("bak/Drive_C/data/x.enc"),
+                               QStringLiteral("bak/Drive_C/data/lnk.orvlink"), QStringLiteral("bak/Drive_C/data/$TimeStamp.orvu")};
+    drives.write(QStringLiteral("C:\\data\\notes.txt.gz"), "the user's gzip file");
+    drives.write(QStringLiteral("C:\\data\\x.enc"), "the user's enc file");
+    ASSERT_EQ(::symlink(".", QFile::encodeName(drives.host(QStringLiteral("C:\\data\\lnk"))).constData()), 0);
+    for (const QString &f : ownNames) {
+        QFile file(server.file(f));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("backed up");
+    }
     for (const char *f : {"bak/Drive_C/data/a.txt", "bak/Drive_C/data/gone.txt", "bak/Drive_C/data/loop/x.txt",
                           "bak/Drive_G/g.txt"}) {
         QFile file(server.file(QLatin1String(f)));
@@ -187,6 +198,8 @@ TEST_F(OrvaneFtpTools, RunsThatCanDoNothingFailAndWhatCannotBeCheckedIsKept)
     EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/gone.txt"))));
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/a.txt"))));
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/loop/x.txt"))));
+    for (const QString &f : ownNames)
+        EXPECT_TRUE(QFile::exists(server.file(f))) << f.toStdString();
 }
 
 // Security copies that the real orvane keeps on the server are older versions of their files for

@@ -6,6 +6,7 @@
 #include "tools/ToolTestSupport.h"
 
 #include "foundation/OrvUtils.h"
+#include "tasks/TaskFile.h"
 #include "tasks/ToolTasks.h"
 
 #include <QRegularExpression>
@@ -293,6 +294,65 @@ TEST_F(OrvaneToolChecks, CleanupCountsWhatCannotBeCheckedAsExisting)
     EXPECT_TRUE(exists(QStringLiteral("E:\\B\\DrvC\\Data\\loop\\x.txt"))) << log("clean.log").toStdString();
     if (mayDeny) {
         EXPECT_TRUE(exists(QStringLiteral("E:\\B\\DrvC\\Data\\locked\\y.txt")));
+    }
+}
+
+// A clean-up that synchronises a backup with its origin deletes only the copies of what the origin
+// lost: the backups of the user's own gzip and "enc" files (named like copies of other files), the
+// backup's link information and its time stamp stay, in a plain and in a compressed backup.
+TEST_F(OrvaneToolChecks, CleanupWithTheOriginKeepsWhatTheOriginStillHolds)
+{
+    drives.write(QStringLiteral("C:\\Other\\o.txt"), "o");
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed backup" : "plain backup");
+        QDir(drives.host(QStringLiteral("C:\\Data"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("E:\\B"))).removeRecursively();
+        drives.write(QStringLiteral("C:\\Data\\a.txt"), "a");
+        drives.write(QStringLiteral("C:\\Data\\gone.txt"), "g");
+        drives.write(QStringLiteral("C:\\Data\\sub\\x.enc"), "the user's own enc file");
+        // the user's gzip file of a text that is no longer there beside it
+        drives.write(QStringLiteral("C:\\Data\\sub\\notes.txt"), QByteArray("notes\n").repeated(50));
+        const QString data = drives.host(QStringLiteral("C:\\Data"));
+        ASSERT_EQ(orvtest::ProgramRun(QStringLiteral("/bin/sh"))
+                      .args({QStringLiteral("-c"), QStringLiteral("gzip sub/notes.txt")})
+                      .workDir(data)
+                      .run()
+                      .exitCode,
+                  0);
+        ASSERT_EQ(::symlink(QFile::encodeName(drives.host(QStringLiteral("C:\\Other"))).constData(),
+                            QFile::encodeName(data + QStringLiteral("/lnk")).constData()),
+                  0);
+        TTaskFile task(ProgramContext());
+        task.Settings.Destination = QStringLiteral("E:\\B");
+        task.Settings.DestMode = StorageModes::OneDir;
+        task.Settings.IgnoreJunctions = false; // links are stored as link information
+        task.Settings.WriteTsFile = true;
+        task.Settings.Compress = compress;
+        task.Settings.SetNoComp({QStringLiteral("gz")}); // gzip files are stored as they are
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\Data");
+        e->Selected = true;
+        task.Sources.Add(std::move(e));
+        ASSERT_TRUE(task.SaveTaskFile(taskPath(QStringLiteral("b.buj"))));
+        ASSERT_EQ(orvane(QStringLiteral("force"), taskPath(QStringLiteral("b.buj"))), 0);
+        const QStringList kept{QStringLiteral("$TimeStamp.orvu"), QStringLiteral("lnk.orvlink"),
+                               compress ? QStringLiteral("a.txt.gz") : QStringLiteral("a.txt"),
+                               QStringLiteral("sub\\notes.txt.gz"),
+                               compress ? QStringLiteral("sub\\x.enc.gz") : QStringLiteral("sub\\x.enc")};
+        const QString goneCopy = compress ? QStringLiteral("E:\\B\\gone.txt.gz") : QStringLiteral("E:\\B\\gone.txt");
+        for (const QString &k : kept)
+            ASSERT_TRUE(exists(QStringLiteral("E:\\B\\") + k)) << k.toStdString();
+        ASSERT_TRUE(exists(goneCopy));
+
+        QFile::remove(drives.host(QStringLiteral("C:\\Data\\gone.txt")));
+        TCleanupSettings s = cleanupSettings(QStringLiteral("E:\\B"));
+        s.SyncMode = 2;
+        s.SyncDir = QStringLiteral("C:\\Data");
+        EXPECT_EQ(cleanup(s), 0) << log("clean.log").toStdString();
+        EXPECT_FALSE(exists(goneCopy)) << log("clean.log").toStdString();
+        for (const QString &k : kept)
+            EXPECT_TRUE(exists(QStringLiteral("E:\\B\\") + k)) << k.toStdString() << log("clean.log").toStdString();
+        EXPECT_TRUE(log("clean.log").contains(QStringLiteral("Status: OK (1 file deleted)"))) << log("clean.log").toStdString();
     }
 }
 
