@@ -596,6 +596,10 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
         m_ftp->DeleteFile(props.TName, true);
 
     const int code = uploadFile(props, RemoteDir, exists);
+    // The detailed log names a failed copy here, as the local copy does (the other modes get
+    // their line from the report of the copy).
+    if (verbose && code >= 5 && ((code & 0x100) || (code & 0xFF) >= 128))
+        log.WriteErrorToLog(llVerbose, kB, FormatCopyErrorOf(rel, props.TName, quint32(code)), props.ErrMsg);
     const bool inPlace = code == 2 || (quint32(code) & 0x300) == ceSevWarning;
     if (inPlace && !props.OtherForms.isEmpty()) {
         m_ftp->ChangeToDir(RemoteDir);

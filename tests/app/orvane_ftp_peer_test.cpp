@@ -97,3 +97,28 @@ TEST_F(OrvaneFtp, EveryFolderGetsItsArchiveInItsRemoteFolder)
     }
     EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("nightly/data/hello.txt"))));
 }
+
+// A file the server refuses to store fails the run, and the run log names it in every log mode.
+TEST_F(OrvaneFtp, ARefusedUploadIsNamedInTheLogOfEveryMode)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--refuse-stor"), QStringLiteral("refused")}))
+        << peer.Errors().toStdString();
+    drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
+    drives.write(QStringLiteral("C:\\data\\refused.txt"), "not taken");
+    for (const int logMode : {1, 2, 3}) {
+        SCOPED_TRACE(logMode);
+        const QString task = ftpTask(peer.Password());
+        TTaskFile t(ProgramContext());
+        ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
+        t.Settings.TaskProtMode = logMode;
+        t.Settings.TaskLogName = QStringLiteral("C:\\Logs\\ftp.log");
+        ASSERT_TRUE(t.SaveTaskFile(task));
+        QFile::remove(drives.host(QStringLiteral("C:\\Logs\\ftp.log")));
+        EXPECT_EQ(orvane(task), 4);
+        EXPECT_EQ(orvtest::readFile(server.file(QStringLiteral("nightly/data/hello.txt"))), QByteArray("hello"));
+        const QString log = QString::fromUtf8(orvtest::readFile(drives.host(QStringLiteral("C:\\Logs\\ftp.log"))));
+        const QStringList lines = log.split(QStringLiteral("\r\n")).filter(QStringLiteral("refused.txt"));
+        EXPECT_FALSE(lines.filter(QStringLiteral("*** Error")).isEmpty()) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("1 error during backup"))) << log.toStdString();
+    }
+}
