@@ -1,5 +1,6 @@
-// The FTP server goes away in the middle of a run of the real program: the run reports failure,
-// never success, and once the server is back the next run completes.
+// The FTP server goes away in the middle of a run of the real program (backup, restore, verify,
+// clean-up): the run reports failure, never success, and once the server is back the next run
+// completes.
 #include "support/ProgramRun.h"
 #include "support/FtpPeer.h"
 #include "support/TempDrives.h"
@@ -235,4 +236,37 @@ TEST_F(LostServer, RestoreAndVerifyWhoseServerDiesFailAndRunAgain)
     ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(program({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")})->run().exitCode, 0)
         << drives.read(QStringLiteral("C:\\logs\\verify.log")).toStdString();
+}
+
+TEST_F(LostServer, ACleanupWhoseServerDiesFailsAndTheNextRunCompletes)
+{
+    makeSource();
+    const QString commands = dir.file(QStringLiteral("commands.log"));
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr, {QStringLiteral("--command-log"), commands}))
+        << peer.Errors().toStdString();
+    ASSERT_EQ(program({QStringLiteral("/force"), saveTask()})->run().exitCode, 0) << log().toStdString();
+
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.FtpBackup = true;
+    c.FtpParams = params();
+    c.AgeMode = 0; // every file
+    c.LogMode = 2;
+    c.LogName = QStringLiteral("C:\\logs\\clean.log");
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    const QString cleanLog = drives.host(QStringLiteral("C:\\logs\\clean.log"));
+    const int code = runAndLoseServer({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")},
+                                      [&] { return lines(commands, QStringLiteral("DELE")); }, kFiles / 4);
+    const QString text = QString::fromUtf8(orvtest::readFile(cleanLog));
+    EXPECT_GT(code, 0) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Status: OK"))) << text.toStdString();
+    EXPECT_GT(uploadedFiles(), 0);
+
+    // the server back: the next clean-up deletes the rest
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path()));
+    c.FtpParams = params();
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    EXPECT_EQ(program({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")})->run().exitCode, 0)
+        << orvtest::readFile(cleanLog).toStdString();
+    EXPECT_EQ(uploadedFiles(), 0);
 }
