@@ -900,6 +900,17 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             if (!XlIsDirectoryReadable(source, err))
                 res = err ? err : 3;
         }
+        // A replacement drive of the command line: the files are read there, so a folder missing
+        // there is a missing source (not a run that found nothing to back up).
+        QString missing = source;
+        if (res == 0 && !m_ctx.Options.ReplSourceDrv.isEmpty() && ReplSourceDrv == m_ctx.Options.ReplSourceDrv) {
+            const QString mapped = MapDrive(source, ReplSourceDrv);
+            int err = 0;
+            if (!SamePath(mapped, source) && !XlIsDirectoryReadable(mapped, err)) {
+                res = err ? err : 3;
+                missing = mapped;
+            }
+        }
         e.IsAvailable = res == 0;
         SourceType = TFileSystem(GetFileSystemKind(source));
         DstIgnore = S.DstIgnore;
@@ -913,7 +924,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         if (m_log.CurrentLogMode() > 1)
             m_log.WriteToLog(QStringLiteral("    ") + SafeFormat(rsFilter(), SelectionText(e, false)));
         if (res != 0) {
-            const QString msg = SafeFormat(DirectoryErrorText(res), source);
+            const QString msg = SafeFormat(DirectoryErrorText(res), missing);
             m_host.SetExitCode(3, AutoIndex);
             if (MediaAsk && !skipped && !S.SkipDir)
                 m_host.ErrorBox(msg, 0);

@@ -102,6 +102,24 @@ TEST_F(OrvaneCmdValues, DirectoryAndReplacedDriveChangeWhatIsRead)
         << qPrintable(logOf(QStringLiteral("dir")));
 }
 
+// A replacement drive that lacks the source folder (a drive that is not there, a folder that is
+// not on it) is a missing source: exit code 3 and a log line naming it, never "OK" with no file.
+TEST_F(OrvaneCmdValues, ReplacedDriveWithoutTheSourceIsAMissingSource)
+{
+    drives.write(QStringLiteral("C:\\data\\task.txt"), "task");
+    const QString task = saveTask(QStringLiteral("repl"));
+    for (const auto &[option, folder] : {std::pair{"/repldrive:C=Q:", "Q:\\data"}, std::pair{"/repldrive:C=E:", "E:\\data"}}) {
+        SCOPED_TRACE(option);
+        QFile::remove(drives.host(QStringLiteral("C:\\logs\\repl.log")));
+        const orvtest::ProgramResult r = orvane({QStringLiteral("/force"), QLatin1String(option), task});
+        const QString log = logOf(QStringLiteral("repl"));
+        EXPECT_EQ(r.exitCode, 3) << qPrintable(r.errText()) << qPrintable(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("  *** Directory \"%1\" not found!").arg(QLatin1String(folder)))) << qPrintable(log);
+        EXPECT_FALSE(log.contains(QStringLiteral("Status: OK"))) << qPrintable(log);
+        EXPECT_FALSE(stored(QStringLiteral("task.txt")));
+    }
+}
+
 TEST_F(OrvaneCmdValues, TimeSlotSelectsTheFilesAndAnInvalidOneEndsTheRun)
 {
     drives.write(QStringLiteral("C:\\data\\new.txt"), "new");
