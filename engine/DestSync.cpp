@@ -331,12 +331,21 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
         const QString subPath = root ? it.Name : SubPath + QLatin1Char('\\') + it.Name;
         const QString srcFolder = curSrc + it.Name;
         bool exists = false;
+        bool unmounted = false;
         {
             const quint32 a = XlFileGetAttr(srcFolder, false);
             if (a == faInvalid)
                 exists = sourceExists(srcFolder); // unreadable counts as there
-            else if (a & faDirectory)
+            else if (a & faDirectory) {
                 exists = S.UseJunctions || !(a & faReparsePoint); // a link not followed has no folder
+                // A mount point with nothing mounted on it: the folder seen is not the volume
+                // whose backup lies here (another entry may back it up), so it is left alone.
+                unmounted = !(a & faReparsePoint) && !win::unmountedMountPointOf(srcFolder).isEmpty();
+            }
+        }
+        if (unmounted) {
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(DirectoryErrorText(int(win::ErrorNotReady)), srcFolder));
+            continue;
         }
         const bool listed = isListedDir(Entry, srcFolder);
         enum { Keep, Recurse, RecurseUnselected, Remove } action = Keep;

@@ -7,6 +7,8 @@
 //  - nothing happens while the source root is missing, unreadable, on a volume that cannot be
 //    queried, or below a configured mount point with nothing mounted on it (checked again for
 //    every folder, so a source that goes away during the walk stops the deletions);
+//  - a source subfolder that is a configured mount point with nothing mounted on it keeps its
+//    backup (the volume may have an entry of its own);
 //  - a source item that cannot be checked (access denied and the like) counts as existing;
 //  - links in the destination are never entered: an orphan link is removed as a link, what it
 //    points to is never touched;

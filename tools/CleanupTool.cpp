@@ -11,6 +11,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/WinShell.h"
 #include "platform/WinAttributes.h"
+#include "platform/WinMounts.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/SecCopyNames.h"
 #include "tools/BackupSource.h"
@@ -374,6 +375,11 @@ void TCleanupTool::scanFolder(TBackupSource &Src, const QString &Base, const QSt
             break;
         const int kind = subfolderKind(d.Name, Kind);
         if (kind < 0 || d.Link)
+            continue;
+        // An origin folder that is a mount point with nothing mounted on it is not the volume
+        // whose backup lies here: nothing below it is missing at the origin.
+        if (Settings.SyncMode != 0 && !OriginDir.isEmpty()
+            && !win::unmountedMountPointOf(AddPath(OriginDir, subPath(Rel, d.Name))).isEmpty())
             continue;
         scanFolder(Src, Base, OriginDir, subPath(Rel, d.Name), kind, Count);
     }

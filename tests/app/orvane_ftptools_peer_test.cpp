@@ -258,3 +258,38 @@ TEST_F(OrvaneFtpTools, SecurityCopiesOnTheServerAreRestoredAsOlderVersions)
         EXPECT_EQ(restored.value(QStringLiteral("r.txt")), c.want);
     }
 }
+
+// A volume mounted below the origin with nothing mounted on it now: the clean-up of the server's
+// backup that synchronises with the origin keeps that volume's backup.
+TEST_F(OrvaneFtpTools, CleanupKeepsTheBackupOfAnUnmountedVolumeBelowTheOrigin)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    drives.write(QStringLiteral("C:\\data\\keep.txt"), "k");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\data\\usb")));
+    QDir().mkpath(server.file(QStringLiteral("bak/Drive_C/data/usb/albums")));
+    for (const char *f : {"bak/Drive_C/data/keep.txt", "bak/Drive_C/data/gone.txt", "bak/Drive_C/data/usb/photo.jpg",
+                          "bak/Drive_C/data/usb/albums/a.jpg"}) {
+        QFile file(server.file(QLatin1String(f)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("backed up");
+    }
+    const QString table = dir.write(QStringLiteral("fstab"), "LABEL=USB " + QFile::encodeName(drives.host(QStringLiteral("C:\\data\\usb")))
+                                                                 + " vfat noauto,user 0 0\n");
+    qputenv("ORVANE_FSTAB", QFile::encodeName(table));
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.FtpBackup = true;
+    c.AgeMode = 0;
+    c.SyncMode = 1;
+    c.DriveId = QStringLiteral("Drive_?");
+    c.FtpParams = ftpParams(QStringLiteral("/bak/Drive_C/data"));
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\c.cuj"), c));
+    const int code = orvane({QStringLiteral("/clean"), QStringLiteral("C:\\Tasks\\c.cuj")});
+    qunsetenv("ORVANE_FSTAB");
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/gone.txt"))));
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/keep.txt"))));
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/usb/photo.jpg"))));
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/usb/albums/a.jpg"))));
+}

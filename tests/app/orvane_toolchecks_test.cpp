@@ -356,6 +356,31 @@ TEST_F(OrvaneToolChecks, CleanupWithTheOriginKeepsWhatTheOriginStillHolds)
     }
 }
 
+// A volume mounted below the origin with nothing mounted on it now: the clean-up that
+// synchronises with the origin keeps its backup.
+TEST_F(OrvaneToolChecks, CleanupKeepsTheBackupOfAnUnmountedVolumeBelowTheOrigin)
+{
+    drives.write(QStringLiteral("C:\\Data\\keep.txt"), "k");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Data\\usb")));
+    drives.write(QStringLiteral("E:\\B\\DrvC\\Data\\keep.txt"), "k");
+    drives.write(QStringLiteral("E:\\B\\DrvC\\Data\\gone.txt"), "g");
+    drives.write(QStringLiteral("E:\\B\\DrvC\\Data\\usb\\photo.jpg"), "precious");
+    drives.write(QStringLiteral("E:\\B\\DrvC\\Data\\usb\\albums\\a.jpg"), "precious");
+    const QString table = dir.write(QStringLiteral("fstab"), "LABEL=USB " + QFile::encodeName(drives.host(QStringLiteral("C:\\Data\\usb")))
+                                                                 + " vfat noauto,user 0 0\n");
+    qputenv("ORVANE_FSTAB", QFile::encodeName(table));
+    TCleanupSettings s = cleanupSettings(QStringLiteral("E:\\B\\DrvC\\Data"));
+    s.SyncMode = 1;
+    s.DriveId = QStringLiteral("Drv?");
+    const int code = cleanup(s);
+    qunsetenv("ORVANE_FSTAB");
+    EXPECT_EQ(code, 0) << log("clean.log").toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("E:\\B\\DrvC\\Data\\gone.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("E:\\B\\DrvC\\Data\\keep.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("E:\\B\\DrvC\\Data\\usb\\photo.jpg"))) << log("clean.log").toStdString();
+    EXPECT_TRUE(exists(QStringLiteral("E:\\B\\DrvC\\Data\\usb\\albums\\a.jpg")));
+}
+
 TEST_F(OrvaneToolChecks, RootFolderLinksAreRemovedAsLinks)
 {
     for (bool recycle : {false, true}) {

@@ -380,6 +380,32 @@ TEST_F(LocalSyncTest, EmptyUnmountedMountPointDeletesNothing)
     EXPECT_FALSE(there(QStringLiteral("E:\\backup\\usb\\photo.jpg")));
 }
 
+TEST_F(LocalSyncTest, UnmountedMountPointBelowTheSourceKeepsItsBackup)
+{
+    // A volume mounted below the source folder, backed up by an entry of its own, and nothing
+    // mounted there now: the source's synchronisation leaves that backup alone.
+    src(QStringLiteral("a.txt"));
+    QDir().mkpath(drives.host(QStringLiteral("C:\\src\\usb")));
+    dest(QStringLiteral("a.txt"));
+    dest(QStringLiteral("gone.txt"));
+    dest(QStringLiteral("usb\\photo.jpg"), "precious");
+    dest(QStringLiteral("usb\\albums\\a.jpg"), "precious");
+    TempDir fstab;
+    const QString table = fstab.write(QStringLiteral("fstab"), "LABEL=USB " + QFile::encodeName(drives.host(QStringLiteral("C:\\src\\usb")))
+                                                                   + " vfat noauto,user 0 0\n");
+    qputenv("ORVANE_FSTAB", QFile::encodeName(table));
+    addSource(QStringLiteral("C:\\src"));
+    run();
+    qunsetenv("ORVANE_FSTAB");
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\src\\usb\\photo.jpg")), QByteArray("precious")) << logText().toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\src\\usb\\albums\\a.jpg")), QByteArray("precious"));
+    EXPECT_FALSE(inDest(QStringLiteral("gone.txt")));
+
+    // An ordinary empty folder of the same name is synchronised as it is.
+    run();
+    EXPECT_FALSE(inDest(QStringLiteral("usb\\photo.jpg")));
+}
+
 TEST_F(LocalSyncTest, LinksAtTheDestinationAreNeverWalked)
 {
     TempDir outside;
