@@ -23,6 +23,9 @@ struct TWorkerQueue::TState
     static constexpr size_t MaxTrailing = TWorkerQueue::MaxTrailing;
     int Sleepers = 0; // threads asleep on WorkCond (guarded by Mutex)
     std::atomic<bool> OwnerWaiting{false};
+    // The worker the owner waits for (guarded by Mutex): only its return wakes the owner. Workers
+    // return in order, so the ones before it would only wake it to find it still running.
+    const TWorkerThread *Awaited = nullptr;
     quint64 Generation = 0; // the thread whose number this is runs the queue
     bool Stop = false;
 
@@ -46,7 +49,8 @@ struct TWorkerQueue::TState
                     draining = false;
                 while (!s.Stop && s.Generation == generation && s.Jobs.empty()) {
                     if (!s.Trailing.empty()
-                        && (draining || s.Trailing.size() >= MaxTrailing || s.OwnerWaiting.load(std::memory_order_relaxed)))
+                        && (draining || s.Prepared > 0 || s.Trailing.size() >= MaxTrailing
+                            || s.OwnerWaiting.load(std::memory_order_relaxed)))
                         break;
                     ++s.Sleepers;
                     if (s.Trailing.empty())
@@ -65,9 +69,13 @@ struct TWorkerQueue::TState
                     s.Jobs.clear();
                 }
                 // The second parts come when enough wait, when no first part is to run, and
-                // before a worker that does not run in parts (the order of the work stays).
+                // before a worker that does not run in parts (the order of the work stays). A
+                // batch once prepared runs to its end: its copies were flushed and are being
+                // read back, and a first part between them would only make each of them wait
+                // for the owner (who waits for one of them at a time) and the thread in turn.
                 if (!s.Trailing.empty()
-                    && (s.Jobs.empty() || s.Trailing.size() >= MaxTrailing || !s.Jobs.front()->RunsInParts())) {
+                    && (s.Prepared > 0 || s.Jobs.empty() || s.Trailing.size() >= MaxTrailing
+                        || !s.Jobs.front()->RunsInParts())) {
                     // A new batch of second parts: each waiting worker first starts what its
                     // second part will wait for, so that the disk has the whole batch at once.
                     // Workers that join meanwhile wait for the next batch: prepared at once,
@@ -86,7 +94,7 @@ struct TWorkerQueue::TState
                             // Given up meanwhile (it stalled): as below.
                             lock.unlock();
                             next->RunSecondPart();
-                            announceReturn(s);
+                            announceReturn(s, next);
                             return;
                         }
                     }
@@ -101,7 +109,7 @@ struct TWorkerQueue::TState
                             // thread, which ends it and leaves.
                             lock.unlock();
                             next->RunSecondPart();
-                            announceReturn(s);
+                            announceReturn(s, next);
                             return;
                         }
                         ++s.Prepared;
@@ -135,17 +143,19 @@ struct TWorkerQueue::TState
                 lock.unlock();
                 job->RunSecondPart();
             }
-            announceReturn(s);
+            announceReturn(s, job);
         }
     }
 
-    // A worker has returned: an owner waiting for one is woken.
-    static void announceReturn(TState &s)
+    // A worker has returned: an owner waiting for it is woken. Only the pointer is compared:
+    // the owner may have deleted the worker by now.
+    static void announceReturn(TState &s, const TWorkerThread *job)
     {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (s.OwnerWaiting.load(std::memory_order_seq_cst)) {
             QMutexLocker lock(&s.Mutex);
-            s.DoneCond.wakeAll();
+            if (s.Awaited == job)
+                s.DoneCond.wakeAll();
         }
     }
 
@@ -194,13 +204,15 @@ bool TWorkerQueue::WaitFor(const TWorkerThread *worker, int ms)
     QMutexLocker lock(&s.Mutex);
     if (s.Sleepers > 0 && (!s.Jobs.empty() || !s.Trailing.empty()))
         s.WorkCond.wakeAll(); // the worker waited for may still sit in an unfinished batch
+    s.Awaited = worker;
     s.OwnerWaiting.store(true, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    // Every worker that returns wakes the owner: wait on until this one has, or the time is up.
+    // Wait on until this one has returned, or the time is up.
     const QDeadlineTimer deadline(ms);
     while (!worker->HasReturned() && !deadline.hasExpired())
         s.DoneCond.wait(&s.Mutex, deadline);
     s.OwnerWaiting.store(false, std::memory_order_relaxed);
+    s.Awaited = nullptr;
     return worker->HasReturned();
 }
 

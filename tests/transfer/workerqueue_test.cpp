@@ -136,6 +136,7 @@ public:
     std::atomic<bool> *prepareGate = nullptr;
     bool settles = false;
     std::atomic<bool> *settleGate = nullptr;
+    std::atomic<bool> *secondGate = nullptr;
     ~PartsWorker() override { StopAndWait(); }
     bool RunsInParts() const override { return parts; }
 
@@ -148,7 +149,12 @@ protected:
         note(QString::number(index) + QLatin1Char('a'));
         return true;
     }
-    void ThreadProcSecondPart() override { note(QString::number(index) + QLatin1Char('b')); }
+    void ThreadProcSecondPart() override
+    {
+        while (secondGate && !secondGate->load())
+            QThread::msleep(2);
+        note(QString::number(index) + QLatin1Char('b'));
+    }
     void ThreadProcPrepare() override
     {
         while (prepareGate && !prepareGate->load())
@@ -343,6 +349,46 @@ TEST(WorkerQueueTest, ABatchSettlesInOrderBeforeItIsPrepared)
     QMutexLocker lock(&mutex);
     EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "5a", "0s", "1s", "2s", "0s", "1s", "2s", "4s", "5s", "0b",
                            "1b", "2b", "4b", "5b", "3s", "3b"}));
+}
+
+// A batch once prepared runs all its second parts before a worker that joins meanwhile writes:
+// its copies were flushed and are being read back, and the owner waits for them in order.
+TEST(WorkerQueueTest, APreparedBatchEndsBeforeAWorkerThatJoinsMeanwhile)
+{
+    TWorkerQueue queue;
+    std::vector<QString> log;
+    QMutex mutex;
+    std::atomic<bool> start{false}, release{false};
+    std::vector<std::unique_ptr<PartsWorker>> workers;
+    for (int i = 0; i < 5; ++i) {
+        workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
+        workers.back()->prepares = true;
+    }
+    workers[0]->secondGate = &release; // the batch 0-3 stalls in its first second part
+    for (int i = 0; i < 4; ++i) {
+        workers[size_t(i)]->SetQueue(&queue);
+        workers[size_t(i)]->Start();
+    }
+    start = true;
+    EXPECT_FALSE(queue.WaitFor(workers[0].get(), 50)); // the owner's wait starts the batch
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        {
+            QMutexLocker lock(&mutex);
+            if (!log.empty() && log.back() == QLatin1String("3p"))
+                break;
+        }
+        ASSERT_LT(t.elapsed(), 5000);
+        QThread::msleep(1);
+    }
+    workers[4]->SetQueue(&queue);
+    workers[4]->Start();
+    release = true;
+    for (auto &w : workers)
+        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "0p", "1p", "2p", "3p", "0b", "1b", "2b", "3b", "4a", "4p", "4b"}));
 }
 
 } // namespace
