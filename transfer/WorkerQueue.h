@@ -9,7 +9,8 @@
 // Workers that run in parts (TWorkerThread::RunsInParts: verified copies) have their first
 // parts run as they come and their second parts trail behind, up to MaxTrailing workers: the
 // second parts run in the workers' order when that many wait, when no worker waits for its
-// first part, and before a worker that does not run in parts. So a verified copy is flushed and
+// first part, and before a worker that does not run in parts; a batch once prepared runs its
+// second parts to the end before any first part. So a verified copy is flushed and
 // read back after the next few files were written, and one commit of the disk's journal covers
 // several files. Before the second parts of a batch run, each waiting worker settles in order
 // (TWorkerThread::SettleFirstPart: the copies wait for their data to reach the disk), then each
