@@ -80,62 +80,31 @@ bool TFtpDest::Prepare()
 {
     const TTaskSettings &S = R.Settings;
     TLogService &log = R.Log;
-    TCertInfos certs;
-    InitCertInfos(certs);
-    // The pass phrase of the client key is the program's setting, never a constant here.
-    m_ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
-                                      certs.Password);
-    m_ftp->SetTempDir(ForceDirectoryOrDefault(R.Program.Settings.Directories.TempDir, R.Program.ProgTempDir));
-
-    TFtpParams params = S.FtpPar;
-    if (params.SecureMode > 0) {
-        if (m_ftp->CanUseTls()) {
-            log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsUsingTls());
-        } else {
-            // TLS was asked for and cannot be had: the run does not log in at all, so the
-            // password never goes out in clear.
-            log.WriteToLog(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral(" "), params.Host));
-            R.Mail(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral("\r\n"), params.Host));
-            R.Host.SetExitCode(2, R.AutoIndex());
-            R.FailureText = fc::rsConnectFailed();
-            return false;
-        }
-        // "TLS when offered" never falls back to a clear-text login either.
-        if (params.SecureMode == 1)
-            params.SecureMode = 2;
+    const TFtpParams &params = S.FtpPar;
+    TFtpClientSetup setup;
+    setup.TempDir = ForceDirectoryOrDefault(R.Program.Settings.Directories.TempDir, R.Program.ProgTempDir);
+    setup.LogName = FtpLogFileName(R.Program);
+    // Passwords typed here serve this connection only; nobody is asked in quiet runs.
+    if (!IsQuietMode(R.Interaction()))
+        setup.AskPassword = [](const QString &text, QString &pwd) {
+            IUserPrompter *p = UserPrompter();
+            return p && p->AskPassword(TaskFileConsts::rsFtpConnection(), text, pwd);
+        };
+    const TFtpClientSetupResult prepared = SetUpFtpClient(params, setup, m_ftp);
+    if (prepared == TFtpClientSetupResult::NoTls) {
+        // TLS was asked for and cannot be had: the run does not log in at all.
+        log.WriteToLog(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral(" "), params.Host));
+        R.Mail(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral("\r\n"), params.Host));
+        R.Host.SetExitCode(2, R.AutoIndex());
+        R.FailureText = fc::rsConnectFailed();
+        return false;
     }
-    m_ftp->SetLogname(FtpLogFileName(R.Program));
-    m_ftp->SetParams(params);
-
-    // Passwords typed here serve this connection only.
-    auto ask = [](const QString &text, QString &pwd) {
-        IUserPrompter *p = UserPrompter();
-        return p && p->AskPassword(TaskFileConsts::rsFtpConnection(), text, pwd);
-    };
-    bool ok = true;
-    QString password = QString::fromUtf8(params.Password);
-    if (!params.Username.isEmpty() && password.isEmpty() && !IsQuietMode(R.Interaction()))
-        ok = ask(SafeFormat(TaskFileConsts::rsFtpPasswordNeeded(), params.Host, unsigned(params.Port), params.Username),
-                 password);
-    else if (!params.Username.isEmpty() && password.isEmpty())
-        ok = false;
-    if (ok && params.Proxy.Mode != fpcmNone) {
-        m_ftp->ProxySettings.ProxyType = params.Proxy.Mode;
-        m_ftp->ProxySettings.Host = params.Proxy.Server;
-        m_ftp->ProxySettings.Port = quint16(params.Proxy.Port);
-        m_ftp->ProxySettings.UserName = params.Proxy.Username;
-        QString proxyPwd = QString::fromUtf8(params.Proxy.Password);
-        if (!params.Proxy.Username.isEmpty() && proxyPwd.isEmpty())
-            ok = !IsQuietMode(R.Interaction())
-                 && ask(SafeFormat(TaskFileConsts::rsProxyPasswordNeeded(), params.Proxy.Server,
-                                   unsigned(params.Proxy.Port), params.Proxy.Username),
-                        proxyPwd);
-        m_ftp->ProxySettings.Password = proxyPwd;
-    }
+    if (params.SecureMode > 0)
+        log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsUsingTls());
     R.Display.SetDestination(R.BaseDest);
     R.Display.UpdatePrompt(fc::rsTryingToConnect(), QString(), 0);
     R.Display.ProcessMessages();
-    if (!ok) {
+    if (prepared != TFtpClientSetupResult::Ready) {
         R.Host.SetExitCode(2, R.AutoIndex());
         const QString line = QStringLiteral("  *** ") + fc::rsConnectFailed();
         R.Mail(line);
@@ -143,9 +112,7 @@ bool TFtpDest::Prepare()
         R.FailureText = fc::rsConnectFailed();
         return false;
     }
-    const QString user = params.Username.isEmpty() ? QStringLiteral("anonymous") : params.Username;
-    m_ftp->Username = user;
-    m_ftp->Password = password;
+    const QString user = m_ftp->Username;
     log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsTryingToConnect() + QStringLiteral(": ") + GetFtpUrl(S.FtpPar));
     if (!m_ftp->DoConnect(qMax(1, params.ConnAttempts), params.CertVerify != 0)) {
         R.Host.SetExitCode(2, R.AutoIndex());

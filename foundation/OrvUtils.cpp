@@ -504,7 +504,7 @@ QString TaskRelativeName(const QString &taskFolder, const QString &fileName)
     return fileName;
 }
 
-void InsertRecentFile(TStringObjectList &list, const QString &taskFolder, const QString &fileName, int index,
+void InsertRecentFile(TRecentEntries &list, const QString &taskFolder, const QString &fileName, int index,
                       QObject *object)
 {
     const QString name = TaskRelativeName(taskFolder, fileName);
@@ -517,10 +517,10 @@ void InsertRecentFile(TStringObjectList &list, const QString &taskFolder, const 
     }
     if (found < 0) {
         const qsizetype at = index < 0 ? 0 : qMin<qsizetype>(index, list.size());
-        list.insert(at, TStringObject{name, object});
+        list.insert(at, TRecentEntry{name, object});
     } else if (found > 0 && index < 0) {
         list.removeAt(found);
-        list.insert(0, TStringObject{name, object});
+        list.insert(0, TRecentEntry{name, object});
     }
 }
 

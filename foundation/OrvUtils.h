@@ -96,12 +96,12 @@ class QObject;
 
 // An entry of a list that carries an object beside its text (list boxes of task files, where
 // entries with an object are comment lines).
-struct TStringObject
+struct TRecentEntry
 {
     QString Text;
     QObject *Object = nullptr;
 };
-using TStringObjectList = QList<TStringObject>;
+using TRecentEntries = QList<TRecentEntry>;
 
 // A file name inside the task folder relative to it, any other unchanged.
 QString TaskRelativeName(const QString &taskFolder, const QString &fileName);
@@ -109,7 +109,7 @@ QString TaskRelativeName(const QString &taskFolder, const QString &fileName);
 // in the list; when it is there at a position from 1 on and the index is negative, it moves to
 // the top and takes the object.
 // Names inside the task folder are kept relative to it.
-void InsertRecentFile(TStringObjectList &list, const QString &taskFolder, const QString &fileName, int index,
+void InsertRecentFile(TRecentEntries &list, const QString &taskFolder, const QString &fileName, int index,
                       QObject *object);
 
 // One type of an open or save dialog: its name and its mask.

@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -570,66 +572,46 @@ QStringList Registry::GetValueNames() const
     return names;
 }
 
+bool Registry::readTyped(const QString &name, std::initializer_list<quint32> types, RegValue *value) const
+{
+    if (!ReadValue(name, value))
+        return false;
+    if (std::find(types.begin(), types.end(), value->type) != types.end())
+        return true;
+    fail(ErrorInvalidData);
+    return false;
+}
+
 QString Registry::ReadString(const QString &name) const
 {
     RegValue v;
-    if (!ReadValue(name, &v))
-        return {};
-    if (v.type != RegSz && v.type != RegExpandSz) {
-        fail(ErrorInvalidData);
-        return {};
-    }
-    return v.data.toString();
+    return readTyped(name, {RegSz, RegExpandSz}, &v) ? v.data.toString() : QString();
 }
 
 qint32 Registry::ReadInteger(const QString &name) const
 {
     RegValue v;
-    if (!ReadValue(name, &v))
-        return 0;
-    if (v.type != RegDword) {
-        fail(ErrorInvalidData);
-        return 0;
-    }
-    return qint32(v.data.toUInt());
+    return readTyped(name, {RegDword}, &v) ? qint32(v.data.toUInt()) : 0;
 }
 
 quint64 Registry::ReadQword(const QString &name) const
 {
     RegValue v;
-    if (!ReadValue(name, &v))
+    if (!readTyped(name, {RegDword, RegQword}, &v))
         return 0;
-    if (v.type == RegDword)
-        return v.data.toUInt();
-    if (v.type != RegQword) {
-        fail(ErrorInvalidData);
-        return 0;
-    }
-    return v.data.toULongLong();
+    return v.type == RegDword ? quint64(v.data.toUInt()) : v.data.toULongLong();
 }
 
 QByteArray Registry::ReadBinaryData(const QString &name) const
 {
     RegValue v;
-    if (!ReadValue(name, &v))
-        return {};
-    if (v.type != RegBinary && v.type != RegNone) {
-        fail(ErrorInvalidData);
-        return {};
-    }
-    return v.data.toByteArray();
+    return readTyped(name, {RegBinary, RegNone}, &v) ? v.data.toByteArray() : QByteArray();
 }
 
 QStringList Registry::ReadMultiString(const QString &name) const
 {
     RegValue v;
-    if (!ReadValue(name, &v))
-        return {};
-    if (v.type != RegMultiSz) {
-        fail(ErrorInvalidData);
-        return {};
-    }
-    return v.data.toStringList();
+    return readTyped(name, {RegMultiSz}, &v) ? v.data.toStringList() : QStringList();
 }
 
 bool Registry::WriteValue(const QString &name, const RegValue &value)

@@ -29,6 +29,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <initializer_list>
+
 namespace win {
 
 using HKEY = quint32;
@@ -143,6 +145,8 @@ private:
     QString absolute(const QString &key) const;
     bool fail(quint32 e) const;
     bool writable() const;
+    // ReadValue of a value whose type is one of types; another type fails with ErrorInvalidData.
+    bool readTyped(const QString &name, std::initializer_list<quint32> types, RegValue *value) const;
 
     QString m_path;
     bool m_open = false;

@@ -87,6 +87,14 @@ void textElement(QXmlStreamWriter &w, const char *name, const QString &value, bo
         w.writeTextElement(QLatin1String(name), value);
 }
 
+// An element that carries its id as an attribute when it has one.
+void startElementWithId(QXmlStreamWriter &w, const char *name, const QString &id)
+{
+    w.writeStartElement(QLatin1String(name));
+    if (!id.isEmpty())
+        w.writeAttribute(QStringLiteral("id"), id);
+}
+
 QString logonTypeText(int t)
 {
     switch (t) {
@@ -143,9 +151,7 @@ void writeTrigger(QXmlStreamWriter &w, const TaskTrigger &t)
     case TaskTriggerSessionStateChange: element = "SessionStateChangeTrigger"; break;
     default: return; // a custom trigger has no XML form of its own
     }
-    w.writeStartElement(QLatin1String(element));
-    if (!t.Id.isEmpty())
-        w.writeAttribute(QStringLiteral("id"), t.Id);
+    startElementWithId(w, element, t.Id);
     if (!t.RepetitionInterval.isEmpty()) {
         w.writeStartElement(QStringLiteral("Repetition"));
         textElement(w, "Interval", t.RepetitionInterval);
@@ -227,24 +233,18 @@ void writeAction(QXmlStreamWriter &w, const TaskAction &a)
 {
     switch (a.Type) {
     case TaskActionExec:
-        w.writeStartElement(QStringLiteral("Exec"));
-        if (!a.Id.isEmpty())
-            w.writeAttribute(QStringLiteral("id"), a.Id);
+        startElementWithId(w, "Exec", a.Id);
         textElement(w, "Command", a.Path, true);
         textElement(w, "Arguments", a.Arguments);
         textElement(w, "WorkingDirectory", a.WorkingDirectory);
         break;
     case TaskActionComHandler:
-        w.writeStartElement(QStringLiteral("ComHandler"));
-        if (!a.Id.isEmpty())
-            w.writeAttribute(QStringLiteral("id"), a.Id);
+        startElementWithId(w, "ComHandler", a.Id);
         textElement(w, "ClassId", a.ClassId, true);
         textElement(w, "Data", a.Data);
         break;
     case TaskActionSendEmail:
-        w.writeStartElement(QStringLiteral("SendEmail"));
-        if (!a.Id.isEmpty())
-            w.writeAttribute(QStringLiteral("id"), a.Id);
+        startElementWithId(w, "SendEmail", a.Id);
         textElement(w, "Server", a.Server);
         textElement(w, "Subject", a.Subject);
         textElement(w, "To", a.To);
@@ -255,9 +255,7 @@ void writeAction(QXmlStreamWriter &w, const TaskAction &a)
         textElement(w, "Body", a.Body);
         break;
     case TaskActionShowMessage:
-        w.writeStartElement(QStringLiteral("ShowMessage"));
-        if (!a.Id.isEmpty())
-            w.writeAttribute(QStringLiteral("id"), a.Id);
+        startElementWithId(w, "ShowMessage", a.Id);
         textElement(w, "Title", a.Title);
         textElement(w, "Body", a.MessageBody);
         break;

@@ -133,48 +133,17 @@ TBackupDeletionResult DeleteFtpEntryBackup(const TProgramContext &Program, const
 {
     TBackupDeletionResult r;
     r.Outcome = TBackupDeletion::ConnectFailed;
-    // A copy: what is typed for this connection stays out of the task.
-    TFtpParams params = S.FtpPar;
-    TCertInfos certs;
-    InitCertInfos(certs);
-    auto ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
-                                         certs.Password);
-    ftp->SetTempDir(ForceDirectoryOrDefault(Program.Settings.Directories.TempDir, Program.ProgTempDir));
-    if (params.SecureMode > 0) {
-        // As for a run: TLS that cannot be had means no login, so no password goes out in clear;
-        // "TLS when offered" never falls back to clear text either.
-        if (!ftp->CanUseTls())
-            return r;
-        if (params.SecureMode == 1)
-            params.SecureMode = 2;
-    }
+    // What is typed for this connection stays out of the task. As for a run: TLS asked for
+    // never ends in a clear-text login.
+    const TFtpParams &params = S.FtpPar;
+    TFtpClientSetup setup;
+    setup.TempDir = ForceDirectoryOrDefault(Program.Settings.Directories.TempDir, Program.ProgTempDir);
     if (params.WriteLog)
-        ftp->SetLogname(FtpLogFileName(Program));
-    ftp->SetParams(params);
-    ftp->SetWriteLogFile(params.WriteLog);
-
-    QString password = QString::fromUtf8(params.Password);
-    bool ok = true;
-    if (!params.Username.isEmpty() && password.isEmpty())
-        ok = AskPassword && AskPassword(SafeFormat(TaskFileConsts::rsFtpPasswordNeeded(), params.Host,
-                                                   unsigned(params.Port), params.Username),
-                                        password);
-    if (ok && params.Proxy.Mode != fpcmNone) {
-        ftp->ProxySettings.ProxyType = params.Proxy.Mode;
-        ftp->ProxySettings.Host = params.Proxy.Server;
-        ftp->ProxySettings.Port = quint16(params.Proxy.Port);
-        ftp->ProxySettings.UserName = params.Proxy.Username;
-        QString proxyPwd = QString::fromUtf8(params.Proxy.Password);
-        if (!params.Proxy.Username.isEmpty() && proxyPwd.isEmpty())
-            ok = AskPassword && AskPassword(SafeFormat(TaskFileConsts::rsProxyPasswordNeeded(), params.Proxy.Server,
-                                                       unsigned(params.Proxy.Port), params.Proxy.Username),
-                                            proxyPwd);
-        ftp->ProxySettings.Password = proxyPwd;
-    }
-    if (!ok)
+        setup.LogName = FtpLogFileName(Program);
+    setup.AskPassword = AskPassword;
+    std::unique_ptr<TExtFtp> ftp;
+    if (SetUpFtpClient(params, setup, ftp) != TFtpClientSetupResult::Ready)
         return r;
-    ftp->Username = params.Username.isEmpty() ? QStringLiteral("anonymous") : params.Username;
-    ftp->Password = password;
     if (!ftp->DoConnect(qMax(1, params.ConnAttempts), params.CertVerify != 0))
         return r;
     // The destination is entered, not created: a deletion never makes folders.

@@ -244,3 +244,51 @@ void InitCertInfos(TCertInfos &CertInfos)
     CertInfos.KeyFile = QStringLiteral("orvane.key");
     CertInfos.Password = CertKeyPassphrase().toUtf8();
 }
+
+TFtpClientSetupResult SetUpFtpClient(const TFtpParams &Params, const TFtpClientSetup &Setup,
+                                     std::unique_ptr<TExtFtp> &Ftp)
+{
+    TCertInfos certs;
+    InitCertInfos(certs);
+    Ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
+                                    certs.Password);
+    Ftp->SetTempDir(Setup.TempDir);
+    TFtpParams params = Params;
+    if (params.SecureMode > 0) {
+        // TLS that cannot be had means no login, so the password never goes out in clear;
+        // "TLS when offered" never falls back to a clear-text login either.
+        if (!Ftp->CanUseTls())
+            return TFtpClientSetupResult::NoTls;
+        if (params.SecureMode == 1)
+            params.SecureMode = 2;
+    }
+    if (!Setup.LogName.isEmpty())
+        Ftp->SetLogname(Setup.LogName);
+    Ftp->SetParams(params);
+
+    auto ask = [&Setup](const QString &Text, QString &Password) {
+        return Setup.AskPassword && Setup.AskPassword(Text, Password);
+    };
+    QString password = QString::fromUtf8(params.Password);
+    if (!params.Username.isEmpty() && password.isEmpty()
+        && !ask(SafeFormat(TaskFileConsts::rsFtpPasswordNeeded(), params.Host, unsigned(params.Port),
+                           params.Username),
+                password))
+        return TFtpClientSetupResult::NoPassword;
+    if (params.Proxy.Mode != fpcmNone) {
+        Ftp->ProxySettings.ProxyType = params.Proxy.Mode;
+        Ftp->ProxySettings.Host = params.Proxy.Server;
+        Ftp->ProxySettings.Port = quint16(params.Proxy.Port);
+        Ftp->ProxySettings.UserName = params.Proxy.Username;
+        QString proxyPassword = QString::fromUtf8(params.Proxy.Password);
+        if ((Setup.AskProxyPasswordWithoutUser || !params.Proxy.Username.isEmpty()) && proxyPassword.isEmpty()
+            && !ask(SafeFormat(TaskFileConsts::rsProxyPasswordNeeded(), params.Proxy.Server,
+                               unsigned(params.Proxy.Port), params.Proxy.Username),
+                    proxyPassword))
+            return TFtpClientSetupResult::NoPassword;
+        Ftp->ProxySettings.Password = proxyPassword;
+    }
+    Ftp->Username = params.Username.isEmpty() ? QStringLiteral("anonymous") : params.Username;
+    Ftp->Password = password;
+    return TFtpClientSetupResult::Ready;
+}

@@ -4,10 +4,13 @@
 // and clean-up tools is tools/FtpConnect.h.
 #pragma once
 
+#include "transfer/ExtFtp.h"
 #include "transfer/FtpParams.h"
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 
 class TMemIniFile;
 
@@ -44,3 +47,31 @@ QString CertFolder();
 void SetCertFolder(const QString &Folder);
 
 void InitCertInfos(TCertInfos &CertInfos);
+
+// How a client of the FTP settings is set up before it connects; what differs between the backup
+// run, the tools and the removal of an entry's backup.
+struct TFtpClientSetup
+{
+    QString TempDir; // the client's working folder
+    QString LogName; // the FTP protocol log; empty: the client keeps its own name
+    // Asks for a missing password (the text of the question; false when cancelled). Without it a
+    // missing password fails the set-up and nobody waits for an answer.
+    std::function<bool(const QString &Text, QString &Password)> AskPassword;
+    // The proxy password is asked for even when the proxy has no user name.
+    bool AskProxyPasswordWithoutUser = false;
+};
+
+enum class TFtpClientSetupResult {
+    Ready,     // the client is set up with user name and passwords; it may connect
+    NoTls,     // TLS is asked for and cannot be had: the client must not log in
+    NoPassword // a password was missing and not given
+};
+
+// Creates Ftp with the program's client certificate files and sets it up from Params: working
+// folder, the TLS guard, log file, the settings, user name ("anonymous" when empty), the
+// password and the proxy with its password, asked for where missing. TLS asked for never ends
+// in a clear-text login: without TLS nothing goes on, and "TLS when offered" is required. Params
+// is not changed: passwords typed at the prompts serve this client only. Ftp is created even
+// when the set-up fails.
+TFtpClientSetupResult SetUpFtpClient(const TFtpParams &Params, const TFtpClientSetup &Setup,
+                                     std::unique_ptr<TExtFtp> &Ftp);

@@ -87,6 +87,16 @@ void readTypeList(const TMemIniFile &ini, const QString &section, const QString 
         list.AddType(type);
 }
 
+// The zip name as the task file keeps it: for zip archives in the root folder the name begins
+// with the fixed root-folder word, and only the part from the first "-" on is stored.
+QString storedZipName(const TTaskSettings &s)
+{
+    if (s.DestMode != StorageModes::ZipRoot)
+        return s.ZipName;
+    const qsizetype dash = s.ZipName.indexOf(QLatin1Char('-'));
+    return dash >= 0 ? s.ZipName.mid(dash) : QString();
+}
+
 } // namespace
 
 // ---- Host and program header -------------------------------------------------------------------
@@ -574,12 +584,7 @@ void TTaskFile::writeShortGlobal(TMemIniFile &Ini)
                     s.AktNoComp.isEmpty() ? QStringLiteral("#") : CommaTextOf(s.AktNoComp));
     Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), DestModeNumber(s.DestMode));
     Ini.WriteString(kGlobal, QStringLiteral("ZipDefault"), s.UserZipName);
-    QString zipName = s.ZipName;
-    if (s.DestMode == StorageModes::ZipRoot) {
-        const qsizetype dash = zipName.indexOf(QLatin1Char('-'));
-        zipName = dash >= 0 ? zipName.mid(dash) : QString();
-    }
-    Ini.WriteString(kGlobal, QStringLiteral("ZipName"), zipName);
+    Ini.WriteString(kGlobal, QStringLiteral("ZipName"), storedZipName(s));
     Ini.WriteString(kGlobal, QStringLiteral("LastBackup"), s.LastBuTime);
     Ini.WriteInteger(kGlobal, QStringLiteral("DirCount"), 0);
 }
@@ -642,12 +647,7 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     }
     Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), DestModeNumber(s.DestMode));
     Ini.WriteString(kGlobal, QStringLiteral("ZipDefault"), s.UserZipName);
-    QString zipName = s.ZipName;
-    if (s.DestMode == StorageModes::ZipRoot) {
-        const qsizetype dash = zipName.indexOf(QLatin1Char('-'));
-        zipName = dash >= 0 ? zipName.mid(dash) : QString();
-    }
-    Ini.WriteString(kGlobal, QStringLiteral("ZipName"), zipName);
+    Ini.WriteString(kGlobal, QStringLiteral("ZipName"), storedZipName(s));
     Ini.WriteInt64(kGlobal, QStringLiteral("ZipSize"), s.MaxZipSize);
     Ini.WriteInteger(kGlobal, QStringLiteral("SyncMode"), s.SyncMode);
     Ini.WriteBool(kGlobal, QStringLiteral("SyncBefore"), s.SyncBefore);

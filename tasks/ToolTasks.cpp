@@ -120,8 +120,8 @@ bool refuseDamaged(TUnicodeIniFile &Ini, bool OverDamaged, QString *Error)
     return true;
 }
 
-// Opens a tool task file for writing and hands it to Write (the kind's own order of sections);
-// a file cut short is refused unless OverDamaged, and any failure becomes the error text.
+// Opens a tool task file for writing and hands it to Write; a file cut short is refused unless
+// OverDamaged, and any failure becomes the error text.
 template <class WriteFn>
 bool saveToolTask(const QString &FileName, QString *Error, bool OverDamaged, WriteFn Write)
 {
@@ -347,6 +347,31 @@ void writeKeys(const TToolKeys<R> &Keys, TMemIniFile &Ini, const QString &Sectio
         k.Write(Ini, Section, S);
 }
 
+// Reads the section of a tool task file (a missing file leaves the defaults); true when the file
+// exists. A file cut short is marked Damaged.
+template <class R>
+bool loadKeys(const QString &FileName, const TToolKeys<R> &Keys, const QString &Section, R &S)
+{
+    const bool exists = FileExists(FileName);
+    auto ini = TUnicodeIniFile::CreateForRead(FileName);
+    S.Damaged = ini->EndsInsideLine();
+    readKeys(Keys, *ini, Section, S);
+    return exists;
+}
+
+// Writes the section of a tool task file anew with the program header; the section "Global" goes.
+template <class R>
+bool saveKeys(const QString &FileName, QString *Error, bool OverDamaged, const TToolKeys<R> &Keys,
+              const QString &Section, const R &S)
+{
+    return saveToolTask(FileName, Error, OverDamaged, [&](TUnicodeIniFile &Ini) {
+        Ini.EraseSection(kGlobal);
+        Ini.EraseSection(Section);
+        writeHeader(Ini);
+        writeKeys(Keys, Ini, Section, S);
+    });
+}
+
 } // namespace
 
 // ---- Shared --------------------------------------------------------------------------------
@@ -526,21 +551,12 @@ const TToolKeys<TRestoreSettings> &restoreKeys()
 
 bool LoadRestoreTask(const QString &FileName, TRestoreSettings &S)
 {
-    const bool exists = FileExists(FileName);
-    auto ini = TUnicodeIniFile::CreateForRead(FileName);
-    S.Damaged = ini->EndsInsideLine();
-    readKeys(restoreKeys(), *ini, kRestore, S);
-    return exists;
+    return loadKeys(FileName, restoreKeys(), kRestore, S);
 }
 
 bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString *Error, bool OverDamaged)
 {
-    return saveToolTask(FileName, Error, OverDamaged, [&S](TUnicodeIniFile &Ini) {
-        Ini.EraseSection(kGlobal);
-        writeHeader(Ini);
-        Ini.EraseSection(kRestore);
-        writeKeys(restoreKeys(), Ini, kRestore, S);
-    });
+    return saveKeys(FileName, Error, OverDamaged, restoreKeys(), kRestore, S);
 }
 
 void ReadRestoreConfig(const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
@@ -830,10 +846,7 @@ const TToolKeys<TVerifySettings> &verifyKeys()
 
 bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
 {
-    const bool exists = FileExists(FileName);
-    auto ini = TUnicodeIniFile::CreateForRead(FileName);
-    S.Damaged = ini->EndsInsideLine();
-    readKeys(verifyKeys(), *ini, kVerify, S);
+    const bool exists = loadKeys(FileName, verifyKeys(), kVerify, S);
     // the zip modes need a zip archive as the source
     if (S.VerifyMode < 0 || S.VerifyMode > 2 || !hasZipExt(S.Source))
         S.VerifyMode = 0;
@@ -842,12 +855,7 @@ bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
 
 bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *Error, bool OverDamaged)
 {
-    return saveToolTask(FileName, Error, OverDamaged, [&S](TUnicodeIniFile &Ini) {
-        Ini.EraseSection(kGlobal);
-        Ini.EraseSection(kVerify);
-        writeHeader(Ini);
-        writeKeys(verifyKeys(), Ini, kVerify, S);
-    });
+    return saveKeys(FileName, Error, OverDamaged, verifyKeys(), kVerify, S);
 }
 
 void ReadVerifyConfig(const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
@@ -1116,21 +1124,12 @@ const TToolKeys<TCleanupSettings> &cleanupKeys()
 
 bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S)
 {
-    const bool exists = FileExists(FileName);
-    auto ini = TUnicodeIniFile::CreateForRead(FileName);
-    S.Damaged = ini->EndsInsideLine();
-    readKeys(cleanupKeys(), *ini, kCleanup, S);
-    return exists;
+    return loadKeys(FileName, cleanupKeys(), kCleanup, S);
 }
 
 bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString *Error, bool OverDamaged)
 {
-    return saveToolTask(FileName, Error, OverDamaged, [&S](TUnicodeIniFile &Ini) {
-        writeHeader(Ini);
-        Ini.EraseSection(kGlobal);
-        Ini.EraseSection(kCleanup);
-        writeKeys(cleanupKeys(), Ini, kCleanup, S);
-    });
+    return saveKeys(FileName, Error, OverDamaged, cleanupKeys(), kCleanup, S);
 }
 
 void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,

@@ -12,60 +12,26 @@
 
 // ---- Connecting ----------------------------------------------------------------------------------
 
-namespace {
-
-bool askPassword(const TFtpConnectHooks &hooks, const QString &text, QString &password)
-{
-    const QString caption = TaskFileConsts::rsFtpConnection();
-    if (hooks.AskPassword)
-        return hooks.AskPassword(caption, text, password);
-    if (IUserPrompter *p = UserPrompter())
-        return p->AskPassword(caption, text, password);
-    return false;
-}
-
-QString promptText(const QString &format, const QString &host, int port, const QString &user)
-{
-    return SafeFormat(format, host, port, user);
-}
-
-} // namespace
-
 bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, const TFtpConnectHooks &Hooks)
 {
-    TCertInfos certs;
-    InitCertInfos(certs);
-    Ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
-                                    certs.Password);
     bool ok = false;
     if (!Params.Host.isEmpty() && !Params.Username.isEmpty()) {
-        Ftp->SetTempDir(!Hooks.TempDir.isEmpty() ? Hooks.TempDir : GetProgramTempFolder());
-        Ftp->SetLogname(Hooks.LogName.isEmpty() ? FtpLogFileName(ProgramContext()) : Hooks.LogName);
-        Ftp->SetParams(Params);
-        if (Hooks.ConfirmCert)
-            Ftp->SetOnConfirmCert(Hooks.ConfirmCert);
+        TFtpClientSetup setup;
+        setup.TempDir = !Hooks.TempDir.isEmpty() ? Hooks.TempDir : GetProgramTempFolder();
+        setup.LogName = Hooks.LogName.isEmpty() ? FtpLogFileName(ProgramContext()) : Hooks.LogName;
+        setup.AskPassword = [&Hooks](const QString &Text, QString &Password) {
+            const QString caption = TaskFileConsts::rsFtpConnection();
+            if (Hooks.AskPassword)
+                return Hooks.AskPassword(caption, Text, Password);
+            IUserPrompter *p = UserPrompter();
+            return p && p->AskPassword(caption, Text, Password);
+        };
+        setup.AskProxyPasswordWithoutUser = true;
         // Passwords typed here live in this client only.
-        QString password = QString::fromUtf8(Params.Password);
-        ok = !password.isEmpty()
-            || askPassword(Hooks,
-                           promptText(TaskFileConsts::rsFtpPasswordNeeded(),
-                                      Params.Host, Params.Port, Params.Username),
-                           password);
-        if (ok && Params.Proxy.Mode != fpcmNone) {
-            Ftp->ProxySettings.ProxyType = Params.Proxy.Mode;
-            Ftp->ProxySettings.Host = Params.Proxy.Server;
-            Ftp->ProxySettings.Port = quint16(Params.Proxy.Port);
-            Ftp->ProxySettings.UserName = Params.Proxy.Username;
-            QString proxyPassword = QString::fromUtf8(Params.Proxy.Password);
-            ok = !proxyPassword.isEmpty()
-                || askPassword(Hooks,
-                               promptText(TaskFileConsts::rsProxyPasswordNeeded(),
-                                          Params.Proxy.Server, Params.Proxy.Port, Params.Proxy.Username),
-                               proxyPassword);
-            Ftp->ProxySettings.Password = proxyPassword;
-        }
+        ok = SetUpFtpClient(Params, setup, Ftp) == TFtpClientSetupResult::Ready;
         if (ok) {
-            Ftp->Password = password;
+            if (Hooks.ConfirmCert)
+                Ftp->SetOnConfirmCert(Hooks.ConfirmCert);
             // The certificate is checked as the task says; one that needs the user's confirmation
             // is refused when nobody can confirm it.
             ok = Ftp->DoConnect(Params.ConnAttempts, Params.CertVerify != 0)

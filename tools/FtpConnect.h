@@ -23,7 +23,7 @@ struct TFtpConnectHooks
 };
 
 // Opens a client for the tools: connected and in the remote directory. The server certificate is
-// checked as the record says (CertVerify). Passwords entered at the prompts serve this
-// connection only; the record is never changed. False (and no client) on any failure; nothing is
-// shown.
+// checked as the record says (CertVerify); TLS asked for never ends in a clear-text login (see
+// SetUpFtpClient). Passwords entered at the prompts serve this connection only; the record is
+// never changed. False (and no client) on any failure; nothing is shown.
 bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, const TFtpConnectHooks &Hooks = {});

@@ -129,19 +129,8 @@ bool TAccountDialog::CloseQuery()
 {
     if (ModalResult() != mrOk || !FConf)
         return true;
-    switch (CheckNewPassword(edtPwd->text(), edtRepPwd->text(), FMinLen, false)) {
-    case pcOk:
-        return true;
-    case pcTooShort:
-        ErrorDialog(SafeFormat(DialogConsts::MinPwdLength(), FMinLen));
-        edtPwd->setFocus();
-        return false;
-    case pcMismatch:
-        ErrorDialog(DialogConsts::PwdMismatch());
-        edtRepPwd->setFocus();
-        return false;
-    }
-    return true;
+    return AcceptNewPassword(edtPwd, edtRepPwd, FMinLen, false, DialogConsts::MinPwdLength(),
+                             DialogConsts::PwdMismatch());
 }
 
 bool ShowAccountDialog(const QString &title, const QString &hint, QString &userName, QString &password, bool confirm,

@@ -18,6 +18,24 @@ TPwdCheck CheckNewPassword(const QString &password, const QString &repeated, int
     return pcOk;
 }
 
+bool AcceptNewPassword(QLineEdit *edtPwd, QLineEdit *edtRepPwd, int minLength, bool emptyPasses,
+                       const QString &tooShortFormat, const QString &mismatchText)
+{
+    switch (CheckNewPassword(edtPwd->text(), edtRepPwd->text(), minLength, emptyPasses)) {
+    case pcOk:
+        return true;
+    case pcTooShort:
+        ErrorDialog(SafeFormat(tooShortFormat, minLength));
+        edtPwd->setFocus();
+        return false;
+    case pcMismatch:
+        ErrorDialog(mismatchText);
+        edtRepPwd->setFocus();
+        return false;
+    }
+    return true;
+}
+
 TCryptPwdDialog::TCryptPwdDialog(QWidget *parent)
     : TForm(parent)
 {
@@ -80,19 +98,8 @@ bool TCryptPwdDialog::CloseQuery()
 {
     if (ModalResult() != mrOk)
         return true;
-    switch (CheckNewPassword(edtPwd->text(), edtRepPwd->text(), FMinLen, true)) {
-    case pcOk:
-        return true;
-    case pcTooShort:
-        ErrorDialog(SafeFormat(DialogConsts::MinPwdLengthProg(), FMinLen));
-        edtPwd->setFocus();
-        return false;
-    case pcMismatch:
-        ErrorDialog(DialogConsts::PwdMismatchProg());
-        edtRepPwd->setFocus();
-        return false;
-    }
-    return true;
+    return AcceptNewPassword(edtPwd, edtRepPwd, FMinLen, true, DialogConsts::MinPwdLengthProg(),
+                             DialogConsts::PwdMismatchProg());
 }
 
 bool ShowCryptPwdDialog(const QString &title, const QString &prompt, QByteArray &password, int minLength)

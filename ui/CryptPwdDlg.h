@@ -36,3 +36,9 @@ bool ShowCryptPwdDialog(const QString &title, const QString &prompt, QByteArray 
 // an empty password passes a minimum.
 enum TPwdCheck { pcOk, pcTooShort, pcMismatch };
 TPwdCheck CheckNewPassword(const QString &password, const QString &repeated, int minLength, bool emptyPasses);
+
+// The check on OK of a dialog that takes a new password twice: a failure is shown as an error
+// (tooShortFormat with the minimum, or mismatchText) and the focus goes to the field to mend.
+// True when the passwords pass.
+bool AcceptNewPassword(QLineEdit *edtPwd, QLineEdit *edtRepPwd, int minLength, bool emptyPasses,
+                       const QString &tooShortFormat, const QString &mismatchText);

@@ -141,19 +141,8 @@ bool TNewPwdDialog::CloseQuery()
 {
     if (ModalResult() != mrOk || !FConf)
         return true;
-    switch (CheckNewPassword(edtPwd->text(), edtRepPwd->text(), FMinLen, true)) {
-    case pcOk:
-        return true;
-    case pcTooShort:
-        ErrorDialog(SafeFormat(DialogConsts::MinPwdLength(), FMinLen));
-        edtPwd->setFocus();
-        return false;
-    case pcMismatch:
-        ErrorDialog(DialogConsts::PwdMismatch());
-        edtRepPwd->setFocus();
-        return false;
-    }
-    return true;
+    return AcceptNewPassword(edtPwd, edtRepPwd, FMinLen, true, DialogConsts::MinPwdLength(),
+                             DialogConsts::PwdMismatch());
 }
 
 void TNewPwdDialog::FormShow()

@@ -106,7 +106,7 @@ void AddRecentFile(THistoryList *list, const QString &fileName)
     list->AddString(TaskRelativeName(ProgramContext().TaskFolder, fileName));
 }
 
-void ListToHistory(const TStringObjectList &strings, THistoryList *list)
+void ListToHistory(const TRecentEntries &strings, THistoryList *list)
 {
     if (!list)
         return;

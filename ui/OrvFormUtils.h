@@ -14,7 +14,7 @@ class THistoryList;
 class QScreen;
 class QWidget;
 struct TFormPos;
-struct TStringObject;
+struct TRecentEntry;
 
 // With one monitor: (xprim, yprim) and the primary monitor; with several: (xmult, ymult) and
 // the monitor nearest to that point.
@@ -58,7 +58,7 @@ void AppendToEdit(QLineEdit *edit, const QString &text);
 // folder when it lies inside it.
 void AddRecentFile(THistoryList *list, const QString &fileName);
 // Empties the history list and fills it with the entries that carry no object, in their order.
-void ListToHistory(const QList<TStringObject> &strings, THistoryList *list);
+void ListToHistory(const QList<TRecentEntry> &strings, THistoryList *list);
 // A text, or the box's current text, put at the top of a combo box's history.
 void UpdateComboHistory(QComboBox *combo, const QString &text);
 void AddComboTextToHistory(QComboBox *combo);

@@ -1,8 +1,15 @@
-// The main window's screenshot tests: a PNG of a window, and the named controls whose caption is
-// wider than the control.
+// The main window's screenshot tests: a PNG of a window, the named controls whose caption is
+// wider than the control, and the fixture that shows the main window in a style and a language.
 #pragma once
 
+#include "app/MainForm.h"
+#include "foundation/GetText.h"
+#include "support/OwnProgramContext.h"
+#include "support/ShippedLanguage.h"
+#include "support/TempDrives.h"
 #include "support/gui/ModalDriver.h"
+#include "support/gui/ShotChecks.h"
+#include "ui/StyleUtils.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -11,6 +18,10 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <tuple>
 
 namespace mainshots {
 
@@ -49,6 +60,50 @@ inline QStringList clipped(QWidget *root)
     }
     return out;
 }
+
+// Grabs the window while the run is under way.
+class ShootingRuns : public TRunService
+{
+public:
+    std::function<void()> during;
+    TBuResult DoBackupJob(const TRunRequest &) override
+    {
+        if (during)
+            during();
+        return brOK;
+    }
+};
+
+// The main window's shots in a style ("light", "dark") and a language; tag names the pictures by
+// style, language and scale.
+class Fixture : public ::testing::TestWithParam<std::tuple<QString, QString>>
+{
+protected:
+    void SetUp() override
+    {
+        const auto [style, lang] = GetParam();
+        orvtest::useShippedLanguage(lang);
+        SetDarkStyleName(DarkStyleName);
+        ApplyDarkStyle(style == QLatin1String("dark"));
+        tag = QStringLiteral("%1-%2-%3").arg(style, lang, orvtest::scaleTag());
+    }
+    void TearDown() override
+    {
+        orvtest::closeLeftoverWindows();
+        form.reset();
+        ApplyDarkStyle(false);
+        UseLanguage(QString());
+        SetCatalogueFolder(QString());
+        own.program.TaskFolder.clear();
+    }
+
+    orvtest::TempDrives drives;
+    ShootingRuns runs;
+    // the program's state of the test: handed to the main window, installed for the rest
+    orvtest::OwnProgramContext own;
+    std::unique_ptr<TBuMainForm> form;
+    QString tag;
+};
 
 } // namespace mainshots
 

@@ -9,6 +9,7 @@
 #include "foundation/WinTask.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "support/gui/Children.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/CheckComboBox.h"
 
@@ -30,12 +31,7 @@ namespace {
 
 const QString Program = QStringLiteral("C:\\Program Files\\Orvane\\orvane.exe");
 
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    EXPECT_TRUE(c) << name;
-    return c;
-}
+using orvtest::child;
 
 void clickButton(QWidget *w, const char *name)
 {

@@ -36,50 +36,11 @@ namespace {
 
 const QString Ini = QStringLiteral("C:\\Cfg\\orvane.ini");
 
-// Grabs the window while the run is under way.
-class ShootingRuns : public TRunService
-{
-public:
-    std::function<void()> during;
-    TBuResult DoBackupJob(const TRunRequest &) override
-    {
-        if (during)
-            during();
-        return brOK;
-    }
-};
-
 using mainshots::clipped;
 using mainshots::save;
-using orvtest::scaleTag;
 
-class ToolsPageShots : public ::testing::TestWithParam<std::tuple<QString, QString>>
+class ToolsPageShots : public mainshots::Fixture
 {
-protected:
-    void SetUp() override
-    {
-        const auto [style, lang] = GetParam();
-        orvtest::useShippedLanguage(lang);
-        SetDarkStyleName(DarkStyleName);
-        ApplyDarkStyle(style == QLatin1String("dark"));
-        tag = QStringLiteral("%1-%2-%3").arg(style, lang, scaleTag());
-    }
-    void TearDown() override
-    {
-        orvtest::closeLeftoverWindows();
-        form.reset();
-        ApplyDarkStyle(false);
-        UseLanguage(QString());
-        SetCatalogueFolder(QString());
-        own.program.TaskFolder.clear();
-    }
-
-    orvtest::TempDrives drives;
-    ShootingRuns runs;
-    // the program's state of the test: handed to the main window, installed for the rest
-    orvtest::OwnProgramContext own;
-    std::unique_ptr<TBuMainForm> form;
-    QString tag;
 };
 
 } // namespace

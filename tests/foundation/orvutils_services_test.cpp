@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-QStringList texts(const TStringObjectList &list)
+QStringList texts(const TRecentEntries &list)
 {
     QStringList s;
-    for (const TStringObject &e : list)
+    for (const TRecentEntry &e : list)
         s << e.Text;
     return s;
 }
@@ -26,7 +26,7 @@ TEST(RecentFiles, InsertRecentFileRelativeToTheTaskFolder)
 {
     const QString taskFolder = QStringLiteral("C:\\Tasks");
     QObject comment, tag;
-    TStringObjectList list{{QStringLiteral("a.buj"), nullptr}, {QStringLiteral("; comment"), &comment},
+    TRecentEntries list{{QStringLiteral("a.buj"), nullptr}, {QStringLiteral("; comment"), &comment},
                            {QStringLiteral("D:\\Other\\b.buj"), nullptr}};
 
     // New names inside the task folder are made relative; a negative index means the top.

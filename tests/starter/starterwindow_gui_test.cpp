@@ -17,6 +17,7 @@
 #include "ui/ShowMemo.h"
 
 #include "support/TestSupport.h"
+#include "support/gui/Children.h"
 #include "support/gui/ModalDriver.h"
 
 #include <QAbstractButton>
@@ -32,13 +33,7 @@ namespace {
 
 QString Win(const QString &host) { return win::fromHostPath(host); }
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+using orvtest::child;
 
 // Presses the button Enter would press (OK, Yes).
 void pressDefault(QWidget *w)

@@ -149,3 +149,34 @@ TEST_F(OpenFtp, ClientCertificateUsesThePassPhraseOfTheSettings)
     EXPECT_FALSE(log.contains(tls.clientKeyPass));
     EXPECT_FALSE(log.contains("not the phrase"));
 }
+
+// TLS asked for ("when offered" too) against a server that only speaks plain FTP: the tools never
+// log in, with or without certificate files on this side, as the backup run does not.
+TEST_F(OpenFtp, TlsAskedForNeverEndsInAClearTextLogin)
+{
+    const QString commands = work.file(QStringLiteral("commands.log"));
+    ASSERT_TRUE(peer.Start(FtpPeer::Plain, root.path(), nullptr,
+                           {QStringLiteral("--no-auth"), QStringLiteral("--command-log"), commands}))
+        << peer.Errors().toStdString();
+    TFtpParams p = params(FtpPeer::Plain);
+    p.Password = peer.Password();
+    orvtest::TempDir noCerts;
+    for (const QString &certDir : {progDir.path() + QLatin1Char('/'), noCerts.path() + QLatin1Char('/')}) {
+        SetCertFolder(certDir);
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(certDir.toStdString() + " mode " + std::to_string(mode));
+            p.SecureMode = mode;
+            std::unique_ptr<TExtFtp> ftp;
+            EXPECT_FALSE(OpenFtpConnection(p, ftp, hooks));
+            EXPECT_EQ(ftp, nullptr);
+            const QByteArray seen = orvtest::readFile(commands);
+            EXPECT_FALSE(seen.contains("USER")) << seen.toStdString();
+            EXPECT_FALSE(seen.contains("PASS")) << seen.toStdString();
+        }
+    }
+    // the same server without TLS asked for takes the login
+    p.SecureMode = 0;
+    std::unique_ptr<TExtFtp> ftp;
+    EXPECT_TRUE(OpenFtpConnection(p, ftp, hooks));
+    EXPECT_TRUE(orvtest::readFile(commands).contains("PASS"));
+}

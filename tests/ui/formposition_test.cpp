@@ -136,7 +136,7 @@ TEST(RecentFiles, HistoryListsOfTaskFiles)
 
     // Entries with an object (comment lines) stay out; the order of the list is kept.
     QObject comment;
-    const TStringObjectList shown{{QStringLiteral("a.rsj"), nullptr},
+    const TRecentEntries shown{{QStringLiteral("a.rsj"), nullptr},
                                   {QStringLiteral("; restore tasks"), &comment},
                                   {QStringLiteral("b.rsj"), nullptr}};
     ListToHistory(shown, &list);

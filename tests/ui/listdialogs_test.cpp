@@ -1,4 +1,5 @@
 // The list dialogs: the pop-up list, the list editor, ticking entries and editing histories.
+#include "support/gui/Children.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/EditHistListDlg.h"
 #include "ui/ListSelectDlg.h"
@@ -17,13 +18,7 @@
 using orvtest::ModalDriver;
 
 namespace {
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_TRUE(c) << name;
-    return c;
-}
+using orvtest::child;
 
 // Types a text into the one-line prompt that is open and confirms it.
 void typeAndConfirm(QWidget *w, const QString &text)

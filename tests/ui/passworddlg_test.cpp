@@ -1,6 +1,7 @@
 // Password, account and logon dialogs: the caller's values change only on OK, the checks on
 // closing keep the dialog open with their error box, Skip gives its own result, the quality
 // bar and the stored-length limit of the fields.
+#include "support/gui/Children.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/WinUtils.h"
 #include "ui/AccountDlg.h"
@@ -27,13 +28,7 @@ using orvtest::ModalDriver;
 
 namespace {
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+using orvtest::child;
 
 void setText(QWidget *w, const char *name, const QString &text)
 {

@@ -1,5 +1,6 @@
 // Small text, confirmation and file-view dialogs.
 #include "support/TestSupport.h"
+#include "support/gui/Children.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/WinUtils.h"
 #include "ui/ConfirmDelDirDlg.h"
@@ -24,13 +25,7 @@ using orvtest::ModalDriver;
 
 namespace {
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+using orvtest::child;
 
 void press(QWidget *w, const char *name)
 {

@@ -4,6 +4,7 @@
 // instead of hanging. Every modal window seen is recorded.
 #pragma once
 
+#include "support/gui/Children.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/Form.h"
 
@@ -86,13 +87,7 @@ private:
     bool m_waiting = false;
 };
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+using orvtest::child;
 
 // Every label text of a window, one per line.
 inline QString windowText(QWidget *w)

@@ -16,6 +16,7 @@
 #include "foundation/BuConsts.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "support/gui/Children.h"
 #include "support/gui/ModalDriver.h"
 #include "foundation/ProgramContext.h"
 
@@ -34,13 +35,7 @@ using orvtest::ModalDriver;
 
 namespace {
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+using orvtest::child;
 
 void clickButton(QWidget *w, const char *name) { child<QAbstractButton>(w, name)->click(); }
 

@@ -13,6 +13,7 @@
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "support/gui/Children.h"
 #include "support/gui/ModalDriver.h"
 #include "foundation/ProgramContext.h"
 
@@ -28,13 +29,7 @@ using orvtest::ModalDriver;
 
 namespace {
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+using orvtest::child;
 
 void click(QWidget *w, const char *name) { child<QAbstractButton>(w, name)->click(); }
 
