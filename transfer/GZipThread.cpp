@@ -126,7 +126,12 @@ quint32 TGZipThread::GZipFile()
         code = WriteGzTrailer(dst, FCrypting ? 0 : FCrc);
     }
     store.Close();
-    return FinishCopyOfSource(code);
+    // As for a plain copy: the times (and what the owner needs to know of the copy) go through
+    // the open handle, not by name after the close.
+    FTimesThroughHandle = true;
+    code = FinishCopyOfSource(code);
+    FTimesThroughHandle = false;
+    return code;
 }
 
 quint32 TGZipThread::VerifyGz()
