@@ -50,6 +50,9 @@ struct Listing
     ino_t ino = 0;
     struct timespec mtime = {};
     QHash<QString, QStringList> byFolded;
+    // Read for a folder the program works in (WinKeptNames.h): a name it lacks is taken as missing
+    // while the folder's stamp holds, without a look at the name.
+    bool kept = false;
 };
 
 QMutex g_cacheMutex;
@@ -141,7 +144,7 @@ bool listedAsAbsent(const QString &hostDir, const QString &name)
     {
         QMutexLocker lock(&g_cacheMutex);
         const auto it = g_cache.constFind(hostDir);
-        if (it == g_cache.constEnd() || it->byFolded.contains(folded))
+        if (it == g_cache.constEnd() || !it->kept || it->byFolded.contains(folded))
             return false;
     }
     // The listing is current while the folder's stamp is the one it was read (or last changed
@@ -151,7 +154,7 @@ bool listedAsAbsent(const QString &hostDir, const QString &name)
         return false;
     QMutexLocker lock(&g_cacheMutex);
     const auto it = g_cache.constFind(hostDir);
-    return it != g_cache.constEnd() && sameStamp(*it, st) && !it->byFolded.contains(folded);
+    return it != g_cache.constEnd() && it->kept && sameStamp(*it, st) && !it->byFolded.contains(folded);
 }
 
 void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names)
@@ -161,6 +164,7 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
     l.ino = ino_t(dirStat.ino);
     l.mtime.tv_sec = time_t(dirStat.mtimeSec);
     l.mtime.tv_nsec = long(dirStat.mtimeNsec);
+    l.kept = true;
     l.byFolded.reserve(names.size());
     for (const auto &n : names)
         l.byFolded[n.second].append(n.first);
