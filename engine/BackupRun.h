@@ -247,6 +247,8 @@ private:
     void copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit);
     void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
     void readDestListing(const QString &Folder, TDestListing &Listing);
+    // Keeps the names of a destination folder for the look-ups of the copies made in it.
+    void keepDestNames(const QString &Folder);
     bool makeSecurityCopy(TCopyProps &Props);
     void showTotalProgress();
     // Status line 1 of the progress window; Pending: files in an archive not yet in place.

@@ -504,6 +504,15 @@ void TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing)
     win::findClose(h);
 }
 
+void TBackupRun::keepDestNames(const QString &Folder)
+{
+    win::FindData fd;
+    win::FindHandle h =
+        win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd, win::FindNoDots);
+    if (h != win::InvalidFindHandle)
+        win::findClose(h);
+}
+
 // ---- the walk ------------------------------------------------------------------------------------
 
 void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
@@ -1012,6 +1021,10 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
             return 3;
         }
         m_curDir = CurDst;
+        // A folder made only now had no listing to keep: its names are kept from here on, so
+        // that the names of the copies made in it are looked up without a look at each.
+        if (Listing.isEmpty())
+            keepDestNames(CurDst);
     }
 
     // Large plain copies need room for the whole file.

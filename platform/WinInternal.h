@@ -68,6 +68,9 @@ QString driveGuid(const Drive &drive);
 // dirStat: the stat of hostDir when the caller has just made it (saves asking again).
 QString matchName(const QString &hostDir, const QString &hostName, bool *ambiguous,
                   const struct stat *dirStat = nullptr);
+// True when the kept listing of hostDir is current and holds no name that matches hostName
+// without regard to case (one look at the folder, none at the name).
+bool listedAsAbsent(const QString &hostDir, const QString &hostName);
 // Takes the names of a folder just read (all but "." and "..", each with its case-folded form)
 // into the listing cache, stamped with the folder's facts from before the reading.
 void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names);

@@ -8,6 +8,9 @@ namespace win {
 // findFirstFile for a folder the caller is about to create or rename files in: the folder's
 // names are kept, so that looking up a name there (one it holds, or a new one) reads the folder
 // no more while nothing but this process changes it. flags as for findFirstFile.
+// A name such a listing lacks (in any case) is taken as missing after one look at the folder,
+// none at the name, while the folder's change time is the one the listing was read or last
+// changed by this process with.
 FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data, quint32 flags = 0);
 
 } // namespace win

@@ -50,6 +50,9 @@ struct Listing
     ino_t ino = 0;
     struct timespec mtime = {};
     QHash<QString, QStringList> byFolded;
+    // Read for a folder the program works in (WinKeptNames.h): a name it lacks is taken as missing
+    // while the folder's stamp holds, without a look at the name.
+    bool kept = false;
 };
 
 QMutex g_cacheMutex;
@@ -135,6 +138,25 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     return {};
 }
 
+bool listedAsAbsent(const QString &hostDir, const QString &name)
+{
+    const QString folded = name.toCaseFolded();
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        const auto it = g_cache.constFind(hostDir);
+        if (it == g_cache.constEnd() || !it->kept || it->byFolded.contains(folded))
+            return false;
+    }
+    // The listing is current while the folder's stamp is the one it was read (or last changed
+    // by this process) with: one look at the folder instead of one at the name and one at it.
+    struct stat st;
+    if (::stat(enc(hostDir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    QMutexLocker lock(&g_cacheMutex);
+    const auto it = g_cache.constFind(hostDir);
+    return it != g_cache.constEnd() && it->kept && sameStamp(*it, st) && !it->byFolded.contains(folded);
+}
+
 void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names)
 {
     Listing l;
@@ -142,6 +164,7 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
     l.ino = ino_t(dirStat.ino);
     l.mtime.tv_sec = time_t(dirStat.mtimeSec);
     l.mtime.tv_nsec = long(dirStat.mtimeNsec);
+    l.kept = true;
     l.byFolded.reserve(names.size());
     for (const auto &n : names)
         l.byFolded[n.second].append(n.first);
@@ -404,6 +427,11 @@ bool resolve(const QString &path, Resolved *out, int flags)
     // match existing names without regard to case
     const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;
     QString absent;   // a host path just seen not to exist
+    if (matchCount == n && listedAsAbsent(join(n - 1), hostNames[n - 1])) {
+        // the current listing of its folder holds the name in no spelling
+        out->known = -1;
+        return ok();
+    }
     if (matchCount == n) {
         if (hostStat(out->host, false, &out->st)) {
             out->known = 1;

@@ -187,6 +187,7 @@ quint32 TCopyThread::OpenStreams(bool sourceData)
     SetSourceStream(src);
     // The copy takes the size seen now (for a link: the size of what it points to).
     SourceFileData.FileSize = src->size();
+    FSourceSizeAtOpen = SourceFileData.FileSize;
     if (FOverwrite && win::getFileAttributes(DestNameXL) != win::InvalidFileAttributes) {
         if (!win::setFileAttributes(DestNameXL, win::FileAttributeArchive) && SetSysError(win::lastError()))
             return ceSevError | ceAttributes;

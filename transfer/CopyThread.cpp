@@ -153,6 +153,7 @@ void TCopyThread::SetSourceStream(QIODevice *stream)
     QMutexLocker lock(&FStreamMutex);
     old = std::move(sSource);
     sSource.reset(stream);
+    FSourceSizeAtOpen = -1;
 }
 
 void TCopyThread::SetDestStream(QIODevice *stream)
@@ -480,7 +481,11 @@ quint32 TCopyThread::DeflateInBlocks(QIODevice *S, QIODevice *D, bool speedLimit
 
 quint32 TCopyThread::DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit)
 {
-    if (!S->isSequential() && S->size() - S->pos() >= FBlockDeflateFrom) {
+    // The source's size was taken when it was opened (the copy fails when it no longer holds).
+    const qint64 size = S == sSource.get() && FSourceSizeAtOpen >= 0 ? FSourceSizeAtOpen
+                        : S->isSequential()                         ? 0
+                                                                    : S->size();
+    if (!S->isSequential() && size - S->pos() >= FBlockDeflateFrom) {
         FBlockBase = UTotal;
         return DeflateInBlocks(S, D, speedLimit);
     }

@@ -336,6 +336,7 @@ protected:
     QString DestNameXL;
     QString fTmpDir;
     TFileData SourceFileData;
+    qint64 FSourceSizeAtOpen = -1;      // the size of sSource when OpenStreams opened it (else -1)
     std::unique_ptr<char[]> FBuffer;
     std::unique_ptr<QIODevice> sSource;
     std::unique_ptr<QIODevice> sDest;

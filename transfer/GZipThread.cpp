@@ -9,7 +9,12 @@
 #include "transfer/WriteFileStream.h"
 #include "transfer/ZipFormat.h"
 
+#include <QBuffer>
+
 namespace {
+
+// Files up to this size are copied into memory first and written in one go.
+constexpr qint64 GzInMemoryLimit = 1024 * 1024;
 
 QString nameWithoutFolders(const QString &path)
 {
@@ -93,7 +98,13 @@ quint32 TGZipThread::GZipFile()
         return code;
     }
     QIODevice *src = sSource.get();
-    QIODevice *dst = sDest.get();
+    QIODevice *file = sDest.get();
+    // A small file's copy is put together in memory (header, data, trailer with its sizes) and
+    // written in one go: the same bytes in one write instead of four writes and two seeks.
+    QBuffer whole;
+    const bool inMemory = !FCrypting && SourceFileData.FileSize <= GzInMemoryLimit && !file->isSequential()
+                          && file->pos() == 0 && whole.open(QIODevice::ReadWrite);
+    QIODevice *dst = inMemory ? &whole : file;
     const int m = FCrypting ? FCrypting->KeyMode() : -1;
     code = WriteGzHeader(dst, FName, m, FileTimeToUnixTime(SourceFileData.TimeStamps.LastWriteTime));
     const qint64 start = dst->pos();
@@ -125,8 +136,15 @@ quint32 TGZipThread::GZipFile()
         CTotal = dst->pos() - start;
         code = WriteGzTrailer(dst, FCrypting ? 0 : FCrc);
     }
+    if (code == 0 && inMemory)
+        code = WriteBlock(file, whole.data().constData(), whole.size());
     store.Close();
-    return FinishCopyOfSource(code);
+    // As for a plain copy: the times (and what the owner needs to know of the copy) go through
+    // the open handle, not by name after the close.
+    FTimesThroughHandle = true;
+    code = FinishCopyOfSource(code);
+    FTimesThroughHandle = false;
+    return code;
 }
 
 quint32 TGZipThread::VerifyGz()

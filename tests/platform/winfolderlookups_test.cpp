@@ -4,12 +4,18 @@
 // the long road gives.
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
+#include "platform/WinFile.h"
 #include "platform/WinFind.h"
+#include "platform/WinKeptNames.h"
+#include "platform/WinPath.h"
 #include "support/TempDrives.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QThread>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -168,4 +174,68 @@ TEST(WinFolderLookups, MountPointsStillReadAsSuch)
         ++checked;
     }
     EXPECT_GT(checked, 3);
+}
+
+// A name the kept listing of its folder does not hold is taken as missing without a look at the
+// name, but only while the folder is still as listed (or as this process changed it): a file
+// another program made there since, in any spelling, or a folder put in the listed one's place,
+// is found as before.
+TEST(WinFolderLookups, NamesMissingFromAKeptListingAreMissingOnlyWhileTheFolderIsAsListed)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(orvtest::TempDrives &)> outside; // after the listing was kept
+        const char *host;                                   // the host name "new.txt" opens, or empty
+    };
+    const QList<Case> cases = {
+        {"nothing changed", [](orvtest::TempDrives &) {}, ""},
+        {"made outside as spelt", [](orvtest::TempDrives &d) { d.write(QStringLiteral("C:\\dir\\new.txt"), "o"); }, "new.txt"},
+        {"made outside in other case", [](orvtest::TempDrives &d) { d.write(QStringLiteral("C:\\dir\\NEW.Txt"), "o"); }, "NEW.Txt"},
+        {"folder replaced",
+         [](orvtest::TempDrives &d) {
+             ASSERT_TRUE(QDir().rename(d.host(QStringLiteral("C:\\dir")), d.host(QStringLiteral("C:\\gone"))));
+             d.write(QStringLiteral("C:\\dir\\New.txt"), "o");
+         },
+         "New.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        orvtest::TempDrives drives;
+        drives.write(QStringLiteral("C:\\dir\\Old.txt"), "1");
+        FindData d;
+        FindHandle f = findFirstFileKeepingNames(QStringLiteral("C:\\dir\\*"), &d, FindNoDots);
+        ASSERT_NE(f, InvalidFindHandle);
+        findClose(f);
+        // names this process makes and renames there keep the listing current
+        Handle h = createFile(QStringLiteral("C:\\dir\\Made.tmp"), GenericWrite, ShareRead, CreateNew);
+        ASSERT_NE(h, InvalidHandle);
+        closeHandle(h);
+        ASSERT_TRUE(moveFile(QStringLiteral("C:\\dir\\made.TMP"), QStringLiteral("C:\\dir\\Made.dat")));
+        EXPECT_EQ(getFileAttributes(QStringLiteral("C:\\dir\\made.tmp")), InvalidFileAttributes);
+        EXPECT_EQ(lastError(), ErrorFileNotFound);
+        EXPECT_NE(getFileAttributes(QStringLiteral("C:\\dir\\MADE.DAT")), InvalidFileAttributes);
+        QThread::msleep(10); // the folder's change time moves on coarse clocks too
+        c.outside(drives);
+        const QString p = QStringLiteral("C:\\dir\\new.txt");
+        h = createFile(p, GenericRead, ShareRead, OpenExisting);
+        if (*c.host) {
+            EXPECT_NE(h, InvalidHandle) << lastError();
+            EXPECT_EQ(toHostPath(p), drives.root('C') + QStringLiteral("/dir/") + QLatin1String(c.host));
+            // and a new file never takes the name beside it
+            Handle n = createFile(QStringLiteral("C:\\dir\\NEW.txt"), GenericWrite, ShareRead, CreateNew);
+            EXPECT_EQ(n, InvalidHandle);
+            EXPECT_EQ(lastError(), ErrorFileExists);
+            if (n)
+                closeHandle(n);
+        } else {
+            EXPECT_EQ(h, InvalidHandle);
+            EXPECT_EQ(lastError(), ErrorFileNotFound);
+            // a missing folder on the way stays "path not found"
+            EXPECT_EQ(getFileAttributes(QStringLiteral("C:\\dir\\none\\new.txt")), InvalidFileAttributes);
+            EXPECT_EQ(lastError(), ErrorPathNotFound);
+        }
+        if (h)
+            closeHandle(h);
+    }
 }
