@@ -138,6 +138,8 @@ TEST_F(RunFaults, AFullDestinationEndsWithCode5AndKeepsThePreviousBackup)
         touch(QStringLiteral("C:\\data\\f%1.bin").arg(i), 1600005000);
     }
     EXPECT_EQ(orvane({QStringLiteral("/force"), task}), 5) << logOf(QStringLiteral("full.log")).toStdString();
+    EXPECT_EQ(logOf(QStringLiteral("full.log")).count(QLatin1String("*** Canceled because of full destination volume")), 1)
+        << logOf(QStringLiteral("full.log")).toStdString();
 
     // what is at the destination under a final name is the old copy or the whole new one
     const auto after = snapshot(dest);
