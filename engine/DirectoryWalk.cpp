@@ -662,8 +662,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                 lastName = fd.name;
                 if (fd.error != 0) {
                     // A second name that differs only by case: reported, never copied over the first.
-                    if (!(fd.attributes & faDirectory))
-                        storedNames.Add(fd.name);
+                    // It claims no stored name either: that one is the first name's.
                     if (selected) {
                         m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
                         ++ErrorCount;

@@ -445,7 +445,10 @@ int TZipDest::putInPlace(const QString &Temp, const QString &Final)
 
 int TZipDest::EntryCopied(int Copied) const
 {
-    return S.DestMode == StorageModes::OneZip ? m_entryAdded : Copied;
+    // The run's one archive counts what the entry added to it; a run that stops drops it.
+    if (S.DestMode == StorageModes::OneZip)
+        return r.BuStatus == bsOK ? m_entryAdded : 0;
+    return Copied;
 }
 
 void TZipDest::EntryWalked()
@@ -794,6 +797,10 @@ int TZipDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
 int TZipDest::onFileResult(int Code, TCopyProps &Props)
 {
     if (Code == 3) {
+        // The files queued behind the one that met the full volume fail alike: the run stops
+        // once, and says so once.
+        if (r.BuStatus == bsFull)
+            return 1;
         if (r.MayAsk())
             r.Host.ErrorBox(rsZipVolumeFull(), 0);
         r.Log.WriteToLog(QStringLiteral("  *** ") + rsCanceledFull());

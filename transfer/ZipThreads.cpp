@@ -126,7 +126,8 @@ void TZipWriteThread::Execute()
         quint32 err = 0;
         THandleStream *h = THandleStream::OpenRead(SourceNameXL, &err, win::ShareRead | win::ShareWrite);
         if (!h) {
-            SetSysError(err);
+            // The system's own code, as the other copy workers report a source they cannot open.
+            FSysErrMsg = SysErrorText(err);
             code = ceSevError | ceOpen;
         } else {
             SetSourceStream(h);

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include "tasks/TaskFile.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -258,5 +259,102 @@ TEST_F(OrvaneBackup, DestinationInsideTheSourceIsNeverBackedUpIntoItself)
                 stored << p.mid(drives.host(src).size());
         }
         EXPECT_EQ(stored.size(), 2) << stored.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// Two source names that differ only in case: the second one is reported and left out, and the
+// first is stored under its own name (compressed or not), comes back under it from a restore,
+// and is up to date for the next run.
+TEST_F(OrvaneBackup, OfTwoNamesDifferingInCaseTheCopiedOneKeepsItsName)
+{
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress);
+        const QString tag = compress ? QStringLiteral("gz") : QStringLiteral("plain");
+        const QString src = QStringLiteral("C:\\src-") + tag;
+        const QString dst = QStringLiteral("C:\\backup-") + tag;
+        const QString out = QStringLiteral("C:\\out-") + tag;
+        drives.write(src + QStringLiteral("\\A.txt"), "upper");
+        drives.write(src + QStringLiteral("\\a.txt"), "lower");
+        drives.write(src + QStringLiteral("\\b.txt"), "other");
+        TTaskFile t(ProgramContext());
+        t.ResetTask();
+        t.Settings.Destination = dst;
+        t.Settings.DestMode = StorageModes::OneDir;
+        t.Settings.Compress = compress;
+        t.Settings.TaskProtMode = 2;
+        t.Settings.TaskLogName = QStringLiteral("C:\\logs\\") + tag + QStringLiteral(".log");
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = src;
+        e->Selected = true;
+        t.Sources.Add(std::move(e));
+        const QString task = QStringLiteral("C:\\Tasks\\") + tag + QStringLiteral(".buj");
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+        ASSERT_TRUE(t.SaveTaskFile(task));
+        auto log = [&] { return QString::fromUtf8(drives.read(t.Settings.TaskLogName)); };
+
+        EXPECT_EQ(orvane({task}), 4) << log().toStdString(); // the name left out is an error
+        const QString suffix = compress ? QStringLiteral(".gz") : QString();
+        const QStringList stored = QDir(drives.host(dst)).entryList(QDir::Files, QDir::Name);
+        ASSERT_EQ(stored.size(), 2) << stored.join(QLatin1Char(' ')).toStdString();
+        // the copied one is the one the log does not name as left out
+        const QString copied = stored.first().chopped(suffix.size());
+        ASSERT_TRUE(copied == QLatin1String("A.txt") || copied == QLatin1String("a.txt"))
+            << stored.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(stored, QStringList({copied + suffix, QStringLiteral("b.txt") + suffix}));
+        const QString other = copied == QLatin1String("A.txt") ? QStringLiteral("a.txt") : QStringLiteral("A.txt");
+        EXPECT_TRUE(log().contains(src + QLatin1Char('\\') + other)) << log().toStdString();
+
+        // a second run finds the copy up to date: nothing new is stored
+        EXPECT_EQ(orvane({task}), 4) << log().toStdString();
+        EXPECT_EQ(QDir(drives.host(dst)).entryList(QDir::Files, QDir::Name), stored);
+        EXPECT_TRUE(log().contains(QLatin1String("Status: No files copied"))) << log().toStdString();
+
+        // the restore brings the file back under its own name
+        TRestoreSettings r;
+        InitRestoreSettings(r);
+        r.Source = dst;
+        r.DestDir = out;
+        r.LogMode = 2;
+        r.LogName = QStringLiteral("C:\\logs\\restore-") + tag + QStringLiteral(".log");
+        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        EXPECT_EQ(orvtest::ProgramRun()
+                      .args(orvtest::headlessOptions(ini) + QStringList{QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")})
+                      .drives(drives)
+                      .workDir(dir.path())
+                      .run()
+                      .exitCode,
+                  0);
+        EXPECT_EQ(QDir(drives.host(out)).entryList(QDir::Files, QDir::Name), QStringList({copied, QStringLiteral("b.txt")}));
+        EXPECT_EQ(drives.read(out + QLatin1Char('\\') + copied),
+                  drives.read(src + QLatin1Char('\\') + copied));
+    }
+}
+
+// A source the system cannot read as a file (a named pipe) is an error with the system's own
+// code in every storage mode: the zip modes say what the copy to a folder says.
+TEST_F(OrvaneBackup, UnreadableSourceShowsTheSystemsCodeInEveryMode)
+{
+    drives.write(QStringLiteral("C:\\src\\a.txt"), "alpha");
+    ASSERT_EQ(::mkfifo(drives.host(QStringLiteral("C:\\src\\pipe")).toLocal8Bit().constData(), 0600), 0);
+    for (const int mode : {2, 4, 6}) {
+        SCOPED_TRACE(mode);
+        TTaskFile t(ProgramContext());
+        t.ResetTask();
+        t.Settings.Destination = QStringLiteral("C:\\backup%1").arg(mode);
+        t.Settings.DestMode = StorageModeFromNumber(mode);
+        t.Settings.TaskProtMode = 3;
+        t.Settings.TaskLogName = QStringLiteral("C:\\logs\\pipe%1.log").arg(mode);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\src");
+        e->Selected = true;
+        t.Sources.Add(std::move(e));
+        const QString task = QStringLiteral("C:\\Tasks\\pipe%1.buj").arg(mode);
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+        ASSERT_TRUE(t.SaveTaskFile(task));
+        EXPECT_EQ(orvane({task}), 4);
+        const QString log = QString::fromUtf8(drives.read(t.Settings.TaskLogName));
+        EXPECT_TRUE(log.contains(QLatin1String("(0x00000780)"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String("0x00070780"))) << log.toStdString();
     }
 }

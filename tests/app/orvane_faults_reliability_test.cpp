@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/mount.h>
 #include <unistd.h>
 #include "foundation/ProgramContext.h"
@@ -44,7 +46,8 @@ protected:
 
     QString saveBackupTask(const QString &name, int destMode, bool compress, const QString &password,
                            const QString &source = QStringLiteral("C:\\data"),
-                           const QString &destination = QStringLiteral("E:\\backup"), int syncMode = 0)
+                           const QString &destination = QStringLiteral("E:\\backup"), int syncMode = 0,
+                           const std::function<void(TTaskSettings &)> &adjust = {})
     {
         TTaskFile task(ProgramContext());
         task.ResetTask();
@@ -66,6 +69,8 @@ protected:
         e->SPath = e->VPath = source;
         e->Selected = true;
         task.Sources.Add(std::move(e));
+        if (adjust)
+            adjust(s);
         QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
         const QString path = QStringLiteral("C:\\Tasks\\") + name + QStringLiteral(".buj");
         EXPECT_TRUE(task.SaveTaskFile(path));
@@ -133,6 +138,8 @@ TEST_F(RunFaults, AFullDestinationEndsWithCode5AndKeepsThePreviousBackup)
         touch(QStringLiteral("C:\\data\\f%1.bin").arg(i), 1600005000);
     }
     EXPECT_EQ(orvane({QStringLiteral("/force"), task}), 5) << logOf(QStringLiteral("full.log")).toStdString();
+    EXPECT_EQ(logOf(QStringLiteral("full.log")).count(QLatin1String("*** Canceled because of full destination volume")), 1)
+        << logOf(QStringLiteral("full.log")).toStdString();
 
     // what is at the destination under a final name is the old copy or the whole new one
     const auto after = snapshot(dest);
@@ -146,6 +153,42 @@ TEST_F(RunFaults, AFullDestinationEndsWithCode5AndKeepsThePreviousBackup)
     }
     for (auto i = before.cbegin(); i != before.cend(); ++i)
         EXPECT_TRUE(after.contains(i.key())) << "lost: " << i.key().toStdString();
+}
+
+// The zip storage modes on a volume that fills: the archive that cannot be completed is not
+// created, and the log says so once; no line of it tells of files copied.
+TEST_F(RunFaults, AFullDestinationInZipModesReportsNoFileAsCopied)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small volume needs root";
+    const QString mountPoint = dir.file(QStringLiteral("small"));
+    QDir().mkpath(mountPoint);
+    if (::mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    mounted = mountPoint;
+    drives.setRoot(QLatin1Char('E'), mountPoint);
+    // incompressible: four files the volume holds only two of
+    for (int i = 0; i < 4; ++i)
+        drives.write(QStringLiteral("C:\\data\\f%1.bin").arg(i), randomData(700 * 1024, 40 + i));
+
+    for (const int mode : {4, 5, 6, 7}) {
+        SCOPED_TRACE(mode);
+        const QString name = QStringLiteral("zipfull%1").arg(mode);
+        const QString task = saveBackupTask(name, mode, false, {}, QStringLiteral("C:\\data"),
+                                            QStringLiteral("E:\\backup"), 0, [](TTaskSettings &s) {
+                                                s.Verify = true;
+                                                s.ZipName = QStringLiteral("Arch.zip");
+                                            });
+        EXPECT_EQ(orvane({QStringLiteral("/force"), task}), 5);
+        const QString log = logOf(name + QStringLiteral(".log"));
+        EXPECT_EQ(log.count(QLatin1String("*** Canceled because of full destination volume")), 1) << log.toStdString();
+        // the entry's status line and the totals agree: nothing is stored
+        EXPECT_TRUE(log.contains(QLatin1String("=> Status: No files copied"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QLatin1String("Backup: 0 of 4 files copied"))) << log.toStdString();
+        const auto left = snapshot(drives.host(QStringLiteral("E:\\backup")));
+        EXPECT_TRUE(left.isEmpty()) << QStringList(left.keys()).join(QLatin1Char(' ')).toStdString();
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+    }
 }
 
 TEST_F(RunFaults, AWrongPasswordLeavesRestoreAndVerifyTargetsUntouched)
