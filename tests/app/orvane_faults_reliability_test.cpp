@@ -97,6 +97,20 @@ protected:
         return files;
     }
 
+    // Makes drive E: a volume of 2 MiB; says why it cannot, or nothing.
+    QString mountSmallDestination()
+    {
+        if (::geteuid() != 0)
+            return QStringLiteral("mounting a small volume needs root");
+        const QString mountPoint = dir.file(QStringLiteral("small"));
+        QDir().mkpath(mountPoint);
+        if (::mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=2m") != 0)
+            return QStringLiteral("tmpfs cannot be mounted here");
+        mounted = mountPoint;
+        drives.setRoot(QLatin1Char('E'), mountPoint);
+        return QString();
+    }
+
     QString logOf(const QString &name) { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\") + name)); }
 };
 
@@ -113,14 +127,8 @@ QByteArray randomData(int size, quint32 seed)
 
 TEST_F(RunFaults, AFullDestinationEndsWithCode5AndKeepsThePreviousBackup)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small volume needs root";
-    const QString mountPoint = dir.file(QStringLiteral("small"));
-    QDir().mkpath(mountPoint);
-    if (::mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=2m") != 0)
-        GTEST_SKIP() << "tmpfs cannot be mounted here";
-    mounted = mountPoint;
-    drives.setRoot(QLatin1Char('E'), mountPoint);
+    if (const QString why = mountSmallDestination(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
 
     for (int i = 0; i < 8; ++i) {
         drives.write(QStringLiteral("C:\\data\\f%1.bin").arg(i), randomData(100 * 1024, 10 + i));
@@ -159,14 +167,8 @@ TEST_F(RunFaults, AFullDestinationEndsWithCode5AndKeepsThePreviousBackup)
 // created, and the log says so once; no line of it tells of files copied.
 TEST_F(RunFaults, AFullDestinationInZipModesReportsNoFileAsCopied)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small volume needs root";
-    const QString mountPoint = dir.file(QStringLiteral("small"));
-    QDir().mkpath(mountPoint);
-    if (::mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=2m") != 0)
-        GTEST_SKIP() << "tmpfs cannot be mounted here";
-    mounted = mountPoint;
-    drives.setRoot(QLatin1Char('E'), mountPoint);
+    if (const QString why = mountSmallDestination(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     // incompressible: four files the volume holds only two of
     for (int i = 0; i < 4; ++i)
         drives.write(QStringLiteral("C:\\data\\f%1.bin").arg(i), randomData(700 * 1024, 40 + i));

@@ -161,6 +161,23 @@ protected:
         return orvane(QStringLiteral("verify"), task(QStringLiteral("v.vfj")));
     }
 
+    // Saves b.buj backing up C:\Data with synchronisation that sets what the source lost aside
+    // (folder prefix "Del", file suffix "del").
+    bool saveSetAsideBackup(TTaskFile &backup)
+    {
+        TTaskSettings &s = backup.Settings;
+        s.SyncMode = 1;
+        s.KeepSync = true;
+        s.SyncSec.DirMode = sdSubDir;
+        s.SyncSec.DirPrefix = QStringLiteral("Del");
+        s.SyncSec.FileSuffix = QStringLiteral("del");
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\Data");
+        e->Selected = true;
+        backup.Sources.Add(std::move(e));
+        return backup.SaveTaskFile(task(QStringLiteral("b.buj")));
+    }
+
     // Writes a copy of a file the way a backup stores it (plain, gzip, encrypted, one-entry zip).
     void store(const QString &source, const QString &stored, TCopyOptions extra, bool encrypt)
     {
@@ -400,16 +417,7 @@ TEST_F(OrvaneRestore, VersionsInAFolderSetAsideComeBackToTheirFolder)
         s.BakSec.DirPrefix = QStringLiteral("Sec");
         s.BakSec.FileSuffix = QStringLiteral("old-#");
         s.BakSec.MaxHist = 5;
-        s.SyncMode = 1;
-        s.KeepSync = true;
-        s.SyncSec.DirMode = sdSubDir;
-        s.SyncSec.DirPrefix = QStringLiteral("Del");
-        s.SyncSec.FileSuffix = QStringLiteral("del");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
-        e->SPath = e->VPath = QStringLiteral("C:\\Data");
-        e->Selected = true;
-        backup.Sources.Add(std::move(e));
-        ASSERT_TRUE(backup.SaveTaskFile(task(QStringLiteral("b.buj"))));
+        ASSERT_TRUE(saveSetAsideBackup(backup));
         // three versions, then the folder goes and the synchronisation sets it aside
         for (int i = 1; i <= 3; ++i) {
             put(QStringLiteral("C:\\Data\\top.txt"), "top", t0);
@@ -460,16 +468,7 @@ TEST_F(OrvaneRestore, SynchronisedRestoreKeepsWhatTheBackupHoldsAsASecurityCopy)
     TTaskSettings &s = backup.Settings;
     s.Destination = QStringLiteral("E:\\Bak");
     s.DestMode = StorageModes::OneDir;
-    s.SyncMode = 1;
-    s.KeepSync = true;
-    s.SyncSec.DirMode = sdSubDir;
-    s.SyncSec.DirPrefix = QStringLiteral("Del");
-    s.SyncSec.FileSuffix = QStringLiteral("del");
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
-    e->SPath = e->VPath = QStringLiteral("C:\\Data");
-    e->Selected = true;
-    backup.Sources.Add(std::move(e));
-    ASSERT_TRUE(backup.SaveTaskFile(task(QStringLiteral("b.buj"))));
+    ASSERT_TRUE(saveSetAsideBackup(backup));
     drives.write(QStringLiteral("C:\\Data\\keep.txt"), "keep");
     drives.write(QStringLiteral("C:\\Data\\gone.txt"), "gone");
     ASSERT_EQ(orvane(QStringLiteral("force"), task(QStringLiteral("b.buj"))), 0);
