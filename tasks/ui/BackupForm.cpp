@@ -826,8 +826,20 @@ void TBackupForm::btnDirClick()
 
 // ---- task files ----------------------------------------------------------------------------
 
+void TBackupForm::takeOverTypedValue()
+{
+    // a command reached by its key or from a menu leaves the keyboard where it is
+    QWidget *box = focusWidget();
+    if (!box || !isAncestorOf(box))
+        return;
+    box->clearFocus();
+    box->setFocus(Qt::OtherFocusReason);
+}
+
 int TBackupForm::QuerySaveChanges()
 {
+    if (isVisible())
+        takeOverTypedValue();
     if (!isVisible() || Editor.EditStatus() != esChanged)
         return qsContinue;
     pcMain->setCurrentIndex(0);
@@ -928,6 +940,7 @@ void TBackupForm::OpenTaskItemClick()
 
 void TBackupForm::SaveTaskItemClick()
 {
+    takeOverTypedValue();
     if (!checkTask(TaskCheckConsts::rsSaveQuestion()))
         return;
     const QString name = Editor.Task.ActTaskName;
@@ -996,6 +1009,7 @@ void TBackupForm::retargetAutomaticBackups(const QString &oldName, const QString
 
 bool TBackupForm::SaveTaskAs(bool AskFixedPassword)
 {
+    takeOverTypedValue();
     const int fixed = AskFixedPassword ? AskFixedPasswordHandling() : 0;
     if (fixed < 0)
         return false;
@@ -1050,6 +1064,7 @@ void TBackupForm::ImportItemClick()
 
 void TBackupForm::ExportItemClick()
 {
+    takeOverTypedValue();
     TStringObjectList list;
     for (int i = 0; i < Editor.Sources().Count(); ++i)
         list.append(TStringObject{itemText(Editor.Sources()[i], false), qint64(0)});

@@ -214,6 +214,9 @@ private:
     void showSourcePages();
     void fillDestination();
     void selectionChanged();
+    // The box that has the keyboard is left and taken back: a value typed into it that is taken
+    // over only when the box is left (a size, a split size) reaches the task before a save.
+    void takeOverTypedValue();
     void buildTaskCommands();
     void previewSelected(const QString &Title, bool Inverse, bool ArchiveMode, bool NotEmpty);
     TPreviewContext previewContext() const;

@@ -1,0 +1,144 @@
+// The task window used with the keyboard as a person uses it: what is typed into a box and then
+// saved (by the button's key, or by answering the save question when the window closes) is in
+// the task file, even though the box still has the keyboard.
+#include "tasks/ui/BackupForm.h"
+#include "tasks/ui/OptionPages.h"
+#include "tasks/ui/SelectionPages.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/ProgramContext.h"
+#include "foundation/UnicodeIniFile.h"
+
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
+#include "support/gui/Children.h"
+#include "support/gui/ModalDriver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using orvtest::child;
+using orvtest::ModalDriver;
+
+namespace {
+
+ModalDriver::Step answer(TModalResult result)
+{
+    return [result](QWidget *w) {
+        for (TButton *b : w->findChildren<TButton *>())
+            if (b->isVisible() && b->ModalResult() == result) {
+                b->click();
+                return;
+            }
+        ADD_FAILURE() << "no button for result " << result << " in " << w->windowTitle().toStdString();
+    };
+}
+
+class TaskWindowKeyboard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *f : {"C:\\data\\a.txt", "C:\\data\\big.txt"})
+            drives.write(QLatin1String(f), QByteArray(f));
+        drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
+    }
+    void TearDown() override { orvtest::closeLeftoverWindows(); }
+
+    // A saved task of one folder to C:\backup, open in the window, which has the keyboard.
+    std::unique_ptr<TBackupForm> OpenSaved()
+    {
+        auto form = std::make_unique<TBackupForm>(program, &settings);
+        form->PickFolder = [](const QString &, const QString &) { return QStringLiteral("C:\\data"); };
+        form->PickSaveFile = [this](const QString &, const QString &, const QString &) { return file; };
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        child<QComboBox>(form.get(), "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+        child<QAbstractButton>(form.get(), "btFolder")->click();
+        child<QAbstractButton>(form.get(), "sbSaveTask")->click();
+        EXPECT_TRUE(FileExists(file));
+        EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+        return form;
+    }
+
+    // Types into a box that has the keyboard, as a person does (what was there replaced).
+    static void typeInto(QWidget *box, const QString &text)
+    {
+        box->setFocus(Qt::MouseFocusReason);
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target != nullptr);
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, text);
+    }
+
+    QString value(const char *section, const char *key) const
+    {
+        return TUnicodeIniFile::CreateForRead(file)->ReadString(QLatin1String(section), QLatin1String(key),
+                                                                 QStringLiteral("<missing>"));
+    }
+
+    orvtest::TempDrives drives;
+    TProgramContext program;
+    TTaskWindowSettings settings;
+    const QString file = QStringLiteral("C:\\Tasks\\typed.buj");
+};
+
+} // namespace
+
+// Each box whose value is taken over when it is left, typed into and then saved in both ways a
+// person saves without leaving it: Alt+S (the button's key does not move the keyboard) and the
+// save question of the closing window (Esc).
+TEST_F(TaskWindowKeyboard, ValueTypedIntoABoxIsSavedWhileTheBoxHasTheKeyboard)
+{
+    struct Case
+    {
+        const char *what;
+        bool closeWindow; // else Alt+S
+        std::function<QWidget *(TBackupForm *)> prepare; // the box, ready to be typed into
+        QString typed;
+        const char *section, *key, *expected;
+    };
+    auto zipSize = [](TBackupForm *f) -> QWidget * {
+        f->pcMain->setCurrentWidget(f->tsSettings);
+        f->Pages->rbZip->click();
+        return f->Pages->cbZipSize;
+    };
+    auto maxSize = [](TBackupForm *f) -> QWidget * {
+        f->pcSelection->setCurrentWidget(f->tsFiles);
+        f->Selection->rbSzSmaller->click();
+        f->Selection->WaitForRescan();
+        return f->Selection->edMax;
+    };
+    const Case cases[] = {
+        {"split size, Alt+S", false, zipSize, QStringLiteral("50 MiB"), "Global", "ZipSize", "52428800"},
+        {"split size, closed", true, zipSize, QStringLiteral("50 MiB"), "Global", "ZipSize", "52428800"},
+        {"largest file, Alt+S", false, maxSize, QStringLiteral("7"), "Dir000", "MaxSize", "7"},
+        {"largest file, closed", true, maxSize, QStringLiteral("7"), "Dir000", "MaxSize", "7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = OpenSaved();
+        typeInto(c.prepare(form.get()), c.typed);
+        if (c.closeWindow) {
+            ModalDriver d; // "Save changes?": Yes
+            d.step(answer(mrYes));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(d.done()) << "no save question";
+            EXPECT_FALSE(form->isVisible());
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+            // the button pressed by its key clicks a moment later
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->Editor.EditStatus() == esSaved; }, 5000));
+        }
+        EXPECT_EQ(value(c.section, c.key), QLatin1String(c.expected));
+        form->close();
+        if (form->isVisible()) // a failed case leaves a question
+            orvtest::closeLeftoverWindows();
+    }
+}
