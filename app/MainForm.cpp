@@ -1698,6 +1698,10 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
         SetAutoTaskEntry(m_program->Config.AutoTasks, index, file, mode, time, days, resume);
         m_autoTasksChanged = true;
     };
+    links.StartBackup = [this](const QString &file) {
+        if (!m_runActive)
+            runDirect(file);
+    };
     linkScheduleCommands(links);
     SetTaskCommandLinks(links, m_program->Context);
     // a new task goes through the wizard when the settings say so

@@ -377,6 +377,7 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     connect(sbSaveTask, &QPushButton::clicked, this, &TBackupForm::SaveTaskItemClick);
     connect(sbSaveTaskAs, &QPushButton::clicked, this, &TBackupForm::SaveTaskAsItemClick);
     connect(bbBack, &QPushButton::clicked, this, [this] { close(); });
+    connect(StartBtn, &QPushButton::clicked, this, &TBackupForm::StartBtnClick);
     connect(btFolder, &QPushButton::clicked, this, &TBackupForm::AddDirBtnClick);
     connect(btAddFile, &QPushButton::clicked, this, &TBackupForm::btAddFileClick);
     connect(RemBtn, &QPushButton::clicked, this, &TBackupForm::RemBtnClick);
@@ -511,6 +512,7 @@ void TBackupForm::updateButtons()
     DownBtn->setEnabled(n > 1 && sel >= 0 && sel < n - 1);
     SortBtn->setEnabled(n > 0);
     ExportItem->setEnabled(n > 0);
+    StartBtn->setEnabled(n > 0 && bool(MainWindowLinks().StartBackup));
     if (SourceTools)
         SourceTools->UpdateSourceMenu();
     const bool files = sel >= 0 && sel < n && Editor.Sources()[sel].SubDirMode == sdmFiles;
@@ -964,6 +966,40 @@ void TBackupForm::SaveTaskItemClick()
 }
 
 void TBackupForm::SaveTaskAsItemClick() { SaveTaskAs(true); }
+
+void TBackupForm::StartBtnClick()
+{
+    const std::function<void(const QString &)> start = MainWindowLinks().StartBackup;
+    if (!start || Editor.Sources().Count() == 0)
+        return;
+    takeOverTypedValue();
+    // the run reads the task file: what the window shows is saved first (the save checks the
+    // task), a task saved already is checked here
+    if (Editor.EditStatus() != esSaved || ShownTaskName().isEmpty()) {
+        const QString name = Editor.Task.ActTaskName;
+        const QString text = Editor.CaptType == ctNew || name.isEmpty()
+            ? rsSaveNewTask()
+            : SafeFormat(rsSaveChangedTask(), ExtractFileName(name));
+        if (!ConfirmDialogAt(StartBtn->mapToGlobal(QPoint(0, StartBtn->height())), text))
+            return;
+        SaveTaskItemClick();
+        if (Editor.EditStatus() != esSaved || ShownTaskName().isEmpty())
+            return;
+    } else if (!checkTask(TaskCheckConsts::rsExecuteQuestion()))
+        return;
+    const QString file = ShownTaskName();
+    const int page = pcMain->currentIndex();
+    const int row = Editor.Selected;
+    start(file);
+    // the run wrote its counters (version count, last backup, totals) into the file: a later
+    // save must not put the old ones back
+    if (isVisible() && Editor.EditStatus() == esSaved && FileExists(file)) {
+        OpenTaskFile(file);
+        pcMain->setCurrentIndex(page);
+        if (row >= 0 && row < Editor.Sources().Count())
+            SelectedDirBox->setCurrentRow(row);
+    }
+}
 
 int TBackupForm::AskFixedPasswordHandling()
 {

@@ -130,6 +130,10 @@ public:
     bool OpenTaskFile(const QString &FileName);
     void SaveTaskItemClick();
     void SaveTaskAsItemClick();
+    // "Start backup": the task is saved (asked when it is new or changed), checked, and run by
+    // the main window from its file; the window then shows the file again with the counters the
+    // run wrote.
+    void StartBtnClick();
     // ask: the fixed-password question first (the "Save as" command; not when a save falls back
     // to it).
     bool SaveTaskAs(bool AskFixedPassword = true);
@@ -261,6 +265,8 @@ struct TMainWindowLinks
         VerifyForFtp;
     // The scheduled-task wizard for a task file.
     std::function<void(const QString &taskFile)> EditScheduledTask;
+    // Runs a backup task file as the main window's start command does (returns when it ended).
+    std::function<void(const QString &taskFile)> StartBackup;
 };
 TMainWindowLinks &MainWindowLinks();
 

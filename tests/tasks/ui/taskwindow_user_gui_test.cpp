@@ -1,6 +1,7 @@
-// The task window used with the keyboard as a person uses it: what is typed into a box and then
-// saved (by the button's key, or by answering the save question when the window closes) is in
-// the task file, even though the box still has the keyboard.
+// The task window used as a person uses it: what is typed into a box and then saved (by the
+// button's key, or by answering the save question when the window closes) is in the task file,
+// even though the box still has the keyboard; "Start backup" saves the task shown and has the
+// main window run its file.
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/OptionPages.h"
 #include "tasks/ui/SelectionPages.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -49,7 +51,11 @@ protected:
             drives.write(QLatin1String(f), QByteArray(f));
         drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
     }
-    void TearDown() override { orvtest::closeLeftoverWindows(); }
+    void TearDown() override
+    {
+        orvtest::closeLeftoverWindows();
+        MainWindowLinks() = TMainWindowLinks();
+    }
 
     // A saved task of one folder to C:\backup, open in the window, which has the keyboard.
     std::unique_ptr<TBackupForm> OpenSaved()
@@ -141,4 +147,65 @@ TEST_F(TaskWindowKeyboard, ValueTypedIntoABoxIsSavedWhileTheBoxHasTheKeyboard)
         if (form->isVisible()) // a failed case leaves a question
             orvtest::closeLeftoverWindows();
     }
+}
+
+// "Start backup": without the main window's start it stays disabled; a new task is saved first
+// (asked), and the file the main window runs is the one just written; after the run the window
+// holds the counters the run wrote, so a later save keeps them; a saved task runs at once.
+TEST_F(TaskWindowKeyboard, StartBackupRunsTheSavedTaskFile)
+{
+    {
+        auto form = std::make_unique<TBackupForm>(program, &settings);
+        form->PickFolder = [](const QString &, const QString &) { return QStringLiteral("C:\\data"); };
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        child<QAbstractButton>(form.get(), "btFolder")->click();
+        EXPECT_FALSE(child<QAbstractButton>(form.get(), "StartBtn")->isEnabled());
+        form->Editor.SetEditStatus(esSaved);
+        form->close();
+    }
+    QStringList runs;
+    MainWindowLinks().StartBackup = [&](const QString &taskFile) {
+        runs << taskFile;
+        // what the run leaves in the task file
+        auto ini = TUnicodeIniFile::CreateForWrite(taskFile, false);
+        ini->WriteString(QStringLiteral("Global"), QStringLiteral("BackupCount"), QString::number(4 + runs.size()));
+        ini->Free();
+    };
+    auto form = std::make_unique<TBackupForm>(program, &settings);
+    form->PickFolder = [](const QString &, const QString &) { return QStringLiteral("C:\\data"); };
+    form->PickSaveFile = [this](const QString &, const QString &, const QString &) { return file; };
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    child<QComboBox>(form.get(), "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+    child<QAbstractButton>(form.get(), "btFolder")->click();
+    auto *start = child<QAbstractButton>(form.get(), "StartBtn");
+    ASSERT_TRUE(start->isEnabled());
+
+    QString question;
+    ModalDriver d;
+    d.step([&question](QWidget *w) {
+        for (QLabel *l : w->findChildren<QLabel *>())
+            question += l->text();
+        answer(mrYes)(w);
+    });
+    start->click();
+    EXPECT_TRUE(d.done());
+    EXPECT_TRUE(question.contains(QStringLiteral("Save new backup task?"))) << question.toStdString();
+    ASSERT_EQ(runs, QStringList{file});
+    EXPECT_EQ(value("Global", "Destination"), QStringLiteral("C:\\backup"));
+    EXPECT_EQ(form->Editor.Settings().BackupCount, 5);
+    EXPECT_EQ(form->Editor.EditStatus(), esSaved);
+
+    // changed and saved: the run's count stays
+    form->Pages->cbVerify->click();
+    child<QAbstractButton>(form.get(), "sbSaveTask")->click();
+    EXPECT_EQ(value("Global", "BackupCount"), QStringLiteral("5"));
+    EXPECT_EQ(value("Global", "Verify"), QStringLiteral("1"));
+
+    // saved and unchanged: no question
+    start->click();
+    EXPECT_EQ(runs.size(), 2);
+    EXPECT_EQ(form->Editor.Settings().BackupCount, 6);
+    EXPECT_TRUE(form->close());
 }
