@@ -17,6 +17,7 @@
 #include "ui/Form.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "ui/DialogPaths.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -61,7 +62,7 @@ TSchedTasksPage::TSchedTasksPage(QWidget *parent, TSchedPageLinks links) : QWidg
                                                           XmlFilter());
         if (host.isEmpty())
             return QString();
-        QString file = win::fromHostPath(host);
+        QString file = DialogResultPath(host);
         if (GetExt(file).isEmpty())
             file += QStringLiteral(".xml");
         return file;

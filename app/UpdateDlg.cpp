@@ -7,6 +7,7 @@
 #include "ui/MsgDialogs.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StatusWindow.h"
+#include "ui/DialogPaths.h"
 
 #include <QApplication>
 #include <QDate>
@@ -385,7 +386,7 @@ void TUpdateFlow::offer(TUpdateThread *t)
         const QString host = QFileDialog::getSaveFileName(m_owner, QString(), win::toHostPath(AddPathDelimiter(dir)) + fileName,
                                                           gtx("Applications") + QStringLiteral(" (*.exe);;") + gtx("all") + QStringLiteral(" (*)"));
         if (!host.isEmpty())
-            file = win::fromHostPath(host);
+            file = DialogResultPath(host);
     }
     if (file.isEmpty()) {
         record();

@@ -37,6 +37,7 @@
 #include "ui/Timer.h"
 #include "ui/WinUtils.h"
 #include "foundation/ProgramContext.h"
+#include "ui/DialogPaths.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -1053,7 +1054,7 @@ bool TBackupForm::SaveTaskAs(bool AskFixedPassword)
         return false;
     const QString current = Editor.Task.ActTaskName;
     QString name = PickSaveFile ? PickSaveFile(rsSaveCurrentTask(), dialogFolder(), current)
-                                : win::fromHostPath(QFileDialog::getSaveFileName(
+                                : DialogResultPath(QFileDialog::getSaveFileName(
                                       this, rsSaveCurrentTask(), hostFolder(current.isEmpty() ? dialogFolder() : current),
                                       QStringLiteral("*.buj"), nullptr, QFileDialog::DontUseNativeDialog));
     if (name.isEmpty())
@@ -1118,7 +1119,7 @@ void TBackupForm::ExportItemClick()
         return;
     }
     QString name = PickSaveFile ? PickSaveFile(rsExportSave(), dialogFolder(), QString())
-                                : win::fromHostPath(QFileDialog::getSaveFileName(
+                                : DialogResultPath(QFileDialog::getSaveFileName(
                                       this, rsExportSave(), hostFolder(dialogFolder()), QStringLiteral("*.buj"),
                                       nullptr, QFileDialog::DontUseNativeDialog));
     if (name.isEmpty())

@@ -18,6 +18,7 @@
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "foundation/ProgramContext.h"
+#include "ui/DialogPaths.h"
 
 #include <QFileDialog>
 
@@ -88,7 +89,7 @@ bool TBackupForm::NewTbTask(QString &Name)
     if (dest.isEmpty())
         return false;
     QString name = PickSaveFile ? PickSaveFile(rsSaveTask(), dialogFolder(), Name)
-                                : win::fromHostPath(QFileDialog::getSaveFileName(
+                                : DialogResultPath(QFileDialog::getSaveFileName(
                                       this, rsSaveTask(), win::toHostPath(Name.isEmpty() ? dialogFolder() : Name),
                                       QStringLiteral("*.buj"), nullptr, QFileDialog::DontUseNativeDialog));
     if (name.isEmpty())

@@ -12,6 +12,7 @@
 #include "ui/Form.h"
 #include "ui/InputStringDlg.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/DialogPaths.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -170,7 +171,7 @@ void TTypeListPage::SaveFilterBtnClick()
     if (PickSaveFile)
         file = PickSaveFile(title, m_editor.Task.Program().TaskFolder, l.Name);
     else
-        file = win::fromHostPath(QFileDialog::getSaveFileName(
+        file = DialogResultPath(QFileDialog::getSaveFileName(
             m_page, title, win::toHostPath(AddPathDelimiter(m_editor.Task.Program().TaskFolder) + l.Name + u'.' + TypeListFileExt),
             QStringLiteral("*.") + TypeListFileExt, nullptr, QFileDialog::DontUseNativeDialog));
     if (file.isEmpty())

@@ -22,6 +22,7 @@
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "foundation/ProgramContext.h"
+#include "ui/DialogPaths.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -359,7 +360,7 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
         return d.isEmpty() ? QStringList() : QStringList{d};
     };
     PickSaveName = [this](const QString &title, const QString &folder) {
-        return win::fromHostPath(QFileDialog::getSaveFileName(this, title, win::toHostPath(folder),
+        return DialogResultPath(QFileDialog::getSaveFileName(this, title, win::toHostPath(folder),
                                                               QStringLiteral("*.buj"), nullptr,
                                                               QFileDialog::DontUseNativeDialog));
     };

@@ -1,7 +1,7 @@
 // The task window used as a person uses it: what is typed into a box and then saved (by the
 // button's key, or by answering the save question when the window closes) is in the task file,
 // even though the box still has the keyboard; "Start backup" saves the task shown and has the
-// main window run its file.
+// main window run its file; a Windows path typed into the save dialog is where the task goes.
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/OptionPages.h"
 #include "tasks/ui/SelectionPages.h"
@@ -208,4 +208,31 @@ TEST_F(TaskWindowKeyboard, StartBackupRunsTheSavedTaskFile)
     EXPECT_EQ(runs.size(), 2);
     EXPECT_EQ(form->Editor.Settings().BackupCount, 6);
     EXPECT_TRUE(form->close());
+}
+
+// The save dialog shows host folders; a Windows path typed into its name box is where the task
+// is saved, not a file named after that text in the folder shown.
+TEST_F(TaskWindowKeyboard, WindowsPathTypedIntoTheSaveDialogIsWhereTheTaskGoes)
+{
+    drives.write(QStringLiteral("C:\\Other\\keep"), "");
+    auto form = std::make_unique<TBackupForm>(program, &settings);
+    form->PickFolder = [](const QString &, const QString &) { return QStringLiteral("C:\\data"); };
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    child<QComboBox>(form.get(), "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+    child<QAbstractButton>(form.get(), "btFolder")->click();
+    ModalDriver d;
+    d.step([](QWidget *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name != nullptr) << dialog->metaObject()->className();
+        name->setText(QStringLiteral("C:\\Other\\typed name"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    child<QAbstractButton>(form.get(), "sbSaveTaskAs")->click();
+    EXPECT_TRUE(d.done());
+    const QString typed = QStringLiteral("C:\\Other\\typed name.buj");
+    EXPECT_TRUE(FileExists(typed));
+    EXPECT_EQ(form->Editor.Task.ActTaskName, typed);
+    EXPECT_EQ(form->SavedTaskName, typed);
+    form->close();
 }
