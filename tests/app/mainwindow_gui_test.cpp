@@ -554,6 +554,43 @@ TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsSt
     ProgPath = oldProgPath;
 }
 
+// The keys the backup page takes itself (Alt+B starts the selected tasks, Alt+L shows the log)
+// are underlined only on the button that does the same, in every shipped language: a button
+// that underlines such a letter would start a backup when a person means to press it.
+TEST_F(MainWindow, UnderlinedLettersOfTheBackupPageDoWhatTheButtonsSay)
+{
+    open();
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")}) {
+        SCOPED_TRACE(lang.toStdString());
+        orvtest::useShippedLanguage(lang);
+        CurrentLangCode = lang;
+        form = std::make_unique<TBuMainForm>(own.program); // made in the language
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        int buttons = 0;
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible())
+                continue;
+            const int amp = int(b->text().indexOf(QLatin1Char('&')));
+            if (amp < 0 || amp + 1 >= b->text().size() || b->text().at(amp + 1) == QLatin1Char('&'))
+                continue;
+            ++buttons;
+            const int key = b->text().at(amp + 1).toUpper().unicode();
+            const TMainKey taken = MainKeyAction(key, Qt::AltModifier, true, false).Kind;
+            const TMainKey own = b == form->bbBuStart ? TMainKey::StartSelected
+                                 : b == form->bbBuViewLog ? TMainKey::ShowTaskLog
+                                                          : TMainKey::None;
+            EXPECT_TRUE(taken == TMainKey::None || taken == own)
+                << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+        }
+        EXPECT_GT(buttons, 10);
+    }
+    form.reset();
+    UseLanguage(QString());
+    CurrentLangCode.clear();
+    SetCatalogueFolder(QString());
+}
+
 TEST(TrayIcons, EveryNamedImageIsDrawnAndTheFramesDiffer)
 {
     QStringList names = {"BIC", "BICC", "BICB", "BICA", "RIC", "VIC", "CIC"};
