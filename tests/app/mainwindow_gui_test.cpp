@@ -200,6 +200,33 @@ TEST_F(MainWindow, EditAndNewOpenTheTaskWindow)
     }
 }
 
+// "Start backup" of the task window runs the task shown through the main window's controller,
+// the same road as the main window's own start.
+TEST_F(MainWindow, StartBackupOfTheTaskWindowRunsThroughTheController)
+{
+    drives.write(QStringLiteral("C:\\data\\x.txt"), "x");
+    drives.write(QStringLiteral("C:\\Tasks\\a.buj"),
+                 "[Global]\r\nDestination=C:\\Backup\\\r\nDirCount=1\r\n[Dir000]\r\nEnabled=1\r\nSource=C:\\data\r\n");
+    open();
+    own.program.Settings.OtherSettings.UseWizard = false;
+    selectOnly({0});
+    bool enabled = false;
+    ModalDriver d;
+    d.step([&enabled](QWidget *w) {
+        auto *start = w->findChild<QAbstractButton *>(QStringLiteral("StartBtn"));
+        enabled = start && start->isEnabled();
+        if (enabled)
+            start->click();
+    });
+    d.key(Qt::Key_Escape);
+    form->bbBuEdit->click();
+    EXPECT_TRUE(d.done());
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(runs.files, QStringList{QStringLiteral("C:\\Tasks\\a.buj")});
+    EXPECT_EQ(runs.interactions.value(0), iaPrompt);
+    EXPECT_FALSE(form->RunActive());
+}
+
 // With the setting UseWizard on, a new task starts in the wizard; "Configure task" there goes on to
 // the task window, Cancel ends without it.
 TEST_F(MainWindow, NewTaskGoesThroughTheWizardWhenSet)
