@@ -1,7 +1,8 @@
 // The task window used as a person uses it: what is typed into a box and then saved (by the
 // button's key, or by answering the save question when the window closes) is in the task file,
 // even though the box still has the keyboard; "Start backup" saves the task shown and has the
-// main window run its file; a Windows path typed into the save dialog is where the task goes.
+// main window run its file; a Windows path typed into the save dialog is where the task goes; the
+// buttons and pages read in German under the German catalogue.
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/OptionPages.h"
 #include "tasks/ui/SelectionPages.h"
@@ -10,6 +11,9 @@
 #include "foundation/ProgramContext.h"
 #include "foundation/UnicodeIniFile.h"
 
+#include "foundation/GetText.h"
+#include "foundation/LangUtils.h"
+#include "support/ShippedLanguage.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/Children.h"
@@ -21,6 +25,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -235,4 +240,39 @@ TEST_F(TaskWindowKeyboard, WindowsPathTypedIntoTheSaveDialogIsWhereTheTaskGoes)
     EXPECT_EQ(form->Editor.Task.ActTaskName, typed);
     EXPECT_EQ(form->SavedTaskName, typed);
     form->close();
+}
+
+// The window in German: every button, tab and page of it that has a word reads in German (a text
+// missing from the catalogue would show in English).
+TEST_F(TaskWindowKeyboard, ButtonsAndPagesReadInGerman)
+{
+    const auto texts = [this] {
+        auto form = std::make_unique<TBackupForm>(program, &settings);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        QMap<QString, QString> out; // object name (and tab index) -> text
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            if (!b->objectName().isEmpty() && !b->text().isEmpty())
+                out.insert(b->objectName(), b->text());
+        for (QTabWidget *t : form->findChildren<QTabWidget *>())
+            for (int i = 0; i < t->count(); ++i)
+                out.insert(t->objectName() + QString::number(i), t->tabText(i));
+        form->close();
+        return out;
+    };
+    const QMap<QString, QString> english = texts();
+    orvtest::useShippedLanguage(QStringLiteral("de"));
+    const QMap<QString, QString> german = texts();
+    UseLanguage(QString());
+    SetCatalogueFolder(QString());
+    // the same in both languages
+    const QStringList same = {QStringLiteral("%"), QStringLiteral("..."), QStringLiteral("Filter..."),
+                              QStringLiteral("Normal")};
+    QStringList untranslated;
+    for (auto it = english.begin(); it != english.end(); ++it)
+        if (it.value().contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}"))) && german.value(it.key()) == it.value()
+            && !same.contains(it.value()))
+            untranslated << it.key() + QStringLiteral(": ") + it.value();
+    EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GT(english.size(), 30);
 }
