@@ -1697,6 +1697,9 @@ QString TBuMainForm::EditBackupTask(const QString &taskFile)
             m_autoPage->StoreCurrent();
         SetAutoTaskEntry(m_program->Config.AutoTasks, index, file, mode, time, days, resume);
         m_autoTasksChanged = true;
+        // a backup that waits for its time needs the program running after the window closes
+        if (cbSysTray && UpdateAutoFlags(m_program->Config.AutoTasks).WaitActive)
+            cbSysTray->setChecked(true);
     };
     links.StartBackup = [this](const QString &file) {
         if (!m_runActive)

@@ -227,6 +227,28 @@ TEST_F(MainWindow, StartBackupOfTheTaskWindowRunsThroughTheController)
     EXPECT_FALSE(form->RunActive());
 }
 
+// A schedule made with a new task in the wizard reaches the main window while the task window is
+// open; a backup that waits for its time keeps the program running in the background when the
+// window closes, as a schedule made on the schedules page does.
+TEST_F(MainWindow, ScheduleOfANewTaskKeepsTheProgramRunning)
+{
+    open();
+    own.program.Settings.OtherSettings.UseWizard = false;
+    form->cbSysTray->setEnabled(true); // a notification area holds the program
+    form->cbSysTray->setChecked(false);
+    selectOnly({0});
+    ModalDriver d;
+    d.step([](QWidget *) {
+         ASSERT_TRUE(bool(MainWindowLinks().SetAutoTask));
+         MainWindowLinks().SetAutoTask(0, QStringLiteral("C:\\Tasks\\a.buj"), asDailyAt, 0.5, 0x7F, true);
+     }).key(Qt::Key_Escape);
+    form->bbBuEdit->click();
+    EXPECT_TRUE(d.done());
+    EXPECT_TRUE(form->cbSysTray->isChecked());
+    EXPECT_EQ(form->sbExit->text(), QStringLiteral("Standby"));
+    EXPECT_TRUE(form->Control().WaitActive);
+}
+
 // With the setting UseWizard on, a new task starts in the wizard; "Configure task" there goes on to
 // the task window, Cancel ends without it.
 TEST_F(MainWindow, NewTaskGoesThroughTheWizardWhenSet)
