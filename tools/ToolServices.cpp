@@ -178,6 +178,7 @@ TToolServiceLog::TToolServiceLog(TLogService &Service) : m_service(Service) {}
 
 int TToolServiceLog::OpenLogFile(int LogMode, const QString &FileName, bool TempCopy)
 {
+    m_level = LogMode & 7;
     m_service.TaskProtMode = LogMode;
     m_service.LogErrorList = QStringList();
     return m_service.OpenLogFile(LogMode, FileName, TempCopy);

@@ -77,10 +77,12 @@ public:
     int MailsSent() const { return m_mailsSent; }
     QString FileName() const { return m_fileName; }
 
+protected:
+    int m_level = 0; // the log's level (3 verbose): the mail report writes its details by it
+
 private:
     void put(const QString &line);
 
-    int m_level = 0;
     QString m_fileName;
     QStringList m_pending;
     QStringList m_lines;

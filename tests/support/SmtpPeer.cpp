@@ -34,6 +34,8 @@ bool SmtpPeer::tryStart(const QString &refusePrefix)
                      QString::number(m_port), QStringLiteral("--out"), m_out};
     if (!refusePrefix.isEmpty())
         args << QStringLiteral("--refuse") << refusePrefix;
+    if (!m_user.isEmpty())
+        args << QStringLiteral("--user") << m_user << QStringLiteral("--password") << m_password;
     m_proc = std::make_unique<QProcess>();
     m_proc->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_proc->start(peerPython(), args);

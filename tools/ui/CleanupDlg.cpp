@@ -23,7 +23,7 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     : TToolForm(Tool, gtx("Clean up backup directory"), QStringLiteral("cuj"), parent)
 {
     setObjectName(QStringLiteral("CleanUpDialog"));
-    SetClientSize(847, 530);
+    SetClientSize(847, 556);
 
     QGroupBox *gbClean = Group(this, "gbClean", gtx("Clean up "), 8, 8, 370, 78);
     rbDir = Radio(gbClean, "rbDir", gtx("Local or network directory"), 10, 20, 185);
@@ -92,11 +92,11 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
 
     createAgeGroup(Age, 386, 256, 453, true);
     createLogGroup(386, 384, 300);
-    createMailGroup(692, 384, 147, 52);
+    createMailGroup(692, 384, 147, gtx("Settings for automatic E-Mail delivery after cleanup"));
     bbtStart = Button(this, "StartBtn", QString(), gtx("Show all selected files or directories to confirm deleting"),
-                      386, 444, 453, 40);
+                      386, 470, 453, 40);
     bbtStart->SetDefault(true);
-    createCommandButtons(494);
+    createCommandButtons(520);
 
     for (QRadioButton *r : {rbFiles, rbDirs, rbBakFiles, rbDir, rbFtp})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {

@@ -26,7 +26,7 @@ QString rsTitle() { return gtx("Restore files from backup"); }
 TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(), QStringLiteral("rsj"), parent)
 {
     setObjectName(QStringLiteral("RestoreDialog"));
-    SetClientSize(700, 566);
+    SetClientSize(700, 594);
 
     QGroupBox *gbFrom = Group(this, "gbFrom", gtx("Restore from"), 8, 8, 400, 124);
     rbSingle = Radio(gbFrom, "rbSingle", gtx("Separated files"), 10, 20, 180);
@@ -73,12 +73,12 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     rbOverNone = Radio(OverwriteRG, "rbOverNone", gtx("no existing files"), 10, 64, 256);
 
     createPasswordButton(gtx("Fixed password for restoring encrypted files"), 416, 386, Tool.Settings.Password);
-    createMailGroup(552, 380, 140, 50);
-    createLogGroup(416, 434, 276);
+    createMailGroup(552, 380, 140, gtx("Settings for automatic E-Mail delivery after restore"));
+    createLogGroup(416, 462, 276);
     bbtStart = Button(this, "bbtStart", gtx("Show selected files\nand start restore"),
-                      gtx("Show all selected files and confirm restore"), 416, 490, 276, 40);
+                      gtx("Show all selected files and confirm restore"), 416, 518, 276, 40);
     bbtStart->SetDefault(true);
-    createCommandButtons(534);
+    createCommandButtons(562);
 
     connect(rbSingle, &QRadioButton::toggled, this, [this](bool on) { if (on && !filling()) updateControls(); });
     connect(rbFolderZip, &QRadioButton::toggled, this, [this](bool on) { if (on && !filling()) updateControls(); });

@@ -132,10 +132,51 @@ void TToolForm::createSecCopyRows(QGroupBox *Group, int LabelW, int NamesW, int 
     btnBakCopies = Button(Group, "btnBakCopies", gtx("Settings"), ButtonHint, ButtonX, 20, 94);
 }
 
-void TToolForm::createMailGroup(int x, int y, int w, int h)
+void TToolForm::createMailGroup(int x, int y, int w, const QString &EditHint)
 {
-    QGroupBox *gbMail = Group(this, "gbMail", gtx("Mail settings"), x, y, w, h);
+    QGroupBox *gbMail = Group(this, "gbMail", gtx("Mail settings"), x, y, w, 78);
     cbMail = Check(gbMail, "cbMail", gtx("Send mail"), 10, 22, w - 16);
+    MailBtn = Button(gbMail, "MailBtn", gtx("Edit"), EditHint, 10, 44, w - 20);
+    connect(cbMail, &QCheckBox::clicked, this, [this] { mailCheckClick(); });
+    connect(MailBtn, &QPushButton::clicked, this, [this] {
+        if (editMail()) {
+            const QSignalBlocker b(cbMail);
+            cbMail->setChecked(taskMailMode() != mmNone);
+            SetEditStatus(esChanged);
+        }
+    });
+}
+
+bool TToolForm::editMail()
+{
+    if (!EditMailSettings)
+        return false;
+    TMailData data = taskMailData();
+    TMailMode mode = taskMailMode();
+    const QString caption = m_engine.Texts().TaskTitle + QStringLiteral(": ") + ExtractFileName(TaskFile);
+    if (!EditMailSettings(data, mode, caption))
+        return false;
+    taskMailData() = data;
+    taskMailMode() = mode;
+    return true;
+}
+
+void TToolForm::mailCheckClick()
+{
+    // Checking the box asks for the mail settings: it stays checked only when they are
+    // confirmed with a mail mode. Unchecking sends no mail.
+    if (cbMail->isChecked()) {
+        if (taskMailMode() == mmNone)
+            taskMailMode() = mmAlways;
+        const bool ok = editMail();
+        const QSignalBlocker b(cbMail);
+        if (!ok || taskMailMode() == mmNone) {
+            taskMailMode() = mmNone;
+            cbMail->setChecked(false);
+        }
+    } else
+        taskMailMode() = mmNone;
+    SetEditStatus(esChanged);
 }
 
 void TToolForm::showLocationRow(QWidget *Box, QWidget *Select, bool Ftp)
@@ -289,6 +330,8 @@ void TToolForm::FormShow()
 {
     FitControlToWorkArea(this);
     btnSchedTask->setEnabled(bool(ScheduleTask));
+    btFtp->setEnabled(bool(EditFtpSettings));
+    MailBtn->setEnabled(bool(EditMailSettings));
     updateLogLabel();
     SaveBtn->setEnabled(EditStatus == esChanged);
 }

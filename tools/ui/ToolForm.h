@@ -68,6 +68,9 @@ public:
     // The FTP settings dialog of the task window, when the program has one (null: the FTP
     // settings come from task files only).
     std::function<bool(TFtpParams &Params)> EditFtpSettings;
+    // The mail settings dialog of the task window for the task's mail, titled Caption (null:
+    // the mail settings come from task files only).
+    std::function<bool(TMailData &Data, TMailMode &Mode, const QString &Caption)> EditMailSettings;
 
     TButton *LoadBtn, *SaveBtn, *SaveAsBtn, *btnSchedTask, *bbtStart, *bbtBack, *bbtShowLog;
     QLabel *lbProt;
@@ -79,6 +82,7 @@ public:
     QLabel *laOrigin = nullptr, *FilterText = nullptr, *laBakSec = nullptr, *lasyncSec = nullptr;
     TAgeControls Age;
     QCheckBox *cbMail = nullptr;
+    TButton *MailBtn = nullptr;
 
     bool LoadTaskFile(const QString &File);
     bool SaveTaskFile(const QString &File);
@@ -118,6 +122,9 @@ protected:
     virtual QString filterText() const = 0;
     virtual int taskLogMode() const = 0;
     virtual QString taskLogName() const = 0;
+    // The task's mail report: its settings and when it is sent.
+    virtual TMailData &taskMailData() = 0;
+    virtual TMailMode &taskMailMode() = 0;
     // The tool's section of the main configuration file: the settings and the histories.
     virtual void readConfig(const TMemIniFile &Ini) = 0;
     virtual void writeConfig(TMemIniFile &Ini) = 0;
@@ -140,7 +147,8 @@ protected:
     // The names of the security copies from the backup and from the synchronisation, and the
     // Settings button at ButtonX.
     void createSecCopyRows(QGroupBox *Group, int LabelW, int NamesW, int ButtonX, const QString &ButtonHint);
-    void createMailGroup(int x, int y, int w, int h);
+    // The mail switch with the Edit button below it (the group is 78 high).
+    void createMailGroup(int x, int y, int w, const QString &EditHint);
     // The location row as the backup kind asks: the folder box and its button, or the FTP
     // address and its button.
     void showLocationRow(QWidget *Box, QWidget *Select, bool Ftp);
@@ -185,6 +193,13 @@ protected:
 
     bool CloseQuery() override;
     void FormShow() override;
+
+private:
+    // The mail settings dialog on the task's mail; true on OK.
+    bool editMail();
+    void mailCheckClick();
+
+protected:
 
     TToolEngine &m_engine;
     QString m_title;

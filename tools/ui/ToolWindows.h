@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tools/ToolRun.h"
+#include "tasks/MailData.h"
 #include "transfer/FtpParams.h"
 
 #include <QString>
@@ -24,7 +25,10 @@ struct TToolWindowHooks
     std::function<void(const QString &LogFile)> ShowLog;
     // The scheduled-task wizard for a task file of the kind "R", "V" or "C".
     std::function<void(QChar Kind, const QString &TaskFile)> ScheduleTask;
+    // The task window's FTP and mail settings dialogs (null: those of the task window, opened
+    // over the tool window, with the program's certificates).
     std::function<bool(TFtpParams &Params)> EditFtpSettings;
+    std::function<bool(TMailData &Data, TMailMode &Mode, const QString &Caption)> EditMailSettings;
     // The notification icon's animation while a tool task runs unattended.
     std::function<void(QChar Letter, bool On)> IconAnimate;
 

@@ -44,9 +44,9 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
 
     createAgeGroup(Age, 416, 8, 276, false);
     createPasswordButton(gtx("Fixed password for verifying encrypted files"), 416, 170, Tool.Settings.Password);
-    createMailGroup(552, 160, 140, 50);
-    createLogGroup(416, 216, 276);
-    bbtStart = Button(this, "bbtStart", gtx("&Verify files"), gtx("Compare all selected files to source"), 416, 280,
+    createMailGroup(552, 160, 140, gtx("Settings for automatic E-Mail delivery after verification"));
+    createLogGroup(416, 244, 276);
+    bbtStart = Button(this, "bbtStart", gtx("&Verify files"), gtx("Compare all selected files to source"), 416, 302,
                       276, 40);
     bbtStart->SetDefault(true);
     createCommandButtons(440);

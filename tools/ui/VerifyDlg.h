@@ -38,6 +38,8 @@ protected:
     QString filterText() const override;
     int taskLogMode() const override { return Tool.Settings.LogMode; }
     QString taskLogName() const override { return Tool.Settings.LogName; }
+    TMailData &taskMailData() override { return Tool.Settings.MailData; }
+    TMailMode &taskMailMode() override { return Tool.Settings.MailMode; }
     void readConfig(const TMemIniFile &Ini) override;
     void writeConfig(TMemIniFile &Ini) override;
 
