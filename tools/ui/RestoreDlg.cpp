@@ -169,9 +169,8 @@ void TRestoreDialog::formToSettings()
     S.RestoreMode = rbFolderZip->isChecked() ? 1 : rbZip->isChecked() ? 2 : 0;
     S.FtpBackup = rbFtp->isChecked();
     S.Source = cbSource->currentText().trimmed();
-    S.Origin = rbtOrigin->isChecked() && rbtOrigin->isVisible();
-    if (S.RestoreMode == 2)
-        S.Origin = false;
+    // one zip archive has no origin (the choice is hidden then, also while the window is)
+    S.Origin = rbtOrigin->isChecked() && S.RestoreMode != 2;
     S.DestDir = cbDest->currentText().trimmed();
     S.UnCompress = (GzUnPackCB->isChecked() ? 1 : 0) | (ZipUnpackCB->isChecked() ? 2 : 0);
     S.NoDecrypt = cbDecrypt->isChecked();
@@ -203,7 +202,6 @@ void TRestoreDialog::updateControls()
         if (!options)
             c->setChecked(false);
     }
-    cbJunctions->setEnabled(mode == 0);
     cbDecrypt->setVisible(options);
     if (!options)
         cbDecrypt->setChecked(false);

@@ -17,6 +17,7 @@
 
 #include "ToolWindowTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -326,6 +327,106 @@ TEST_F(ToolWindows, NewDriveIdentifierMarksTheTaskChanged)
         EXPECT_EQ(k.form->EditStatus, esChanged) << k.window;
         EXPECT_TRUE(k.form->SaveBtn->isEnabled()) << k.window;
     }
+}
+
+// The FTP server directory of a tool task is set in the task window's FTP dialog, which the
+// windows of the program open (the main window hands in no dialog of its own): switching to
+// "FTP server directory" asks for the server, and what is confirmed there is shown and saved.
+TEST_F(ToolWindows, FtpLocationIsSetInTheFtpDialogAndSaved)
+{
+    struct Case
+    {
+        const char *window, *task;
+    } cases[] = {{"restore", "C:\\Tasks\\ftp.rsj"}, {"verify", "C:\\Tasks\\ftp.vfj"}, {"cleanup", "C:\\Tasks\\ftp.cuj"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.window);
+        const QString kind = QLatin1String(k.window);
+        const QString task = QLatin1String(k.task);
+        ModalDriver d;
+        d.step([](QWidget *w) {
+             auto *rb = w->findChild<QRadioButton *>(QStringLiteral("rbFtp"));
+             ASSERT_NE(rb, nullptr);
+             rb->click();
+         })
+            .stepNew([](QWidget *w) {
+                EXPECT_EQ(w->objectName(), QStringLiteral("FtpDialog"));
+                w->findChild<QComboBox *>(QStringLiteral("edServer"))->setEditText(QStringLiteral("ftp.example.org"));
+                w->findChild<QComboBox *>(QStringLiteral("edUsername"))->setEditText(QStringLiteral("backup"));
+                w->findChild<QComboBox *>(QStringLiteral("edDir"))->setEditText(QStringLiteral("/nightly"));
+                w->findChild<QAbstractButton *>(QStringLiteral("btnOk"))->click();
+            })
+            .stepNew([task](QWidget *w) {
+                auto *f = qobject_cast<TToolForm *>(w);
+                ASSERT_NE(f, nullptr);
+                EXPECT_TRUE(w->findChild<QRadioButton *>(QStringLiteral("rbFtp"))->isChecked());
+                EXPECT_TRUE(f->edtFtp->isVisible());
+                EXPECT_TRUE(f->edtFtp->text().contains(QStringLiteral("ftp.example.org"))) << f->edtFtp->text().toStdString();
+                EXPECT_TRUE(f->btFtp->isEnabled());
+                // a restore over FTP keeps none of the file-system options
+                if (auto *r = qobject_cast<TRestoreDialog *>(f))
+                    for (QCheckBox *c : {r->cbCreationTime, r->cbAltStreams, r->cbPerms, r->cbSummary, r->cbJunctions})
+                        EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+                f->AskTaskFile = [task](bool, const QString &) { return task; };
+                f->SaveAsBtn->click();
+                f->bbtBack->click();
+            });
+        QString name;
+        if (kind == QLatin1String("restore"))
+            ShowRestoreWindow(QString(), name);
+        else if (kind == QLatin1String("verify"))
+            ShowVerifyWindow(QString(), name);
+        else
+            ShowCleanupWindow(QString(), name);
+        ASSERT_TRUE(d.done());
+        EXPECT_EQ(name, task);
+        bool ftp = false;
+        TFtpParams params;
+        if (kind == QLatin1String("restore")) {
+            TRestoreSettings s;
+            InitRestoreSettings(s);
+            ASSERT_TRUE(LoadRestoreTask(task, s));
+            ftp = s.FtpBackup;
+            params = s.FtpParams;
+        } else if (kind == QLatin1String("verify")) {
+            TVerifySettings s;
+            InitVerifySettings(s);
+            ASSERT_TRUE(LoadVerifyTask(task, s));
+            ftp = s.FtpBackup;
+            params = s.FtpParams;
+        } else {
+            TCleanupSettings s;
+            InitCleanupSettings(s);
+            ASSERT_TRUE(LoadCleanupTask(task, s));
+            ftp = s.FtpBackup;
+            params = s.FtpParams;
+        }
+        EXPECT_TRUE(ftp);
+        EXPECT_EQ(params.Host, QStringLiteral("ftp.example.org"));
+        EXPECT_EQ(params.Username, QStringLiteral("backup"));
+        EXPECT_EQ(params.Directory, QStringLiteral("/nightly"));
+    }
+}
+
+// "Source directory" as the target of the restore and verify windows outlives the program: the
+// windows' sections of the configuration file are written when the program ends, with the
+// window closed.
+TEST_F(ToolWindows, OriginTargetIsKeptInTheConfiguration)
+{
+    makeDir(QStringLiteral("C:\\Cfg"));
+    ToolWindowHooks().IniName = QStringLiteral("C:\\Cfg\\orvane.ini");
+    struct Restore
+    {
+        ~Restore() { ToolWindowHooks().IniName.clear(); }
+    } restore;
+    RestoreWindow()->rbtOrigin->setChecked(true);
+    VerifyWindow()->rbtOrigin->setChecked(true);
+    EXPECT_FALSE(RestoreWindow()->isVisible());
+    SaveToolWindowSettings();
+    FreeToolWindows();
+    EXPECT_TRUE(RestoreWindow()->rbtOrigin->isChecked());
+    EXPECT_TRUE(RestoreWindow()->Settings().Origin);
+    EXPECT_TRUE(VerifyWindow()->rbtOrigin->isChecked());
+    EXPECT_TRUE(VerifyWindow()->Settings().Origin);
 }
 
 TEST_F(ToolWindows, SavedWindowTasksRunUnattendedWithTheSameResult)
