@@ -363,3 +363,10 @@ void FreeCleanupWindow()
     delete g_cleanup;
     g_cleanup = nullptr;
 }
+
+void TCleanUpDialog::filterDialogTexts(QString &Title, QString &Desc) const
+{
+    const bool dirs = rbDirs->isChecked();
+    Title = dirs ? gtx("Filter for directories") : gtx("Filter for filenames");
+    Desc = dirs ? gtx("Delete root directories") : gtx("Delete files");
+}

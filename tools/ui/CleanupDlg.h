@@ -58,6 +58,10 @@ protected:
     QString taskLogName() const override { return Tool.Settings.LogName; }
     TMailData &taskMailData() override { return Tool.Settings.MailData; }
     TMailMode &taskMailMode() override { return Tool.Settings.MailMode; }
+    TToolFilter &taskFilter() override { return Tool.Settings.Filter; }
+    int &taskLogModeRef() override { return Tool.Settings.LogMode; }
+    QString &taskLogNameRef() override { return Tool.Settings.LogName; }
+    void filterDialogTexts(QString &Title, QString &Desc) const override;
     void readConfig(const TMemIniFile &Ini) override;
     void writeConfig(TMemIniFile &Ini) override;
 

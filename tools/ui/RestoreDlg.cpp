@@ -319,3 +319,9 @@ void FreeRestoreWindow()
     delete g_restore;
     g_restore = nullptr;
 }
+
+void TRestoreDialog::filterDialogTexts(QString &Title, QString &Desc) const
+{
+    Title = gtx("Filter for filenames");
+    Desc = gtx("Restore files");
+}

@@ -17,6 +17,8 @@
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+#include "tasks/ui/FilterDlg.h"
+#include "tasks/ui/LogDlg.h"
 #include "foundation/ProgramContext.h"
 
 #include <QDateEdit>
@@ -62,8 +64,10 @@ void TToolForm::createCommandButtons(int y)
 QGroupBox *TToolForm::createLogGroup(int x, int y, int w)
 {
     QGroupBox *g = Group(this, "gbLog", gtx("Log"), x, y, w, 52);
-    lbProt = Label(g, "lbProt", QString(), 10, 22, w - 100);
+    lbProt = Label(g, "lbProt", QString(), 10, 22, w - 196);
+    btnLog = Button(g, "btnLog", gtx("Settings"), gtx("Settings for log"), w - 182, 18, 92);
     bbtShowLog = Button(g, "bbtShowLog", gtx("Sho&w"), gtx("Show log file"), w - 86, 18, 76);
+    connect(btnLog, &QPushButton::clicked, this, [this] { logSettingsClick(); });
     connect(bbtShowLog, &QPushButton::clicked, this, [this] {
         if (ShowLog)
             ShowLog(LogFileNameOfTask(ProgramContext(), taskLogName(), TaskFile));
@@ -74,7 +78,10 @@ QGroupBox *TToolForm::createLogGroup(int x, int y, int w)
 QGroupBox *TToolForm::createFilterGroup(const char *Name, int y, int w)
 {
     QGroupBox *g = Group(this, Name, gtx("File filter"), 8, y, w, 50);
-    FilterText = Label(g, "FilterText", QString(), 10, 22, w - 20);
+    FilterText = Label(g, "FilterText", QString(), 10, 22, w - 110);
+    SetHint(FilterText, gtx("Filename and extension filter"));
+    FilterBtn = Button(g, "FilterBtn", gtx("Filter..."), gtx("Filter for filenames"), w - 96, 18, 86);
+    connect(FilterBtn, &QPushButton::clicked, this, [this] { filterClick(); });
     return g;
 }
 
@@ -145,6 +152,38 @@ void TToolForm::createMailGroup(int x, int y, int w, const QString &EditHint)
             SetEditStatus(esChanged);
         }
     });
+}
+
+void TToolForm::filterClick()
+{
+    QString title, desc;
+    filterDialogTexts(title, desc);
+    TTextFilter f(true, true);
+    taskFilter().ApplyTo(f);
+    if (!ShowFilterDialog(title, desc, true, true, f))
+        return;
+    TToolFilter &t = taskFilter();
+    t.Regular = f.Regular();
+    t.Mode = f.Mode();
+    t.Text = f.Filter();
+    showFilter(t);
+    SetEditStatus(esChanged);
+}
+
+void TToolForm::logSettingsClick()
+{
+    // a task from a file may name its own log file; a new one sets the log mode only
+    const TLogKind kind = m_ext == QLatin1String("vfj") ? lkVerify : m_ext == QLatin1String("cuj") ? lkCleanup : lkRestore;
+    const TProgramContext &program = Program ? *Program : ProgramContext();
+    const QPoint at = LoadBtn->mapToGlobal(QPoint(0, 0));
+    int mode = taskLogModeRef();
+    QString name = taskLogNameRef();
+    if (!(TaskFile.isEmpty() ? ShowLogModeDialog(program, at, kind, mode) : ShowLogDialog(program, at, kind, mode, name)))
+        return;
+    taskLogModeRef() = mode;
+    taskLogNameRef() = name;
+    updateLogLabel();
+    SetEditStatus(esChanged);
 }
 
 bool TToolForm::editMail()

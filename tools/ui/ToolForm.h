@@ -78,7 +78,7 @@ public:
     // the drive identifier of origin runs, the filter, the names of the security copies, the
     // age of the files and the mail switch.
     QLineEdit *edtFtp = nullptr;
-    TButton *btFtp = nullptr, *bbtDriveId = nullptr, *btnBakCopies = nullptr;
+    TButton *btFtp = nullptr, *bbtDriveId = nullptr, *btnBakCopies = nullptr, *FilterBtn = nullptr, *btnLog = nullptr;
     QLabel *laOrigin = nullptr, *FilterText = nullptr, *laBakSec = nullptr, *lasyncSec = nullptr;
     TAgeControls Age;
     QCheckBox *cbMail = nullptr;
@@ -122,6 +122,13 @@ protected:
     virtual QString filterText() const = 0;
     virtual int taskLogMode() const = 0;
     virtual QString taskLogName() const = 0;
+    // The task's name filter, log mode and log file name (the window's Filter and log Settings
+    // buttons edit them).
+    virtual TToolFilter &taskFilter() = 0;
+    virtual int &taskLogModeRef() = 0;
+    virtual QString &taskLogNameRef() = 0;
+    // The title and the description of the filter dialog.
+    virtual void filterDialogTexts(QString &Title, QString &Desc) const = 0;
     // The task's mail report: its settings and when it is sent.
     virtual TMailData &taskMailData() = 0;
     virtual TMailMode &taskMailMode() = 0;
@@ -195,6 +202,8 @@ protected:
     void FormShow() override;
 
 private:
+    void filterClick();
+    void logSettingsClick();
     // The mail settings dialog on the task's mail; true on OK.
     bool editMail();
     void mailCheckClick();

@@ -271,3 +271,9 @@ void FreeVerifyWindow()
     delete g_verify;
     g_verify = nullptr;
 }
+
+void TVerifyDialog::filterDialogTexts(QString &Title, QString &Desc) const
+{
+    Title = gtx("Filter for filenames");
+    Desc = gtx("Verify files");
+}

@@ -8,6 +8,12 @@
 #include "tools/ui/ToolWindows.h"
 #include "tools/ui/VerifyDlg.h"
 
+#include "tasks/ui/FilterDlg.h"
+#include "tasks/ui/LogDlg.h"
+#include "foundation/OrvUtils.h"
+#include "ui/HistoryCombo.h"
+#include "ui/RadioGroup.h"
+
 #include "tools/ToolTestSupport.h"
 
 #include "foundation/GetText.h"
@@ -405,6 +411,63 @@ TEST_F(ToolWindows, FtpLocationIsSetInTheFtpDialogAndSaved)
         EXPECT_EQ(params.Username, QStringLiteral("backup"));
         EXPECT_EQ(params.Directory, QStringLiteral("/nightly"));
     }
+}
+
+// The name filter and the log of a task are set in the window (Filter..., the log's Settings):
+// the saved task keeps them and the program's unattended run restores only the matching files
+// and writes its log.
+TEST_F(ToolWindows, FilterAndLogSetInTheWindowReachTheRun)
+{
+    makeBackup();
+    write(QStringLiteral("E:\\Bak\\skip.dat"), "other");
+    TRestoreDialog *r = RestoreWindow();
+    r->cbSource->setEditText(QStringLiteral("E:\\Bak"));
+    r->rbtSelect->setChecked(true);
+    r->cbDest->setEditText(QStringLiteral("C:\\Out"));
+    r->AskTaskFile = [](bool, const QString &) { return QStringLiteral("C:\\Tasks\\filter.rsj"); };
+    ModalDriver d;
+    d.step([](QWidget *w) { qobject_cast<TRestoreDialog *>(w)->FilterBtn->click(); })
+        .stepNew([](QWidget *w) {
+            auto *f = qobject_cast<TFilterDialog *>(w);
+            ASSERT_NE(f, nullptr) << w->metaObject()->className();
+            f->IncMaskBtn->click();
+            f->cbFilter->setEditText(QStringLiteral("*.txt"));
+            f->OKBtn->click();
+        })
+        .stepNew([](QWidget *w) {
+            auto *f = qobject_cast<TRestoreDialog *>(w);
+            ASSERT_NE(f, nullptr);
+            EXPECT_TRUE(f->FilterText->text().contains(QStringLiteral("*.txt"))) << f->FilterText->text().toStdString();
+            EXPECT_EQ(f->EditStatus, esChanged);
+            f->btnLog->click();
+        })
+        .stepNew([](QWidget *w) {
+            auto *l = qobject_cast<TLogDialog *>(w);
+            ASSERT_NE(l, nullptr) << w->metaObject()->className();
+            l->rgMode->SetItemIndex(2);
+            l->OKBtn->click();
+        })
+        .stepNew([](QWidget *w) {
+            auto *f = qobject_cast<TRestoreDialog *>(w);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->lbProt->text(), LogModeText(2));
+            f->SaveAsBtn->click();
+            f->bbtBack->click();
+        });
+    r->ShowModal();
+    ASSERT_TRUE(d.done());
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    ASSERT_TRUE(LoadRestoreTask(QStringLiteral("C:\\Tasks\\filter.rsj"), s));
+    EXPECT_EQ(s.Filter.Mode, fmInclude);
+    EXPECT_EQ(s.Filter.Text, QStringLiteral("*.txt"));
+    EXPECT_EQ(s.LogMode & 3, 2);
+    s.LogName = QStringLiteral("C:\\Logs\\filter.log");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\filter.rsj"), s));
+    EXPECT_EQ(orvane(QStringLiteral("restore"), QStringLiteral("C:\\Tasks\\filter.rsj")), 0);
+    EXPECT_EQ(filesBelow(QStringLiteral("C:\\Out")).size(), 5);
+    EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("C:\\Out\\skip.dat"))));
+    EXPECT_TRUE(drives.read(QStringLiteral("C:\\Logs\\filter.log")).contains("Status: OK"));
 }
 
 // "Source directory" as the target of the restore and verify windows outlives the program: the
