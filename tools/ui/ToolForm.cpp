@@ -351,7 +351,12 @@ TBuResult TToolForm::RunTaskFile(const QString &File, int WaitTime, int Action, 
     r.WaitTime = WaitTime;
     r.PendingAction = Action;
     r.Interaction = Interaction;
-    return m_engine.RunTaskFile(r, Options).Result;
+    // The run loads the task file into the engine's settings, which are the window's: the
+    // window keeps its own (what it shows is what it saves and starts).
+    const std::function<void()> restore = keepSettings();
+    const TBuResult result = m_engine.RunTaskFile(r, Options).Result;
+    restore();
+    return result;
 }
 
 void TToolForm::updateCaption()

@@ -127,6 +127,8 @@ protected:
     virtual TToolFilter &taskFilter() = 0;
     virtual int &taskLogModeRef() = 0;
     virtual QString &taskLogNameRef() = 0;
+    // A copy of the window's settings record; calling the result puts it back.
+    virtual std::function<void()> keepSettings() = 0;
     // The title and the description of the filter dialog.
     virtual void filterDialogTexts(QString &Title, QString &Desc) const = 0;
     // The task's mail report: its settings and when it is sent.

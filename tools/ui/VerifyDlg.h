@@ -44,6 +44,10 @@ protected:
     int &taskLogModeRef() override { return Tool.Settings.LogMode; }
     QString &taskLogNameRef() override { return Tool.Settings.LogName; }
     void filterDialogTexts(QString &Title, QString &Desc) const override;
+    std::function<void()> keepSettings() override
+    {
+        return [this, kept = Tool.Settings] { Tool.Settings = kept; };
+    }
     void readConfig(const TMemIniFile &Ini) override;
     void writeConfig(TMemIniFile &Ini) override;
 

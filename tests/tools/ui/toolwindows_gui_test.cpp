@@ -470,6 +470,57 @@ TEST_F(ToolWindows, FilterAndLogSetInTheWindowReachTheRun)
     EXPECT_TRUE(drives.read(QStringLiteral("C:\\Logs\\filter.log")).contains("Status: OK"));
 }
 
+// A task file the program runs unattended through a window's entry function (the tools page,
+// a schedule) leaves the window as it was: a task made in the window afterwards holds what the
+// window shows, not the filter, password or mail of the task that ran.
+TEST_F(ToolWindows, UnattendedRunLeavesTheWindowsSettings)
+{
+    makeBackup();
+    write(QStringLiteral("E:\\Bak\\x.dat"), "dat");
+    TRestoreSettings a;
+    InitRestoreSettings(a);
+    a.Source = QStringLiteral("E:\\Bak");
+    a.DestDir = QStringLiteral("C:\\OutA");
+    a.Filter.Mode = fmInclude;
+    a.Filter.Text = QStringLiteral("*.dat");
+    a.Password = QStringLiteral("pw-of-a");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\a.rsj"), a));
+    TCleanupSettings ca;
+    InitCleanupSettings(ca);
+    ca.Directory = QStringLiteral("E:\\Nothing");
+    ca.Filter.Mode = fmExclude;
+    ca.Filter.Text = QStringLiteral("*.txt");
+    ASSERT_TRUE(SaveCleanupTask(QStringLiteral("C:\\Tasks\\a.cuj"), ca));
+
+    TRestoreDialog *r = RestoreWindow();
+    TCleanUpDialog *c = CleanupWindow();
+    EXPECT_EQ(RunRestoreTask(QStringLiteral("C:\\Tasks\\a.rsj"), 5, 0, iaQuiet), brOK);
+    EXPECT_EQ(filesBelow(QStringLiteral("C:\\OutA")), QStringList{QStringLiteral("x.dat")});
+    RunCleanupTask(QStringLiteral("C:\\Tasks\\a.cuj"), 5, 0, iaQuiet);
+
+    // the restore window's task restores what its (unfiltered) filter label says
+    r->cbSource->setEditText(QStringLiteral("E:\\Bak"));
+    r->rbtSelect->setChecked(true);
+    r->cbDest->setEditText(QStringLiteral("C:\\OutB"));
+    r->AskTaskFile = [](bool, const QString &) { return QStringLiteral("C:\\Tasks\\b.rsj"); };
+    r->SaveAsBtn->click();
+    TRestoreSettings b;
+    InitRestoreSettings(b);
+    ASSERT_TRUE(LoadRestoreTask(QStringLiteral("C:\\Tasks\\b.rsj"), b));
+    EXPECT_EQ(b.Filter.Mode, fmOff);
+    EXPECT_TRUE(b.Password.isEmpty());
+    runInWindow(r, [](TConfirmFiles *cf) { cf->btYes->click(); });
+    EXPECT_EQ(filesBelow(QStringLiteral("C:\\OutB")).size(), 6);
+
+    c->cbDir->setEditText(QStringLiteral("E:\\Bak"));
+    c->AskTaskFile = [](bool, const QString &) { return QStringLiteral("C:\\Tasks\\b.cuj"); };
+    c->SaveAsBtn->click();
+    TCleanupSettings cb;
+    InitCleanupSettings(cb);
+    ASSERT_TRUE(LoadCleanupTask(QStringLiteral("C:\\Tasks\\b.cuj"), cb));
+    EXPECT_EQ(cb.Filter.Mode, fmOff);
+}
+
 // "Source directory" as the target of the restore and verify windows outlives the program: the
 // windows' sections of the configuration file are written when the program ends, with the
 // window closed.
