@@ -14,6 +14,7 @@
 #include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
 #include "ui/CheckGroupBox.h"
+#include "tasks/ui/TimeCompareDlg.h"
 
 using namespace toolform;
 
@@ -26,7 +27,7 @@ QString rsTitle() { return gtx("Restore files from backup"); }
 TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(), QStringLiteral("rsj"), parent)
 {
     setObjectName(QStringLiteral("RestoreDialog"));
-    SetClientSize(700, 594);
+    SetClientSize(700, 618);
 
     QGroupBox *gbFrom = Group(this, "gbFrom", gtx("Restore from"), 8, 8, 400, 124);
     rbSingle = Radio(gbFrom, "rbSingle", gtx("Separated files"), 10, 20, 180);
@@ -67,18 +68,19 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     cbSummary = Check(gbRestoreOf, "cbSummary", gtx("Document summaries"), 10, 80, 256);
     cbJunctions = Check(gbRestoreOf, "cbJunctions", gtx("Junctions"), 10, 100, 256);
 
-    QGroupBox *OverwriteRG = Group(this, "OverwriteRG", gtx("Overwrite"), 416, 290, 276, 90);
+    QGroupBox *OverwriteRG = Group(this, "OverwriteRG", gtx("Overwrite"), 416, 290, 276, 114);
     rbOverAll = Radio(OverwriteRG, "rbOverAll", gtx("all existing files"), 10, 20, 256);
     rbOverOlder = Radio(OverwriteRG, "rbOverOlder", gtx("existing files when older"), 10, 42, 256);
     rbOverNone = Radio(OverwriteRG, "rbOverNone", gtx("no existing files"), 10, 64, 256);
+    btnTimeSettings = Button(OverwriteRG, "btnTimeSettings", gtx("Time-comparison settings"), QString(), 10, 84, 256);
 
-    createPasswordButton(gtx("Fixed password for restoring encrypted files"), 416, 386, Tool.Settings.Password);
-    createMailGroup(552, 380, 140, gtx("Settings for automatic E-Mail delivery after restore"));
-    createLogGroup(416, 462, 276);
+    createPasswordButton(gtx("Fixed password for restoring encrypted files"), 416, 410, Tool.Settings.Password);
+    createMailGroup(552, 404, 140, gtx("Settings for automatic E-Mail delivery after restore"));
+    createLogGroup(416, 486, 276);
     bbtStart = Button(this, "bbtStart", gtx("Show selected files\nand start restore"),
-                      gtx("Show all selected files and confirm restore"), 416, 518, 276, 40);
+                      gtx("Show all selected files and confirm restore"), 416, 542, 276, 40);
     bbtStart->SetDefault(true);
-    createCommandButtons(562);
+    createCommandButtons(586);
 
     connect(rbSingle, &QRadioButton::toggled, this, [this](bool on) { if (on && !filling()) updateControls(); });
     connect(rbFolderZip, &QRadioButton::toggled, this, [this](bool on) { if (on && !filling()) updateControls(); });
@@ -97,6 +99,18 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
                      gtx("Select zip archive in root folder for restore"), gtx("Select zip archive for restore"));
     });
     connect(btDest, &QPushButton::clicked, this, [this] { selectDest(); });
+    // the time comparison applies to "existing files when older" only
+    connect(rbOverOlder, &QRadioButton::toggled, btnTimeSettings, &QWidget::setEnabled);
+    connect(btnTimeSettings, &QPushButton::clicked, this, [this] {
+        int tolerance = Settings().Timespan;
+        bool ignoreHour = Settings().IgnoreDst;
+        if (ShowTimeCompareDialog(btnTimeSettings->mapToGlobal(QPoint(0, btnTimeSettings->height())), tolerance,
+                                  ignoreHour)) {
+            Settings().Timespan = tolerance;
+            Settings().IgnoreDst = ignoreHour;
+            SetEditStatus(esChanged);
+        }
+    });
     gbBakFiles->SetOnCheckClick([this](TCheckGroupBox *) { SetEditStatus(esChanged); });
     connect(gbBakFiles, &QGroupBox::toggled, this, [this] { showSecCopyInfo(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
@@ -158,6 +172,7 @@ void TRestoreDialog::settingsToForm()
     cbSummary->setChecked(S.CopySummary);
     cbJunctions->setChecked(S.AllowJunctions);
     (S.Overwrite == 0 ? rbOverAll : S.Overwrite == 1 ? rbOverOlder : rbOverNone)->setChecked(true);
+    btnTimeSettings->setEnabled(S.Overwrite == 1);
     ageAndMailToForm(S);
     showSecCopyInfo();
     updateControls();

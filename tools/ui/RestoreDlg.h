@@ -31,6 +31,7 @@ public:
     TCheckGroupBox *gbBakFiles;
     QCheckBox *cbCreationTime, *cbAltStreams, *cbPerms, *cbSummary, *cbJunctions;
     QRadioButton *rbOverAll, *rbOverOlder, *rbOverNone;
+    TButton *btnTimeSettings;
 
 protected:
     bool readTask(const QString &File) override;

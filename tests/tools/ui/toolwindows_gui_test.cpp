@@ -10,6 +10,8 @@
 
 #include "tasks/ui/FilterDlg.h"
 #include "tasks/ui/LogDlg.h"
+#include "tasks/ui/TimeCompareDlg.h"
+#include "ui/NumberEdit.h"
 #include "foundation/OrvUtils.h"
 #include "ui/HistoryCombo.h"
 #include "ui/RadioGroup.h"
@@ -468,6 +470,40 @@ TEST_F(ToolWindows, FilterAndLogSetInTheWindowReachTheRun)
     EXPECT_EQ(filesBelow(QStringLiteral("C:\\Out")).size(), 5);
     EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("C:\\Out\\skip.dat"))));
     EXPECT_TRUE(drives.read(QStringLiteral("C:\\Logs\\filter.log")).contains("Status: OK"));
+}
+
+// "Time-comparison settings" of the restore window serves "existing files when older" only; the
+// tolerance and the summer-time choice confirmed there are saved with the task.
+TEST_F(ToolWindows, TimeComparisonOfTheRestoreWindowIsSaved)
+{
+    TRestoreDialog *r = RestoreWindow();
+    r->rbOverAll->setChecked(true);
+    EXPECT_FALSE(r->btnTimeSettings->isEnabled());
+    r->rbOverOlder->setChecked(true);
+    EXPECT_TRUE(r->btnTimeSettings->isEnabled());
+    r->cbSource->setEditText(QStringLiteral("E:\\Bak"));
+    r->rbtSelect->setChecked(true);
+    r->cbDest->setEditText(QStringLiteral("C:\\Out"));
+    r->SetEditStatus(esSaved);
+    ModalDriver d;
+    d.stepNew([](QWidget *w) {
+        auto *t = qobject_cast<TTimeCompareDialog *>(w);
+        ASSERT_NE(t, nullptr) << w->metaObject()->className();
+        t->reTimeDiff->SetValue(7);
+        t->cbDstIgnore->setChecked(true);
+        t->OKBtn->click();
+    });
+    r->btnTimeSettings->click();
+    ASSERT_TRUE(d.done());
+    EXPECT_EQ(r->EditStatus, esChanged);
+    r->AskTaskFile = [](bool, const QString &) { return QStringLiteral("C:\\Tasks\\older.rsj"); };
+    r->SaveAsBtn->click();
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    ASSERT_TRUE(LoadRestoreTask(QStringLiteral("C:\\Tasks\\older.rsj"), s));
+    EXPECT_EQ(s.Overwrite, 1);
+    EXPECT_EQ(s.Timespan, 7);
+    EXPECT_TRUE(s.IgnoreDst);
 }
 
 // A task file the program runs unattended through a window's entry function (the tools page,
