@@ -82,9 +82,11 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     bbtStart->SetDefault(true);
     createCommandButtons(586);
 
-    connect(rbSingle, &QRadioButton::toggled, this, [this](bool on) { if (on && !filling()) updateControls(); });
-    connect(rbFolderZip, &QRadioButton::toggled, this, [this](bool on) { if (on && !filling()) updateControls(); });
-    connect(rbZip, &QRadioButton::toggled, this, [this](bool on) { if (on && !filling()) updateControls(); });
+    for (QRadioButton *r : {rbSingle, rbFolderZip, rbZip})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on && !filling())
+                restoreModeChanged();
+        });
     connect(rbLocal, &QRadioButton::toggled, this, [this](bool on) { if (on && !filling()) setFtpMode(false); });
     connect(rbFtp, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !filling() && !setFtpMode(true)) {
@@ -221,6 +223,22 @@ void TRestoreDialog::updateControls()
     if (!options)
         cbDecrypt->setChecked(false);
     gbBakFiles->setVisible(options);
+}
+
+void TRestoreDialog::restoreModeChanged()
+{
+    updateControls();
+    if (!isVisible())
+        return;
+    // the location follows the mode: a zip archive for the zip modes (chosen at once when a
+    // folder is given), a folder for separated files
+    const QString source = cbSource->currentText().trimmed();
+    const bool zip = GetExt(source).compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
+    if (backupMode() == 0) {
+        if (zip)
+            cbSource->setEditText(RemovePathDelimiter(ExtractFilePath(source)));
+    } else if (!zip)
+        btSource->click();
 }
 
 void TRestoreDialog::showSecCopyInfo()

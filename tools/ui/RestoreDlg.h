@@ -60,6 +60,7 @@ protected:
 
 private:
     void updateControls();
+    void restoreModeChanged();
     void showSecCopyInfo();
     bool setFtpMode(bool Ftp);
 };

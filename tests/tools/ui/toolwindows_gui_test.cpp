@@ -27,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -504,6 +505,37 @@ TEST_F(ToolWindows, TimeComparisonOfTheRestoreWindowIsSaved)
     EXPECT_EQ(s.Overwrite, 1);
     EXPECT_EQ(s.Timespan, 7);
     EXPECT_TRUE(s.IgnoreDst);
+}
+
+// The restore window's location follows the storage mode: a zip mode with a folder asks for the
+// zip archive at once, separated files take the archive's folder.
+TEST_F(ToolWindows, RestoreLocationFollowsTheStorageMode)
+{
+    write(QStringLiteral("E:\\Bak\\night.zip"), "zip");
+    ModalDriver d;
+    d.step([](QWidget *w) {
+         auto *r = qobject_cast<TRestoreDialog *>(w);
+         ASSERT_NE(r, nullptr);
+         r->rbSingle->setChecked(true);
+         r->cbSource->setEditText(QStringLiteral("E:\\Bak"));
+         r->rbZip->click();
+     })
+        .stepNew([this](QWidget *w) {
+            auto *f = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(f, nullptr) << w->metaObject()->className();
+            f->selectFile(host(QStringLiteral("E:\\Bak\\night.zip")));
+            QMetaObject::invokeMethod(f, "accept");
+        })
+        .stepNew([](QWidget *w) {
+            auto *r = qobject_cast<TRestoreDialog *>(w);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->cbSource->currentText(), QStringLiteral("E:\\Bak\\night.zip"));
+            r->rbSingle->click();
+            EXPECT_EQ(r->cbSource->currentText(), QStringLiteral("E:\\Bak"));
+            closeForm(r);
+        });
+    RestoreWindow()->ShowModal();
+    EXPECT_TRUE(d.done());
 }
 
 // A task file the program runs unattended through a window's entry function (the tools page,
