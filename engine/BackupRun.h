@@ -63,6 +63,18 @@ struct TPendingCopy
     TCopyThread *Worker = nullptr;
     bool Queued = false;
     bool GaveUp = false; // its worker timed out and was given up while another copy was waited for
+    // The walk's folder of the file (its destination root and the path below it, which a new
+    // medium gets again) and what its result reports into.
+    QString DestRoot;
+    QString SubPath;
+    std::shared_ptr<TFolderState> Folder;
+};
+
+// The end of a folder of the walk that waits for the copies started before it.
+struct TPendingFolderEnd
+{
+    quint64 After = 0; // runs once this many copies of the run have been reported
+    std::function<void()> Run;
 };
 
 
@@ -233,9 +245,22 @@ private:
     // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing), so that
     // one batch gathers while the one before is flushed and read back.
     static constexpr size_t MaxQueuedVerifiedCopies = 64;
+    // Folder ends that may wait behind the copies in flight (each holds a few names); more make the
+    // walk wait for the copies before the oldest.
+    static constexpr size_t MaxPendingFolderEnds = 128;
     void startCopy(TPendingCopy &Copy);
+    // Stops the copies in flight, removes their temporary files and drops the folder ends waiting
+    // behind them (the run is cancelled or broken off).
     void releasePending();
-    int settlePending(size_t Keep, bool &ArchivePending, const QString &DestRoot, const QString &SubPath);
+    // Finishes and reports the copies in flight, oldest first, until Keep are left (and any
+    // that have ended beyond that), with the folder ends that waited for them. 1: the run stops.
+    int settlePending(size_t Keep);
+    // A folder's end, run at once when no copy started before it is in flight; else it waits.
+    // 1: the run stops.
+    int queueFolderEnd(std::function<void()> End);
+    void runReadyFolderEnds();
+    // Every copy and folder end of the walk, at the end of an entry.
+    void drainPending();
     void holdQueuedBehindFront();
     int finishFileCopy(TPendingCopy &Copy);
     quint32 waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio);
@@ -324,9 +349,13 @@ private:
     TSelectionTimes m_selTimes;
     QString m_curDir;            // the destination folder whose parents last got their times
     TCopyThread *m_worker = nullptr;
-    // The copies of the folder in work that were started and are not finished yet, oldest first
-    // (CopyQueue.cpp), and the thread that runs the queued ones.
+    // The copies of the walk that were started and are not finished yet, oldest first
+    // (CopyQueue.cpp), and the thread that runs the queued ones. The ends of the folders the walk
+    // has left wait behind them (counted by the copies started and reported so far).
     std::deque<TPendingCopy> m_pending;
+    std::deque<TPendingFolderEnd> m_folderEnds;
+    quint64 m_copiesStarted = 0;
+    quint64 m_copiesReported = 0;
     std::unique_ptr<TWorkerQueue> m_queue;
     QString m_tempDir;           // temporary folder of the copy workers (found once per run)
     QString m_workerTempDir;     // the same as the first worker checked it (the others take it as is)

@@ -12,6 +12,9 @@
 // queue's thread is in, and a copy that stalls there is the one given up.
 // Without a time-out a one-block file is copied in the engine's own thread (never a worker from
 // a test factory).
+// The queue runs across folders: the walk goes on to the next folder while the copies of the one
+// it left are in flight, and that folder's end (its archive bit, its destination folder's
+// attributes and times) waits behind them; a run that stops drops the ends still waiting.
 #include "BackupRun.h"
 
 #include "EngineConsts.h"
@@ -22,6 +25,7 @@
 #include "foundation/LongPathUtils.h"
 #include "foundation/NumberModes.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/PathUtils.h"
 #include "transfer/FileErrors.h"
 #include "transfer/WinCopyThread.h"
 #include "transfer/WorkerQueue.h"
@@ -259,7 +263,7 @@ void TBackupRun::holdQueuedBehindFront()
     }
 }
 
-int TBackupRun::settlePending(size_t Keep, bool &ArchivePending, const QString &DestRoot, const QString &SubPath)
+int TBackupRun::settlePending(size_t Keep)
 {
     while (!m_pending.empty()) {
         TPendingCopy &front = m_pending.front();
@@ -272,20 +276,66 @@ int TBackupRun::settlePending(size_t Keep, bool &ArchivePending, const QString &
         const int code = finishFileCopy(front);
         if (code == 3 && m_pending.size() > 1)
             holdQueuedBehindFront();
-        const int answer = reportFileCopy(code, front.Props, ArchivePending, DestRoot, SubPath);
+        if (!front.Folder)
+            front.Folder = std::make_shared<TFolderState>();
+        const int answer = reportFileCopy(code, front.Props, front.Folder->ArchivePending, front.DestRoot, front.SubPath);
         if (answer == 1)
             return 1;
         if (answer == 2) {
-            // Again on the new medium, with the copies held behind it.
+            // Again on the new medium, with the copies held behind it. The copies of the folders
+            // the walk went on to need their folders there too (the front's has been made).
+            const TFolderState *made = front.Folder.get();
             for (TPendingCopy &c : m_pending) {
-                if (!c.Worker && !c.GaveUp)
-                    startCopy(c);
+                if (c.Worker || c.GaveUp)
+                    continue;
+                if (c.Folder.get() != made) {
+                    made = c.Folder.get();
+                    if (m_ops.CreateDirWithLog(c.DestRoot, QStringLiteral("B"), false) && !c.SubPath.isEmpty())
+                        m_ops.CreateDirWithLog(AddPath(c.DestRoot, c.SubPath), QStringLiteral("B"), true);
+                }
+                startCopy(c);
             }
             continue;
         }
         m_pending.pop_front();
+        ++m_copiesReported;
+        runReadyFolderEnds();
     }
     return 0;
+}
+
+void TBackupRun::runReadyFolderEnds()
+{
+    // A run that stops leaves the ends of the folders it did not finish undone, as the walk does.
+    while (!m_folderEnds.empty() && m_folderEnds.front().After <= m_copiesReported && !m_display.Stopped()) {
+        const std::function<void()> end = std::move(m_folderEnds.front().Run);
+        m_folderEnds.pop_front();
+        end();
+    }
+}
+
+int TBackupRun::queueFolderEnd(std::function<void()> End)
+{
+    m_folderEnds.push_back({m_copiesStarted, std::move(End)});
+    // The copies that have ended meanwhile are taken now: their folders' ends need not wait for
+    // the next file to copy.
+    if (settlePending(m_pending.size()) == 1)
+        return 1;
+    runReadyFolderEnds();
+    while (m_folderEnds.size() > MaxPendingFolderEnds) {
+        const quint64 ahead = m_folderEnds.front().After - m_copiesReported;
+        if (settlePending(m_pending.size() > ahead ? m_pending.size() - size_t(ahead) : 0) == 1 || m_display.Stopped())
+            return 1;
+    }
+    return 0;
+}
+
+void TBackupRun::drainPending()
+{
+    if (!m_display.Stopped() && settlePending(0) != 1)
+        runReadyFolderEnds();
+    if (!m_pending.empty() || !m_folderEnds.empty())
+        releasePending();
 }
 
 void TBackupRun::releasePending()
@@ -342,4 +392,6 @@ void TBackupRun::releasePending()
             XlDeleteFileIfExists(c.Props.TName, true);
     }
     m_pending.clear();
+    m_folderEnds.clear();
+    m_copiesReported = m_copiesStarted;
 }

@@ -328,6 +328,9 @@ public:
     {
         r.m_curDir = Place.WalkDir;
         r.walkEntry(*this, Source, Place.WalkDir, Entry);
+        // Every copy of the entry is reported and every folder of it finished before its status
+        // line and the finishing of its root folder.
+        r.drainPending();
     }
 
     void FinishEntry(const QString &Source, const TEntryPlace &Place) override
@@ -370,7 +373,23 @@ public:
 
     bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override
     {
-        return r.settlePending(0, ArchivePending, F.DestDir, F.SubPath) != 1;
+        // The folder's copies in flight report into F.State; the walk goes on to the next folder
+        // while they end.
+        (void)F, (void)ArchivePending;
+        return true;
+    }
+
+    bool EndFolder(TWalkFolder &F, TFolderEnd End) override
+    {
+        // The end waits behind the folder's copies still in flight (with what it needs of the
+        // folder, not the listing).
+        TWalkFolder kept;
+        kept.SubPath = F.SubPath;
+        kept.DestDir = F.DestDir;
+        kept.CurSrc = F.CurSrc;
+        kept.CurDst = F.CurDst;
+        kept.State = F.State;
+        return r.queueFolderEnd([End = std::move(End), kept]() mutable { End(kept); }) != 1;
     }
 
     void FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr) override
@@ -422,9 +441,10 @@ public:
     void LeaveFolder(TWalkFolder &F) override
     {
         (void)F;
-        // Copies still in flight when the walk leaves early (cancel, abort) are stopped and their
-        // temporary files removed, so no worker outlives the run.
-        if (!r.m_pending.empty())
+        // Copies still in flight when the walk stops (cancel, abort) are stopped and their
+        // temporary files removed, so no worker outlives the run; the folder ends waiting behind
+        // them are not run. A walk that goes on keeps them (the entry's end takes the rest).
+        if ((!r.m_pending.empty() || !r.m_folderEnds.empty()) && (r.m_display.Stopped() || r.BuStatus != bsOK))
             r.releasePending();
     }
 
@@ -718,7 +738,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         return;
 
     // 6. Files.
-    bool archivePending = false;
+    bool &archivePending = F.State->ArchivePending;
     const bool rootOfTagged = SubPath.isEmpty() && Entry.IncludeDirs;
     filesOk = Dest.FilesStart(F, filesOk);
     if (filesOk && !rootOfTagged) {
@@ -748,49 +768,55 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     if (m_display.Stopped())
         return;
 
-    // 7. End of the folder: the pending copies, the source's archive bit, the destination
-    // folder's attributes and times, the emptied source folder.
+    // 7. End of the folder: the source's archive bit, the destination folder's attributes and
+    // times, the emptied source folder, the totals; where the folder's copies may still be in
+    // flight, once they have ended.
     if (!Dest.FilesEnd(F, archivePending))
         return;
-    // Only a folder whose files the run took loses its archive bit.
-    if (ResetArchive && !archivePending && !SubPath.isEmpty() && selected) {
-        const QString folder = curSrc.chopped(1);
-        const quint32 a = XlFileGetAttr(folder, false);
-        if (a != faInvalid && (a & faArchive)) {
-            const int e = XlFileSetAttr(folder, a & ~quint32(faArchive) & faSettable, false);
-            if (e != 0) {
-                m_log.WriteErrorToLog(llShort, kB,
-                                      SafeFormat(rsErrorSettingAttributes(), folder) + QStringLiteral(" (")
-                                          + AttributeLetters(a) + QLatin1Char(')'),
-                                      quint32(e));
-                ++ErrorCount;
+    TFolderEnd end = [this, &Dest, selected, DirTimes, DirAttr](TWalkFolder &G) {
+        const QString &curSrc = G.CurSrc;
+        // Only a folder whose files the run took loses its archive bit.
+        if (ResetArchive && !G.State->ArchivePending && !G.SubPath.isEmpty() && selected) {
+            const QString folder = curSrc.chopped(1);
+            const quint32 a = XlFileGetAttr(folder, false);
+            if (a != faInvalid && (a & faArchive)) {
+                const int e = XlFileSetAttr(folder, a & ~quint32(faArchive) & faSettable, false);
+                if (e != 0) {
+                    m_log.WriteErrorToLog(llShort, kB,
+                                          SafeFormat(rsErrorSettingAttributes(), folder) + QStringLiteral(" (")
+                                              + AttributeLetters(a) + QLatin1Char(')'),
+                                          quint32(e));
+                    ++ErrorCount;
+                }
             }
         }
-    }
-    Dest.FinishFolder(F, DirTimes, DirAttr);
-    if (S.SourceDelete && (S.DelSourceDelDir & 1) && !SubPath.isEmpty()) {
-        const QString folder = curSrc.chopped(1);
-        if (XlDirectoryIsEmpty(folder)) {
-            const int e = XlRemoveDir(folder);
-            if (e == 0)
-                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curSrc));
-            else
-                m_log.WriteErrorToLog(llShort, kB,
-                                      SafeFormat(rsErrorDeletingDir(), curSrc) + QStringLiteral(" (")
-                                          + AttributeLetters(DirAttr) + QLatin1Char(')'),
-                                      quint32(e));
+        Dest.FinishFolder(G, DirTimes, DirAttr);
+        if (S.SourceDelete && (S.DelSourceDelDir & 1) && !G.SubPath.isEmpty()) {
+            const QString folder = curSrc.chopped(1);
+            if (XlDirectoryIsEmpty(folder)) {
+                const int e = XlRemoveDir(folder);
+                if (e == 0)
+                    m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curSrc));
+                else
+                    m_log.WriteErrorToLog(llShort, kB,
+                                          SafeFormat(rsErrorDeletingDir(), curSrc) + QStringLiteral(" (")
+                                              + AttributeLetters(DirAttr) + QLatin1Char(')'),
+                                          quint32(e));
+            }
         }
-    }
-    // 8. Totals correction.
-    if (m_ctx.Program.Settings.ViewSettings.SizeProgress) {
-        if (BytesProcessed > TotalSize) {
-            TotalSize = BytesProcessed;
-            m_display.SetTotalAmount(SizeText(BytesProcessed));
+        // 8. Totals correction.
+        if (m_ctx.Program.Settings.ViewSettings.SizeProgress) {
+            if (BytesProcessed > TotalSize) {
+                TotalSize = BytesProcessed;
+                m_display.SetTotalAmount(SizeText(BytesProcessed));
+            }
+        } else if (FilesProcessed > TotalSize) {
+            TotalSize = FilesProcessed;
+            m_display.SetTotalAmount(CountText(rsNoFiles(), rsOneFile(), rsNFiles(), FilesProcessed, true));
         }
-    } else if (FilesProcessed > TotalSize) {
-        TotalSize = FilesProcessed;
-        m_display.SetTotalAmount(CountText(rsNoFiles(), rsOneFile(), rsNFiles(), FilesProcessed, true));
-    }
+    };
+    if (!Dest.EndFolder(F, std::move(end)))
+        return;
 }
 
 // ---- one file ------------------------------------------------------------------------------------
@@ -937,7 +963,7 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     const bool queued = queuesCopy(Info.Size);
     const size_t ahead = S.Verify ? MaxQueuedVerifiedCopies : MaxQueuedCopies;
     const size_t keep = queued && (m_pending.empty() || m_pending.front().Queued) ? ahead - 1 : 0;
-    if (settlePending(keep, ArchivePending, CurDst, QString()) == 1)
+    if (settlePending(keep) == 1)
         return 1;
     showTotalProgress();
     if (m_display.Stopped()) {
@@ -1038,7 +1064,11 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
             return 0;
         }
     }
+    copy.DestRoot = F.DestDir;
+    copy.SubPath = F.SubPath;
+    copy.Folder = F.State;
     m_pending.push_back(std::move(copy));
+    ++m_copiesStarted;
     startCopy(m_pending.back());
     ++FilesProcessed;
     BytesProcessed += Info.Size;

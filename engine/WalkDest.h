@@ -12,12 +12,22 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class TExtensionList;
 class TStoredNames;
 
 // The stored copies found in one destination folder (one listing per folder), by name
 // without regard to case.
 using TDestListing = QHash<QString, TFileInfo>;
+
+// What the files of one folder report into, also those whose copies are still in flight when
+// the walk has gone on: whether a file of the folder kept its archive bit.
+struct TFolderState
+{
+    bool ArchivePending = false;
+};
 
 // One folder of the walk as its destination sees it.
 struct TWalkFolder
@@ -34,7 +44,13 @@ struct TWalkFolder
     QString RemoteDir;
     QString EntryDir;
     int Levels = 0;
+    // Shared with the folder's copies in flight and with its end.
+    std::shared_ptr<TFolderState> State = std::make_shared<TFolderState>();
 };
+
+// The end of a folder of the walk (its source's archive bit, its destination folder's attributes
+// and times, the emptied source folder, the totals), run with the folder it ends.
+using TFolderEnd = std::function<void(TWalkFolder &F)>;
 
 // Where one source entry goes.
 struct TEntryPlace
@@ -101,9 +117,18 @@ public:
     virtual int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
                             const TStoredNames &Names, const QString &Rel, const QString &Ext,
                             bool &ArchivePending) = 0;
-    // After the folder's files: every copy of the folder finished. ArchivePending is set when a
-    // file of the folder kept its archive bit. False ends the walk.
+    // After the folder's files. ArchivePending is set when a file of the folder kept its archive
+    // bit (a local destination's copies still in flight set it in the folder's State). False
+    // ends the walk.
     virtual bool FilesEnd(TWalkFolder &F, bool &ArchivePending) = 0;
+    // After FilesEnd: the folder's end. A destination whose copies of the folder may still be in
+    // flight keeps it until they have ended, in the order of the walk (a folder's times come
+    // after its files are written, a parent's after its children's). False ends the walk.
+    virtual bool EndFolder(TWalkFolder &F, TFolderEnd End)
+    {
+        End(F);
+        return true;
+    }
     // The destination folder of a folder below the root gets the source folder's attributes and times.
     virtual void FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr)
     {

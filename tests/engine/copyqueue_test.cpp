@@ -2,10 +2,12 @@
 // flight at once still end in the order of the walk with every result reported; a worker that
 // stalls times out without holding up the files queued behind it; a paused run does not time
 // out; a full volume stops every queued copy, and a new medium gets them all again with one
-// question.
+// question. The walk goes on to the next folders while a folder's copies are in flight: the
+// folder's end (archive bit, times and attributes of its copy) waits for them, also on a cancel.
 #include "EngineFixture.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/LongPathUtils.h"
 #include "transfer/FileErrors.h"
 #include "transfer/WinCopyThread.h"
 
@@ -16,6 +18,7 @@
 #include <QThread>
 #include <atomic>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -352,6 +355,208 @@ TEST_F(FullVolumeQueueTest, NewMediumTakesTheHeldCopiesWithOneQuestionEach)
     EXPECT_GE(host.Questions.size(), 2);
     EXPECT_LE(host.Questions.size(), 4);
     EXPECT_EQ(copied, kFiles);
+}
+
+// ---- folder ends behind the copies in flight ---------------------------------------------------
+
+// Copies that take a little longer than the walk's decisions, so that the walk is several folders
+// ahead of them.
+class SlowWorker : public TWinCopyThread
+{
+public:
+    using TWinCopyThread::TWinCopyThread;
+
+protected:
+    void Execute() override
+    {
+        QThread::msleep(2);
+        TWinCopyThread::Execute();
+    }
+};
+
+// A copy that fails at once (an error of one file).
+class FailingWorker : public TCopyThread
+{
+public:
+    FailingWorker(const QString &Source, const QString &Dest) : TCopyThread(Source, Dest, true, 65536) {}
+
+protected:
+    void Execute() override { FinishCopy(ceSevError | ceRead); }
+};
+
+// A tree of parents with files and children with files below them: C:\data\p<i>\g<j>.txt and
+// C:\data\p<i>\c<k>\f<j>.txt, every file and folder with its archive bit, each folder with a
+// write time of its own (Times: relative folder -> seconds).
+struct FolderTree
+{
+    QStringList Folders; // relative to C:\data
+    QStringList Files;   // relative to C:\data
+    QHash<QString, qint64> Times;
+};
+
+FolderTree makeTree(TempDrives &drives, int parents, int children, int files)
+{
+    FolderTree t;
+    QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
+    for (int i = 0; i < parents; ++i) {
+        const QString p = QStringLiteral("p%1").arg(i);
+        for (int k = 0; k < children; ++k) {
+            const QString c = p + QStringLiteral("\\c%1").arg(k);
+            for (int j = 0; j < files; ++j)
+                t.Files << c + QStringLiteral("\\f%1.txt").arg(j);
+            t.Folders << c;
+        }
+        for (int j = 0; j < files; ++j)
+            t.Files << p + QStringLiteral("\\g%1.txt").arg(j);
+        t.Folders << p;
+    }
+    for (int n = 0; n < t.Files.size(); ++n)
+        drives.write(QStringLiteral("C:\\data\\") + t.Files[n], content(n));
+    for (const QString &f : std::as_const(t.Files))
+        XlFileSetAttr(QStringLiteral("C:\\data\\") + f, faArchive, false);
+    for (int n = 0; n < t.Folders.size(); ++n) {
+        const QString folder = QStringLiteral("C:\\data\\") + t.Folders[n];
+        XlFileSetAttr(folder, faArchive, false);
+        t.Times.insert(t.Folders[n], 1500000000 + qint64(n) * 1000);
+    }
+    // The times last: nothing below a folder changes after them.
+    for (int n = 0; n < t.Folders.size(); ++n) {
+        const qint64 sec = t.Times.value(t.Folders[n]);
+        const struct timespec times[2] = {{sec, 0}, {sec, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(drives.host(QStringLiteral("C:\\data\\") + t.Folders[n])).constData(),
+                    times, 0);
+    }
+    return t;
+}
+
+qint64 writeSeconds(const QString &hostPath)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec);
+}
+
+// Many folders' copies in flight at once, plain and verified: every destination folder still
+// gets its source folder's time (after its last file and its children were written) and
+// attributes, and exactly the folders whose files were all taken lose their archive bit (one
+// file fails: its folder keeps the bit, its parent does not).
+TEST_F(CopyQueueTest, FolderEndsWaitForTheirCopiesAcrossManyFolders)
+{
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.ResetArchive = true;
+    const QString failing = QStringLiteral("p1\\c2\\f3.txt");
+    const QString hidden = QStringLiteral("p2\\c1");
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "verified" : "plain");
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        const FolderTree t = makeTree(drives, 4, 4, 6);
+        XlFileSetAttr(QStringLiteral("C:\\data\\") + hidden, faArchive | faHidden, false);
+        {
+            const qint64 sec = t.Times.value(hidden);
+            const struct timespec times[2] = {{sec, 0}, {sec, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(drives.host(QStringLiteral("C:\\data\\") + hidden)).constData(),
+                        times, 0);
+        }
+        task.Settings.Verify = verify;
+        Prepare = [&](TBackupRun &r) {
+            r.WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+                if (p.RName.endsWith(failing))
+                    return new FailingWorker(p.RName, p.TName);
+                return new SlowWorker(p.RName, p.TName, nullptr, flags, true, 65536);
+            };
+        };
+        clearLog();
+        run();
+        const QString log = logText();
+        EXPECT_EQ(copied, t.Files.size() - 1) << log.toStdString();
+        EXPECT_EQ(errors, 1) << log.toStdString();
+        EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char('\n')).toStdString();
+        for (int n = 0; n < t.Files.size(); ++n) {
+            const QString &f = t.Files[n];
+            const QString stored = QStringLiteral("E:\\backup\\Drive_C\\data\\") + f;
+            const quint32 a = XlFileGetAttr(QStringLiteral("C:\\data\\") + f, false);
+            if (f == failing) {
+                EXPECT_FALSE(XlFileExists(stored, false));
+                EXPECT_TRUE(a & faArchive);
+            } else {
+                EXPECT_EQ(drives.read(stored), content(n)) << f.toStdString();
+                EXPECT_FALSE(a & faArchive) << f.toStdString();
+            }
+        }
+        for (const QString &folder : t.Folders) {
+            SCOPED_TRACE(folder.toStdString());
+            const QString dst = QStringLiteral("E:\\backup\\Drive_C\\data\\") + folder;
+            EXPECT_EQ(writeSeconds(drives.host(dst)), t.Times.value(folder));
+            EXPECT_EQ((XlFileGetAttr(dst, false) & faHidden) != 0, folder == hidden);
+            const bool keeps = folder == QStringLiteral("p1\\c2");
+            EXPECT_EQ((XlFileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive) != 0, keeps);
+        }
+    }
+}
+
+// A cancel while the copies of several folders are in flight and their ends wait behind them:
+// no temporary copy stays, the ends of the folders not finished are not run (such a folder keeps
+// its archive bit and its copy does not carry its time), and the next run finishes everything.
+TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
+{
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.ResetArchive = true;
+    const FolderTree t = makeTree(drives, 4, 3, 10);
+    Prepare = [&](TBackupRun &r) {
+        r.WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+            return new SlowWorker(p.RName, p.TName, nullptr, flags, true, 65536);
+        };
+    };
+    bool cancelled = false;
+    display.Hook = [&] {
+        if (current && !cancelled && current->FilesProcessed >= t.Files.size() / 2) {
+            cancelled = true;
+            current->CancelJob(false);
+        }
+    };
+    run();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(host.Exit, 5);
+    EXPECT_GT(copied, 0);
+    EXPECT_LT(copied, t.Files.size());
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char('\n')).toStdString();
+    int finished = 0, unfinished = 0;
+    for (const QString &folder : t.Folders) {
+        SCOPED_TRACE(folder.toStdString());
+        bool all = true;
+        for (int n = 0; n < t.Files.size(); ++n) {
+            if (t.Files[n].section(QLatin1Char('\\'), 0, -2) != folder)
+                continue;
+            const QString stored = QStringLiteral("E:\\backup\\Drive_C\\data\\") + t.Files[n];
+            if (XlFileExists(stored, false))
+                EXPECT_EQ(drives.read(stored), content(n)) << t.Files[n].toStdString(); // never a partial copy
+            else
+                all = false;
+        }
+        const bool bitGone = !(XlFileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive);
+        const bool timeSet =
+            writeSeconds(drives.host(QStringLiteral("E:\\backup\\Drive_C\\data\\") + folder)) == t.Times.value(folder);
+        // A folder's end ran only after all its files were stored; it clears the bit and sets the time.
+        if (bitGone || timeSet)
+            EXPECT_TRUE(all);
+        EXPECT_EQ(bitGone, timeSet);
+        (bitGone ? finished : unfinished) += 1;
+    }
+    EXPECT_GT(finished, 0);
+    EXPECT_GT(unfinished, 0);
+
+    display.Hook = nullptr;
+    host.Exit = 0;
+    run();
+    EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+    for (const QString &folder : t.Folders) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(writeSeconds(drives.host(QStringLiteral("E:\\backup\\Drive_C\\data\\") + folder)), t.Times.value(folder));
+        EXPECT_FALSE(XlFileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive);
+    }
+    for (int n = 0; n < t.Files.size(); ++n)
+        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\") + t.Files[n]), content(n));
 }
 
 } // namespace
