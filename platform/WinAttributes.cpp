@@ -548,11 +548,14 @@ bool changeTimes(const QString &host, int fd, bool followLinks, const quint64 *a
 // Sets the times of a host file; creation goes to the record.
 bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *creation, const quint64 *access,
                   const quint64 *write, const Resolved *resolved = nullptr, bool knownWithoutRecord = false,
-                  DosRecord *stored = nullptr)
+                  DosRecord *stored = nullptr, const HostStat *known = nullptr)
 {
     const auto given = givenTime;
     HostStat st;
-    const bool haveStat = fd >= 0 ? descriptorStat(fd, &st)
+    // What is read of the file here is its identity and mode (the record's key and what a new
+    // record holds); a handle that created the file knows them.
+    const bool haveStat = known ? (st = *known, true)
+                          : fd >= 0 ? descriptorStat(fd, &st)
                           : resolved ? resolvedStat(*resolved, followLinks, &st)
                                      : hostStat(host, followLinks, &st);
     if (!haveStat)
@@ -776,13 +779,13 @@ bool setTimesOfHost(const QString &host, int fd, bool followLinks, const quint64
     return setHostTimes(host, fd, followLinks, c, a, w);
 }
 bool setTimesOfRecordless(int fd, const QString &host, const quint64 *creation, const quint64 *access,
-                          const quint64 *write, DosRecord *stored, bool *didStore)
+                          const quint64 *write, DosRecord *stored, bool *didStore, const HostStat *known)
 {
     stored->attributes = 0;
     *didStore = false;
     DosRecord rec;
     rec.attributes = ~0u; // marks "not stored"
-    if (!setHostTimes(host, fd, true, creation, access, write, nullptr, true, &rec))
+    if (!setHostTimes(host, fd, true, creation, access, write, nullptr, true, &rec, known))
         return false;
     if (rec.attributes != ~0u) {
         *stored = rec;

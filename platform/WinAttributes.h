@@ -75,6 +75,10 @@ bool getFileInformationByHandle(Handle handle, FileInformation *info);
 // Attributes, times and size of an open file (what getFileInformationByHandle gives without the
 // volume and the file index).
 bool getFileBasicInformation(Handle handle, FileAttributeData *data);
+// The attributes of an open file (those getFileBasicInformation gives), without a look at the file
+// where the handle knows them: a file it created whose record it stored itself. InvalidFileAttributes
+// on failure.
+quint32 getFileAttributesByHandle(Handle handle);
 
 // Times of an open handle; nullptr (or a time of 0) leaves a time as it is.
 bool getFileTime(Handle handle, quint64 *creation, quint64 *lastAccess, quint64 *lastWrite);

@@ -43,6 +43,11 @@ struct FileObject
     // process for the file since: the handle reads it from here.
     std::atomic<bool> recordKnown = false;
     detail::DosRecord knownRecord;
+    // A file this handle created: its identity and mode as the create left them.
+    detail::HostStat created;
+    bool createdKnown = false;
+    // The size read through the descriptor when the handle opened the file to read; -1: not read.
+    qint64 sizeAtOpen = -1;
     bool deleteOnClose = false;
     bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
     QByteArray data;            // stream content
@@ -63,6 +68,10 @@ struct OpenRecord
 QMutex g_shareMutex;
 QMultiHash<QByteArray, OpenRecord> g_open;
 quint64 g_recordChanges = 0; // records stored or removed by this process (guarded by g_shareMutex)
+// Files this process created, by host path, with the identity they were created with, until this
+// process renames or deletes them (guarded by g_shareMutex): a rename of such a file (a copy from
+// its temporary name to its own) needs no look at it to know what it is.
+QHash<QString, std::pair<quint64, quint64>> g_created;
 
 constexpr quint32 ReadBits = GenericRead | GenericAll | FileReadData;
 constexpr quint32 WriteBits = GenericWrite | GenericAll | FileWriteData | FileAppendData;
@@ -163,6 +172,43 @@ bool openWithoutShareDelete(const HostStat &st)
 
 namespace {
 using namespace detail;
+
+void rememberCreated(const QString &host, const HostStat &st)
+{
+    QMutexLocker lock(&g_shareMutex);
+    if (g_created.size() >= 4096)
+        g_created.clear();
+    g_created.insert(host, {st.dev, st.ino});
+}
+
+void forgetCreated(const QString &host)
+{
+    QMutexLocker lock(&g_shareMutex);
+    g_created.remove(host);
+}
+
+void forgetCreatedBelow(const QString &hostFolder)
+{
+    const QString prefix = hostFolder + QLatin1Char('/');
+    QMutexLocker lock(&g_shareMutex);
+    g_created.removeIf([&](const auto &it) { return it.key().startsWith(prefix); });
+}
+
+// The identity of a file this process created under the host path, still under it as far as this
+// process knows.
+bool createdHere(const QString &host, HostStat *st)
+{
+    QMutexLocker lock(&g_shareMutex);
+    const auto it = g_created.constFind(host);
+    if (it == g_created.constEnd())
+        return false;
+    *st = HostStat();
+    st->dev = it->first;
+    st->ino = it->second;
+    st->mode = S_IFREG | 0600;
+    st->nlink = 1;
+    return true;
+}
 
 void registerOpen(FileObject *f, const HostStat &st)
 {
@@ -305,16 +351,63 @@ bool writeStreamBack(FileObject *f)
 
 } // namespace
 
+namespace {
+// An existing file opened only to be read, under the name as spelt: opened first and looked at
+// through its descriptor, so its path is walked once (no look at the name before the open) and
+// its size is known without another look. Anything else (no file under that spelling, not a
+// plain file, a sharing conflict) is left to the general road, which matches the name's case
+// and gives the precise error: null then, with nothing open.
+Handle openToRead(const QString &path, quint32 access, quint32 share, quint32 flags)
+{
+    Resolved r;
+    if (!resolve(path, &r, AllowStream | AsSpelt) || !r.stream.isEmpty() || r.isRoot)
+        return nullptr;
+    // Not blocking: what lies under the name may have become a pipe since the caller looked.
+    const int fd = noIntr([&] { return ::open(enc(r.host).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+    if (fd < 0)
+        return nullptr;
+    HostStat st;
+    if (!descriptorStat(fd, &st) || !S_ISREG(st.mode) || !shareAllows(st, QString(), access, share & ShareAll)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto *f = new FileObject;
+    f->path = path;
+    f->hostRoot = r.hostRoot;
+    f->host = r.host;
+    f->access = access;
+    f->share = share & ShareAll;
+    f->canRead = true;
+    f->fd = fd;
+    f->sizeAtOpen = st.size;
+    constexpr qint64 ReadAheadWindow = 128 * 1024;
+    if (flags & FlagSequentialScan) {
+        if (st.size > ReadAheadWindow)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    } else if (flags & FlagRandomAccess) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    }
+    registerOpen(f, st);
+    setLastError(ErrorSuccess);
+    return f;
+}
+} // namespace
+
 Handle createFile(const QString &path, quint32 access, quint32 share, Disposition disposition, quint32 flagsAndAttributes)
 {
     if (disposition < CreateNew || disposition > TruncateExisting) {
         setLastError(ErrorInvalidParameter);
         return InvalidHandle;
     }
+    access = normalisedAccess(access);
+    if (disposition == OpenExisting && wantsRead(access) && !wantsWrite(access)
+        && !(flagsAndAttributes & (FlagOpenReparsePoint | FlagDeleteOnClose))) {
+        if (Handle h = openToRead(path, access, share, flagsAndAttributes & 0xFFFF0000u))
+            return h;
+    }
     Resolved r;
     if (!resolve(path, &r, AllowStream))
         return InvalidHandle;
-    access = normalisedAccess(access);
     if (disposition == TruncateExisting && !wantsWrite(access)) {
         setLastError(ErrorInvalidParameter);
         return InvalidHandle;
@@ -498,15 +591,20 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
     f->fd = fd;
     f->written = true;
     f->deleteOnClose = flags & FlagDeleteOnClose;
-    descriptorStat(fd, &st);
+    f->createdKnown = descriptorStat(fd, &st);
+    if (f->createdKnown)
+        rememberCreated(r.host, st);
     f->recordless = recordSaysNothing(newAttributes);
     if (!f->recordless) {
         DosRecord rec;
         rec.attributes = (newAttributes & ~(FileAttributeReadOnly | FileAttributeNormal)) | FileAttributeArchive;
         storeRecord(r.host, st, rec);
     }
-    if (newAttributes & FileAttributeReadOnly)
+    if (newAttributes & FileAttributeReadOnly) {
         ::fchmod(fd, st.mode & 07555);
+        st.mode &= 07555 | S_IFMT;
+    }
+    f->created = st;
     if (f->canRead && (flags & FlagSequentialScan))
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     registerOpen(f, st);
@@ -536,8 +634,10 @@ bool closeHandle(Handle f)
         if (f->deleteOnClose) {
             const int rc = f->kind == FileObject::Folder ? ::rmdir(enc(f->host).constData())
                                                          : ::unlink(enc(f->host).constData());
-            if (rc == 0)
+            if (rc == 0) {
                 noteRemoved(f->host);
+                forgetCreated(f->host);
+            }
         }
     }
     delete f;
@@ -773,6 +873,15 @@ bool getFileSize(Handle f, qint64 *size)
     return ok();
 }
 
+bool getFileSizeAtOpen(Handle f, qint64 *size)
+{
+    if (f && f->sizeAtOpen >= 0) {
+        *size = f->sizeAtOpen;
+        return ok();
+    }
+    return getFileSize(f, size);
+}
+
 int hostDescriptor(Handle f)
 {
     return f && (f->kind == FileObject::File || f->kind == FileObject::Folder) ? f->fd : -1;
@@ -825,6 +934,22 @@ bool getFileBasicInformation(Handle f, FileAttributeData *data)
     return true;
 }
 
+quint32 getFileAttributesByHandle(Handle f)
+{
+    // A file this handle created and whose record it stored: the record and the mode it created
+    // the file with say it all.
+    if (f && f->kind == FileObject::File && f->createdKnown && f->recordKnown) {
+        const DosRecord rec = f->knownRecord;
+        quint32 a = attributesOf(f->host, f->created, nullptr, 0, nullptr, &rec, true);
+        if (f->written && !(a & FileAttributeArchive))
+            a |= FileAttributeArchive;
+        setLastError(ErrorSuccess);
+        return a;
+    }
+    FileAttributeData data;
+    return getFileBasicInformation(f, &data) ? data.attributes : InvalidFileAttributes;
+}
+
 bool getFileInformationByHandle(Handle f, FileInformation *info)
 {
     HostStat st;
@@ -865,7 +990,8 @@ bool setFileTime(Handle f, const quint64 *creation, const quint64 *lastAccess, c
         const quint64 before = recordChanges();
         DosRecord stored;
         bool didStore = false;
-        if (!setTimesOfRecordless(f->fd, f->host, creation, lastAccess, lastWrite, &stored, &didStore))
+        if (!setTimesOfRecordless(f->fd, f->host, creation, lastAccess, lastWrite, &stored, &didStore,
+                                  f->createdKnown ? &f->created : nullptr))
             return false;
         if (didStore)
             rememberRecord(f, stored, before);
@@ -891,14 +1017,18 @@ bool isReadOnly(const QString &host, const HostStat &st)
 bool moveFile(const QString &from, const QString &to, quint32 flags)
 {
     Resolved a, b;
-    if (!resolve(from, &a) || !resolve(to, &b))
+    // A file this process created, named as it was created: what it is is known without a look.
+    HostStat sa;
+    bool known = resolve(from, &a, AsSpelt) && createdHere(a.host, &sa);
+    if (!known && !resolve(from, &a))
+        return false;
+    if (!resolve(to, &b))
         return false;
     if (a.volume != b.volume)
         return fail(ErrorNotSameDevice);
     if (a.isRoot || b.isRoot)
         return fail(ErrorAccessDenied);
-    HostStat sa;
-    if (!resolvedStat(a, false, &sa))
+    if (!known && !resolvedStat(a, false, &sa))
         return failErrno(errno, a.host);
     if (openWithoutShareDelete(sa))
         return fail(ErrorSharingViolation);
@@ -914,6 +1044,7 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
             if (::rename(ha.constData(), enc(target).constData()) != 0)
                 return failErrno(errno, target);
             noteMoved(a.host, target);
+            forgetCreated(a.host);
             return ok();
         }
         if (!(flags & MoveReplaceExisting))
@@ -931,6 +1062,11 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
             return failErrno(errno, target);
         if (::renameat2(AT_FDCWD, ha.constData(), AT_FDCWD, enc(target).constData(), RENAME_NOREPLACE) != 0) {
             int e = errno;
+            if (e == ENOENT && known) {
+                // not where this process left it: the general road looks and says why
+                forgetCreated(a.host);
+                return moveFile(from, to, flags);
+            }
             if (e == EINVAL || e == ENOSYS) {
                 // file systems without no-replace renames
                 struct stat x;
@@ -948,6 +1084,11 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
         }
     }
     noteMoved(a.host, target);
+    forgetCreated(target); // a file replaced there is gone
+    if (known)
+        forgetCreated(a.host);
+    else if (S_ISDIR(sa.mode))
+        forgetCreatedBelow(a.host);
     return ok();
 }
 
@@ -973,6 +1114,7 @@ bool deleteFile(const QString &path)
     if (::unlink(enc(r.host).constData()) != 0)
         return failErrno(errno, r.host);
     noteRemoved(r.host);
+    forgetCreated(r.host);
     if (S_ISLNK(st.mode) || st.nlink <= 1)
         dropRecord(QString(), st);
     return ok();

@@ -96,6 +96,9 @@ bool setFilePointer(Handle handle, qint64 distance, SeekOrigin origin, qint64 *n
 bool setEndOfFile(Handle handle);
 bool flushFileBuffers(Handle handle);
 bool getFileSize(Handle handle, qint64 *size);
+// The size the file had when this handle opened it to read, where the open read it (no further
+// look at the file); else its size now, as getFileSize.
+bool getFileSizeAtOpen(Handle handle, qint64 *size);
 // Host descriptor of a handle (for mapping or zero-copy transfers); -1 for streams and links.
 int hostDescriptor(Handle handle);
 // The Windows path the handle was opened with.

@@ -194,7 +194,8 @@ bool setTimesOfHost(const QString &host, int fd, bool followLinks, const quint64
 bool setTimesOfDescriptor(int fd, const QString &host, const quint64 *access, const quint64 *write);
 // All times of an open file known to have no stored attributes (the creation time makes a record,
 // given back in stored with didStore true).
+// known: the file as the handle saw it when it created it (identity and mode), or null: read here.
 bool setTimesOfRecordless(int fd, const QString &host, const quint64 *creation, const quint64 *access,
-                          const quint64 *write, DosRecord *stored, bool *didStore);
+                          const quint64 *write, DosRecord *stored, bool *didStore, const HostStat *known = nullptr);
 bool fillDataOf(const Resolved &r, bool followLinks, FileAttributeData *data, HostStat *st);
 } // namespace win::detail

@@ -178,12 +178,20 @@ namespace {
 void noteChange(const QString &hostPath, bool created, const QString &alsoRemoved = QString())
 {
     const QString dir = hostParent(hostPath);
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        if (!g_cache.contains(dir))
+            return;
+    }
+    // The look at the folder goes without the lock: the other threads' lookups and changes in
+    // other folders need not wait for it.
+    struct stat st;
+    const bool seen = ::stat(enc(dir).constData(), &st) == 0;
     QMutexLocker lock(&g_cacheMutex);
     auto it = g_cache.find(dir);
     if (it == g_cache.end())
         return;
-    struct stat st;
-    if (::stat(enc(dir).constData(), &st) != 0) {
+    if (!seen) {
         g_cache.erase(it);
         return;
     }
@@ -200,7 +208,13 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
     if (!alsoRemoved.isEmpty())
         apply(hostName(alsoRemoved), false);
     apply(hostName(hostPath), created);
-    setStamp(*it, st);
+    // A look older than the one another thread's change put here keeps the newer stamp: that
+    // change came after this one, and its names are in.
+    const bool older = it->dev == st.st_dev && it->ino == st.st_ino
+                       && (st.st_mtim.tv_sec < it->mtime.tv_sec
+                           || (st.st_mtim.tv_sec == it->mtime.tv_sec && st.st_mtim.tv_nsec < it->mtime.tv_nsec));
+    if (!older)
+        setStamp(*it, st);
 }
 } // namespace
 
@@ -305,16 +319,15 @@ bool resolve(const QString &path, Resolved *out, int flags)
             cur.clear();
             return true;
         };
-        for (QChar c : std::as_const(rest)) {
-            if (isSep(c, extended)) {
-                if (!flush())
-                    return fail(ErrorInvalidName);
-            } else {
-                cur.append(c);
-            }
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= rest.size(); ++i) {
+            if (i < rest.size() && !isSep(rest[i], extended))
+                continue;
+            cur = rest.mid(start, i - start);
+            start = i + 1;
+            if (!flush())
+                return fail(ErrorInvalidName);
         }
-        if (!flush())
-            return fail(ErrorInvalidName);
     }
 
     QString hostRoot;
@@ -398,7 +411,8 @@ bool resolve(const QString &path, Resolved *out, int flags)
         if (!(last && (flags & KeepLast)) && !isValidWindowsName(names[i]))
             return fail(ErrorInvalidName);
         const QString h = windowsNameToHost(names[i]);
-        if (enc(h).size() > 255)
+        // (a UTF-16 unit takes at most three bytes)
+        if (h.size() > 85 && enc(h).size() > 255)
             return fail(ErrorFilenameExcedRange);
         hostNames.append(h);
     }
@@ -419,7 +433,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
     if (n == 0)
         return ok();
     // A host path the host cannot take: no name along it is looked up, one by one or at all.
-    if (enc(out->host).size() >= PATH_MAX)
+    if (out->host.size() * 3 >= PATH_MAX && enc(out->host).size() >= PATH_MAX)
         return fail(ErrorFilenameExcedRange);
     if (flags & AsSpelt)
         return ok();
@@ -568,11 +582,17 @@ QString hostNameToWindows(const QString &hostName)
 
 QString windowsNameToHost(const QString &windowsName)
 {
+    auto mapped = [](char16_t u) { return u > 0xF000 && u < 0xF080 && isForbidden(char16_t(u - 0xF000)); };
+    qsizetype i = 0;
+    while (i < windowsName.size() && !mapped(windowsName[i].unicode()))
+        ++i;
+    if (i == windowsName.size())
+        return windowsName; // nothing to map: no copy
     QString out = windowsName;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        if (u > 0xF000 && u < 0xF080 && isForbidden(char16_t(u - 0xF000)))
-            c = QChar(char16_t(u - 0xF000));
+    for (; i < out.size(); ++i) {
+        const char16_t u = out[i].unicode();
+        if (mapped(u))
+            out[i] = QChar(char16_t(u - 0xF000));
     }
     return out;
 }

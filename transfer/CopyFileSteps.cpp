@@ -186,7 +186,7 @@ quint32 TCopyThread::OpenStreams(bool sourceData)
     }
     SetSourceStream(src);
     // The copy takes the size seen now (for a link: the size of what it points to).
-    SourceFileData.FileSize = src->size();
+    SourceFileData.FileSize = src->SizeAtOpen();
     FSourceSizeAtOpen = SourceFileData.FileSize;
     if (FOverwrite && win::getFileAttributes(DestNameXL) != win::InvalidFileAttributes) {
         if (!win::setFileAttributes(DestNameXL, win::FileAttributeArchive) && SetSysError(win::lastError()))
@@ -324,11 +324,9 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
             timesResult = setWriteTimeOf(handleStream->Handle(), times, FCheckTime);
             timesSet = true;
         }
-        win::FileAttributeData info;
-        if (FCopyAttr && (timesSet || !FCopyTimeStamp) && timesResult == 0
-            && win::getFileBasicInformation(handleStream->Handle(), &info)) {
-            currentAttributes = info.attributes;
-            attributesRead = true;
+        if (FCopyAttr && (timesSet || !FCopyTimeStamp) && timesResult == 0) {
+            currentAttributes = win::getFileAttributesByHandle(handleStream->Handle());
+            attributesRead = currentAttributes != win::InvalidFileAttributes;
         }
         // The owner's time and what the owner needs to know of the copy to finish it.
         if (FHasOwnerTime && !FCopyTimeStamp && !(FOwnerAllTimes && FVerify)) {
@@ -336,8 +334,8 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
             const bool set = FOwnerAllTimes ? win::setFileTime(h, &FOwnerTimes[0], &FOwnerTimes[1], &FOwnerTimes[2])
                                             : win::setFileTime(h, nullptr, nullptr, &FOwnerTimes[2]);
             FOwnerTimeResult = set ? 0 : qint64(win::lastError());
-            if (win::getFileBasicInformation(h, &info))
-                FAttributesAtClose = info.attributes;
+            if (const quint32 a = win::getFileAttributesByHandle(h); a != win::InvalidFileAttributes)
+                FAttributesAtClose = a;
         }
     }
     ReleaseStreams();
@@ -490,10 +488,10 @@ quint32 TCopyThread::SystemFileCopy(const QString &source, const QString &dest)
         left -= got;
     }
     while (left > 0) {
-        const qint64 got = in->read(FBuffer.get(), qMin<qint64>(left, FBufSize));
+        const qint64 got = in->read(Buffer(), qMin<qint64>(left, FBufSize));
         if (got <= 0)
             return got < 0 ? in->LastWinError() : quint32(win::ErrorHandleEof);
-        if (out->write(FBuffer.get(), got) != got)
+        if (out->write(Buffer(), got) != got)
             return out->LastWinError() ? out->LastWinError() : quint32(win::ErrorDiskFull);
         left -= got;
     }

@@ -79,7 +79,6 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
     SourceNameXL = LongPath(SourceName);
     DestNameXL = LongPath(DestName);
     InitFileData(SourceFileData);
-    FBuffer.reset(bufferPool().Take(FBufSize));
     FCrc = crc32(0L, Z_NULL, 0);
     if (!ASuspend)
         QMetaObject::invokeMethod(FSync.Context(), [this] { Start(); }, Qt::QueuedConnection);
@@ -89,6 +88,13 @@ TCopyThread::~TCopyThread()
 {
     StopAndWait();
     bufferPool().Give(FBuffer.release(), FBufSize);
+}
+
+char *TCopyThread::Buffer()
+{
+    if (!FBuffer)
+        FBuffer.reset(bufferPool().Take(FBufSize));
+    return FBuffer.get();
 }
 
 void TCopyThread::ReleaseThread()
@@ -403,7 +409,7 @@ quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimi
     while (L > 0 && code == 0) {
         WaitForPause();
         const qint64 n = qMin<qint64>(FBufSize, L);
-        const qint64 got = source->read(FBuffer.get(), n);
+        const qint64 got = source->read(Buffer(), n);
         if (got < n) {
             code = ceSevError | ceRead;
             if (got < 0 && streamWinError(source) == 0)
@@ -414,9 +420,9 @@ quint32 TCopyThread::CopyData(QIODevice *source, QIODevice *dest, bool speedLimi
         }
         UTotal += got;
         DoProgress(dest ? acCopy : acPrepare, speedLimit, UTotal);
-        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
+        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
         if (dest)
-            code = WriteBlock(dest, FBuffer.get(), got);
+            code = WriteBlock(dest, Buffer(), got);
         if (code == 0)
             PushToDisk(dest);
         if (code == 0 && UserBreak())
@@ -501,7 +507,7 @@ quint32 TCopyThread::DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit)
     qint64 sourceBytes = 0;
     for (;;) {
         WaitForPause();
-        const qint64 got = S->read(FBuffer.get(), FBufSize);
+        const qint64 got = S->read(Buffer(), FBufSize);
         if (got < 0) {
             code = ceSevError | ceRead;
             FSysError = streamWinError(S);
@@ -512,8 +518,8 @@ quint32 TCopyThread::DeflateStream(QIODevice *S, QIODevice *D, bool speedLimit)
         sourceBytes += got;
         UTotal += got;
         DoProgress(acCompress, speedLimit, UTotal);
-        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
-        if (got > 0 && z->write(FBuffer.get(), got) != got) {
+        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
+        if (got > 0 && z->write(Buffer(), got) != got) {
             code = WriteFailure(z.get(), -1, got);
             break;
         }
@@ -548,7 +554,7 @@ quint32 TCopyThread::InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, 
     qint64 count = 0;
     for (;;) {
         WaitForPause();
-        const qint64 got = z->read(FBuffer.get(), FBufSize);
+        const qint64 got = z->read(Buffer(), FBufSize);
         if (got < 0) {
             code = ceSevError | ceRead;
             FSysError = z->Error() == TCustomZStream::zeRead ? streamWinError(S) : 0;
@@ -556,11 +562,11 @@ quint32 TCopyThread::InflateStream(QIODevice *S, QIODevice *D, bool speedLimit, 
                 FSysErrMsg = z->ErrorMessage();
             break;
         }
-        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
+        FCrc = crc32_z(FCrc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
         count += got;
         DoProgress(acUnCompress, speedLimit, count);
         if (D && got > 0) {
-            code = WriteBlock(D, FBuffer.get(), got);
+            code = WriteBlock(D, Buffer(), got);
             if (code != 0)
                 break;
         }
@@ -589,7 +595,7 @@ quint32 TCopyThread::ReadForCrc(QIODevice *stream, TFileAction action, quint32 f
     quint32 code = 0;
     for (;;) {
         WaitForPause();
-        const qint64 got = stream->read(FBuffer.get(), FBufSize);
+        const qint64 got = stream->read(Buffer(), FBufSize);
         if (got < 0) {
             code = failure;
             const quint32 w = streamWinError(stream);
@@ -601,7 +607,7 @@ quint32 TCopyThread::ReadForCrc(QIODevice *stream, TFileAction action, quint32 f
         }
         *count += got;
         DoProgress(action, true, *count);
-        *crc = crc32_z(*crc, reinterpret_cast<const Bytef *>(FBuffer.get()), size_t(got));
+        *crc = crc32_z(*crc, reinterpret_cast<const Bytef *>(Buffer()), size_t(got));
         if (UserBreak()) {
             code = ceUserBreak;
             break;

@@ -337,6 +337,8 @@ protected:
     QString fTmpDir;
     TFileData SourceFileData;
     qint64 FSourceSizeAtOpen = -1;      // the size of sSource when OpenStreams opened it (else -1)
+    // The block buffer, taken when a step first needs it (a copy the kernel makes needs none).
+    char *Buffer();
     std::unique_ptr<char[]> FBuffer;
     std::unique_ptr<QIODevice> sSource;
     std::unique_ptr<QIODevice> sDest;

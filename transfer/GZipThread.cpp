@@ -349,7 +349,7 @@ quint32 TGZipThread::EncryptFile()
     code = WriteBlock(dst, header.constData(), header.size());
     if (code == 0 && !FCrypting->WriteHeader(dst))
         code = ceSevError | ceEncrypt;
-    char *buf = FBuffer.get();
+    char *buf = Buffer();
     while (code == 0) {
         WaitForPause();
         qint64 n = 0;

@@ -254,7 +254,7 @@ quint32 TUnpackThread::CompareStreams(QIODevice *R, QIODevice *B, bool speedLimi
         return ceSevError | ceRead;
     quint32 code = 0;
     qint64 left = size, count = 0;
-    char *first = FBuffer.get();
+    char *first = Buffer();
     while (code == 0 && left > 0) {
         WaitForPause();
         const qint64 n = qMin<qint64>(FBufSize, left);

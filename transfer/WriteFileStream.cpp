@@ -52,6 +52,14 @@ qint64 THandleStream::size() const
     return s;
 }
 
+qint64 THandleStream::SizeAtOpen() const
+{
+    qint64 s = 0;
+    if (FHandle == win::InvalidHandle || !win::getFileSizeAtOpen(FHandle, &s))
+        return 0;
+    return s;
+}
+
 bool THandleStream::seek(qint64 pos)
 {
     if (FHandle == win::InvalidHandle)

@@ -32,6 +32,8 @@ public:
 
     bool isSequential() const override { return false; }
     qint64 size() const override;
+    // The size when the stream opened the file to read (as size() then, without another look).
+    qint64 SizeAtOpen() const;
     bool seek(qint64 pos) override;
     void close() override;
     // Writes the file's buffers to the disk; false with LastWinError() on failure.
