@@ -5,9 +5,11 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <thread>
+#include <vector>
 
 // Shared by the owner and the queue's threads: a thread given up with its worker may outlive
 // the queue.
@@ -28,6 +30,19 @@ struct TWorkerQueue::TState
     const TWorkerThread *Awaited = nullptr;
     quint64 Generation = 0; // the thread whose number this is runs the queue
     bool Stop = false;
+
+    // Preparations of a batch (the flushes of verified copies) run side by side in the flusher
+    // threads: flushes that wait for the disk together are served by one journal commit and one
+    // flush of the disk's cache, where one after another each waits for its own. The queue's
+    // thread takes a worker's second part once its preparation has ended, and prepares a worker
+    // itself when no flusher has taken it yet (so that the queue never depends on a flusher
+    // being free). Guarded by Mutex.
+    static constexpr int Flushers = 4;
+    std::deque<TWorkerThread *> ToPrepare;   // dispatched, not yet taken by a flusher
+    std::vector<TWorkerThread *> Preparing;  // in a flusher now
+    QWaitCondition PrepareCond;              // flushers wait for work
+    QWaitCondition PreparedCond;             // the queue's thread waits for a preparation's end
+    int FlusherThreads = 0;
 
     // Verified copies waiting for their second parts wait this long for more copies to join
     // them (unless the owner waits or enough have gathered): a walk hands over the next files
@@ -98,27 +113,34 @@ struct TWorkerQueue::TState
                             return;
                         }
                     }
-                    while (newBatch && !s.Stop && s.Prepared < s.Trailing.size()) {
-                        TWorkerThread *next = s.Trailing[s.Prepared];
-                        s.Running = next;
-                        lock.unlock();
-                        next->PrepareSecondPart();
-                        lock.relock();
-                        if (s.Generation != generation) {
-                            // Given up meanwhile (it stalled): AbandonRunning left it to this
-                            // thread, which ends it and leaves.
-                            lock.unlock();
-                            next->RunSecondPart();
-                            announceReturn(s, next);
-                            return;
-                        }
-                        ++s.Prepared;
+                    // Then the whole batch is handed to the flushers at once, in order.
+                    if (newBatch && !s.Stop && s.Prepared < s.Trailing.size()) {
+                        for (size_t i = s.Prepared; i < s.Trailing.size(); ++i)
+                            s.ToPrepare.push_back(s.Trailing[i]);
+                        s.Prepared = s.Trailing.size();
+                        s.StartFlushers();
+                        s.PrepareCond.wakeAll();
                     }
                     job = s.Trailing.front();
                     s.Trailing.pop_front();
                     if (s.Prepared > 0)
                         --s.Prepared;
                     secondPart = true;
+                    s.Running = job;
+                    // Its second part waits for its preparation (a stall there counts for it).
+                    if (!takePreparation(s, job, lock)) {
+                        lock.unlock();
+                        job->PrepareSecondPart();
+                        lock.relock();
+                    }
+                    if (s.Generation != generation) {
+                        // Given up meanwhile (it stalled): AbandonRunning left it to this
+                        // thread, which ends it and leaves.
+                        lock.unlock();
+                        job->RunSecondPart();
+                        announceReturn(s, job);
+                        return;
+                    }
                 } else {
                     job = s.Jobs.front();
                     s.Jobs.pop_front();
@@ -144,6 +166,52 @@ struct TWorkerQueue::TState
                 job->RunSecondPart();
             }
             announceReturn(s, job);
+        }
+    }
+
+    // Called with Mutex held by the thread about to run the worker's second part: false when
+    // the worker's preparation waits for a flusher still, which the caller then does itself
+    // (taken out of the flushers' list); true once a flusher has ended it (waited for here) or
+    // when it was never asked.
+    static bool takePreparation(TState &s, TWorkerThread *job, QMutexLocker<QMutex> &lock)
+    {
+        Q_UNUSED(lock);
+        for (auto it = s.ToPrepare.begin(); it != s.ToPrepare.end(); ++it) {
+            if (*it == job) {
+                s.ToPrepare.erase(it);
+                return false;
+            }
+        }
+        while (std::find(s.Preparing.begin(), s.Preparing.end(), job) != s.Preparing.end())
+            s.PreparedCond.wait(&s.Mutex);
+        return true;
+    }
+
+    // Called with Mutex held: the flusher threads run from the first batch on until the queue
+    // stops (each holds the state: it may outlive the queue while it flushes).
+    void StartFlushers()
+    {
+        for (; FlusherThreads < Flushers; ++FlusherThreads)
+            std::thread(&TState::Flusher, Self.lock()).detach();
+    }
+
+    static void Flusher(std::shared_ptr<TState> state)
+    {
+        TState &s = *state;
+        QMutexLocker lock(&s.Mutex);
+        for (;;) {
+            while (s.ToPrepare.empty() && !s.Stop)
+                s.PrepareCond.wait(&s.Mutex);
+            if (s.ToPrepare.empty())
+                return; // stopped; a preparation asked later is done by the queue's thread
+            TWorkerThread *job = s.ToPrepare.front();
+            s.ToPrepare.pop_front();
+            s.Preparing.push_back(job);
+            lock.unlock();
+            job->PrepareSecondPart();
+            lock.relock();
+            s.Preparing.erase(std::find(s.Preparing.begin(), s.Preparing.end(), job));
+            s.PreparedCond.wakeAll();
         }
     }
 
@@ -183,6 +251,7 @@ TWorkerQueue::~TWorkerQueue()
     FState->Stop = true;
     FState->Jobs.clear();
     FState->WorkCond.wakeAll();
+    FState->PrepareCond.wakeAll();
 }
 
 void TWorkerQueue::Submit(TWorkerThread *worker)

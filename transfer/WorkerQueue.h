@@ -13,11 +13,13 @@
 // second parts to the end before any first part. So a verified copy is flushed and
 // read back after the next few files were written, and one commit of the disk's journal covers
 // several files. Before the second parts of a batch run, each waiting worker settles in order
-// (TWorkerThread::SettleFirstPart: the copies wait for their data to reach the disk), then each
-// is prepared in order (TWorkerThread::PrepareSecondPart: the copies are flushed, which the first
-// flush of the batch mostly did for all, and their read-back is asked from the disk), so that
-// the disk reads the batch back while the first ones are checked. A
-// worker has returned only after its second part.
+// (TWorkerThread::SettleFirstPart: the copies wait for their data to reach the disk), then the
+// whole batch is prepared side by side by a few flusher threads, taken in order
+// (TWorkerThread::PrepareSecondPart: the copies are flushed and their read-back is asked from the
+// disk): flushes that wait together share the disk's journal commits and cache flushes, and the
+// disk reads the batch back while the first ones are checked. Each second part runs once its own
+// preparation has ended; the queue's thread prepares a worker itself that no flusher has taken
+// yet. A worker has returned only after its second part.
 //
 // A thread with nothing to do sleeps until a worker comes (a lone worker starts at once) or the
 // owner waits for one. The owner waits for a worker with WaitFor(), which sleeps until that worker has returned
