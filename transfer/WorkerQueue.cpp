@@ -43,7 +43,7 @@ struct TWorkerQueue::TState
     // maybe in a flusher), the queue's threads settle and prepare the workers of that batch
     // themselves that no flusher has begun, so that the queue never waits for a flusher stalled
     // in a worker before. Guarded by Mutex.
-    static constexpr int Flushers = 4;
+    static constexpr int Flushers = 8;
     struct TPreparation
     {
         quint64 generation = 0; // of the queue's thread that handed it over
