@@ -36,12 +36,6 @@ void startWriteBack(int fd, qint64 offset, qint64 length)
     ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
-void waitWriteBack(int fd, qint64 offset, qint64 length)
-{
-    ::sync_file_range(fd, offset, length,
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-}
-
 void adviseWillNeed(int fd, qint64 offset, qint64 length)
 {
     ::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);

@@ -21,10 +21,6 @@ void dropFileCache(int fd, qint64 offset, qint64 length);
 // Starts writing the range to the disk without waiting for it.
 void startWriteBack(int fd, qint64 offset, qint64 length);
 
-// Writes the range to the disk and waits until it is there (the data only: no journal commit,
-// so the data is not yet safe from a power loss; flushFileData makes it so).
-void waitWriteBack(int fd, qint64 offset, qint64 length);
-
 // Tells the system that the range will be read soon.
 void adviseWillNeed(int fd, qint64 offset, qint64 length);
 

@@ -282,16 +282,15 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
                                        const TFileTimestamps &times, bool copyPermissions)
 {
     if (FHoldFinish) {
-        // The first part of a run in parts: the copy is sent on its way to the disk and held
-        // here, open; the flush and the rest of this step follow in the second part, after the
-        // queue has written the next files. Their writes then reach the disk together, and a
-        // flush finds the data (and the inode blocks, or the journal commit, they share) of the
-        // files after it already written.
+        // The first part of a run in parts: the copy is held here, open; its writes start
+        // with its batch's (ThreadProcSettle), and the flush and the rest of this step follow
+        // in the second part, after the queue has written the next files. Their writes then
+        // reach the disk together, and a flush finds the data (and the inode blocks, or the
+        // journal commit, they share) of the files after it already written.
         auto *dst = dynamic_cast<THandleStream *>(sDest.get());
         if (dst && dst->HostDescriptor() >= 0) {
             FHoldFinish = false;
             FHeld = THeldFinish{copyStorage, copyAltStreams, attributes, times, copyPermissions, FTimesThroughHandle};
-            dst->StartWriteBack(0, 0);
             SetSourceStream(nullptr);
             return 0;
         }

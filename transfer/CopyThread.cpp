@@ -322,8 +322,10 @@ void TCopyThread::ThreadProcSettle()
 {
     if (!FHeld || FHeld->flushed || UserBreak())
         return;
+    // The writes start here, for the whole batch before its first flush, rather than in the
+    // thread that writes the copies (it need not wait for the disk's queue).
     if (auto *dst = dynamic_cast<THandleStream *>(sDest.get()))
-        dst->WaitWriteBack();
+        dst->StartWriteBack(0, 0);
 }
 
 void TCopyThread::ExecuteSecondPart()
@@ -385,6 +387,10 @@ quint32 streamWinError(QIODevice *s)
 void TCopyThread::PushToDisk(QIODevice *dest)
 {
     if (!FVerify || dest == nullptr || dest != sDest.get())
+        return;
+    // A copy that is held at its flush (the first part of a run in parts) starts its writes
+    // with its batch (ThreadProcSettle); only a large one is pushed on its way meanwhile.
+    if (FHoldFinish && FDropped == 0 && dest->pos() <= qint64(FBufSize))
         return;
     auto *disk = dynamic_cast<THandleStream *>(dest);
     if (!disk)

@@ -237,7 +237,7 @@ protected:
     // Before the second parts of a batch: the held copy is flushed and dropped from the cache
     // and the disk is asked to read it back ahead, while the copies before it are checked.
     void ThreadProcPrepare() final;
-    // Before the preparations of a batch: the held copy waits for its data to reach the disk.
+    // Before the preparations of a batch: the held copy's writes to the disk start.
     void ThreadProcSettle() final;
     void ReleaseThread() override;
     // The work of the thread; must end with FinishCopy(code). Plain copy: CopyThroughShell when

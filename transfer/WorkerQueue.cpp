@@ -5,9 +5,12 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 // Shared by the owner and the queue's threads: a thread given up with its worker may outlive
 // the queue.
@@ -18,7 +21,8 @@ struct TWorkerQueue::TState
     QWaitCondition DoneCond;  // the owner waits for a worker's return
     std::deque<TWorkerThread *> Jobs;
     std::deque<TWorkerThread *> Trailing; // first part run, second part to come, in order
-    size_t Prepared = 0;                  // the first so many of Trailing have been prepared
+    size_t Prepared = 0;                  // the first so many of Trailing: the batch handed to the flushers
+    bool Checking = false;                // its second parts have begun
     TWorkerThread *Running = nullptr;     // the worker the queue's thread is in
     static constexpr size_t MaxTrailing = TWorkerQueue::MaxTrailing;
     int Sleepers = 0; // threads asleep on WorkCond (guarded by Mutex)
@@ -28,6 +32,32 @@ struct TWorkerQueue::TState
     const TWorkerThread *Awaited = nullptr;
     quint64 Generation = 0; // the thread whose number this is runs the queue
     bool Stop = false;
+
+    // A batch of second parts is settled and prepared (the verified copies: sent to the disk,
+    // flushed, asked back) by the flusher threads, while the queue's thread writes the next
+    // workers. One flusher settles the batch, in order: the first flush then finds the whole
+    // batch on its way, and one commit of the disk's journal covers it. Then every free flusher
+    // prepares its workers, in order, side by side: flushes that wait together share the
+    // disk's cache flushes. The queue's thread takes a worker's second part once its
+    // preparation has ended. Once a worker was given up since a batch was handed over (a stall,
+    // maybe in a flusher), the queue's threads settle and prepare the workers of that batch
+    // themselves that no flusher has begun, so that the queue never waits for a flusher stalled
+    // in a worker before. Guarded by Mutex.
+    static constexpr int Flushers = 8;
+    struct TPreparation
+    {
+        quint64 generation = 0; // of the queue's thread that handed it over
+        bool busy = false;      // a thread settles or prepares the worker now
+        bool settled = false;
+    };
+    // The workers of the batches handed over whose preparation has not ended (only their
+    // addresses are used by the flushers: a worker is taken out before its second part).
+    std::unordered_map<const TWorkerThread *, TPreparation> Preparations;
+    std::deque<std::deque<TWorkerThread *>> ToPrepare; // batches handed over, not yet settled
+    std::deque<TWorkerThread *> ToFlush;     // settled, to be prepared
+    QWaitCondition PrepareCond;              // flushers wait for work
+    QWaitCondition PreparedCond;             // the queue's thread waits for a preparation's end
+    int FlusherThreads = 0;
 
     // Verified copies waiting for their second parts wait this long for more copies to join
     // them (unless the owner waits or enough have gathered): a walk hands over the next files
@@ -69,56 +99,55 @@ struct TWorkerQueue::TState
                     s.Jobs.clear();
                 }
                 // The second parts come when enough wait, when no first part is to run, and
-                // before a worker that does not run in parts (the order of the work stays). A
-                // batch once prepared runs to its end: its copies were flushed and are being
-                // read back, and a first part between them would only make each of them wait
-                // for the owner (who waits for one of them at a time) and the thread in turn.
-                if (!s.Trailing.empty()
+                // before a worker that does not run in parts (the order of the work stays).
+                // While the flushers work on a batch, the thread writes the workers that wait
+                // behind it (up to a batch of them): their writes go on while the disk commits.
+                // Once its second parts have begun, a batch runs to its end: its copies were
+                // flushed and are being read back, and a first part between them would only
+                // make each of them wait for the owner (who waits for one of them at a time) and
+                // the thread in turn.
+                if (!s.Trailing.empty() && !writesBehind(s)
                     && (s.Prepared > 0 || s.Jobs.empty() || s.Trailing.size() >= MaxTrailing
                         || !s.Jobs.front()->RunsInParts())) {
-                    // A new batch of second parts: each waiting worker first starts what its
-                    // second part will wait for, so that the disk has the whole batch at once.
-                    // Workers that join meanwhile wait for the next batch: prepared at once,
-                    // each would wait for its own writes.
-                    const bool newBatch = s.Prepared == 0;
-                    // First every waiting worker waits for the writes of its first part: the
-                    // preparations then find the whole batch on the disk, and the first flush of
-                    // the journal covers the batch instead of one flush for each worker.
-                    for (size_t i = 0; newBatch && !s.Stop && i < s.Trailing.size(); ++i) {
-                        TWorkerThread *next = s.Trailing[i];
-                        s.Running = next;
-                        lock.unlock();
-                        next->SettleFirstPart();
-                        lock.relock();
-                        if (s.Generation != generation) {
-                            // Given up meanwhile (it stalled): as below.
-                            lock.unlock();
-                            next->RunSecondPart();
-                            announceReturn(s, next);
-                            return;
+                    // A new batch of second parts goes to the flushers as a whole: they settle
+                    // and prepare it while this thread writes the workers behind it. Workers
+                    // that join meanwhile wait for the next batch: prepared at once, each would
+                    // wait for its own writes.
+                    if (s.Prepared == 0 && !s.Stop) {
+                        s.ToPrepare.emplace_back();
+                        for (TWorkerThread *w : s.Trailing) {
+                            s.Preparations[w] = TPreparation{generation};
+                            s.ToPrepare.back().push_back(w);
                         }
+                        s.Prepared = s.Trailing.size();
+                        s.StartFlushers();
+                        s.PrepareCond.wakeAll();
                     }
-                    while (newBatch && !s.Stop && s.Prepared < s.Trailing.size()) {
-                        TWorkerThread *next = s.Trailing[s.Prepared];
-                        s.Running = next;
-                        lock.unlock();
-                        next->PrepareSecondPart();
-                        lock.relock();
-                        if (s.Generation != generation) {
-                            // Given up meanwhile (it stalled): AbandonRunning left it to this
-                            // thread, which ends it and leaves.
-                            lock.unlock();
-                            next->RunSecondPart();
-                            announceReturn(s, next);
-                            return;
-                        }
-                        ++s.Prepared;
-                    }
+                    if (writesBehind(s))
+                        continue;
+                    s.Checking = true;
                     job = s.Trailing.front();
                     s.Trailing.pop_front();
                     if (s.Prepared > 0)
                         --s.Prepared;
+                    if (s.Prepared == 0) {
+                        // The workers written behind it go to the flushers at once: they
+                        // gathered while the batch was flushed.
+                        s.Checking = false;
+                        draining = !s.Trailing.empty();
+                    }
                     secondPart = true;
+                    s.Running = job;
+                    // Its second part waits for its preparation (a stall there counts for it).
+                    takePreparation(s, job, lock);
+                    if (s.Generation != generation) {
+                        // Given up meanwhile (it stalled): AbandonRunning left it to this
+                        // thread, which ends it and leaves.
+                        lock.unlock();
+                        job->RunSecondPart();
+                        announceReturn(s, job);
+                        return;
+                    }
                 } else {
                     job = s.Jobs.front();
                     s.Jobs.pop_front();
@@ -144,6 +173,101 @@ struct TWorkerQueue::TState
                 job->RunSecondPart();
             }
             announceReturn(s, job);
+        }
+    }
+
+    // Called with Mutex held: true while the batch handed to the flushers has not begun its
+    // second parts and a worker waits to be written behind it.
+    static bool writesBehind(const TState &s)
+    {
+        return s.Prepared > 0 && !s.Checking && !s.Stop && !s.Jobs.empty() && s.Jobs.front()->RunsInParts()
+               && s.Trailing.size() - s.Prepared < MaxTrailing;
+    }
+
+    // Called with Mutex held by the thread about to run the worker's second part: waits until
+    // its preparation has ended, and once a worker was given up since its batch was handed
+    // over, does itself what no flusher has begun. Nothing for a worker that was never handed
+    // over (the queue stopped).
+    static void takePreparation(TState &s, TWorkerThread *job, QMutexLocker<QMutex> &lock)
+    {
+        auto it = s.Preparations.find(job);
+        while (it != s.Preparations.end() && (it->second.busy || it->second.generation == s.Generation)) {
+            s.PreparedCond.wait(&s.Mutex);
+            it = s.Preparations.find(job);
+        }
+        if (it == s.Preparations.end())
+            return;
+        const bool settled = it->second.settled;
+        s.Preparations.erase(it);
+        lock.unlock();
+        if (!settled)
+            job->SettleFirstPart();
+        job->PrepareSecondPart();
+        lock.relock();
+    }
+
+    // Called with Mutex held: true when the worker waits for a step that nobody has begun; it
+    // is marked busy then.
+    static bool claim(TState &s, const TWorkerThread *w, bool settle)
+    {
+        auto it = s.Preparations.find(w);
+        if (it == s.Preparations.end() || it->second.busy || (settle && it->second.settled))
+            return false;
+        it->second.busy = true;
+        return true;
+    }
+
+    // Called with Mutex held: the flusher threads run from the first batch on until the queue
+    // stops (each holds the state: it may outlive the queue while it flushes).
+    void StartFlushers()
+    {
+        for (; FlusherThreads < Flushers; ++FlusherThreads)
+            std::thread(&TState::Flusher, Self.lock()).detach();
+    }
+
+    static void Flusher(std::shared_ptr<TState> state)
+    {
+        TState &s = *state;
+        QMutexLocker lock(&s.Mutex);
+        for (;;) {
+            while (s.ToPrepare.empty() && s.ToFlush.empty() && !s.Stop)
+                s.PrepareCond.wait(&s.Mutex);
+            if (s.ToPrepare.empty() && s.ToFlush.empty())
+                return; // stopped; what is left is done by the queue's thread
+            // Workers whose batch has settled are prepared first, in order, by every flusher
+            // that is free; a new batch settles in one flusher, in order. A worker the queue's
+            // thread took meanwhile is passed by.
+            const bool settle = s.ToFlush.empty();
+            std::deque<TWorkerThread *> batch;
+            if (settle) {
+                batch.swap(s.ToPrepare.front());
+                s.ToPrepare.pop_front();
+            } else {
+                batch.push_back(s.ToFlush.front());
+                s.ToFlush.pop_front();
+            }
+            for (TWorkerThread *w : batch) {
+                if (!claim(s, w, settle))
+                    continue;
+                lock.unlock();
+                if (settle)
+                    w->SettleFirstPart();
+                else
+                    w->PrepareSecondPart();
+                lock.relock();
+                auto it = s.Preparations.find(w);
+                if (settle) {
+                    it->second.busy = false;
+                    it->second.settled = true;
+                } else {
+                    s.Preparations.erase(it);
+                }
+                s.PreparedCond.wakeAll();
+            }
+            if (settle && !batch.empty()) {
+                s.ToFlush.insert(s.ToFlush.end(), batch.begin(), batch.end());
+                s.PrepareCond.wakeAll();
+            }
         }
     }
 
@@ -183,6 +307,7 @@ TWorkerQueue::~TWorkerQueue()
     FState->Stop = true;
     FState->Jobs.clear();
     FState->WorkCond.wakeAll();
+    FState->PrepareCond.wakeAll();
 }
 
 void TWorkerQueue::Submit(TWorkerThread *worker)
@@ -221,17 +346,10 @@ void TWorkerQueue::AbandonRunning()
     QMutexLocker lock(&FState->Mutex);
     if (FState->Stop)
         return;
-    // A worker given up while it settled or prepared its second part is ended by the old thread.
-    std::deque<TWorkerThread *> &trailing = FState->Trailing;
-    for (size_t i = FState->Prepared; FState->Running && i < trailing.size(); ++i) {
-        if (trailing[i] == FState->Running) {
-            trailing.erase(trailing.begin() + std::ptrdiff_t(i));
-            break;
-        }
-    }
     FState->Running = nullptr;
     FState->StartThread(); // the old thread leaves once its worker returns
     FState->WorkCond.wakeAll();
+    FState->PreparedCond.wakeAll(); // a wait for a flusher ends (see takePreparation)
 }
 
 const TWorkerThread *TWorkerQueue::Busy() const

@@ -7,17 +7,19 @@
 // Abandon, FreeWhenFinished, deletion by the owner) stays as for any worker.
 //
 // Workers that run in parts (TWorkerThread::RunsInParts: verified copies) have their first
-// parts run as they come and their second parts trail behind, up to MaxTrailing workers: the
-// second parts run in the workers' order when that many wait, when no worker waits for its
-// first part, and before a worker that does not run in parts; a batch once prepared runs its
-// second parts to the end before any first part. So a verified copy is flushed and
-// read back after the next few files were written, and one commit of the disk's journal covers
-// several files. Before the second parts of a batch run, each waiting worker settles in order
-// (TWorkerThread::SettleFirstPart: the copies wait for their data to reach the disk), then each
-// is prepared in order (TWorkerThread::PrepareSecondPart: the copies are flushed, which the first
-// flush of the batch mostly did for all, and their read-back is asked from the disk), so that
-// the disk reads the batch back while the first ones are checked. A
-// worker has returned only after its second part.
+// parts run as they come and their second parts trail behind in batches of up to MaxTrailing
+// workers: a batch is handed over when that many wait, when no worker waits for its first
+// part, and before a worker that does not run in parts. The flusher threads then settle the
+// batch, one worker after another (TWorkerThread::SettleFirstPart: the copies start writing their
+// data to the disk), and prepare it, side by side (TWorkerThread::PrepareSecondPart: the copies
+// are flushed, and their read-back is asked from the disk), while the queue's thread writes the
+// workers waiting behind the batch (up to another MaxTrailing). Then the batch's second parts
+// run in the workers' order, each once its own preparation has ended, to the end of the batch
+// before any first part. So one commit of the disk's journal covers a batch, flushes that wait
+// together share the disk's cache flushes, the disk reads the batch back while the first ones
+// are checked, and the writing goes on meanwhile. Once a worker was given up, the queue's
+// threads settle and prepare themselves what no flusher has begun. A worker has returned only
+// after its second part.
 //
 // A thread with nothing to do sleeps until a worker comes (a lone worker starts at once) or the
 // owner waits for one. The owner waits for a worker with WaitFor(), which sleeps until that worker has returned

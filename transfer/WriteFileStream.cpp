@@ -122,13 +122,6 @@ void THandleStream::StartWriteBack(qint64 offset, qint64 length)
         win::startWriteBack(fd, offset, length);
 }
 
-void THandleStream::WaitWriteBack()
-{
-    const int fd = FDetached ? -1 : HostDescriptor();
-    if (fd >= 0)
-        win::waitWriteBack(fd, 0, 0);
-}
-
 void THandleStream::SetReadAhead(qint64 distance)
 {
     FReadAhead = qMax<qint64>(0, distance);

@@ -50,8 +50,6 @@ public:
     // Starts writing a range of the file to the disk without waiting for it (length 0: to the
     // end of the file).
     void StartWriteBack(qint64 offset, qint64 length);
-    // Writes the file's data to the disk and waits for it (no journal commit). Best effort.
-    void WaitWriteBack();
     // Reading from the start to the end: from the second read on, each read also asks the
     // system for the next `distance` bytes after it, so that the disk is busy with them while
     // the caller works on what it read (0: leave it to the system's own read-ahead, which gives

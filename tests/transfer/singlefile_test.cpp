@@ -23,6 +23,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <memory>
+#include <set>
 
 using namespace sft;
 
@@ -458,6 +459,47 @@ TEST_F(SingleFile, BatchedVerificationFindsACopyChangedAfterItsFlushAndStopsOnCa
                 EXPECT_NE(r.action, acVerify) << r.worker;
             EXPECT_EQ(reports.size(), 4u); // 0-3 started, 4 and 5 cancelled before their turn
         }
+    }
+}
+
+// More copies than one batch: the flushers work on one batch while the next is written, and
+// each copy still reports its own result; the ones changed on the disk before their read-back
+// fail their check, the others around them pass.
+TEST_F(SingleFile, BatchesFlushedSideBySideReportEachCopysOwnResult)
+{
+    const int n = int(TWorkerQueue::MaxTrailing) + 8;
+    const std::set<int> damaged = {3, int(TWorkerQueue::MaxTrailing) - 1, int(TWorkerQueue::MaxTrailing) + 5};
+    QDir().mkpath(dir.file(QStringLiteral("bak")));
+    TWorkerQueue queue;
+    std::vector<std::unique_ptr<TWinCopyThread>> workers;
+    std::vector<QByteArray> contents;
+    for (int i = 0; i < n; ++i) {
+        contents.push_back(randomBytes(1000 + 300 * i, quint32(100 + i)));
+        const QString src = dir.write(QStringLiteral("src/b%1.bin").arg(i), contents.back());
+        const QString dest = dir.file(QStringLiteral("bak/b%1.bin").arg(i));
+        workers.push_back(std::make_unique<TWinCopyThread>(winName(src), winName(dest), nullptr,
+                                                           optionsOf(Form::Plain), true, 65536));
+        TWinCopyThread *w = workers.back().get();
+        w->SetQueue(&queue);
+        w->SetOnProgress([&, i, dest](TFileAction a, qint64 count, bool) {
+            if (count >= 0 || a != acVerify || !damaged.count(i))
+                return;
+            QFile f(dest);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(700));
+            char b = 0;
+            ASSERT_TRUE(f.getChar(&b));
+            ASSERT_TRUE(f.seek(700));
+            ASSERT_TRUE(f.putChar(char(~b)));
+        });
+    }
+    for (auto &w : workers)
+        w->Start();
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(waitQueued(queue, *workers[size_t(i)])) << i;
+        EXPECT_EQ(workers[size_t(i)]->ErrorCode(), damaged.count(i) ? 0x110Cu : 0u) << i;
+        if (!damaged.count(i))
+            EXPECT_EQ(orvtest::readFile(dir.file(QStringLiteral("bak/b%1.bin").arg(i))), contents[size_t(i)]) << i;
     }
 }
 

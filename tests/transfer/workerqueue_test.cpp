@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -137,6 +138,7 @@ public:
     bool settles = false;
     std::atomic<bool> *settleGate = nullptr;
     std::atomic<bool> *secondGate = nullptr;
+    std::atomic<int> *preparing = nullptr; // counts the preparations begun
     ~PartsWorker() override { StopAndWait(); }
     bool RunsInParts() const override { return parts; }
 
@@ -157,6 +159,8 @@ protected:
     }
     void ThreadProcPrepare() override
     {
+        if (preparing)
+            ++*preparing;
         while (prepareGate && !prepareGate->load())
             QThread::msleep(2);
         if (prepares)
@@ -189,6 +193,42 @@ std::vector<QString> expand(std::initializer_list<const char *> items)
     for (const char *i : items)
         r.push_back(QLatin1String(i));
     return r;
+}
+
+// The log without the preparations ("<index>p"), which the flushers run side by side: their
+// order among themselves and against the second parts of the workers before them is open.
+std::vector<QString> withoutPreparations(const std::vector<QString> &log)
+{
+    std::vector<QString> r;
+    for (const QString &e : log)
+        if (!e.endsWith(QLatin1Char('p')))
+            r.push_back(e);
+    return r;
+}
+
+// Each worker's preparation comes once, after the first parts (and settles) of its batch and
+// before its own second part. batches: the first and the last worker of each batch.
+void expectPreparedInTheirBatches(const std::vector<QString> &log, const std::vector<std::pair<int, int>> &batches)
+{
+    auto at = [&](const QString &e) {
+        const auto it = std::find(log.begin(), log.end(), e);
+        return it == log.end() ? -1 : int(it - log.begin());
+    };
+    for (const auto &[batchStart, end] : batches) {
+        for (int i = batchStart; i <= end; ++i) {
+            const QString n = QString::number(i);
+            const int p = at(n + QLatin1Char('p'));
+            ASSERT_GE(p, 0) << i;
+            EXPECT_EQ(std::count(log.begin(), log.end(), n + QLatin1Char('p')), 1) << i;
+            EXPECT_LT(p, at(n + QLatin1Char('b'))) << i;
+            for (int j = batchStart; j <= end; ++j) {
+                EXPECT_GT(p, at(QString::number(j) + QLatin1Char('a'))) << i << " " << j;
+                const int settled = at(QString::number(j) + QLatin1Char('s'));
+                if (settled >= 0)
+                    EXPECT_GT(p, settled) << i << " " << j;
+            }
+        }
+    }
 }
 
 void queueAll(TWorkerQueue &queue, std::vector<std::unique_ptr<PartsWorker>> &workers)
@@ -236,7 +276,8 @@ TEST(WorkerQueueTest, SecondPartsTrailInOrderAndComeBeforeWholeWorkers)
         ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
     EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "0b", "1b", "2b", "3b", "4b", "5", "6a", "7a", "6b", "7b"}));
 
-    // Never more than MaxTrailing first parts ahead of the second parts, which keep their order.
+    // Never more than two batches of first parts (one being flushed, one written behind it)
+    // ahead of the second parts, which keep their order.
     log.clear();
     workers.clear();
     start = false;
@@ -257,7 +298,7 @@ TEST(WorkerQueueTest, SecondPartsTrailInOrderAndComeBeforeWholeWorkers)
             EXPECT_EQ(e, QString::number(seconds) + QLatin1Char('b'));
             ++seconds;
         }
-        EXPECT_LE(firsts - seconds, int(TWorkerQueue::MaxTrailing));
+        EXPECT_LE(firsts - seconds, 2 * int(TWorkerQueue::MaxTrailing));
         EXPECT_GE(firsts, seconds);
     }
 }
@@ -278,9 +319,10 @@ TEST(WorkerQueueTest, AWorkerGivenUpInItsFirstPartLeavesTheTrailingOnesToAnother
     EXPECT_EQ(log, expand({"0a", "1a", "2a", "4a", "5a", "0b", "1b", "2b", "4b", "5b", "3a", "3b"}));
 }
 
-// Before a batch of second parts runs, every waiting worker is prepared, in order; one that
-// stalls in its preparation is named by Busy() and, given up, leaves the others to a new thread
-// and ends in its old one.
+// Before a batch of second parts runs, every waiting worker is prepared, by the flushers side by
+// side; each second part waits for its own preparation. One that stalls in its preparation is
+// named by Busy() when its turn comes and, given up, leaves the others to a new thread and ends
+// in its old one.
 TEST(WorkerQueueTest, ABatchIsPreparedInOrderBeforeItsSecondParts)
 {
     TWorkerQueue queue;
@@ -296,8 +338,9 @@ TEST(WorkerQueueTest, ABatchIsPreparedInOrderBeforeItsSecondParts)
     start = true;
     for (auto &w : workers)
         ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
-    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "0p", "1p", "2p", "3p", "4p", "0b", "1b", "2b", "3b", "4b",
-                           "5", "6a", "7a", "6p", "7p", "6b", "7b"}));
+    EXPECT_EQ(withoutPreparations(log),
+              expand({"0a", "1a", "2a", "3a", "4a", "0b", "1b", "2b", "3b", "4b", "5", "6a", "7a", "6b", "7b"}));
+    expectPreparedInTheirBatches(log, {{0, 4}, {6, 7}});
 
     log.clear();
     workers.clear();
@@ -308,12 +351,26 @@ TEST(WorkerQueueTest, ABatchIsPreparedInOrderBeforeItsSecondParts)
         if (i == 3)
             workers.back()->prepareGate = &release;
     }
+    queueAll(queue, workers);
+    start = true;
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
+    EXPECT_FALSE(queue.WaitFor(workers[4].get(), 100));
+    EXPECT_EQ(queue.Busy(), workers[3].get());
+    queue.AbandonRunning();
+    for (int i : {4, 5})
+        EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
+    EXPECT_FALSE(workers[3]->HasReturned());
+    release = true;
     // its second part in the old thread, and the owner is told at once
-    EXPECT_LT(giveUpTheFourth(queue, workers, start, release), 2500);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(queue.WaitFor(workers[3].get(), 5000));
+    EXPECT_LT(waited.elapsed(), 2500);
     QMutexLocker lock(&mutex);
-    // the new thread checks the three prepared ones before it prepares the next batch
-    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "5a", "0p", "1p", "2p", "0b", "1b", "2b", "4p", "5p", "4b",
-                           "5b", "3p", "3b"}));
+    // the new thread checks the ones behind it, prepared by the other flushers
+    EXPECT_EQ(withoutPreparations(log), expand({"0a", "1a", "2a", "3a", "4a", "5a", "0b", "1b", "2b", "4b", "5b", "3b"}));
+    expectPreparedInTheirBatches(log, {{0, 5}});
 }
 
 // Before its preparations a batch settles: every waiting worker in order, then every one is
@@ -334,21 +391,99 @@ TEST(WorkerQueueTest, ABatchSettlesInOrderBeforeItIsPrepared)
     start = true;
     for (auto &w : workers)
         ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
-    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "0s", "1s", "2s", "3s", "0p", "1p", "2p", "3p", "0b", "1b", "2b", "3b"}));
+    EXPECT_EQ(withoutPreparations(log), expand({"0a", "1a", "2a", "3a", "0s", "1s", "2s", "3s", "0b", "1b", "2b", "3b"}));
+    expectPreparedInTheirBatches(log, {{0, 3}});
+}
 
-    log.clear();
-    workers.clear();
-    start = false;
+// A flusher that stalls while the batch settles holds up the first worker's turn, which is
+// named by Busy(); once it is given up, the queue's threads settle and prepare themselves what
+// the flusher has not begun: the copies behind the stalled one end, and it ends once released.
+TEST(WorkerQueueTest, AStallWhileABatchSettlesLeavesTheRestToTheQueuesThreads)
+{
+    TWorkerQueue queue;
+    std::vector<QString> log;
+    QMutex mutex;
+    std::atomic<bool> start{false}, release{false};
+    std::vector<std::unique_ptr<PartsWorker>> workers;
     for (int i = 0; i < 6; ++i) { // 3 blocks while it settles
         workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
         workers.back()->settles = true;
         if (i == 3)
             workers.back()->settleGate = &release;
     }
-    EXPECT_LT(giveUpTheFourth(queue, workers, start, release), 2500);
+    queueAll(queue, workers);
+    start = true;
+    EXPECT_FALSE(queue.WaitFor(workers[0].get(), 100));
+    EXPECT_EQ(queue.Busy(), workers[0].get());
+    queue.AbandonRunning();
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
+    EXPECT_FALSE(queue.WaitFor(workers[4].get(), 100));
+    EXPECT_EQ(queue.Busy(), workers[3].get());
+    queue.AbandonRunning();
+    for (int i : {4, 5})
+        EXPECT_TRUE(queue.WaitFor(workers[size_t(i)].get(), 5000)) << i;
+    EXPECT_FALSE(workers[3]->HasReturned());
+    release = true;
+    EXPECT_TRUE(queue.WaitFor(workers[3].get(), 5000));
     QMutexLocker lock(&mutex);
-    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "4a", "5a", "0s", "1s", "2s", "0s", "1s", "2s", "4s", "5s", "0b",
-                           "1b", "2b", "4b", "5b", "3s", "3b"}));
+    ASSERT_EQ(log.size(), 18u);
+    EXPECT_EQ(std::vector<QString>(log.begin(), log.begin() + 9),
+              expand({"0a", "1a", "2a", "3a", "4a", "5a", "0s", "1s", "2s"}));
+    // 0 ends in the thread that was given up, 1 and 2 in the next one, side by side
+    std::vector<QString> checked(log.begin() + 9, log.begin() + 12);
+    EXPECT_LT(std::find(checked.begin(), checked.end(), QStringLiteral("1b")),
+              std::find(checked.begin(), checked.end(), QStringLiteral("2b")));
+    std::sort(checked.begin(), checked.end());
+    EXPECT_EQ(checked, expand({"0b", "1b", "2b"}));
+    EXPECT_EQ(std::vector<QString>(log.begin() + 12, log.end()), expand({"4s", "4b", "5s", "5b", "3s", "3b"}));
+}
+
+// While the flushers prepare a batch, side by side, the queue's thread writes the workers
+// behind it (up to a batch); the second parts keep their order.
+TEST(WorkerQueueTest, ABatchIsPreparedSideBySideWhileTheNextIsWritten)
+{
+    TWorkerQueue queue;
+    std::vector<QString> log;
+    QMutex mutex;
+    std::atomic<bool> start{false}, release{false};
+    std::atomic<int> preparing{0};
+    const int batch = int(TWorkerQueue::MaxTrailing);
+    std::vector<std::unique_ptr<PartsWorker>> workers;
+    for (int i = 0; i < batch + 2; ++i) {
+        workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
+        workers.back()->prepares = true;
+        workers.back()->prepareGate = &release;
+        workers.back()->preparing = &preparing;
+    }
+    queueAll(queue, workers);
+    start = true;
+    QElapsedTimer t;
+    t.start();
+    bool writtenBehind = false;
+    while (!(writtenBehind && preparing.load() >= 2) && t.elapsed() < 5000) {
+        QThread::msleep(1);
+        QMutexLocker lock(&mutex);
+        writtenBehind = std::find(log.begin(), log.end(), QString::number(batch + 1) + QLatin1Char('a')) != log.end();
+    }
+    EXPECT_TRUE(writtenBehind);
+    EXPECT_GE(preparing.load(), 2); // preparations of one batch at the same time
+    {
+        QMutexLocker lock(&mutex);
+        for (const QString &e : log)
+            EXPECT_TRUE(e.endsWith(QLatin1Char('a'))) << e.toStdString();
+    }
+    release = true;
+    for (auto &w : workers)
+        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+    QMutexLocker lock(&mutex);
+    std::vector<QString> expected;
+    for (int i = 0; i < batch + 2; ++i)
+        expected.push_back(QString::number(i) + QLatin1Char('a'));
+    for (int i = 0; i < batch + 2; ++i)
+        expected.push_back(QString::number(i) + QLatin1Char('b'));
+    EXPECT_EQ(withoutPreparations(log), expected);
+    expectPreparedInTheirBatches(log, {{0, batch - 1}, {batch, batch + 1}});
 }
 
 // A batch once prepared runs all its second parts before a worker that joins meanwhile writes:
@@ -376,7 +511,7 @@ TEST(WorkerQueueTest, APreparedBatchEndsBeforeAWorkerThatJoinsMeanwhile)
     for (;;) {
         {
             QMutexLocker lock(&mutex);
-            if (!log.empty() && log.back() == QLatin1String("3p"))
+            if (std::count_if(log.begin(), log.end(), [](const QString &e) { return e.endsWith(QLatin1Char('p')); }) == 4)
                 break;
         }
         ASSERT_LT(t.elapsed(), 5000);
@@ -388,7 +523,8 @@ TEST(WorkerQueueTest, APreparedBatchEndsBeforeAWorkerThatJoinsMeanwhile)
     for (auto &w : workers)
         ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
     QMutexLocker lock(&mutex);
-    EXPECT_EQ(log, expand({"0a", "1a", "2a", "3a", "0p", "1p", "2p", "3p", "0b", "1b", "2b", "3b", "4a", "4p", "4b"}));
+    EXPECT_EQ(withoutPreparations(log), expand({"0a", "1a", "2a", "3a", "0b", "1b", "2b", "3b", "4a", "4b"}));
+    expectPreparedInTheirBatches(log, {{0, 3}, {4, 4}});
 }
 
 } // namespace
