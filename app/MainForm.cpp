@@ -1660,6 +1660,7 @@ void TBuMainForm::prepareToolWindows()
     hooks.IniName = Control().IniName;
     hooks.Program = &m_program->Context;
     hooks.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
+    hooks.ShowVersionInfo = [this] { ShowVersionInfo(); };
     hooks.IconAnimate = [this](QChar letter, bool on) {
         if (on)
             StartIconAnimate(QString(letter));

@@ -29,7 +29,8 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     rbDir = Radio(gbClean, "rbDir", gtx("Local or network directory"), 10, 20, 185);
     rbFtp = Radio(gbClean, "rbFtp", gtx("FTP remote directory"), 198, 20, 166);
     createLocationRow(gbClean, cbDir, "cbDir", btCleanDir, "btCleanDir", gtx("Select directory to be cleaned up"),
-                      gtx("Select FTP server directory to be cleaned up"), 46, 270, Tool.Settings.FtpParams);
+                      gtx("Select FTP server directory to be cleaned up"), 46, 270, Tool.Settings.FtpParams, Tool.Settings.Account,
+                      gtx("Delete files"));
     auto *kinds = new QButtonGroup(this);
     kinds->addButton(rbDir);
     kinds->addButton(rbFtp);

@@ -37,7 +37,8 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     rbLocal = Radio(gbFrom, "rbLocal", gtx("Local or network directory"), 80, 66, 178);
     rbFtp = Radio(gbFrom, "rbFtp", gtx("FTP server directory"), 260, 66, 136);
     createLocationRow(gbFrom, cbSource, "cbSource", btSource, "btSource", gtx("Select backup directory"),
-                      gtx("FTP connection"), 92, 300, Tool.Settings.FtpParams);
+                      gtx("FTP connection"), 92, 300, Tool.Settings.FtpParams, Tool.Settings.Account,
+                      gtx("Restore files"));
     groupBackupChoices();
 
     QGroupBox *gbTo = Group(this, "gbTo", gtx("Restore to"), 8, 136, 400, 174);

@@ -5,6 +5,7 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
+#include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/LogNames.h"
@@ -14,6 +15,7 @@
 #include "foundation/TextFilter.h"
 #include "platform/WinPath.h"
 #include "tasks/FtpSettings.h"
+#include "ui/AccountDlg.h"
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
@@ -23,6 +25,7 @@
 
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QStyle>
 
 using namespace toolform;
 
@@ -44,6 +47,12 @@ void TToolForm::createCommandButtons(int y)
     SaveAsBtn = Button(this, "SaveAsBtn", gtx("Save &as"), QString(), 200, y, 110);
     btnSchedTask = Button(this, "btnSchedTask", gtx("Sc&heduled tasks"), QString(), 316, y, 150);
     bbtBack = Button(this, "bbtBack", gtx("&Close"), QString(), ClientWidth() - 88, y, 80);
+    bbtInfo = Button(this, "bbtInfo", QString(), gtx("Version info"), ClientWidth() - 128, y, 34);
+    bbtInfo->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    connect(bbtInfo, &QPushButton::clicked, this, [this] {
+        if (ShowVersionInfo)
+            ShowVersionInfo();
+    });
     bbtBack->SetModalResult(mrOk);
     bbtBack->SetCancel(true);
     connect(LoadBtn, &QPushButton::clicked, this, [this] { LoadTaskDialog(); });
@@ -95,9 +104,29 @@ void TToolForm::finishControls()
 
 void TToolForm::createLocationRow(QGroupBox *Group, QComboBox *&Box, const char *BoxName, TButton *&Select,
                                   const char *SelectName, const QString &SelectHint, const QString &FtpHint, int y,
-                                  int w, TFtpParams &Params)
+                                  int w, TFtpParams &Params, TToolAccount &Account, const QString &AccountTitle)
 {
-    Box = HistoryBox(Group, BoxName, gtx("Directories"), 10, y, w);
+    // the volume name and account buttons share the box's width
+    Box = HistoryBox(Group, BoxName, gtx("Directories"), 10, y, w - 112);
+    btnVolume = Button(Group, "btnVolume", gtx("Label"), gtx("Replace drive letter by volume name"), w - 96, y - 1, 54);
+    btnAccount = Button(Group, "btnAccount", gtx("User"), gtx("Connect to network resource using different credentials"),
+                        w - 38, y - 1, 50);
+    connect(btnVolume, &QPushButton::clicked, this, [this, Box] {
+        // a drive without a readable volume name reports itself and leaves the text alone
+        QString label;
+        if (MakeLabelPath(Box->currentText(), label) && !label.isEmpty())
+            Box->setEditText(label);
+        SetEditStatus(esChanged);
+    });
+    connect(btnAccount, &QPushButton::clicked, this, [this, Box, &Account, AccountTitle] {
+        QString user = Account.UserName, pwd = Account.Password;
+        if (!ShowAccountDialog(AccountTitle, gtx("User account for connection to") + QStringLiteral("\r\n") + Box->currentText(),
+                               user, pwd, false, false, 0))
+            return;
+        Account.UserName = user;
+        Account.Password = pwd;
+        SetEditStatus(esChanged);
+    });
     Select = Button(Group, SelectName, gtx("Select..."), SelectHint, 16 + w, y - 1, 76);
     edtFtp = Edit(Group, "edtFtp", 10, y, w, true);
     btFtp = Button(Group, "btFtp", gtx("FTP..."), FtpHint, 16 + w, y - 1, 76);
@@ -222,6 +251,8 @@ void TToolForm::showLocationRow(QWidget *Box, QWidget *Select, bool Ftp)
 {
     Box->setVisible(!Ftp);
     Select->setVisible(!Ftp);
+    btnVolume->setVisible(!Ftp);
+    btnAccount->setVisible(!Ftp);
     edtFtp->setVisible(Ftp);
     btFtp->setVisible(Ftp);
     btFtp->setEnabled(bool(EditFtpSettings));
@@ -374,6 +405,7 @@ void TToolForm::FormShow()
 {
     FitControlToWorkArea(this);
     btnSchedTask->setEnabled(bool(ScheduleTask));
+    bbtInfo->setEnabled(bool(ShowVersionInfo));
     btFtp->setEnabled(bool(EditFtpSettings));
     MailBtn->setEnabled(bool(EditMailSettings));
     updateLogLabel();

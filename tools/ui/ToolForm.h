@@ -60,6 +60,8 @@ public:
     std::function<void(const QString &TaskFile)> ScheduleTask;
     // The main window's log viewer for a log file; null: the button is disabled.
     std::function<void(const QString &LogFile)> ShowLog;
+    // The main window's version information; null: the button is disabled.
+    std::function<void()> ShowVersionInfo;
 
     // How the last run from the window ended (RunTookPlace false: it could not start).
     bool RunTookPlace = false;
@@ -72,13 +74,13 @@ public:
     // the mail settings come from task files only).
     std::function<bool(TMailData &Data, TMailMode &Mode, const QString &Caption)> EditMailSettings;
 
-    TButton *LoadBtn, *SaveBtn, *SaveAsBtn, *btnSchedTask, *bbtStart, *bbtBack, *bbtShowLog;
+    TButton *LoadBtn, *SaveBtn, *SaveAsBtn, *btnSchedTask, *bbtStart, *bbtBack, *bbtShowLog, *bbtInfo;
     QLabel *lbProt;
     // What every tool window shows: the FTP address and button in place of the backup folder,
     // the drive identifier of origin runs, the filter, the names of the security copies, the
     // age of the files and the mail switch.
     QLineEdit *edtFtp = nullptr;
-    TButton *btFtp = nullptr, *bbtDriveId = nullptr, *btnBakCopies = nullptr, *FilterBtn = nullptr, *btnLog = nullptr;
+    TButton *btFtp = nullptr, *btnVolume = nullptr, *btnAccount = nullptr, *bbtDriveId = nullptr, *btnBakCopies = nullptr, *FilterBtn = nullptr, *btnLog = nullptr;
     QLabel *laOrigin = nullptr, *FilterText = nullptr, *laBakSec = nullptr, *lasyncSec = nullptr;
     TAgeControls Age;
     QCheckBox *cbMail = nullptr;
@@ -146,11 +148,13 @@ protected:
     // The end of a window's construction: the Start button runs, the settings are shown, every
     // control marks a change from now on, and the window starts unchanged.
     void finishControls();
-    // The backup location at (10, y) of Group: a history box (w wide) with its Select button and,
-    // in their place, the FTP address with the FTP button, which edits Params.
+    // The backup location at (10, y) of Group: a history box with the volume name and account
+    // buttons and its Select button (w wide up to the Select button) and, in their place, the FTP
+    // address with the FTP button, which edits Params. The account button edits Account in the
+    // account dialog titled AccountTitle.
     void createLocationRow(QGroupBox *Group, QComboBox *&Box, const char *BoxName, TButton *&Select,
                            const char *SelectName, const QString &SelectHint, const QString &FtpHint, int y, int w,
-                           TFtpParams &Params);
+                           TFtpParams &Params, TToolAccount &Account, const QString &AccountTitle);
     // The drive identifier button at (10, y + 3) of Group, with the note beside it (NoteW wide).
     void createDriveIdRow(QGroupBox *Group, const QString &Hint, int y, int NoteW, QString &DriveId);
     // The names of the security copies from the backup and from the synchronisation, and the

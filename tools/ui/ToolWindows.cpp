@@ -22,6 +22,7 @@ TToolWindowHooks &ToolWindowHooks()
 void TToolWindowHooks::Apply(TToolForm &Form) const
 {
     Form.ShowLog = ShowLog;
+    Form.ShowVersionInfo = ShowVersionInfo;
     Form.Ui.Animate = IconAnimate;
     Form.Program = Program;
     Form.Ui.Program = Program;

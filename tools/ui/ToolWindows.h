@@ -23,6 +23,8 @@ struct TToolWindowHooks
     // runs (null: none of them).
     const TProgramContext *Program = nullptr;
     std::function<void(const QString &LogFile)> ShowLog;
+    // The main window's version information.
+    std::function<void()> ShowVersionInfo;
     // The scheduled-task wizard for a task file of the kind "R", "V" or "C".
     std::function<void(QChar Kind, const QString &TaskFile)> ScheduleTask;
     // The task window's FTP and mail settings dialogs (null: those of the task window, opened

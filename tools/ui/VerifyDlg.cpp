@@ -28,7 +28,8 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
     rbFolderZip = Radio(gbFrom, "rbFolderZip", gtx("Zip archives per directory"), 195, 44, 200);
     rbZip = Radio(gbFrom, "rbZip", gtx("Single zip archive"), 10, 66, 180);
     createLocationRow(gbFrom, cbSource, "cbSource", btSource, "btSource", gtx("Select backup directory"),
-                      gtx("FTP connection"), 92, 300, Tool.Settings.FtpParams);
+                      gtx("FTP connection"), 92, 300, Tool.Settings.FtpParams, Tool.Settings.Account,
+                      gtx("Verify files"));
     groupBackupChoices();
 
     QGroupBox *gbCompare = Group(this, "gbCompare", gtx("Compare to"), 8, 136, 400, 84);

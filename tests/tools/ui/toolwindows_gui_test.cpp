@@ -14,7 +14,9 @@
 #include "ui/NumberEdit.h"
 #include "foundation/OrvUtils.h"
 #include "ui/HistoryCombo.h"
+#include "ui/DialogPrompter.h"
 #include "ui/RadioGroup.h"
+#include "ui/ShowMessageDlg.h"
 
 #include "tools/ToolTestSupport.h"
 
@@ -740,4 +742,133 @@ TEST_F(ToolWindows, HundredThousandEntriesBuildAndSelect)
     });
     EXPECT_TRUE(ShowConfirmFiles(req, list, QString()));
     EXPECT_TRUE(d.done());
+}
+
+// The buttons beside the location and the version button of each window: the volume button puts
+// the volume name in place of the drive letter (a drive without one is reported and the text
+// stays), the account button's user and password reach the saved task (the password not in the
+// clear), and the version button shows the main window's version message.
+TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
+{
+    RegisterDialogPrompter(); // as the program does at its start
+    drives.setLabel(QLatin1Char('C'), QString());
+    drives.setLabel(QLatin1Char('E'), QStringLiteral("BAK1"));
+    struct Case
+    {
+        const char *window, *box, *task, *title;
+        std::function<TToolForm *()> form;
+        std::function<TToolAccount(const QString &)> load;
+        std::function<void(QString &)> show;
+    } cases[] = {
+        {"restore", "cbSource", "C:\\Tasks\\acc.rsj", "Restore files", [] { return RestoreWindow(); },
+         [](const QString &t) {
+             TRestoreSettings s;
+             InitRestoreSettings(s);
+             EXPECT_TRUE(LoadRestoreTask(t, s));
+             return s.Account;
+         },
+         [](QString &n) { ShowRestoreWindow(QString(), n); }},
+        {"verify", "cbSource", "C:\\Tasks\\acc.vfj", "Verify files", [] { return VerifyWindow(); },
+         [](const QString &t) {
+             TVerifySettings s;
+             InitVerifySettings(s);
+             EXPECT_TRUE(LoadVerifyTask(t, s));
+             return s.Account;
+         },
+         [](QString &n) { ShowVerifyWindow(QString(), n); }},
+        {"cleanup", "cbDir", "C:\\Tasks\\acc.cuj", "Delete files", [] { return CleanupWindow(); },
+         [](const QString &t) {
+             TCleanupSettings s;
+             InitCleanupSettings(s);
+             EXPECT_TRUE(LoadCleanupTask(t, s));
+             return s.Account;
+         },
+         [](QString &n) { ShowCleanupWindow(QString(), n); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.window);
+        TToolForm *f = k.form();
+        auto *box = f->findChild<QComboBox *>(QLatin1String(k.box));
+        ASSERT_NE(box, nullptr);
+
+        // the volume name: with a label, and from a drive without one
+        struct Volume
+        {
+            const char *text, *expected;
+            bool reported;
+        } volumes[] = {{"E:\\Bak\\daily", ":BAK1:\\Bak\\daily", false}, {"C:\\Data", "C:\\Data", true}};
+        for (const Volume &v : volumes) {
+            box->setEditText(QLatin1String(v.text));
+            f->SetEditStatus(esSaved);
+            QString reported;
+            ModalDriver d;
+            if (v.reported)
+                d.step([&reported](QWidget *w) {
+                    reported = textOf(w);
+                    w->close();
+                });
+            f->btnVolume->click();
+            EXPECT_TRUE(d.done()) << v.text;
+            EXPECT_EQ(box->currentText(), QLatin1String(v.expected));
+            EXPECT_EQ(f->EditStatus, esChanged) << v.text;
+            if (v.reported)
+                EXPECT_TRUE(reported.contains(QStringLiteral("No volume name available for"))) << reported.toStdString();
+        }
+
+        // the account for the location, saved with the task
+        box->setEditText(QStringLiteral("E:\\Bak"));
+        f->SetEditStatus(esSaved);
+        {
+            ModalDriver d;
+            d.step([&k](QWidget *w) {
+                EXPECT_EQ(w->windowTitle(), QLatin1String(k.title));
+                const QString text = textOf(w);
+                EXPECT_TRUE(text.contains(QStringLiteral("User account for connection to"))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("E:\\Bak"))) << text.toStdString();
+                w->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("nas\\backup"));
+                w->findChild<QLineEdit *>(QStringLiteral("edtPwd"))->setText(QStringLiteral("Geheim-4711"));
+                press(w, mrOk);
+            });
+            f->btnAccount->click();
+            EXPECT_TRUE(d.done());
+        }
+        EXPECT_EQ(f->EditStatus, esChanged);
+        const QString task = QLatin1String(k.task);
+        f->AskTaskFile = [task](bool, const QString &) { return task; };
+        f->SaveAsBtn->click();
+        // the task file is UTF-16 with its byte-order mark
+        const QByteArray raw = drives.read(task);
+        ASSERT_TRUE(raw.startsWith("\xff\xfe"));
+        const QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2), (raw.size() - 2) / 2);
+        EXPECT_TRUE(text.contains(QStringLiteral("Username=nas\\backup"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Geheim-4711"))) << text.toStdString();
+        const TToolAccount account = k.load(task);
+        EXPECT_EQ(account.UserName, QStringLiteral("nas\\backup"));
+        EXPECT_EQ(account.Password, QStringLiteral("Geheim-4711"));
+
+        // the version message of the main window, through the hooks the windows get
+        ToolWindowHooks().ShowVersionInfo = [] { InfoDialog(QStringLiteral("Orvane 9.8.7")); };
+        struct Reset
+        {
+            ~Reset() { ToolWindowHooks().ShowVersionInfo = nullptr; }
+        } reset;
+        QString shown;
+        ModalDriver d;
+        d.step([](QWidget *w) {
+             auto *t = qobject_cast<TToolForm *>(w);
+             ASSERT_NE(t, nullptr);
+             EXPECT_TRUE(t->bbtInfo->isEnabled());
+             t->bbtInfo->click();
+         })
+            .stepNew([&shown](QWidget *w) {
+                shown = textOf(w);
+                w->close();
+            })
+            .step([](QWidget *w) { closeForm(qobject_cast<TToolForm *>(w)); });
+        QString name;
+        k.show(name);
+        EXPECT_TRUE(d.done());
+        EXPECT_TRUE(shown.contains(QStringLiteral("Orvane 9.8.7"))) << shown.toStdString();
+    }
 }
