@@ -5,6 +5,7 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/MemIniFile.h"
+#include "foundation/OrvUtils.h"
 #include "tools/ui/CleanupDlg.h"
 #include "tools/ui/RestoreDlg.h"
 #include "tools/ui/ToolWindows.h"
@@ -18,6 +19,7 @@
 #include "support/OwnProgramContext.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -163,4 +165,36 @@ TEST_F(MainToolWindows, SchedulerButtonOfAToolWindowOpensTheWizardForItsTaskFile
     EXPECT_TRUE(wizardTexts.contains(QStringLiteral("Cleanup-old|"))) << wizardTexts.toStdString();
     EXPECT_TRUE(wizardTexts.contains(QStringLiteral("Name of new scheduled task:"))) << wizardTexts.toStdString();
     win::setTaskStoreFolder(QString());
+}
+
+// The version button of a tool window shows the main window's version message.
+TEST_F(MainToolWindows, VersionButtonOfAToolWindowShowsTheProgramsVersion)
+{
+    QAction *entry = nullptr;
+    for (QAction *a : form->findChildren<QAction *>())
+        if (a->objectName() == QLatin1String("pmiRestoreWindow"))
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    QString message;
+    ModalDriver d;
+    d.step([](QWidget *w) {
+         auto *tw = qobject_cast<TToolForm *>(w);
+         ASSERT_NE(tw, nullptr);
+         ASSERT_TRUE(tw->bbtInfo->isEnabled());
+         tw->bbtInfo->click();
+     })
+        .stepNew([&message](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                message += l->text() + u'\n';
+            w->close();
+        })
+        .step([](QWidget *w) {
+            if (auto *tw = qobject_cast<TToolForm *>(w))
+                tw->bbtBack->click();
+        });
+    entry->trigger();
+    EXPECT_TRUE(d.done());
+    EXPECT_TRUE(message.contains(QStringLiteral("Version ") + QApplication::applicationVersion()))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(NoticeText().left(20))) << message.toStdString();
 }
