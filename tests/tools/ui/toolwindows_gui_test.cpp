@@ -371,6 +371,9 @@ TEST_F(ToolWindows, FtpLocationIsSetInTheFtpDialogAndSaved)
                 ASSERT_NE(f, nullptr);
                 EXPECT_TRUE(w->findChild<QRadioButton *>(QStringLiteral("rbFtp"))->isChecked());
                 EXPECT_TRUE(f->edtFtp->isVisible());
+                // the volume name and account belong to a local or network folder
+                EXPECT_FALSE(f->btnVolume->isVisible());
+                EXPECT_FALSE(f->btnAccount->isVisible());
                 EXPECT_TRUE(f->edtFtp->text().contains(QStringLiteral("ftp.example.org"))) << f->edtFtp->text().toStdString();
                 EXPECT_TRUE(f->btFtp->isEnabled());
                 // a restore over FTP keeps none of the file-system options
