@@ -45,11 +45,11 @@ protected:
     QString filterText() const override;
     int taskLogMode() const override { return Tool.Settings.LogMode; }
     QString taskLogName() const override { return Tool.Settings.LogName; }
-    TMailData &taskMailData() override { return Tool.Settings.MailData; }
-    TMailMode &taskMailMode() override { return Tool.Settings.MailMode; }
-    TToolFilter &taskFilter() override { return Tool.Settings.Filter; }
-    int &taskLogModeRef() override { return Tool.Settings.LogMode; }
-    QString &taskLogNameRef() override { return Tool.Settings.LogName; }
+    TTaskParts taskParts() override
+    {
+        auto &t = Tool.Settings;
+        return {t.Filter, t.LogMode, t.LogName, t.MailData, t.MailMode};
+    }
     void filterDialogTexts(QString &Title, QString &Desc) const override;
     std::function<void()> keepSettings() override
     {

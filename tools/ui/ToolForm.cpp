@@ -177,7 +177,7 @@ void TToolForm::createMailGroup(int x, int y, int w, const QString &EditHint)
     connect(MailBtn, &QPushButton::clicked, this, [this] {
         if (editMail()) {
             const QSignalBlocker b(cbMail);
-            cbMail->setChecked(taskMailMode() != mmNone);
+            cbMail->setChecked(taskParts().MailMode != mmNone);
             SetEditStatus(esChanged);
         }
     });
@@ -187,11 +187,11 @@ void TToolForm::filterClick()
 {
     QString title, desc;
     filterDialogTexts(title, desc);
+    TToolFilter &t = taskParts().Filter;
     TTextFilter f(true, true);
-    taskFilter().ApplyTo(f);
+    t.ApplyTo(f);
     if (!ShowFilterDialog(title, desc, true, true, f))
         return;
-    TToolFilter &t = taskFilter();
     t.Regular = f.Regular();
     t.Mode = f.Mode();
     t.Text = f.Filter();
@@ -205,12 +205,13 @@ void TToolForm::logSettingsClick()
     const TLogKind kind = m_ext == QLatin1String("vfj") ? lkVerify : m_ext == QLatin1String("cuj") ? lkCleanup : lkRestore;
     const TProgramContext &program = Program ? *Program : ProgramContext();
     const QPoint at = LoadBtn->mapToGlobal(QPoint(0, 0));
-    int mode = taskLogModeRef();
-    QString name = taskLogNameRef();
+    const TTaskParts task = taskParts();
+    int mode = task.LogMode;
+    QString name = task.LogName;
     if (!(TaskFile.isEmpty() ? ShowLogModeDialog(program, at, kind, mode) : ShowLogDialog(program, at, kind, mode, name)))
         return;
-    taskLogModeRef() = mode;
-    taskLogNameRef() = name;
+    task.LogMode = mode;
+    task.LogName = name;
     updateLogLabel();
     SetEditStatus(esChanged);
 }
@@ -219,13 +220,14 @@ bool TToolForm::editMail()
 {
     if (!EditMailSettings)
         return false;
-    TMailData data = taskMailData();
-    TMailMode mode = taskMailMode();
+    const TTaskParts task = taskParts();
+    TMailData data = task.MailData;
+    TMailMode mode = task.MailMode;
     const QString caption = m_engine.Texts().TaskTitle + QStringLiteral(": ") + ExtractFileName(TaskFile);
     if (!EditMailSettings(data, mode, caption))
         return false;
-    taskMailData() = data;
-    taskMailMode() = mode;
+    task.MailData = data;
+    task.MailMode = mode;
     return true;
 }
 
@@ -233,17 +235,18 @@ void TToolForm::mailCheckClick()
 {
     // Checking the box asks for the mail settings: it stays checked only when they are
     // confirmed with a mail mode. Unchecking sends no mail.
+    TMailMode &mode = taskParts().MailMode;
     if (cbMail->isChecked()) {
-        if (taskMailMode() == mmNone)
-            taskMailMode() = mmAlways;
+        if (mode == mmNone)
+            mode = mmAlways;
         const bool ok = editMail();
         const QSignalBlocker b(cbMail);
-        if (!ok || taskMailMode() == mmNone) {
-            taskMailMode() = mmNone;
+        if (!ok || mode == mmNone) {
+            mode = mmNone;
             cbMail->setChecked(false);
         }
     } else
-        taskMailMode() = mmNone;
+        mode = mmNone;
     SetEditStatus(esChanged);
 }
 

@@ -124,18 +124,21 @@ protected:
     virtual QString filterText() const = 0;
     virtual int taskLogMode() const = 0;
     virtual QString taskLogName() const = 0;
-    // The task's name filter, log mode and log file name (the window's Filter and log Settings
-    // buttons edit them).
-    virtual TToolFilter &taskFilter() = 0;
-    virtual int &taskLogModeRef() = 0;
-    virtual QString &taskLogNameRef() = 0;
+    // The parts of the task the window's Filter, log Settings and mail buttons edit: the name
+    // filter, the log mode and log file name, the mail report's settings and when it is sent.
+    struct TTaskParts
+    {
+        TToolFilter &Filter;
+        int &LogMode;
+        QString &LogName;
+        TMailData &MailData;
+        TMailMode &MailMode;
+    };
+    virtual TTaskParts taskParts() = 0;
     // A copy of the window's settings record; calling the result puts it back.
     virtual std::function<void()> keepSettings() = 0;
     // The title and the description of the filter dialog.
     virtual void filterDialogTexts(QString &Title, QString &Desc) const = 0;
-    // The task's mail report: its settings and when it is sent.
-    virtual TMailData &taskMailData() = 0;
-    virtual TMailMode &taskMailMode() = 0;
     // The tool's section of the main configuration file: the settings and the histories.
     virtual void readConfig(const TMemIniFile &Ini) = 0;
     virtual void writeConfig(TMemIniFile &Ini) = 0;
