@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
+#include "ui/Form.h"
 
 namespace orvtest {
 
@@ -177,6 +178,18 @@ int closeLeftoverWindows()
             w->hide();
     }
     return n;
+}
+
+ModalDriver::Step answer(int Result)
+{
+    return [Result](QWidget *w) {
+        for (TButton *b : w->findChildren<TButton *>())
+            if (b->isVisible() && b->ModalResult() == Result) {
+                b->click();
+                return;
+            }
+        ADD_FAILURE() << "no button for result " << Result << " in " << w->windowTitle().toStdString();
+    };
 }
 
 } // namespace orvtest

@@ -81,4 +81,8 @@ private:
 // Closes every modal or active dialog left open (used by the watchdog and by fixtures).
 int closeLeftoverWindows();
 
+// A step that answers a message box by the modal result of its button (the visible button
+// that closes the window with Result is clicked; none is a failure).
+ModalDriver::Step answer(int Result);
+
 } // namespace orvtest

@@ -26,17 +26,7 @@ using orvtest::ModalDriver;
 
 namespace {
 
-ModalDriver::Step answer(TModalResult result)
-{
-    return [result](QWidget *w) {
-        for (TButton *b : w->findChildren<TButton *>())
-            if (b->isVisible() && b->ModalResult() == result) {
-                b->click();
-                return;
-            }
-        ADD_FAILURE() << "no button for result " << result << " in " << w->windowTitle().toStdString();
-    };
-}
+using orvtest::answer;
 
 QString labels(QWidget *w)
 {

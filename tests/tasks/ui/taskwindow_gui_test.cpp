@@ -39,18 +39,7 @@ using orvtest::child;
 
 void clickButton(QWidget *w, const char *name) { child<QAbstractButton>(w, name)->click(); }
 
-// Answers a message box by the modal result of its button.
-ModalDriver::Step answer(TModalResult result)
-{
-    return [result](QWidget *w) {
-        for (TButton *b : w->findChildren<TButton *>())
-            if (b->isVisible() && b->ModalResult() == result) {
-                b->click();
-                return;
-            }
-        ADD_FAILURE() << "no button for result " << result << " in " << w->windowTitle().toStdString();
-    };
-}
+using orvtest::answer;
 
 class TaskWindow : public ::testing::Test
 {
