@@ -220,9 +220,14 @@ QByteArray BuildZipCentralHeader(const TZipEntryRecord &e, bool singleCopy)
         extra.append(aesField(e));
     extra.append(encNameField(e));
 
+    // "Made by" names the system whose rules the name and attributes follow: an OEM name is a
+    // FAT name, which readers turn into their own code page; a UTF-8 name is an NTFS one, which
+    // they take as it stands (Info-ZIP's unzip converts the UTF-8 bytes of a FAT entry as if
+    // they were OEM ones). The attributes are Windows attributes either way.
+    const quint16 madeBy = quint16(e.Version | ((e.Flag & ZipFlagUtf8) ? ZipHostNtfs << 8 : 0));
     QByteArray b;
     put32(b, ZipCentralSignature);
-    put16(b, e.Version);
+    put16(b, madeBy);
     put16(b, e.Version);
     put16(b, e.Flag);
     put16(b, e.Method);

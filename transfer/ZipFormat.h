@@ -23,6 +23,9 @@ constexpr quint16 ZipFlagSingleCopy = 0x0080;
 constexpr quint16 ZipFlagEncName = 0x0100;
 constexpr quint16 ZipFlagUtf8 = 0x0800;
 
+// Host system of the "version made by" field (its upper byte): 0 FAT, 11 NTFS.
+constexpr quint16 ZipHostNtfs = 11;
+
 constexpr quint16 ZipMethodStored = 0;
 constexpr quint16 ZipMethodDeflated = 8;
 constexpr quint16 ZipMethodAes = 99;

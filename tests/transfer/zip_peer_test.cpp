@@ -288,3 +288,43 @@ TEST(ZipPeer, EntryPathsUseSlashesAndOldBackslashNamesStillRead)
         EXPECT_EQ(t.drives().read(dest), QByteArray("alpha text"));
     }
 }
+
+// Names outside the OEM code page are stored as UTF-8, and Info-ZIP's unzip lists and extracts
+// them as they are under a UTF-8 locale (it converts the names of FAT entries from OEM).
+TEST(ZipPeer, UnzipTakesUtf8NamesAsTheyAre)
+{
+    const QList<SourceFile> files = {{QStringLiteral("Src\\§ and ¶.txt"), "paragraph"},
+                                     {QStringLiteral("Src\\日本\\語.txt"), "japanese"},
+                                     {QStringLiteral("Src\\smile 😀.txt"), "smile"},
+                                     {QStringLiteral("Src\\plain.txt"), "plain"}};
+    Tree t(files);
+    const QString name = t.out(QStringLiteral("names.zip"));
+    {
+        TZipWrite zip(name, t.src(), 0, QString(), 0, 0);
+        for (const SourceFile &f : files)
+            zip.AddFile(t.src(f.name), true);
+        zip.WriteDirectory();
+    }
+    const QString host = t.host(name);
+    auto run = [](const QStringList &args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("unzip"), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAll());
+    };
+    const QStringList listed = run({QStringLiteral("-Z1"), host}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList expected;
+    for (const SourceFile &f : files)
+        expected << QString(f.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    EXPECT_EQ(listed, expected);
+    const QString out = t.host(QStringLiteral("C:\\uz"));
+    run({QStringLiteral("-q"), host, QStringLiteral("-d"), out});
+    for (const SourceFile &f : files)
+        EXPECT_EQ(orvtest::readFile(out + u'/' + QString(f.name).replace(QLatin1Char('\\'), QLatin1Char('/'))), f.data)
+            << f.name.toStdString();
+}
