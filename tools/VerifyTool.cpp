@@ -194,7 +194,9 @@ void TVerifyTool::report(Outcome O, quint32 Code, const QString &Name, const QSt
         ++m_different;
         Ui().SetPrompt(gtx("verification failed"));
         if (ZipWalk) {
-            Log().WriteErrorToLog(ErrorLevel, u'V', FormatCopyError(Code, Name));
+            // the reader's detail (a part of the archive that is missing, a system error) goes
+            // with the entry's error
+            Log().WriteErrorToLog(ErrorLevel, u'V', FormatCopyError(Code, Name), SysText);
             Log().WriteToLog(2, QStringLiteral("      => ") + gtx("Difference to reference file: ") + RefFile
                                     + QStringLiteral(" (D)"));
         } else {
@@ -562,6 +564,7 @@ void TVerifyTool::compareZipEntry(TZipRead &Zip, int Index, const QString &Archi
     QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
     Outcome outcome = oVerified;
     quint32 code = 0;
+    QString sysText;
     for (;;) {
         if (RefFile.isEmpty() || !XlFileExists(RefFile, true)) {
             ++m_notFound;
@@ -580,6 +583,7 @@ void TVerifyTool::compareZipEntry(TZipRead &Zip, int Index, const QString &Archi
             code = 0;
         } catch (const EZipError &e) {
             code = e.ZipError ? e.ZipError : 0x4100;
+            sysText = e.SysErrorMsg;
         } catch (const std::exception &) {
             code = 0x4100;
         }
@@ -591,7 +595,7 @@ void TVerifyTool::compareZipEntry(TZipRead &Zip, int Index, const QString &Archi
         outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
         break;
     }
-    report(outcome, code, h.Name, RefFile, h.USize, 0, QString(), true, ErrorLevel);
+    report(outcome, code, h.Name, RefFile, h.USize, 0, sysText, true, ErrorLevel);
 }
 
 void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName, const QString &Reference,

@@ -263,6 +263,14 @@ QString TZip::SegmentFileName(int disk) const
     return disk >= FCurSeg ? LongPath(ZName) : GetSegmentName(ZName, disk);
 }
 
+QString TZip::SegmentFailureText(int disk, const QString &reason) const
+{
+    const QString name = disk >= FCurSeg
+        ? ZName
+        : NewExt(ZName, QStringLiteral(".z%1").arg(disk + 1, 2, 10, QLatin1Char('0')));
+    return reason.isEmpty() ? u'"' + name + u'"' : u'"' + name + QStringLiteral("\": ") + reason;
+}
+
 quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &info, std::shared_ptr<QIODevice> &data,
                             QString &msg)
 {
@@ -275,7 +283,7 @@ quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &in
         s.reset(THandleStream::OpenRead(SegmentFileName(disk), &err, win::ShareAll, 0));
         if (s)
             return 0;
-        msg = SysErrorText(err);
+        msg = SegmentFailureText(disk, SysErrorText(err));
         return ceSevError | (disk >= FCurSeg ? ceOpen : ceNextSegment);
     };
     std::shared_ptr<QIODevice> seg;
@@ -326,11 +334,12 @@ quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &in
         code = openDisk(disk, seg);
         if (code)
             return ceSevError | ceNextSegment;
-        if (!seg->seek(0))
-            return ceSevError | ceNextSegment;
         piece = qMin(left, seg->size());
-        if (piece <= 0)
+        if (!seg->seek(0) || piece <= 0) {
+            // a part cut short or emptied
+            msg = SegmentFailureText(disk, QString());
             return ceSevError | ceNextSegment;
+        }
     }
     store->Device()->seek(0);
     data = std::shared_ptr<QIODevice>(store, store->Device());

@@ -151,6 +151,9 @@ protected:
     QString TempFileName(const QString &name) const;
     // File of a disk: the archive itself for the last one (FCurSeg), else its segment file.
     QString SegmentFileName(int disk) const;
+    // The text of a part that cannot be read: its file name as the user sees it, then the
+    // reason (a system error text, or empty).
+    QString SegmentFailureText(int disk, const QString &reason) const;
     // Opens an entry's data for a worker: reads its local header in its segment (through FStream
     // when ownStream and the entry lies in the last file), takes CRC and sizes from the central
     // directory when the local header leaves them to a data descriptor, and gathers data that

@@ -170,7 +170,7 @@ void TZipRead::ReadDirectory(const TDirStat &Callback)
         quint32 err = 0;
         std::shared_ptr<QIODevice> s(THandleStream::OpenRead(SegmentFileName(disk), &err, win::ShareAll, 0));
         if (!s)
-            msg = SysErrorText(err);
+            msg = SegmentFailureText(disk, SysErrorText(err));
         return s;
     };
     std::shared_ptr<QIODevice> first = openDisk(int(dirDisk));

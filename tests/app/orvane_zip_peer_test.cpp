@@ -1,8 +1,11 @@
 // The real orvane backs a folder up into one split zip archive from a task file; zip joins the
-// parts and unzip accepts the result, also after a second run has replaced the archive.
+// parts and unzip accepts the result, also after a second run has replaced the archive. Restore
+// and verify of a split set that lost a part name that part.
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+
+#include "tasks/ToolTasks.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,11 +36,11 @@ protected:
         return run(tool.args(args));
     }
 
-    int orvane(const QString &task)
+    int orvane(const QString &task, const QString &action = QStringLiteral("force"))
     {
         const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
         orvtest::ProgramRun program;
-        return run(program.args(QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + QStringList{task})
+        return run(program.args(QStringList{u'/' + action} + orvtest::headlessOptions(ini) + QStringList{task})
                        .drives(drives));
     }
 
@@ -100,4 +103,60 @@ TEST_F(OrvaneZip, SplitArchiveOfAFolderIsReadByZipAndUnzip)
         EXPECT_EQ(orvtest::readFile(py + QStringLiteral("/tmp/orvane-example/data/docs/note.txt")),
                   "note " + QByteArray::number(pass));
     }
+}
+
+// A split set that lost one of its parts: restore and verify end with an error that names the
+// missing part, and nothing that needed it is written.
+TEST_F(OrvaneZip, RestoreAndVerifyNameTheMissingPartOfASplitSet)
+{
+    QMap<QString, QByteArray> files;
+    for (const quint32 seed : {1u, 2u, 3u, 4u}) {
+        QRandomGenerator g(seed);
+        QByteArray noise(40000, Qt::Uninitialized);
+        for (char &c : noise)
+            c = char(g.bounded(256));
+        files.insert(QStringLiteral("noise%1.bin").arg(seed), noise);
+    }
+    files.insert(QStringLiteral("note.txt"), "a note");
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\") + it.key(), it.value());
+    ASSERT_EQ(orvane(zipTask()), 0) << output.toStdString();
+    const QString backup = QStringLiteral("C:\\tmp\\orvane-example\\backup\\");
+    ASSERT_TRUE(QFile::exists(drives.host(backup + QStringLiteral("Nightly.z02"))));
+    ASSERT_TRUE(QFile::remove(drives.host(backup + QStringLiteral("Nightly.z02"))));
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.Source = backup + QStringLiteral("Nightly.zip");
+    r.RestoreMode = 2;
+    r.DestDir = QStringLiteral("C:\\Out");
+    r.Overwrite = 0;
+    r.LogName = QStringLiteral("C:\\Logs\\r.log");
+    r.LogMode = 3;
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    EXPECT_EQ(orvane(QStringLiteral("C:\\Tasks\\r.rsj"), QStringLiteral("restore")), 4) << output.toStdString();
+    const QString rlog = QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\r.log")));
+    EXPECT_TRUE(rlog.contains(backup + QStringLiteral("Nightly.z02"))) << rlog.toStdString();
+    int restored = 0;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString out = drives.host(QStringLiteral("C:\\Out\\tmp\\orvane-example\\data\\") + it.key());
+        if (!QFile::exists(out))
+            continue;
+        ++restored;
+        EXPECT_EQ(orvtest::readFile(out), it.value()) << it.key().toStdString();
+    }
+    EXPECT_LT(restored, files.size());
+
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.Source = r.Source;
+    v.VerifyMode = 2;
+    v.Origin = false;
+    v.DestDir = QStringLiteral("C:\\");
+    v.LogName = QStringLiteral("C:\\Logs\\v.log");
+    v.LogMode = 3;
+    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    EXPECT_EQ(orvane(QStringLiteral("C:\\Tasks\\v.vfj"), QStringLiteral("verify")), 4) << output.toStdString();
+    const QString vlog = QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\v.log")));
+    EXPECT_TRUE(vlog.contains(backup + QStringLiteral("Nightly.z02"))) << vlog.toStdString();
 }
