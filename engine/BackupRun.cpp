@@ -446,8 +446,7 @@ TBuResult TBackupRun::Execute()
     }
     Encrypt = S.Encrypt && !ActPwd.isEmpty();
     if (Encrypt && !S.DestMode.IsZip()) {
-        const int mode = S.EncKeyMode == ek128 ? 1 : S.EncKeyMode == ek256 ? 3 : AesModeForPassword(ActPwd);
-        Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), mode, S.TaskBufferSize);
+        Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), S.EncryptionMode(ActPwd), S.TaskBufferSize);
     }
 
     const int finalTimeout = finalTimeoutOf(Interaction, request.WaitTime);

@@ -44,11 +44,6 @@ QString rsSaveTempZip() { return gtx("Error copying zip archive to FTP server!\r
 QString rsCopyTempZipTo() { return gtx("Copy temporary zip archive file to"); }
 QString rsTempZipSaved() { return gtx("Temporary zip archive saved as \"%s\""); }
 
-int keyModeOf(TEncKeyMode Mode)
-{
-    return Mode == ek128 ? 1 : Mode == ek256 ? 3 : 0;
-}
-
 } // namespace
 
 // ---- small rules -------------------------------------------------------------------------------
@@ -252,7 +247,7 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     // does not reach would never go.
     DeleteArchiveWithSegments(TempName);
     m_archive = std::make_unique<TZipWrite>(TempName, BaseDir, S.MaxZipSize, r.Encrypt ? r.ActPwd : QString(),
-                                            keyModeOf(S.EncKeyMode), qMax(4096, S.TaskBufferSize));
+                                            S.EncryptionMode(r.ActPwd), qMax(4096, S.TaskBufferSize));
     m_temp = TempName;
     m_baseDir = BaseDir.isEmpty() ? QString() : AddPathDelimiter(BaseDir);
     m_failed = false;

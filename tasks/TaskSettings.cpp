@@ -1,5 +1,6 @@
 #include "tasks/TaskSettings.h"
 
+#include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/SecCopyNames.h"
@@ -22,6 +23,11 @@ void TTaskSettings::SetNoComp(const QStringList &Types)
 void TTaskSettings::SetCryptPwd(const QString &Password)
 {
     CryptPwd = FitStoredPassword(Password);
+}
+
+int TTaskSettings::EncryptionMode(const QString &Password) const
+{
+    return EncKeyMode == ek128 ? 1 : EncKeyMode == ek256 ? 3 : AesModeForPassword(Password);
 }
 
 int TTaskSettings::EncryptValue() const

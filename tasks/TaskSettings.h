@@ -134,6 +134,10 @@ struct TTaskSettings
     void SetCryptPwd(const QString &Password);
     // "Encrypt" as stored: 0 off, 1 automatic, 2 AES-128, 3 AES-256.
     int EncryptValue() const;
+    // The AES key mode a run encrypts with, for separate files and zip archives alike: 1
+    // (AES-128) or 3 (AES-256) as chosen, or by the run's password when automatic (below 16
+    // characters 1, else 3).
+    int EncryptionMode(const QString &Password) const;
 };
 
 // Everything a reset takes besides the program settings.

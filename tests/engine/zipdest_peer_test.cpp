@@ -545,3 +545,51 @@ TEST(ZipDestRules, SizeNotesAndVersionNames)
 }
 
 } // namespace
+
+// The key strength of a task (128 bit, 256 bit, automatic by the password's length) is the same
+// for its zip archives as for its separately encrypted files, and 7z names it.
+TEST_F(ZipDestTest, KeyStrengthIsTheSameForArchivesAndSeparateFiles)
+{
+    addSource(QStringLiteral("C:\\data"));
+    struct Case
+    {
+        TEncKeyMode keyMode;
+        const char *password;
+        int expected;
+    };
+    const Case cases[] = {
+        {ekAuto, "fifteen-chars-x", 1},
+        {ekAuto, "sixteen-chars-xy", 3},
+        {ek128, "a long password of thirty-three", 1},
+        {ek256, "short", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password);
+        task.Settings.Encrypt = true;
+        task.Settings.FixPwd = true;
+        task.Settings.CryptPwd = QString::fromLatin1(c.password);
+        task.Settings.EncKeyMode = c.keyMode;
+
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        task.Settings.DestMode = StorageModes::OneZip;
+        task.Settings.Compress = true;
+        run();
+        ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+        const ToolResult l = runTool(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"),
+                                                            QStringLiteral("-p") + QString::fromLatin1(c.password),
+                                                            drives.host(QStringLiteral("E:\\backup\\Test-Zip.zip"))});
+        const QByteArray aes = c.expected == 3 ? "Method = AES-256" : "Method = AES-128";
+        EXPECT_EQ(l.Out.count("Method = AES-"), 4) << l.Out.toStdString();
+        EXPECT_EQ(l.Out.count(aes), 4) << l.Out.toStdString();
+
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        task.Settings.DestMode = StorageModes::OneDir;
+        task.Settings.Compress = false;
+        run();
+        ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+        // the fourth byte of an encrypted copy carries its key mode
+        const QByteArray enc = drives.read(QStringLiteral("E:\\backup\\a.txt.enc"));
+        ASSERT_GE(enc.size(), 4);
+        EXPECT_EQ((quint8(enc.at(3)) >> 3) & 3, c.expected);
+    }
+}
