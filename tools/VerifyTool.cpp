@@ -546,6 +546,7 @@ int TVerifyTool::countZipEntries(const QString &Backup, const QString &ZipName, 
                     ++n;
             }
         } catch (const std::exception &) {
+            m_unreadZip = true; // the walk reports it
         }
     }
     for (const DirEntry &d : entries)
@@ -756,8 +757,11 @@ TBuResult TVerifyTool::runVerification(TBackupSource &Src, bool Interactive, boo
         logCompareHeader(S.Source, reference, true);
         if (queryZipPassword(l, ZipName) != 1)
             return;
+        m_unreadZip = false;
         m_totalFiles = countZipEntries(l, ZipName, QString());
-        if (m_totalFiles > 0 && checkReferenceDir(reference))
+        // archives that could not be counted (a wrong password for their names, damage) are
+        // walked all the same: each is then a failed verification, never "no files"
+        if ((m_totalFiles > 0 || m_unreadZip) && checkReferenceDir(reference))
             verifyFolderZips(l, ZipName, reference, QString());
     };
     if (S.Origin) {

@@ -88,6 +88,7 @@ private:
     int m_totalFiles = 0;
     bool m_zipEnc = false; // a copy of a server, known by its ending only, proved encrypted
     bool m_sawFiles = false; // the backup location held any file at all
+    bool m_unreadZip = false; // the count met an archive whose directory could not be read
     // The end of a run that compared nothing because the location holds no file.
     bool emptyLocation(bool Found) const { return Found && m_examined == 0 && !m_sawFiles; }
     bool m_lost = false; // the connection to the location was lost

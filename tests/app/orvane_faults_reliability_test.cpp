@@ -193,49 +193,91 @@ TEST_F(RunFaults, AFullDestinationInZipModesReportsNoFileAsCopied)
     }
 }
 
+// A wrong fixed password fails restore and verify and leaves their targets as they were, for
+// encrypted gzip copies and for zip archives whose names are encrypted (one for the run, one per
+// folder); the right password restores.
 TEST_F(RunFaults, AWrongPasswordLeavesRestoreAndVerifyTargetsUntouched)
 {
     drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha, the backed-up version");
     drives.write(QStringLiteral("C:\\data\\sub\\b.bin"), randomData(70000, 3));
-    const QString task = saveBackupTask(QStringLiteral("crypt"), 2, true, QStringLiteral("right password"));
-    ASSERT_EQ(orvane({QStringLiteral("/force"), task}), 0);
-    ASSERT_TRUE(QFile::exists(drives.host(QStringLiteral("E:\\backup\\a.txt.gze"))));
+    struct Case
+    {
+        const char *label;
+        int destMode;
+        QString source;    // what restore and verify read
+        int toolMode;      // 0 separate files, 1 archive per folder, 2 one archive
+        QString target;    // where the files of C:\data come back below C:\out
+        QString reference; // what verify compares with
+    };
+    const Case cases[] = {
+        {"gzip copies", 2, QStringLiteral("E:\\backup"), 0, QStringLiteral("C:\\out\\"), QStringLiteral("C:\\data")},
+        {"one archive", 4, QStringLiteral("E:\\backup\\Z.zip"), 2, QStringLiteral("C:\\out\\data\\"), QStringLiteral("C:\\")},
+        {"archive per folder", 7, QStringLiteral("E:\\backup\\data\\Z.zip"), 1, QStringLiteral("C:\\out\\"),
+         QStringLiteral("C:\\data")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("C:\\out"))).removeRecursively();
+        const QString task = saveBackupTask(QStringLiteral("crypt"), c.destMode, true, QStringLiteral("right password"),
+                                            QStringLiteral("C:\\data"), QStringLiteral("E:\\backup"), 0,
+                                            [](TTaskSettings &s) {
+                                                s.ZipName = QStringLiteral("Z");
+                                                s.EncNames = true;
+                                            });
+        ASSERT_EQ(orvane({QStringLiteral("/force"), task}), 0);
+        if (c.toolMode == 0)
+            ASSERT_TRUE(QFile::exists(drives.host(QStringLiteral("E:\\backup\\a.txt.gze"))));
+        else
+            ASSERT_TRUE(QFile::exists(drives.host(c.source)));
 
-    // a restore target that already holds other versions of the files
-    drives.write(QStringLiteral("C:\\out\\a.txt"), "alpha, what the user has now");
-    drives.write(QStringLiteral("C:\\out\\sub\\b.bin"), "beta, what the user has now");
-    const auto target = snapshot(drives.host(QStringLiteral("C:\\out")));
-    const auto backup = snapshot(drives.host(QStringLiteral("E:\\backup")));
+        // a restore target that already holds other versions of the files
+        drives.write(c.target + QStringLiteral("a.txt"), "alpha, what the user has now");
+        drives.write(c.target + QStringLiteral("sub\\b.bin"), "beta, what the user has now");
+        const auto target = snapshot(drives.host(QStringLiteral("C:\\out")));
+        const auto backup = snapshot(drives.host(QStringLiteral("E:\\backup")));
 
-    TRestoreSettings r;
-    InitRestoreSettings(r);
-    r.Source = QStringLiteral("E:\\backup");
-    r.DestDir = QStringLiteral("C:\\out");
-    r.Overwrite = 0; // replace everything
-    r.Password = QStringLiteral("wrong password");
-    r.LogMode = 2;
-    r.LogName = QStringLiteral("C:\\logs\\restore.log");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
-    EXPECT_NE(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
-    EXPECT_EQ(snapshot(drives.host(QStringLiteral("C:\\out"))), target);
-    EXPECT_TRUE(logOf(QStringLiteral("restore.log")).contains(QLatin1String("Decryption failed")))
-        << logOf(QStringLiteral("restore.log")).toStdString();
+        TRestoreSettings r;
+        InitRestoreSettings(r);
+        r.Source = c.source;
+        r.RestoreMode = c.toolMode;
+        r.DestDir = QStringLiteral("C:\\out");
+        r.Overwrite = 0; // replace everything
+        r.Password = QStringLiteral("wrong password");
+        r.LogMode = 2;
+        r.LogName = QStringLiteral("C:\\logs\\restore.log");
+        QFile::remove(drives.host(r.LogName));
+        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        EXPECT_NE(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+        EXPECT_EQ(snapshot(drives.host(QStringLiteral("C:\\out"))), target);
+        EXPECT_TRUE(logOf(QStringLiteral("restore.log")).contains(QLatin1String("Decryption failed")))
+            << logOf(QStringLiteral("restore.log")).toStdString();
 
-    TVerifySettings v;
-    InitVerifySettings(v);
-    v.Source = QStringLiteral("E:\\backup");
-    v.Origin = false;
-    v.DestDir = QStringLiteral("C:\\data");
-    v.Password = QStringLiteral("wrong password");
-    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
-    EXPECT_NE(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
-    EXPECT_EQ(snapshot(drives.host(QStringLiteral("E:\\backup"))), backup);
+        TVerifySettings v;
+        InitVerifySettings(v);
+        v.Source = c.source;
+        v.VerifyMode = c.toolMode;
+        v.Origin = false;
+        v.DestDir = c.reference;
+        v.Password = QStringLiteral("wrong password");
+        v.LogMode = 2;
+        v.LogName = QStringLiteral("C:\\logs\\verify.log");
+        QFile::remove(drives.host(v.LogName));
+        ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        EXPECT_NE(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
+        EXPECT_EQ(snapshot(drives.host(QStringLiteral("E:\\backup"))), backup);
+        EXPECT_TRUE(logOf(QStringLiteral("verify.log")).contains(QLatin1String("Decryption failed")))
+            << logOf(QStringLiteral("verify.log")).toStdString();
 
-    // the right password restores
-    r.Password = QStringLiteral("right password");
-    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
-    EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
-    EXPECT_EQ(drives.read(QStringLiteral("C:\\out\\a.txt")), QByteArray("alpha, the backed-up version"));
+        // the right password restores and verifies
+        r.Password = QStringLiteral("right password");
+        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+        EXPECT_EQ(drives.read(c.target + QStringLiteral("a.txt")), QByteArray("alpha, the backed-up version"));
+        v.Password = QStringLiteral("right password");
+        ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
+    }
 }
 
 // A removable drive whose volume is not mounted (its folder is no mount point) is missing, never
