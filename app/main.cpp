@@ -18,6 +18,7 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <dlfcn.h>
 #include <memory>
 
 namespace {
@@ -36,6 +37,35 @@ void chooseOffscreenPlatform(int argc, char *argv[])
     if (hidden)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+
+// Held from the application's start to just before its end. Without a screen, the end of the
+// application ends its font database, which hands fontconfig's current configuration back to
+// fontconfig; when no text was ever laid out, fontconfig first loads that configuration for it
+// (every configuration file and font cache of the system: a few milliseconds at the end of every
+// unattended run). An empty configuration made current here is what the font database then
+// releases; one that was loaded is released here, a moment before the font database would have
+// released it, with nothing drawn in between. fontconfig is looked up in the program (through
+// Qt's libraries): without it, nothing is done.
+class TFontConfigRelease
+{
+public:
+    TFontConfigRelease() = default;
+    TFontConfigRelease(const TFontConfigRelease &) = delete;
+    TFontConfigRelease &operator=(const TFontConfigRelease &) = delete;
+    ~TFontConfigRelease()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            return;
+        using Create = void *(*)();
+        using SetCurrent = int (*)(void *);
+        const auto create = reinterpret_cast<Create>(::dlsym(RTLD_DEFAULT, "FcConfigCreate"));
+        const auto setCurrent = reinterpret_cast<SetCurrent>(::dlsym(RTLD_DEFAULT, "FcConfigSetCurrent"));
+        if (!create || !setCurrent)
+            return;
+        if (void *empty = create())
+            setCurrent(empty);
+    }
+};
 
 // The program's work: the start actions of the command line, then, for a program that stays,
 // its event loop.
@@ -133,6 +163,7 @@ int main(int argc, char *argv[])
 {
     chooseOffscreenPlatform(argc, argv);
     QApplication app(argc, argv);
+    const TFontConfigRelease fontConfig; // ends just before the application
     // The program's state: settings, folders, counters. The program body and everything it
     // starts work with this one.
     TProgramContext context;

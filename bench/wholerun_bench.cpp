@@ -19,7 +19,9 @@
 // (the program; default bin/orvane beside this benchmark's build folder), ORV_BENCH_ONLY (a
 // comma list of parts to run: tree, changed, verified, gzip, restore, memory, big, zip; default
 // all),
-// ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side).
+// ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side),
+// ORV_ORVANE_BASE (another build of the program, e.g. before a change: the large-file part then
+// takes turns with it as a third side and prints its figure too).
 #include "BenchSupport.h"
 
 #include "tasks/TaskFile.h"
@@ -242,7 +244,7 @@ QProcessEnvironment programEnvironment()
     return env;
 }
 
-double runOrvane(const QString &task, bool restore = false)
+double runOrvane(const QString &task, bool restore = false, const QString &program = g_orvane)
 {
     QProcess p;
     p.setProcessEnvironment(g_env);
@@ -254,7 +256,7 @@ double runOrvane(const QString &task, bool restore = false)
     }
     QElapsedTimer t;
     t.start();
-    p.start(g_orvane, args);
+    p.start(program, args);
     if (!p.waitForStarted(-1))
         bench::ProjectFailed(QStringLiteral("orvane did not start"));
     p.waitForFinished(-1);
@@ -325,7 +327,12 @@ int main(int argc, char **argv)
                 "time / peer time\n",
                 files, textFiles, bigMiB, qPrintable(g_root));
     bench::PrintConditions(cores);
-    makeTree(files);
+    // The tree of small files only where a part works on it (a run of the gzip or big part alone
+    // does not wait for it).
+    const bool needTree = part("tree") || part("changed") || part("verified") || part("restore") || part("memory")
+                          || part("zip");
+    if (needTree)
+        makeTree(files);
     QDir().mkpath(host(QStringLiteral("logs")));
     QDir().mkpath(host(QStringLiteral("cfg")));
     const QString treeTask = saveTask(QStringLiteral("tree"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-orv"), StorageModes::Origin);
@@ -502,7 +509,8 @@ int main(int argc, char **argv)
     if (bigMiB > 0 && part("big")) {
         makeBig(bigMiB);
         const QString bigTask = saveTask(QStringLiteral("big"), QStringLiteral("C:\\big"), QStringLiteral("C:\\out-big"), StorageModes::Origin);
-        const std::vector<double> m = bench::Alternate({
+        const QString base = qEnvironmentVariable("ORV_ORVANE_BASE");
+        std::vector<bench::Side> sides = {
             {QStringLiteral("orvane, one large file"), false,
              [&] { return fresh(QStringLiteral("out-big"), [&] { return runOrvane(bigTask); }); }},
             {QStringLiteral("cp -a, one large file"), true,
@@ -511,11 +519,17 @@ int main(int argc, char **argv)
                      return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("big")), host(QStringLiteral("out-bigcp"))});
                  });
              }},
-        });
+        };
+        if (!base.isEmpty())
+            sides.push_back({QStringLiteral("orvane (ORV_ORVANE_BASE), one large file"), false,
+                             [&] { return fresh(QStringLiteral("out-big"), [&] { return runOrvane(bigTask, false, base); }); }});
+        const std::vector<double> m = bench::Alternate(sides);
         same(host(QStringLiteral("big")), host(QStringLiteral("out-big/big")));
         removeTree(QStringLiteral("out-big"));
         removeTree(QStringLiteral("out-bigcp"));
         removeTree(QStringLiteral("big"));
+        if (!base.isEmpty())
+            bench::PrintRatio("one large file, base build", m[2], m[1], "cp -a");
         bench::PrintGoal("one large file", m[0], m[1], "cp -a", 1.05, "(issue 56)");
     }
 

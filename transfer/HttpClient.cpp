@@ -6,17 +6,58 @@
 #include "platform/WinPath.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/evp.h>
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
-void globalInit()
+// libcurl is loaded when the first request needs it, not with the program: it brings two dozen
+// libraries of its own (TLS, Kerberos, LDAP, SSH, ...) that every start of the program had to
+// load and link, a backup run's too, though only the update check uses them. Loaded once and
+// kept; curl_global_init runs once, before any handle.
+struct TCurlLibrary {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL *(*easyInit)() = nullptr;
+    CURLcode (*setopt)(CURL *, CURLoption, ...) = nullptr;
+    CURLcode (*perform)(CURL *) = nullptr;
+    CURLcode (*getinfo)(CURL *, CURLINFO, ...) = nullptr;
+    void (*cleanup)(CURL *) = nullptr;
+    const char *(*strerror)(CURLcode) = nullptr;
+    QString error; // why the library cannot be used (empty: it can)
+};
+
+template <typename F>
+void bindSymbol(void *library, const char *name, F &f, QString &error)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    f = reinterpret_cast<F>(::dlsym(library, name));
+    if (!f && error.isEmpty())
+        error = QStringLiteral("libcurl: ") + QString::fromLatin1(name) + QStringLiteral(" not found");
+}
+
+const TCurlLibrary &curlLibrary()
+{
+    static const TCurlLibrary lib = [] {
+        TCurlLibrary c;
+        void *h = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            const char *why = ::dlerror();
+            c.error = why ? QString::fromLocal8Bit(why) : QStringLiteral("libcurl.so.4 cannot be loaded");
+            return c;
+        }
+        bindSymbol(h, "curl_global_init", c.globalInit, c.error);
+        bindSymbol(h, "curl_easy_init", c.easyInit, c.error);
+        bindSymbol(h, "curl_easy_setopt", c.setopt, c.error);
+        bindSymbol(h, "curl_easy_perform", c.perform, c.error);
+        bindSymbol(h, "curl_easy_getinfo", c.getinfo, c.error);
+        bindSymbol(h, "curl_easy_cleanup", c.cleanup, c.error);
+        bindSymbol(h, "curl_easy_strerror", c.strerror, c.error);
+        if (c.error.isEmpty() && c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            c.error = QStringLiteral("libcurl: initialisation failed");
+        return c;
+    }();
+    return lib;
 }
 
 // Host name of an existing certificate file, empty when there is none.
@@ -58,14 +99,19 @@ int progressCallback(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_
 THttpClient::THttpClient(const THttpSSLParams &ssl, const THttpProxyParams &proxy)
     : m_ssl(ssl), m_proxy(proxy)
 {
-    globalInit();
+    curlLibrary();
 }
 
 bool THttpClient::perform(const QString &Url, const std::function<bool(const char *, size_t)> &sink,
                           const TProgress &Progress, QString &Error)
 {
     Error.clear();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const TCurlLibrary &lib = curlLibrary();
+    if (!lib.error.isEmpty()) {
+        Error = lib.error;
+        return false;
+    }
+    std::unique_ptr<CURL, void (*)(CURL *)> curl(lib.easyInit(), lib.cleanup);
     if (!curl) {
         Error = QStringLiteral("Unknown error");
         return false;
@@ -73,61 +119,61 @@ bool THttpClient::perform(const QString &Url, const std::function<bool(const cha
     CURL *c = curl.get();
     char errbuf[CURL_ERROR_SIZE] = {};
     const QByteArray url = Url.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(ReadTimeoutMs));
+    lib.setopt(c, CURLOPT_URL, url.constData());
+    lib.setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    lib.setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.setopt(c, CURLOPT_MAXREDIRS, 10L);
+    lib.setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib.setopt(c, CURLOPT_FAILONERROR, 1L);
+    lib.setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(ReadTimeoutMs));
     // A read time-out: less than one byte a second for that long ends the request.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((ReadTimeoutMs + 999) / 1000));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib.setopt(c, CURLOPT_LOW_SPEED_TIME, long((ReadTimeoutMs + 999) / 1000));
+    lib.setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray root = certFile(m_ssl.Root), cert = certFile(m_ssl.Cert), key = certFile(m_ssl.Key);
     if (!root.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, root.constData());
+        lib.setopt(c, CURLOPT_CAINFO, root.constData());
     if (!cert.isEmpty() && !key.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_SSLCERT, cert.constData());
-        curl_easy_setopt(c, CURLOPT_SSLKEY, key.constData());
+        lib.setopt(c, CURLOPT_SSLCERT, cert.constData());
+        lib.setopt(c, CURLOPT_SSLKEY, key.constData());
         if (!m_ssl.KeyPwd.isEmpty())
-            curl_easy_setopt(c, CURLOPT_KEYPASSWD, m_ssl.KeyPwd.constData());
+            lib.setopt(c, CURLOPT_KEYPASSWD, m_ssl.KeyPwd.constData());
     }
     // The proxy is only the one configured: none of the environment's.
     const QByteArray proxy = m_proxy.UseProxy ? m_proxy.Server.toUtf8() : QByteArray("");
-    curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
+    lib.setopt(c, CURLOPT_PROXY, proxy.constData());
     const QByteArray pUser = m_proxy.Username.toUtf8(), pPwd = m_proxy.Password.toUtf8();
     if (m_proxy.UseProxy) {
         if (m_proxy.Port > 0)
-            curl_easy_setopt(c, CURLOPT_PROXYPORT, long(m_proxy.Port));
+            lib.setopt(c, CURLOPT_PROXYPORT, long(m_proxy.Port));
         if (!pUser.isEmpty() && !pPwd.isEmpty()) {
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, pUser.constData());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, pPwd.constData());
-            curl_easy_setopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+            lib.setopt(c, CURLOPT_PROXYUSERNAME, pUser.constData());
+            lib.setopt(c, CURLOPT_PROXYPASSWORD, pPwd.constData());
+            lib.setopt(c, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
         }
     }
     Transfer t;
     t.sink = &sink;
     t.progress = &Progress;
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeCallback);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &progressCallback);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode rc = curl_easy_perform(c);
+    lib.setopt(c, CURLOPT_WRITEFUNCTION, &writeCallback);
+    lib.setopt(c, CURLOPT_WRITEDATA, &t);
+    lib.setopt(c, CURLOPT_XFERINFOFUNCTION, &progressCallback);
+    lib.setopt(c, CURLOPT_XFERINFODATA, &t);
+    lib.setopt(c, CURLOPT_NOPROGRESS, 0L);
+    const CURLcode rc = lib.perform(c);
     if (rc == CURLE_OK)
         return true;
     if (t.sinkFailed && Error.isEmpty())
         Error = QStringLiteral("Unknown error");
     else if (rc == CURLE_HTTP_RETURNED_ERROR) {
         long code = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+        lib.getinfo(c, CURLINFO_RESPONSE_CODE, &code);
         Error = QStringLiteral("HTTP/1.1 %1").arg(code);
     } else
-        Error = QString::fromUtf8(*errbuf ? errbuf : curl_easy_strerror(rc)).trimmed();
+        Error = QString::fromUtf8(*errbuf ? errbuf : lib.strerror(rc)).trimmed();
     return false;
 }
 

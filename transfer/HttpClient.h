@@ -1,5 +1,6 @@
 // HTTP and HTTPS requests of the update check: fetch a small text or download a file, through
-// libcurl. The server's certificate and host name are always verified.
+// libcurl (loaded with the first client, not with the program). The server's certificate and
+// host name are always verified.
 #pragma once
 
 #include <QByteArray>
