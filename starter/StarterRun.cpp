@@ -355,6 +355,7 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
         LogList.append(QStringLiteral("  ->  ") + GroupLogCaption(group));
         if (!RunGroup(group, false)) {
             LogList.append(ErrorMark + rsCanceledByUser());
+            Cancelled = true;
             break;
         }
     }
