@@ -2,7 +2,12 @@
 // archive, encrypted copies) run unattended under another account, the backups checked on disk.
 #include "StarterProgram.h"
 
+#include "starter/StarterShortcuts.h"
+
 #include "foundation/ProgramContext.h"
+#include "foundation/WinTask.h"
+#include "platform/WinTaskService.h"
+#include "support/WaitUntil.h"
 #include "tasks/TaskFile.h"
 
 #include <QDirIterator>
@@ -180,4 +185,47 @@ TEST_F(StarterBackups, FailingAndMissingTasksAreReportedAndTheOthersRun)
                                                 : QStringLiteral("  *** Error reported by Orvane: Destination path not found!")}));
         QFile::rename(drives.host(gone) + QStringLiteral(".old"), drives.host(gone));
     }
+}
+
+// A scheduled task of the group, run by the task service as on its schedule: the service keeps
+// the starter's exit code as the task's last result, an error when a backup of the group failed.
+TEST_F(StarterBackups, ScheduledGroupLeavesItsOutcomeWithTheService)
+{
+    drives.write(QStringLiteral("C:\\Data\\a.txt"), "alpha\n");
+    const QString good = BackupTask(QStringLiteral("good.buj"), QStringLiteral("C:\\Bak\\good"), [](TTaskSettings &) {});
+    const QString lost = BackupTask(QStringLiteral("lost.buj"), QStringLiteral("Q:\\Bak"), [](TTaskSettings &) {});
+    Group(QStringLiteral("Good"), account.name, account.password)->AddTask(good, true);
+    TTaskProperties *bad = Group(QStringLiteral("Bad"), account.name, account.password);
+    bad->AddTask(good, true);
+    bad->AddTask(lost, true);
+    SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+    GiveToAccount();
+
+    win::setTaskStoreFolder(dir.file(QStringLiteral("taskstore")));
+    const QByteArray drivesEnv = qgetenv("ORVANE_DRIVES");
+    qputenv("ORVANE_DRIVES", drives.environmentValue().toUtf8());
+    std::unique_ptr<TWinTaskScheduler> scheduler;
+    ASSERT_GE(int(OpenTaskScheduler(scheduler)), 0);
+    for (const auto &[group, result] : {std::pair{QStringLiteral("Good"), 0u}, std::pair{QStringLiteral("Bad"), 1u}}) {
+        SCOPED_TRACE(group.toStdString());
+        TShortcutOptions options;
+        options.Groups = {group};
+        options.WriteLog = true;
+        options.IniPath = cfg;
+        QString error;
+        // the starter lies on no drive of the test: it names itself by its host path
+        ASSERT_EQ(CreateGroupScheduledTask(*scheduler, group, starter, ShortcutCommandLine(options), error), 0u)
+            << error.toStdString();
+        const QString name = QStringLiteral("Starter-") + group;
+        ASSERT_EQ(win::runTask(QStringLiteral("\\"), name, {}), 0u);
+        win::RegisteredTaskInfo info;
+        EXPECT_TRUE(orvtest::waitUntil([&] {
+            return win::getRegisteredTask(QStringLiteral("\\"), name, info) == 0 && info.State != win::TaskStateRunning;
+        }));
+        EXPECT_EQ(info.LastTaskResult, result) << StarterLog().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Bak\\good\\a.txt")), QByteArray("alpha\n"));
+    scheduler.reset();
+    qputenv("ORVANE_DRIVES", drivesEnv);
+    win::setTaskStoreFolder(QString());
 }
