@@ -297,7 +297,7 @@ void TBuMainForm::createControls()
     SetHint(sbExit, gtx("Close Orvane"));
     connect(sbExit, &QToolButton::clicked, this, [this] {
         // "Standby" keeps the program in the notification area; "End" ends it
-        if (m_tray && cbSysTray->isChecked())
+        if (keepsRunningInBackground())
             close();
         else
             EndProgram();
@@ -868,6 +868,10 @@ void TBuMainForm::runTrayTasks(int number)
     m_program->Scheduler.RunBackups(list, okRequest, Control().BuThPr, iaDelay);
     Control().TaskActive = false;
     m_runActive = false;
+    // a run requested from the notification area while the program waits in the background
+    // leaves the automatic backups waiting for their time
+    if (!isVisible())
+        m_program->Scheduler.ScheduleEnabled = Control().WaitActive;
     updateErrorStatus();
     if (answer == siStandby || answer == siHibernate) {
         Control().SuspendMode = answer == siStandby ? smStandby : smHibernate;
@@ -1868,10 +1872,12 @@ void TBuMainForm::closeEvent(QCloseEvent *event)
             m_autoPage->StoreCurrent();
         UpdateStartupShortcut();
     }
-    if (!m_closing && m_tray && cbSysTray->isChecked()) {
-        // keeps running in the notification area
-        SaveFormPosition(m_program->Config.FormPos, this);
+    if (!m_closing && keepsRunningInBackground()) {
+        // keeps running in the notification area: what the window changed is saved, and the
+        // automatic backups that wait for their time start again
+        SaveConfig();
         hide();
+        m_program->Scheduler.ScheduleEnabled = Control().WaitActive;
         event->ignore();
         return;
     }
@@ -1916,11 +1922,17 @@ bool TBuMainForm::SaveConfig()
     return true;
 }
 
+bool TBuMainForm::keepsRunningInBackground() const
+{
+    // the box is usable only where a notification area can hold the program
+    return cbSysTray && cbSysTray->isEnabled() && cbSysTray->isChecked();
+}
+
 void TBuMainForm::UpdateQuitButton()
 {
     if (!sbExit || !cbSysTray)
         return;
-    const bool background = cbSysTray->isChecked() && cbSysTray->isEnabled();
+    const bool background = keepsRunningInBackground();
     const QString hint = background ? gtx("Move Orvane to background") : gtx("Close Orvane");
     sbExit->setText(background ? gtx("Standby") : gtx("End"));
     SetHint(sbExit, hint);

@@ -141,6 +141,9 @@ public:
     void EndProgram();
     // The quit button follows "Keep running in background": "End" or "Standby".
     void UpdateQuitButton();
+    // "Keep running in background" is ticked where a notification area holds the program:
+    // closing the window hides it there.
+    bool keepsRunningInBackground() const;
 
 protected:
     void FormShow() override;

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 QString g_connectedShare;
@@ -248,8 +250,13 @@ bool IsPathAccessible(const QString &path)
 bool TestWriteAccess(const QString &folder)
 {
     // Create the missing folders, remembering each one made here so that only those go again.
+    // Another run may test a folder below the same new parent at the same time and make and
+    // remove that parent too: a folder it made meanwhile counts as there, and when one goes
+    // again under this test's hands, the folders are made anew and the test is repeated.
     QStringList created;
-    if (!XlDirectoryExists(folder, true)) {
+    const QString base = folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\');
+    bool ok = false;
+    for (int round = 0; round < 3 && !ok; ++round) {
         QString p = folder;
         while (p.endsWith(QLatin1Char('\\')))
             p.chop(1);
@@ -262,19 +269,21 @@ bool TestWriteAccess(const QString &folder)
             p = p.left(i);
         }
         for (const QString &dir : std::as_const(missing)) {
-            if (!win::createDirectory(LongPath(dir)))
+            if (win::createDirectory(LongPath(dir))) {
+                created.removeAll(dir);
+                created.prepend(dir);
+                continue;
+            }
+            if (win::lastError() != win::ErrorAlreadyExists || !XlDirectoryExists(dir, true))
                 break;
-            created.prepend(dir);
         }
-    }
-    bool ok = false;
-    if (XlDirectoryExists(folder, true)) {
+        if (!XlDirectoryExists(folder, true))
+            continue;
         // A new name each time: a file that already exists is never opened, let alone deleted.
+        int e = 0;
         for (int attempt = 0; attempt < 20 && !ok; ++attempt) {
-            const QString name =
-                QString::asprintf("test-%.3u.tmp", QRandomGenerator::global()->bounded(1000u));
-            const QString file = (folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\')) + name;
-            const int e = createNewFile(file);
+            const QString file = base + QString::asprintf("test-%.3u.tmp", QRandomGenerator::global()->bounded(1000u));
+            e = createNewFile(file);
             if (e == 0) {
                 ok = true;
                 XlDeleteFile(file, false);
@@ -282,7 +291,12 @@ bool TestWriteAccess(const QString &folder)
                 break;
             }
         }
+        // only a folder that went away meanwhile is worth another round
+        if (!ok && e != int(win::ErrorPathNotFound) && e != int(win::ErrorFileNotFound))
+            break;
     }
+    // the deepest first
+    std::sort(created.begin(), created.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &dir : std::as_const(created))
         XlRemoveDir(dir);
     return ok;

@@ -598,18 +598,29 @@ quint32 CreateProcessWithLogon(const QString &user, const QString &domain, const
     if (const quint32 e = prepare(si, prep))
         return e;
 
-    // The user's environment: this one with the user's home, name and shell.
+    // The user's environment: this one with the user's home, name and shell, and without the
+    // folders and bus of this user's own session, which the other account cannot use (it gets
+    // its own runtime folder where its session has one; the rest follow from its home).
+    static const char *const sessionOfThisUser[] = {"HOME=", "USER=", "LOGNAME=", "SHELL=", "XDG_RUNTIME_DIR=",
+                                                    "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
+                                                    "XDG_STATE_HOME=", "TMPDIR=", "DBUS_SESSION_BUS_ADDRESS="};
     QList<QByteArray> env;
     for (char **e = environ; e && *e; ++e) {
         const QByteArray entry(*e);
-        if (!entry.startsWith("HOME=") && !entry.startsWith("USER=") && !entry.startsWith("LOGNAME=")
-            && !entry.startsWith("SHELL="))
+        bool own = false;
+        for (const char *prefix : sessionOfThisUser)
+            own = own || entry.startsWith(prefix);
+        if (!own)
             env.append(entry);
     }
     env.append("HOME=" + home);
     env.append("USER=" + name);
     env.append("LOGNAME=" + name);
     env.append("SHELL=" + shell);
+    const QByteArray runtime = "/run/user/" + QByteArray::number(uid);
+    struct stat rs;
+    if (::stat(runtime.constData(), &rs) == 0 && S_ISDIR(rs.st_mode) && rs.st_uid == uid)
+        env.append("XDG_RUNTIME_DIR=" + runtime);
     std::vector<char *> argv = pointers(prep.argv);
     std::vector<char *> envp = pointers(env);
     const QByteArray dir = prep.dir.isEmpty() ? QByteArray() : prep.dir;

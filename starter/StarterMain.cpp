@@ -655,6 +655,8 @@ void TMainForm::bbEditWinTaskClick()
         return;
     TShortcutDialog dlg(this);
     dlg.SettingsFolder = m_paths.SettingsFolder;
+    // the task keeps its name: it is shown, not edited
+    dlg.edName->setReadOnly(true);
     QString newName = name;
     if (!dlg.Execute(rsEditWinTask(), rsWinTaskName(), false, groupNames(), newName, cmdLine, rsNext()))
         return;

@@ -171,6 +171,12 @@ void TStarterRun::ReportResult(const TTaskProperties &group, int result, const Q
 
 bool TStarterRun::RunGroup(const TTaskProperties &group, bool interactive)
 {
+    // A task file that has gone since the settings were read would be passed over in silence:
+    // without a window that shows the group, the run log says so.
+    if (!interactive)
+        for (const QString &file : group.MissingTasks)
+            LogGroupError(rsBackupTask() + QStringLiteral(": ") + file + QStringLiteral(" - ") + BackupResultText(1),
+                          false);
     if (group.Tasks.isEmpty()) {
         LogGroupError(rsNoTasks(), interactive);
         return true;
@@ -355,6 +361,7 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
         LogList.append(QStringLiteral("  ->  ") + GroupLogCaption(group));
         if (!RunGroup(group, false)) {
             LogList.append(ErrorMark + rsCanceledByUser());
+            Cancelled = true;
             break;
         }
     }

@@ -46,6 +46,7 @@ public:
     QStringList LogList;        // lines of the current run log
     int ErrCount = 0;
     bool StartFailed = false;   // orvane was not found or could not be started
+    bool Cancelled = false;     // an unattended run stopped at a cancelled password question
     TStartFunc StartFunc;       // default: the start with logon of the process layer
     TPasswordFunc AskPassword;
     TMessageFunc ShowError;
@@ -73,6 +74,11 @@ public:
     // afterwards (the option "force"), false when the window is to be shown. A backup program
     // that cannot be found or started is logged and leaves StartFailed set.
     bool CheckForce(TStarterOptions &options, const TStarterSettings &settings);
+    // The exit code of the program after an unattended run, for whoever started it (a scheduled
+    // task, a script): 0 when every group ran without an error, 1 when the run log holds an error
+    // (a failed backup, an unknown group, a missing task file, a start failure) or the run was
+    // cancelled at a password question.
+    int ExitCode() const { return StartFailed || Cancelled || ErrCount > 0 ? 1 : 0; }
     // Appends the run log to LogName (one retry after 2 s); false when it cannot be written.
     bool WriteRunLog();
 

@@ -28,6 +28,7 @@ void TTaskProperties::Reset()
     StartDelay = 0;
     Status = 1;
     Tasks.clear();
+    MissingTasks.clear();
 }
 
 int TTaskProperties::AddTask(const QString &fileName, bool enabled)
@@ -82,8 +83,12 @@ void TTaskProperties::ReadFromIni(const TMemIniFile &ini, const QString &section
             enabled = false;
             file.remove(0, 1);
         }
-        if (!file.isEmpty() && FileExists(file))
+        if (file.isEmpty())
+            continue;
+        if (FileExists(file))
             AddTask(file, enabled);
+        else if (enabled)
+            MissingTasks.append(file);
     }
 }
 

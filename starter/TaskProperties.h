@@ -26,6 +26,9 @@ public:
     int StartDelay = 0;         // delay between parallel starts, seconds
     int Status = 1;             // status window 0 to 4
     QStringList Tasks;          // "file|1" (checked) or "file|0"
+    // Checked task files of the settings file that did not exist when it was read: they are left
+    // out of the group (and of the file when it is saved next), but an unattended run reports them.
+    QStringList MissingTasks;
 
     void Reset();
     void ClearTasks() { Tasks.clear(); }

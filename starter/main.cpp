@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
         return r & 0xFF;
     };
     if (run.CheckForce(options, settings))
-        return run.StartFailed ? 1 : 0;
+        return run.ExitCode();
 
     // The dark style with the option or the backup program's view setting.
     SetDarkStyleName(DarkStyleName);

@@ -726,6 +726,36 @@ TEST_F(MainWindow, QuitButtonFollowsKeepRunningInBackground)
     EXPECT_FALSE(form->Control().WaitActive);
 }
 
+// Closing the window into the background saves what it changed and lets the automatic backups
+// that wait for their time start again; so does a run started from the notification menu while
+// the window is hidden. (A shown window stops them.)
+TEST_F(MainWindow, ClosedIntoTheBackgroundTheScheduleRunsAgain)
+{
+    writeIni("TaskCount=1\r\n[AutoTask0]\r\nName=C:\\Tasks\\a.buj\r\nMode=3\r\n");
+    open();
+    EXPECT_FALSE(form->Program().Scheduler.ScheduleEnabled);
+    form->cbSysTray->setEnabled(true); // a notification area holds the program
+    form->cbSysTray->setChecked(true);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Program().Scheduler.ScheduleEnabled);
+    {
+        TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
+        EXPECT_TRUE(ini.ReadBool(QStringLiteral("Config"), QStringLiteral("SysTray"), false));
+    }
+
+    // "Start backups" of the notification menu, "Perform backup"
+    QAction *entry = action(QStringLiteral("itmAuto1"));
+    ASSERT_TRUE(entry);
+    ModalDriver d;
+    d.key(Qt::Key_Return);
+    entry->trigger();
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(runs.files, QStringList{QStringLiteral("C:\\Tasks\\a.buj")});
+    EXPECT_TRUE(form->Program().Scheduler.ScheduleEnabled);
+    form->EndProgram();
+}
+
 TEST_F(MainWindow, ShowsTheLogOfTheTaskOrOffersAnother)
 {
     open();

@@ -6,6 +6,11 @@
 #include "support/TempDrives.h"
 
 #include <QDir>
+#include <QDirIterator>
+
+#include <atomic>
+#include <barrier>
+#include <thread>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -237,4 +242,30 @@ TEST_F(Shares, WriteTestTouchesOnlyItsOwnFiles)
     EXPECT_TRUE(QDir(root).mkdir(QStringLiteral("kept")));
     EXPECT_TRUE(TestWriteAccess(Open + QStringLiteral("\\kept")));
     EXPECT_TRUE(QDir(root + QStringLiteral("/kept")).exists());
+}
+
+// Two runs whose destinations lie in one new parent folder test it at the same time: each makes
+// and removes the missing folders, and neither may fail because the other made or removed the
+// shared parent a moment earlier.
+TEST_F(Shares, WriteTestsOfTwoRunsInOneNewParentFolder)
+{
+    constexpr int Rounds = 200;
+    std::barrier start(2);
+    std::atomic<int> failed[2] = {0, 0};
+    auto run = [&](int n) {
+        const QString folder = QStringLiteral("C:\\new\\deeper\\run%1").arg(n);
+        for (int i = 0; i < Rounds; ++i) {
+            start.arrive_and_wait();
+            if (!TestWriteAccess(folder))
+                ++failed[n];
+        }
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(failed[0].load(), 0);
+    EXPECT_EQ(failed[1].load(), 0);
+    // no test file is left behind (an empty parent that each took for the other's may be)
+    QDirIterator it(drives.root('C'), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
 }

@@ -157,3 +157,46 @@ TEST_F(StarterProgram, NoRunLogWithLogModeZero)
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("cfg/OrvStarter.log"))));
     EXPECT_EQ(PowerLog(), QStringList{QStringLiteral("logoff force")});
 }
+
+// The backup program started under a group's account gets that account's profile: its home,
+// and none of the starter user's own session folders (runtime folder, temporary folder, session
+// bus), which the account could not use; the settings of this machine's stand-ins pass on.
+TEST_F(StarterProgram, AccountProgramGetsItsOwnProfile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starts under another account need root";
+    TestAccount account;
+    if (!account.ok)
+        GTEST_SKIP() << "no test account could be made";
+    const QString fake = dir.write(QStringLiteral("bin/orvane"), R"(#!/bin/sh
+{ echo "home=$HOME"; echo "runtime=$XDG_RUNTIME_DIR"; echo "tmp=$TMPDIR"; echo "bus=$DBUS_SESSION_BUS_ADDRESS";
+  echo "config=$XDG_CONFIG_HOME"; echo "drives=$ORVANE_DRIVES"; } > "$ORV_FAKE_RECORD/run-$$.txt"
+)");
+    QFile::setPermissions(fake, Open755);
+    Group(QStringLiteral("Night"), account.name, account.password)->AddTask(Task(QStringLiteral("a.buj")), true);
+    SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
+    const QString own = dir.file(QStringLiteral("own"));
+    QDir().mkpath(own);
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    orvtest::ProgramRun program(starter);
+    program.args({QStringLiteral("/force"), QStringLiteral("/ini:") + cfg, QStringLiteral("Night")});
+    program.env(QStringLiteral("ORV_FAKE_RECORD"), dir.file(QStringLiteral("records")));
+    program.env(QStringLiteral("XDG_RUNTIME_DIR"), own);
+    program.env(QStringLiteral("TMPDIR"), own);
+    program.env(QStringLiteral("XDG_CONFIG_HOME"), own);
+    program.env(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + own + QStringLiteral("/bus"));
+    program.env(QStringLiteral("ORVANE_DRIVES"), QStringLiteral("C:=/"));
+    const orvtest::ProgramResult r = program.powerLog(PowerLogFile()).workDir(dir.file(QStringLiteral("records"))).run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+    const QList<QStringList> rec = Records();
+    ASSERT_EQ(rec.size(), 1);
+    const QStringList lines = rec[0];
+    const QString runtime = QStringLiteral("/run/user/%1").arg(account.uid);
+    EXPECT_EQ(lines.value(0), QStringLiteral("home=") + QString::fromLocal8Bit(::getpwnam(account.name.toLocal8Bit().constData())->pw_dir));
+    EXPECT_EQ(lines.value(1), QStringLiteral("runtime=") + (QFileInfo(runtime).isDir() ? runtime : QString()));
+    EXPECT_EQ(lines.value(2), QStringLiteral("tmp="));
+    EXPECT_EQ(lines.value(3), QStringLiteral("bus="));
+    EXPECT_EQ(lines.value(4), QStringLiteral("config="));
+    EXPECT_EQ(lines.value(5), QStringLiteral("drives=C:=/"));
+}

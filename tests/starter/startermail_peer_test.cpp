@@ -71,7 +71,8 @@ TEST_F(StarterMail, AddressAsSenderAndDefaultSubject)
 {
     settings.Mail.Sender = QStringLiteral("backup@example.org");
     settings.Mail.Subject.clear();
-    EXPECT_EQ(RunStarter({QStringLiteral("Missing")}), 0);
+    // an unknown group is an error of the run
+    EXPECT_EQ(RunStarter({QStringLiteral("Missing")}), 1);
     ASSERT_EQ(smtp.Count(), 1);
     const QJsonObject mail = smtp.Message(1);
     EXPECT_EQ(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("OrvStarter error report"));

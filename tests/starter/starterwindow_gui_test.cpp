@@ -11,8 +11,10 @@
 #include "foundation/MemIniFile.h"
 #include "foundation/ProcessUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/WinTask.h"
 #include "platform/WinPath.h"
 #include "platform/WinShellLink.h"
+#include "platform/WinTaskService.h"
 #include "ui/RadioGroup.h"
 #include "ui/ShowMemo.h"
 
@@ -448,6 +450,56 @@ TEST_F(StarterWindow, DesktopShortcutForGroups)
     EXPECT_EQ(link.Arguments, QStringLiteral("Night \"Week end\" /force /ini:") + cfg
                                   + QStringLiteral(" /logmode:1 /end:shutdown /term"));
     form->close();
+}
+
+// A scheduled task for a group made from the window, then edited there: the edit changes the
+// options of that task, whose name is shown but not open to change (it would not be used).
+TEST_F(StarterWindow, ScheduledTaskOfAGroupMadeAndEdited)
+{
+    settings.Groups.push_back(std::make_unique<TTaskProperties>(QStringLiteral("Night")));
+    win::setTaskStoreFolder(dir.file(QStringLiteral("taskstore")));
+    std::unique_ptr<TWinTaskScheduler> scheduler;
+    ASSERT_GE(int(OpenTaskScheduler(scheduler)), 0);
+    auto form = Open();
+    form->TaskScheduler = scheduler.get();
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            auto *dlg = static_cast<TShortcutDialog *>(w);
+            EXPECT_FALSE(dlg->edName->isReadOnly());
+            dlg->edName->setText(QStringLiteral("Night run"));
+            pressDefault(w);
+        });
+        form->bbNewWinTask->click();
+        EXPECT_TRUE(d.done());
+    }
+    win::RegisteredTaskInfo info;
+    ASSERT_EQ(win::getRegisteredTask(QStringLiteral("\\"), QStringLiteral("Starter-Night run"), info), 0u);
+    EXPECT_FALSE(info.Definition.Actions.value(0).Arguments.contains(QStringLiteral("/end:")));
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            auto *dlg = static_cast<TShortcutDialog *>(w);
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit Windows Scheduled Task"));
+            EXPECT_EQ(dlg->edName->text(), QStringLiteral("Starter-Night run"));
+            EXPECT_TRUE(dlg->edName->isReadOnly());
+            dlg->rgAction->Item(5)->click();
+            pressDefault(w);
+        });
+        form->bbEditWinTask->click();
+        EXPECT_TRUE(d.done());
+    }
+    QList<win::RegisteredTaskInfo> tasks;
+    ASSERT_EQ(win::taskFolderTasks(QStringLiteral("\\"), false, tasks), 0u);
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0].Name, QStringLiteral("Starter-Night run"));
+    EXPECT_TRUE(tasks[0].Definition.Actions.value(0).Arguments.endsWith(QStringLiteral("/end:shutdown")))
+        << tasks[0].Definition.Actions.value(0).Arguments.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    form->close();
+    form.reset();
+    scheduler.reset();
+    win::setTaskStoreFolder(QString());
 }
 
 TEST_F(StarterWindow, MailSettingsAndTheMailBox)
