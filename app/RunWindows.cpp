@@ -77,6 +77,7 @@ TZeigFortschritt *TRunWindows::Progress()
         if (!ZeigFortschritt)
             ZeigFortschritt = m_progress.get();
     }
+    m_progress->SetShowOnTop(StaysOnTop && StaysOnTop());
     return m_progress.get();
 }
 

@@ -32,6 +32,10 @@ public:
     TZeigFortschritt *Progress();
     // The main window's services for the progress window (taskbar, sounds); null: none.
     TProgressHost *ProgressHost = nullptr;
+    // Whether the progress window stays above all other windows (the view setting and the
+    // option "status"); asked whenever a run takes the window, so a changed setting holds from
+    // the next run on. Empty: never on top.
+    std::function<bool()> StaysOnTop;
     // Shows the log of a run that ended ("Log" of the end screen); null: the shared viewer
     // (LogViewerCmds.h), where "Select" of a missing log picks another one with SelectLog.
     std::function<void(const QString &)> ShowLog;

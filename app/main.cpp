@@ -78,6 +78,9 @@ int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &
     if (window) {
         runWindows = std::make_unique<TRunWindows>(context);
         runService.SetWindows(runWindows.get());
+        runWindows->StaysOnTop = [&program] {
+            return program.Control.ProgressStaysOnTop(program.Context.Settings.ViewSettings.StatusOnTop);
+        };
     }
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
     if (program.Ends)

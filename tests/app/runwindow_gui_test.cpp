@@ -428,3 +428,40 @@ TEST_F(RunWindow, CancelWhileTheProgramBeforeRunsStopsWaitingForIt)
 }
 
 } // namespace
+
+// The progress window of a run stays above the other windows as the view setting says, unless
+// the option "status" decides; a setting changed between two runs holds for the next one.
+TEST_F(RunWindow, ProgressWindowStaysOnTopAsTheSettingAndTheStatusOptionSay)
+{
+    writeFiles(2, 1024);
+    const QString file = saveTask(QStringLiteral("ontop"), [](TTaskSettings &) {});
+    windows.StaysOnTop = [this] { return control.ProgressStaysOnTop(program.Settings.ViewSettings.StatusOnTop); };
+    const auto onTopDuringRun = [&] {
+        bool seen = false, onTop = false;
+        during = [&] {
+            TZeigFortschritt *w = windows.Progress();
+            if (!seen && w->isVisible()) {
+                seen = true;
+                onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            }
+        };
+        onEndScreen = [&](TZeigFortschritt *w) {
+            if (!seen) {
+                seen = true;
+                onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            }
+        };
+        EXPECT_EQ(runTask(file), 0) << logOf(QStringLiteral("ontop")).toStdString();
+        EXPECT_TRUE(seen);
+        return onTop;
+    };
+    program.Settings.ViewSettings.StatusOnTop = true;
+    EXPECT_TRUE(onTopDuringRun());
+    program.Settings.ViewSettings.StatusOnTop = false;
+    EXPECT_FALSE(onTopDuringRun());
+    control.StatusStyle = ssOnTop;
+    EXPECT_TRUE(onTopDuringRun());
+    program.Settings.ViewSettings.StatusOnTop = true;
+    control.StatusStyle = ssBehind;
+    EXPECT_FALSE(onTopDuringRun());
+}
