@@ -1763,6 +1763,15 @@ void TBuMainForm::BringToFront()
     activateWindow();
 }
 
+void TBuMainForm::ApplyStartStyle(bool darkOption, bool darkSetting)
+{
+    SetDarkStyleName(DarkStyleName);
+    if (darkOption)
+        ApplyDarkStyle(true);
+    else if (darkSetting)
+        ApplyWindowsColorMode();
+}
+
 void TBuMainForm::CloseForSessionEnd()
 {
     // the active (modal) window first, then every other window of the program but this one,

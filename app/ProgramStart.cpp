@@ -211,6 +211,8 @@ void TProgram::InitProgram()
     if (rc.Wt >= 0)
         Context.Settings.ViewSettings.AutoWaitTime = rc.Wt;
     rc.SetExitCode(0, 0);
+    if (Windows)
+        Windows->ApplyStartStyle(rc.UseDarkMode, Context.Settings.ViewSettings.DarkMode);
     if (!rc.NoSplash)
         rc.NoSplash = Context.Settings.StartSettings.NoSplashScreen;
     if (!rc.NoSplash && ShowSplash)
