@@ -56,6 +56,9 @@ QString IniNameFromOption(const QString &value, const QString &iniDir, const QSt
 {
     const QString defName = programName + QStringLiteral(".ini");
     const QString s = expandFolder(value);
+    // an empty value names no file: the default one in the settings folder
+    if (s.trimmed().isEmpty())
+        return AddPath(iniDir, defName);
     const bool absolute = s.startsWith(QLatin1Char('\\')) || s.contains(QLatin1Char(':'));
     if (absolute) {
         if (s.endsWith(QLatin1Char('\\')))
@@ -182,6 +185,9 @@ void TProgram::ResolveIniName()
         }
     } else {
         rc.IniName = IniNameFromOption(rc.IniOption, IniDir, ProgramName, currentWindowsDir());
+        // a name that is a folder holds the file of the default name
+        if (DirectoryExists(rc.IniName))
+            rc.IniName = AddPath(rc.IniName, defName);
         rc.FIniLoc = ilCommand;
         const QString folder = ExtractFilePath(rc.IniName);
         if (!FileExists(rc.IniName) && !DirectoryExists(folder) && !ForceDirectories(folder))
