@@ -97,6 +97,7 @@ private:
     void createControls();
     void layoutControls();
     void loadList(const QStringList &entries, int focus);
+    void updateListButtons();
     void syncHistory();
     void taskSaved(const QString &name);
     QString focusedEntry() const;
