@@ -6,6 +6,7 @@
 #pragma once
 
 #include "EngineRunService.h"
+#include "foundation/ProgressHost.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-class TProgressHost;
 class TStatusWindow;
 class TZeigFortschritt;
 struct TProgramContext;
@@ -54,6 +54,20 @@ private:
     std::unique_ptr<TZeigFortschritt> m_progress;
     std::unique_ptr<TStatusWindow> m_mailStatus;
     QPointer<QWidget> m_disabled;
+};
+
+// What the progress window takes of the program's run flags: sounds ("nosound"), the number of a
+// parallel child ("xinst") and a backup held for the end of the session.
+class TControlProgressHost : public TProgressHost
+{
+public:
+    explicit TControlProgressHost(const TRunControl &Control) : m_control(Control) {}
+    bool IdleBackup() const override;
+    bool SoundOn() const override;
+    int OrvInstance() const override;
+
+private:
+    const TRunControl &m_control;
 };
 
 // The engine's questions answered in dialogs, the final status on the progress window, and the

@@ -14,6 +14,8 @@
 #include "foundation/ProgressConsts.h"
 #include "ui/KitConsts.h"
 #include "ui/ShowMemo.h"
+#include "ui/Application.h"
+#include "foundation/ProgressModel.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -464,4 +466,28 @@ TEST_F(RunWindow, ProgressWindowStaysOnTopAsTheSettingAndTheStatusOptionSay)
     program.Settings.ViewSettings.StatusOnTop = true;
     control.StatusStyle = ssBehind;
     EXPECT_FALSE(onTopDuringRun());
+}
+
+// The progress window takes the program's run flags through its host: the option "nosound"
+// silences the end of the run, and a parallel child ("xinst") puts its window in its grid cell.
+TEST_F(RunWindow, ProgressWindowFollowsNosoundAndTheChildsNumber)
+{
+    writeFiles(2, 1024);
+    const QString file = saveTask(QStringLiteral("flags"), [](TTaskSettings &) {});
+    TControlProgressHost host(control);
+    windows.ProgressHost = &host;
+    program.Settings.ViewSettings.PlaySound = true;
+    QPoint placed;
+    onEndScreen = [&](TZeigFortschritt *w) { placed = w->geometry().topLeft(); };
+    int before = Application().BeepCount();
+    EXPECT_EQ(runTask(file), 0);
+    EXPECT_GT(Application().BeepCount(), before);
+    control.SoundOn = false;
+    control.OrvInstance = 2;
+    before = Application().BeepCount();
+    EXPECT_EQ(runTask(file), 0);
+    EXPECT_EQ(Application().BeepCount(), before);
+    const QRect area = windows.Progress()->screen()->availableGeometry();
+    const QPoint cell = ProgressGridPos(2, area, windows.Progress()->OuterWidth(), windows.Progress()->OuterHeight());
+    EXPECT_EQ(placed, cell);
 }
