@@ -1903,6 +1903,14 @@ void TBuMainForm::EditSettings(int page)
     if (!MoveSettingsFolder(m_program->Context, old, message))
         ErrorDialog(message);
     Control().IniName = m_program->Context.IniName;
+    // the update check and its proxy live beside the language, not in the configuration
+    if (m_program->Context.Settings.StartSettings.UpdateChg) {
+        try {
+            SaveUpdateSettings(CfgFileName, m_program->Context.Settings.StartSettings);
+        } catch (const std::exception &e) {
+            ErrorDialog(QString::fromLocal8Bit(e.what()));
+        }
+    }
     if (SaveConfig())
         SavePrinterSettings(m_program->Context.IniName, QStringLiteral("Printer"), m_program->Context.Settings.PrinterSettings);
     if (m_program->Context.Settings.ViewSettings.WindowActions.contains(waToolTips))

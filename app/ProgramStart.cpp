@@ -6,6 +6,7 @@
 #include "MainConsts.h"
 #include "ProgramWindows.h"
 #include "RunTasks.h"
+#include "UpdateRules.h"
 
 #include "foundation/AutoTask.h"
 #include "foundation/DriveUtils.h"
@@ -22,6 +23,7 @@
 #include "engine/LogService.h"
 #include "engine/MailReport.h"
 
+#include <QDate>
 #include <QDir>
 
 #include <cstdio>
@@ -212,6 +214,11 @@ void TProgram::InitProgram()
         if (common.isEmpty() || IsRootDir(common))
             rc.CmdLogDir = ExtractFilePath(rc.IniName);
     }
+    // The update check and its proxy are kept in the language configuration file: read before
+    // anything (the preferences above all) can show or change them.
+    TUpdateSettings update;
+    LoadUpdateSettings(CfgFileName, int(QDate(1899, 12, 30).daysTo(QDate::currentDate())), update,
+                       Context.Settings.StartSettings);
     Config.LoadFromIni(rc.IniName, rc);
     // "wait" replaces the time after which unattended status windows and messages close
     if (rc.Wt >= 0)

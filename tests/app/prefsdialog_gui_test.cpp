@@ -585,4 +585,56 @@ TEST_F(Prefs, TheNineMenuItemsOpenTheirPages)
     form.EndProgram();
 }
 
+// The update check and its proxy, changed in the preferences, are there after a restart of the
+// program (they are kept in the language configuration file, not in the configuration).
+TEST_F(Prefs, UpdateCheckAndProxySurviveARestart)
+{
+    const QString ini = QStringLiteral("C:\\Cfg\\orvane.ini");
+    place.drives.write(ini, "[Config]\r\n");
+    CfgFileName = QStringLiteral("C:\\Cfg\\orvane.cfg");
+    place.drives.write(CfgFileName, "[Config]\r\nLangID=en\r\n");
+    {
+        TBuMainForm form(place.program);
+        TCmdLineContext cmd;
+        form.Program().Run({QStringLiteral("/ini:") + ini}, cmd);
+        ASSERT_FALSE(form.Program().Ends);
+        ModalDriver d;
+        d.step([&](QWidget *w) {
+            auto *dlg = qobject_cast<TPrefsDialog *>(w);
+            ASSERT_TRUE(dlg);
+            EXPECT_TRUE(dlg->cbUpdate->isChecked());
+            dlg->cbUpdate->setChecked(false);
+            dlg->cbProxy->setChecked(true);
+            dlg->edProxy->setText(QStringLiteral("proxy.example.org"));
+            dlg->edProxy->setModified(true);
+            setRange(dlg->rePort, 3128);
+            dlg->bbOk->click();
+        });
+        form.EditSettings(ppStart);
+        EXPECT_TRUE(d.done());
+        form.EndProgram();
+    }
+    // the next start, with the defaults of a new program in memory
+    SetDefaultSettings(place.program.Settings, QStringLiteral("C:\\Docs\\orvane\\"), QStringLiteral("Drive?"));
+    TBuMainForm form(place.program);
+    TCmdLineContext cmd;
+    form.Program().Run({QStringLiteral("/ini:") + ini}, cmd);
+    const TOrvStartSettings &st = place.program.Settings.StartSettings;
+    EXPECT_FALSE(st.CheckUpdates);
+    EXPECT_TRUE(st.ProxySettings.UseProxy);
+    EXPECT_EQ(st.ProxySettings.Server, QStringLiteral("proxy.example.org"));
+    EXPECT_EQ(st.ProxySettings.Port, 3128);
+    ModalDriver d;
+    d.step([&](QWidget *w) {
+        auto *dlg = qobject_cast<TPrefsDialog *>(w);
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(dlg->cbUpdate->isChecked());
+        EXPECT_EQ(dlg->edProxy->text(), QStringLiteral("proxy.example.org"));
+        dlg->bbCancel->click();
+    });
+    form.EditSettings(ppStart);
+    EXPECT_TRUE(d.done());
+    form.EndProgram();
+}
+
 } // namespace
