@@ -1772,6 +1772,22 @@ void TBuMainForm::ApplyStartStyle(bool darkOption, bool darkSetting)
         ApplyWindowsColorMode();
 }
 
+void TBuMainForm::FirstStart()
+{
+    const QString text = gtx("The program was started for the first time on your computer.\r\n"
+                             "Do you want to use the default program preferences\r\n"
+                             "or import formerly exported program preferences and task files?");
+    const int r = ShowSelectDialog(FormCaptionText(QString()), text, mtConfirmation, {},
+                                   TButtonArray{gtx("Default"), gtx("Import")},
+                                   gtx("Customize the program preferences"));
+    if (r < 0)
+        return;
+    if ((r & 0xFF) == 1)
+        ImportSettings(true);
+    if ((r & 256) != 0)
+        EditSettings(3);
+}
+
 void TBuMainForm::CloseForSessionEnd()
 {
     // the active (modal) window first, then every other window of the program but this one,

@@ -219,7 +219,12 @@ void TProgram::InitProgram()
     TUpdateSettings update;
     LoadUpdateSettings(CfgFileName, int(QDate(1899, 12, 30).daysTo(QDate::currentDate())), update,
                        Context.Settings.StartSettings);
-    Config.LoadFromIni(rc.IniName, rc);
+    const bool configFound = Config.LoadFromIni(rc.IniName, rc);
+    // A first start asks a person how to begin; a start by another program or a quiet one does
+    // not wait for an answer.
+    if (!configFound && rc.FIniLoc != ilCommand && Windows && !IsQuietMode(rc.InterActiveMode)
+        && rc.StartAppKind == 0)
+        Windows->FirstStart();
     // "wait" replaces the time after which unattended status windows and messages close
     if (rc.Wt >= 0)
         Context.Settings.ViewSettings.AutoWaitTime = rc.Wt;
