@@ -137,6 +137,29 @@ TEST_F(SettingsTransfer, ExportIsReadByUnzipAndImportsBackWithAndWithoutPreferen
     EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\out"))).entryList(QDir::Files), QStringList{"OrvSave.zip"});
 }
 
+// Task files with names beyond ASCII keep their names: Python's zipfile reads them from the
+// archive as written, and an import on the other side gives them back byte for byte.
+TEST_F(SettingsTransfer, NamesBeyondAsciiKeepTheirNames)
+{
+    const QString name = QString::fromUtf8("B\xC3\xBCro Sicherung \xE2\x82\xAC.buj");
+    drives.write(taskDir + name, "task with umlauts");
+    const TExportResult ex = ExportSettings(QStringLiteral("C:\\out"), iniName, taskDir);
+    ASSERT_TRUE(ex.Error.isEmpty()) << ex.Error.toStdString();
+    EXPECT_EQ(ex.Count, 6);
+    ASSERT_EQ(run(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys, zipfile\n"
+                                  "sys.stdout.buffer.write('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()).encode())\n"),
+                   drives.host(ex.Archive)}),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.split(QLatin1Char('\n')).contains(QStringLiteral("Tasks/") + name)) << output.toStdString();
+    const TImportResult im = ImportSettings(ex.Archive, false, iniName, QStringLiteral("C:\\in\\"), {});
+    EXPECT_TRUE(im.Error.isEmpty()) << im.Error.toStdString();
+    EXPECT_EQ(im.Count, 6);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\in\\") + name), QByteArray("task with umlauts"));
+}
+
 TEST_F(SettingsTransfer, ExportWithoutTasksStillHoldsTheConfiguration)
 {
     QDir().mkpath(drives.host(QStringLiteral("C:\\empty")));
