@@ -62,6 +62,11 @@ void TBuMainForm::ExportSettingsAsked()
         SaveConfig();
         r = ExportSettings(c.LastExpDir, Control().IniName, m_program->Context.TaskFolder);
     }
+    // an archive that could not be written is no success, whatever went into it before
+    if (!r.Error.isEmpty()) {
+        ErrorDialogAt(pos, SafeFormat(gtx("Error writing to zip archive") + QStringLiteral(": %s"), r.Error));
+        return;
+    }
     const QString done = SafeFormat(gtx("%u tasks successfully exported to "), r.Count) + quoted(r.Archive);
     if (!r.Failed.isEmpty())
         ShowStringListAt(pos, rsExportTitle(), gtx("These tasks could not be exported:"), done, r.Failed);
@@ -69,8 +74,6 @@ void TBuMainForm::ExportSettingsAsked()
         ErrorDialogAt(pos, gtx("No tasks found in ") + quoted(m_program->Context.TaskFolder) + QLatin1Char('!'));
     else
         InfoDialogAt(pos, done);
-    if (!r.Error.isEmpty())
-        ErrorDialogAt(pos, SafeFormat(gtx("Error writing to zip archive") + QStringLiteral(": %s"), r.Error));
 }
 
 void TBuMainForm::ImportSettingsAsked()

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PrefsTestSupport.h"
+
 namespace {
 
 const QStringList TaskNames = {QStringLiteral("alpha.buj"), QStringLiteral("beta.rsj"), QStringLiteral("gamma.vfj"),
@@ -158,6 +160,46 @@ TEST_F(SettingsTransfer, NamesBeyondAsciiKeepTheirNames)
     EXPECT_TRUE(im.Error.isEmpty()) << im.Error.toStdString();
     EXPECT_EQ(im.Count, 6);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\in\\") + name), QByteArray("task with umlauts"));
+}
+
+// An export that runs out of room (a full stick) fails, says so, and leaves the archive of an
+// earlier export as it was, with no half-written file beside it. A single task file that does not
+// fit is left out and named, and the rest is exported.
+TEST_F(SettingsTransfer, AnExportThatCannotBeWrittenKeepsTheEarlierArchive)
+{
+    const TExportResult first = ExportSettings(QStringLiteral("C:\\out"), iniName, taskDir);
+    ASSERT_TRUE(first.Error.isEmpty()) << first.Error.toStdString();
+    const QByteArray before = drives.read(first.Archive);
+    QByteArray big(300000, Qt::Uninitialized); // does not compress
+    quint32 x = 7;
+    for (char &c : big) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 16);
+    }
+    drives.write(taskDir + QStringLiteral("big.buj"), big);
+    TExportResult r;
+    {
+        prefstest::FullDisk disk(before.size() + 4096);
+        ASSERT_TRUE(disk.ok());
+        r = ExportSettings(QStringLiteral("C:\\out"), iniName, taskDir);
+    }
+    EXPECT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+    EXPECT_EQ(r.Count, 5);
+    ASSERT_EQ(r.Failed.size(), 1);
+    EXPECT_TRUE(r.Failed.first().contains(QStringLiteral("big.buj"))) << r.Failed.first().toStdString();
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), drives.host(r.Archive)}), 0) << output.toStdString();
+
+    // no room even for the configuration: nothing replaces the archive there
+    const QByteArray good = drives.read(first.Archive);
+    {
+        prefstest::FullDisk disk(64);
+        ASSERT_TRUE(disk.ok());
+        r = ExportSettings(QStringLiteral("C:\\out"), iniName, taskDir);
+    }
+    EXPECT_FALSE(r.Error.isEmpty());
+    EXPECT_EQ(drives.read(first.Archive), good);
+    EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\out"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("OrvSave.zip")});
 }
 
 TEST_F(SettingsTransfer, ExportWithoutTasksStillHoldsTheConfiguration)
