@@ -152,6 +152,7 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
                 return r;
             }
             staged.removeAll(stagedIni);
+            r.PrefsImported = true;
             if (reloadConfig)
                 r.TaskFolder = reloadConfig();
         }

@@ -35,6 +35,7 @@ struct TImportResult
     int Count = 0;          // task files written into the task folder
     QString TaskFolder;     // where they went
     bool PrefsMissing = false; // the preferences were asked for and the first entry is no ".ini"
+    bool PrefsImported = false; // the configuration file was replaced by the archive's
     QString Error;          // the reason nothing (or not all) was imported
 };
 

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "ProgramStart.h"
 #include "SettingsTransfer.h"
+#include "ToolsPage.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
@@ -111,10 +112,14 @@ bool TBuMainForm::ImportSettings(bool withPrefs)
             return m_program->Context.TaskFolder;
         });
     }
-    if (withPrefs && !r.PrefsMissing && r.Count > 0) {
-        // The task lists keep only entries whose files exist: read again now that they do.
+    if (r.PrefsImported) {
+        // The task lists keep only entries whose files exist: read again now that they do, and
+        // show the lists of the imported configuration (the old ones on the pages would be
+        // taken over into it the next time a page is shown or the configuration saved).
         m_program->Config.LoadFromIni(Control().IniName, Control());
         LoadTaskList();
+        if (m_toolsPage)
+            m_toolsPage->ReloadLists();
     }
     if (r.PrefsMissing) {
         ErrorDialogAt(pos, gtx("Program preferences not found - Import canceled!"));

@@ -269,6 +269,14 @@ bool TToolSubPage::ShowPage()
     return true;
 }
 
+void TToolSubPage::ReloadList()
+{
+    const QStringList entries = ToolListEntries(m_list);
+    loadList(entries, entries.isEmpty() ? -1 : 0);
+    if (isVisible())
+        ShowPage();
+}
+
 bool TToolSubPage::ShowSummary(const QString &entry)
 {
     const QString file = entry.isEmpty() ? QString() : ToolEntryPath(entry, ToolPageTraits(m_kind).Ext);
@@ -562,6 +570,12 @@ void TToolsPage::resizeEvent(QResizeEvent *event)
     }
     for (TToolSubPage *p : m_pages)
         p->setGeometry(0, bh + 10, width(), height() - bh - 10);
+}
+
+void TToolsPage::ReloadLists()
+{
+    for (TToolSubPage *p : m_pages)
+        p->ReloadList();
 }
 
 void TToolsPage::ShowPage(int page)
