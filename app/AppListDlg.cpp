@@ -80,6 +80,7 @@ TAppListDialog::TAppListDialog()
 
     connect(lbxStringList, &QListWidget::currentRowChanged, this, [this](int row) {
         edAppPath->setText(row >= 0 ? AppList.GetApp(row) : QString());
+        updateButtons();
     });
     connect(btnAdd, &QPushButton::clicked, this, [this] { AddApp(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { RemoveApp(); });
@@ -108,6 +109,18 @@ void TAppListDialog::ShowList(int index)
         lbxStringList->setCurrentRow(-1);
         edAppPath->clear();
     }
+    updateButtons();
+}
+
+void TAppListDialog::updateButtons()
+{
+    // what needs a selected entry, and the moves that have room
+    const int sel = Selected();
+    btnDelete->setEnabled(sel >= 0);
+    btnEdit->setEnabled(sel >= 0);
+    btnRename->setEnabled(sel >= 0);
+    UpBtn->setEnabled(sel > 0);
+    DownBtn->setEnabled(sel >= 0 && sel + 1 < AppList.Count());
 }
 
 QPoint TAppListDialog::questionPos(const QWidget *button) const

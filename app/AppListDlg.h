@@ -48,6 +48,7 @@ public:
     std::function<bool(const QPoint &pos, const QString &text)> Confirm;
 
 private:
+    void updateButtons();
     QPoint questionPos(const QWidget *button) const;
 };
 

@@ -1767,6 +1767,31 @@ void TBuMainForm::BringToFront()
     activateWindow();
 }
 
+void TBuMainForm::ApplyStartStyle(bool darkOption, bool darkSetting)
+{
+    SetDarkStyleName(DarkStyleName);
+    if (darkOption)
+        ApplyDarkStyle(true);
+    else if (darkSetting)
+        ApplyWindowsColorMode();
+}
+
+void TBuMainForm::FirstStart()
+{
+    const QString text = gtx("The program was started for the first time on your computer.\r\n"
+                             "Do you want to use the default program preferences\r\n"
+                             "or import formerly exported program preferences and task files?");
+    const int r = ShowSelectDialog(FormCaptionText(QString()), text, mtConfirmation, {},
+                                   TButtonArray{gtx("Default"), gtx("Import")},
+                                   gtx("Customize the program preferences"));
+    if (r < 0)
+        return;
+    if ((r & 0xFF) == 1)
+        ImportSettings(true);
+    if ((r & 256) != 0)
+        EditSettings(3);
+}
+
 void TBuMainForm::CloseForSessionEnd()
 {
     // the active (modal) window first, then every other window of the program but this one,
@@ -1900,6 +1925,14 @@ void TBuMainForm::EditSettings(int page)
     if (!MoveSettingsFolder(m_program->Context, old, message))
         ErrorDialog(message);
     Control().IniName = m_program->Context.IniName;
+    // the update check and its proxy live beside the language, not in the configuration
+    if (m_program->Context.Settings.StartSettings.UpdateChg) {
+        try {
+            SaveUpdateSettings(CfgFileName, m_program->Context.Settings.StartSettings);
+        } catch (const std::exception &e) {
+            ErrorDialog(QString::fromLocal8Bit(e.what()));
+        }
+    }
     if (SaveConfig())
         SavePrinterSettings(m_program->Context.IniName, QStringLiteral("Printer"), m_program->Context.Settings.PrinterSettings);
     if (m_program->Context.Settings.ViewSettings.WindowActions.contains(waToolTips))

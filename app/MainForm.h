@@ -53,6 +53,8 @@ public:
     void SelectTask(const QString &taskFile) override;
     void ShowMainWindow(TMainPage page) override;
     void CloseForSessionEnd() override;
+    void ApplyStartStyle(bool darkOption, bool darkSetting) override;
+    void FirstStart() override;
     void BringToFront() override;
     bool TaskWindowOpen() const override { return false; }
     void ErrorBox(const QString &text) override;

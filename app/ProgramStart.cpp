@@ -6,6 +6,7 @@
 #include "MainConsts.h"
 #include "ProgramWindows.h"
 #include "RunTasks.h"
+#include "UpdateRules.h"
 
 #include "foundation/AutoTask.h"
 #include "foundation/DriveUtils.h"
@@ -22,6 +23,7 @@
 #include "engine/LogService.h"
 #include "engine/MailReport.h"
 
+#include <QDate>
 #include <QDir>
 
 #include <cstdio>
@@ -56,6 +58,9 @@ QString IniNameFromOption(const QString &value, const QString &iniDir, const QSt
 {
     const QString defName = programName + QStringLiteral(".ini");
     const QString s = expandFolder(value);
+    // an empty value names no file: the default one in the settings folder
+    if (s.trimmed().isEmpty())
+        return AddPath(iniDir, defName);
     const bool absolute = s.startsWith(QLatin1Char('\\')) || s.contains(QLatin1Char(':'));
     if (absolute) {
         if (s.endsWith(QLatin1Char('\\')))
@@ -182,6 +187,9 @@ void TProgram::ResolveIniName()
         }
     } else {
         rc.IniName = IniNameFromOption(rc.IniOption, IniDir, ProgramName, currentWindowsDir());
+        // a name that is a folder holds the file of the default name
+        if (DirectoryExists(rc.IniName))
+            rc.IniName = AddPath(rc.IniName, defName);
         rc.FIniLoc = ilCommand;
         const QString folder = ExtractFilePath(rc.IniName);
         if (!FileExists(rc.IniName) && !DirectoryExists(folder) && !ForceDirectories(folder))
@@ -206,11 +214,23 @@ void TProgram::InitProgram()
         if (common.isEmpty() || IsRootDir(common))
             rc.CmdLogDir = ExtractFilePath(rc.IniName);
     }
-    Config.LoadFromIni(rc.IniName, rc);
+    // The update check and its proxy are kept in the language configuration file: read before
+    // anything (the preferences above all) can show or change them.
+    TUpdateSettings update;
+    LoadUpdateSettings(CfgFileName, int(QDate(1899, 12, 30).daysTo(QDate::currentDate())), update,
+                       Context.Settings.StartSettings);
+    const bool configFound = Config.LoadFromIni(rc.IniName, rc);
+    // A first start asks a person how to begin; a start by another program or a quiet one does
+    // not wait for an answer.
+    if (!configFound && rc.FIniLoc != ilCommand && Windows && !IsQuietMode(rc.InterActiveMode)
+        && rc.StartAppKind == 0)
+        Windows->FirstStart();
     // "wait" replaces the time after which unattended status windows and messages close
     if (rc.Wt >= 0)
         Context.Settings.ViewSettings.AutoWaitTime = rc.Wt;
     rc.SetExitCode(0, 0);
+    if (Windows)
+        Windows->ApplyStartStyle(rc.UseDarkMode, Context.Settings.ViewSettings.DarkMode);
     if (!rc.NoSplash)
         rc.NoSplash = Context.Settings.StartSettings.NoSplashScreen;
     if (!rc.NoSplash && ShowSplash)

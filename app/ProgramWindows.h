@@ -43,4 +43,10 @@ public:
     // An end of session is held back for the backups due at its end: the open dialogs and
     // other windows of the program close, so that nothing waits for an answer meanwhile.
     virtual void CloseForSessionEnd() {}
+    // The style of the windows at start: the dark style with the option "dark"; else, when the
+    // view setting allows dark mode, the style the system's colour mode asks for.
+    virtual void ApplyStartStyle(bool darkOption, bool darkSetting) {}
+    // The first start on this computer (no configuration found): the default preferences or an
+    // import of exported ones, and the preferences dialog when asked for.
+    virtual void FirstStart() {}
 };

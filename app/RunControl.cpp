@@ -83,6 +83,17 @@ void TRunControl::SetEndAction(int runResult)
     }
 }
 
+bool TRunControl::ProgressStaysOnTop(bool statusOnTopSetting) const
+{
+    switch (StatusStyle) {
+    case ssOnTop: return true;
+    case ssNormal:
+    case ssBehind: return false;
+    case ssDefault: break;
+    }
+    return OrvInstance <= 1 && statusOnTopSetting;
+}
+
 TStartAction TRunControl::StartActionKind() const
 {
     if (ProtTask)

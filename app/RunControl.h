@@ -141,6 +141,9 @@ public:
 
     // The action option that stays set (the last one given).
     TStartAction StartActionKind() const;
+    // Whether the progress window stays above all others: "status" decides when given; else a
+    // parallel child ("xinst" above 1) does not, and any other start follows the view setting.
+    bool ProgressStaysOnTop(bool statusOnTopSetting) const;
 
     // ---- runs ---------------------------------------------------------------------------------
     void SetRunService(TRunService *service)

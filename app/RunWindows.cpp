@@ -69,6 +69,10 @@ TRunWindows::~TRunWindows()
         ZeigFortschritt = nullptr;
 }
 
+bool TControlProgressHost::IdleBackup() const { return m_control.IdleBackup; }
+bool TControlProgressHost::SoundOn() const { return m_control.SoundOn; }
+int TControlProgressHost::OrvInstance() const { return m_control.OrvInstance; }
+
 TZeigFortschritt *TRunWindows::Progress()
 {
     if (!m_progress) {
@@ -77,6 +81,7 @@ TZeigFortschritt *TRunWindows::Progress()
         if (!ZeigFortschritt)
             ZeigFortschritt = m_progress.get();
     }
+    m_progress->SetShowOnTop(StaysOnTop && StaysOnTop());
     return m_progress.get();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "EngineRunService.h"
+#include "foundation/ProgressHost.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-class TProgressHost;
 class TStatusWindow;
 class TZeigFortschritt;
 struct TProgramContext;
@@ -32,6 +32,10 @@ public:
     TZeigFortschritt *Progress();
     // The main window's services for the progress window (taskbar, sounds); null: none.
     TProgressHost *ProgressHost = nullptr;
+    // Whether the progress window stays above all other windows (the view setting and the
+    // option "status"); asked whenever a run takes the window, so a changed setting holds from
+    // the next run on. Empty: never on top.
+    std::function<bool()> StaysOnTop;
     // Shows the log of a run that ended ("Log" of the end screen); null: the shared viewer
     // (LogViewerCmds.h), where "Select" of a missing log picks another one with SelectLog.
     std::function<void(const QString &)> ShowLog;
@@ -50,6 +54,20 @@ private:
     std::unique_ptr<TZeigFortschritt> m_progress;
     std::unique_ptr<TStatusWindow> m_mailStatus;
     QPointer<QWidget> m_disabled;
+};
+
+// What the progress window takes of the program's run flags: sounds ("nosound"), the number of a
+// parallel child ("xinst") and a backup held for the end of the session.
+class TControlProgressHost : public TProgressHost
+{
+public:
+    explicit TControlProgressHost(const TRunControl &Control) : m_control(Control) {}
+    bool IdleBackup() const override;
+    bool SoundOn() const override;
+    int OrvInstance() const override;
+
+private:
+    const TRunControl &m_control;
 };
 
 // The engine's questions answered in dialogs, the final status on the progress window, and the

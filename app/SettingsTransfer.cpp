@@ -27,10 +27,10 @@ bool isTaskExtension(const QString &name)
         || ext == QLatin1String("cuj") || ext == QLatin1String("dbj");
 }
 
-// A temporary name beside a file that does not exist yet.
+// A temporary name beside a file (which may exist already).
 QString stagingName(const QString &file, int n)
 {
-    return file + QStringLiteral(".import-%1.tmp").arg(n);
+    return file + QStringLiteral(".part-%1.tmp").arg(n);
 }
 
 // A temporary file for entry n of an import in the program's temporary folder: the archive's own
@@ -51,8 +51,13 @@ TExportResult ExportSettings(const QString &folder, const QString &iniName, cons
 {
     TExportResult r;
     r.Archive = AddPathDelimiter(folder) + QLatin1String(ExportArchiveName);
+    // The archive is written under a name of its own and put in place when whole: a failure (a
+    // full stick) leaves an earlier export as it was.
+    QString part;
+    for (int n = 0; part.isEmpty() || FileExists(part); ++n)
+        part = stagingName(r.Archive, n);
     try {
-        TZipWrite zip(r.Archive, QString(), QString(), 0, ImportBufferSize);
+        TZipWrite zip(part, QString(), QString(), 0, ImportBufferSize);
         zip.AddFile(iniName, ExtractFileName(iniName), true);
         if (!taskFolder.isEmpty())
             zip.AddFiles(RemovePathDelimiter(taskFolder), QLatin1String(ExportTaskMasks), QStringLiteral("Tasks"),
@@ -63,6 +68,13 @@ TExportResult ExportSettings(const QString &folder, const QString &iniName, cons
     } catch (const Exception &e) {
         r.Error = e.Message();
     }
+    if (r.Error.isEmpty()) {
+        const int e = FileExists(r.Archive) ? XlReplaceFile(part, r.Archive) : XlRenameFile(part, r.Archive);
+        if (e != 0)
+            r.Error = SafeFormat(FileUtilsConsts::rsErrorWriting(), r.Archive) + QStringLiteral(": ") + SysErrorText(e);
+    }
+    if (!r.Error.isEmpty())
+        XlDeleteFileIfExists(part, true);
     return r;
 }
 
@@ -140,6 +152,7 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
                 return r;
             }
             staged.removeAll(stagedIni);
+            r.PrefsImported = true;
             if (reloadConfig)
                 r.TaskFolder = reloadConfig();
         }

@@ -26,7 +26,8 @@ struct TExportResult
     QString Error;      // the archive could not be written (empty: written)
 };
 
-// Writes folder + "OrvSave.zip" anew from the configuration file and the task folder.
+// Writes folder + "OrvSave.zip" anew from the configuration file and the task folder. The archive
+// is put in place only when it was written whole; with Error set an earlier one stays as it was.
 TExportResult ExportSettings(const QString &folder, const QString &iniName, const QString &taskFolder);
 
 struct TImportResult
@@ -34,6 +35,7 @@ struct TImportResult
     int Count = 0;          // task files written into the task folder
     QString TaskFolder;     // where they went
     bool PrefsMissing = false; // the preferences were asked for and the first entry is no ".ini"
+    bool PrefsImported = false; // the configuration file was replaced by the archive's
     QString Error;          // the reason nothing (or not all) was imported
 };
 

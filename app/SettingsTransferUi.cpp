@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "ProgramStart.h"
 #include "SettingsTransfer.h"
+#include "ToolsPage.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
@@ -62,6 +63,11 @@ void TBuMainForm::ExportSettingsAsked()
         SaveConfig();
         r = ExportSettings(c.LastExpDir, Control().IniName, m_program->Context.TaskFolder);
     }
+    // an archive that could not be written is no success, whatever went into it before
+    if (!r.Error.isEmpty()) {
+        ErrorDialogAt(pos, SafeFormat(gtx("Error writing to zip archive") + QStringLiteral(": %s"), r.Error));
+        return;
+    }
     const QString done = SafeFormat(gtx("%u tasks successfully exported to "), r.Count) + quoted(r.Archive);
     if (!r.Failed.isEmpty())
         ShowStringListAt(pos, rsExportTitle(), gtx("These tasks could not be exported:"), done, r.Failed);
@@ -69,8 +75,6 @@ void TBuMainForm::ExportSettingsAsked()
         ErrorDialogAt(pos, gtx("No tasks found in ") + quoted(m_program->Context.TaskFolder) + QLatin1Char('!'));
     else
         InfoDialogAt(pos, done);
-    if (!r.Error.isEmpty())
-        ErrorDialogAt(pos, SafeFormat(gtx("Error writing to zip archive") + QStringLiteral(": %s"), r.Error));
 }
 
 void TBuMainForm::ImportSettingsAsked()
@@ -108,10 +112,14 @@ bool TBuMainForm::ImportSettings(bool withPrefs)
             return m_program->Context.TaskFolder;
         });
     }
-    if (withPrefs && !r.PrefsMissing && r.Count > 0) {
-        // The task lists keep only entries whose files exist: read again now that they do.
+    if (r.PrefsImported) {
+        // The task lists keep only entries whose files exist: read again now that they do, and
+        // show the lists of the imported configuration (the old ones on the pages would be
+        // taken over into it the next time a page is shown or the configuration saved).
         m_program->Config.LoadFromIni(Control().IniName, Control());
         LoadTaskList();
+        if (m_toolsPage)
+            m_toolsPage->ReloadLists();
     }
     if (r.PrefsMissing) {
         ErrorDialogAt(pos, gtx("Program preferences not found - Import canceled!"));

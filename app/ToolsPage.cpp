@@ -90,6 +90,7 @@ void TToolSubPage::createControls()
     connect(lbList, &QListWidget::itemClicked, this, [this] { ListClick(); });
     connect(lbList, &QListWidget::itemDoubleClicked, this, [this] { ListDblClick(); });
     connect(lbList, &QListWidget::currentRowChanged, this, [this](int row) {
+        updateListButtons();
         // the keyboard moves the focus: verify and clean-up follow it at once
         if (row >= 0 && lbList->hasFocus() && m_kind != TToolKind::Restore)
             ShowSummary(lbList->item(row)->text());
@@ -226,6 +227,18 @@ void TToolSubPage::loadList(const QStringList &entries, int focus)
     lbList->addItems(entries);
     if (focus >= 0 && focus < lbList->count())
         lbList->setCurrentRow(focus);
+    updateListButtons();
+}
+
+void TToolSubPage::updateListButtons()
+{
+    // what the list's buttons can do with the list as it stands
+    const int count = lbList->count(), row = lbList->currentRow();
+    bbSort->setEnabled(count > 1);
+    bbUp->setEnabled(row > 0 && row < count);
+    bbDown->setEnabled(row >= 0 && row + 1 < count);
+    bbRemove->setEnabled(row >= 0 && row < count);
+    bbRemAll->setEnabled(count > 0);
 }
 
 void TToolSubPage::syncHistory()
@@ -254,6 +267,14 @@ bool TToolSubPage::ShowPage()
     }
     ShowSummary(entries[row]);
     return true;
+}
+
+void TToolSubPage::ReloadList()
+{
+    const QStringList entries = ToolListEntries(m_list);
+    loadList(entries, entries.isEmpty() ? -1 : 0);
+    if (isVisible())
+        ShowPage();
 }
 
 bool TToolSubPage::ShowSummary(const QString &entry)
@@ -549,6 +570,12 @@ void TToolsPage::resizeEvent(QResizeEvent *event)
     }
     for (TToolSubPage *p : m_pages)
         p->setGeometry(0, bh + 10, width(), height() - bh - 10);
+}
+
+void TToolsPage::ReloadLists()
+{
+    for (TToolSubPage *p : m_pages)
+        p->ReloadList();
 }
 
 void TToolsPage::ShowPage(int page)

@@ -45,6 +45,8 @@ public:
                  const TProgramContext &program);
 
     TToolKind Kind() const { return m_kind; }
+    // The list box filled again from the history list (a configuration read anew).
+    void ReloadList();
     // Resynchronises list and history list, selects the current task and shows its summary; true
     // when the list is not empty.
     bool ShowPage();
@@ -97,6 +99,7 @@ private:
     void createControls();
     void layoutControls();
     void loadList(const QStringList &entries, int focus);
+    void updateListButtons();
     void syncHistory();
     void taskSaved(const QString &name);
     QString focusedEntry() const;
@@ -118,6 +121,8 @@ public:
 
     // Shows sub-page 0, 1, 2 (restore, verify, clean-up), or the active one for -1.
     void ShowPage(int page);
+    // The lists shown again from the history lists (a configuration read anew).
+    void ReloadLists();
     int ActivePage() const { return m_active; }
     TToolSubPage *Page(int index) const { return m_pages[index]; }
     TToolSubPage *Page(TToolKind kind) const;

@@ -104,10 +104,15 @@ int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &
     TEngineRunService runService(program.Control);
     program.Control.SetRunService(&runService);
     // With a screen a run shows its progress window and asks its questions there.
+    TControlProgressHost progressHost(program.Control);
     std::unique_ptr<TRunWindows> runWindows;
     if (window) {
         runWindows = std::make_unique<TRunWindows>(context);
+        runWindows->ProgressHost = &progressHost;
         runService.SetWindows(runWindows.get());
+        runWindows->StaysOnTop = [&program] {
+            return program.Control.ProgressStaysOnTop(program.Context.Settings.ViewSettings.StatusOnTop);
+        };
     }
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
     if (program.Ends)

@@ -728,9 +728,13 @@ void TTaskFile::writeEntry(TMemIniFile &Ini, const QString &Section, const TExte
         Ini.WriteString(Section, QStringLiteral("Exclude"), CommaTextOf(e.Exclude.Names()));
     Ini.WriteString(Section, QStringLiteral("DirFilter"), CommaTextOf(e.DirMask));
     Ini.WriteBool(Section, QStringLiteral("IncludeDirs"), e.IncludeDirs);
+    // Marks of folders that are gone are dropped; with the source folder itself out of reach (a
+    // drive not connected, a share offline) nothing is known about its subfolders and every
+    // mark stays.
+    const bool sourceThere = DirectoryExists(e.SPath, true);
     int n = 0;
     for (int i = 0; i < e.SubDirList.Count(); ++i) {
-        if (e.SubDirList.FromMask(i) || !DirectoryExists(e.SubDirList[i], true))
+        if (e.SubDirList.FromMask(i) || (sourceThere && !DirectoryExists(e.SubDirList[i], true)))
             continue;
         Ini.WriteString(Section, Numbered3(QStringLiteral("SubDir"), n++),
                         QuotedStr(MakeRelativePath(e.SPath, e.SubDirList[i])));

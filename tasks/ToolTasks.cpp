@@ -348,13 +348,14 @@ void writeKeys(const TToolKeys<R> &Keys, TMemIniFile &Ini, const QString &Sectio
 }
 
 // Reads the section of a tool task file (a missing file leaves the defaults); true when the file
-// exists. A file cut short is marked Damaged.
+// exists. A file cut short is marked Damaged, and so is one without the tool's section (another
+// kind of file, or none of ours): run with the defaults it would work on folders nobody chose.
 template <class R>
 bool loadKeys(const QString &FileName, const TToolKeys<R> &Keys, const QString &Section, R &S)
 {
     const bool exists = FileExists(FileName);
     auto ini = TUnicodeIniFile::CreateForRead(FileName);
-    S.Damaged = ini->EndsInsideLine();
+    S.Damaged = ini->EndsInsideLine() || (exists && !ini->SectionExists(Section));
     readKeys(Keys, *ini, Section, S);
     return exists;
 }

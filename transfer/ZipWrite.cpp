@@ -546,11 +546,12 @@ void TZipWrite::AddFiles(const QString &Directory, const QString &Filter, const 
                 || fd.error != 0)
                 continue;
             const QString entry = SubDir.isEmpty() ? fd.name : AddPathDelimiter(SubDir) + fd.name;
-            QueueFile(dir + fd.name, entry, true, [&Count, ErrList](const QString &, int, const EZipError *e) {
+            // a failure names its file: the list tells which files are missing from the archive
+            QueueFile(dir + fd.name, entry, true, [&Count, ErrList, name = fd.name](const QString &, int, const EZipError *e) {
                 if (!e)
                     ++Count;
                 else if (ErrList)
-                    ErrList->append(e->SysErrorMsg.isEmpty() ? e->Message() : e->SysErrorMsg);
+                    ErrList->append(e->SysErrorMsg.isEmpty() ? e->Message() : name + QStringLiteral(": ") + e->SysErrorMsg);
             });
         } while (win::findNextFile(fh, &fd));
         win::findClose(fh);

@@ -457,7 +457,7 @@ void TShowTextDialog::moveCaretToLine(int line, bool scrollToBottom)
 void TShowTextDialog::LoadText(const QString &FileName)
 {
     if (LoadFile(FileName)) {
-        const int count = int(Lines().size());
+        const int count = LineCount();
         const bool inside = LPos > 0 && LPos < count;
         const int target = inside ? LPos - 1 : count;
         moveCaretToLine(target, !inside);
@@ -479,6 +479,15 @@ QStringList TShowTextDialog::Lines() const
     return SplitTextLines(Memo->toPlainText());
 }
 
+int TShowTextDialog::LineCount() const
+{
+    // the editor's blocks, without the empty one after a closing line break: what Lines() holds,
+    // counted without copying the text (the status line asks after every caret move)
+    const QTextDocument *doc = Memo->document();
+    const int blocks = doc->blockCount();
+    return blocks > 0 && doc->lastBlock().length() <= 1 ? blocks - 1 : blocks;
+}
+
 int TShowTextDialog::CaretLine() const
 {
     return Memo->document()->findBlock(Memo->textCursor().selectionStart()).blockNumber();
@@ -491,7 +500,7 @@ QString TShowTextDialog::StatusText(int panel) const
 
 void TShowTextDialog::updateStatus()
 {
-    StatusPanel0->setText(SafeFormat(ShowMemoConsts::LinePos(), CaretLine() + 1, int(Lines().size()) + 1));
+    StatusPanel0->setText(SafeFormat(ShowMemoConsts::LinePos(), CaretLine() + 1, LineCount() + 1));
 }
 
 bool TShowTextDialog::SearchMemoText(const QString &text, bool down, bool matchCase, bool wholeWord,

@@ -93,6 +93,8 @@ public:
     QString StatusText(int panel) const;
     // The editor's text as a string list holds it.
     QStringList Lines() const;
+    // The number of lines of Lines(), without building them.
+    int LineCount() const;
     int CaretLine() const;
 
     QWidget *TopPanel;

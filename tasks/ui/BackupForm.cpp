@@ -437,6 +437,9 @@ void TBackupForm::FormShow()
             Editor.InitTask(ActTaskName);
         fillDestination();
         FillSourceList();
+        // the program settings may ask for the selected entry to be counted anew on opening
+        if (Program.Settings.StartSettings.ScanOnStart && Selection)
+            Selection->RescanSelected();
         updateCaption();
         updateSaveCommands(Editor.EditStatus());
         pcMain->setCurrentWidget(tsDirectories);

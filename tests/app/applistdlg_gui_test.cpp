@@ -38,6 +38,10 @@ TEST(AppListDialog, EditsTheWorkingCopy)
     dlg.ProgPath = QStringLiteral("C:\\Prog\\");
     dlg.ShowList(0);
     EXPECT_EQ(dlg.edAppPath->text(), QStringLiteral("C:\\T\\one.exe"));
+    // the first entry cannot go up
+    EXPECT_FALSE(dlg.UpBtn->isEnabled());
+    EXPECT_TRUE(dlg.DownBtn->isEnabled());
+    EXPECT_TRUE(dlg.btnDelete->isEnabled());
 
     QStringList asked;
     QString chosen = QStringLiteral("C:\\Apps\\Sketch.exe");
@@ -96,6 +100,8 @@ TEST(AppListDialog, EditsTheWorkingCopy)
     dlg.UpBtn->click();
     EXPECT_EQ(captions(dlg.AppList), (QStringList{"Zwei", "One", "Three", "Sketch pad"}));
     dlg.lbxStringList->setCurrentRow(3);
+    EXPECT_FALSE(dlg.DownBtn->isEnabled()); // the last entry cannot go down
+    EXPECT_TRUE(dlg.UpBtn->isEnabled());
     dlg.DownBtn->click();
     EXPECT_EQ(captions(dlg.AppList), (QStringList{"Zwei", "One", "Three", "Sketch pad"}));
     dlg.lbxStringList->setCurrentRow(2);
@@ -113,7 +119,12 @@ TEST(AppListDialog, EditsTheWorkingCopy)
     EXPECT_EQ(dlg.AppList.Count(), 3);
     EXPECT_EQ(dlg.Selected(), -1);
     EXPECT_TRUE(dlg.edAppPath->text().isEmpty());
-    // without a selection the edits do nothing
+    // without a selection the edits do nothing, and their buttons say so
+    for (QWidget *b : {static_cast<QWidget *>(dlg.btnEdit), static_cast<QWidget *>(dlg.btnRename),
+                       static_cast<QWidget *>(dlg.btnDelete), static_cast<QWidget *>(dlg.UpBtn),
+                       static_cast<QWidget *>(dlg.DownBtn)})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(dlg.btnAdd->isEnabled());
     const int before = int(asked.size());
     dlg.btnEdit->click();
     dlg.btnRename->click();

@@ -23,6 +23,7 @@
 #include "support/gui/ModalDriver.h"
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/StyleUtils.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -98,7 +99,7 @@ protected:
         own.program.TaskFolder.clear();
         own.program.ErrorCount = 0;
     }
-    void open()
+    void open(const QStringList &more = {})
     {
         form = std::make_unique<TBuMainForm>(own.program);
         form->Control().SetRunService(&runs);
@@ -107,7 +108,7 @@ protected:
             return win::ProcessHandle();
         };
         TCmdLineContext context;
-        form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
+        form->Program().Run(QStringList{QStringLiteral("/ini:") + Ini} + more, context);
         ASSERT_FALSE(form->Program().Ends);
         ASSERT_TRUE(form->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -1006,4 +1007,36 @@ TEST_F(MainWindow, HeldBackEndOfSessionClosesTheOpenDialogAndOtherWindows)
     form->Control().IdleBackup = false;
     form->Control().DownTask = false;
     qputenv("ORVANE_POWER_LOG", savedLog);
+}
+
+// The windows come up dark with the option "dark"; otherwise, when the view setting (kept in the
+// language configuration file) allows dark mode, as the system's colour mode says.
+TEST_F(MainWindow, DarkStyleFromTheOptionOrTheSettingAndTheSystem)
+{
+    const QString cfg = QStringLiteral("C:\\Cfg\\orvane.cfg");
+    const QString savedCfg = CfgFileName;
+    CfgFileName = cfg;
+    const struct
+    {
+        bool option, setting, systemDark, dark;
+    } rows[] = {
+        {true, false, false, true},
+        {false, true, true, true},
+        {false, true, false, false},
+        {false, false, true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.option << row.setting << row.systemDark);
+        drives.write(cfg, row.setting ? "[Config]\r\nDarkMode=1\r\n" : "[Config]\r\nDarkMode=0\r\n");
+        SetDarkModeReader([&row](quint32 &appsUseLightTheme) {
+            appsUseLightTheme = row.systemDark ? 0 : 1;
+            return true;
+        });
+        open(row.option ? QStringList{QStringLiteral("/dark")} : QStringList());
+        EXPECT_EQ(ActiveStyleName() == DarkStyleName, row.dark) << ActiveStyleName().toStdString();
+        TearDown();
+        ApplyDarkStyle(false);
+    }
+    SetDarkModeReader({});
+    CfgFileName = savedCfg;
 }

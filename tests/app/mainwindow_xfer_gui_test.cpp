@@ -4,6 +4,8 @@
 // showing them; the utilities menu carries its fixed items and the user's programs, and a
 // missing companion program is reported by name.
 #include "app/MainForm.h"
+#include "app/ToolsPage.h"
+#include <QToolButton>
 #include "app/SettingsTransfer.h"
 #include "foundation/BuConsts.h"
 #include "foundation/FileUtils.h"
@@ -83,16 +85,24 @@ TEST_F(MainWindowTransfer, ImportedPreferencesBringTheirTaskFolderAndList)
 {
     // an archive of another configuration, written by the export
     drives.write(QStringLiteral("C:\\Other\\orvane.ini"),
-                 "[Config]\r\nJobDir=C:\\NewTasks\\\r\nProtDir=C:\\Logs\\\r\n[MyBackup]\r\nCount=1\r\nTask0=n.buj\r\n");
+                 "[Config]\r\nJobDir=C:\\NewTasks\\\r\nProtDir=C:\\Logs\\\r\n[MyBackup]\r\nCount=1\r\nTask0=n.buj\r\n"
+                 "[MyRestore]\r\nCount=1\r\nTask0=r2.rsj\r\n");
     drives.write(QStringLiteral("C:\\Src\\n.buj"), "[Global]\r\nDestination=C:\\Elsewhere\\\r\n");
+    drives.write(QStringLiteral("C:\\Src\\r2.rsj"), "[Restore]\r\nSource=C:\\Elsewhere\\\r\n");
     QDir().mkpath(drives.host(QStringLiteral("C:\\Out")));
     const TExportResult ex = ExportSettings(QStringLiteral("C:\\Out\\"), QStringLiteral("C:\\Other\\orvane.ini"),
                                             QStringLiteral("C:\\Src\\"));
     ASSERT_TRUE(ex.Error.isEmpty()) << ex.Error.toStdString();
 
+    // this configuration's own restore list, on show in the tools page
+    drives.write(QStringLiteral("C:\\Tasks\\old.rsj"), "[Restore]\r\nSource=C:\\Backup\\\r\n");
+    drives.write(Ini, drives.read(Ini) + "[MyRestore]\r\nCount=1\r\nTask0=old.rsj\r\n");
     open();
     ASSERT_EQ(form->lbMyBackups->count(), 1);
     EXPECT_EQ(form->lbMyBackups->item(0)->text(), QStringLiteral("a.buj"));
+    form->ShowToolsPage(0);
+    ASSERT_EQ(form->ToolsPage()->Page(0)->lbList->count(), 1);
+    form->sbBackup->click();
     QString report;
     ModalDriver driver;
     const QString host = drives.host(ex.Archive);
@@ -106,11 +116,18 @@ TEST_F(MainWindowTransfer, ImportedPreferencesBringTheirTaskFolderAndList)
         .stepNew(readBox(report));
     EXPECT_TRUE(form->ImportSettings(true));
     EXPECT_TRUE(driver.done());
-    EXPECT_EQ(report, QStringLiteral("1 tasks successfully imported from \"C:\\Out\\OrvSave.zip\" to \"C:\\NewTasks\\\""));
+    EXPECT_EQ(report, QStringLiteral("2 tasks successfully imported from \"C:\\Out\\OrvSave.zip\" to \"C:\\NewTasks\\\""));
     EXPECT_EQ(own.program.TaskFolder, QStringLiteral("C:\\NewTasks\\"));
     EXPECT_TRUE(FileExists(QStringLiteral("C:\\NewTasks\\n.buj")));
     ASSERT_EQ(form->lbMyBackups->count(), 1);
     EXPECT_EQ(form->lbMyBackups->item(0)->text(), QStringLiteral("n.buj"));
+    // the tools page shows the imported restore list, and keeps it
+    form->ShowToolsPage(0);
+    TToolSubPage *restore = form->ToolsPage()->Page(0);
+    ASSERT_EQ(restore->lbList->count(), 1);
+    EXPECT_EQ(restore->lbList->item(0)->text(), QStringLiteral("r2.rsj"));
+    ASSERT_EQ(form->Program().Config.RestoreList.size(), 1);
+    EXPECT_EQ(form->Program().Config.RestoreList.first().Name, QStringLiteral("r2.rsj"));
     TUnicodeIniFile ini(Ini, TUnicodeIniFile::omRead);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("JobDir"), QString()), QStringLiteral("C:\\NewTasks\\"));
 }

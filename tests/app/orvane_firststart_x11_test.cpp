@@ -95,6 +95,12 @@ protected:
             .env(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
             .timeout(300000);
         ASSERT_TRUE(run.start());
+        // a first start asks how to begin: the default preferences
+        const QString question = x.waitForWindow(QStringLiteral("Orvane"), 60000, true);
+        ASSERT_FALSE(question.isEmpty()) << "no first-start question: " << titles();
+        ASSERT_TRUE(x.window(QStringLiteral("Control Panel")).isEmpty()) << titles();
+        x.focus(question);
+        x.keys({QStringLiteral("Return")});
         mainWin = x.waitForWindow(QStringLiteral("Control Panel"));
         ASSERT_FALSE(mainWin.isEmpty()) << "the main window did not show";
     }

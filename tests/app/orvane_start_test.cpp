@@ -70,4 +70,25 @@ TEST(OrvaneStart, OptionFileInAProgramFolderOutsideTheDriveTable)
     EXPECT_TRUE(QFileInfo(drives.host("C:\\cfg")).isDir());
 }
 
+// An "ini" value that names no file (empty) or names a folder: the configuration is the file of
+// the default name there, and the program runs instead of failing on a folder.
+TEST(OrvaneStart, ConfigurationNamedByNothingOrByAFolderTakesTheDefaultFile)
+{
+    orvtest::TempDrives drives;
+    QDir().mkpath(drives.host("C:\\cfg\\my.ini"));
+    for (const QString ini : {QStringLiteral("/ini:"), QStringLiteral("/ini:C:\\cfg\\my.ini")}) {
+        SCOPED_TRACE(ini.toStdString());
+        const auto r = orvtest::ProgramRun()
+                           .args({"/hide", "/prompt:quiet", ini})
+                           .drives(drives)
+                           .homeBelow(drives.root(u'C'))
+                           .workDir(drives.root(u'C'))
+                           .run();
+        ASSERT_TRUE(r.finished);
+        EXPECT_FALSE(r.crashed) << qPrintable(r.errText());
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+        EXPECT_FALSE(r.errText().contains(QStringLiteral("is a directory"))) << qPrintable(r.errText());
+    }
+}
+
 } // namespace

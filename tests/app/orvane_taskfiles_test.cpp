@@ -146,6 +146,34 @@ TEST_F(OrvaneTaskFiles, CutToolTasksEndWithCode6)
     EXPECT_EQ(drives.read(file), whole.left(cut));
 }
 
+// A file that is no task of the tool (a backup task, a text) is refused with code 6 by each of
+// the three tools instead of running with the defaults.
+TEST_F(OrvaneTaskFiles, ToolTasksOfAnotherKindEndWithCode6)
+{
+    drives.write(QStringLiteral("C:\\bak\\a.txt"), "a");
+    const QByteArray backupTask = wholeTask();
+    const struct
+    {
+        const char *option, *file;
+        QByteArray data;
+    } rows[] = {
+        {"/restore", "C:\\Tasks\\backup.rsj", backupTask},
+        {"/verify", "C:\\Tasks\\notes.vfj", QByteArray("[Notes]\r\nText=hello\r\n")},
+        {"/clean", "C:\\Tasks\\empty.cuj", QByteArray("\xFF\xFE", 2)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.option);
+        QDir(drives.host(QStringLiteral("C:\\logs"))).removeRecursively();
+        const QString file = QString::fromLatin1(row.file);
+        drives.write(file, row.data);
+        const orvtest::ProgramResult r = orvane({QString::fromLatin1(row.option), file});
+        EXPECT_EQ(r.exitCode, 6) << logs().toStdString();
+        EXPECT_TRUE(logs().contains(file + QStringLiteral("\" is incomplete or damaged!"))) << logs().toStdString();
+        EXPECT_EQ(drives.read(file), row.data);
+    }
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\bak\\a.txt")), QByteArray("a"));
+}
+
 // Only what is in the file is read: a file of a few hundred bytes declaring entries, subfolders
 // and masks numbered near the top of the range is taken at once (it is then refused: it does
 // not hold the entries it declares).

@@ -14,6 +14,7 @@
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/NumberEdit.h"
+#include "ui/SelectDlg.h"
 
 #include "PrefsTestSupport.h"
 #include "foundation/ProgramContext.h"
@@ -27,6 +28,8 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -582,6 +585,107 @@ TEST_F(Prefs, TheNineMenuItemsOpenTheirPages)
     EXPECT_EQ(TUnicodeIniFile(ini, TUnicodeIniFile::omRead).ReadString(QStringLiteral("Config"), QStringLiteral("Protocol"),
                                                                        QString()),
               QStringLiteral("$003B"));
+    form.EndProgram();
+}
+
+// The update check and its proxy, changed in the preferences, are there after a restart of the
+// program (they are kept in the language configuration file, not in the configuration).
+TEST_F(Prefs, UpdateCheckAndProxySurviveARestart)
+{
+    const QString ini = QStringLiteral("C:\\Cfg\\orvane.ini");
+    place.drives.write(ini, "[Config]\r\n");
+    CfgFileName = QStringLiteral("C:\\Cfg\\orvane.cfg");
+    place.drives.write(CfgFileName, "[Config]\r\nLangID=en\r\n");
+    {
+        TBuMainForm form(place.program);
+        TCmdLineContext cmd;
+        form.Program().Run({QStringLiteral("/ini:") + ini}, cmd);
+        ASSERT_FALSE(form.Program().Ends);
+        ModalDriver d;
+        d.step([&](QWidget *w) {
+            auto *dlg = qobject_cast<TPrefsDialog *>(w);
+            ASSERT_TRUE(dlg);
+            EXPECT_TRUE(dlg->cbUpdate->isChecked());
+            dlg->cbUpdate->setChecked(false);
+            dlg->cbProxy->setChecked(true);
+            dlg->edProxy->setText(QStringLiteral("proxy.example.org"));
+            dlg->edProxy->setModified(true);
+            setRange(dlg->rePort, 3128);
+            dlg->bbOk->click();
+        });
+        form.EditSettings(ppStart);
+        EXPECT_TRUE(d.done());
+        form.EndProgram();
+    }
+    // the next start, with the defaults of a new program in memory
+    SetDefaultSettings(place.program.Settings, QStringLiteral("C:\\Docs\\orvane\\"), QStringLiteral("Drive?"));
+    TBuMainForm form(place.program);
+    TCmdLineContext cmd;
+    form.Program().Run({QStringLiteral("/ini:") + ini}, cmd);
+    const TOrvStartSettings &st = place.program.Settings.StartSettings;
+    EXPECT_FALSE(st.CheckUpdates);
+    EXPECT_TRUE(st.ProxySettings.UseProxy);
+    EXPECT_EQ(st.ProxySettings.Server, QStringLiteral("proxy.example.org"));
+    EXPECT_EQ(st.ProxySettings.Port, 3128);
+    ModalDriver d;
+    d.step([&](QWidget *w) {
+        auto *dlg = qobject_cast<TPrefsDialog *>(w);
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(dlg->cbUpdate->isChecked());
+        EXPECT_EQ(dlg->edProxy->text(), QStringLiteral("proxy.example.org"));
+        dlg->bbCancel->click();
+    });
+    form.EditSettings(ppStart);
+    EXPECT_TRUE(d.done());
+    form.EndProgram();
+}
+
+// A first start (no configuration in the settings folder) asks how to begin; the ticked box opens
+// the preferences on the copy page. Once the configuration exists, nothing is asked.
+TEST_F(Prefs, FirstStartAsksAndOffersThePreferences)
+{
+    // the settings folder of a program without a per-user data folder: its own folder
+    TCmdLineContext cmd;
+    cmd.ProgramFolder = QStringLiteral("C:\\Fresh\\");
+    QDir().mkpath(place.drives.host(cmd.ProgramFolder));
+    QString question;
+    int prefsPage = -1;
+    {
+        TBuMainForm form(place.program);
+        ModalDriver d;
+        d.step([&](QWidget *w) {
+             auto *box = qobject_cast<TSelectDialog *>(w);
+             ASSERT_TRUE(box) << w->metaObject()->className();
+             question = box->stCaption->text();
+             box->cbOption->setChecked(true);
+             box->Buttons.value(0)->click(); // "Default"
+         })
+            .stepNew([&](QWidget *w) {
+                auto *dlg = qobject_cast<TPrefsDialog *>(w);
+                ASSERT_TRUE(dlg) << w->metaObject()->className();
+                prefsPage = dlg->PageIndex();
+                dlg->bbOk->click();
+            });
+        form.Program().Run({}, cmd);
+        EXPECT_TRUE(d.done());
+        form.EndProgram();
+    }
+    EXPECT_TRUE(question.contains(QStringLiteral("started for the first time"))) << question.toStdString();
+    EXPECT_EQ(prefsPage, ppCopy);
+    ASSERT_TRUE(place.drives.read(QStringLiteral("C:\\Fresh\\orvane.ini")).size() > 0);
+
+    // the next start finds its configuration: no question
+    TBuMainForm form(place.program);
+    bool asked = false;
+    QTimer::singleShot(500, [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            asked = true;
+            m->close();
+        }
+    });
+    form.Program().Run({}, cmd);
+    QTest::qWait(700);
+    EXPECT_FALSE(asked);
     form.EndProgram();
 }
 

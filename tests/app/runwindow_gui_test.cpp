@@ -14,6 +14,8 @@
 #include "foundation/ProgressConsts.h"
 #include "ui/KitConsts.h"
 #include "ui/ShowMemo.h"
+#include "ui/Application.h"
+#include "foundation/ProgressModel.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -428,3 +430,64 @@ TEST_F(RunWindow, CancelWhileTheProgramBeforeRunsStopsWaitingForIt)
 }
 
 } // namespace
+
+// The progress window of a run stays above the other windows as the view setting says, unless
+// the option "status" decides; a setting changed between two runs holds for the next one.
+TEST_F(RunWindow, ProgressWindowStaysOnTopAsTheSettingAndTheStatusOptionSay)
+{
+    writeFiles(2, 1024);
+    const QString file = saveTask(QStringLiteral("ontop"), [](TTaskSettings &) {});
+    windows.StaysOnTop = [this] { return control.ProgressStaysOnTop(program.Settings.ViewSettings.StatusOnTop); };
+    const auto onTopDuringRun = [&] {
+        bool seen = false, onTop = false;
+        during = [&] {
+            TZeigFortschritt *w = windows.Progress();
+            if (!seen && w->isVisible()) {
+                seen = true;
+                onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            }
+        };
+        onEndScreen = [&](TZeigFortschritt *w) {
+            if (!seen) {
+                seen = true;
+                onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            }
+        };
+        EXPECT_EQ(runTask(file), 0) << logOf(QStringLiteral("ontop")).toStdString();
+        EXPECT_TRUE(seen);
+        return onTop;
+    };
+    program.Settings.ViewSettings.StatusOnTop = true;
+    EXPECT_TRUE(onTopDuringRun());
+    program.Settings.ViewSettings.StatusOnTop = false;
+    EXPECT_FALSE(onTopDuringRun());
+    control.StatusStyle = ssOnTop;
+    EXPECT_TRUE(onTopDuringRun());
+    program.Settings.ViewSettings.StatusOnTop = true;
+    control.StatusStyle = ssBehind;
+    EXPECT_FALSE(onTopDuringRun());
+}
+
+// The progress window takes the program's run flags through its host: the option "nosound"
+// silences the end of the run, and a parallel child ("xinst") puts its window in its grid cell.
+TEST_F(RunWindow, ProgressWindowFollowsNosoundAndTheChildsNumber)
+{
+    writeFiles(2, 1024);
+    const QString file = saveTask(QStringLiteral("flags"), [](TTaskSettings &) {});
+    TControlProgressHost host(control);
+    windows.ProgressHost = &host;
+    program.Settings.ViewSettings.PlaySound = true;
+    QPoint placed;
+    onEndScreen = [&](TZeigFortschritt *w) { placed = w->geometry().topLeft(); };
+    int before = Application().BeepCount();
+    EXPECT_EQ(runTask(file), 0);
+    EXPECT_GT(Application().BeepCount(), before);
+    control.SoundOn = false;
+    control.OrvInstance = 2;
+    before = Application().BeepCount();
+    EXPECT_EQ(runTask(file), 0);
+    EXPECT_EQ(Application().BeepCount(), before);
+    const QRect area = windows.Progress()->screen()->availableGeometry();
+    const QPoint cell = ProgressGridPos(2, area, windows.Progress()->OuterWidth(), windows.Progress()->OuterHeight());
+    EXPECT_EQ(placed, cell);
+}

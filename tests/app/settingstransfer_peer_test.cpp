@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PrefsTestSupport.h"
+
 namespace {
 
 const QStringList TaskNames = {QStringLiteral("alpha.buj"), QStringLiteral("beta.rsj"), QStringLiteral("gamma.vfj"),
@@ -135,6 +137,69 @@ TEST_F(SettingsTransfer, ExportIsReadByUnzipAndImportsBackWithAndWithoutPreferen
     // nothing left behind in the temporary folder or beside the archive
     EXPECT_TRUE(QDir(drives.host(QStringLiteral("C:\\tmp"))).isEmpty());
     EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\out"))).entryList(QDir::Files), QStringList{"OrvSave.zip"});
+}
+
+// Task files with names beyond ASCII keep their names: Python's zipfile reads them from the
+// archive as written, and an import on the other side gives them back byte for byte.
+TEST_F(SettingsTransfer, NamesBeyondAsciiKeepTheirNames)
+{
+    const QString name = QString::fromUtf8("B\xC3\xBCro Sicherung \xE2\x82\xAC.buj");
+    drives.write(taskDir + name, "task with umlauts");
+    const TExportResult ex = ExportSettings(QStringLiteral("C:\\out"), iniName, taskDir);
+    ASSERT_TRUE(ex.Error.isEmpty()) << ex.Error.toStdString();
+    EXPECT_EQ(ex.Count, 6);
+    ASSERT_EQ(run(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys, zipfile\n"
+                                  "sys.stdout.buffer.write('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()).encode())\n"),
+                   drives.host(ex.Archive)}),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.split(QLatin1Char('\n')).contains(QStringLiteral("Tasks/") + name)) << output.toStdString();
+    const TImportResult im = ImportSettings(ex.Archive, false, iniName, QStringLiteral("C:\\in\\"), {});
+    EXPECT_TRUE(im.Error.isEmpty()) << im.Error.toStdString();
+    EXPECT_EQ(im.Count, 6);
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\in\\") + name), QByteArray("task with umlauts"));
+}
+
+// An export that runs out of room (a full stick) fails, says so, and leaves the archive of an
+// earlier export as it was, with no half-written file beside it. A single task file that does not
+// fit is left out and named, and the rest is exported.
+TEST_F(SettingsTransfer, AnExportThatCannotBeWrittenKeepsTheEarlierArchive)
+{
+    const TExportResult first = ExportSettings(QStringLiteral("C:\\out"), iniName, taskDir);
+    ASSERT_TRUE(first.Error.isEmpty()) << first.Error.toStdString();
+    const QByteArray before = drives.read(first.Archive);
+    QByteArray big(300000, Qt::Uninitialized); // does not compress
+    quint32 x = 7;
+    for (char &c : big) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 16);
+    }
+    drives.write(taskDir + QStringLiteral("big.buj"), big);
+    TExportResult r;
+    {
+        prefstest::FullDisk disk(before.size() + 4096);
+        ASSERT_TRUE(disk.ok());
+        r = ExportSettings(QStringLiteral("C:\\out"), iniName, taskDir);
+    }
+    EXPECT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+    EXPECT_EQ(r.Count, 5);
+    ASSERT_EQ(r.Failed.size(), 1);
+    EXPECT_TRUE(r.Failed.first().contains(QStringLiteral("big.buj"))) << r.Failed.first().toStdString();
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), drives.host(r.Archive)}), 0) << output.toStdString();
+
+    // no room even for the configuration: nothing replaces the archive there
+    const QByteArray good = drives.read(first.Archive);
+    {
+        prefstest::FullDisk disk(64);
+        ASSERT_TRUE(disk.ok());
+        r = ExportSettings(QStringLiteral("C:\\out"), iniName, taskDir);
+    }
+    EXPECT_FALSE(r.Error.isEmpty());
+    EXPECT_EQ(drives.read(first.Archive), good);
+    EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\out"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("OrvSave.zip")});
 }
 
 TEST_F(SettingsTransfer, ExportWithoutTasksStillHoldsTheConfiguration)

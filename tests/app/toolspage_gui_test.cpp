@@ -21,6 +21,7 @@
 #include "foundation/ProgramContext.h"
 #include "support/OwnProgramContext.h"
 
+#include <QFileInfo>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
@@ -194,6 +195,64 @@ TEST_F(ToolsPageGui, HistoryOfTwentySixFilesKeepsTwentyFive)
     EXPECT_EQ(r->lbList->item(0)->text(), QStringLiteral("t25.rsj"));
     EXPECT_EQ(form->Program().Config.RestoreList.size(), 25);
     EXPECT_EQ(form->Program().Config.CurrentRest, files.last());
+}
+
+// The list's own buttons: sort, up, down, remove and remove all, each usable only when the list
+// gives it something to do; task files are never deleted.
+TEST_F(ToolsPageGui, ListButtonsSortMoveAndRemoveOnlyWhatIsThere)
+{
+    form->ShowToolsPage(0);
+    TToolSubPage *r = page(0);
+    const auto usable = [r] {
+        QString s;
+        for (QWidget *b : {static_cast<QWidget *>(r->bbSort), static_cast<QWidget *>(r->bbUp),
+                           static_cast<QWidget *>(r->bbDown), static_cast<QWidget *>(r->bbRemove),
+                           static_cast<QWidget *>(r->bbRemAll)})
+            s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    };
+    // an empty list: nothing to sort, move or remove
+    ASSERT_EQ(r->lbList->count(), 0);
+    EXPECT_EQ(usable(), QStringLiteral("00000"));
+    EXPECT_TRUE(r->bbOpen->isEnabled());
+    EXPECT_TRUE(r->bbNew->isEnabled());
+
+    const QStringList files{restoreTask(QStringLiteral("b.rsj"), QStringLiteral("E:\\B"), QStringLiteral("C:\\O")),
+                            restoreTask(QStringLiteral("c.rsj"), QStringLiteral("E:\\B"), QStringLiteral("C:\\O")),
+                            restoreTask(QStringLiteral("a.rsj"), QStringLiteral("E:\\B"), QStringLiteral("C:\\O"))};
+    r->ChooseFiles = [files](const QString &, const QString &, const QString &) { return files; };
+    r->OpenClick();
+    ASSERT_EQ(rows(r->lbList), (QStringList{"b.rsj", "c.rsj", "a.rsj"}));
+    r->lbList->setCurrentRow(0);
+    EXPECT_EQ(usable(), QStringLiteral("10111")); // the first entry cannot go up
+    r->bbDown->click();
+    EXPECT_EQ(rows(r->lbList), (QStringList{"c.rsj", "b.rsj", "a.rsj"}));
+    EXPECT_EQ(r->lbList->currentRow(), 1);
+    EXPECT_EQ(usable(), QStringLiteral("11111"));
+    r->bbDown->click();
+    EXPECT_EQ(r->lbList->currentRow(), 2);
+    EXPECT_EQ(usable(), QStringLiteral("11011")); // the last entry cannot go down
+    r->bbUp->click();
+    EXPECT_EQ(rows(r->lbList), (QStringList{"c.rsj", "b.rsj", "a.rsj"}));
+    {
+        ModalDriver d;
+        d.step(answer(true));
+        r->bbSort->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(rows(r->lbList), (QStringList{"a.rsj", "b.rsj", "c.rsj"}));
+    EXPECT_EQ(r->lbList->currentItem()->text(), QStringLiteral("b.rsj")); // the focused entry stays focused
+    {
+        ModalDriver d;
+        d.step(answer(true));
+        r->bbRemAll->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(r->lbList->count(), 0);
+    EXPECT_TRUE(form->Program().Config.RestoreList.isEmpty());
+    EXPECT_EQ(usable(), QStringLiteral("00000"));
+    for (const QString &f : files)
+        EXPECT_TRUE(QFileInfo::exists(drives.host(f))) << f.toStdString();
 }
 
 TEST_F(ToolsPageGui, OpenEditAndNewGoThroughTheToolWindows)

@@ -634,6 +634,27 @@ TEST_F(TaskFileTest, SectionsWithoutSourceAreSkippedAndSavingRenumbers)
     EXPECT_EQ(t.Settings.Destination, QStringLiteral("E:\\Kept"));
 }
 
+// Saving drops the marks of subfolders that are gone, but not those of a source that is out of
+// reach: a task opened and saved while its drive is away keeps its excluded folders.
+TEST_F(TaskFileTest, SubfolderMarksOfASourceOutOfReachSurviveSaving)
+{
+    const QString file = writeTask(QStringLiteral("marks.buj"),
+                                   QStringLiteral("[Global]\nDirCount=2\n"
+                                                  "[Dir000]\nSource=C:\\Data\nSubDir000=\"Docs\\Old\"\n"
+                                                  "SubDir001=\"Gone\"\nSubCount=2\n"
+                                                  "[Dir001]\nSource=C:\\Away\nSubDir000=\"Cache\"\n"
+                                                  "SubDir001=\"Big\\Temp\"\nSubCount=2\n"));
+    TTaskFile t(program, &host);
+    ASSERT_TRUE(t.LoadTaskFile(file, true, iaNone));
+    ASSERT_EQ(t.Sources.Count(), 2);
+    ASSERT_TRUE(t.SaveTaskFile(file));
+    TTaskFile again(program, &host);
+    ASSERT_TRUE(again.LoadTaskFile(file, true, iaNone));
+    EXPECT_EQ(again.Sources[0].SubDirList.Paths(), QStringList{QStringLiteral("C:\\Data\\Docs\\Old")});
+    EXPECT_EQ(again.Sources[1].SubDirList.Paths(),
+              (QStringList{QStringLiteral("C:\\Away\\Big\\Temp"), QStringLiteral("C:\\Away\\Cache")}));
+}
+
 TEST_F(TaskFileTest, CancelledVolumePromptStopsTheLoad)
 {
     host.volumeResult = [](const QString &p) { return p.endsWith(QLatin1String("Photos")) ? 1223 : 0; };

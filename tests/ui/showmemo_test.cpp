@@ -290,3 +290,30 @@ TEST_F(ViewerFixture, ViewSettingsLiveWhereThePrinterSettingsAre)
     EXPECT_EQ(w->Memo->font().pointSize(), 14);
     ViewerIniName.clear();
 }
+
+// The status line counts the lines without building them (it is asked after every caret move, and
+// a log may hold a hundred thousand lines): the count is that of the lines the viewer holds, for
+// texts with and without a closing line break, empty lines, and after text was deleted.
+TEST_F(ViewerFixture, LineCountOfTheStatusIsThatOfTheLines)
+{
+    const char *const texts[] = {"", "one", "one\r\n", "one\r\n\r\ntwo", "one\r\ntwo\r\n\r\n", "\r\n", "a\nb\rc"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        drives.write(QStringLiteral("C:\\t\\count.txt"), text);
+        TShowTextDialog *v = showLog(QStringLiteral("C:\\t\\count.txt"));
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->LineCount(), v->Lines().size());
+        v->Memo->moveCursor(QTextCursor::Start);
+        EXPECT_EQ(v->StatusText(0), QStringLiteral(" Line: 1 of %1").arg(v->Lines().size() + 1));
+        delete v;
+    }
+    drives.write(QStringLiteral("C:\\t\\cut.txt"), "one\r\ntwo\r\nthree\r\n");
+    TShowTextDialog *v = showLog(QStringLiteral("C:\\t\\cut.txt"));
+    ASSERT_TRUE(v);
+    QTextCursor c = v->Memo->textCursor();
+    c.movePosition(QTextCursor::Start);
+    c.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+    c.removeSelectedText();
+    EXPECT_EQ(v->LineCount(), v->Lines().size());
+    EXPECT_EQ(v->LineCount(), 1);
+}

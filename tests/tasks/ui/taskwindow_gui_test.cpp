@@ -4,6 +4,8 @@
 // comes back; the keyboard table; and a task made in the window run by the real orvane.
 #include "tasks/ui/BackupForm.h"
 #include "tasks/ui/SourceListTools.h"
+#include "tasks/ui/SelectionPages.h"
+#include "tasks/TaskFile.h"
 
 #include "foundation/FileUtils.h"
 #include "foundation/MemIniFile.h"
@@ -191,6 +193,35 @@ TEST_F(TaskWindow, TaskMadeFromControlsIsSavedAndReopened)
     saveName = QStringLiteral("C:\\Tasks\\copy.buj");
     clickButton(again.get(), "sbSaveTaskAs");
     expectTaskFile(saveName);
+}
+
+// With the program setting "Always scan directories on opening the task editor" the selected
+// entry is counted anew when the window opens; without it the counts of the file stay.
+TEST_F(TaskWindow, OpeningCountsTheSelectedEntryAnewWhenTheSettingSaysSo)
+{
+    const QString file = QStringLiteral("C:\\Tasks\\stale.buj");
+    {
+        TTaskFile task(program);
+        task.ResetTask();
+        task.Settings.Destination = QStringLiteral("C:\\backup");
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\data\\docs");
+        e->ICount = 1; // the folder holds three files by now
+        e->IBytes = 1;
+        task.Sources.Add(std::move(e));
+        ASSERT_TRUE(task.SaveTaskFile(file));
+    }
+    for (const bool scan : {true, false}) {
+        SCOPED_TRACE(scan);
+        program.Settings.StartSettings.ScanOnStart = scan;
+        auto form = Open(file);
+        form->Selection->WaitForRescan();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form->Editor.Sources().Count(), 1);
+        EXPECT_EQ(form->Editor.Sources()[0].ICount, scan ? 3 : 1);
+        EXPECT_FALSE(child<QAbstractButton>(form.get(), "sbSaveTask")->isEnabled()); // nothing to save
+        EXPECT_TRUE(form->close());
+    }
 }
 
 TEST_F(TaskWindow, SaveQuestionOnClose)
