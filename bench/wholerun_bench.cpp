@@ -531,6 +531,8 @@ int main(int argc, char **argv)
         if (!base.isEmpty())
             bench::PrintRatio("one large file, base build", m[2], m[1], "cp -a");
         bench::PrintGoal("one large file", m[0], m[1], "cp -a", 1.05, "(issue 56)");
+        const double bigRatio = m[1] > 0 ? m[0] / m[1] : 0;
+        std::printf("%-34s goal <= 1.10 (issue 55): %s\n", "", bigRatio <= 1.10 ? "met" : "MISSED");
     }
 
     // The tree into one zip archive.
