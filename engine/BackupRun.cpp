@@ -220,6 +220,19 @@ TDestRun::TDestRun(TBackupContext &Context)
 
 TDestRun::~TDestRun() = default;
 
+int TDestRun::ClearSourceArchiveBit(const QString &Name, const TFileInfo &Listed, quint32 &Attr)
+{
+    TFileInfo now;
+    if (!XlGetFileInfoRec(Name, now)) {
+        Attr = faInvalid;
+        return int(win::lastError());
+    }
+    Attr = now.Attr;
+    if (!(now.Attr & faArchive) || now.Size != Listed.Size || FileTimeToU64(now.FileTime) != FileTimeToU64(Listed.FileTime))
+        return -1;
+    return XlFileSetAttr(Name, now.Attr & ~quint32(faArchive) & faSettable, false);
+}
+
 TBackupRun::TBackupRun(TBackupContext &Context)
     : TDestRun(Context), m_ctx(Context), S(Context.Task.Settings), m_log(Context.Log), m_display(Context.Display),
       m_host(Context.Host)

@@ -854,10 +854,13 @@ void TBackupRun::fileUpToDate(const QString &CurSrc, const QString &Rel, const T
     if (!ArchiveSkip && ResetArchive && archBit) {
         // The destination holds this file as it is: its archive bit goes as after a copy.
         const QString sName = CurSrc + Info.Name;
-        const int e = XlChangeAttr(sName, faArchive, true, false);
+        quint32 now = faInvalid;
+        const int e = ClearSourceArchiveBit(sName, Info, now);
         if (e == 0) {
             note = QStringLiteral(" (A)");
             archBit = false;
+        } else if (e < 0) {
+            archBit = now != faInvalid && (now & faArchive);
         } else {
             m_log.WriteErrorToLog(llWarning, kB,
                                   FormatCopyError(ceSevWarning | ceAttributes, sName, AttributeLetters(Info.Attr)),
@@ -1267,14 +1270,15 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
         ++FilesCopied;
         QString note;
         if (ResetArchive) {
-            const quint32 a = XlFileGetAttr(Props.SName, false);
-            int e = a == faInvalid ? int(win::lastError()) : 0;
-            if (a != faInvalid && (a & faArchive))
-                e = XlFileSetAttr(Props.SName, a & ~quint32(faArchive) & faSettable, false);
-            if (e == 0) {
-                if (a != faInvalid && (a & faArchive))
+            quint32 a = faInvalid;
+            const int e = ClearSourceArchiveBit(Props.SName, Props.SInfo, a);
+            if (e <= 0) {
+                if (e == 0) {
                     note = QStringLiteral("(A");
-                archBit = false;
+                    archBit = false;
+                } else {
+                    archBit = a != faInvalid && (a & faArchive);
+                }
             } else {
                 m_log.WriteErrorToLog(llShort, kB,
                                       SafeFormat(rsErrorSettingAttributes(), Props.SName) + QStringLiteral(" (")
