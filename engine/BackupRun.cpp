@@ -222,15 +222,17 @@ TDestRun::~TDestRun() = default;
 
 int TDestRun::ClearSourceArchiveBit(const QString &Name, const TFileInfo &Listed, quint32 &Attr)
 {
-    TFileInfo now;
-    if (!XlGetFileInfoRec(Name, now)) {
+    // a link to a file was listed with the file it points to: that file's bit goes
+    const bool link = (Listed.Attr & faReparsePoint) != 0;
+    win::FileAttributeData now;
+    if (!win::getFileAttributesEx(LongPath(Name), &now, link)) {
         Attr = faInvalid;
         return int(win::lastError());
     }
-    Attr = now.Attr;
-    if (!(now.Attr & faArchive) || now.Size != Listed.Size || FileTimeToU64(now.FileTime) != FileTimeToU64(Listed.FileTime))
+    Attr = now.attributes;
+    if (!(now.attributes & faArchive) || now.size != Listed.Size || now.lastWriteTime != FileTimeToU64(Listed.FileTime))
         return -1;
-    return XlFileSetAttr(Name, now.Attr & ~quint32(faArchive) & faSettable, false);
+    return XlFileSetAttr(Name, now.attributes & ~quint32(faArchive) & faSettable, link);
 }
 
 TBackupRun::TBackupRun(TBackupContext &Context)

@@ -42,6 +42,21 @@ using namespace EngineConsts;
 
 namespace {
 
+// A link to a file is backed up with the data of the file it points to: that file's size, times
+// and archive bit decide whether it is copied and go with the copy, as the link's own never change
+// with the file. A link whose file is missing keeps its own (its copy then fails and says so).
+void describeLinkedFile(const QString &Path, win::FindData &Data)
+{
+    win::FileAttributeData target;
+    if (!win::getFileAttributesEx(LongPath(Path), &target, true) || (target.attributes & faDirectory))
+        return;
+    Data.size = target.size;
+    Data.creationTime = target.creationTime;
+    Data.lastAccessTime = target.lastAccessTime;
+    Data.lastWriteTime = target.lastWriteTime;
+    Data.attributes = (Data.attributes & ~quint32(faArchive)) | (target.attributes & faArchive);
+}
+
 const QString kB = QStringLiteral("B");
 const QString kSix = QStringLiteral("      ");
 const QString kNine = QStringLiteral("         ");
@@ -697,6 +712,8 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                     subs.append(s);
                 } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
                     std::pair<TFileInfo, TFileTimestamps> f;
+                    if (fd.attributes & faReparsePoint)
+                        describeLinkedFile(curSrc + fd.name, fd);
                     SearchRecToFileInfo(fd, f.first);
                     TimestampsFromFindData(fd, f.second);
                     files.append(f);
