@@ -1198,10 +1198,12 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
             }
         }
     }
-    if (!replaced && XlFileExists(Props.EName, false)) {
+    // A folder under the stored name (the source's folder became a file) cannot make room either.
+    const bool folderThere = !replaced && !XlFileExists(Props.EName, false) && XlDirectoryExists(Props.EName, false);
+    if (!replaced && (folderThere || XlFileExists(Props.EName, false))) {
         // The old copy could not be moved away: the new one goes beside it, and the stored copy
         // stays old, which is an error of the run.
-        if (Props.DExist)
+        if (Props.DExist || folderThere)
             keptOld = int(ceSevError | ceDelete);
         const QString last = QLatin1Char('.') + GetExt(Props.EName);
         const QString stem = Props.EName.left(Props.EName.size() - (GetExt(Props.EName).isEmpty() ? 0 : last.size()));
