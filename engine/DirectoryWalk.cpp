@@ -23,6 +23,7 @@
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
 #include "platform/WinKeptNames.h"
+#include "platform/WinPath.h"
 #include "tasks/SecCopyNames.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/FileErrors.h"
@@ -41,6 +42,26 @@
 using namespace EngineConsts;
 
 namespace {
+
+// The folder of Source that is the destination Dest by the host's real paths (a drive mounted
+// inside the source, a link on the way to either), as a path below Source; empty when Dest lies
+// elsewhere or either cannot be resolved.
+QString destinationInSource(const QString &Source, const QString &Dest)
+{
+    const QString src = win::realHostPath(RemovePathDelimiter(Source));
+    const QString dst = win::realHostPath(RemovePathDelimiter(Dest));
+    if (src.isEmpty() || dst.isEmpty())
+        return {};
+    const QString root = src.endsWith(QLatin1Char('/')) ? src : src + QLatin1Char('/');
+    if (dst == src)
+        return RemovePathDelimiter(Source);
+    if (!dst.startsWith(root))
+        return {};
+    QString path = RemovePathDelimiter(Source);
+    for (const QString &name : dst.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        path += QLatin1Char('\\') + win::hostNameToWindows(name);
+    return path;
+}
 
 // A link to a file is backed up with the data of the file it points to: that file's size, times
 // and archive bit decide whether it is copied and go with the copy, as the link's own never change
@@ -487,6 +508,7 @@ void TBackupRun::walkEntry(TWalkDest &Dest, const QString &SourcePath, const QSt
     m_selTimes.Heute = Today();
     m_selTimes.LastBackupTime = S.LastBackupTime;
     m_entryRoot = SourcePath;
+    m_destInSource = S.BuFtp() ? QString() : destinationInSource(SourcePath, BaseDir);
     walkFolder(Dest, SourcePath, DestPath, QString(), QString(), TFileTimestamps(), 0, false, Entry);
 }
 
@@ -580,7 +602,8 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
 
     // The run's own destination lying inside the source is never walked as source: the walk
     // would copy the backup into itself, one level deeper with every folder the copy makes.
-    if (!SubPath.isEmpty() && !BaseDir.isEmpty() && IsInPath(BaseDir, curSrc)) {
+    if (!SubPath.isEmpty() && !BaseDir.isEmpty()
+        && (IsInPath(BaseDir, curSrc) || (!m_destInSource.isEmpty() && IsInPath(m_destInSource, curSrc)))) {
         m_log.WriteToLog(llLong, kSix + QLatin1Char('"') + curSrc + QStringLiteral("\" - ") + rsDestinationSkipped());
         return;
     }
