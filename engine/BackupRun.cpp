@@ -817,16 +817,41 @@ bool TBackupRun::isOutsideOtherEntries(const QString &Dir, int Index) const
     return true;
 }
 
+bool TBackupRun::holdsASource(const QString &Folder) const
+{
+    if (S.BuFtp() || Folder.isEmpty())
+        return false;
+    const QString real = win::realHostPath(RemovePathDelimiter(Folder));
+    const QString root = real.endsWith(QLatin1Char('/')) ? real : real + QLatin1Char('/');
+    const TSourceList &list = m_ctx.Task.Sources;
+    for (int i = 0; i < list.Count(); ++i) {
+        const QString &source = list[i].SPath;
+        if (source.isEmpty())
+            continue;
+        if (IsInPath(Folder, source))
+            return true;
+        if (real.isEmpty())
+            continue;
+        const QString s = win::realHostPath(RemovePathDelimiter(source));
+        if (!s.isEmpty() && (s + QLatin1Char('/')).startsWith(root))
+            return true;
+    }
+    return false;
+}
+
 bool TBackupRun::mayClearEntryFolder(int Index, const QString &Source, const QString &Folder, const QString &Shown)
 {
     const bool written = std::any_of(m_writtenDests.cbegin(), m_writtenDests.cend(), [&](const QString &d) {
         return IsInPath(d, Folder) || IsInPath(Folder, d);
     });
-    if (isOutsideOtherEntries(Source, Index) && !written)
+    const bool holds = holdsASource(Folder);
+    if (isOutsideOtherEntries(Source, Index) && !written && !holds)
         return true;
     const QString text = SafeFormat(rsOverlapping(), Shown);
     mail(QStringLiteral("  *** ") + text);
     m_log.WriteErrorToLog(llShort, kB, text);
+    if (holds)
+        ++ErrorCount; // the clearing the task asks for cannot be done at all
     return false;
 }
 
