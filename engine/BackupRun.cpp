@@ -235,6 +235,13 @@ int TDestRun::ClearSourceArchiveBit(const QString &Name, const TFileInfo &Listed
     return XlFileSetAttr(Name, now.attributes & ~quint32(faArchive) & faSettable, link);
 }
 
+bool TDestRun::SourceUnchanged(const QString &Name, const TFileInfo &Listed) const
+{
+    win::FileAttributeData now;
+    return win::getFileAttributesEx(LongPath(Name), &now, (Listed.Attr & faReparsePoint) != 0)
+        && now.size == Listed.Size && now.lastWriteTime == FileTimeToU64(Listed.FileTime);
+}
+
 TBackupRun::TBackupRun(TBackupContext &Context)
     : TDestRun(Context), m_ctx(Context), S(Context.Task.Settings), m_log(Context.Log), m_display(Context.Display),
       m_host(Context.Host)

@@ -159,6 +159,9 @@ public:
     // 0 cleared; -1 nothing cleared (no bit, or the file changed); else the Windows error.
     // Attr gets the attributes the file had (faInvalid when they could not be read).
     int ClearSourceArchiveBit(const QString &Name, const TFileInfo &Listed, quint32 &Attr);
+    // The source file is still as the walk listed it: its size and last write time (for a link,
+    // those of the file it points to). Deleting the source after the backup takes only such a file.
+    bool SourceUnchanged(const QString &Name, const TFileInfo &Listed) const;
 
 protected:
     TDestFileOps m_ops;

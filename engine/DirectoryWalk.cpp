@@ -1336,7 +1336,11 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
                     + QString::number(Props.CRatio / 10.0, 'f', 1) + QStringLiteral("%)");
         else if (!note.isEmpty())
             note += QLatin1Char(')');
-        if (S.SourceDelete) {
+        if (S.SourceDelete && !SourceUnchanged(Props.SName, Props.SInfo)) {
+            // changed since it was read: the backup may hold older data, the file stays
+            m_log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + Props.SName);
+            ++ErrorCount;
+        } else if (S.SourceDelete) {
             const HRESULT hr = ShellDeleteFile(0, Props.SName, true, true);
             if (hr == 0) {
                 note += rsSourceDeleted();

@@ -966,7 +966,11 @@ void TZipDest::commitSources()
                     + QStringLiteral("%)");
         else if (!note.isEmpty())
             note += QLatin1Char(')');
-        if (S.SourceDelete) {
+        if (S.SourceDelete && !r.SourceUnchanged(a.Name, a.Listed)) {
+            // changed since it was read: the archive may hold older data, the file stays
+            r.Log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + a.Name);
+            ++r.ErrorCount;
+        } else if (S.SourceDelete) {
             const HRESULT hr = ShellDeleteFile(0, a.Name, true, true);
             if (hr == 0) {
                 note += rsSourceDeleted();

@@ -1,6 +1,6 @@
 // A source file that changes while the run copies it: the run that clears archive bits leaves
-// that file's bit set, so that the next run selecting by the bit stores the new content; in the
-// separate-file and the zip modes alike.
+// that file's bit set, so that the next run selecting by the bit stores the new content, and a
+// run that deletes its sources keeps that file; in the separate-file and the zip modes alike.
 #include "EngineFixture.h"
 
 #include "foundation/LongPathUtils.h"
@@ -32,6 +32,21 @@ bool openHere(const QString &hostPath)
     return false;
 }
 
+// The user saves the file at Path while this process reads it (once, on the first look after
+// the read began).
+std::function<void()> saveWhileRead(const QString &Path, bool &Changed)
+{
+    return [&Changed, Path] {
+        if (Changed || !openHere(Path))
+            return;
+        Changed = true;
+        const int fd = ::open(QFile::encodeName(Path).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "saved", 5, 0), 5); // where the copy has read already
+        ::close(fd);
+    };
+}
+
 TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
 {
     struct Case
@@ -61,15 +76,7 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
 
         // the user saves the file while the run reads it
         bool changed = false;
-        display.Hook = [&] {
-            if (changed || !openHere(big))
-                return;
-            changed = true;
-            const int fd = ::open(QFile::encodeName(big).constData(), O_WRONLY);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::pwrite(fd, "saved", 5, 0), 5); // where the copy has read already
-            ::close(fd);
-        };
+        display.Hook = saveWhileRead(big, changed);
         host.Exit = 0;
         clearLog();
         run();
@@ -91,6 +98,36 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
             EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\sub\\big.bin")), "saved" + before.mid(5));
         EXPECT_FALSE(XlFileGetAttr(QStringLiteral("C:\\data\\sub\\big.bin"), false) & faArchive);
         task.Settings.ArchiveOnly = false;
+    }
+}
+
+TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyIsNotDeletedAfterTheBackup)
+{
+    for (const TStorageMode mode : {StorageModes::OneDir, StorageModes::OneZip}) {
+        SCOPED_TRACE(mode.IsZip() ? "zip" : "separate files");
+        QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        const QString big = drives.write(QStringLiteral("C:\\data\\big.bin"), QByteArray(24 << 20, 'o'));
+        drives.write(QStringLiteral("C:\\data\\small.txt"), "small");
+        task.Sources.Clear();
+        addSource(QStringLiteral("C:\\data"));
+        task.Settings.DestMode = mode;
+        task.Settings.Compress = mode.IsZip();
+        task.Settings.SourceDelete = true;
+        task.Settings.TaskBufferSize = 65536;
+        task.Settings.UserZipName = task.Settings.ZipName = QStringLiteral("all");
+        bool changed = false;
+        display.Hook = saveWhileRead(big, changed);
+        host.Exit = 0;
+        clearLog();
+        run();
+        display.Hook = nullptr;
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(host.Exit, 4) << logText().toStdString();
+        EXPECT_TRUE(logText().contains(QStringLiteral("C:\\data\\big.bin"))) << logText().toStdString();
+        EXPECT_TRUE(QFile::exists(big));
+        EXPECT_TRUE(drives.read(QStringLiteral("C:\\data\\big.bin")).startsWith("saved"));
+        EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("C:\\data\\small.txt"))));
     }
 }
 
