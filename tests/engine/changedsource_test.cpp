@@ -62,7 +62,7 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
         QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         // large enough that the copy takes many reads, each between two looks of the hook
-        const QByteArray before(24 << 20, 'o');
+        const QByteArray before(8 << 20, 'o');
         const QString big = drives.write(QStringLiteral("C:\\data\\sub\\big.bin"), before);
         drives.write(QStringLiteral("C:\\data\\sub\\small.txt"), "small");
         task.Sources.Clear();
@@ -72,6 +72,7 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
         task.Settings.ResetArchive = true;
         task.Settings.UseArchive = false;
         task.Settings.TaskBufferSize = 65536;
+        task.Settings.MaxRate = 100000; // a copy long enough for the user to save meanwhile
         task.Settings.UserZipName = task.Settings.ZipName = QStringLiteral("all");
 
         // the user saves the file while the run reads it
@@ -107,7 +108,7 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyIsNotDeletedAfterTheBackup)
         SCOPED_TRACE(mode.IsZip() ? "zip" : "separate files");
         QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
-        const QString big = drives.write(QStringLiteral("C:\\data\\big.bin"), QByteArray(24 << 20, 'o'));
+        const QString big = drives.write(QStringLiteral("C:\\data\\big.bin"), QByteArray(8 << 20, 'o'));
         drives.write(QStringLiteral("C:\\data\\small.txt"), "small");
         task.Sources.Clear();
         addSource(QStringLiteral("C:\\data"));
@@ -115,6 +116,7 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyIsNotDeletedAfterTheBackup)
         task.Settings.Compress = mode.IsZip();
         task.Settings.SourceDelete = true;
         task.Settings.TaskBufferSize = 65536;
+        task.Settings.MaxRate = 100000; // a copy long enough for the user to save meanwhile
         task.Settings.UserZipName = task.Settings.ZipName = QStringLiteral("all");
         bool changed = false;
         display.Hook = saveWhileRead(big, changed);
