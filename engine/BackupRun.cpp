@@ -220,6 +220,28 @@ TDestRun::TDestRun(TBackupContext &Context)
 
 TDestRun::~TDestRun() = default;
 
+int TDestRun::ClearSourceArchiveBit(const QString &Name, const TFileInfo &Listed, quint32 &Attr)
+{
+    // a link to a file was listed with the file it points to: that file's bit goes
+    const bool link = (Listed.Attr & faReparsePoint) != 0;
+    win::FileAttributeData now;
+    if (!win::getFileAttributesEx(LongPath(Name), &now, link)) {
+        Attr = faInvalid;
+        return int(win::lastError());
+    }
+    Attr = now.attributes;
+    if (!(now.attributes & faArchive) || now.size != Listed.Size || now.lastWriteTime != FileTimeToU64(Listed.FileTime))
+        return -1;
+    return XlFileSetAttr(Name, now.attributes & ~quint32(faArchive) & faSettable, link);
+}
+
+bool TDestRun::SourceUnchanged(const QString &Name, const TFileInfo &Listed) const
+{
+    win::FileAttributeData now;
+    return win::getFileAttributesEx(LongPath(Name), &now, (Listed.Attr & faReparsePoint) != 0)
+        && now.size == Listed.Size && now.lastWriteTime == FileTimeToU64(Listed.FileTime);
+}
+
 TBackupRun::TBackupRun(TBackupContext &Context)
     : TDestRun(Context), m_ctx(Context), S(Context.Task.Settings), m_log(Context.Log), m_display(Context.Display),
       m_host(Context.Host)
@@ -801,16 +823,41 @@ bool TBackupRun::isOutsideOtherEntries(const QString &Dir, int Index) const
     return true;
 }
 
+bool TBackupRun::holdsASource(const QString &Folder) const
+{
+    if (S.BuFtp() || Folder.isEmpty())
+        return false;
+    const QString real = win::realHostPath(RemovePathDelimiter(Folder));
+    const QString root = real.endsWith(QLatin1Char('/')) ? real : real + QLatin1Char('/');
+    const TSourceList &list = m_ctx.Task.Sources;
+    for (int i = 0; i < list.Count(); ++i) {
+        const QString &source = list[i].SPath;
+        if (source.isEmpty())
+            continue;
+        if (IsInPath(Folder, source))
+            return true;
+        if (real.isEmpty())
+            continue;
+        const QString s = win::realHostPath(RemovePathDelimiter(source));
+        if (!s.isEmpty() && (s + QLatin1Char('/')).startsWith(root))
+            return true;
+    }
+    return false;
+}
+
 bool TBackupRun::mayClearEntryFolder(int Index, const QString &Source, const QString &Folder, const QString &Shown)
 {
     const bool written = std::any_of(m_writtenDests.cbegin(), m_writtenDests.cend(), [&](const QString &d) {
         return IsInPath(d, Folder) || IsInPath(Folder, d);
     });
-    if (isOutsideOtherEntries(Source, Index) && !written)
+    const bool holds = holdsASource(Folder);
+    if (isOutsideOtherEntries(Source, Index) && !written && !holds)
         return true;
     const QString text = SafeFormat(rsOverlapping(), Shown);
     mail(QStringLiteral("  *** ") + text);
     m_log.WriteErrorToLog(llShort, kB, text);
+    if (holds)
+        ++ErrorCount; // the clearing the task asks for cannot be done at all
     return false;
 }
 

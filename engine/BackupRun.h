@@ -295,6 +295,10 @@ private:
     int checkVolume(const QString &Path, const QString &VolName, bool Prompt, QString &FullPath, QString &Drive,
                     QString &RelPath);
     bool isOutsideOtherEntries(const QString &Dir, int Index) const;
+    // A source entry of the task lies in the local destination folder or is that folder, by name
+    // or by the host's real paths (a link or a drive mounted on the way): clearing or
+    // synchronising the folder would delete the source itself.
+    bool holdsASource(const QString &Folder) const;
     // Whether the destination folder of entry Index may be cleared: not when the entry's source
     // lies in another entry's, nor when the folder holds or lies in what an earlier entry of
     // this run wrote (Folder in the form of the run's written folders). Logs why not.
@@ -347,6 +351,9 @@ private:
     QString m_taskFile;
     // The walk.
     TSelectionTimes m_selTimes;
+    // The run's destination as a folder of the entry being walked when it lies there only by the
+    // host's real paths (a drive mounted inside the source, a link); else empty.
+    QString m_destInSource;
     QString m_curDir;            // the destination folder whose parents last got their times
     TCopyThread *m_worker = nullptr;
     // The copies of the walk that were started and are not finished yet, oldest first

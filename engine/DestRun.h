@@ -153,6 +153,16 @@ public:
     virtual bool RunSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
                          const QString &Shown) = 0;
 
+    // Clears the archive bit of a source file that the run has stored. A file that changed after
+    // the walk listed it (Listed: its size and last write time then) keeps the bit: the stored copy
+    // may hold the older content, so the next run that selects by the bit takes the file again.
+    // 0 cleared; -1 nothing cleared (no bit, or the file changed); else the Windows error.
+    // Attr gets the attributes the file had (faInvalid when they could not be read).
+    int ClearSourceArchiveBit(const QString &Name, const TFileInfo &Listed, quint32 &Attr);
+    // The source file is still as the walk listed it: its size and last write time (for a link,
+    // those of the file it points to). Deleting the source after the backup takes only such a file.
+    bool SourceUnchanged(const QString &Name, const TFileInfo &Listed) const;
+
 protected:
     TDestFileOps m_ops;
     QString m_firstVolume;

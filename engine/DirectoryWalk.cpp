@@ -23,6 +23,7 @@
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
 #include "platform/WinKeptNames.h"
+#include "platform/WinPath.h"
 #include "tasks/SecCopyNames.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/FileErrors.h"
@@ -41,6 +42,41 @@
 using namespace EngineConsts;
 
 namespace {
+
+// The folder of Source that is the destination Dest by the host's real paths (a drive mounted
+// inside the source, a link on the way to either), as a path below Source; empty when Dest lies
+// elsewhere or either cannot be resolved.
+QString destinationInSource(const QString &Source, const QString &Dest)
+{
+    const QString src = win::realHostPath(RemovePathDelimiter(Source));
+    const QString dst = win::realHostPath(RemovePathDelimiter(Dest));
+    if (src.isEmpty() || dst.isEmpty())
+        return {};
+    const QString root = src.endsWith(QLatin1Char('/')) ? src : src + QLatin1Char('/');
+    if (dst == src)
+        return RemovePathDelimiter(Source);
+    if (!dst.startsWith(root))
+        return {};
+    QString path = RemovePathDelimiter(Source);
+    for (const QString &name : dst.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        path += QLatin1Char('\\') + win::hostNameToWindows(name);
+    return path;
+}
+
+// A link to a file is backed up with the data of the file it points to: that file's size, times
+// and archive bit decide whether it is copied and go with the copy, as the link's own never change
+// with the file. A link whose file is missing keeps its own (its copy then fails and says so).
+void describeLinkedFile(const QString &Path, win::FindData &Data)
+{
+    win::FileAttributeData target;
+    if (!win::getFileAttributesEx(LongPath(Path), &target, true) || (target.attributes & faDirectory))
+        return;
+    Data.size = target.size;
+    Data.creationTime = target.creationTime;
+    Data.lastAccessTime = target.lastAccessTime;
+    Data.lastWriteTime = target.lastWriteTime;
+    Data.attributes = (Data.attributes & ~quint32(faArchive)) | (target.attributes & faArchive);
+}
 
 const QString kB = QStringLiteral("B");
 const QString kSix = QStringLiteral("      ");
@@ -472,6 +508,7 @@ void TBackupRun::walkEntry(TWalkDest &Dest, const QString &SourcePath, const QSt
     m_selTimes.Heute = Today();
     m_selTimes.LastBackupTime = S.LastBackupTime;
     m_entryRoot = SourcePath;
+    m_destInSource = S.BuFtp() ? QString() : destinationInSource(SourcePath, BaseDir);
     walkFolder(Dest, SourcePath, DestPath, QString(), QString(), TFileTimestamps(), 0, false, Entry);
 }
 
@@ -565,7 +602,8 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
 
     // The run's own destination lying inside the source is never walked as source: the walk
     // would copy the backup into itself, one level deeper with every folder the copy makes.
-    if (!SubPath.isEmpty() && !BaseDir.isEmpty() && IsInPath(BaseDir, curSrc)) {
+    if (!SubPath.isEmpty() && !BaseDir.isEmpty()
+        && (IsInPath(BaseDir, curSrc) || (!m_destInSource.isEmpty() && IsInPath(m_destInSource, curSrc)))) {
         m_log.WriteToLog(llLong, kSix + QLatin1Char('"') + curSrc + QStringLiteral("\" - ") + rsDestinationSkipped());
         return;
     }
@@ -697,6 +735,8 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                     subs.append(s);
                 } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
                     std::pair<TFileInfo, TFileTimestamps> f;
+                    if (fd.attributes & faReparsePoint)
+                        describeLinkedFile(curSrc + fd.name, fd);
                     SearchRecToFileInfo(fd, f.first);
                     TimestampsFromFindData(fd, f.second);
                     files.append(f);
@@ -854,10 +894,13 @@ void TBackupRun::fileUpToDate(const QString &CurSrc, const QString &Rel, const T
     if (!ArchiveSkip && ResetArchive && archBit) {
         // The destination holds this file as it is: its archive bit goes as after a copy.
         const QString sName = CurSrc + Info.Name;
-        const int e = XlChangeAttr(sName, faArchive, true, false);
+        quint32 now = faInvalid;
+        const int e = ClearSourceArchiveBit(sName, Info, now);
         if (e == 0) {
             note = QStringLiteral(" (A)");
             archBit = false;
+        } else if (e < 0) {
+            archBit = now != faInvalid && (now & faArchive);
         } else {
             m_log.WriteErrorToLog(llWarning, kB,
                                   FormatCopyError(ceSevWarning | ceAttributes, sName, AttributeLetters(Info.Attr)),
@@ -1178,10 +1221,12 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
             }
         }
     }
-    if (!replaced && XlFileExists(Props.EName, false)) {
+    // A folder under the stored name (the source's folder became a file) cannot make room either.
+    const bool folderThere = !replaced && !XlFileExists(Props.EName, false) && XlDirectoryExists(Props.EName, false);
+    if (!replaced && (folderThere || XlFileExists(Props.EName, false))) {
         // The old copy could not be moved away: the new one goes beside it, and the stored copy
         // stays old, which is an error of the run.
-        if (Props.DExist)
+        if (Props.DExist || folderThere)
             keptOld = int(ceSevError | ceDelete);
         const QString last = QLatin1Char('.') + GetExt(Props.EName);
         const QString stem = Props.EName.left(Props.EName.size() - (GetExt(Props.EName).isEmpty() ? 0 : last.size()));
@@ -1267,14 +1312,15 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
         ++FilesCopied;
         QString note;
         if (ResetArchive) {
-            const quint32 a = XlFileGetAttr(Props.SName, false);
-            int e = a == faInvalid ? int(win::lastError()) : 0;
-            if (a != faInvalid && (a & faArchive))
-                e = XlFileSetAttr(Props.SName, a & ~quint32(faArchive) & faSettable, false);
-            if (e == 0) {
-                if (a != faInvalid && (a & faArchive))
+            quint32 a = faInvalid;
+            const int e = ClearSourceArchiveBit(Props.SName, Props.SInfo, a);
+            if (e <= 0) {
+                if (e == 0) {
                     note = QStringLiteral("(A");
-                archBit = false;
+                    archBit = false;
+                } else {
+                    archBit = a != faInvalid && (a & faArchive);
+                }
             } else {
                 m_log.WriteErrorToLog(llShort, kB,
                                       SafeFormat(rsErrorSettingAttributes(), Props.SName) + QStringLiteral(" (")
@@ -1290,7 +1336,11 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
                     + QString::number(Props.CRatio / 10.0, 'f', 1) + QStringLiteral("%)");
         else if (!note.isEmpty())
             note += QLatin1Char(')');
-        if (S.SourceDelete) {
+        if (S.SourceDelete && !SourceUnchanged(Props.SName, Props.SInfo)) {
+            // changed since it was read: the backup may hold older data, the file stays
+            m_log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + Props.SName);
+            ++ErrorCount;
+        } else if (S.SourceDelete) {
             const HRESULT hr = ShellDeleteFile(0, Props.SName, true, true);
             if (hr == 0) {
                 note += rsSourceDeleted();

@@ -253,6 +253,14 @@ bool TBackupRun::maySynchronise(const QString &SourcePath, const QString &DestFo
         ++ErrorCount;
         return false;
     }
+    // A destination that holds a source is never synchronised: the source itself would go.
+    if (holdsASource(DestFolder)) {
+        const QString line = QStringLiteral("  *** ") + SafeFormat(rsSyncOverlapping(), Shown);
+        mail(line);
+        m_log.WriteToLog(line);
+        ++ErrorCount;
+        return false;
+    }
     // A destination shared with an earlier entry of this run holds that entry's backup: it is
     // synchronised only when the two sources lie in each other as their destinations do.
     for (const auto &[dst, src] : std::as_const(EntryFolders)) {

@@ -806,7 +806,7 @@ int TZipDest::onFileResult(int Code, TCopyProps &Props)
     }
     if (Code == 2) {
         // Counted, listed and cleared or deleted at the source once the archive is in place.
-        m_sources.append({Props.SName, r.EntryRoot(), Props.SInfo.Size, Props.CRatio, Props.Compress});
+        m_sources.append({Props.SName, r.EntryRoot(), Props.SInfo, Props.CRatio, Props.Compress});
         ++m_entryAdded;
         r.Display.WriteStatus(1, r.StatusLine(int(m_sources.size())));
         return 0;
@@ -940,21 +940,19 @@ void TZipDest::commitSources()
     const QList<TPendingFile> files = std::exchange(m_sources, {});
     QList<std::pair<QString, QString>> emptied; // folder, root of its entry
     for (const TPendingFile &a : files) {
-        r.BytesCopied += a.Size;
+        r.BytesCopied += a.Listed.Size;
         ++r.FilesCopied;
         QString note;
         if (r.ResetArchive) {
-            const quint32 attr = XlFileGetAttr(a.Name, false);
-            int e = attr == faInvalid ? int(win::lastError()) : 0;
-            if (attr != faInvalid && (attr & faArchive))
-                e = XlFileSetAttr(a.Name, attr & ~quint32(faArchive) & faSettable, false);
-            if (e != 0) {
+            quint32 attr = faInvalid;
+            const int e = r.ClearSourceArchiveBit(a.Name, a.Listed, attr);
+            if (e > 0) {
                 r.Log.WriteErrorToLog(llShort, kB,
                                         SafeFormat(rsErrorSettingAttributes(), a.Name) + QStringLiteral(" (")
                                             + AttributeLetters(attr) + QLatin1Char(')'),
                                         quint32(e));
                 ++r.ErrorCount;
-            } else if (attr & faArchive) {
+            } else if (e == 0) {
                 note = QStringLiteral("(A");
             }
         }
@@ -963,7 +961,11 @@ void TZipDest::commitSources()
                     + QStringLiteral("%)");
         else if (!note.isEmpty())
             note += QLatin1Char(')');
-        if (S.SourceDelete) {
+        if (S.SourceDelete && !r.SourceUnchanged(a.Name, a.Listed)) {
+            // changed since it was read: the archive may hold older data, the file stays
+            r.Log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + a.Name);
+            ++r.ErrorCount;
+        } else if (S.SourceDelete) {
             const HRESULT hr = ShellDeleteFile(0, a.Name, true, true);
             if (hr == 0) {
                 note += rsSourceDeleted();

@@ -136,7 +136,7 @@ private:
     {
         QString Name;
         QString Root; // source root of its entry
-        qint64 Size = 0;
+        TFileInfo Listed; // the file as the walk found it
         int Ratio = -1;
         bool Compress = false;
     };

@@ -5,12 +5,14 @@
 #include "WinSystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -511,6 +513,19 @@ QString toHostPath(const QString &windowsPath)
     if (!detail::resolve(windowsPath, &r))
         return {};
     return r.host;
+}
+
+QString realHostPath(const QString &windowsPath)
+{
+    const QString host = toHostPath(windowsPath);
+    if (host.isEmpty())
+        return {};
+    char *real = ::realpath(QFile::encodeName(host).constData(), nullptr);
+    if (!real)
+        return {};
+    const QString r = QFile::decodeName(real);
+    ::free(real);
+    return r;
 }
 
 QString fromHostPath(const QString &hostPath)

@@ -30,6 +30,11 @@ namespace win {
 // A named stream ("file:stream") is refused with 123; the file functions accept them.
 QString toHostPath(const QString &windowsPath);
 
+// The host path of an existing file or folder with every link on the way resolved: two Windows
+// paths name the same place when these are equal, whatever drives or links they go through.
+// Empty when the path cannot be resolved.
+QString realHostPath(const QString &windowsPath);
+
 // Windows path for a host path: the drive (or share) whose host folder holds it with the
 // longest match, then the names mapped for Windows. Relative host paths are taken against the
 // current folder. Empty (last error 3) when no drive or share holds the path.

@@ -358,3 +358,69 @@ TEST_F(OrvaneBackup, UnreadableSourceShowsTheSystemsCodeInEveryMode)
         EXPECT_FALSE(log.contains(QLatin1String("0x00070780"))) << log.toStdString();
     }
 }
+
+// A destination that lies inside the source only by the host's real paths: the drive of the
+// backup mounted inside the source's folder (a whole drive backed up to a stick mounted below
+// it), or the destination folder a link into the source. Its folder is never walked as source,
+// in the separate-file and the zip modes alike, and the next run finds everything up to date.
+TEST_F(OrvaneBackup, DestinationInsideTheSourceByItsRealPathIsNeverBackedUpIntoItself)
+{
+    struct Case
+    {
+        const char *name;
+        bool linkedFolder; // else the drive is mounted inside the source
+        int mode;
+    };
+    for (const Case &c : {Case{"drive inside the source", false, 2}, Case{"linked folder", true, 2},
+                          Case{"drive inside the source, one zip", false, 4}, Case{"linked folder, zip per folder", true, 7}}) {
+        SCOPED_TRACE(c.name);
+        orvtest::TempDrives table({QStringLiteral("C"), QStringLiteral("E")});
+        table.write(QStringLiteral("C:\\Data\\a.txt"), "alpha");
+        table.write(QStringLiteral("C:\\Data\\docs\\b.txt"), "beta");
+        const QString inside = table.host(QStringLiteral("C:\\Data\\stick"));
+        QDir().mkpath(inside);
+        if (c.linkedFolder)
+            ASSERT_TRUE(QFile::link(inside, table.host(QStringLiteral("E:\\Bak"))));
+        else
+            table.setRoot('E', inside);
+
+        TTaskFile t(ProgramContext());
+        t.ResetTask();
+        t.Settings.Destination = QStringLiteral("E:\\Bak");
+        t.Settings.DestMode = StorageModeFromNumber(c.mode);
+        t.Settings.Compress = c.mode >= 4;
+        t.Settings.UserZipName = t.Settings.ZipName = QStringLiteral("all");
+        t.Settings.TaskProtMode = 2;
+        t.Settings.TaskLogName = QStringLiteral("C:\\logs\\inside.log");
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\Data");
+        e->Selected = true;
+        t.Sources.Add(std::move(e));
+        QDir().mkpath(table.host(QStringLiteral("C:\\Tasks")));
+        ASSERT_TRUE(t.SaveTaskFile(QStringLiteral("C:\\Tasks\\inside.buj")));
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        for (int pass = 1; pass <= 2; ++pass) {
+            SCOPED_TRACE(pass);
+            const orvtest::ProgramResult r = orvtest::ProgramRun()
+                                                 .args(QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini)
+                                                       + QStringList{QStringLiteral("C:\\Tasks\\inside.buj")})
+                                                 .drives(table)
+                                                 .workDir(dir.path())
+                                                 .run();
+            EXPECT_EQ(r.exitCode, 0) << table.read(t.Settings.TaskLogName).toStdString();
+            // nothing of the backup below the backup
+            QStringList nested;
+            QDirIterator it(inside, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString p = it.next().mid(inside.size());
+                if (p.contains(QLatin1String("stick/")))
+                    nested << p;
+            }
+            EXPECT_EQ(nested.mid(0, 3), QStringList()) << nested.size() << " paths";
+        }
+        if (c.mode == 2) {
+            EXPECT_EQ(table.read(QStringLiteral("E:\\Bak\\a.txt")), QByteArray("alpha"));
+            EXPECT_EQ(table.read(QStringLiteral("E:\\Bak\\docs\\b.txt")), QByteArray("beta"));
+        }
+    }
+}

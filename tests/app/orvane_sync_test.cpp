@@ -77,3 +77,49 @@ TEST_F(OrvaneSync, MissingSourceLeavesTheBackup)
     EXPECT_EQ(orvane(task), 3);
     EXPECT_TRUE(inDest(QStringLiteral("a.txt")));
 }
+
+// A destination folder that holds the source itself (a task written by hand, or a destination
+// that reaches the source's parent through a link): neither the synchronisation nor the clearing
+// of the destination ever deletes a file of the source, and the run does not end as a success.
+TEST_F(OrvaneSync, ADestinationHoldingTheSourceIsNeitherSynchronisedNorCleared)
+{
+    struct Case
+    {
+        const char *name;
+        const char *destination;
+        bool link;  // E:\backup is a link to C:\data
+        bool clear; // clear the destination instead of synchronising it
+    };
+    for (const Case &c : {Case{"parent by name, synchronised", "C:\\data", false, false},
+                          Case{"parent through a link, synchronised", "E:\\backup", true, false},
+                          Case{"parent by name, cleared", "C:\\data", false, true},
+                          Case{"parent through a link, cleared", "E:\\backup", true, true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
+        QFile::remove(drives.host(QStringLiteral("E:\\backup")));
+        drives.write(QStringLiteral("C:\\data\\docs\\precious.txt"), "precious");
+        drives.write(QStringLiteral("C:\\data\\other.txt"), "other");
+        if (c.link)
+            ASSERT_TRUE(QFile::link(drives.host(QStringLiteral("C:\\data")), drives.host(QStringLiteral("E:\\backup"))));
+        TTaskFile task(ProgramContext());
+        task.Settings.Destination = QString::fromLatin1(c.destination);
+        task.Settings.DestMode = StorageModes::OneDir;
+        task.Settings.SyncMode = c.clear ? 0 : 1;
+        task.Settings.ClearDest = c.clear;
+        task.Settings.TaskProtMode = 2;
+        task.Settings.TaskLogName = QStringLiteral("C:\\logs\\held.log");
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\data\\docs");
+        e->Selected = true;
+        task.Sources.Add(std::move(e));
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+        ASSERT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\held.buj")));
+        EXPECT_NE(orvane(QStringLiteral("C:\\Tasks\\held.buj")), 0);
+        EXPECT_EQ(drives.read(QStringLiteral("C:\\data\\docs\\precious.txt")), QByteArray("precious"))
+            << drives.read(task.Settings.TaskLogName).toStdString();
+        EXPECT_EQ(drives.read(QStringLiteral("C:\\data\\other.txt")), QByteArray("other"));
+        EXPECT_TRUE(drives.read(task.Settings.TaskLogName).contains("Overlapping directory was not"))
+            << drives.read(task.Settings.TaskLogName).toStdString();
+        QFile::remove(drives.host(task.Settings.TaskLogName));
+    }
+}

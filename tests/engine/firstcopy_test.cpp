@@ -162,3 +162,27 @@ TEST_F(FirstCopyTest, ANameTakenOrATemporaryCopyGoneMeanwhileIsHandledAsBefore)
         EXPECT_EQ(temporaries(), QStringList());
     }
 }
+
+// A folder of the backup where the source now has a file of that name (the user replaced the
+// folder by a file): the folder cannot make room, so the file's copy goes beside it under its
+// replacement name, the run says so with an error, and no temporary copy stays, run after run.
+TEST_F(FirstCopyTest, AFolderHoldingTheStoredNameLeavesTheCopyBesideIt)
+{
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = StorageModes::OneDir;
+    drives.write(QStringLiteral("E:\\backup\\notes\\old.txt"), "the folder's file");
+    drives.write(QStringLiteral("C:\\data\\notes"), "now a file");
+    drives.write(QStringLiteral("C:\\data\\other.txt"), "other");
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        clearLog();
+        host.Exit = 0;
+        run();
+        EXPECT_EQ(host.Exit, 4) << logText().toStdString();
+        EXPECT_GT(errors, 0);
+        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\notes-dup")), QByteArray("now a file")) << logText().toStdString();
+        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\notes\\old.txt")), QByteArray("the folder's file"));
+        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\other.txt")), QByteArray("other"));
+        EXPECT_EQ(temporaries(), QStringList());
+    }
+}
