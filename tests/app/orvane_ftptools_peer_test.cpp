@@ -293,3 +293,48 @@ TEST_F(OrvaneFtpTools, CleanupKeepsTheBackupOfAnUnmountedVolumeBelowTheOrigin)
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/usb/photo.jpg"))));
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/usb/albums/a.jpg"))));
 }
+
+// An empty file compressed on its way to the server is a whole gzip member, as its local copy
+// is: gzip reads it, and the restore and the verify over FTP take it back as the empty file.
+TEST_F(OrvaneFtpTools, EmptyFilesCompressedOnTheServerAreWholeGzipCopies)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    drives.write(QStringLiteral("C:\\data\\empty.txt"), QByteArray());
+    drives.write(QStringLiteral("C:\\data\\full.txt"), "not empty");
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "gzip and encrypted" : "gzip");
+        QDir(server.file(QStringLiteral("nightly"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("C:\\restored"))).removeRecursively();
+        ASSERT_EQ(orvane({QStringLiteral("/force"), backupTask([&](TTaskSettings &s) { s.Encrypt = encrypt; })}), 0);
+        const QString copy = server.file(encrypt ? QStringLiteral("nightly/data/empty.txt.gze")
+                                                 : QStringLiteral("nightly/data/empty.txt.gz"));
+        ASSERT_TRUE(QFile::exists(copy));
+        if (!encrypt) {
+            const orvtest::ProgramResult gz = orvtest::ProgramRun(QStringLiteral("/usr/bin/gzip")).args({QStringLiteral("-dc"), copy}).run();
+            EXPECT_EQ(gz.exitCode, 0) << gz.errText().toStdString();
+            EXPECT_TRUE(gz.out.isEmpty());
+        }
+
+        TRestoreSettings r;
+        InitRestoreSettings(r);
+        r.FtpBackup = true;
+        r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+        r.Source = QStringLiteral("C:\\Last");
+        r.DestDir = QStringLiteral("C:\\restored");
+        r.Password = QStringLiteral("geheim-42");
+        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+        EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
+
+        TVerifySettings v;
+        InitVerifySettings(v);
+        v.FtpBackup = true;
+        v.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+        v.Origin = false;
+        v.DestDir = QStringLiteral("C:\\data");
+        v.Password = QStringLiteral("geheim-42");
+        ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
+    }
+}
