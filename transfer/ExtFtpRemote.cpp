@@ -1,6 +1,7 @@
 // Remote names, listings, time stamps and directory trees of the FTP client.
 #include "transfer/ExtFtp.h"
 
+#include "foundation/StringUtils.h"
 #include "foundation/TextFilter.h"
 #include "transfer/FtpConsts.h"
 #include "transfer/FtpUtils.h"
@@ -17,18 +18,6 @@ void processMessages()
 {
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         QCoreApplication::processEvents();
-}
-
-QString changeCase(const QString &s, TTextChange mode)
-{
-    switch (mode) {
-    case tcLower:
-        return s.toLower();
-    case tcUpper:
-        return s.toUpper();
-    default:
-        return s;
-    }
 }
 
 bool isDotName(const QString &n)
@@ -50,7 +39,7 @@ QString TExtFtp::ModifyName(const QString &FName) const
         else
             out += c;
     }
-    return changeCase(out, CMode);
+    return ChangeCase(out, CMode); // the local destination's rule
 }
 
 QString TExtFtp::RetrieveName(const QString &FName) const
