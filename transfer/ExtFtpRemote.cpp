@@ -20,6 +20,19 @@ void processMessages()
         QCoreApplication::processEvents();
 }
 
+// At I: a "%" with four hexadecimal digits after it, the code of one encoded character.
+bool codeFollows(const QString &Name, qsizetype I)
+{
+    if (Name.at(I) != QLatin1Char('%') || I + 4 >= Name.size())
+        return false;
+    for (qsizetype k = I + 1; k <= I + 4; ++k) {
+        const char16_t h = Name.at(k).unicode();
+        if (!((h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F')))
+            return false;
+    }
+    return true;
+}
+
 bool isDotName(const QString &n)
 {
     return n == QLatin1String(".") || n == QLatin1String("..");
@@ -33,8 +46,10 @@ QString TExtFtp::ModifyName(const QString &FName) const
 {
     QString out;
     out.reserve(FName.size());
-    for (QChar c : FName) {
-        if (!fRepl.isEmpty() && fRepl.contains(c))
+    for (qsizetype i = 0; i < FName.size(); ++i) {
+        const QChar c = FName.at(i);
+        // A "%" that would read back as the start of a code is encoded itself.
+        if (!fRepl.isEmpty() && (fRepl.contains(c) || codeFollows(FName, i)))
             out += QLatin1Char('%') + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
         else
             out += c;
@@ -49,19 +64,10 @@ QString TExtFtp::RetrieveName(const QString &FName) const
     QString out;
     out.reserve(FName.size());
     for (qsizetype i = 0; i < FName.size(); ++i) {
-        if (FName.at(i) == QLatin1Char('%') && i + 4 < FName.size()) {
-            bool ok = false;
-            const QString hex = FName.mid(i + 1, 4);
-            bool allHex = true;
-            for (QChar h : hex)
-                if (!isxdigit(h.unicode() < 128 ? h.toLatin1() : 'x'))
-                    allHex = false;
-            const uint code = allHex ? hex.toUInt(&ok, 16) : 0;
-            if (ok && allHex) {
-                out += QChar(char16_t(code));
-                i += 4;
-                continue;
-            }
+        if (codeFollows(FName, i)) {
+            out += QChar(char16_t(FName.mid(i + 1, 4).toUInt(nullptr, 16)));
+            i += 4;
+            continue;
         }
         out += FName.at(i);
     }
