@@ -338,3 +338,41 @@ TEST_F(OrvaneFtpTools, EmptyFilesCompressedOnTheServerAreWholeGzipCopies)
         EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
     }
 }
+
+// Zip copies on the server are known by their ending only: that they are encrypted shows when
+// the first one is read. With the task's password the verify then reads it again with that
+// password, as the restore does, instead of counting it as different.
+TEST_F(OrvaneFtpTools, EncryptedZipCopiesAreVerifiedAndRestoredWithTheTasksPassword)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "first in the listing");
+    drives.write(QStringLiteral("C:\\data\\b.txt"), QByteArray("second\n").repeated(500));
+    ASSERT_EQ(orvane({QStringLiteral("/force"), backupTask([](TTaskSettings &s) { s.ZipCompress = true; })}), 0);
+    ASSERT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/a.txt.zip"))));
+
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.FtpBackup = true;
+    v.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    v.Origin = false;
+    v.DestDir = QStringLiteral("C:\\data");
+    v.Password = QStringLiteral("geheim-42");
+    v.LogMode = 2;
+    v.LogName = QStringLiteral("C:\\Logs\\v.log");
+    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0)
+        << drives.read(QStringLiteral("C:\\Logs\\v.log")).toStdString();
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.FtpBackup = true;
+    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    r.Source = QStringLiteral("C:\\Last");
+    r.DestDir = QStringLiteral("C:\\restored");
+    r.UnCompress = 2;
+    r.Password = QStringLiteral("geheim-42");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+    EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
+}
