@@ -376,3 +376,38 @@ TEST_F(OrvaneFtpTools, EncryptedZipCopiesAreVerifiedAndRestoredWithTheTasksPassw
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
 }
+
+// A zip file of the user's, stored as it is, is restored over FTP as the same file when the
+// restore unpacks zip copies, as it is from a local folder: only the program's own single-file
+// copies are unpacked.
+TEST_F(OrvaneFtpTools, TheUsersOwnZipFilesAreRestoredAsTheyAre)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    drives.write(QStringLiteral("C:\\work\\inner.txt"), "inside the user's archive");
+    drives.write(QStringLiteral("C:\\data\\note.txt"), "a plain copy");
+    const orvtest::ProgramResult zip = orvtest::ProgramRun(QStringLiteral("/usr/bin/zip"))
+                                           .args({QStringLiteral("-q"), drives.host(QStringLiteral("C:\\data\\photos.zip")),
+                                                  QStringLiteral("inner.txt")})
+                                           .workDir(drives.host(QStringLiteral("C:\\work")))
+                                           .run();
+    ASSERT_EQ(zip.exitCode, 0) << zip.errText().toStdString();
+    ASSERT_EQ(orvane({QStringLiteral("/force"), backupTask([](TTaskSettings &s) {
+                          s.Encrypt = false;
+                          s.Compress = false;
+                      })}),
+              0);
+    // plain copies: the user's zip file lies on the server as it is
+    ASSERT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/photos.zip"))));
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.FtpBackup = true;
+    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    r.Source = QStringLiteral("C:\\Last");
+    r.DestDir = QStringLiteral("C:\\restored");
+    r.UnCompress = 2;
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+    EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
+}
