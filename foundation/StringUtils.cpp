@@ -378,14 +378,30 @@ QString CapitalizeFirst(const QString &S)
 
 QString ChangeCase(const QString &S, TTextChange Change)
 {
-    switch (Change) {
-    case tcLower:
-        return S.toLower();
-    case tcUpper:
-        return S.toUpper();
-    default:
+    if (Change != tcLower && Change != tcUpper)
         return S;
+    // Character by character, as Windows changes the case of a name: the name keeps its length
+    // and still equals the original without regard to case. (A full mapping would turn "ß" into
+    // "SS", and the stored name would no longer name its source.)
+    const bool upper = Change == tcUpper;
+    QString out = S;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            const char32_t ucs = QChar::surrogateToUcs4(c, out.at(i + 1));
+            const char32_t m = upper ? QChar::toUpper(ucs) : QChar::toLower(ucs);
+            if (QChar::requiresSurrogates(m)) {
+                out[i] = QChar(QChar::highSurrogate(m));
+                out[i + 1] = QChar(QChar::lowSurrogate(m));
+            }
+            ++i;
+            continue;
+        }
+        const char32_t m = upper ? QChar::toUpper(char32_t(c.unicode())) : QChar::toLower(char32_t(c.unicode()));
+        if (!QChar::requiresSurrogates(m))
+            out[i] = QChar(char16_t(m));
     }
+    return out;
 }
 
 QString Spaces(int N) { return N > 0 ? QString(N, u' ') : QString(); }

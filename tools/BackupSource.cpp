@@ -493,11 +493,23 @@ StoredFile TFtpSource::ReadRestoreForm(const QString &Sub, const TSourceEntry &F
             r.Error = ceOpGunzip | ceSevError | ceHeader;
         }
     } else if (Zip && lower.endsWith(QLatin1String(".zip"))) {
-        // a zip copy's directory lies at its end: known by its ending alone
-        r.Form = StoredForm::ZipCopy;
-        r.Info.Filename = DelExt(name);
-        r.Info.UnixTime = quint32(File.UnixTime);
-        r.Info.USize = File.Size;
+        // The program's copy is marked in its first local header, as a local one is recognised
+        // (its directory, at the end, is read with the whole copy): any other zip file is the
+        // user's own and restored as it is.
+        QByteArray head;
+        if (!readHead(Sub, name, kHeadBytes, head)) {
+            r.Form = StoredForm::Damaged;
+            r.Error = ceOpUnzip | ceSevError | ceFtpRead;
+            return r;
+        }
+        QBuffer b(&head);
+        b.open(QIODevice::ReadOnly);
+        TGzFileInfo info;
+        if (ReadZipCopyHead(&b, info) == 0) {
+            r.Form = StoredForm::ZipCopy;
+            r.Info = info;
+            r.Info.Count = 1;
+        }
     }
     return r;
 }

@@ -430,6 +430,12 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
             code = compare(decrypt ? m_decryption.get() : nullptr);
             if (m_zipEnc && !encrypted && CopyErrorNumber(code) == ceDecrypt)
                 code = compare(nullptr);
+            if (CopyErrorNumber(code) == ceDecrypt && !decrypt && zip && Src.IsFtp() && !Ui().Stopped()) {
+                // a zip copy known by its ending only turned out to be encrypted: it is compared
+                // again with the password, as the restore reads it again (no password was tried yet)
+                m_zipEnc = true;
+                continue;
+            }
             if (CopyErrorNumber(code) == ceDecrypt && !Ui().Stopped() && (encrypted || Src.IsFtp())) {
                 m_cryptPwd.clear();
                 m_decryption.reset();

@@ -1,6 +1,7 @@
 // Remote names, listings, time stamps and directory trees of the FTP client.
 #include "transfer/ExtFtp.h"
 
+#include "foundation/StringUtils.h"
 #include "foundation/TextFilter.h"
 #include "transfer/FtpConsts.h"
 #include "transfer/FtpUtils.h"
@@ -19,16 +20,17 @@ void processMessages()
         QCoreApplication::processEvents();
 }
 
-QString changeCase(const QString &s, TTextChange mode)
+// At I: a "%" with four hexadecimal digits after it, the code of one encoded character.
+bool codeFollows(const QString &Name, qsizetype I)
 {
-    switch (mode) {
-    case tcLower:
-        return s.toLower();
-    case tcUpper:
-        return s.toUpper();
-    default:
-        return s;
+    if (Name.at(I) != QLatin1Char('%') || I + 4 >= Name.size())
+        return false;
+    for (qsizetype k = I + 1; k <= I + 4; ++k) {
+        const char16_t h = Name.at(k).unicode();
+        if (!((h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F')))
+            return false;
     }
+    return true;
 }
 
 bool isDotName(const QString &n)
@@ -44,13 +46,15 @@ QString TExtFtp::ModifyName(const QString &FName) const
 {
     QString out;
     out.reserve(FName.size());
-    for (QChar c : FName) {
-        if (!fRepl.isEmpty() && fRepl.contains(c))
+    for (qsizetype i = 0; i < FName.size(); ++i) {
+        const QChar c = FName.at(i);
+        // A "%" that would read back as the start of a code is encoded itself.
+        if (!fRepl.isEmpty() && (fRepl.contains(c) || codeFollows(FName, i)))
             out += QLatin1Char('%') + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
         else
             out += c;
     }
-    return changeCase(out, CMode);
+    return ChangeCase(out, CMode); // the local destination's rule
 }
 
 QString TExtFtp::RetrieveName(const QString &FName) const
@@ -60,19 +64,10 @@ QString TExtFtp::RetrieveName(const QString &FName) const
     QString out;
     out.reserve(FName.size());
     for (qsizetype i = 0; i < FName.size(); ++i) {
-        if (FName.at(i) == QLatin1Char('%') && i + 4 < FName.size()) {
-            bool ok = false;
-            const QString hex = FName.mid(i + 1, 4);
-            bool allHex = true;
-            for (QChar h : hex)
-                if (!isxdigit(h.unicode() < 128 ? h.toLatin1() : 'x'))
-                    allHex = false;
-            const uint code = allHex ? hex.toUInt(&ok, 16) : 0;
-            if (ok && allHex) {
-                out += QChar(char16_t(code));
-                i += 4;
-                continue;
-            }
+        if (codeFollows(FName, i)) {
+            out += QChar(char16_t(FName.mid(i + 1, 4).toUInt(nullptr, 16)));
+            i += 4;
+            continue;
         }
         out += FName.at(i);
     }

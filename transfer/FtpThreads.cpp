@@ -191,8 +191,9 @@ quint32 TWriteFtpThread::Upload()
         if (code == 0)
             code = WriteGzHeader(data, FName, FCrypting ? FCrypting->KeyMode() : -1, unixTime);
         const qint64 start = code == 0 ? data->pos() : 0;
+        // the same member as a local gzip copy, an empty file's too
         if (code == 0)
-            code = DeflateData(src.get(), data, true);
+            code = DeflateData(src.get(), data, true, true);
         if (code == 0) {
             CTotal = data->pos() - start;
             code = WriteGzTrailer(data, FCrypting ? 0 : FCrc);

@@ -183,12 +183,13 @@ quint32 TGZipThread::VerifyGz()
     return code;
 }
 
-quint32 TGZipThread::DeflateData(QIODevice *S, QIODevice *dest, bool compress)
+quint32 TGZipThread::DeflateData(QIODevice *S, QIODevice *dest, bool compress, bool DeflateEmpty)
 {
     quint32 code = 0;
     const qint64 start = dest->pos();
     const qint64 size = S->size() - S->pos();
-    if (FCrypting && compress && size > 0) {
+    const bool deflate = compress && (size > 0 || DeflateEmpty);
+    if (FCrypting && deflate) {
         DoProgress(acCompress, false, -size);
         TTempStore store;
         code = store.Create(size > TempInMemoryLimit ? TempFileName(QStringLiteral("encrypt.tmp")) : QString(),
@@ -218,7 +219,7 @@ quint32 TGZipThread::DeflateData(QIODevice *S, QIODevice *dest, bool compress)
         else if (r != orOk)
             code = ceSevError | ceEncrypt;
     } else {
-        if (compress && size > 0) {
+        if (deflate) {
             DoProgress(acCompress, false, -size);
             code = DeflateStream(S, dest, true);
         } else {

@@ -24,10 +24,11 @@ public:
     TZCompressionLevel CompressionLevel() const { return FCompLevel; }
     void SetCompressionLevel(TZCompressionLevel level) { FCompLevel = level; }
 
-    // Writes S's data at the destination's position: deflated when compress and S is not empty,
-    // encrypted with the encryption object when there is one. Sets UTotal, CTotal and the CRC.
-    // Also used by the zip writer for its entries.
-    quint32 DeflateData(QIODevice *S, QIODevice *dest, bool compress);
+    // Writes S's data at the destination's position: deflated when compress and S is not empty
+    // (an empty S too with DeflateEmpty: a gzip member always holds a deflate stream), encrypted
+    // with the encryption object when there is one. Sets UTotal, CTotal and the CRC. Also used by
+    // the zip writer for its entries, whose empty ones are stored.
+    quint32 DeflateData(QIODevice *S, QIODevice *dest, bool compress, bool DeflateEmpty = false);
 
 protected:
     void Execute() override;

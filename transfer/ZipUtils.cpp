@@ -84,11 +84,25 @@ int GetZipFileInfo(const QString &FileName, TGzFileInfo &info)
         return 2;
     const qint64 count = GetZipEntryCount(s.get());
     s->seek(0);
+    const int head = ReadZipCopyHead(s.get(), info);
+    if (head == 2)
+        return 2;
+    info.Count = count;
+    const quint32 a = win::getFileAttributes(LongPath(FileName));
+    if (a != win::InvalidFileAttributes)
+        info.Attr = quint16(a & 0xFFFF);
+    if (head == 0)
+        return count == 1 ? 0 : 3; // the program's copy, but its directory is cut or damaged
+    return 1;
+}
+
+int ReadZipCopyHead(QIODevice *S, TGzFileInfo &info)
+{
     char marker[4];
-    if (readAt(s.get(), 0, marker, 4) && qFromLittleEndian<quint32>(marker) != ZipSplitMarker)
-        s->seek(0);
+    if (readAt(S, 0, marker, 4) && qFromLittleEndian<quint32>(marker) != ZipSplitMarker)
+        S->seek(0);
     TZipFileInfo z;
-    if (!ReadZipLocalHeader(s.get(), z))
+    if (!ReadZipLocalHeader(S, z))
         return 2;
     info.Filename = z.Filename;
     info.UnixTime = DosTimeToUnixTime(int(z.TimeStamp));
@@ -96,13 +110,7 @@ int GetZipFileInfo(const QString &FileName, TGzFileInfo &info)
     info.EncMode = info.Encrypted ? z.KeyMode : -1;
     info.CSize = z.CSize;
     info.USize = z.USize;
-    info.Count = count;
-    const quint32 a = win::getFileAttributes(LongPath(FileName));
-    if (a != win::InvalidFileAttributes)
-        info.Attr = quint16(a & 0xFFFF);
-    if (z.Flag & ZipFlagSingleCopy)
-        return count == 1 ? 0 : 3; // the program's copy, but its directory is cut or damaged
-    return 1;
+    return (z.Flag & ZipFlagSingleCopy) ? 0 : 1;
 }
 
 bool TestZipArchive(const QString &Name)

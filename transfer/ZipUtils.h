@@ -20,6 +20,11 @@ qint64 GetZipEntryCount(QIODevice *stream);
 // entry with flag bit 7), 1 = any other archive, 3 = a one-entry zip copy by its flag whose end
 // record is missing, cut or damaged (a damaged copy, never an archive of the user's).
 int GetZipFileInfo(const QString &FileName, TGzFileInfo &info);
+// What the first local header of a zip file (split marker skipped) tells, from the start of S:
+// name, time, sizes and encryption into info; 0 when it is marked as the program's single-file
+// copy, 1 for any other zip file, 2 when no local header can be read. Needs only the file's
+// first bytes (a copy on a server is known by them without the whole download).
+int ReadZipCopyHead(QIODevice *S, TGzFileInfo &info);
 // GetZipFileInfo of Name + ".zip" returns 0.
 bool TestZipArchive(const QString &Name);
 // Flag bit 0 of the first local header (of the first segment of a split archive); KeyMode its

@@ -236,5 +236,38 @@ TEST_P(OrvaneDestNames, SecurityFolderThatCannotBeMadeIsAnErrorAndLosesNoVersion
     EXPECT_EQ(content(QStringLiteral("oldbak"), false), QByteArray("in the way"));
 }
 
+// Names changed to capitals keep a copy whose name changes length under a full case mapping
+// ("ß" to "SS", a ligature to two letters): the synchronisation, before or after the copies,
+// takes it for the copy of its source, never for an orphan to delete.
+TEST_P(OrvaneDestNames, CapitalisedNamesStayCopiesOfTheirSources)
+{
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "synchronised before" : "synchronised after");
+        ++generation;
+        prepareTask();
+        if (ftp())
+            s.FtpPar.CaseMode = tcUpper;
+        else
+            s.FnMode = tcUpper;
+        s.SyncMode = 1;
+        s.SyncBefore = before;
+        saveTask();
+        source(QStringLiteral("Stra\u00dfe.txt"), "street");
+        source(QStringLiteral("\uFB01le.txt"), "ligature");
+        source(QStringLiteral("plain.txt"), "plain");
+        // the destination folder's name is changed too
+        const QString root = ftp() ? server.file(QStringLiteral("BK")) : drives.host(QStringLiteral("E:\\")) + QStringLiteral("/BK");
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_EQ(orvane(), 0) << log().toStdString();
+            QStringList names = QDir(root).entryList(QDir::Files);
+            names.sort();
+            EXPECT_EQ(names, (QStringList{QStringLiteral("PLAIN.TXT"), QStringLiteral("STRA\u00dfE.TXT"), QStringLiteral("\uFB01LE.TXT")}))
+                << log().toStdString();
+            EXPECT_EQ(orvtest::readFile(root + QStringLiteral("/STRA\u00dfE.TXT")), QByteArray("street"));
+            EXPECT_FALSE(log().contains(QStringLiteral("was deleted"))) << log().toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, OrvaneDestNames, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "ftp" : "local"; });

@@ -293,3 +293,121 @@ TEST_F(OrvaneFtpTools, CleanupKeepsTheBackupOfAnUnmountedVolumeBelowTheOrigin)
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/usb/photo.jpg"))));
     EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("bak/Drive_C/data/usb/albums/a.jpg"))));
 }
+
+// An empty file compressed on its way to the server is a whole gzip member, as its local copy
+// is: gzip reads it, and the restore and the verify over FTP take it back as the empty file.
+TEST_F(OrvaneFtpTools, EmptyFilesCompressedOnTheServerAreWholeGzipCopies)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    drives.write(QStringLiteral("C:\\data\\empty.txt"), QByteArray());
+    drives.write(QStringLiteral("C:\\data\\full.txt"), "not empty");
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "gzip and encrypted" : "gzip");
+        QDir(server.file(QStringLiteral("nightly"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("C:\\restored"))).removeRecursively();
+        ASSERT_EQ(orvane({QStringLiteral("/force"), backupTask([&](TTaskSettings &s) { s.Encrypt = encrypt; })}), 0);
+        const QString copy = server.file(encrypt ? QStringLiteral("nightly/data/empty.txt.gze")
+                                                 : QStringLiteral("nightly/data/empty.txt.gz"));
+        ASSERT_TRUE(QFile::exists(copy));
+        if (!encrypt) {
+            const orvtest::ProgramResult gz = orvtest::ProgramRun(QStringLiteral("/usr/bin/gzip")).args({QStringLiteral("-dc"), copy}).run();
+            EXPECT_EQ(gz.exitCode, 0) << gz.errText().toStdString();
+            EXPECT_TRUE(gz.out.isEmpty());
+        }
+
+        TRestoreSettings r;
+        InitRestoreSettings(r);
+        r.FtpBackup = true;
+        r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+        r.Source = QStringLiteral("C:\\Last");
+        r.DestDir = QStringLiteral("C:\\restored");
+        r.Password = QStringLiteral("geheim-42");
+        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+        EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
+
+        TVerifySettings v;
+        InitVerifySettings(v);
+        v.FtpBackup = true;
+        v.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+        v.Origin = false;
+        v.DestDir = QStringLiteral("C:\\data");
+        v.Password = QStringLiteral("geheim-42");
+        ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
+    }
+}
+
+// Zip copies on the server are known by their ending only: that they are encrypted shows when
+// the first one is read. With the task's password the verify then reads it again with that
+// password, as the restore does, instead of counting it as different.
+TEST_F(OrvaneFtpTools, EncryptedZipCopiesAreVerifiedAndRestoredWithTheTasksPassword)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "first in the listing");
+    drives.write(QStringLiteral("C:\\data\\b.txt"), QByteArray("second\n").repeated(500));
+    ASSERT_EQ(orvane({QStringLiteral("/force"), backupTask([](TTaskSettings &s) { s.ZipCompress = true; })}), 0);
+    ASSERT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/a.txt.zip"))));
+
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.FtpBackup = true;
+    v.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    v.Origin = false;
+    v.DestDir = QStringLiteral("C:\\data");
+    v.Password = QStringLiteral("geheim-42");
+    v.LogMode = 2;
+    v.LogName = QStringLiteral("C:\\Logs\\v.log");
+    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0)
+        << drives.read(QStringLiteral("C:\\Logs\\v.log")).toStdString();
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.FtpBackup = true;
+    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    r.Source = QStringLiteral("C:\\Last");
+    r.DestDir = QStringLiteral("C:\\restored");
+    r.UnCompress = 2;
+    r.Password = QStringLiteral("geheim-42");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+    EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
+}
+
+// A zip file of the user's, stored as it is, is restored over FTP as the same file when the
+// restore unpacks zip copies, as it is from a local folder: only the program's own single-file
+// copies are unpacked.
+TEST_F(OrvaneFtpTools, TheUsersOwnZipFilesAreRestoredAsTheyAre)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    drives.write(QStringLiteral("C:\\work\\inner.txt"), "inside the user's archive");
+    drives.write(QStringLiteral("C:\\data\\note.txt"), "a plain copy");
+    const orvtest::ProgramResult zip = orvtest::ProgramRun(QStringLiteral("/usr/bin/zip"))
+                                           .args({QStringLiteral("-q"), drives.host(QStringLiteral("C:\\data\\photos.zip")),
+                                                  QStringLiteral("inner.txt")})
+                                           .workDir(drives.host(QStringLiteral("C:\\work")))
+                                           .run();
+    ASSERT_EQ(zip.exitCode, 0) << zip.errText().toStdString();
+    ASSERT_EQ(orvane({QStringLiteral("/force"), backupTask([](TTaskSettings &s) {
+                          s.Encrypt = false;
+                          s.Compress = false;
+                      })}),
+              0);
+    // plain copies: the user's zip file lies on the server as it is
+    ASSERT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/photos.zip"))));
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.FtpBackup = true;
+    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+    r.Source = QStringLiteral("C:\\Last");
+    r.DestDir = QStringLiteral("C:\\restored");
+    r.UnCompress = 2;
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+    EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
+}

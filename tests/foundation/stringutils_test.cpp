@@ -205,3 +205,28 @@ TEST(StringUtils, QuickSortArraySortsRecords)
             ASSERT_LE(v[size_t(i - 1)].key, v[size_t(i)].key) << n;
     }
 }
+
+// The case of a stored name changes character by character, as Windows changes it: the name
+// keeps its length and still equals its source name without regard to case.
+TEST(StringUtils, ChangeCaseKeepsEveryCharacterInItsPlace)
+{
+    struct Case
+    {
+        QString source;
+        TTextChange change;
+        QString changed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Straße Nr. 1.txt"), tcUpper, QStringLiteral("STRAßE NR. 1.TXT")},
+        {QStringLiteral("\uFB01le.txt"), tcUpper, QStringLiteral("\uFB01LE.TXT")}, // the ligature has no capital of its own
+        {QStringLiteral("Grüße.TXT"), tcLower, QStringLiteral("grüße.txt")},
+        {QStringLiteral("\U00010428x"), tcUpper, QStringLiteral("\U00010400X")}, // a pair of surrogates stays one character
+        {QStringLiteral("Mixed"), tcNone, QStringLiteral("Mixed")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        const QString changed = ChangeCase(c.source, c.change);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(changed.compare(c.source, Qt::CaseInsensitive), 0);
+    }
+}

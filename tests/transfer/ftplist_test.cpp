@@ -136,6 +136,32 @@ TEST(FtpReply, ReaderAndTexts)
     EXPECT_FALSE(ParseFtpTime(QStringLiteral("20240229235959x"), t));
 }
 
+// With encoding on, every name comes back as it went: a "%" that a reader would take for the
+// start of a code is encoded itself, and names without such a "%" keep the form they had.
+TEST(ExtFtpNames, EncodedNamesReadBackAsTheyWent)
+{
+    TExtFtp ftp;
+    ftp.SetReplaceChars(QStringLiteral("# "));
+    struct Case
+    {
+        QString name, stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a#b c.txt"), QStringLiteral("a%0023b%0020c.txt")},
+        {QStringLiteral("a%0041b.txt"), QStringLiteral("a%00250041b.txt")},
+        {QStringLiteral("%0023.txt"), QStringLiteral("%00250023.txt")},
+        {QStringLiteral("ends%beef"), QStringLiteral("ends%0025beef")},
+        {QStringLiteral("100%.txt"), QStringLiteral("100%.txt")},
+        {QStringLiteral("50%off%"), QStringLiteral("50%off%")},
+        {QStringLiteral("%00zz"), QStringLiteral("%00zz")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(ftp.ModifyName(c.name), c.stored);
+        EXPECT_EQ(ftp.RetrieveName(ftp.ModifyName(c.name)), c.name);
+    }
+}
+
 TEST(ExtFtpNames, EncodingCaseQuotesAndPaths)
 {
     TExtFtp ftp;
