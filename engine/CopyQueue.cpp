@@ -165,6 +165,7 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         TCopyThread *watched = worker;
         quint64 ticks = worker->ProgressTicks();
         while (!m_queue->WaitFor(worker, QueueWaitSliceMs)) {
+            catchUpStatusLine();
             QCoreApplication::processEvents();
             m_display.ProcessMessages();
             if (worker->HasReturned())
@@ -336,6 +337,7 @@ void TBackupRun::drainPending()
         runReadyFolderEnds();
     if (!m_pending.empty() || !m_folderEnds.empty())
         releasePending();
+    catchUpStatusLine();
 }
 
 void TBackupRun::releasePending()
