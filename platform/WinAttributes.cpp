@@ -296,7 +296,7 @@ bool stampHolds(const DosRecord &r, const HostStat &st)
 
 namespace {
 
-bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record);
+bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record, int fd = -1);
 
 // A stamp is stored with a change-time limit a little ahead of the clock: the record's own write
 // moves the file's change time, which the limit must cover; anything later lies past it.
@@ -312,10 +312,10 @@ void setCtimeLimit(DosRecord *r, qint64 marginNsec)
 
 } // namespace
 
-bool storeRecord(const QString &host, const HostStat &st, const DosRecord &given)
+bool storeRecord(const QString &host, const HostStat &st, const DosRecord &given, int fd)
 {
     if (!given.stamped || (given.attributes & FileAttributeArchive) || !S_ISREG(st.mode))
-        return writeRecord(host, st, given);
+        return writeRecord(host, st, given, fd);
     DosRecord record = given;
     if (record.hasCtimeLimit && !stampHolds(record, st)) {
         // a stamp carried over from before no longer describes the file: it changed since
@@ -347,7 +347,7 @@ bool storeRecord(const QString &host, const HostStat &st, const DosRecord &given
 
 namespace {
 
-bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record)
+bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record, int fd)
 {
     const QByteArray value = encodeRecord(record);
     const QByteArray key = storeKey(st);
@@ -356,7 +356,10 @@ bool writeRecord(const QString &host, const HostStat &st, const DosRecord &recor
     int e = EPERM;
     if (!S_ISLNK(st.mode)) {
         const QByteArray h = enc(host);
-        if (::setxattr(h.constData(), AttrName, value.constData(), size_t(value.size()), 0) == 0) {
+        // (through the open file no path is walked again)
+        const int rc = fd >= 0 ? ::fsetxattr(fd, AttrName, value.constData(), size_t(value.size()), 0)
+                               : ::setxattr(h.constData(), AttrName, value.constData(), size_t(value.size()), 0);
+        if (rc == 0) {
             e = 0;
         } else {
             e = errno;
@@ -583,7 +586,7 @@ bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *
             rec.attributes = attributesOf(host, st, nullptr, 0, &tag, nullptr, true) & 0x31A7;
         }
         // new times change nothing the record is keyed or stored by
-        if (!storeRecord(host, st, rec))
+        if (!storeRecord(host, st, rec, fd))
             return failErrno(errno, host);
         if (stored)
             *stored = rec;

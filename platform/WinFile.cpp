@@ -50,6 +50,9 @@ struct FileObject
     qint64 sizeAtOpen = -1;
     bool deleteOnClose = false;
     bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
+    // Counted among the open handles of its file that keep others from deleting or renaming it.
+    bool blocksDelete = false;
+    quint64 dev = 0, ino = 0;
     QByteArray data;            // stream content
     qint64 pos = 0;             // stream position
 };
@@ -67,6 +70,8 @@ struct OpenRecord
 
 QMutex g_shareMutex;
 QMultiHash<QByteArray, OpenRecord> g_open;
+// Open handles with data access and without ShareDelete, by file (guarded by g_shareMutex).
+QHash<std::pair<quint64, quint64>, int> g_blockingDelete;
 quint64 g_recordChanges = 0; // records stored or removed by this process (guarded by g_shareMutex)
 // Files this process created, by host path, with the identity they were created with, until this
 // process renames or deletes them (guarded by g_shareMutex): a rename of such a file (a copy from
@@ -156,16 +161,8 @@ void rememberRecord(FileObject *f, const DosRecord &record, quint64 changesBefor
 
 bool openWithoutShareDelete(const HostStat &st)
 {
-    const QByteArray prefix = QByteArray::number(st.dev) + ':' + QByteArray::number(st.ino) + ':';
     QMutexLocker lock(&g_shareMutex);
-    if (g_open.isEmpty())
-        return false;
-    for (auto it = g_open.constBegin(); it != g_open.constEnd(); ++it) {
-        if (it.key().startsWith(prefix) && !(it->share & ShareDelete)
-            && (it->access & (ReadBits | WriteBits | DeleteBits)))
-            return true;
-    }
-    return false;
+    return g_blockingDelete.contains({st.dev, st.ino});
 }
 
 } // namespace detail
@@ -213,13 +210,24 @@ bool createdHere(const QString &host, HostStat *st)
 void registerOpen(FileObject *f, const HostStat &st)
 {
     f->shareKey = shareKeyOf(st, f->stream);
+    f->dev = st.dev;
+    f->ino = st.ino;
+    f->blocksDelete = !(f->share & ShareDelete) && (f->access & (ReadBits | WriteBits | DeleteBits));
     QMutexLocker lock(&g_shareMutex);
     g_open.insert(f->shareKey, OpenRecord{f, f->access, f->share});
+    if (f->blocksDelete)
+        ++g_blockingDelete[{f->dev, f->ino}];
 }
 
 void unregisterOpen(FileObject *f)
 {
     QMutexLocker lock(&g_shareMutex);
+    if (f->blocksDelete) {
+        f->blocksDelete = false;
+        const auto it = g_blockingDelete.find({f->dev, f->ino});
+        if (it != g_blockingDelete.end() && --it.value() <= 0)
+            g_blockingDelete.erase(it);
+    }
     for (auto it = g_open.find(f->shareKey); it != g_open.end() && it.key() == f->shareKey; ++it) {
         if (it->object == f) {
             g_open.erase(it);

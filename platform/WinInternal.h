@@ -157,7 +157,8 @@ bool loadRecord(const QString &host, const HostStat &st, DosRecord *record);
 // attributes relative to a folder).
 bool loadRecordAt(int dirFd, const QByteArray &name, const QString &host, const HostStat &st, DosRecord *record);
 // false with errno set when neither the extended attribute nor the store could take it.
-bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record);
+// fd: an open descriptor of the file (not O_PATH) that takes the attribute, or -1: by path.
+bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record, int fd = -1);
 void dropRecord(const QString &host, const HostStat &st);
 // After the content of a file changed through a handle: the archive bit reads as set.
 void noteContentChanged(const QString &host);

@@ -248,6 +248,36 @@ QString driveGuid(const Drive &drive)
     return g;
 }
 
+namespace {
+// The folder part of drive paths this thread resolved lately, parsed: the files of one folder
+// are looked up one after the other, and their folder's names need no second parse. An entry
+// holds while its drive maps to the same host folder.
+struct ParsedFolder
+{
+    bool extended = false;
+    QChar letter;
+    QString rest;           // the text after "C:" up to the last separator
+    QString hostRoot;
+    QStringList names;      // its Windows names, checked
+    QStringList hostNames;  // the same as host names
+    QString hostFolder;     // hostRoot and hostNames joined
+};
+constexpr int ParsedFolders = 4;
+thread_local ParsedFolder t_parsed[ParsedFolders];
+thread_local int t_nextParsed = 0;
+
+QString joinHost(const QString &root, const QStringList &names, qsizetype count)
+{
+    QString h = root;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!h.endsWith(QLatin1Char('/')))
+            h += QLatin1Char('/');
+        h += names[i];
+    }
+    return h;
+}
+} // namespace
+
 bool resolve(const QString &path, Resolved *out, int flags)
 {
     *out = Resolved();
@@ -298,9 +328,38 @@ bool resolve(const QString &path, Resolved *out, int flags)
     if (!extended && !(flags & NoLengthLimit) && path.size() >= 260)
         return fail(ErrorFilenameExcedRange);
 
+    // The last name apart from its folder: a folder parsed a moment ago is taken as it was.
+    QString lastRaw, folderRest;
+    if (kind == KDrive) {
+        qsizetype cut = rest.lastIndexOf(QLatin1Char('\\'));
+        if (!extended)
+            cut = qMax(cut, rest.lastIndexOf(QLatin1Char('/')));
+        if (cut >= 0) {
+            lastRaw = rest.mid(cut + 1);
+            if (lastRaw == QLatin1String(".") || lastRaw == QLatin1String(".."))
+                lastRaw.clear();
+            else
+                folderRest = rest.left(cut);
+        }
+    }
+    const ParsedFolder *parsed = nullptr;
+    Drive drive;
+    if (!lastRaw.isEmpty()) {
+        for (const ParsedFolder &f : t_parsed) {
+            if (f.letter == letter && f.extended == extended && f.rest == folderRest) {
+                if (findDrive(letter, &drive) && driveVolumePresent(drive) && drive.root == f.hostRoot)
+                    parsed = &f;
+                break;
+            }
+        }
+    }
+
     // split into names
     QStringList names;
-    {
+    if (parsed) {
+        names = parsed->names;
+        names.append(lastRaw);
+    } else {
         QString cur;
         auto flush = [&]() -> bool {
             if (cur.isEmpty() || (!extended && cur == QLatin1String("."))) {
@@ -331,8 +390,12 @@ bool resolve(const QString &path, Resolved *out, int flags)
     }
 
     QString hostRoot;
-    if (kind == KDrive) {
-        Drive d;
+    if (parsed) {
+        hostRoot = parsed->hostRoot;
+        out->volume = QString(letter) + QLatin1Char(':');
+        out->windowsRoot = out->volume + QLatin1Char('\\');
+    } else if (kind == KDrive) {
+        Drive &d = drive;
         if (!findDrive(letter, &d))
             return fail(ErrorPathNotFound);
         if (!driveVolumePresent(d))
@@ -405,8 +468,14 @@ bool resolve(const QString &path, Resolved *out, int flags)
         }
     }
     QStringList hostNames;
-    hostNames.reserve(names.size());
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    qsizetype checked = 0;
+    if (parsed) {
+        hostNames = parsed->hostNames;
+        checked = hostNames.size();
+    } else {
+        hostNames.reserve(names.size());
+    }
+    for (qsizetype i = checked; i < names.size(); ++i) {
         const bool last = i == names.size() - 1;
         if (!(last && (flags & KeepLast)) && !isValidWindowsName(names[i]))
             return fail(ErrorInvalidName);
@@ -419,16 +488,33 @@ bool resolve(const QString &path, Resolved *out, int flags)
     out->lastName = names.isEmpty() ? QString() : names.last();
     out->isRoot = names.isEmpty();
 
-    auto join = [&](qsizetype count) {
-        QString h = hostRoot;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (!h.endsWith(QLatin1Char('/')))
-                h += QLatin1Char('/');
-            h += hostNames[i];
-        }
-        return h;
-    };
     const qsizetype n = hostNames.size();
+    // The folder of the last name, joined once.
+    QString hostFolder;
+    if (parsed) {
+        hostFolder = parsed->hostFolder;
+    } else if (n >= 1) {
+        hostFolder = joinHost(hostRoot, hostNames, n - 1);
+        // Kept for the next path in this folder (its names passed the checks above).
+        if (!lastRaw.isEmpty() && names.last() == lastRaw && names.size() == n) {
+            ParsedFolder &f = t_parsed[t_nextParsed];
+            t_nextParsed = (t_nextParsed + 1) % ParsedFolders;
+            f.extended = extended;
+            f.letter = letter;
+            f.rest = folderRest;
+            f.hostRoot = hostRoot;
+            f.names = names.mid(0, n - 1);
+            f.hostNames = hostNames.mid(0, n - 1);
+            f.hostFolder = hostFolder;
+        }
+    }
+    auto join = [&](qsizetype count) {
+        if (count == n - 1 && n >= 1)
+            return hostFolder;
+        if (count == n && n >= 1)
+            return hostFolder + (hostFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + hostNames[n - 1];
+        return joinHost(hostRoot, hostNames, count);
+    };
     out->host = join(n);
     if (n == 0)
         return ok();
