@@ -364,6 +364,7 @@ private:
     QString m_tempDir;           // temporary folder of the copy workers (found once per run)
     QString m_workerTempDir;     // the same as the first worker checked it (the others take it as is)
     qint64 m_fileSize = 0;
+    qint64 m_speedShown = -1;    // when the speed of the queued copies was last shown (m_clock)
     qint64 m_statusWritten = -1; // when status line 1 was last written (m_clock); -1 never
     bool m_statusBehind = false; // a report since then was not written
     TFileTimestamps m_fileTimes; // times of the file being decided

@@ -21,6 +21,21 @@
 
 namespace win {
 
+namespace detail {
+// A file (or a named stream of it) as the share modes see it.
+struct ShareKey
+{
+    quint64 dev = 0;
+    quint64 ino = 0;
+    QString stream;
+    bool operator==(const ShareKey &o) const { return dev == o.dev && ino == o.ino && stream == o.stream; }
+};
+inline size_t qHash(const ShareKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.dev, k.ino, k.stream);
+}
+} // namespace detail
+
 struct FileObject
 {
     enum Kind { File, Folder, Link, Stream } kind = File;
@@ -29,7 +44,7 @@ struct FileObject
     QString host;
     QString hostRoot;           // host folder of its drive or share
     QString stream;             // host name of the stream ("user." + name)
-    QByteArray shareKey;
+    detail::ShareKey shareKey;
     quint32 access = 0;
     quint32 share = 0;
     bool canRead = false;
@@ -69,7 +84,7 @@ struct OpenRecord
 };
 
 QMutex g_shareMutex;
-QMultiHash<QByteArray, OpenRecord> g_open;
+QMultiHash<ShareKey, OpenRecord> g_open;
 // Open handles with data access and without ShareDelete, by file (guarded by g_shareMutex).
 QHash<std::pair<quint64, quint64>, int> g_blockingDelete;
 quint64 g_recordChanges = 0; // records stored or removed by this process (guarded by g_shareMutex)
@@ -82,9 +97,9 @@ constexpr quint32 ReadBits = GenericRead | GenericAll | FileReadData;
 constexpr quint32 WriteBits = GenericWrite | GenericAll | FileWriteData | FileAppendData;
 constexpr quint32 DeleteBits = GenericAll | AccessDelete;
 
-QByteArray shareKeyOf(const HostStat &st, const QString &stream)
+ShareKey shareKeyOf(const HostStat &st, const QString &stream)
 {
-    return QByteArray::number(st.dev) + ':' + QByteArray::number(st.ino) + ':' + stream.toUtf8();
+    return ShareKey{st.dev, st.ino, stream};
 }
 
 bool conflicts(quint32 access, quint32 share, const OpenRecord &e)
@@ -112,7 +127,7 @@ bool conflicts(quint32 access, quint32 share, const OpenRecord &e)
 
 bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quint32 share)
 {
-    const QByteArray key = shareKeyOf(st, stream);
+    const ShareKey key = shareKeyOf(st, stream);
     QMutexLocker lock(&g_shareMutex);
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
         if (conflicts(access, share, *it))
@@ -123,7 +138,7 @@ bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quin
 
 void forgetRecordless(const HostStat &st)
 {
-    const QByteArray key = shareKeyOf(st, QString());
+    const ShareKey key = shareKeyOf(st, QString());
     QMutexLocker lock(&g_shareMutex);
     ++g_recordChanges;
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
@@ -134,7 +149,7 @@ void forgetRecordless(const HostStat &st)
 
 void forgetKnownRecords(const HostStat &st)
 {
-    const QByteArray key = shareKeyOf(st, QString());
+    const ShareKey key = shareKeyOf(st, QString());
     QMutexLocker lock(&g_shareMutex);
     ++g_recordChanges;
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it)

@@ -118,6 +118,8 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     QMutexLocker lock(&g_cacheMutex);
     auto it = g_cache.find(hostDir);
     if (it == g_cache.end() || !sameStamp(*it, st)) {
+        // A kept listing read again stays kept: it is as current as the first reading.
+        const bool kept = it != g_cache.end() && it->kept && it->dev == st.st_dev && it->ino == st.st_ino;
         if (g_cache.size() > 64)
             g_cache.clear();
         Listing l;
@@ -125,6 +127,7 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
             return {};
         // the folder may have changed while it was read; the next call reads it again then
         setStamp(l, st);
+        l.kept = kept;
         it = g_cache.insert(hostDir, l);
     }
     const auto m = it->byFolded.constFind(folded);
