@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -83,7 +84,7 @@ struct OpenRecord
     quint32 share;
 };
 
-QMutex g_shareMutex;
+ShortLock g_shareMutex;
 QMultiHash<ShareKey, OpenRecord> g_open;
 // Open handles with data access and without ShareDelete, by file (guarded by g_shareMutex).
 QHash<std::pair<quint64, quint64>, int> g_blockingDelete;
@@ -128,7 +129,7 @@ bool conflicts(quint32 access, quint32 share, const OpenRecord &e)
 bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quint32 share)
 {
     const ShareKey key = shareKeyOf(st, stream);
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
         if (conflicts(access, share, *it))
             return false;
@@ -139,7 +140,7 @@ bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quin
 void forgetRecordless(const HostStat &st)
 {
     const ShareKey key = shareKeyOf(st, QString());
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     ++g_recordChanges;
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
         it->object->recordless = false;
@@ -150,7 +151,7 @@ void forgetRecordless(const HostStat &st)
 void forgetKnownRecords(const HostStat &st)
 {
     const ShareKey key = shareKeyOf(st, QString());
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     ++g_recordChanges;
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it)
         it->object->recordKnown = false;
@@ -159,14 +160,14 @@ void forgetKnownRecords(const HostStat &st)
 namespace {
 quint64 recordChanges()
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     return g_recordChanges;
 }
 
 // The handle stored record; it keeps it when nothing else was stored or removed in between.
 void rememberRecord(FileObject *f, const DosRecord &record, quint64 changesBefore)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     if (g_recordChanges != changesBefore + 1)
         return;
     f->knownRecord = record;
@@ -176,7 +177,7 @@ void rememberRecord(FileObject *f, const DosRecord &record, quint64 changesBefor
 
 bool openWithoutShareDelete(const HostStat &st)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     return g_blockingDelete.contains({st.dev, st.ino});
 }
 
@@ -187,7 +188,7 @@ using namespace detail;
 
 void rememberCreated(const QString &host, const HostStat &st)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     if (g_created.size() >= 4096)
         g_created.clear();
     g_created.insert(host, {st.dev, st.ino});
@@ -195,14 +196,14 @@ void rememberCreated(const QString &host, const HostStat &st)
 
 void forgetCreated(const QString &host)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     g_created.remove(host);
 }
 
 void forgetCreatedBelow(const QString &hostFolder)
 {
     const QString prefix = hostFolder + QLatin1Char('/');
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     g_created.removeIf([&](const auto &it) { return it.key().startsWith(prefix); });
 }
 
@@ -210,7 +211,7 @@ void forgetCreatedBelow(const QString &hostFolder)
 // process knows.
 bool createdHere(const QString &host, HostStat *st)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     const auto it = g_created.constFind(host);
     if (it == g_created.constEnd())
         return false;
@@ -228,7 +229,7 @@ void registerOpen(FileObject *f, const HostStat &st)
     f->dev = st.dev;
     f->ino = st.ino;
     f->blocksDelete = !(f->share & ShareDelete) && (f->access & (ReadBits | WriteBits | DeleteBits));
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     g_open.insert(f->shareKey, OpenRecord{f, f->access, f->share});
     if (f->blocksDelete)
         ++g_blockingDelete[{f->dev, f->ino}];
@@ -236,7 +237,7 @@ void registerOpen(FileObject *f, const HostStat &st)
 
 void unregisterOpen(FileObject *f)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     if (f->blocksDelete) {
         f->blocksDelete = false;
         const auto it = g_blockingDelete.find({f->dev, f->ino});

@@ -12,7 +12,36 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 namespace win::detail {
+
+// A lock for the short look-ups and updates of the file layer's shared tables (kept listings,
+// open handles): the threads of a run take it several times per file, and a waiter that sleeps
+// in the kernel costs more than the wait. A waiter spins a little, then yields.
+class ShortLock
+{
+public:
+    void lock()
+    {
+        for (int spins = 0; m_held.exchange(true, std::memory_order_acquire);) {
+            while (m_held.load(std::memory_order_relaxed)) {
+                if (++spins < 100) {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                } else {
+                    std::this_thread::yield();
+                }
+            }
+        }
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
 
 enum ResolveFlag {
     AllowStream = 0x1,        // the last name may carry ":stream" or ":stream:$DATA"

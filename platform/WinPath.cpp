@@ -6,12 +6,12 @@
 
 #include <QDir>
 #include <QHash>
-#include <QMutex>
 #include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -55,7 +55,7 @@ struct Listing
     bool kept = false;
 };
 
-QMutex g_cacheMutex;
+detail::ShortLock g_cacheLock;
 QHash<QString, Listing> g_cache;
 
 bool sameStamp(const Listing &l, const struct stat &st)
@@ -115,37 +115,44 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     if (!S_ISDIR(st.st_mode))
         return {};
     const QString folded = name.toCaseFolded();
-    QMutexLocker lock(&g_cacheMutex);
-    auto it = g_cache.find(hostDir);
-    if (it == g_cache.end() || !sameStamp(*it, st)) {
-        // A kept listing read again stays kept: it is as current as the first reading.
-        const bool kept = it != g_cache.end() && it->kept && it->dev == st.st_dev && it->ino == st.st_ino;
-        if (g_cache.size() > 64)
-            g_cache.clear();
-        Listing l;
-        if (!scan(hostDir, &l))
+    auto answer = [&](const Listing &l) -> QString {
+        const auto m = l.byFolded.constFind(folded);
+        if (m == l.byFolded.constEnd())
             return {};
-        // the folder may have changed while it was read; the next call reads it again then
-        setStamp(l, st);
-        l.kept = kept;
-        it = g_cache.insert(hostDir, l);
-    }
-    const auto m = it->byFolded.constFind(folded);
-    if (m == it->byFolded.constEnd())
+        if (m->size() == 1)
+            return m->first();
+        if (m->contains(name))
+            return name;
+        *ambiguous = true;
         return {};
-    if (m->size() == 1)
-        return m->first();
-    if (m->contains(name))
-        return name;
-    *ambiguous = true;
-    return {};
+    };
+    {
+        std::lock_guard lock(g_cacheLock);
+        const auto it = g_cache.constFind(hostDir);
+        if (it != g_cache.constEnd() && sameStamp(*it, st))
+            return answer(*it);
+    }
+    // The folder is read without the lock: the other threads' look-ups need not wait for it.
+    Listing l;
+    if (!scan(hostDir, &l))
+        return {};
+    // the folder may have changed while it was read; the next call reads it again then
+    setStamp(l, st);
+    std::lock_guard lock(g_cacheLock);
+    auto it = g_cache.find(hostDir);
+    // A kept listing read again stays kept: it is as current as the first reading.
+    l.kept = it != g_cache.end() && it->kept && it->dev == st.st_dev && it->ino == st.st_ino;
+    if (g_cache.size() > 64)
+        g_cache.clear();
+    it = g_cache.insert(hostDir, std::move(l));
+    return answer(*it);
 }
 
 bool listedAsAbsent(const QString &hostDir, const QString &name)
 {
     const QString folded = name.toCaseFolded();
     {
-        QMutexLocker lock(&g_cacheMutex);
+        std::lock_guard lock(g_cacheLock);
         const auto it = g_cache.constFind(hostDir);
         if (it == g_cache.constEnd() || !it->kept || it->byFolded.contains(folded))
             return false;
@@ -155,7 +162,7 @@ bool listedAsAbsent(const QString &hostDir, const QString &name)
     struct stat st;
     if (::stat(enc(hostDir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    QMutexLocker lock(&g_cacheMutex);
+    std::lock_guard lock(g_cacheLock);
     const auto it = g_cache.constFind(hostDir);
     return it != g_cache.constEnd() && it->kept && sameStamp(*it, st) && !it->byFolded.contains(folded);
 }
@@ -171,7 +178,7 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
     l.byFolded.reserve(names.size());
     for (const auto &n : names)
         l.byFolded[n.second].append(n.first);
-    QMutexLocker lock(&g_cacheMutex);
+    std::lock_guard lock(g_cacheLock);
     if (g_cache.size() > 64)
         g_cache.clear();
     g_cache.insert(hostDir, std::move(l));
@@ -182,7 +189,7 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
 {
     const QString dir = hostParent(hostPath);
     {
-        QMutexLocker lock(&g_cacheMutex);
+        std::lock_guard lock(g_cacheLock);
         if (!g_cache.contains(dir))
             return;
     }
@@ -190,7 +197,7 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
     // other folders need not wait for it.
     struct stat st;
     const bool seen = ::stat(enc(dir).constData(), &st) == 0;
-    QMutexLocker lock(&g_cacheMutex);
+    std::lock_guard lock(g_cacheLock);
     auto it = g_cache.find(dir);
     if (it == g_cache.end())
         return;
