@@ -364,12 +364,9 @@ bool resolve(const QString &path, Resolved *out, int flags)
         }
     }
 
-    // split into names
+    // split into names (those of a parsed folder are its own; only the last is new)
     QStringList names;
-    if (parsed) {
-        names = parsed->names;
-        names.append(lastRaw);
-    } else {
+    if (!parsed) {
         QString cur;
         auto flush = [&]() -> bool {
             if (cur.isEmpty() || (!extended && cur == QLatin1String("."))) {
@@ -460,8 +457,8 @@ bool resolve(const QString &path, Resolved *out, int flags)
     out->hostRoot = hostRoot;
 
     // the last name may carry a stream
-    if (!names.isEmpty() && (flags & AllowStream)) {
-        QString &last = names.last();
+    if ((parsed || !names.isEmpty()) && (flags & AllowStream)) {
+        QString &last = parsed ? lastRaw : names.last();
         const qsizetype colon = last.indexOf(QLatin1Char(':'));
         if (colon >= 0) {
             QString stream = last.mid(colon + 1);
@@ -477,28 +474,44 @@ bool resolve(const QString &path, Resolved *out, int flags)
             out->stream = stream;
         }
     }
+    auto hostNameOf = [&](const QString &name, bool last, QString *h) {
+        if (!(last && (flags & KeepLast)) && !isValidWindowsName(name))
+            return fail(ErrorInvalidName);
+        *h = windowsNameToHost(name);
+        // (a UTF-16 unit takes at most three bytes)
+        if (h->size() > 85 && enc(*h).size() > 255)
+            return fail(ErrorFilenameExcedRange);
+        return true;
+    };
+    // With a parsed folder the host names are its own and the last one's; the whole list is
+    // made only when the names along the path are matched one by one.
     QStringList hostNames;
-    qsizetype checked = 0;
+    QString lastHost;
     if (parsed) {
-        hostNames = parsed->hostNames;
-        checked = hostNames.size();
+        if (!hostNameOf(lastRaw, true, &lastHost))
+            return false;
     } else {
         hostNames.reserve(names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QString h;
+            if (!hostNameOf(names[i], i == names.size() - 1, &h))
+                return false;
+            hostNames.append(h);
+        }
+        if (!hostNames.isEmpty())
+            lastHost = hostNames.last();
     }
-    for (qsizetype i = checked; i < names.size(); ++i) {
-        const bool last = i == names.size() - 1;
-        if (!(last && (flags & KeepLast)) && !isValidWindowsName(names[i]))
-            return fail(ErrorInvalidName);
-        const QString h = windowsNameToHost(names[i]);
-        // (a UTF-16 unit takes at most three bytes)
-        if (h.size() > 85 && enc(h).size() > 255)
-            return fail(ErrorFilenameExcedRange);
-        hostNames.append(h);
-    }
-    out->lastName = names.isEmpty() ? QString() : names.last();
-    out->isRoot = names.isEmpty();
+    auto allHostNames = [&]() -> const QStringList & {
+        if (parsed && hostNames.isEmpty()) {
+            hostNames = parsed->hostNames;
+            hostNames.append(lastHost);
+        }
+        return hostNames;
+    };
+    out->lastName = parsed ? lastRaw : names.isEmpty() ? QString() : names.last();
+    out->isRoot = !parsed && names.isEmpty();
 
-    const qsizetype n = hostNames.size();
+    const qsizetype n = parsed ? parsed->hostNames.size() + 1 : hostNames.size();
     // The folder of the last name, joined once.
     QString hostFolder;
     if (parsed) {
@@ -522,8 +535,8 @@ bool resolve(const QString &path, Resolved *out, int flags)
         if (count == n - 1 && n >= 1)
             return hostFolder;
         if (count == n && n >= 1)
-            return hostFolder + (hostFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + hostNames[n - 1];
-        return joinHost(hostRoot, hostNames, count);
+            return hostFolder + (hostFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + lastHost;
+        return joinHost(hostRoot, allHostNames(), count);
     };
     out->host = join(n);
     if (n == 0)
@@ -537,7 +550,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
     // match existing names without regard to case
     const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;
     QString absent;   // a host path just seen not to exist
-    if (matchCount == n && listedAsAbsent(join(n - 1), hostNames[n - 1])) {
+    if (matchCount == n && listedAsAbsent(hostFolder, lastHost)) {
         // the current listing of its folder holds the name in no spelling
         out->known = -1;
         return ok();
@@ -553,6 +566,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
         if (errno == ENOENT)
             absent = out->host;
     }
+    allHostNames();
     qsizetype start = 0;
     QString cur = hostRoot;
     struct stat parentSt;
