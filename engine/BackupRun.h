@@ -278,6 +278,10 @@ private:
     void showTotalProgress();
     // Status line 1 of the progress window; Pending: files in an archive not yet in place.
     QString statusLine(int Pending = 0) const;
+    // Writes status line 1 after a copy was reported; Now: whatever the time since the last.
+    void writeStatusLine(bool Now);
+    // Writes status line 1 when a report since the last one was not written.
+    void catchUpStatusLine();
 
     // Steps of the run.
     bool prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeout);
@@ -367,6 +371,9 @@ private:
     QString m_tempDir;           // temporary folder of the copy workers (found once per run)
     QString m_workerTempDir;     // the same as the first worker checked it (the others take it as is)
     qint64 m_fileSize = 0;
+    qint64 m_speedShown = -1;    // when the speed of the queued copies was last shown (m_clock)
+    qint64 m_statusWritten = -1; // when status line 1 was last written (m_clock); -1 never
+    bool m_statusBehind = false; // a report since then was not written
     TFileTimestamps m_fileTimes; // times of the file being decided
     qint64 m_lastTick = 0;
     qint64 m_lastCount = 0;

@@ -165,6 +165,7 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         TCopyThread *watched = worker;
         quint64 ticks = worker->ProgressTicks();
         while (!m_queue->WaitFor(worker, QueueWaitSliceMs)) {
+            catchUpStatusLine();
             QCoreApplication::processEvents();
             m_display.ProcessMessages();
             if (worker->HasReturned())
@@ -215,10 +216,15 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         m_copyTime += qMax<qint64>(0, now - m_lastTick);
         m_lastTick = now;
         if (m_copyTime > 0) {
+            // (shown at most every event interval of the display: the text costs more than a
+            // small copy)
             const qint64 speed = m_copyVol * 1000 / m_copyTime;
-            if (speed != m_copySpeed && speed > 0)
+            if (speed != m_copySpeed && speed > 0
+                && (m_speedShown < 0 || now - m_speedShown >= TRunDisplay::EventIntervalMs)) {
                 m_display.SetSpeed(SizeText(speed) + QStringLiteral("/s"));
-            m_copySpeed = speed;
+                m_copySpeed = speed;
+                m_speedShown = now;
+            }
         }
     }
     Copy.Worker = nullptr;
@@ -336,6 +342,7 @@ void TBackupRun::drainPending()
         runReadyFolderEnds();
     if (!m_pending.empty() || !m_folderEnds.empty())
         releasePending();
+    catchUpStatusLine();
 }
 
 void TBackupRun::releasePending()

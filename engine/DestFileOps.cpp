@@ -104,7 +104,7 @@ int TDestFileOps::RenameWithLog(const QString &BaseDir, const QString &OldName, 
 int TDestFileOps::TryRenameWithLog(const QString &BaseDir, const QString &OldName, const QString &NewName)
 {
     const int result = XlRenameFile(OldName, NewName);
-    if (result == 0)
+    if (result == 0 && m_log.Takes(llVerbose))
         m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), MakeRelativePath(BaseDir, OldName),
                                                       MakeRelativePath(BaseDir, NewName)));
     return result;

@@ -245,6 +245,7 @@ quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *P
     m_sinceProgress.restart();
     const qint64 limit = qint64(S.CopyTimeout) * 1000;
     bool timedOut = false;
+    catchUpStatusLine();
     while (!m_worker->Done()) {
         // The worker's progress reports are delivered through the event loop: this thread
         // sleeps there until one comes, the worker ends, or the slice for the time-out passes.
@@ -277,6 +278,28 @@ quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *P
     m_display.SetStepProgress(100);
     m_display.ProcessMessages();
     return code;
+}
+
+void TBackupRun::writeStatusLine(bool Now)
+{
+    // A copy that ended well changes the line at most every event interval of the display (the
+    // line costs more to make than a small copy); the counts it skipped follow with the next
+    // line written, while the run waits for a copy, and at the end of the entry.
+    const qint64 t = m_clock.isValid() ? m_clock.elapsed() : 0;
+    if (!Now && m_statusWritten >= 0 && t - m_statusWritten < TRunDisplay::EventIntervalMs && BuStatus == bsOK
+        && !m_display.Stopped()) {
+        m_statusBehind = true;
+        return;
+    }
+    m_statusBehind = false;
+    m_statusWritten = t;
+    m_display.WriteStatus(1, statusLine());
+}
+
+void TBackupRun::catchUpStatusLine()
+{
+    if (m_statusBehind)
+        writeStatusLine(true);
 }
 
 QString TBackupRun::statusLine(int Pending) const
@@ -1304,7 +1327,9 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
             }
         }
     }
-    m_display.WriteStatus(1, statusLine());
+    // The counts change below for every copy that ended; the line is written once they have.
+    if (Code != 2 && Code < 5)
+        m_display.WriteStatus(1, statusLine());
     const QString path = MakeRelativePath(m_entryRoot, Props.SName);
     bool stopRun = false;
     if (Code == 2) {
@@ -1350,9 +1375,10 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
                 ++ErrorCount;
             }
         }
-        m_display.WriteStatus(1, statusLine());
-        m_log.WriteToLog(llLong, LogIndentText(m_log.CurrentLogMode())
-                                     + SafeFormat(S.Verify ? rsCopiedVerified() : rsCopied(), path, note));
+        writeStatusLine(false);
+        if (m_log.Takes(llLong))
+            m_log.WriteToLog(llLong, LogIndentText(m_log.CurrentLogMode())
+                                         + SafeFormat(S.Verify ? rsCopiedVerified() : rsCopied(), path, note));
     } else if (Code >= 5) {
         const quint32 code = quint32(Code);
         const quint32 number = code & 0xFF;
@@ -1364,7 +1390,7 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
             ++WarningCount;
             ++FilesCopied;
         }
-        m_display.WriteStatus(1, statusLine());
+        writeStatusLine(true);
         if (number == ceTimeout || number == ceFtpTimeout) {
             --TimeOutCount;
             if (m_askFlag) {

@@ -308,10 +308,15 @@ void TLogService::writeLine(int Level, const QString &Line)
     }
 }
 
+bool TLogService::Takes(int Level) const
+{
+    return (m_log && LevelAdmits(ActMode, Level)) || (TempProt && m_temp && LevelAdmits(TempMode, Level));
+}
+
 void TLogService::WriteToLog(int Level, const QString &Text)
 {
     // Cheap test first: most verbose lines of a short log go nowhere.
-    if (!(m_log && LevelAdmits(ActMode, Level)) && !(TempProt && m_temp && LevelAdmits(TempMode, Level)))
+    if (!Takes(Level))
         return;
     if (CurrentLogMode() == 3 && LogTime && !Text.isEmpty()) {
         int cut = 0;

@@ -76,6 +76,9 @@ public:
 
     void WriteToLog(int Level, const QString &Text);
     void WriteToLog(const QString &Text) { WriteToLog(llShort, Text); }
+    // Whether WriteToLog writes a line of the level anywhere (a caller skips making one that
+    // would go nowhere).
+    bool Takes(int Level) const;
     void WriteToLog() { WriteToLog(llShort, QString()); }
 
     // An error entry; numbered with the tool letter (Kind) when the summary is on.

@@ -52,6 +52,8 @@ const char *const AttrName = "user.DOSATTRIB";
 QMutex g_storeMutex;
 bool g_storeLoaded = false;
 QHash<QByteArray, QByteArray> g_store;    // "dev:ino" -> record text
+// The store was read and holds nothing (set under g_storeMutex): no look-up needed.
+std::atomic<bool> g_storeEmpty{false};
 
 QString storePath()
 {
@@ -70,8 +72,10 @@ void loadStoreLocked()
         return;
     g_storeLoaded = true;
     QFile f(storePath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        g_storeEmpty.store(g_store.isEmpty(), std::memory_order_release);
         return;
+    }
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (const QByteArray &line : lines) {
         const qsizetype sp = line.indexOf(' ');
@@ -83,6 +87,7 @@ void loadStoreLocked()
         else
             g_store.insert(line.left(sp), value);
     }
+    g_storeEmpty.store(g_store.isEmpty(), std::memory_order_release);
 }
 
 bool storePut(const QByteArray &key, const QByteArray &value)
@@ -105,6 +110,7 @@ bool storePut(const QByteArray &key, const QByteArray &value)
         g_store.remove(key);
     else
         g_store.insert(key, value);
+    g_storeEmpty.store(g_store.isEmpty(), std::memory_order_release);
     return true;
 }
 
@@ -118,19 +124,47 @@ QByteArray storeGet(const QByteArray &key)
 // Record text: "0x<attributes>" NUL "orv1;key=value;...".
 QByteArray encodeRecord(const DosRecord &r)
 {
-    QByteArray out = "0x" + QByteArray::number(r.attributes, 16);
-    out += '\0';
-    out += "orv1";
+    // (written for every new copy: made in one buffer)
+    QByteArray out;
+    out.reserve(160);
+    auto number = [&out](qint64 v, int base = 10) {
+        char buf[32];
+        out.append(buf, std::snprintf(buf, sizeof buf, base == 16 ? "%llx" : base == 8 ? "%llo" : "%lld", (long long)v));
+    };
+    auto unsignedNumber = [&out](quint64 v) {
+        char buf[32];
+        out.append(buf, std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)v));
+    };
+    out.append("0x");
+    number(r.attributes, 16);
+    out.append('\0');
+    out.append("orv1");
     if (r.stamped) {
-        out += ";ino=" + QByteArray::number(r.ino) + ";size=" + QByteArray::number(r.size) + ";mtime="
-               + QByteArray::number(r.mtimeSec) + '.' + QByteArray::number(r.mtimeNsec);
-        if (r.hasCtimeLimit)
-            out += ";ctime=" + QByteArray::number(r.ctimeLimitSec) + '.' + QByteArray::number(r.ctimeLimitNsec);
+        out.append(";ino=");
+        unsignedNumber(r.ino);
+        out.append(";size=");
+        number(r.size);
+        out.append(";mtime=");
+        number(r.mtimeSec);
+        out.append('.');
+        number(r.mtimeNsec);
+        if (r.hasCtimeLimit) {
+            out.append(";ctime=");
+            number(r.ctimeLimitSec);
+            out.append('.');
+            number(r.ctimeLimitNsec);
+        }
     }
-    if (r.writeBits)
-        out += ";w=" + QByteArray::number(r.writeBits, 8);
-    if (r.creationTime)
-        out += ";btime=" + QByteArray::number(r.creationTime) + ";bino=" + QByteArray::number(r.creationIno);
+    if (r.writeBits) {
+        out.append(";w=");
+        number(r.writeBits, 8);
+    }
+    if (r.creationTime) {
+        out.append(";btime=");
+        unsignedNumber(r.creationTime);
+        out.append(";bino=");
+        unsignedNumber(r.creationIno);
+    }
     return out;
 }
 
@@ -296,7 +330,7 @@ bool stampHolds(const DosRecord &r, const HostStat &st)
 
 namespace {
 
-bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record);
+bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record, int fd = -1);
 
 // A stamp is stored with a change-time limit a little ahead of the clock: the record's own write
 // moves the file's change time, which the limit must cover; anything later lies past it.
@@ -312,10 +346,10 @@ void setCtimeLimit(DosRecord *r, qint64 marginNsec)
 
 } // namespace
 
-bool storeRecord(const QString &host, const HostStat &st, const DosRecord &given)
+bool storeRecord(const QString &host, const HostStat &st, const DosRecord &given, int fd)
 {
     if (!given.stamped || (given.attributes & FileAttributeArchive) || !S_ISREG(st.mode))
-        return writeRecord(host, st, given);
+        return writeRecord(host, st, given, fd);
     DosRecord record = given;
     if (record.hasCtimeLimit && !stampHolds(record, st)) {
         // a stamp carried over from before no longer describes the file: it changed since
@@ -347,31 +381,34 @@ bool storeRecord(const QString &host, const HostStat &st, const DosRecord &given
 
 namespace {
 
-bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record)
+bool writeRecord(const QString &host, const HostStat &st, const DosRecord &record, int fd)
 {
     const QByteArray value = encodeRecord(record);
-    const QByteArray key = storeKey(st);
     if (S_ISREG(st.mode))
         forgetRecordless(st);
     int e = EPERM;
     if (!S_ISLNK(st.mode)) {
-        const QByteArray h = enc(host);
-        if (::setxattr(h.constData(), AttrName, value.constData(), size_t(value.size()), 0) == 0) {
+        // (through the open file no path is walked again)
+        const QByteArray h = fd >= 0 ? QByteArray() : enc(host);
+        const int rc = fd >= 0 ? ::fsetxattr(fd, AttrName, value.constData(), size_t(value.size()), 0)
+                               : ::setxattr(h.constData(), AttrName, value.constData(), size_t(value.size()), 0);
+        if (rc == 0) {
             e = 0;
         } else {
             e = errno;
             // the owner may always set it, also on a file without write permission
             if (e == EACCES && S_ISREG(st.mode) && st.uid == ::geteuid()) {
-                if (::chmod(h.constData(), (st.mode & 07777) | S_IWUSR) == 0) {
-                    if (::setxattr(h.constData(), AttrName, value.constData(), size_t(value.size()), 0) == 0)
+                const QByteArray p = h.isEmpty() ? enc(host) : h;
+                if (::chmod(p.constData(), (st.mode & 07777) | S_IWUSR) == 0) {
+                    if (::setxattr(p.constData(), AttrName, value.constData(), size_t(value.size()), 0) == 0)
                         e = 0;
-                    ::chmod(h.constData(), st.mode & 07777);
+                    ::chmod(p.constData(), st.mode & 07777);
                 }
             }
         }
         if (e == 0) {
-            if (!storeGet(key).isEmpty())
-                storePut(key, QByteArray());
+            if (!g_storeEmpty.load(std::memory_order_acquire) && !storeGet(storeKey(st)).isEmpty())
+                storePut(storeKey(st), QByteArray());
             return true;
         }
         if (!useStoreFor(e)) {
@@ -379,7 +416,7 @@ bool writeRecord(const QString &host, const HostStat &st, const DosRecord &recor
             return false;
         }
     }
-    if (storePut(key, value.toBase64()))
+    if (storePut(storeKey(st), value.toBase64()))
         return true;
     errno = e ? e : EIO;
     return false;
@@ -583,7 +620,7 @@ bool setHostTimes(const QString &host, int fd, bool followLinks, const quint64 *
             rec.attributes = attributesOf(host, st, nullptr, 0, &tag, nullptr, true) & 0x31A7;
         }
         // new times change nothing the record is keyed or stored by
-        if (!storeRecord(host, st, rec))
+        if (!storeRecord(host, st, rec, fd))
             return failErrno(errno, host);
         if (stored)
             *stored = rec;

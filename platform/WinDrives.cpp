@@ -32,6 +32,9 @@ bool g_configuredAuto = false;
 bool g_configuredRead = false;
 std::optional<Tables> g_defaults;       // detected mounts, refreshed now and then
 QElapsedTimer g_defaultsAge;
+// The merged tables while neither the defaults nor the configured tables changed: the path
+// functions look a drive up for every path.
+std::optional<Tables> g_merged;
 
 QString cleanRoot(const QString &path)
 {
@@ -254,25 +257,30 @@ void readConfigured()
         g_configured = t;
 }
 
-// Caller holds g_mutex.
-Tables currentLocked()
+// Caller holds g_mutex; the result holds until the mutex is released.
+const Tables &currentLocked()
 {
     if (g_override)
         return *g_override;
+    if (!g_configuredRead)
+        g_merged.reset();
     readConfigured();
     const bool needDefaults = !g_configured || g_configuredAuto;
-    Tables t;
-    if (needDefaults) {
-        if (!g_defaults || !g_defaultsAge.isValid() || g_defaultsAge.elapsed() > 2000) {
-            g_defaults = detectDefaults();
-            g_defaultsAge.start();
-        }
-        t = *g_defaults;
+    if (needDefaults && (!g_defaults || !g_defaultsAge.isValid() || g_defaultsAge.elapsed() > 2000)) {
+        g_defaults = detectDefaults();
+        g_defaultsAge.start();
+        g_merged.reset();
     }
+    if (g_merged)
+        return *g_merged;
+    Tables t;
+    if (needDefaults)
+        t = *g_defaults;
     if (g_configured)
         mergeInto(t, *g_configured);
     sortDrives(t);
-    return t;
+    g_merged = std::move(t);
+    return *g_merged;
 }
 
 } // namespace
@@ -303,7 +311,7 @@ bool findDrive(QChar letter, Drive *drive)
         }
         return false;
     }
-    const Tables t = currentLocked();
+    const Tables &t = currentLocked();
     for (const Drive &d : t.drives) {
         if (d.letter == up) {
             if (drive)
@@ -317,7 +325,7 @@ bool findDrive(QChar letter, Drive *drive)
 bool findShare(const QString &server, const QString &share, Share *result, bool *knownServer)
 {
     QMutexLocker lock(&g_mutex);
-    const Tables t = g_override ? *g_override : currentLocked();
+    const Tables &t = currentLocked();
     bool known = false;
     for (const Share &s : t.shares) {
         if (s.server.compare(server, Qt::CaseInsensitive) != 0)
@@ -381,6 +389,7 @@ void reloadDriveTable()
     QMutexLocker lock(&g_mutex);
     g_configuredRead = false;
     g_defaults.reset();
+    g_merged.reset();
 }
 
 bool parseDriveTable(const QString &text, QList<Drive> *drives, QList<Share> *shares, bool *includeDefaults)

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -21,6 +22,21 @@
 
 namespace win {
 
+namespace detail {
+// A file (or a named stream of it) as the share modes see it.
+struct ShareKey
+{
+    quint64 dev = 0;
+    quint64 ino = 0;
+    QString stream;
+    bool operator==(const ShareKey &o) const { return dev == o.dev && ino == o.ino && stream == o.stream; }
+};
+inline size_t qHash(const ShareKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.dev, k.ino, k.stream);
+}
+} // namespace detail
+
 struct FileObject
 {
     enum Kind { File, Folder, Link, Stream } kind = File;
@@ -29,7 +45,7 @@ struct FileObject
     QString host;
     QString hostRoot;           // host folder of its drive or share
     QString stream;             // host name of the stream ("user." + name)
-    QByteArray shareKey;
+    detail::ShareKey shareKey;
     quint32 access = 0;
     quint32 share = 0;
     bool canRead = false;
@@ -50,6 +66,9 @@ struct FileObject
     qint64 sizeAtOpen = -1;
     bool deleteOnClose = false;
     bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
+    // Counted among the open handles of its file that keep others from deleting or renaming it.
+    bool blocksDelete = false;
+    quint64 dev = 0, ino = 0;
     QByteArray data;            // stream content
     qint64 pos = 0;             // stream position
 };
@@ -65,8 +84,10 @@ struct OpenRecord
     quint32 share;
 };
 
-QMutex g_shareMutex;
-QMultiHash<QByteArray, OpenRecord> g_open;
+ShortLock g_shareMutex;
+QMultiHash<ShareKey, OpenRecord> g_open;
+// Open handles with data access and without ShareDelete, by file (guarded by g_shareMutex).
+QHash<std::pair<quint64, quint64>, int> g_blockingDelete;
 quint64 g_recordChanges = 0; // records stored or removed by this process (guarded by g_shareMutex)
 // Files this process created, by host path, with the identity they were created with, until this
 // process renames or deletes them (guarded by g_shareMutex): a rename of such a file (a copy from
@@ -77,9 +98,9 @@ constexpr quint32 ReadBits = GenericRead | GenericAll | FileReadData;
 constexpr quint32 WriteBits = GenericWrite | GenericAll | FileWriteData | FileAppendData;
 constexpr quint32 DeleteBits = GenericAll | AccessDelete;
 
-QByteArray shareKeyOf(const HostStat &st, const QString &stream)
+ShareKey shareKeyOf(const HostStat &st, const QString &stream)
 {
-    return QByteArray::number(st.dev) + ':' + QByteArray::number(st.ino) + ':' + stream.toUtf8();
+    return ShareKey{st.dev, st.ino, stream};
 }
 
 bool conflicts(quint32 access, quint32 share, const OpenRecord &e)
@@ -107,8 +128,8 @@ bool conflicts(quint32 access, quint32 share, const OpenRecord &e)
 
 bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quint32 share)
 {
-    const QByteArray key = shareKeyOf(st, stream);
-    QMutexLocker lock(&g_shareMutex);
+    const ShareKey key = shareKeyOf(st, stream);
+    std::lock_guard lock(g_shareMutex);
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
         if (conflicts(access, share, *it))
             return false;
@@ -118,8 +139,8 @@ bool shareAllows(const HostStat &st, const QString &stream, quint32 access, quin
 
 void forgetRecordless(const HostStat &st)
 {
-    const QByteArray key = shareKeyOf(st, QString());
-    QMutexLocker lock(&g_shareMutex);
+    const ShareKey key = shareKeyOf(st, QString());
+    std::lock_guard lock(g_shareMutex);
     ++g_recordChanges;
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
         it->object->recordless = false;
@@ -129,8 +150,8 @@ void forgetRecordless(const HostStat &st)
 
 void forgetKnownRecords(const HostStat &st)
 {
-    const QByteArray key = shareKeyOf(st, QString());
-    QMutexLocker lock(&g_shareMutex);
+    const ShareKey key = shareKeyOf(st, QString());
+    std::lock_guard lock(g_shareMutex);
     ++g_recordChanges;
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it)
         it->object->recordKnown = false;
@@ -139,14 +160,14 @@ void forgetKnownRecords(const HostStat &st)
 namespace {
 quint64 recordChanges()
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     return g_recordChanges;
 }
 
 // The handle stored record; it keeps it when nothing else was stored or removed in between.
 void rememberRecord(FileObject *f, const DosRecord &record, quint64 changesBefore)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     if (g_recordChanges != changesBefore + 1)
         return;
     f->knownRecord = record;
@@ -156,16 +177,8 @@ void rememberRecord(FileObject *f, const DosRecord &record, quint64 changesBefor
 
 bool openWithoutShareDelete(const HostStat &st)
 {
-    const QByteArray prefix = QByteArray::number(st.dev) + ':' + QByteArray::number(st.ino) + ':';
-    QMutexLocker lock(&g_shareMutex);
-    if (g_open.isEmpty())
-        return false;
-    for (auto it = g_open.constBegin(); it != g_open.constEnd(); ++it) {
-        if (it.key().startsWith(prefix) && !(it->share & ShareDelete)
-            && (it->access & (ReadBits | WriteBits | DeleteBits)))
-            return true;
-    }
-    return false;
+    std::lock_guard lock(g_shareMutex);
+    return g_blockingDelete.contains({st.dev, st.ino});
 }
 
 } // namespace detail
@@ -175,7 +188,7 @@ using namespace detail;
 
 void rememberCreated(const QString &host, const HostStat &st)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     if (g_created.size() >= 4096)
         g_created.clear();
     g_created.insert(host, {st.dev, st.ino});
@@ -183,14 +196,14 @@ void rememberCreated(const QString &host, const HostStat &st)
 
 void forgetCreated(const QString &host)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     g_created.remove(host);
 }
 
 void forgetCreatedBelow(const QString &hostFolder)
 {
     const QString prefix = hostFolder + QLatin1Char('/');
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     g_created.removeIf([&](const auto &it) { return it.key().startsWith(prefix); });
 }
 
@@ -198,7 +211,7 @@ void forgetCreatedBelow(const QString &hostFolder)
 // process knows.
 bool createdHere(const QString &host, HostStat *st)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
     const auto it = g_created.constFind(host);
     if (it == g_created.constEnd())
         return false;
@@ -213,13 +226,24 @@ bool createdHere(const QString &host, HostStat *st)
 void registerOpen(FileObject *f, const HostStat &st)
 {
     f->shareKey = shareKeyOf(st, f->stream);
-    QMutexLocker lock(&g_shareMutex);
+    f->dev = st.dev;
+    f->ino = st.ino;
+    f->blocksDelete = !(f->share & ShareDelete) && (f->access & (ReadBits | WriteBits | DeleteBits));
+    std::lock_guard lock(g_shareMutex);
     g_open.insert(f->shareKey, OpenRecord{f, f->access, f->share});
+    if (f->blocksDelete)
+        ++g_blockingDelete[{f->dev, f->ino}];
 }
 
 void unregisterOpen(FileObject *f)
 {
-    QMutexLocker lock(&g_shareMutex);
+    std::lock_guard lock(g_shareMutex);
+    if (f->blocksDelete) {
+        f->blocksDelete = false;
+        const auto it = g_blockingDelete.find({f->dev, f->ino});
+        if (it != g_blockingDelete.end() && --it.value() <= 0)
+            g_blockingDelete.erase(it);
+    }
     for (auto it = g_open.find(f->shareKey); it != g_open.end() && it.key() == f->shareKey; ++it) {
         if (it->object == f) {
             g_open.erase(it);

@@ -12,7 +12,36 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 namespace win::detail {
+
+// A lock for the short look-ups and updates of the file layer's shared tables (kept listings,
+// open handles): the threads of a run take it several times per file, and a waiter that sleeps
+// in the kernel costs more than the wait. A waiter spins a little, then yields.
+class ShortLock
+{
+public:
+    void lock()
+    {
+        for (int spins = 0; m_held.exchange(true, std::memory_order_acquire);) {
+            while (m_held.load(std::memory_order_relaxed)) {
+                if (++spins < 100) {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                } else {
+                    std::this_thread::yield();
+                }
+            }
+        }
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
 
 enum ResolveFlag {
     AllowStream = 0x1,        // the last name may carry ":stream" or ":stream:$DATA"
@@ -157,7 +186,8 @@ bool loadRecord(const QString &host, const HostStat &st, DosRecord *record);
 // attributes relative to a folder).
 bool loadRecordAt(int dirFd, const QByteArray &name, const QString &host, const HostStat &st, DosRecord *record);
 // false with errno set when neither the extended attribute nor the store could take it.
-bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record);
+// fd: an open descriptor of the file (not O_PATH) that takes the attribute, or -1: by path.
+bool storeRecord(const QString &host, const HostStat &st, const DosRecord &record, int fd = -1);
 void dropRecord(const QString &host, const HostStat &st);
 // After the content of a file changed through a handle: the archive bit reads as set.
 void noteContentChanged(const QString &host);

@@ -7,13 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QMutex>
 #include <QUrl>
 #include <QUuid>
 
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
+#include <mutex>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -57,7 +57,7 @@ struct Listing
     bool kept = false;
 };
 
-QMutex g_cacheMutex;
+detail::ShortLock g_cacheLock;
 QHash<QString, Listing> g_cache;
 
 bool sameStamp(const Listing &l, const struct stat &st)
@@ -117,34 +117,44 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     if (!S_ISDIR(st.st_mode))
         return {};
     const QString folded = name.toCaseFolded();
-    QMutexLocker lock(&g_cacheMutex);
-    auto it = g_cache.find(hostDir);
-    if (it == g_cache.end() || !sameStamp(*it, st)) {
-        if (g_cache.size() > 64)
-            g_cache.clear();
-        Listing l;
-        if (!scan(hostDir, &l))
+    auto answer = [&](const Listing &l) -> QString {
+        const auto m = l.byFolded.constFind(folded);
+        if (m == l.byFolded.constEnd())
             return {};
-        // the folder may have changed while it was read; the next call reads it again then
-        setStamp(l, st);
-        it = g_cache.insert(hostDir, l);
-    }
-    const auto m = it->byFolded.constFind(folded);
-    if (m == it->byFolded.constEnd())
+        if (m->size() == 1)
+            return m->first();
+        if (m->contains(name))
+            return name;
+        *ambiguous = true;
         return {};
-    if (m->size() == 1)
-        return m->first();
-    if (m->contains(name))
-        return name;
-    *ambiguous = true;
-    return {};
+    };
+    {
+        std::lock_guard lock(g_cacheLock);
+        const auto it = g_cache.constFind(hostDir);
+        if (it != g_cache.constEnd() && sameStamp(*it, st))
+            return answer(*it);
+    }
+    // The folder is read without the lock: the other threads' look-ups need not wait for it.
+    Listing l;
+    if (!scan(hostDir, &l))
+        return {};
+    // the folder may have changed while it was read; the next call reads it again then
+    setStamp(l, st);
+    std::lock_guard lock(g_cacheLock);
+    auto it = g_cache.find(hostDir);
+    // A kept listing read again stays kept: it is as current as the first reading.
+    l.kept = it != g_cache.end() && it->kept && it->dev == st.st_dev && it->ino == st.st_ino;
+    if (g_cache.size() > 64)
+        g_cache.clear();
+    it = g_cache.insert(hostDir, std::move(l));
+    return answer(*it);
 }
 
 bool listedAsAbsent(const QString &hostDir, const QString &name)
 {
     const QString folded = name.toCaseFolded();
     {
-        QMutexLocker lock(&g_cacheMutex);
+        std::lock_guard lock(g_cacheLock);
         const auto it = g_cache.constFind(hostDir);
         if (it == g_cache.constEnd() || !it->kept || it->byFolded.contains(folded))
             return false;
@@ -154,7 +164,7 @@ bool listedAsAbsent(const QString &hostDir, const QString &name)
     struct stat st;
     if (::stat(enc(hostDir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    QMutexLocker lock(&g_cacheMutex);
+    std::lock_guard lock(g_cacheLock);
     const auto it = g_cache.constFind(hostDir);
     return it != g_cache.constEnd() && it->kept && sameStamp(*it, st) && !it->byFolded.contains(folded);
 }
@@ -170,7 +180,7 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
     l.byFolded.reserve(names.size());
     for (const auto &n : names)
         l.byFolded[n.second].append(n.first);
-    QMutexLocker lock(&g_cacheMutex);
+    std::lock_guard lock(g_cacheLock);
     if (g_cache.size() > 64)
         g_cache.clear();
     g_cache.insert(hostDir, std::move(l));
@@ -181,7 +191,7 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
 {
     const QString dir = hostParent(hostPath);
     {
-        QMutexLocker lock(&g_cacheMutex);
+        std::lock_guard lock(g_cacheLock);
         if (!g_cache.contains(dir))
             return;
     }
@@ -189,7 +199,7 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
     // other folders need not wait for it.
     struct stat st;
     const bool seen = ::stat(enc(dir).constData(), &st) == 0;
-    QMutexLocker lock(&g_cacheMutex);
+    std::lock_guard lock(g_cacheLock);
     auto it = g_cache.find(dir);
     if (it == g_cache.end())
         return;
@@ -250,6 +260,36 @@ QString driveGuid(const Drive &drive)
     return g;
 }
 
+namespace {
+// The folder part of drive paths this thread resolved lately, parsed: the files of one folder
+// are looked up one after the other, and their folder's names need no second parse. An entry
+// holds while its drive maps to the same host folder.
+struct ParsedFolder
+{
+    bool extended = false;
+    QChar letter;
+    QString rest;           // the text after "C:" up to the last separator
+    QString hostRoot;
+    QStringList names;      // its Windows names, checked
+    QStringList hostNames;  // the same as host names
+    QString hostFolder;     // hostRoot and hostNames joined
+};
+constexpr int ParsedFolders = 4;
+thread_local ParsedFolder t_parsed[ParsedFolders];
+thread_local int t_nextParsed = 0;
+
+QString joinHost(const QString &root, const QStringList &names, qsizetype count)
+{
+    QString h = root;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!h.endsWith(QLatin1Char('/')))
+            h += QLatin1Char('/');
+        h += names[i];
+    }
+    return h;
+}
+} // namespace
+
 bool resolve(const QString &path, Resolved *out, int flags)
 {
     *out = Resolved();
@@ -300,9 +340,35 @@ bool resolve(const QString &path, Resolved *out, int flags)
     if (!extended && !(flags & NoLengthLimit) && path.size() >= 260)
         return fail(ErrorFilenameExcedRange);
 
-    // split into names
+    // The last name apart from its folder: a folder parsed a moment ago is taken as it was.
+    QString lastRaw, folderRest;
+    if (kind == KDrive) {
+        qsizetype cut = rest.lastIndexOf(QLatin1Char('\\'));
+        if (!extended)
+            cut = qMax(cut, rest.lastIndexOf(QLatin1Char('/')));
+        if (cut >= 0) {
+            lastRaw = rest.mid(cut + 1);
+            if (lastRaw == QLatin1String(".") || lastRaw == QLatin1String(".."))
+                lastRaw.clear();
+            else
+                folderRest = rest.left(cut);
+        }
+    }
+    const ParsedFolder *parsed = nullptr;
+    Drive drive;
+    if (!lastRaw.isEmpty()) {
+        for (const ParsedFolder &f : t_parsed) {
+            if (f.letter == letter && f.extended == extended && f.rest == folderRest) {
+                if (findDrive(letter, &drive) && driveVolumePresent(drive) && drive.root == f.hostRoot)
+                    parsed = &f;
+                break;
+            }
+        }
+    }
+
+    // split into names (those of a parsed folder are its own; only the last is new)
     QStringList names;
-    {
+    if (!parsed) {
         QString cur;
         auto flush = [&]() -> bool {
             if (cur.isEmpty() || (!extended && cur == QLatin1String("."))) {
@@ -333,8 +399,12 @@ bool resolve(const QString &path, Resolved *out, int flags)
     }
 
     QString hostRoot;
-    if (kind == KDrive) {
-        Drive d;
+    if (parsed) {
+        hostRoot = parsed->hostRoot;
+        out->volume = QString(letter) + QLatin1Char(':');
+        out->windowsRoot = out->volume + QLatin1Char('\\');
+    } else if (kind == KDrive) {
+        Drive &d = drive;
         if (!findDrive(letter, &d))
             return fail(ErrorPathNotFound);
         if (!driveVolumePresent(d))
@@ -389,8 +459,8 @@ bool resolve(const QString &path, Resolved *out, int flags)
     out->hostRoot = hostRoot;
 
     // the last name may carry a stream
-    if (!names.isEmpty() && (flags & AllowStream)) {
-        QString &last = names.last();
+    if ((parsed || !names.isEmpty()) && (flags & AllowStream)) {
+        QString &last = parsed ? lastRaw : names.last();
         const qsizetype colon = last.indexOf(QLatin1Char(':'));
         if (colon >= 0) {
             QString stream = last.mid(colon + 1);
@@ -406,31 +476,70 @@ bool resolve(const QString &path, Resolved *out, int flags)
             out->stream = stream;
         }
     }
-    QStringList hostNames;
-    hostNames.reserve(names.size());
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const bool last = i == names.size() - 1;
-        if (!(last && (flags & KeepLast)) && !isValidWindowsName(names[i]))
+    auto hostNameOf = [&](const QString &name, bool last, QString *h) {
+        if (!(last && (flags & KeepLast)) && !isValidWindowsName(name))
             return fail(ErrorInvalidName);
-        const QString h = windowsNameToHost(names[i]);
+        *h = windowsNameToHost(name);
         // (a UTF-16 unit takes at most three bytes)
-        if (h.size() > 85 && enc(h).size() > 255)
+        if (h->size() > 85 && enc(*h).size() > 255)
             return fail(ErrorFilenameExcedRange);
-        hostNames.append(h);
-    }
-    out->lastName = names.isEmpty() ? QString() : names.last();
-    out->isRoot = names.isEmpty();
-
-    auto join = [&](qsizetype count) {
-        QString h = hostRoot;
-        for (qsizetype i = 0; i < count; ++i) {
-            if (!h.endsWith(QLatin1Char('/')))
-                h += QLatin1Char('/');
-            h += hostNames[i];
-        }
-        return h;
+        return true;
     };
-    const qsizetype n = hostNames.size();
+    // With a parsed folder the host names are its own and the last one's; the whole list is
+    // made only when the names along the path are matched one by one.
+    QStringList hostNames;
+    QString lastHost;
+    if (parsed) {
+        if (!hostNameOf(lastRaw, true, &lastHost))
+            return false;
+    } else {
+        hostNames.reserve(names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QString h;
+            if (!hostNameOf(names[i], i == names.size() - 1, &h))
+                return false;
+            hostNames.append(h);
+        }
+        if (!hostNames.isEmpty())
+            lastHost = hostNames.last();
+    }
+    auto allHostNames = [&]() -> const QStringList & {
+        if (parsed && hostNames.isEmpty()) {
+            hostNames = parsed->hostNames;
+            hostNames.append(lastHost);
+        }
+        return hostNames;
+    };
+    out->lastName = parsed ? lastRaw : names.isEmpty() ? QString() : names.last();
+    out->isRoot = !parsed && names.isEmpty();
+
+    const qsizetype n = parsed ? parsed->hostNames.size() + 1 : hostNames.size();
+    // The folder of the last name, joined once.
+    QString hostFolder;
+    if (parsed) {
+        hostFolder = parsed->hostFolder;
+    } else if (n >= 1) {
+        hostFolder = joinHost(hostRoot, hostNames, n - 1);
+        // Kept for the next path in this folder (its names passed the checks above).
+        if (!lastRaw.isEmpty() && names.last() == lastRaw && names.size() == n) {
+            ParsedFolder &f = t_parsed[t_nextParsed];
+            t_nextParsed = (t_nextParsed + 1) % ParsedFolders;
+            f.extended = extended;
+            f.letter = letter;
+            f.rest = folderRest;
+            f.hostRoot = hostRoot;
+            f.names = names.mid(0, n - 1);
+            f.hostNames = hostNames.mid(0, n - 1);
+            f.hostFolder = hostFolder;
+        }
+    }
+    auto join = [&](qsizetype count) {
+        if (count == n - 1 && n >= 1)
+            return hostFolder;
+        if (count == n && n >= 1)
+            return hostFolder + (hostFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + lastHost;
+        return joinHost(hostRoot, allHostNames(), count);
+    };
     out->host = join(n);
     if (n == 0)
         return ok();
@@ -443,7 +552,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
     // match existing names without regard to case
     const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;
     QString absent;   // a host path just seen not to exist
-    if (matchCount == n && listedAsAbsent(join(n - 1), hostNames[n - 1])) {
+    if (matchCount == n && listedAsAbsent(hostFolder, lastHost)) {
         // the current listing of its folder holds the name in no spelling
         out->known = -1;
         return ok();
@@ -459,6 +568,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
         if (errno == ENOENT)
             absent = out->host;
     }
+    allHostNames();
     qsizetype start = 0;
     QString cur = hostRoot;
     struct stat parentSt;

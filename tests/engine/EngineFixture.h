@@ -95,8 +95,14 @@ public:
             Hook();
     }
     void SetStepStyle(int Style) override { StepStyles.append(Style); }
+    void WriteStatus(int Index, const QString &Text) override
+    {
+        if (Index == 1)
+            Status1 = Text;
+    }
     std::function<void()> Hook;
     QList<int> StepStyles;
+    QString Status1; // the last status line 1
 };
 
 class EngineTest : public ::testing::Test

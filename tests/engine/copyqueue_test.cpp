@@ -53,10 +53,13 @@ TEST_F(CopyQueueTest, ManyFilesEveryFormCopiedAndReportedInWalkOrder)
         task.Settings.CryptPwd = QStringLiteral("secret-pass-1234");
         task.Settings.Verify = f.verify;
         clearLog();
+        display.Status1.clear();
         run();
         EXPECT_EQ(host.Exit, 0);
         EXPECT_EQ(copied, kFiles);
         EXPECT_EQ(errors, 0);
+        // the status line counts every copy, however few of the lines were written
+        EXPECT_EQ(display.Status1.toStdString(), "150 files copied");
         const QString log = logText();
         int last = -1;
         for (int i = 0; i < kFiles; ++i) {
@@ -467,10 +470,13 @@ TEST_F(CopyQueueTest, FolderEndsWaitForTheirCopiesAcrossManyFolders)
             };
         };
         clearLog();
+        display.Status1.clear();
         run();
         const QString log = logText();
         EXPECT_EQ(copied, t.Files.size() - 1) << log.toStdString();
         EXPECT_EQ(errors, 1) << log.toStdString();
+        EXPECT_EQ(display.Status1.toStdString(),
+                  QStringLiteral("%1 files copied - 1 error").arg(t.Files.size() - 1).toStdString());
         EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char('\n')).toStdString();
         for (int n = 0; n < t.Files.size(); ++n) {
             const QString &f = t.Files[n];
