@@ -53,6 +53,32 @@ protected:
         return p;
     }
 
+    // A restore of the server's copies of C:\data into C:\restored, with the backup's password.
+    TRestoreSettings restoreSettings() const
+    {
+        TRestoreSettings r;
+        InitRestoreSettings(r);
+        r.FtpBackup = true;
+        r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+        r.Source = QStringLiteral("C:\\Last");
+        r.DestDir = QStringLiteral("C:\\restored");
+        r.Password = QStringLiteral("geheim-42");
+        return r;
+    }
+
+    // A verify of the server's copies in Directory against C:\data, with the backup's password.
+    TVerifySettings verifySettings(const QString &Directory = QStringLiteral("/nightly/data")) const
+    {
+        TVerifySettings v;
+        InitVerifySettings(v);
+        v.FtpBackup = true;
+        v.FtpParams = ftpParams(Directory);
+        v.Origin = false;
+        v.DestDir = QStringLiteral("C:\\data");
+        v.Password = QStringLiteral("geheim-42");
+        return v;
+    }
+
     QString backupTask(const std::function<void(TTaskSettings &)> &Tweak = {})
     {
         TTaskFile task(ProgramContext());
@@ -100,26 +126,14 @@ TEST_F(OrvaneFtpTools, BackupToFtpIsRestoredVerifiedAndCleanedUp)
     ASSERT_EQ(orvane({QStringLiteral("/force"), backupTask()}), 0);
     ASSERT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/docs/note.txt.gze"))));
 
-    TRestoreSettings r;
-    InitRestoreSettings(r);
-    r.FtpBackup = true;
-    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
-    r.Source = QStringLiteral("C:\\Last");
-    r.DestDir = QStringLiteral("C:\\restored");
-    r.Password = QStringLiteral("geheim-42");
+    TRestoreSettings r = restoreSettings();
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
     EXPECT_FALSE(restored.contains(QStringLiteral("$TimeStamp.orvu"))); // the backup's, never restored
     EXPECT_EQ(restored, treeOf(drives.host(QStringLiteral("C:\\data"))));
 
-    TVerifySettings v;
-    InitVerifySettings(v);
-    v.FtpBackup = true;
-    v.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
-    v.Origin = false;
-    v.DestDir = QStringLiteral("C:\\data");
-    v.Password = QStringLiteral("geheim-42");
+    TVerifySettings v = verifySettings();
     ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
     drives.write(QStringLiteral("C:\\data\\docs\\deep\\raw.bin"), QByteArray(100000, '\x11') + QByteArray(3, '\1'));
@@ -150,12 +164,8 @@ TEST_F(OrvaneFtpTools, RunsThatCanDoNothingFailAndWhatCannotBeCheckedIsKept)
 
     // verify of a server folder that holds no file at all is no success
     drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
-    TVerifySettings v;
-    InitVerifySettings(v);
-    v.FtpBackup = true;
-    v.FtpParams = ftpParams(QStringLiteral("/empty"));
-    v.Origin = false;
-    v.DestDir = QStringLiteral("C:\\data");
+    TVerifySettings v = verifySettings(QStringLiteral("/empty"));
+    v.Password.clear();
     ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 3);
 
@@ -228,14 +238,8 @@ TEST_F(OrvaneFtpTools, SecurityCopiesOnTheServerAreRestoredAsOlderVersions)
     ASSERT_EQ(QDir(server.file(QStringLiteral("nightly/data/Secbak"))).entryList(QDir::Files),
               QStringList{QStringLiteral("r.old-1.txt.gze")});
 
-    TRestoreSettings r;
-    InitRestoreSettings(r);
-    r.FtpBackup = true;
-    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
-    r.Source = QStringLiteral("C:\\Last");
-    r.DestDir = QStringLiteral("C:\\restored");
+    TRestoreSettings r = restoreSettings();
     r.Overwrite = 0;
-    r.Password = QStringLiteral("geheim-42");
     r.SecurityCopies = true;
     r.BakSec.Selection = {ssDirs, ssFiles};
     r.BakSec.DirPrefix = QStringLiteral("Sec");
@@ -316,24 +320,12 @@ TEST_F(OrvaneFtpTools, EmptyFilesCompressedOnTheServerAreWholeGzipCopies)
             EXPECT_TRUE(gz.out.isEmpty());
         }
 
-        TRestoreSettings r;
-        InitRestoreSettings(r);
-        r.FtpBackup = true;
-        r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
-        r.Source = QStringLiteral("C:\\Last");
-        r.DestDir = QStringLiteral("C:\\restored");
-        r.Password = QStringLiteral("geheim-42");
+        TRestoreSettings r = restoreSettings();
         ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
         EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
         EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
 
-        TVerifySettings v;
-        InitVerifySettings(v);
-        v.FtpBackup = true;
-        v.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
-        v.Origin = false;
-        v.DestDir = QStringLiteral("C:\\data");
-        v.Password = QStringLiteral("geheim-42");
+        TVerifySettings v = verifySettings();
         ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
         EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0);
     }
@@ -351,27 +343,15 @@ TEST_F(OrvaneFtpTools, EncryptedZipCopiesAreVerifiedAndRestoredWithTheTasksPassw
     ASSERT_EQ(orvane({QStringLiteral("/force"), backupTask([](TTaskSettings &s) { s.ZipCompress = true; })}), 0);
     ASSERT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/a.txt.zip"))));
 
-    TVerifySettings v;
-    InitVerifySettings(v);
-    v.FtpBackup = true;
-    v.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
-    v.Origin = false;
-    v.DestDir = QStringLiteral("C:\\data");
-    v.Password = QStringLiteral("geheim-42");
+    TVerifySettings v = verifySettings();
     v.LogMode = 2;
     v.LogName = QStringLiteral("C:\\Logs\\v.log");
     ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
     EXPECT_EQ(orvane({QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj")}), 0)
         << drives.read(QStringLiteral("C:\\Logs\\v.log")).toStdString();
 
-    TRestoreSettings r;
-    InitRestoreSettings(r);
-    r.FtpBackup = true;
-    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
-    r.Source = QStringLiteral("C:\\Last");
-    r.DestDir = QStringLiteral("C:\\restored");
+    TRestoreSettings r = restoreSettings();
     r.UnCompress = 2;
-    r.Password = QStringLiteral("geheim-42");
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
@@ -400,13 +380,9 @@ TEST_F(OrvaneFtpTools, TheUsersOwnZipFilesAreRestoredAsTheyAre)
     // plain copies: the user's zip file lies on the server as it is
     ASSERT_TRUE(QFile::exists(server.file(QStringLiteral("nightly/data/photos.zip"))));
 
-    TRestoreSettings r;
-    InitRestoreSettings(r);
-    r.FtpBackup = true;
-    r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
-    r.Source = QStringLiteral("C:\\Last");
-    r.DestDir = QStringLiteral("C:\\restored");
+    TRestoreSettings r = restoreSettings();
     r.UnCompress = 2;
+    r.Password.clear();
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
