@@ -215,7 +215,7 @@ TBuMainForm::TBuMainForm(TProgramContext &Context) : m_program(std::make_unique<
     m.Left = m.Top = 50;
     createControls();
     createMenus();
-    // the notification icon's mouse messages (left: the window, right: the icon's menu)
+    // the notification icon's mouse messages (a left click shows the window; the icon opens its menu)
     m_trayReceiver = new TMessageReceiver([this](int msg, qintptr, qintptr mouse) -> qintptr {
         if (msg == TrayCallbackMessage)
             trayActivated(int(mouse));
@@ -799,7 +799,8 @@ void TBuMainForm::createTray()
     BuildTaskMenu();
 
     if (m_trayHost) {
-        // a rebuilt menu: the icon stays
+        // a rebuilt menu: the icon stays and opens it
+        SetTrayIconMenu(m_trayReceiver->Handle(), TaskBarId, m_trayMenu);
     } else if (TrayAvailable()) {
         m_trayHost = true;
         if (m_trayImage.isEmpty())
@@ -818,8 +819,6 @@ void TBuMainForm::trayActivated(int mouse)
 {
     if (mouse == TrayLButtonUp || mouse == TrayLButtonDblClk)
         ShowMainWindow(TMainPage::Backup);
-    else if (mouse == TrayRButtonUp && m_trayMenu)
-        m_trayMenu->popup(QCursor::pos());
 }
 
 QIcon TBuMainForm::trayIcon() const
@@ -840,6 +839,9 @@ bool TBuMainForm::AddNotifyIcon(const QString &title, const QString &text, const
     const QString shown = vs.ShowNotifications ? title : QString();
     m_inTaskBar = AddTrayIcon(window, TaskBarId, TrayCallbackMessage, vs.PlaySound && Control().SoundOn, tip, text,
                               shown, QApplication::windowIcon(), trayIcon());
+    // a right click opens the icon's menu
+    if (m_inTaskBar)
+        SetTrayIconMenu(window, TaskBarId, m_trayMenu);
     return m_inTaskBar && !shown.isEmpty();
 }
 

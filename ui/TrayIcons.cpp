@@ -195,3 +195,13 @@ bool DeleteTrayIcon(const TWindowHandle &Window, int Id)
     entries().remove(TrayKey(Window.data(), Id));
     return true;
 }
+
+bool SetTrayIconMenu(const TWindowHandle &Window, int Id, QMenu *Menu)
+{
+    TrayEntry *e = find(Window, Id);
+    if (!e)
+        return false;
+    if (e->icon)
+        e->icon->setContextMenu(Menu);
+    return true;
+}

@@ -18,6 +18,7 @@
 #include "foundation/WindowMessages.h"
 
 #include <QIcon>
+#include <QMenu>
 #include <QString>
 
 // A system tray holds icons on this desktop (or the file of ORVANE_TRAY_LOG stands in for one).
@@ -33,6 +34,9 @@ bool ShowTrayBalloon(const TWindowHandle &Window, int Id, const QString &Title, 
 bool ModifyTrayIcon(const TWindowHandle &Window, int Id, const QIcon &Icon, const QString &Tip);
 bool SetTrayIcon(const TWindowHandle &Window, int Id, const QIcon &Icon);
 bool DeleteTrayIcon(const TWindowHandle &Window, int Id);
+// The menu the desktop opens on the icon itself (a right click; the icon's window still gets its
+// message); null removes it.
+bool SetTrayIconMenu(const TWindowHandle &Window, int Id, QMenu *Menu);
 
 // Mouse and balloon messages of the callback.
 enum : int {
