@@ -1708,7 +1708,7 @@ void TBuMainForm::prepareToolWindows()
         if (on)
             StartIconAnimate(QString(letter));
         else
-            StopIconAnimate(true);
+            StopIconAnimate(false); // a tool's run ends on its still icon
     };
 }
 

@@ -1,7 +1,7 @@
 // The real orvane on a real X server (Xvfb) with the notification-area layer's log standing in
 // for a system tray (bare Xvfb has none): a quiet command-line backup adds the icon with the
 // balloon of its run when the preferences want notifications and without one when they do not,
-// and the main window closed with "Keep running in background" ticked says that the program
+// and animates it while it runs; the main window closed with "Keep running in background" ticked says that the program
 // stays; the icon goes when the program ends.
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
@@ -94,6 +94,11 @@ TEST(OrvaneNotifyIconX11, CommandLineRunShowsItsBalloonAsThePreferencesSay)
         } else {
             EXPECT_TRUE(balloons.isEmpty()) << describe(calls).toStdString();
         }
+        // the quiet run animates the icon: its image changes at the start and back at the end
+        int images = 0;
+        for (const QStringList &c : calls)
+            images += c.value(0) == QLatin1String("image") ? 1 : 0;
+        EXPECT_GE(images, 2) << describe(calls).toStdString();
         ASSERT_FALSE(calls.isEmpty());
         EXPECT_EQ(calls.constLast().value(0), QStringLiteral("delete")) << describe(calls).toStdString();
     }
