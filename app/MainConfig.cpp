@@ -201,7 +201,8 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     vs.StatusOnTop = ini.ReadBool(Config, QStringLiteral("StatusOnTop"), false);
     vs.PlaySound = ini.ReadBool(Config, QStringLiteral("PlaySound"), true);
     vs.ShowToolTips = ini.ReadBool(Config, QStringLiteral("ShowHints"), true);
-    vs.ShowNotifications = ini.ReadBool(Config, QStringLiteral("ShowNotifications"), true);
+    // an older file without its own key for the balloons takes the tool tips' choice
+    vs.ShowNotifications = ini.ReadBool(Config, QStringLiteral("ShowNotifications"), vs.ShowToolTips);
     vs.AutoWaitTime = ini.ReadInteger(Config, QStringLiteral("WaitTime"), 5);
     StoredWaitTime = vs.AutoWaitTime;
     vs.ComBgCol = ini.ReadInteger(Config, QStringLiteral("CommentBgColor"), 10551295);

@@ -12,6 +12,11 @@ QString rsAutomaticBackupNr() { return gtx("Automatic backup %u: "); }
 QString rsSystemErrorBackup() { return gtx("Due to a system error, the following backup could not be completed:"); }
 QString rsCatchUpQuestion() { return gtx("%s\r\nStart time: %s\r\nDo you want to catch up on this backup now?"); }
 
+QString rsOrvane() { return QStringLiteral("Orvane"); }
+QString rsCheckingPending() { return gtx("is checking for pending backups!"); }
+QString rsRemainsActive() { return gtx("will remain active to perform scheduled backups!"); }
+QString rsClosedNoPending() { return gtx("is closed because there are no more pending backups this day!"); }
+
 QString rsErrorStartingOrvane() { return gtx("Error on starting Orvane: %s"); }
 QString rsErrorShuttingDown() { return gtx("Error on shutting down or logging off!\r\n%s"); }
 QString rsErrorSuspending() { return gtx("Error on suspending system!\r\n%s"); }

@@ -10,6 +10,12 @@ QString rsErrorsOnLastLogoff(); // "There were errors during backup on last logo
 QString rsAutomaticBackupNr();  // "Automatic backup %u: "
 QString rsSystemErrorBackup();  // "Due to a system error, the following backup could not be completed:"
 QString rsCatchUpQuestion();    // "%s\r\nStart time: %s\r\nDo you want to catch up on this backup now?"
+// The notification icon: the balloon's title, and the texts of a program that stays in the
+// background or ends after its start-up backups.
+QString rsOrvane();              // "Orvane"
+QString rsCheckingPending();     // "is checking for pending backups!"
+QString rsRemainsActive();       // "will remain active to perform scheduled backups!"
+QString rsClosedNoPending();     // "is closed because there are no more pending backups this day!"
 QString rsErrorStartingOrvane(); // "Error on starting Orvane: %s"
 QString rsErrorShuttingDown();   // "Error on shutting down or logging off!\r\n%s"
 QString rsErrorSuspending();     // "Error on suspending system!\r\n%s"

@@ -49,6 +49,7 @@
 #include "app/StartImmDlg.h"
 #include "ui/StatusWindow.h"
 #include "ui/StyleUtils.h"
+#include "ui/TrayIcons.h"
 #include "ui/WinUtils.h"
 #include "foundation/ProgramContext.h"
 
@@ -69,7 +70,6 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -192,6 +192,12 @@ QString quoted(const QString &file)
 
 } // namespace
 
+namespace {
+// The notification icon: its number and the message its mouse actions send to the window.
+constexpr int TaskBarId = 1;
+constexpr int TrayCallbackMessage = WM_USER + 1;
+} // namespace
+
 TBuMainForm::TBuMainForm(TProgramContext &Context) : m_program(std::make_unique<TProgram>(Context))
 {
     setObjectName(QStringLiteral("BuMainForm"));
@@ -209,6 +215,12 @@ TBuMainForm::TBuMainForm(TProgramContext &Context) : m_program(std::make_unique<
     m.Left = m.Top = 50;
     createControls();
     createMenus();
+    // the notification icon's mouse messages (a left click shows the window; the icon opens its menu)
+    m_trayReceiver = new TMessageReceiver([this](int msg, qintptr, qintptr mouse) -> qintptr {
+        if (msg == TrayCallbackMessage)
+            trayActivated(int(mouse));
+        return 0;
+    }, this);
     createTray();
     // the tool windows work for this program
     ToolWindowHooks().Program = &m_program->Context;
@@ -231,8 +243,8 @@ TBuMainForm::TBuMainForm(TProgramContext &Context) : m_program(std::make_unique<
     connect(m_animTimer, &QTimer::timeout, this, [this] {
         m_iconFrame = (m_iconFrame + 1) % 6;
         setTrayImage(AnimationFrameName(m_iconLetter, m_iconFrame));
-        if (m_tray)
-            m_tray->setToolTip(ProgramVersionText(3) + m_progressInfo);
+        if (m_inTaskBar)
+            ModifyTrayIcon(m_trayReceiver->Handle(), TaskBarId, QIcon(), ProgramVersionText(3) + m_progressInfo);
     });
     Control().ShowChildError = [this](const QString &text) { ErrorBox(text); };
     m_program->ShowError = [this](const QString &text) { ErrorBox(text); };
@@ -240,8 +252,8 @@ TBuMainForm::TBuMainForm(TProgramContext &Context) : m_program(std::make_unique<
 
 TBuMainForm::~TBuMainForm()
 {
-    if (m_tray)
-        m_tray->hide();
+    if (m_inTaskBar)
+        DeleteTrayIcon(m_trayReceiver->Handle(), TaskBarId);
     FreeToolWindows();
     if (ToolWindowHooks().Program == &m_program->Context)
         ToolWindowHooks().Program = nullptr;
@@ -786,17 +798,14 @@ void TBuMainForm::createTray()
     item(m, QStringLiteral("pmiTrayCancel"), gtx("Cancel"));
     BuildTaskMenu();
 
-    if (m_tray) {
-        m_tray->setContextMenu(m_trayMenu);
-    } else if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new QSystemTrayIcon(this);
-        setTrayImage(m_trayImage.isEmpty() ? NotifyIconName(m_program->Config.OldIcon) : m_trayImage);
-        m_tray->setToolTip(ProgramVersionText(3));
-        m_tray->setContextMenu(m_trayMenu);
-        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            trayActivated(int(r));
-        });
-        m_tray->show();
+    if (m_trayHost) {
+        // a rebuilt menu: the icon stays and opens it
+        SetTrayIconMenu(m_trayReceiver->Handle(), TaskBarId, m_trayMenu);
+    } else if (TrayAvailable()) {
+        m_trayHost = true;
+        if (m_trayImage.isEmpty())
+            m_trayImage = NotifyIconName(m_program->Config.OldIcon);
+        AddNotifyIcon(QString(), QString(), ProgramVersionText(3));
     } else {
         // Without a notification area the window stays the program's presence: the icon's
         // menu is part of the main menu.
@@ -806,10 +815,44 @@ void TBuMainForm::createTray()
     }
 }
 
-void TBuMainForm::trayActivated(int reason)
+void TBuMainForm::trayActivated(int mouse)
 {
-    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+    if (mouse == TrayLButtonUp || mouse == TrayLButtonDblClk)
         ShowMainWindow(TMainPage::Backup);
+}
+
+QIcon TBuMainForm::trayIcon() const
+{
+    const bool large = logicalDpiX() >= 192 || devicePixelRatio() >= 2.0;
+    QIcon icon = TrayIconImage(m_trayImage, large);
+    if (icon.isNull())
+        icon = TrayIconImage(QStringLiteral("BIC"), large);
+    return icon;
+}
+
+bool TBuMainForm::AddNotifyIcon(const QString &title, const QString &text, const QString &tip)
+{
+    const TOrvViewSettings &vs = m_program->Context.Settings.ViewSettings;
+    const TWindowHandle window = m_trayReceiver->Handle();
+    DeleteTrayIcon(window, TaskBarId);
+    // the program's own icon in the balloon; sounds only where the settings and the run allow them
+    const QString shown = vs.ShowNotifications ? title : QString();
+    m_inTaskBar = AddTrayIcon(window, TaskBarId, TrayCallbackMessage, vs.PlaySound && Control().SoundOn, tip, text,
+                              shown, QApplication::windowIcon(), trayIcon());
+    // a right click opens the icon's menu
+    if (m_inTaskBar)
+        SetTrayIconMenu(window, TaskBarId, m_trayMenu);
+    return m_inTaskBar && !shown.isEmpty();
+}
+
+bool TBuMainForm::ShowNotification(const QString &title, const QString &text, const QString &tip)
+{
+    const TOrvViewSettings &vs = m_program->Context.Settings.ViewSettings;
+    const QString shown = vs.ShowNotifications ? title : QString();
+    if (!m_inTaskBar)
+        return AddNotifyIcon(shown, text, tip);
+    return ShowTrayBalloon(m_trayReceiver->Handle(), TaskBarId, shown, vs.PlaySound && Control().SoundOn, text)
+           && !shown.isEmpty();
 }
 
 void TBuMainForm::fillRecentToolTasks(QMenu *menu, TToolKind kind)
@@ -910,19 +953,15 @@ void TBuMainForm::StopIconAnimate(bool normal)
         setTrayImage(m_program->Context.ErrorCount > 0 ? QStringLiteral("BICA") : NotifyIconName(m_program->Config.OldIcon));
     else
         setTrayImage(m_iconLetter.left(1) + QStringLiteral("IC"));
-    if (m_tray)
-        m_tray->setToolTip(ProgramVersionText(3));
+    if (m_inTaskBar)
+        ModifyTrayIcon(m_trayReceiver->Handle(), TaskBarId, QIcon(), ProgramVersionText(3));
 }
 
 void TBuMainForm::setTrayImage(const QString &name)
 {
     m_trayImage = name;
-    const bool large = logicalDpiX() >= 192 || devicePixelRatio() >= 2.0;
-    QIcon icon = TrayIconImage(name, large);
-    if (icon.isNull())
-        icon = TrayIconImage(QStringLiteral("BIC"), large);
-    if (m_tray)
-        m_tray->setIcon(icon);
+    if (m_inTaskBar)
+        SetTrayIcon(m_trayReceiver->Handle(), TaskBarId, trayIcon());
 }
 
 void TBuMainForm::setIconColour(int choice)
@@ -1669,7 +1708,7 @@ void TBuMainForm::prepareToolWindows()
         if (on)
             StartIconAnimate(QString(letter));
         else
-            StopIconAnimate(true);
+            StopIconAnimate(false); // a tool's run ends on its still icon
     };
 }
 
@@ -1902,6 +1941,8 @@ void TBuMainForm::closeEvent(QCloseEvent *event)
         // automatic backups that wait for their time start again
         SaveConfig();
         hide();
+        BuildTaskMenu();
+        AddNotifyIcon(MainConsts::rsOrvane(), MainConsts::rsRemainsActive(), ProgramVersionText(3));
         m_program->Scheduler.ScheduleEnabled = Control().WaitActive;
         event->ignore();
         return;

@@ -23,7 +23,8 @@ class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QSystemTrayIcon;
+class QIcon;
+class TMessageReceiver;
 class QTimer;
 class QToolButton;
 class TButton;
@@ -55,6 +56,8 @@ public:
     void CloseForSessionEnd() override;
     void ApplyStartStyle(bool darkOption, bool darkSetting) override;
     void FirstStart() override;
+    bool AddNotifyIcon(const QString &title, const QString &text, const QString &tip) override;
+    bool ShowNotification(const QString &title, const QString &text, const QString &tip) override;
     void BringToFront() override;
     bool TaskWindowOpen() const override { return false; }
     void ErrorBox(const QString &text) override;
@@ -105,6 +108,8 @@ public:
     QString ProgressInfo() const { return m_progressInfo; }
     // The name of the image the notification icon shows (see TrayIcons.h).
     QString TrayImage() const { return m_trayImage; }
+    // The notification icon is shown.
+    bool InTaskBar() const { return m_inTaskBar; }
     // The task-bar button has no progress on this desktop: both do nothing.
     void SetTaskBarState(int state) { (void)state; }
     void UpdateTaskBar(qint64 value, qint64 maximum) { (void)value, (void)maximum; }
@@ -201,7 +206,10 @@ private:
     // "Taskbar icon": 0 white arrow, 1 yellow arrow, 2 old style; stored at once.
     void setIconColour(int choice);
     void openWebPage(const QString &url);
-    void trayActivated(int reason);
+    // A mouse message of the notification icon (see ui/TrayIcons.h).
+    void trayActivated(int mouse);
+    // The image the notification icon shows now (the name of setTrayImage).
+    QIcon trayIcon() const;
     void runTrayTasks(int number);
     void runAutoEntry(int number);
     void fillRecentToolTasks(QMenu *menu, TToolKind kind);
@@ -250,7 +258,11 @@ private:
     QMenu *m_trayMenu = nullptr;
     QMenu *m_taskMenu = nullptr;
     QMenu *m_utilsMenu = nullptr;
-    QSystemTrayIcon *m_tray = nullptr;
+    // The notification icon reports to this receiver; m_trayHost: the desktop has a notification
+    // area (the icon holds the program's menu), m_inTaskBar: the icon is shown.
+    TMessageReceiver *m_trayReceiver = nullptr;
+    bool m_trayHost = false;
+    bool m_inTaskBar = false;
     std::unique_ptr<TLanguageList> m_languages;
     bool m_rebuildPending = false;
     bool m_autoTasksChanged = false;

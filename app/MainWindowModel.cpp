@@ -510,9 +510,11 @@ QString MakeTrayTip(const QString &title, const QString &kindText, const QString
     }
     for (const QString &item : SplitCommaText(tasks)) {
         const QString line = CrLf + QStringLiteral("- ") + item;
+        // an item that does not fit is left out and marked; a later, shorter one may still fit
+        // (one mark for items left out in a row: the balloon holds 255 characters)
         if (s.size() + line.size() < 245)
             s += line;
-        else
+        else if (!s.endsWith(QLatin1String(" ff.")))
             s += QStringLiteral(" ff.");
     }
     return s;

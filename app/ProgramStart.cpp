@@ -4,6 +4,8 @@
 #include "EndActions.h"
 #include "LogWindows.h"
 #include "MainConsts.h"
+#include "MainWindowConsts.h"
+#include "MainWindowModel.h"
 #include "ProgramWindows.h"
 #include "RunTasks.h"
 #include "UpdateRules.h"
@@ -12,6 +14,7 @@
 #include "foundation/DriveUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
+#include "foundation/GetText.h"
 #include "foundation/InitProg.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -34,6 +37,20 @@ namespace {
 constexpr quintptr SessionBlockId = 1;
 
 QString expandPlaceholders(const QString &text) { return ExpandEnvironmentVars(ReplacePathPlaceholders(text)); }
+
+// The notification icon of a command-line run: a balloon with the kind of run and its tasks.
+void showRunNotification(TProgramWindows *windows, const QString &kindText, const QString &tasks)
+{
+    if (windows)
+        windows->AddNotifyIcon(MainConsts::rsOrvane(), MakeTrayTip(ProgramVersionText(3), kindText, tasks),
+                               ProgramVersionText(3));
+}
+
+// A balloon of the program's own, "Orvane" above the text; true when it shows.
+bool showNotification(TProgramWindows *windows, const QString &text)
+{
+    return windows && windows->ShowNotification(MainConsts::rsOrvane(), text, ProgramVersionText(3));
+}
 
 // A folder value of the command line: placeholders expanded, a host path made Windows.
 QString expandFolder(const QString &text)
@@ -259,9 +276,13 @@ bool TProgram::RunStartActions()
     case TStartAction::Restore: {
         if (rc.InterActiveMode == iaNone)
             rc.InterActiveMode = iaDelay;
+        const TStartAction kind = rc.StartActionKind();
+        showRunNotification(Windows, kind == TStartAction::Clean    ? gtx("Cleanup task")
+                                     : kind == TStartAction::Verify ? gtx("Verify task")
+                                                                    : gtx("Restore task"),
+                            rc.CmdTasks);
         ReportBatchStart();
         TRunService *s = rc.RunService();
-        const TStartAction kind = rc.StartActionKind();
         const TToolKind tool = kind == TStartAction::Clean    ? TToolKind::Cleanup
                                : kind == TStartAction::Verify ? TToolKind::Verify
                                                               : TToolKind::Restore;
@@ -303,6 +324,7 @@ bool TProgram::RunStartActions()
             runParallel();
             break;
         }
+        showRunNotification(Windows, MainWindowConsts::rsBackupTask(), rc.CmdTasks);
         if (rc.CmdTasks.startsWith(QLatin1Char('#')))
             rc.AllowAction = false;
         else if (rc.AllowAction && (rc.LogOffMode == dmRestart || rc.LogOffMode == dmHybrid))
@@ -391,6 +413,7 @@ bool TProgram::runPlainStart()
         return false;
     }
     case 1: {
+        showRunNotification(Windows, MainWindowConsts::rsBackupTask(), rc.CmdTasks);
         if (rc.InterActiveMode == iaNone)
             rc.InterActiveMode = iaPrompt;
         TBuResult r = brOK;
@@ -720,6 +743,7 @@ bool TProgram::RunAutoStart()
     }
     if (Context.UseEventLog)
         WriteEventLog(QStringLiteral("Orvane"), 4, 1, {}, 0x4000000B);
+    showNotification(Windows, MainConsts::rsCheckingPending());
     if (Context.Settings.StartSettings.FailNotification && rc.LastError > 0) {
         info(MainConsts::rsErrorsOnLastLogoff() + QStringLiteral("\r\n")
              + SafeFormat(MainConsts::rsAutomaticBackupNr(), rc.LastError / 100)
@@ -750,9 +774,11 @@ bool TProgram::RunAutoStart()
         }
     }
     const TBuResult r = Scheduler.RunBackups(QString(), okStartUp, rc.BuThPr, rc.InterActiveMode);
+    const bool stays = r == brWait || rc.StayRun;
+    const bool balloon = showNotification(Windows, stays ? MainConsts::rsRemainsActive() : MainConsts::rsClosedNoPending());
     if (Windows)
         Windows->AutoCheckForUpdate();
-    if (r == brWait || rc.StayRun) {
+    if (stays) {
         // The program stays in the background; the schedule timer starts the later runs.
         Scheduler.ScheduleEnabled = rc.WaitActive;
         if (!rc.OpenTaskName.isEmpty()) {
@@ -762,6 +788,13 @@ bool TProgram::RunAutoStart()
             Scheduler.RunBackups(file, okEdit, rc.BuThPr, iaPrompt);
         }
         return false;
+    }
+    // the balloon stays a moment before the program and its icon go
+    for (int i = 0; balloon && i < 5; ++i) {
+        if (WaitSeconds)
+            WaitSeconds(1);
+        else
+            ::WaitSeconds(1);
     }
     return true;
 }

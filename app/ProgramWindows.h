@@ -49,4 +49,10 @@ public:
     // The first start on this computer (no configuration found): the default preferences or an
     // import of exported ones, and the preferences dialog when asked for.
     virtual void FirstStart() {}
+    // The notification icon, added anew with a tip and a balloon (the title above the text; no
+    // balloon when the title is empty or the preferences want no notifications). Both return
+    // whether a balloon shows.
+    virtual bool AddNotifyIcon(const QString &title, const QString &text, const QString &tip) { return false; }
+    // A balloon on the notification icon; the icon is added (with the tip) when it is not shown.
+    virtual bool ShowNotification(const QString &title, const QString &text, const QString &tip) { return false; }
 };

@@ -119,6 +119,18 @@ TWindowRunHost::TWindowRunHost(TRunControl &Control, TRunWindows &Windows) : TCo
 {
 }
 
+void TWindowRunHost::StartIconAnimate(const QString &Letter)
+{
+    if (m_windows.StartIconAnimate)
+        m_windows.StartIconAnimate(Letter);
+}
+
+void TWindowRunHost::StopIconAnimate(bool Restore)
+{
+    if (m_windows.StopIconAnimate)
+        m_windows.StopIconAnimate(Restore);
+}
+
 bool TWindowRunHost::AskEncryptionPassword(const QString &Title, const QString &Text, int MinLength, QString &Password)
 {
     TQuestionLock lock(m_windows.Progress());

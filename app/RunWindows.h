@@ -36,6 +36,10 @@ public:
     // option "status"); asked whenever a run takes the window, so a changed setting holds from
     // the next run on. Empty: never on top.
     std::function<bool()> StaysOnTop;
+    // The main window's notification icon during a quiet run: its animation starts with the
+    // letter of the run and stops (true: back to the normal or error icon).
+    std::function<void(const QString &letter)> StartIconAnimate;
+    std::function<void(bool normal)> StopIconAnimate;
     // Shows the log of a run that ended ("Log" of the end screen); null: the shared viewer
     // (LogViewerCmds.h), where "Select" of a missing log picks another one with SelectLog.
     std::function<void(const QString &)> ShowLog;
@@ -92,6 +96,8 @@ public:
     int TerminateProgress() override;
     void ShowLog(const QString &FileName) override;
     bool AskProgramPassword(const QString &Title, const QString &Text, QString &Password) override;
+    void StartIconAnimate(const QString &Letter) override;
+    void StopIconAnimate(bool Restore) override;
 
 private:
     TRunWindows &m_windows;

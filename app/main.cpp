@@ -113,6 +113,8 @@ int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &
         runWindows->StaysOnTop = [&program] {
             return program.Control.ProgressStaysOnTop(program.Context.Settings.ViewSettings.StatusOnTop);
         };
+        runWindows->StartIconAnimate = [w = window.get()](const QString &letter) { w->StartIconAnimate(letter); };
+        runWindows->StopIconAnimate = [w = window.get()](bool normal) { w->StopIconAnimate(normal); };
     }
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
     if (program.Ends)

@@ -1,5 +1,6 @@
 #include "TrayIcons.h"
 
+#include <QFile>
 #include <QHash>
 #include <QPair>
 #include <QSystemTrayIcon>
@@ -8,7 +9,7 @@ namespace {
 
 struct TrayEntry
 {
-    QSystemTrayIcon *icon = nullptr;
+    QSystemTrayIcon *icon = nullptr; // none where only the log file stands in for the tray
     TWindowHandle window;
     int id = 0;
     int callbackMessage = 0;
@@ -41,12 +42,47 @@ QString tipText(const QString &s)
 {
     return s.left(127);
 }
+QString titleText(const QString &s)
+{
+    return s.left(63);
+}
+QString balloonText(const QString &s)
+{
+    return s.left(255);
+}
+
+QString trayLogName()
+{
+    return qEnvironmentVariable("ORVANE_TRAY_LOG");
+}
+
+QString logField(QString s)
+{
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    s.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    return s;
+}
+
+void logCall(const QString &op, int id, const QStringList &fields = {})
+{
+    const QString name = trayLogName();
+    if (name.isEmpty())
+        return;
+    QStringList parts{op, QString::number(id)};
+    for (const QString &f : fields)
+        parts << logField(f);
+    QFile f(name);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+        f.write((parts.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
+}
 
 void showBalloon(QSystemTrayIcon *icon, const QString &title, const QString &text, const QIcon &image, bool sound)
 {
-    if (title.isEmpty())
+    if (title.isEmpty() || !icon)
         return;
-    const QString t = title.left(63), b = text.left(255);
+    const QString t = titleText(title), b = balloonText(text);
     if (!image.isNull())
         icon->showMessage(t, b, image);
     else
@@ -56,16 +92,28 @@ void showBalloon(QSystemTrayIcon *icon, const QString &title, const QString &tex
 
 } // namespace
 
+bool TrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable() || !trayLogName().isEmpty();
+}
+
 bool AddTrayIcon(const TWindowHandle &Window, int Id, int CallbackMessage, bool Sound, const QString &Tip,
                  const QString &BalloonText, const QString &BalloonTitle, const QIcon &BalloonIcon, const QIcon &Icon)
 {
-    if (!Window || !QSystemTrayIcon::isSystemTrayAvailable() || find(Window, Id))
+    if (!Window || !TrayAvailable() || find(Window, Id))
         return false;
     TrayEntry e;
-    e.icon = new QSystemTrayIcon;
     e.window = Window;
     e.id = Id;
     e.callbackMessage = CallbackMessage > 0 ? CallbackMessage : 0;
+    logCall(QStringLiteral("add"), Id,
+            {Sound ? QStringLiteral("1") : QStringLiteral("0"), titleText(BalloonTitle),
+             BalloonTitle.isEmpty() ? QString() : balloonText(BalloonText), tipText(Tip)});
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        entries().insert(TrayKey(Window.data(), Id), e);
+        return true;
+    }
+    e.icon = new QSystemTrayIcon;
     if (!Icon.isNull())
         e.icon->setIcon(Icon);
     if (!Tip.isEmpty())
@@ -107,7 +155,10 @@ bool ShowTrayBalloon(const TWindowHandle &Window, int Id, const QString &Title, 
     TrayEntry *e = find(Window, Id);
     if (!e)
         return false;
-    showBalloon(e->icon, Title, Text, e->icon->icon(), Sound);
+    if (!Title.isEmpty())
+        logCall(QStringLiteral("balloon"), Id,
+                {Sound ? QStringLiteral("1") : QStringLiteral("0"), titleText(Title), balloonText(Text)});
+    showBalloon(e->icon, Title, Text, e->icon ? e->icon->icon() : QIcon(), Sound);
     return true;
 }
 
@@ -116,10 +167,16 @@ bool ModifyTrayIcon(const TWindowHandle &Window, int Id, const QIcon &Icon, cons
     TrayEntry *e = find(Window, Id);
     if (!e)
         return false;
-    if (!Icon.isNull())
-        e->icon->setIcon(Icon);
-    if (!Tip.isEmpty())
-        e->icon->setToolTip(tipText(Tip));
+    if (!Icon.isNull()) {
+        logCall(QStringLiteral("image"), Id);
+        if (e->icon)
+            e->icon->setIcon(Icon);
+    }
+    if (!Tip.isEmpty()) {
+        logCall(QStringLiteral("tip"), Id, {tipText(Tip)});
+        if (e->icon)
+            e->icon->setToolTip(tipText(Tip));
+    }
     return true;
 }
 
@@ -133,7 +190,18 @@ bool DeleteTrayIcon(const TWindowHandle &Window, int Id)
     TrayEntry *e = find(Window, Id);
     if (!e)
         return false;
+    logCall(QStringLiteral("delete"), Id);
     delete e->icon;
     entries().remove(TrayKey(Window.data(), Id));
+    return true;
+}
+
+bool SetTrayIconMenu(const TWindowHandle &Window, int Id, QMenu *Menu)
+{
+    TrayEntry *e = find(Window, Id);
+    if (!e)
+        return false;
+    if (e->icon)
+        e->icon->setContextMenu(Menu);
     return true;
 }

@@ -273,6 +273,15 @@ TEST(MainWindowModel, NotificationTexts)
     EXPECT_LT(tip.size() - tip.count(QStringLiteral(" ff.")) * 4, 245);
     EXPECT_TRUE(tip.contains(QStringLiteral("task number 0.buj")));
     EXPECT_TRUE(tip.endsWith(QStringLiteral(" ff.")));
+    // the items left out in a row are marked once: the text stays within the balloon's 255
+    // characters instead of ending in a row of cut marks
+    EXPECT_EQ(tip.count(QStringLiteral(" ff.")), 1) << tip.toStdString();
+    EXPECT_LT(tip.size(), 250);
+    // a shorter item after a long one that did not fit still comes in
+    const QString mixed = MakeTrayTip(title, "Backup task",
+                                      QString(238, QLatin1Char('x')) + QStringLiteral(",short,")
+                                          + QString(300, QLatin1Char('y')) + QStringLiteral(",zz"));
+    EXPECT_EQ(mixed, "Orvane\r\nBackup task:  ff.\r\n- short ff.\r\n- zz") << mixed.toStdString();
 
     EXPECT_EQ(ProgressInfoText({}, "daily", 42), "\r\ndaily - 42%");
     EXPECT_EQ(ProgressInfoText("Copy", "daily", 5), " - Copy\r\ndaily - 5%");
