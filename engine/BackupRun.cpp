@@ -468,7 +468,7 @@ TBuResult TBackupRun::Execute()
     }
     Encrypt = S.Encrypt && !ActPwd.isEmpty();
     if (Encrypt && !S.DestMode.IsZip()) {
-        Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), S.EncryptionMode(ActPwd), S.TaskBufferSize);
+        Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), S.EncryptionMode(ActPwd), S.CopyBufferSize());
     }
 
     const int finalTimeout = finalTimeoutOf(Interaction, request.WaitTime);

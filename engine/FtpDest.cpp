@@ -580,7 +580,7 @@ quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, con
                             QString &ErrMsg, bool UseEncryption)
 {
     auto *worker = new TWriteFtpThread(m_ftp.get(), Source, RemoteDir, Name, UseEncryption ? R.Encryption.get() : nullptr,
-                                       TCopyOptions(Flags), true, quint32(qMax(4096, R.Settings.TaskBufferSize)),
+                                       TCopyOptions(Flags), true, quint32(R.Settings.CopyBufferSize()),
                                        HostThreadPriority(R.Options.CopyPriority));
     worker->SetTempDir(ForceDirectoryOrDefault(R.Program.Settings.Directories.TempDir, R.Program.ProgTempDir));
     int ratio = -1;

@@ -247,7 +247,7 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     // does not reach would never go.
     DeleteArchiveWithSegments(TempName);
     m_archive = std::make_unique<TZipWrite>(TempName, BaseDir, S.MaxZipSize, r.Encrypt ? r.ActPwd : QString(),
-                                            S.EncryptionMode(r.ActPwd), qMax(4096, S.TaskBufferSize));
+                                            S.EncryptionMode(r.ActPwd), S.CopyBufferSize());
     m_temp = TempName;
     m_baseDir = BaseDir.isEmpty() ? QString() : AddPathDelimiter(BaseDir);
     m_failed = false;
