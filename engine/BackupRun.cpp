@@ -920,6 +920,9 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
                                            int &NumSeg, qint64 &Size, bool DeleteLocal) {
                 return m_ftpDest->UploadZipToFtp(LocalZip, FtpDir, ZipName, NumSeg, Size, DeleteLocal);
             };
+            m_zip->DeleteZipOnFtp = [this](const QString &FtpDir, const QString &ZipName) {
+                return m_ftpDest->DeleteZipOnFtp(FtpDir, ZipName);
+            };
         }
     }
     m_writtenDests.clear();
