@@ -468,7 +468,7 @@ TBuResult TBackupRun::Execute()
     }
     Encrypt = S.Encrypt && !ActPwd.isEmpty();
     if (Encrypt && !S.DestMode.IsZip()) {
-        Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), S.EncryptionMode(ActPwd), S.TaskBufferSize);
+        Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), S.EncryptionMode(ActPwd), S.CopyBufferSize());
     }
 
     const int finalTimeout = finalTimeoutOf(Interaction, request.WaitTime);
@@ -919,6 +919,9 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             m_zip->UploadZipToFtp = [this](const QString &LocalZip, const QString &FtpDir, const QString &ZipName,
                                            int &NumSeg, qint64 &Size, bool DeleteLocal) {
                 return m_ftpDest->UploadZipToFtp(LocalZip, FtpDir, ZipName, NumSeg, Size, DeleteLocal);
+            };
+            m_zip->DeleteZipOnFtp = [this](const QString &FtpDir, const QString &ZipName) {
+                return m_ftpDest->DeleteZipOnFtp(FtpDir, ZipName);
             };
         }
     }

@@ -75,7 +75,7 @@ void giveUpQueued(TPendingCopy &Copy, TWorkerQueue &Queue)
 
 bool TBackupRun::queuesCopy(qint64 Size) const
 {
-    return S.CopyTimeout > 0 && S.MaxRate <= 0 && Size <= qMax(4096, S.TaskBufferSize);
+    return S.CopyTimeout > 0 && S.MaxRate <= 0 && Size <= S.CopyBufferSize();
 }
 
 void TBackupRun::startCopy(TPendingCopy &Copy)
@@ -96,7 +96,7 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     // A file of one block gets a buffer of its size (at least 64 KiB), not the task's whole
     // buffer: a large buffer for every small file costs more in memory set-up than the copy.
     // The stored bytes do not depend on the buffer size.
-    quint32 bufSize = quint32(qMax(4096, S.TaskBufferSize));
+    quint32 bufSize = quint32(S.CopyBufferSize());
     if (Props.SInfo.Size < qint64(bufSize))
         bufSize = qMin(bufSize, qMax<quint32>(65536, qNextPowerOfTwo(quint32(Props.SInfo.Size))));
     TCopyThread *worker = WorkerFactory ? WorkerFactory(Props, flags)
@@ -138,7 +138,7 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     // Without a copy time-out nobody gives up on a worker: a file that one block holds is copied
     // in this thread, which saves handing it to a worker thread and back.
     if (!WorkerFactory)
-        worker->SetRunInCallingThread(S.CopyTimeout <= 0 && Props.SInfo.Size <= qMax(4096, S.TaskBufferSize));
+        worker->SetRunInCallingThread(S.CopyTimeout <= 0 && Props.SInfo.Size <= S.CopyBufferSize());
     m_lastTick = m_clock.elapsed();
     m_lastCount = 0;
     m_copySpeed = 0;

@@ -113,16 +113,16 @@ TBackupRun::TDecision TBackupRun::DecideLocal(const TFileInfo &Src, const TFileI
         if (S.CompareMode == 3) {
             sizeCheck = true;
         } else {
-            const qint64 diff = qint64(FileTimeToUnixTime(Src.FileTime)) - qint64(FileTimeToUnixTime(Dest->FileTime));
+            const qint64 diff = FileTimeDiffMs(Src.FileTime, Dest->FileTime);
             const bool hourTolerance = DstIgnore & 1;
             if (S.CompareMode == 0) {
-                copy = diff > S.DeltaTime;
+                copy = CompareTimeDiff(diff, S.DeltaTime) > 0;
                 if (copy && hourTolerance)
-                    copy = std::llabs(diff - 3600) > S.DeltaTime;
+                    copy = CompareTimeDiff(diff - 3600000, S.DeltaTime) != 0;
             } else {
-                copy = std::llabs(diff) > S.DeltaTime;
+                copy = CompareTimeDiff(diff, S.DeltaTime) != 0;
                 if (copy && hourTolerance)
-                    copy = std::llabs(std::llabs(diff) - 3600) > S.DeltaTime;
+                    copy = CompareTimeDiff(std::llabs(diff) - 3600000, S.DeltaTime) != 0;
             }
             if (copy)
                 d.Reason = 1;

@@ -580,7 +580,7 @@ quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, con
                             QString &ErrMsg, bool UseEncryption)
 {
     auto *worker = new TWriteFtpThread(m_ftp.get(), Source, RemoteDir, Name, UseEncryption ? R.Encryption.get() : nullptr,
-                                       TCopyOptions(Flags), true, quint32(qMax(4096, R.Settings.TaskBufferSize)),
+                                       TCopyOptions(Flags), true, quint32(R.Settings.CopyBufferSize()),
                                        HostThreadPriority(R.Options.CopyPriority));
     worker->SetTempDir(ForceDirectoryOrDefault(R.Program.Settings.Directories.TempDir, R.Program.ProgTempDir));
     int ratio = -1;
@@ -740,6 +740,54 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
 
 // ---- archives ------------------------------------------------------------------------------------
 
+namespace {
+
+// The name of an archive without its extension, and the suffix of its segment i (".z01" on).
+QString zipStem(const QString &ZipName)
+{
+    const QString ext = GetExt(ZipName);
+    return ext.isEmpty() ? ZipName : ZipName.left(ZipName.size() - ext.size() - 1);
+}
+
+QString segmentSuffix(int i)
+{
+    return QStringLiteral(".z") + QString::number(i + 1).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
+
+int TFtpDest::DeleteZipOnFtp(const QString &FtpDir, const QString &ZipName)
+{
+    if (!m_ftp->ReConnect(FtpDir, true, false))
+        return int(ceSevError | ceFtpConnect);
+    // A folder that is not on the server holds no archive.
+    if (!m_ftp->ChangeToDir(FtpDir))
+        return m_ftp->Connected() ? 0 : int(ceSevError | ceFtpConnect);
+    m_ftp->SetValidDirectoryListing(false);
+    if (!m_ftp->GetFileList()) {
+        R.Log.WriteErrorToLog(llShort, kB, fc::rsErrorReadingDirList() + FtpDir, m_ftp->GetIndyError());
+        return int(ceSevError | ceFtpConnect);
+    }
+    int code = 0;
+    auto drop = [&](const QString &Name) {
+        if (!listed(Name) || m_ftp->DeleteFile(Name, false))
+            return true;
+        code = int(ceSevError | ceDelete);
+        R.Log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), IncludeTrailingSlash(FtpDir) + Name),
+                              m_ftp->GetIndyError());
+        return false;
+    };
+    // The main file first: its segments alone are no archive anyone could take for the folder's.
+    if (drop(ZipName)) {
+        const QString stem = zipStem(ZipName);
+        for (int i = 0; i < 99 && listed(stem + segmentSuffix(i)); ++i)
+            if (!drop(stem + segmentSuffix(i)))
+                break;
+    }
+    m_ftp->SetValidDirectoryListing(false);
+    return code;
+}
+
 int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, const QString &ZipName, int &NumSeg,
                              qint64 &Size, bool DeleteLocal)
 {
@@ -753,9 +801,9 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
     Size = GetZipTotalSize(LocalZip);
     NumSeg = last + 1;
     const QString zipExt = QLatin1Char('.') + GetExt(ZipName);
-    const QString stem = GetExt(ZipName).isEmpty() ? ZipName : ZipName.left(ZipName.size() - zipExt.size());
+    const QString stem = zipStem(ZipName);
     const QString tmpName = stem + QStringLiteral(".tmp") + (GetExt(ZipName).isEmpty() ? QString() : zipExt);
-    auto segExt = [](int i) { return QStringLiteral(".z") + QString::number(i + 1).rightJustified(2, QLatin1Char('0')); };
+    auto segExt = segmentSuffix;
     auto remoteTmpOf = [&](int i) { return i == last ? tmpName : stem + QStringLiteral(".tmp") + segExt(i); };
     auto remoteOf = [&](int i) { return i == last ? ZipName : stem + segExt(i); };
 

@@ -58,6 +58,10 @@ public:
     int UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, const QString &ZipName, int &NumSeg,
                        qint64 &Size, bool DeleteLocal);
 
+    // Removes the archive ZipName and its segments from the remote folder FtpDir; a folder or an
+    // archive that is not there is no failure. 0 or the copy error code of the first failure.
+    int DeleteZipOnFtp(const QString &FtpDir, const QString &ZipName);
+
     // Synchronises the remote folder of an entry with its source (the caller's wrapper with its
     // log lines). False when the synchronisation reported errors.
     bool RunFtpSync(TExtensionList &Entry, const QString &Source, const QString &SubPath, const QString &FtpDir);

@@ -247,7 +247,7 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     // does not reach would never go.
     DeleteArchiveWithSegments(TempName);
     m_archive = std::make_unique<TZipWrite>(TempName, BaseDir, S.MaxZipSize, r.Encrypt ? r.ActPwd : QString(),
-                                            S.EncryptionMode(r.ActPwd), qMax(4096, S.TaskBufferSize));
+                                            S.EncryptionMode(r.ActPwd), S.CopyBufferSize());
     m_temp = TempName;
     m_baseDir = BaseDir.isEmpty() ? QString() : AddPathDelimiter(BaseDir);
     m_failed = false;
@@ -712,6 +712,7 @@ bool TZipDest::FilesStart(TWalkFolder &F, bool FilesOk)
     const QString &CurSrc = F.CurSrc, &CurDst = F.CurDst, &SubPath = F.SubPath;
     m_folderAdded = std::make_shared<int>(0);
     m_folderPending = std::make_shared<bool>(false);
+    m_folderQueued = 0;
     if (!perFolder() || !FilesOk)
         return FilesOk;
     m_abortWalk = false;
@@ -762,6 +763,7 @@ int TZipDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     r.Log.WriteToLog(llVerbose, kSix + rsAddToZip() + p.DName);
     if (!m_archive)
         return 0;
+    ++m_folderQueued;
     const QString root = r.EntryRoot();
     auto added = m_folderAdded;
     auto pending = m_folderPending;
@@ -877,6 +879,11 @@ bool TZipDest::folderEnd(const QString &CurSrc, const QString &SubPath)
         discard();
         dropSources();
         r.Log.WriteToLog(llLong, QStringLiteral("   => ") + rsDeleteEmptyZip() + m_shown);
+        // A folder left with no file to back up keeps no archive of files it no longer has. One
+        // whose files all failed to go in keeps its previous archive; so does an archive-bit run,
+        // which leaves the unchanged files out.
+        if (m_folderQueued == 0 && !r.UseArchive)
+            removeStaleArchive(SubPath);
         return pending;
     }
     int numSeg = 1;
@@ -922,6 +929,25 @@ bool TZipDest::folderEnd(const QString &CurSrc, const QString &SubPath)
     }
     commitSources();
     return pending;
+}
+
+void TZipDest::removeStaleArchive(const QString &SubPath)
+{
+    if (localDest()) {
+        if (!XlFileExists(m_final, false))
+            return;
+        const int e = DeleteArchiveWithSegments(m_final);
+        if (e != 0) {
+            r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), m_final), quint32(e));
+            ++r.ErrorCount;
+        }
+        return;
+    }
+    if (!DeleteZipOnFtp)
+        return;
+    const QString remoteDir = IncludeTrailingSlash(FtpDir) + DosPathToFtpPath(SubPath);
+    if (DeleteZipOnFtp(remoteDir, ZipName) != 0)
+        ++r.ErrorCount;
 }
 
 void TZipDest::LeaveFolder(TWalkFolder &F)

@@ -79,6 +79,8 @@ public:
     // The upload of finished archives to an FTP destination (the FTP destination kind sets it),
     // and the remote folder that receives the archive of the run or of an entry.
     TZipUploadFn UploadZipToFtp;
+    // Removes an archive (and its segments) from an FTP folder; 0 when it is gone or was not there.
+    std::function<int(const QString &FtpDir, const QString &ZipName)> DeleteZipOnFtp;
     QString FtpDir;
 
     // ---- entry loop ----
@@ -143,6 +145,8 @@ private:
 
     bool localDest() const;
     bool perFolder() const;
+    // The previous archive of a folder that has no file to back up any more.
+    void removeStaleArchive(const QString &SubPath);
     // Prepares the archive of an entry (modes 4 and 5); Dest gets the text of the entry's
     // destination line. False when the archive could not be created.
     bool beginArchive(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest);
@@ -181,6 +185,7 @@ private:
     bool m_failed = false;
     bool m_abortWalk = false;
     std::shared_ptr<int> m_folderAdded;
+    int m_folderQueued = 0; // files of the folder handed to its archive (added or failed)
     std::shared_ptr<bool> m_folderPending;
     QList<TPendingFile> m_sources;
     int m_entryAdded = 0; // files of the current entry added to the archive

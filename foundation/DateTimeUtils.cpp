@@ -449,6 +449,29 @@ quint32 FileTimeToUnixTime(const FILETIME &ft)
     return quint32(DateTimeToUnixTime(FileTimeToDateTime(ft)));
 }
 
+qint64 FileTimeDiffMs(const FILETIME &A, const FILETIME &B)
+{
+    const quint64 a = FileTimeToU64(A), b = FileTimeToU64(B);
+    // 100-ns ticks; rounded to the nearest millisecond, away from zero at the half
+    const qint64 ticks = a >= b ? qint64(a - b) : -qint64(b - a);
+    return ticks >= 0 ? (ticks + 5000) / 10000 : -((-ticks + 5000) / 10000);
+}
+
+qint64 DateTimeDiffMs(TDateTime A, TDateTime B)
+{
+    return qint64(std::llround((A - B) * 86400000.0));
+}
+
+int CompareTimeDiff(qint64 DiffMs, int ToleranceSec)
+{
+    const qint64 tolerance = qint64(ToleranceSec) * 1000;
+    if (DiffMs < -tolerance)
+        return -1;
+    if (DiffMs > tolerance)
+        return 1;
+    return 0;
+}
+
 FILETIME UnixTimeToFileTime(quint32 seconds)
 {
     return U64ToFileTime(quint64(seconds) * 10000000ULL + FileTimeUnixDelta);

@@ -107,6 +107,17 @@ FILETIME UnixTimeToFileTime(quint32 seconds);
 // Local DOS date-time to Unix seconds (UTC); 0 on failure.
 quint32 DosTimeToUnixTime(int dosTime);
 
+// ---- comparing file times ------------------------------------------------------------------------
+// Backups decide "changed" by the difference of two file times against a tolerance of whole
+// seconds. The difference is taken exactly (to the millisecond) and only then compared: rounding
+// each time first could add up to a second to the tolerance and keep a change from being seen.
+
+// A - B in milliseconds (FILETIMEs, or TDateTimes of the same zone).
+qint64 FileTimeDiffMs(const FILETIME &A, const FILETIME &B);
+qint64 DateTimeDiffMs(TDateTime A, TDateTime B);
+// -1 when DiffMs lies more than ToleranceSec seconds below zero, 1 when more above, else 0.
+int CompareTimeDiff(qint64 DiffMs, int ToleranceSec);
+
 void ClearFileTime(FILETIME &ft);
 // Date and time in the user's short date and long time format; "???" when it does not convert.
 QString FileTimeToText(const FILETIME &ft);

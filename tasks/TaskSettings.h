@@ -67,6 +67,9 @@ struct TTaskSettings
     QString CryptPwd;              // fixed encryption password (SetCryptPwd keeps it storable)
     TTextChange FnMode = tcNone;
     int TaskBufferSize = 4194304;
+    // The buffer that copies, uploads, archives and encrypts with: the task's, but never below
+    // 4 KiB (a task may store 0 or a tiny value, and each block costs a progress hand-off).
+    int CopyBufferSize() const { return TaskBufferSize < 4096 ? 4096 : TaskBufferSize; }
     int CopyTimeout = 60;
     int TimeOutMax = 5;
     int TaskProtMode = 0;          // log options

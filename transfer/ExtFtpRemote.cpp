@@ -379,12 +379,7 @@ int TExtFtp::CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, TDate
     fdt = GetTimeStamp(FName, AsGMT);
     if (fdt <= 1.0)
         return 0;
-    const qint64 diffMs = qint64(std::llround((fdt - tm) * 86400000.0));
-    if (diffMs < -qint64(Delta) * 1000)
-        return 1;
-    if (diffMs > qint64(Delta) * 1000)
-        return 3;
-    return 2;
+    return 2 + CompareTimeDiff(DateTimeDiffMs(fdt, tm), Delta);
 }
 
 int TExtFtp::CheckTimeStamp(const QString &FName, TDateTime tm, int Delta, bool AsGMT)

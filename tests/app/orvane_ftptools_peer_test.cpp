@@ -387,3 +387,47 @@ TEST_F(OrvaneFtpTools, TheUsersOwnZipFilesAreRestoredAsTheyAre)
     EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
     EXPECT_EQ(treeOf(drives.host(QStringLiteral("C:\\restored"))), treeOf(drives.host(QStringLiteral("C:\\data"))));
 }
+
+// A task whose buffer size is 0 (as a hand-edited or old task file may hold) still copies, gzips
+// and encrypts in whole blocks, locally and to the server; the copies restore to the sources.
+TEST_F(OrvaneFtpTools, GzipAesCopiesOfATaskWithBufferSizeZeroRestoreWhole)
+{
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    QByteArray mixed;
+    for (int i = 0; i < 300000; ++i)
+        mixed.append(char((quint32(i) * 7919u) % 251u ^ quint32(i >> 9)));
+    drives.write(QStringLiteral("C:\\data\\big.bin"), mixed);
+    drives.write(QStringLiteral("C:\\data\\docs\\note.txt"), QByteArray("note\n").repeated(3000));
+    drives.write(QStringLiteral("C:\\data\\tiny.txt"), "t");
+    for (const bool ftp : {false, true}) {
+        SCOPED_TRACE(ftp ? "FTP" : "local");
+        const QString task = backupTask([ftp](TTaskSettings &s) {
+            s.TaskBufferSize = 0;
+            s.Verify = true;
+            if (!ftp) {
+                s.DestKind = TDestKind::Local;
+                s.Destination = QStringLiteral("C:\\backup");
+            }
+        });
+        ASSERT_EQ(orvane({QStringLiteral("/force"), task}), 0);
+        const QString stored = ftp ? server.file(QStringLiteral("nightly/data/big.bin.gze"))
+                                   : drives.host(QStringLiteral("C:\\backup\\data\\big.bin.gze"));
+        ASSERT_TRUE(QFile::exists(stored));
+
+        TRestoreSettings r;
+        InitRestoreSettings(r);
+        r.FtpBackup = ftp;
+        if (ftp)
+            r.FtpParams = ftpParams(QStringLiteral("/nightly/data"));
+        r.Source = ftp ? QStringLiteral("C:\\Last") : QStringLiteral("C:\\backup\\data");
+        r.DestDir = QStringLiteral("C:\\restored");
+        r.Password = QStringLiteral("geheim-42");
+        QDir(drives.host(QStringLiteral("C:\\restored"))).removeRecursively();
+        ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        EXPECT_EQ(orvane({QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj")}), 0);
+        QMap<QString, QByteArray> restored = treeOf(drives.host(QStringLiteral("C:\\restored")));
+        restored.remove(QStringLiteral("$TimeStamp.orvu"));
+        EXPECT_EQ(restored, treeOf(drives.host(QStringLiteral("C:\\data"))));
+    }
+}
