@@ -5,6 +5,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "tasks/TaskFile.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -77,6 +78,63 @@ TEST(OrvaneMail, ParallelRunsEachMailTheirOwnLog)
     }
     seen.sort();
     EXPECT_EQ(seen, names);
+}
+
+// The restore and verify tools attach the log of their run as the backup does.
+TEST(OrvaneMail, ToolRunsAttachTheirLog)
+{
+    orvtest::TempDir dir;
+    orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
+    orvtest::SmtpPeer smtp;
+    ASSERT_TRUE(smtp.Start(dir.file(QStringLiteral("mails"))));
+    drives.write(QStringLiteral("E:\\Bak\\a.txt"), "alpha");
+    drives.write(QStringLiteral("C:\\Data\\a.txt"), "alpha");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+    TMailData mail;
+    InitMailData(mail);
+    mail.SMTP = QStringLiteral("127.0.0.1");
+    mail.Port = smtp.Port();
+    mail.Sender = QStringLiteral("orvane@example.org");
+    mail.Recipients = QStringLiteral("tools@example.org");
+    mail.LogMode = mmAlways;
+
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.Source = QStringLiteral("E:\\Bak");
+    v.Origin = false;
+    v.DestDir = QStringLiteral("C:\\Data");
+    v.LogMode = 2;
+    v.MailMode = mmAlways;
+    v.MailData = mail;
+    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.Source = QStringLiteral("E:\\Bak");
+    r.DestDir = QStringLiteral("C:\\Out");
+    r.LogMode = 2;
+    r.MailMode = mmAlways;
+    r.MailData = mail;
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+
+    int n = 0;
+    for (const auto &[action, task] : {std::pair{"/verify", "C:\\Tasks\\v.vfj"}, std::pair{"/restore", "C:\\Tasks\\r.rsj"}}) {
+        SCOPED_TRACE(action);
+        const auto res = orvtest::ProgramRun()
+                             .args(QStringList{QLatin1String(action)} + orvtest::headlessOptions(QStringLiteral("C:\\cfg\\orvane.ini"))
+                                   + QStringList{QLatin1String(task)})
+                             .drives(drives)
+                             .workDir(dir.path())
+                             .run();
+        ASSERT_TRUE(res.finished);
+        EXPECT_EQ(res.exitCode, 0) << qPrintable(res.errText());
+        ASSERT_EQ(smtp.Count(), ++n);
+        const QString log = attachedText(smtp.Message(n));
+        // the whole log of the run: its task, the file it handled and how it ended
+        EXPECT_TRUE(log.contains(QStringLiteral("task: ") + QString::fromLatin1(task).section(u'\\', -1))) << qPrintable(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("a.txt"))) << qPrintable(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("Status: OK"))) << qPrintable(log);
+    }
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("alpha"));
 }
 
 } // namespace
