@@ -1035,6 +1035,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
             syncAfterCopy(ErrorCount > snapErrors, [&] { return dest.SyncEntry(e, source, place); });
 
         dest.FinishEntry(source, place);
+        removeEmptiedSource(source);
         LastEntryDest = place.Shown;
         if (BuStatus != bsOK)
             break;
@@ -1056,6 +1057,24 @@ void TBackupRun::entryStatus(TExtensionList &Entry, int Copied, int SnapErrors, 
         status += QStringLiteral(" (") + CountText(QString(), rsOneError(), rsErrors(), ErrorCount - SnapErrors, true)
                   + QLatin1Char(')');
     m_log.WriteToLog(status);
+}
+
+void TBackupRun::removeEmptiedSource(const QString &Source)
+{
+    // The entry's own folder goes only when asked for and only once the run moved all its files
+    // away; a folder still holding anything stays as it is.
+    if (!S.SourceDelete || !(S.DelSourceDelDir & 2) || IsDriveRoot(Source) || !XlDirectoryExists(Source, false)
+        || !XlDirectoryIsEmpty(Source))
+        return;
+    const quint32 attr = XlFileGetAttr(Source, false);
+    const int e = XlRemoveDir(Source);
+    if (e == 0)
+        m_log.WriteToLog(llVerbose, QStringLiteral("      ") + SafeFormat(rsEmptyDirDeleted(), AddPathDelimiter(Source)));
+    else
+        m_log.WriteErrorToLog(llShort, kB,
+                              SafeFormat(rsErrorDeletingDir(), AddPathDelimiter(Source)) + QStringLiteral(" (")
+                                  + AttributeLetters(attr) + QLatin1Char(')'),
+                              quint32(e));
 }
 
 void TBackupRun::finishLocalFolder(const QString &SourcePath, const QString &DestFolder, const TFileTimestamps &Times,

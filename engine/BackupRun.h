@@ -294,6 +294,8 @@ private:
     void writeHeader(int AutoIndex, const QString &TaskFile);
     void logSourceEntry(int N, const QString &Path, const QString &VolumeName);
     void logDestination(const QString &Dest);
+    // "Delete source files after backup" with the entry's folder: removed once it is empty.
+    void removeEmptiedSource(const QString &Source);
     void finishLocalFolder(const QString &SourcePath, const QString &DestFolder, const TFileTimestamps &Times,
                            bool TimesRead, quint32 Attr);
     int checkVolume(const QString &Path, const QString &VolName, bool Prompt, QString &FullPath, QString &Drive,

@@ -239,9 +239,16 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
     if (error == 0 && wantTemp) {
         const QString dir = AddPathDelimiter(
             ForceDirectoryOrDefault(program().Settings.Directories.TempDir, program().ProgTempDir));
-        const QString name = dir + program().Settings.LogSettings.MailLogPrefix
-                             + FormatDateTime(QStringLiteral(" yy-mm-dd hh-nn-ss"), now()) + QStringLiteral(".log");
-        error = CreateUtf8File(LongPath(name));
+        const QString base = dir + program().Settings.LogSettings.MailLogPrefix
+                             + FormatDateTime(QStringLiteral(" yy-mm-dd hh-nn-ss"), now());
+        // Runs side by side start within the same second: each mails its own copy, so a name
+        // another run made is passed over.
+        QString name = base + QStringLiteral(".log");
+        error = CreateUtf8File(LongPath(name), true);
+        for (int n = 1; error == int(win::ErrorFileExists) && n < 1000; ++n) {
+            name = base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".log");
+            error = CreateUtf8File(LongPath(name), true);
+        }
         if (error == 0) {
             m_temp = std::make_unique<TLogFileWriter>();
             error = m_temp->open(name, false);

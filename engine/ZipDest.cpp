@@ -5,6 +5,7 @@
 
 #include "foundation/Destinations.h"
 #include "foundation/ExtFileStream.h"
+#include "foundation/FileUtils.h"
 #include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -1008,16 +1009,20 @@ void TZipDest::commitSources()
     if (!files.isEmpty())
         r.Display.WriteStatus(1, r.StatusLine());
     // Modes 4 and 5 delete the sources only after the walk: the folders they emptied go now.
-    if (perFolder() || !(S.DelSourceDelDir & 1) || emptied.isEmpty())
+    if (perFolder() || !(S.DelSourceDelDir & 3) || emptied.isEmpty())
         return;
     QStringList folders;
     for (const auto &[folder, root] : std::as_const(emptied)) {
         QString f = RemovePathDelimiter(folder);
         const QString top = RemovePathDelimiter(root);
-        while (f.size() > top.size() && IsInPath(top, f) && !folders.contains(f, Qt::CaseInsensitive)) {
+        while ((S.DelSourceDelDir & 1) && f.size() > top.size() && IsInPath(top, f)
+               && !folders.contains(f, Qt::CaseInsensitive)) {
             folders << f;
             f = GetParentDir(f);
         }
+        // the entry's own folder too when asked for
+        if ((S.DelSourceDelDir & 2) && !IsDriveRoot(top) && !folders.contains(top, Qt::CaseInsensitive))
+            folders << top;
     }
     std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &f : std::as_const(folders)) {

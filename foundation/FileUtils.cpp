@@ -1054,9 +1054,9 @@ QString DevicePathToDrive(const QString &devicePath)
     return win::fromHostPath(devicePath);
 }
 
-int CreateUtf8File(const QString &path)
+int CreateUtf8File(const QString &path, bool mustBeNew)
 {
-    win::Handle h = win::createFile(path, win::GenericWrite, win::ShareNone, win::CreateAlways);
+    win::Handle h = win::createFile(path, win::GenericWrite, win::ShareNone, mustBeNew ? win::CreateNew : win::CreateAlways);
     if (h == win::InvalidHandle)
         return lastErr();
     static const char bom[3] = {'\xEF', '\xBB', '\xBF'};

@@ -166,4 +166,6 @@ QString FileNameFromHandle(win::Handle handle);
 // empty when none does.
 QString DevicePathToDrive(const QString &devicePath);
 
-int CreateUtf8File(const QString &path);
+// An empty UTF-8 file with byte-order mark; an existing file is emptied, or with mustBeNew left
+// alone (80, file exists).
+int CreateUtf8File(const QString &path, bool mustBeNew = false);

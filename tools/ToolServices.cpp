@@ -168,6 +168,7 @@ void TToolFileLog::SendMail(const TMailData &Data, TMailMode Mode, TDateTime Sta
     TMailLog log;
     log.Write = [this](int Level, const QString &Text) { WriteToLog(Level, Text); };
     log.Mode = m_level;
+    log.TempLogName = MailLogCopy();
     if (ProgramMailReport().SendMail(r, m_mail, log))
         ++m_mailsSent;
 }
@@ -222,6 +223,13 @@ void TToolServiceLog::WriteErrorSummary()
 void TToolServiceLog::FlushLogFile()
 {
     m_service.FlushLogFile(llShort);
+}
+
+QString TToolServiceLog::MailLogCopy()
+{
+    if (m_service.TempProt)
+        m_service.CloseTempLog();
+    return m_service.TempLogName;
 }
 
 void TToolServiceLog::CloseLogFile(int ResultCode)

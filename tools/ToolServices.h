@@ -78,6 +78,9 @@ public:
     QString FileName() const { return m_fileName; }
 
 protected:
+    // The closed temporary copy of the run's log that a mail may attach; empty when there is none.
+    virtual QString MailLogCopy() { return {}; }
+
     int m_level = 0; // the log's level (3 verbose): the mail report writes its details by it
 
 private:
@@ -108,6 +111,9 @@ public:
     void WriteErrorSummary() override;
     void FlushLogFile() override;
     void CloseLogFile(int ResultCode) override;
+
+protected:
+    QString MailLogCopy() override;
 
 private:
     TLogService &m_service;

@@ -202,6 +202,31 @@ TEST_F(LogServiceTest, TemporaryCopyGetsShortLinesWhenLogIsOff)
     EXPECT_FALSE(XlFileExists(temp, true));
 }
 
+// Runs side by side start in the same second: each mails the copy of its own log, never the
+// other's (nor a mix of both).
+TEST_F(LogServiceTest, TemporaryCopiesOfRunsStartedInTheSameSecondStaySeparate)
+{
+    TLogService other;
+    other.Program = &own.program;
+    other.Hooks.Now = log.Hooks.Now;
+    ASSERT_EQ(other.OpenLogFile(1, QStringLiteral("a.log"), true), 0);
+    ASSERT_EQ(log.OpenLogFile(1, QStringLiteral("b.log"), true), 0);
+    ASSERT_TRUE(other.TempProt && log.TempProt);
+    EXPECT_EQ(other.TempLogName, QStringLiteral("C:\\tmp\\MailLog 26-03-05 14-07-09.log"));
+    EXPECT_EQ(log.TempLogName, QStringLiteral("C:\\tmp\\MailLog 26-03-05 14-07-09-1.log"));
+    other.WriteToLog(1, QStringLiteral("task a"));
+    log.WriteToLog(1, QStringLiteral("task b"));
+    other.CloseTempLog();
+    log.CloseTempLog();
+    const QString a = text(other.TempLogName), b = text(log.TempLogName);
+    EXPECT_TRUE(a.contains(QStringLiteral("task a")));
+    EXPECT_FALSE(a.contains(QStringLiteral("task b")));
+    EXPECT_TRUE(b.contains(QStringLiteral("task b")));
+    EXPECT_FALSE(b.contains(QStringLiteral("task a")));
+    other.CloseLogFile(false);
+    log.CloseLogFile(false);
+}
+
 TEST_F(LogServiceTest, FailedRunLog)
 {
     struct Case { int result; bool written; int counted; } cases[] = {{0, false, 0}, {5, true, 0}, {4, true, 1}};
