@@ -55,10 +55,16 @@ struct Listing
     // Read for a folder the program works in (WinKeptNames.h): a name it lacks is taken as missing
     // while the folder's stamp holds, without a look at the name.
     bool kept = false;
+    // The number of the last change to this entry (from g_cacheChanges): put in or names noted.
+    quint64 change = 0;
 };
 
 detail::ShortLock g_cacheLock;
 QHash<QString, Listing> g_cache;
+// Counts the changes to g_cache's entries (guarded by g_cacheLock): a listing read without the
+// lock is not put in when another thread changed its folder's entry meanwhile, since it may lack
+// a name that thread noted.
+quint64 g_cacheChanges = 0;
 
 bool sameStamp(const Listing &l, const struct stat &st)
 {
@@ -128,11 +134,14 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
         *ambiguous = true;
         return {};
     };
+    quint64 changeBefore = 0; // of the folder's entry; 0 while it has none
     {
         std::lock_guard lock(g_cacheLock);
         const auto it = g_cache.constFind(hostDir);
         if (it != g_cache.constEnd() && sameStamp(*it, st))
             return answer(*it);
+        if (it != g_cache.constEnd())
+            changeBefore = it->change;
     }
     // The folder is read without the lock: the other threads' look-ups need not wait for it.
     Listing l;
@@ -141,7 +150,12 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     // the folder may have changed while it was read; the next call reads it again then
     setStamp(l, st);
     std::lock_guard lock(g_cacheLock);
+    // Another thread noted a change meanwhile: its name may have come after this reading (within
+    // one tick of the folder's time stamp), so this reading answers only this look-up.
     auto it = g_cache.find(hostDir);
+    if ((it == g_cache.end() ? 0 : it->change) != changeBefore)
+        return answer(l);
+    l.change = ++g_cacheChanges;
     // A kept listing read again stays kept: it is as current as the first reading.
     l.kept = it != g_cache.end() && it->kept && it->dev == st.st_dev && it->ino == st.st_ino;
     if (g_cache.size() > 64)
@@ -181,6 +195,7 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
     for (const auto &n : names)
         l.byFolded[n.second].append(n.first);
     std::lock_guard lock(g_cacheLock);
+    l.change = ++g_cacheChanges;
     if (g_cache.size() > 64)
         g_cache.clear();
     g_cache.insert(hostDir, std::move(l));
@@ -203,6 +218,7 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
     auto it = g_cache.find(dir);
     if (it == g_cache.end())
         return;
+    it->change = ++g_cacheChanges;
     if (!seen) {
         g_cache.erase(it);
         return;
