@@ -2,6 +2,7 @@
 // a stored copy to another file's name: sources named like the run's temporary names or like
 // another file's compressed copy, names at the host's length limit, a source folder the program
 // may not read during a synchronisation, and a security folder that cannot be made.
+#include "PeerFtpTask.h"
 #include "support/FtpPeer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
@@ -69,15 +70,7 @@ protected:
         s.TaskLogName = QStringLiteral("C:\\logs\\names.log");
         s.DriveId = QStringLiteral("Drive_?");
         if (ftp()) {
-            s.DestKind = TDestKind::Ftp;
-            s.FtpPar.Host = QStringLiteral("127.0.0.1");
-            s.FtpPar.Port = peer.Port();
-            s.FtpPar.Username = peer.User();
-            s.FtpPar.Password = peer.Password();
-            s.FtpPar.Directory = QStringLiteral("/bk");
-            s.FtpPar.CaseMode = tcNone;
-            s.FtpPar.ConnTimeout = 5000;
-            s.FtpPar.ResponseTimeOut = 10000;
+            orvtest::SetPeerDestination(s, peer, QStringLiteral("/bk"));
         } else {
             s.Destination = QStringLiteral("E:\\bk");
         }

@@ -10,6 +10,7 @@
 // delay within the time a run takes, checks the destination, then lets a run finish and checks
 // the destination against the source. Most kills must hit a running program, or the test proves
 // nothing: it fails when too few did.
+#include "PeerFtpTask.h"
 #include "support/FtpPeer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
@@ -87,15 +88,7 @@ protected:
         s.MaxZipSize = m.split;
         s.SyncMode = m.sync ? 1 : 0;
         if (m.ftp) {
-            s.DestKind = TDestKind::Ftp;
-            s.FtpPar.Host = QStringLiteral("127.0.0.1");
-            s.FtpPar.Port = peer.Port();
-            s.FtpPar.Username = peer.User();
-            s.FtpPar.Password = peer.Password();
-            s.FtpPar.Directory = QStringLiteral("/nightly");
-            s.FtpPar.CaseMode = tcNone;
-            s.FtpPar.ConnTimeout = 5000;
-            s.FtpPar.ResponseTimeOut = 10000;
+            orvtest::SetPeerDestination(s, peer, QStringLiteral("/nightly"));
         }
         s.ZipName = s.UserZipName = QStringLiteral("kill");
         if (m.encrypt) {

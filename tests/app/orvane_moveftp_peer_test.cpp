@@ -1,5 +1,6 @@
 // The real orvane with "Delete source files after backup" to a real FTP server (pyftpdlib): a
 // source goes only when its copy on the server is whole, as files and as archives.
+#include "PeerFtpTask.h"
 #include "support/FtpPeer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
@@ -37,15 +38,7 @@ protected:
     {
         TTaskFile task(ProgramContext());
         TTaskSettings &s = task.Settings;
-        s.DestKind = TDestKind::Ftp;
-        s.FtpPar.Host = QStringLiteral("127.0.0.1");
-        s.FtpPar.Port = peer.Port();
-        s.FtpPar.Username = peer.User();
-        s.FtpPar.Password = peer.Password();
-        s.FtpPar.Directory = QStringLiteral("/nightly");
-        s.FtpPar.CaseMode = tcNone;
-        s.FtpPar.ConnTimeout = 5000;
-        s.FtpPar.ResponseTimeOut = 10000;
+        orvtest::SetPeerDestination(s, peer, QStringLiteral("/nightly"));
         s.DestMode = mode;
         s.ZipName = QStringLiteral("Arch");
         s.DriveId = QStringLiteral("Drive_?");

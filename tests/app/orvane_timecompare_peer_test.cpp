@@ -2,6 +2,7 @@
 // whether a file changed since its copy by the difference of the two modification times against
 // the task's tolerance (2 s). Both destinations follow one rule, taken on the exact difference:
 // a file changed 2.36 s after its copy is copied again on either, one changed 1.5 s after is not.
+#include "PeerFtpTask.h"
 #include "support/FtpPeer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
@@ -51,15 +52,7 @@ protected:
         TTaskFile task(ProgramContext());
         TTaskSettings &s = task.Settings;
         if (ftp) {
-            s.DestKind = TDestKind::Ftp;
-            s.FtpPar.Host = QStringLiteral("127.0.0.1");
-            s.FtpPar.Port = peer.Port();
-            s.FtpPar.Username = peer.User();
-            s.FtpPar.Password = peer.Password();
-            s.FtpPar.Directory = QStringLiteral("/nightly");
-            s.FtpPar.CaseMode = tcNone;
-            s.FtpPar.ConnTimeout = 5000;
-            s.FtpPar.ResponseTimeOut = 10000;
+            orvtest::SetPeerDestination(s, peer, QStringLiteral("/nightly"));
         } else {
             s.Destination = QStringLiteral("C:\\backup");
         }

@@ -1,6 +1,7 @@
 // The real orvane keeps an archive per folder, locally and on a real FTP server (pyftpdlib): a
 // folder that has no file to back up any more keeps no archive of the files it had (a restore
 // would bring them back), while a folder whose files all failed to go in keeps its previous one.
+#include "PeerFtpTask.h"
 #include "support/FtpPeer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
@@ -36,15 +37,7 @@ protected:
         TTaskFile task(ProgramContext());
         TTaskSettings &s = task.Settings;
         if (ftp) {
-            s.DestKind = TDestKind::Ftp;
-            s.FtpPar.Host = QStringLiteral("127.0.0.1");
-            s.FtpPar.Port = peer.Port();
-            s.FtpPar.Username = peer.User();
-            s.FtpPar.Password = peer.Password();
-            s.FtpPar.Directory = QStringLiteral("/nightly");
-            s.FtpPar.CaseMode = tcNone;
-            s.FtpPar.ConnTimeout = 5000;
-            s.FtpPar.ResponseTimeOut = 10000;
+            orvtest::SetPeerDestination(s, peer, QStringLiteral("/nightly"));
         } else {
             s.Destination = QStringLiteral("C:\\backup");
         }

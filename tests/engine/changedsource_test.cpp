@@ -16,7 +16,6 @@ using namespace orvtest;
 
 namespace {
 
-using ChangedSourceTest = EngineTest;
 
 // True while this process holds the host file open.
 bool openHere(const QString &hostPath)
@@ -47,6 +46,42 @@ std::function<void()> saveWhileRead(const QString &Path, bool &Changed)
     };
 }
 
+class ChangedSourceTest : public EngineTest
+{
+protected:
+    // Backs up C:\data, an 8 MiB file at BigName (returned as its host path) and "small.txt" beside
+    // it, in Mode, while the user saves the big file during its copy; Tweak sets the task's
+    // options beyond the storage mode.
+    QString backUpWhileTheUserSaves(const QString &BigName, TStorageMode Mode, bool Compress,
+                                    const std::function<void(TTaskSettings &)> &Tweak)
+    {
+        QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        // large enough that the copy takes many reads, each between two looks of the hook
+        const QString big = drives.write(BigName, bigContent());
+        drives.write(BigName.left(BigName.lastIndexOf(QLatin1Char('\\')) + 1) + QStringLiteral("small.txt"), "small");
+        task.Sources.Clear();
+        addSource(QStringLiteral("C:\\data"));
+        task.Settings.DestMode = Mode;
+        task.Settings.Compress = Compress;
+        task.Settings.TaskBufferSize = 65536;
+        task.Settings.MaxRate = 100000; // a copy long enough for the user to save meanwhile
+        task.Settings.UserZipName = task.Settings.ZipName = QStringLiteral("all");
+        Tweak(task.Settings);
+
+        bool changed = false;
+        display.Hook = saveWhileRead(big, changed);
+        host.Exit = 0;
+        clearLog();
+        run();
+        display.Hook = nullptr;
+        EXPECT_TRUE(changed);
+        return big;
+    }
+
+    static QByteArray bigContent() { return QByteArray(8 << 20, 'o'); }
+};
+
 TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
 {
     struct Case
@@ -59,30 +94,11 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
                           Case{"gzip copies", StorageModes::OneDir, true},
                           Case{"one zip archive", StorageModes::OneZip, true}}) {
         SCOPED_TRACE(c.name);
-        QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
-        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
-        // large enough that the copy takes many reads, each between two looks of the hook
-        const QByteArray before(8 << 20, 'o');
-        const QString big = drives.write(QStringLiteral("C:\\data\\sub\\big.bin"), before);
-        drives.write(QStringLiteral("C:\\data\\sub\\small.txt"), "small");
-        task.Sources.Clear();
-        addSource(QStringLiteral("C:\\data"));
-        task.Settings.DestMode = c.mode;
-        task.Settings.Compress = c.compress;
-        task.Settings.ResetArchive = true;
-        task.Settings.UseArchive = false;
-        task.Settings.TaskBufferSize = 65536;
-        task.Settings.MaxRate = 100000; // a copy long enough for the user to save meanwhile
-        task.Settings.UserZipName = task.Settings.ZipName = QStringLiteral("all");
-
-        // the user saves the file while the run reads it
-        bool changed = false;
-        display.Hook = saveWhileRead(big, changed);
-        host.Exit = 0;
-        clearLog();
-        run();
-        display.Hook = nullptr;
-        ASSERT_TRUE(changed);
+        const QByteArray before = bigContent();
+        backUpWhileTheUserSaves(QStringLiteral("C:\\data\\sub\\big.bin"), c.mode, c.compress, [](TTaskSettings &s) {
+            s.ResetArchive = true;
+            s.UseArchive = false;
+        });
         EXPECT_EQ(host.Exit, 0) << logText().toStdString();
         EXPECT_FALSE(XlFileGetAttr(QStringLiteral("C:\\data\\sub\\small.txt"), false) & faArchive);
         EXPECT_TRUE(XlFileGetAttr(QStringLiteral("C:\\data\\sub\\big.bin"), false) & faArchive);
@@ -106,25 +122,8 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyIsNotDeletedAfterTheBackup)
 {
     for (const TStorageMode mode : {StorageModes::OneDir, StorageModes::OneZip}) {
         SCOPED_TRACE(mode.IsZip() ? "zip" : "separate files");
-        QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
-        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
-        const QString big = drives.write(QStringLiteral("C:\\data\\big.bin"), QByteArray(8 << 20, 'o'));
-        drives.write(QStringLiteral("C:\\data\\small.txt"), "small");
-        task.Sources.Clear();
-        addSource(QStringLiteral("C:\\data"));
-        task.Settings.DestMode = mode;
-        task.Settings.Compress = mode.IsZip();
-        task.Settings.SourceDelete = true;
-        task.Settings.TaskBufferSize = 65536;
-        task.Settings.MaxRate = 100000; // a copy long enough for the user to save meanwhile
-        task.Settings.UserZipName = task.Settings.ZipName = QStringLiteral("all");
-        bool changed = false;
-        display.Hook = saveWhileRead(big, changed);
-        host.Exit = 0;
-        clearLog();
-        run();
-        display.Hook = nullptr;
-        ASSERT_TRUE(changed);
+        const QString big = backUpWhileTheUserSaves(QStringLiteral("C:\\data\\big.bin"), mode, mode.IsZip(),
+                                                    [](TTaskSettings &s) { s.SourceDelete = true; });
         EXPECT_EQ(host.Exit, 4) << logText().toStdString();
         EXPECT_TRUE(logText().contains(QStringLiteral("C:\\data\\big.bin"))) << logText().toStdString();
         EXPECT_TRUE(QFile::exists(big));
