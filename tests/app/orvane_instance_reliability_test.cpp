@@ -17,6 +17,7 @@
 #include <cstring>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -176,8 +177,19 @@ TEST_F(OrvaneInstance, KilledFirstProgramNeverBlocksTheNextStart)
         first.kill();
     }
     ASSERT_TRUE(QFileInfo::exists(socketPath())); // left behind
+    struct stat stale {};
+    ASSERT_EQ(::stat(QFile::encodeName(socketPath()).constData(), &stale), 0);
     orvtest::ProgramRun next;
     ASSERT_TRUE(startFirst(next)) << "the next start did not become the first";
+    // the socket left behind says nothing: the next program listens once its own is in its place
+    EXPECT_TRUE(orvtest::waitUntil([&] {
+        struct stat now {};
+        const bool replaced = ::stat(QFile::encodeName(socketPath()).constData(), &now) == 0
+                              && (now.st_ino != stale.st_ino || now.st_ctim.tv_sec != stale.st_ctim.tv_sec
+                                  || now.st_ctim.tv_nsec != stale.st_ctim.tv_nsec);
+        return replaced || !next.running();
+    }, 30000));
+    ASSERT_TRUE(next.running()) << qPrintable(errorsOf(next));
     const orvtest::ProgramResult r = second({});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(next.running());
