@@ -2,7 +2,12 @@
 #pragma once
 
 #include "support/FtpPeer.h"
+#include "support/ProgramRun.h"
+#include "support/TempDrives.h"
+#include "support/TestSupport.h"
 #include "tasks/TaskSettings.h"
+
+#include <gtest/gtest.h>
 
 namespace orvtest {
 
@@ -20,5 +25,31 @@ inline void SetPeerDestination(TTaskSettings &s, const FtpPeer &peer, const QStr
     s.FtpPar.ConnTimeout = 5000;
     s.FtpPar.ResponseTimeOut = 10000;
 }
+
+// Backups of drive C: by the real orvane, to C:\\backup or to /nightly on the peer.
+class PeerBackupTest : public ::testing::Test
+{
+protected:
+    TempDrives drives{{QStringLiteral("C")}};
+    TempDir dir, server;
+    FtpPeer peer;
+
+    // Runs the backup task file at once, without a window; its exit code.
+    int orvane(const QString &task)
+    {
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        const QStringList args = QStringList{QStringLiteral("/force")} + headlessOptions(ini)
+                                 + QStringList{QStringLiteral("/tempdir:C:\\Work"), QStringLiteral("/logdir:C:\\Logs"), task};
+        return ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
+    }
+
+    void setDestination(TTaskSettings &s, bool ftp)
+    {
+        if (ftp)
+            SetPeerDestination(s, peer, QStringLiteral("/nightly"));
+        else
+            s.Destination = QStringLiteral("C:\\backup");
+    }
+};
 
 } // namespace orvtest

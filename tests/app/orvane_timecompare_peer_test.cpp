@@ -32,30 +32,14 @@ const TimeCase kCases[] = {
     {"later2900.txt", 2900, true},   {"later3000.txt", 3000, true},  {"earlier2360.txt", -2360, false},
 };
 
-class OrvaneTimeCompare : public ::testing::Test
+class OrvaneTimeCompare : public orvtest::PeerBackupTest
 {
 protected:
-    orvtest::TempDrives drives{{QStringLiteral("C")}};
-    orvtest::TempDir dir, server;
-    orvtest::FtpPeer peer;
-
-    int orvane(const QString &task)
-    {
-        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
-        const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini)
-                                 + QStringList{QStringLiteral("/tempdir:C:\\Work"), QStringLiteral("/logdir:C:\\Logs"), task};
-        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
-    }
-
     QString saveTask(bool ftp)
     {
         TTaskFile task(ProgramContext());
         TTaskSettings &s = task.Settings;
-        if (ftp) {
-            orvtest::SetPeerDestination(s, peer, QStringLiteral("/nightly"));
-        } else {
-            s.Destination = QStringLiteral("C:\\backup");
-        }
+        setDestination(s, ftp);
         s.DestMode = StorageModes::Origin;
         s.DeltaTime = 2;
         s.CompareMode = 0;

@@ -17,30 +17,14 @@
 
 namespace {
 
-class OrvaneZipFolders : public ::testing::Test
+class OrvaneZipFolders : public orvtest::PeerBackupTest
 {
 protected:
-    orvtest::TempDrives drives{{QStringLiteral("C")}};
-    orvtest::TempDir dir, server;
-    orvtest::FtpPeer peer;
-
-    int orvane(const QString &task)
-    {
-        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
-        const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini)
-                                 + QStringList{QStringLiteral("/tempdir:C:\\Work"), QStringLiteral("/logdir:C:\\Logs"), task};
-        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
-    }
-
     QString saveTask(bool ftp)
     {
         TTaskFile task(ProgramContext());
         TTaskSettings &s = task.Settings;
-        if (ftp) {
-            orvtest::SetPeerDestination(s, peer, QStringLiteral("/nightly"));
-        } else {
-            s.Destination = QStringLiteral("C:\\backup");
-        }
+        setDestination(s, ftp);
         s.DestMode = StorageModes::ZipOrg;
         s.ZipName = QStringLiteral("Arch");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
