@@ -4,6 +4,7 @@
 #include "SingleFileSupport.h"
 
 #include "support/ThreadCount.h"
+#include "support/WaitUntil.h"
 #include "transfer/BlockDeflate.h"
 #include "transfer/WinCopyThread.h"
 #include "transfer/ZipWrite.h"
@@ -94,6 +95,8 @@ TEST(DeflateThreads, ALoweredCopyStartsFewerHelpers)
                          CopyOptionBit(coCompress), true, 65536, p);
         w.SetTempDir(winName(dir.path()));
         const int threads = TBlockDeflate::ThreadsFor(p);
+        // the helpers of the copy before end on their own after it is done: counted only once gone
+        ASSERT_TRUE(orvtest::waitUntil([] { return orvtest::ThreadsNamed(TBlockDeflate::HelperName) == 0; }, 30000));
         EXPECT_EQ(helpersSeenDuringCopy(w), threads > 1 ? threads : 0);
         EXPECT_EQ(w.ErrorCode(), 0u);
     }
