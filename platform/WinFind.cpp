@@ -112,6 +112,10 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
     if (!resolve(pattern, &r, KeepLast | AsSpelt))
         return InvalidFindHandle;
     if (!isWild(r.lastName) || r.isRoot) {
+        if (flags & FindAsSpelt) {
+            setLastError(ErrorPathNotFound);
+            return InvalidFindHandle;
+        }
         asSpelt = false;
         if (!resolve(pattern, &r, KeepLast))
             return InvalidFindHandle;
@@ -154,7 +158,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
         // The folder is looked at through the open listing, not by its path a second time.
         auto openFolder = [&] { return ::open(enc(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
         int dfd = openFolder();
-        if (dfd < 0 && asSpelt && (errno == ENOENT || errno == ENOTDIR)) {
+        if (dfd < 0 && asSpelt && (errno == ENOENT || errno == ENOTDIR) && !(flags & FindAsSpelt)) {
             if (!resolve(pattern, &r, KeepLast)) {
                 delete f;
                 return InvalidFindHandle;

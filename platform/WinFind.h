@@ -7,6 +7,9 @@
 // calls each). An entry reports the link itself, never what it points to, unless FindFollowLinks
 // is given. Two host names of the folder that differ only in case are both listed; the second one
 // carries error 424 in FindData::error and must be reported as an error, not used.
+// FindAsSpelt takes the folder only as spelt: one that is there only in another case reads as
+// missing (error 3), and no folder along the path is matched without case (for a listing read
+// ahead, which the caller reads again the ordinary way when it finds no folder).
 #pragma once
 
 #include "WinAttributes.h"
@@ -25,7 +28,7 @@ struct FindData : FileAttributeData
     quint32 error = 0;        // 0, or 424 for a name clashing by case with an earlier entry
 };
 
-enum : quint32 { FindFollowLinks = 1, FindNoDots = 2 };
+enum : quint32 { FindFollowLinks = 1, FindNoDots = 2, FindAsSpelt = 4 };
 
 // First entry matching the pattern; InvalidFindHandle with 2 (no match) or 3 (no folder).
 FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags = 0);
