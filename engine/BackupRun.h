@@ -227,8 +227,11 @@ private:
     std::unique_ptr<TWalkDest> makeLocalDest(bool SecurityFolders);
     // The one walk, over a local folder, an FTP folder or the zip archives.
     void walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry);
+    // Ahead: what a helper thread read of the folder before the walk came to it (or nothing).
+    struct TFolderRead;
     void walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
-                    TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry);
+                    TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry,
+                    std::shared_ptr<TFolderRead> Ahead = {});
     // One file of a folder the walk takes files from: 0 go on, 1 the walk ends, 3 skip the folder's other files.
     int walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
                  const TStoredNames &Names, bool &ArchivePending, TExtensionList &Entry);
@@ -271,7 +274,8 @@ private:
     quint32 waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props = nullptr);
     void copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit);
     void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
-    void readDestListing(const QString &Folder, TDestListing &Listing);
+    // AsSpelt: only a folder there as spelt is read (false when it is not).
+    static bool readDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt = false);
     // Keeps the names of a destination folder for the look-ups of the copies made in it.
     void keepDestNames(const QString &Folder);
     bool makeSecurityCopy(TCopyProps &Props);
