@@ -564,16 +564,16 @@ void TBackupRun::writeJunctionInfo(const QString &Name, const QString &Target, i
     }
 }
 
-void TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing)
+bool TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt)
 {
     Listing.clear();
     win::FindData fd;
     // The platform keeps the folder's names too: the temporary and stored names of the copies
     // made here are then looked up without reading the folder again.
-    win::FindHandle h =
-        win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd, win::FindNoDots);
+    win::FindHandle h = win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd,
+                                                       win::FindNoDots | (AsSpelt ? quint32(win::FindAsSpelt) : 0u));
     if (h == win::InvalidFindHandle)
-        return;
+        return !AsSpelt || win::lastError() == win::ErrorFileNotFound; // an empty folder is read
     do {
         if (fd.attributes & faDirectory)
             continue;
@@ -582,7 +582,55 @@ void TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing)
         Listing.insert(key(fd.name), info);
     } while (win::findNextFile(h, &fd));
     win::findClose(h);
+    return true;
 }
+
+// ---- folders read ahead --------------------------------------------------------------------------
+
+// A subfolder read on a helper thread while the walk is still in the folders before it: its
+// source listing, and its destination listing where that folder was there as spelt. The walk
+// reads only a folder's own copies into it, so a folder read a few folders early holds what it
+// would hold when the walk comes to it; the destination folder's names are kept by the platform
+// (and kept current by this process's own changes) as when the walk reads them itself.
+struct TBackupRun::TFolderRead
+{
+    QString Src;                        // the source folder, with its trailing delimiter
+    QString Dst;                        // the destination folder ("" when not read)
+    QList<win::FindData> Entries;       // without "." and ".."
+    quint32 Error = 0;                  // the listing's error (0: none, or the folder is empty)
+    bool DestRead = false;
+    TDestListing Dest;
+    std::shared_future<void> Done;
+};
+
+namespace {
+
+// The source folder's entries, as the walk takes them; Error as the listing ended.
+void readSourceListing(const QString &Folder, QList<win::FindData> &Entries, quint32 &Error)
+{
+    Error = 0;
+    win::FindData fd;
+    win::FindHandle h = win::findFirstFile(LongPath(Folder + QLatin1Char('*')), &fd, win::FindNoDots);
+    if (h == win::InvalidFindHandle) {
+        Error = win::lastError();
+        if (Error == win::ErrorFileNotFound)
+            Error = 0;
+        return;
+    }
+    do {
+        if (fd.name == QLatin1String(".") || fd.name == QLatin1String(".."))
+            continue;
+        Entries.append(fd);
+    } while (win::findNextFile(h, &fd));
+    if (win::lastError() != win::ErrorNoMoreFiles)
+        Error = win::lastError();
+    win::findClose(h);
+}
+
+// How many subfolders are read ahead of the walk (each on its own helper thread).
+constexpr int FoldersAhead = 4;
+
+} // namespace
 
 void TBackupRun::keepDestNames(const QString &Folder)
 {
@@ -596,7 +644,8 @@ void TBackupRun::keepDestNames(const QString &Folder)
 // ---- the walk ------------------------------------------------------------------------------------
 
 void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
-                            TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry)
+                            TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry,
+                            std::shared_ptr<TFolderRead> Ahead)
 {
     TWalkFolder F;
     F.SubPath = SubPath;
@@ -682,6 +731,16 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         LinkRoot = curSrc;
     }
 
+    // What was read ahead counts only for the folders it was read of (a followed link walks
+    // another one), and only once it has been read to its end.
+    if (Ahead) {
+        Ahead->Done.wait();
+        if (Ahead->Src != curSrc)
+            Ahead.reset();
+        else if (Ahead->DestRead && Ahead->Dst != F.CurDst)
+            Ahead->DestRead = false;
+    }
+
     // 3. Folder start.
     bool filesOk = selected;
     if (selected) {
@@ -710,7 +769,10 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                 Done.wait();
         }
     } destAhead;
-    if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
+    if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder() && Ahead && Ahead->DestRead) {
+        F.Listing = std::move(Ahead->Dest);
+        F.DestListed = true;
+    } else if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
         auto read = std::make_shared<std::packaged_task<void()>>(
             [this, &F] { readDestListing(F.CurDst, F.Listing); });
         destAhead.Done = read->get_future();
@@ -730,45 +792,40 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     quint32 listError = 0;
     QString lastName;
     {
-        win::FindData fd;
-        win::FindHandle h = win::findFirstFile(LongPath(curSrc + QLatin1Char('*')), &fd, win::FindNoDots);
-        if (h == win::InvalidFindHandle) {
-            listError = win::lastError();
-            if (listError == win::ErrorFileNotFound)
-                listError = 0;
+        QList<win::FindData> entries;
+        if (Ahead) {
+            entries = std::move(Ahead->Entries);
+            listError = Ahead->Error;
+            Ahead.reset();
         } else {
-            do {
-                if (fd.name == QLatin1String(".") || fd.name == QLatin1String(".."))
-                    continue;
-                lastName = fd.name;
-                if (fd.error != 0) {
-                    // A second name that differs only by case: reported, never copied over the first.
-                    // It claims no stored name either: that one is the first name's.
-                    if (selected) {
-                        m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
-                        ++ErrorCount;
-                    }
-                    continue;
+            readSourceListing(curSrc, entries, listError);
+        }
+        for (win::FindData &fd : entries) {
+            lastName = fd.name;
+            if (fd.error != 0) {
+                // A second name that differs only by case: reported, never copied over the first.
+                // It claims no stored name either: that one is the first name's.
+                if (selected) {
+                    m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
+                    ++ErrorCount;
                 }
-                if (fd.attributes & faDirectory) {
-                    TSub s;
-                    s.Name = fd.name;
-                    TimestampsFromFindData(fd, s.Times);
-                    s.Attr = fd.attributes;
-                    subs.append(s);
-                } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
-                    std::pair<TFileInfo, TFileTimestamps> f;
-                    if (fd.attributes & faReparsePoint)
-                        describeLinkedFile(curSrc + fd.name, fd);
-                    SearchRecToFileInfo(fd, f.first);
-                    TimestampsFromFindData(fd, f.second);
-                    files.append(f);
-                    storedNames.Add(fd.name);
-                }
-            } while (win::findNextFile(h, &fd));
-            if (win::lastError() != win::ErrorNoMoreFiles)
-                listError = win::lastError();
-            win::findClose(h);
+                continue;
+            }
+            if (fd.attributes & faDirectory) {
+                TSub s;
+                s.Name = fd.name;
+                TimestampsFromFindData(fd, s.Times);
+                s.Attr = fd.attributes;
+                subs.append(s);
+            } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
+                std::pair<TFileInfo, TFileTimestamps> f;
+                if (fd.attributes & faReparsePoint)
+                    describeLinkedFile(curSrc + fd.name, fd);
+                SearchRecToFileInfo(fd, f.first);
+                TimestampsFromFindData(fd, f.second);
+                files.append(f);
+                storedNames.Add(fd.name);
+            }
         }
     }
     storedNames.Resolve();
@@ -778,13 +835,56 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         F.DestListed = true;
     }
 
-    // 5. Subfolders first.
+    // 5. Subfolders first, the next few read ahead on helper threads. A link is not read ahead
+    // (where it leads is settled when the walk comes to it), nor the run's own destination.
     if ((selected || (Entry.IncludeDirs && !isLink)) && !m_display.Stopped()) {
-        for (const TSub &s : std::as_const(subs)) {
+        struct TReadAhead
+        {
+            std::vector<std::shared_ptr<TFolderRead>> Reads;
+            ~TReadAhead()
+            {
+                for (const auto &r : Reads)
+                    if (r && r->Done.valid())
+                        r->Done.wait();
+            }
+        } ahead;
+        ahead.Reads.resize(subs.size());
+        const bool listsDest = Dest.ListsDestFolder();
+        qsizetype started = 0;
+        auto startReads = [&](qsizetype upTo) {
+            for (; started < subs.size() && started < upTo; ++started) {
+                const TSub &s = subs[started];
+                if (s.Attr & faReparsePoint)
+                    continue;
+                const QString sub = SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name;
+                auto r = std::make_shared<TFolderRead>();
+                r->Src = AddPathDelimiter(AddPath(SourceDir, sub));
+                if (!BaseDir.isEmpty()
+                    && (IsInPath(BaseDir, r->Src) || (!m_destInSource.isEmpty() && IsInPath(m_destInSource, r->Src))))
+                    continue;
+                if (listsDest)
+                    r->Dst = AddPath(DestDir, sub);
+                auto task = std::make_shared<std::packaged_task<void()>>([r] {
+                    readSourceListing(r->Src, r->Entries, r->Error);
+                    if (!r->Dst.isEmpty())
+                        r->DestRead = readDestListing(r->Dst, r->Dest, true);
+                });
+                r->Done = task->get_future().share();
+                QThreadPool::globalInstance()->start([task] { (*task)(); });
+                ahead.Reads[started] = std::move(r);
+            }
+        };
+        for (qsizetype i = 0; i < subs.size(); ++i) {
             if (m_display.Stopped())
                 break;
+            startReads(i + 1 + FoldersAhead);
+            const TSub &s = subs[i];
             walkFolder(Dest, SourceDir, DestDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name,
-                       LinkRoot, s.Times, s.Attr, ParentSelected, Entry);
+                       LinkRoot, s.Times, s.Attr, ParentSelected, Entry, ahead.Reads[i]);
+            if (auto &r = ahead.Reads[i]) {
+                r->Done.wait();
+                r.reset();
+            }
         }
         if (listError != 0 && !m_display.Stopped()) {
             if (selected || !Entry.IncludeDirs) {
