@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -121,6 +123,15 @@ QByteArray storeGet(const QByteArray &key)
     return g_store.value(key);
 }
 
+// The record the fallback store holds for a file: none without a look while the store is empty
+// (a file without a record of its own is the usual case on a source).
+QByteArray storeLookup(const HostStat &st)
+{
+    if (g_storeEmpty.load(std::memory_order_acquire))
+        return {};
+    return storeGet(storeKey(st));
+}
+
 // Record text: "0x<attributes>" NUL "orv1;key=value;...".
 QByteArray encodeRecord(const DosRecord &r)
 {
@@ -170,46 +181,58 @@ QByteArray encodeRecord(const DosRecord &r)
 
 bool decodeRecord(const QByteArray &raw, DosRecord *r)
 {
+    // (read for every entry of a destination listing: the fields are looked at in place)
+    auto view = [](const char *at, qsizetype size) { return QByteArray::fromRawData(at, size); };
     *r = DosRecord();
     const qsizetype nul = raw.indexOf('\0');
-    QByteArray head = nul < 0 ? raw : raw.left(nul);
-    head = head.trimmed();
+    const QByteArray head = view(raw.constData(), nul < 0 ? raw.size() : nul).trimmed();
     bool good = false;
     if (head.startsWith("0x") || head.startsWith("0X"))
-        r->attributes = head.mid(2).toUInt(&good, 16);
+        r->attributes = view(head.constData() + 2, head.size() - 2).toUInt(&good, 16);
     if (!good)
         return false;
     if (nul < 0)
         return true;
-    const QList<QByteArray> parts = raw.mid(nul + 1).split(';');
-    if (parts.isEmpty() || parts[0] != "orv1")
-        return true;
-    for (const QByteArray &p : parts) {
-        const qsizetype eq = p.indexOf('=');
-        if (eq < 0)
-            continue;
-        const QByteArray k = p.left(eq), v = p.mid(eq + 1);
-        if (k == "ino") {
-            r->ino = v.toULongLong();
-            r->stamped = true;
-        } else if (k == "size") {
-            r->size = v.toLongLong();
-        } else if (k == "mtime") {
-            const qsizetype dot = v.indexOf('.');
-            r->mtimeSec = v.left(dot).toLongLong();
-            r->mtimeNsec = dot < 0 ? 0 : v.mid(dot + 1).toLongLong();
-        } else if (k == "ctime") {
-            const qsizetype dot = v.indexOf('.');
-            r->ctimeLimitSec = v.left(dot).toLongLong();
-            r->ctimeLimitNsec = dot < 0 ? 0 : v.mid(dot + 1).toLongLong();
-            r->hasCtimeLimit = true;
-        } else if (k == "w") {
-            r->writeBits = v.toUInt(nullptr, 8) & 0222;
-        } else if (k == "btime") {
-            r->creationTime = v.toULongLong();
-        } else if (k == "bino") {
-            r->creationIno = v.toULongLong();
+    const char *const end = raw.constData() + raw.size();
+    const char *at = raw.constData() + nul + 1;
+    bool first = true;
+    for (;;) {
+        const char *semi = std::find(at, end, ';');
+        const QByteArray p = view(at, semi - at);
+        if (first) {
+            if (p != "orv1")
+                return true;
+            first = false;
         }
+        const qsizetype eq = p.indexOf('=');
+        if (eq >= 0) {
+            const QByteArray k = view(p.constData(), eq), v = view(p.constData() + eq + 1, p.size() - eq - 1);
+            auto seconds = [&](qint64 *sec, qint64 *nsec) {
+                const qsizetype dot = v.indexOf('.');
+                *sec = dot < 0 ? 0 : view(v.constData(), dot).toLongLong();
+                *nsec = dot < 0 ? 0 : view(v.constData() + dot + 1, v.size() - dot - 1).toLongLong();
+            };
+            if (k == "ino") {
+                r->ino = v.toULongLong();
+                r->stamped = true;
+            } else if (k == "size") {
+                r->size = v.toLongLong();
+            } else if (k == "mtime") {
+                seconds(&r->mtimeSec, &r->mtimeNsec);
+            } else if (k == "ctime") {
+                seconds(&r->ctimeLimitSec, &r->ctimeLimitNsec);
+                r->hasCtimeLimit = true;
+            } else if (k == "w") {
+                r->writeBits = v.toUInt(nullptr, 8) & 0222;
+            } else if (k == "btime") {
+                r->creationTime = v.toULongLong();
+            } else if (k == "bino") {
+                r->creationIno = v.toULongLong();
+            }
+        }
+        if (semi == end)
+            break;
+        at = semi + 1;
     }
     return true;
 }
@@ -271,8 +294,8 @@ bool loadRecord(const QString &host, const HostStat &st, DosRecord *record)
     if (!link)
         n = ::getxattr(enc(host).constData(), AttrName, buf, sizeof buf);
     if (n >= 0)
-        return decodeRecord(QByteArray(buf, n), record);
-    const QByteArray stored = storeGet(storeKey(st));
+        return decodeRecord(QByteArray::fromRawData(buf, n), record);
+    const QByteArray stored = storeLookup(st);
     if (stored.isEmpty())
         return false;
     return decodeRecord(QByteArray::fromBase64(stored), record);
@@ -313,8 +336,8 @@ bool loadRecordAt(int dirFd, const QByteArray &name, const QString &host, const 
     if (!S_ISLNK(st.mode))
         n = readRecordAt(dirFd, name, host, buf, sizeof buf);
     if (n >= 0)
-        return decodeRecord(QByteArray(buf, n), record);
-    const QByteArray stored = storeGet(storeKey(st));
+        return decodeRecord(QByteArray::fromRawData(buf, n), record);
+    const QByteArray stored = storeLookup(st);
     if (stored.isEmpty())
         return false;
     return decodeRecord(QByteArray::fromBase64(stored), record);
