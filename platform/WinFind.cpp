@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -175,12 +176,15 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
         }
         struct Name
         {
-            QByteArray raw;
+            qsizetype raw;      // its place in rawAt
             QString name;
             QString folded;
             int rank;           // "." 0, ".." 1, others 2
         };
         QList<Name> names;
+        // The host names, each ending in NUL, in one buffer (the entries' raw names point into it).
+        QByteArray arena;
+        QList<std::pair<qsizetype, qsizetype>> rawAt;
         {
             // The entries straight from the descriptor (a directory stream would look at the
             // folder once more).
@@ -193,9 +197,12 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                     const auto *e = reinterpret_cast<const struct dirent64 *>(buf + at);
                     at += e->d_reclen;
                     Name n;
-                    n.raw = QByteArray(e->d_name);
+                    const qsizetype len = qsizetype(std::strlen(e->d_name));
+                    rawAt.append({arena.size(), len});
+                    arena.append(e->d_name, len + 1);
                     n.name = dec(e->d_name);
-                    n.rank = n.raw == "." ? 0 : n.raw == ".." ? 1 : 2;
+                    n.rank = len == 1 && e->d_name[0] == '.' ? 0 : len == 2 && e->d_name[0] == '.' && e->d_name[1] == '.' ? 1 : 2;
+                    n.raw = rawAt.size() - 1;
                     if (n.rank == 2)
                         n.folded = n.name.toCaseFolded();
                     names.append(std::move(n));
@@ -236,7 +243,9 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 continue;
             FindData d;
             const QString host = n.rank == 0 ? folder : n.rank == 1 ? hostParent(folder) : folder + sep + n.name;
-            if (!fillEntry(host, wn, dots ? 0 : dirSt.dev, follow, &d, dots ? -1 : dfd, n.raw))
+            const auto [rawStart, rawLen] = rawAt[n.raw];
+            if (!fillEntry(host, wn, dots ? 0 : dirSt.dev, follow, &d, dots ? -1 : dfd,
+                           QByteArray::fromRawData(arena.constData() + rawStart, rawLen)))
                 continue;
             if (clash)
                 d.error = ErrorCaseDifferingNames;

@@ -713,10 +713,15 @@ QString tempVolumeRoot()
 
 QString hostNameToWindows(const QString &hostName)
 {
+    qsizetype i = 0;
+    while (i < hostName.size() && !isForbidden(hostName[i].unicode()))
+        ++i;
+    if (i == hostName.size())
+        return hostName; // nothing to map: no copy
     QString out = hostName;
-    for (QChar &c : out) {
-        if (isForbidden(c.unicode()))
-            c = QChar(char16_t(0xF000 + c.unicode()));
+    for (; i < out.size(); ++i) {
+        if (isForbidden(out[i].unicode()))
+            out[i] = QChar(char16_t(0xF000 + out[i].unicode()));
     }
     return out;
 }
