@@ -274,7 +274,7 @@ private:
     quint32 waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props = nullptr);
     void copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit);
     void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
-    // AsSpelt: only a folder there as spelt is read (false when it is not).
+    // False when the folder is not there (AsSpelt: not there as spelt) or cannot be read.
     static bool readDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt = false);
     // Keeps the names of a destination folder for the look-ups of the copies made in it.
     void keepDestNames(const QString &Folder);

@@ -573,7 +573,7 @@ bool TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing, b
     win::FindHandle h = win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd,
                                                        win::FindNoDots | (AsSpelt ? quint32(win::FindAsSpelt) : 0u));
     if (h == win::InvalidFindHandle)
-        return !AsSpelt || win::lastError() == win::ErrorFileNotFound; // an empty folder is read
+        return win::lastError() == win::ErrorFileNotFound; // an empty folder is read too
     do {
         if (fd.attributes & faDirectory)
             continue;

@@ -9,7 +9,8 @@
 // carries error 424 in FindData::error and must be reported as an error, not used.
 // FindAsSpelt takes the folder only as spelt: one that is there only in another case reads as
 // missing (error 3), and no folder along the path is matched without case (for a listing read
-// ahead, which the caller reads again the ordinary way when it finds no folder).
+// ahead, which the caller reads again the ordinary way when it finds no folder); a pattern of
+// one name lists no folder and reads as missing too.
 #pragma once
 
 #include "WinAttributes.h"

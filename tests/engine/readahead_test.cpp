@@ -1,0 +1,100 @@
+// Second runs over more folders than the walk reads ahead: every folder's changes are seen
+// whether its listings were read ahead or when the walk came to it (a destination folder there
+// only in another case is read the ordinary way), and the run's own destination inside the
+// source is never read as source.
+#include "EngineFixture.h"
+
+#include "foundation/FileUtils.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace orvtest;
+
+namespace {
+
+using ReadAheadTest = EngineTest;
+
+void setTime(const QString &path, qint64 seconds)
+{
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << qPrintable(path);
+}
+
+TEST_F(ReadAheadTest, EveryFolderOfASecondRunIsComparedWithItsOwnDestination)
+{
+    // 12 folders of 3 files, each with a subfolder of one file: more than the folders read ahead
+    // at every level.
+    const int folders = 12;
+    for (int f = 0; f < folders; ++f) {
+        for (int i = 0; i < 3; ++i)
+            drives.write(QStringLiteral("C:\\data\\f%1\\n%2.txt").arg(f, 2, 10, QLatin1Char('0')).arg(i),
+                         QByteArray("file ") + QByteArray::number(f * 10 + i));
+        drives.write(QStringLiteral("C:\\data\\f%1\\sub\\deep.txt").arg(f, 2, 10, QLatin1Char('0')), "deep");
+    }
+    const int files = folders * 4;
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.DestMode = StorageModes::Origin;
+    run();
+    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    ASSERT_EQ(copied, files);
+
+    run();
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(processed, files);
+
+    // Changes in the first folder, in folders well behind the first ones read ahead, and in a
+    // subfolder; a destination folder (and one below it) renamed to another case stays the copy.
+    const QString dst = drives.host(QStringLiteral("E:\\backup\\data"));
+    drives.write(QStringLiteral("C:\\data\\f00\\n1.txt"), "changed in the first folder");
+    setTime(dst + QStringLiteral("/f00/n1.txt"), 1500000000); // the copy is older
+    drives.write(QStringLiteral("C:\\data\\f10\\n2.txt"), "changed behind the folders read ahead");
+    setTime(dst + QStringLiteral("/f10/n2.txt"), 1500000000); // the copy is older
+    drives.write(QStringLiteral("C:\\data\\f09\\sub\\deep.txt"), "changed deeper");
+    setTime(dst + QStringLiteral("/f09/sub/deep.txt"), 1500000000); // the copy is older
+    ASSERT_TRUE(QFile::remove(dst + QStringLiteral("/f07/n0.txt")));
+    drives.write(QStringLiteral("C:\\data\\f11\\new.txt"), "new");
+    ASSERT_TRUE(QDir().rename(dst + QStringLiteral("/f05"), dst + QStringLiteral("/F05")));
+    ASSERT_TRUE(QDir().rename(dst + QStringLiteral("/f06/sub"), dst + QStringLiteral("/f06/SUB")));
+    clearLog();
+    run();
+    ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+    EXPECT_EQ(copied, 5) << logText().toStdString();
+    EXPECT_EQ(processed, files + 1);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\f00\\n1.txt")), "changed in the first folder");
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\f10\\n2.txt")), "changed behind the folders read ahead");
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\f09\\sub\\deep.txt")), "changed deeper");
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\f07\\n0.txt")), "file 70");
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\data\\f11\\new.txt")), "new");
+    // the folders in another case were compared, not copied into a second spelling
+    EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("/f05")));
+    EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("/f06/sub")));
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char(' ')).toStdString();
+
+    run();
+    EXPECT_EQ(copied, 0) << logText().toStdString();
+    EXPECT_EQ(processed, files + 1);
+}
+
+TEST_F(ReadAheadTest, OwnDestinationInsideTheSourceIsNotWalked)
+{
+    for (int f = 0; f < 8; ++f)
+        drives.write(QStringLiteral("C:\\data\\f%1\\a.txt").arg(f), "a");
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.Destination = QStringLiteral("C:\\data\\f3\\backup");
+    task.Settings.DestMode = StorageModes::Origin;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        run();
+        ASSERT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(copied, pass == 0 ? 8 : 0);
+        EXPECT_EQ(processed, 8);
+    }
+    EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("C:\\data\\f3\\backup\\data\\f3\\backup"))));
+}
+
+} // namespace
