@@ -627,8 +627,11 @@ void readSourceListing(const QString &Folder, QList<win::FindData> &Entries, qui
     win::findClose(h);
 }
 
-// How many subfolders are read ahead of the walk (each on its own helper thread).
+// How many subfolders are read ahead of the walk (each on its own helper thread), and how many
+// entries read ahead may wait for the walk before no further folder is read ahead (folders of
+// many files hold no more listings at once than a few of them).
 constexpr int FoldersAhead = 4;
+constexpr qsizetype EntriesAhead = 20000;
 
 } // namespace
 
@@ -851,8 +854,14 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         ahead.Reads.resize(subs.size());
         const bool listsDest = Dest.ListsDestFolder();
         qsizetype started = 0;
-        auto startReads = [&](qsizetype upTo) {
-            for (; started < subs.size() && started < upTo; ++started) {
+        auto startReads = [&](qsizetype next, qsizetype upTo) {
+            qsizetype waiting = 0;
+            for (qsizetype k = next; k < started; ++k) {
+                const auto &r = ahead.Reads[k];
+                if (r && r->Done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                    waiting += r->Entries.size() + r->Dest.size();
+            }
+            for (; started < subs.size() && started < upTo && waiting < EntriesAhead; ++started) {
                 const TSub &s = subs[started];
                 if (s.Attr & faReparsePoint)
                     continue;
@@ -877,7 +886,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         for (qsizetype i = 0; i < subs.size(); ++i) {
             if (m_display.Stopped())
                 break;
-            startReads(i + 1 + FoldersAhead);
+            startReads(i, i + 1 + FoldersAhead);
             const TSub &s = subs[i];
             walkFolder(Dest, SourceDir, DestDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name,
                        LinkRoot, s.Times, s.Attr, ParentSelected, Entry, ahead.Reads[i]);
