@@ -775,6 +775,11 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder() && Ahead && Ahead->DestRead) {
         F.Listing = std::move(Ahead->Dest);
         F.DestListed = true;
+    } else if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder() && Ahead) {
+        // Read ahead where the destination folder was not there yet (or not as spelt): the
+        // source's listing is read already, so this thread reads the destination's at once.
+        readDestListing(F.CurDst, F.Listing);
+        F.DestListed = true;
     } else if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
         auto read = std::make_shared<std::packaged_task<void()>>(
             [this, &F] { readDestListing(F.CurDst, F.Listing); });
