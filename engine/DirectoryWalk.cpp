@@ -786,6 +786,9 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                 break;
             walkFolder(Dest, SourceDir, DestDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name,
                        LinkRoot, s.Times, s.Attr, ParentSelected, Entry);
+            // The names the platform keeps are of a few folders at a time: those of the
+            // subfolders may have taken the place of this folder's.
+            F.DestKept = false;
         }
         if (listError != 0 && !m_display.Stopped()) {
             if (selected || !Entry.IncludeDirs) {
