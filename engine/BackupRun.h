@@ -274,7 +274,8 @@ private:
     quint32 waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props = nullptr);
     void copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit);
     void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
-    // False when the folder is not there (AsSpelt: not there as spelt) or cannot be read.
+    // True when the folder was read (its names are kept from then on); AsSpelt: only a folder
+    // there as spelt is read.
     static bool readDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt = false);
     // Keeps the names of a destination folder for the look-ups of the copies made in it.
     void keepDestNames(const QString &Folder);
@@ -365,6 +366,10 @@ private:
     // host's real paths (a drive mounted inside the source, a link); else empty.
     QString m_destInSource;
     QString m_curDir;            // the destination folder whose parents last got their times
+    // The root of the walk's destination for the folder of the last copy started (folder, path
+    // below the root): the same for all the files of a folder.
+    std::pair<QString, QString> m_destRootOf;
+    QString m_destRoot;
     TCopyThread *m_worker = nullptr;
     // The copies of the walk that were started and are not finished yet, oldest first
     // (CopyQueue.cpp), and the thread that runs the queued ones. The ends of the folders the walk

@@ -775,14 +775,15 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder() && Ahead && Ahead->DestRead) {
         F.Listing = std::move(Ahead->Dest);
         F.DestListed = true;
+        F.DestKept = true;
     } else if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder() && Ahead) {
         // Read ahead where the destination folder was not there yet (or not as spelt): the
         // source's listing is read already, so this thread reads the destination's at once.
-        readDestListing(F.CurDst, F.Listing);
+        F.DestKept = readDestListing(F.CurDst, F.Listing);
         F.DestListed = true;
     } else if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
         auto read = std::make_shared<std::packaged_task<void()>>(
-            [this, &F] { readDestListing(F.CurDst, F.Listing); });
+            [this, &F] { F.DestKept = readDestListing(F.CurDst, F.Listing); });
         destAhead.Done = read->get_future();
         QThreadPool::globalInstance()->start([read] { (*read)(); });
     }
@@ -899,6 +900,9 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                 r->Done.wait();
                 r.reset();
             }
+            // The names the platform keeps are of a few folders at a time: those of the
+            // subfolders may have taken the place of this folder's.
+            F.DestKept = false;
         }
         if (listError != 0 && !m_display.Stopped()) {
             if (selected || !Entry.IncludeDirs) {
@@ -1006,7 +1010,7 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
 
     QString ext;
     if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, m_selTimes)
-        || !inShadowCopy(F.CurSrc + Info.Name)) {
+        || (!ReplSourceDrv.isEmpty() && !inShadowCopy(F.CurSrc + Info.Name))) {
         if (verbose)
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
                                             + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(')'));
@@ -1085,10 +1089,11 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     const QString dName = AddPath(CurDst, base);
     const QString eName = dName + suffix;
     if (!F.DestListed) {
-        readDestListing(CurDst, Listing);
+        F.DestKept = readDestListing(CurDst, Listing);
         F.DestListed = true;
     }
-    const auto found = Listing.constFind(key(base + suffix));
+    // (a folder new to the destination lists nothing: no name to build for a look-up)
+    const auto found = Listing.isEmpty() ? Listing.constEnd() : Listing.constFind(key(base + suffix));
     const TFileInfo *dest = found != Listing.constEnd() ? &found.value() : nullptr;
     // A name that another source file gave way to may still hold that file's copy from a run
     // before the two met: only a copy of this file is compared with it.
@@ -1160,7 +1165,12 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     Props.DName = dName;
     Props.EName = eName;
     Props.DDir = CurDst;
-    Props.DestRoot = WalkDestRoot(CurDst, SubPath);
+    // (the same for every file of the folder)
+    if (CurDst != m_destRootOf.first || SubPath != m_destRootOf.second) {
+        m_destRootOf = {CurDst, SubPath};
+        m_destRoot = WalkDestRoot(CurDst, SubPath);
+    }
+    Props.DestRoot = m_destRoot;
     Props.Rel = rel;
     Props.SInfo = Info;
     Props.DExist = dest != nullptr;
@@ -1171,8 +1181,9 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     // The new data always goes to a temporary name first and takes the stored name only when it
     // is complete. The temporary name is never the stored name of a file of the folder, so what
     // lies under it is a leftover of an earlier run, which goes.
-    Props.TName = AddPath(CurDst, Names.TemporaryName(nameOf(eName)));
-    if (Listing.contains(key(nameOf(Props.TName))))
+    const QString tempName = Names.TemporaryName(base + suffix);
+    Props.TName = AddPath(CurDst, tempName);
+    if (!Listing.isEmpty() && Listing.contains(key(tempName)))
         XlDeleteFileIfExists(Props.TName, true);
 
     if (verbose) {
@@ -1213,9 +1224,12 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
 
     // Other stored forms of the name go, unless one is the stored copy of another source file;
     // they stay until the new copy is in place, so that a broken-off run never leaves none.
-    for (const QString &other : Names.OtherForms(base, suffix, [&](const QString &n) { return Listing.contains(key(n)); })) {
-        Props.OtherForms << AddPath(CurDst, other);
-        Listing.remove(key(other));
+    if (!Listing.isEmpty()) {
+        for (const QString &other :
+             Names.OtherForms(base, suffix, [&](const QString &n) { return Listing.contains(key(n)); })) {
+            Props.OtherForms << AddPath(CurDst, other);
+            Listing.remove(key(other));
+        }
     }
 
     // The destination folder (made only now when empty folders are not kept).
@@ -1227,8 +1241,9 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
         }
         m_curDir = CurDst;
         // A folder made only now had no listing to keep: its names are kept from here on, so
-        // that the names of the copies made in it are looked up without a look at each.
-        if (Listing.isEmpty())
+        // that the names of the copies made in it are looked up without a look at each. (One
+        // read for its listing keeps them already.)
+        if (Listing.isEmpty() && !F.DestKept)
             keepDestNames(CurDst);
     }
 
@@ -1444,7 +1459,8 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
     // The counts change below for every copy that ended; the line is written once they have.
     if (Code != 2 && Code < 5)
         m_display.WriteStatus(1, statusLine());
-    const QString path = MakeRelativePath(m_entryRoot, Props.SName);
+    // The file as the log names it (built only for a line the log takes).
+    const auto path = [&] { return MakeRelativePath(m_entryRoot, Props.SName); };
     bool stopRun = false;
     if (Code == 2) {
         BytesCopied += size;
@@ -1492,7 +1508,7 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
         writeStatusLine(false);
         if (m_log.Takes(llLong))
             m_log.WriteToLog(llLong, LogIndentText(m_log.CurrentLogMode())
-                                         + SafeFormat(S.Verify ? rsCopiedVerified() : rsCopied(), path, note));
+                                         + SafeFormat(S.Verify ? rsCopiedVerified() : rsCopied(), path(), note));
     } else if (Code >= 5) {
         const quint32 code = quint32(Code);
         const quint32 number = code & 0xFF;
@@ -1519,14 +1535,14 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
         }
         if (m_log.CurrentLogMode() == 3) {
             if (code == 0x200)
-                m_log.WriteToLog(llVerbose, QStringLiteral("     -> ") + SafeFormat(rsCopied(), path, QString()));
+                m_log.WriteToLog(llVerbose, QStringLiteral("     -> ") + SafeFormat(rsCopied(), path(), QString()));
         } else if (code & 0x100) {
             if (!(m_log.CurrentLogMode() == 2 && number == ceDelete))
-                m_log.WriteErrorToLog(llShort, kB, FormatCopyErrorOf(path, Props.TName, code), Props.ErrMsg);
+                m_log.WriteErrorToLog(llShort, kB, FormatCopyErrorOf(path(), Props.TName, code), Props.ErrMsg);
         } else if (number != 0) {
-            m_log.WriteErrorToLog(llWarning, kB, FormatCopyErrorOf(path, Props.TName, code), Props.ErrMsg);
+            m_log.WriteErrorToLog(llWarning, kB, FormatCopyErrorOf(path(), Props.TName, code), Props.ErrMsg);
         } else {
-            m_log.WriteToLog(llLong, kSix + SafeFormat(rsCopied(), path, QString()));
+            m_log.WriteToLog(llLong, kSix + SafeFormat(rsCopied(), path(), QString()));
         }
     }
     ArchivePending = ArchivePending || archBit;

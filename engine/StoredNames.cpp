@@ -7,6 +7,7 @@
 #include "transfer/TempNames.h"
 
 #include <algorithm>
+#include <vector>
 
 TStoredNames::TStoredNames(const TTaskSettings &Settings, bool Encrypt) : S(Settings), m_encrypt(Encrypt) {}
 
@@ -31,35 +32,48 @@ void TStoredNames::Resolve()
 {
     m_forms.clear();
     m_stored.clear();
-    QStringList order = m_sources;
+    m_forms.reserve(m_sources.size());
+    m_stored.reserve(m_sources.size());
+    // Each source name with its natural form, worked out once.
+    struct TCandidate
+    {
+        QString Source;
+        TStoredForm Form;
+        QString StoredKey; // key of the natural stored name
+    };
+    std::vector<TCandidate> order;
+    order.reserve(size_t(m_sources.size()));
+    for (const QString &s : std::as_const(m_sources)) {
+        TCandidate c{s, natural(s), QString()};
+        c.StoredKey = key(c.Form.Name());
+        order.push_back(std::move(c));
+    }
     // The same outcome in every run, whatever order the folder lists its files in.
-    std::sort(order.begin(), order.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    std::sort(order.begin(), order.end(), [](const TCandidate &a, const TCandidate &b) {
+        const int c = a.Source.compare(b.Source, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.Source < b.Source;
     });
-    auto claim = [&](const QString &source, const TStoredForm &f) {
-        m_stored.insert(key(f.Name()));
+    auto claim = [&](const QString &source, const TStoredForm &f, const QString &storedKey) {
+        m_stored.insert(storedKey);
         m_forms.insert(key(source), f);
     };
     // Names with a storage suffix first: they are the only ones their kind of copy can have;
     // then names stored as they are, where free.
-    QStringList plain;
+    std::vector<const TCandidate *> plain;
     QList<std::pair<QString, TStoredForm>> yielding;
-    for (const QString &s : std::as_const(order)) {
-        const TStoredForm f = natural(s);
-        if (f.Suffix.isEmpty())
-            plain.append(s);
-        else if (m_stored.contains(key(f.Name())))
-            yielding.append({s, f});
+    for (const TCandidate &c : order) {
+        if (c.Form.Suffix.isEmpty())
+            plain.push_back(&c);
+        else if (m_stored.contains(c.StoredKey))
+            yielding.append({c.Source, c.Form});
         else
-            claim(s, f);
+            claim(c.Source, c.Form, c.StoredKey);
     }
-    for (const QString &s : std::as_const(plain)) {
-        const TStoredForm f = natural(s);
-        if (m_stored.contains(key(f.Name())))
-            yielding.append({s, f});
+    for (const TCandidate *c : plain) {
+        if (m_stored.contains(c->StoredKey))
+            yielding.append({c->Source, c->Form});
         else
-            claim(s, f);
+            claim(c->Source, c->Form, c->StoredKey);
     }
     // A file whose name is taken is stored compressed where the task compresses, else (or when
     // that name is taken too) under its name numbered.
@@ -82,7 +96,7 @@ void TStoredNames::Resolve()
             for (int n = 2; m_stored.contains(key(f.Name())); ++n)
                 f.Base = InsertNameSuffix(base, QLatin1Char('~') + QString::number(n));
         }
-        claim(source, f);
+        claim(source, f, key(f.Name()));
     }
 }
 

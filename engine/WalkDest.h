@@ -39,6 +39,7 @@ struct TWalkFolder
     // A local destination: its listing, read when the first file needs it.
     TDestListing Listing;
     bool DestListed = false;
+    bool DestKept = false; // the listing was read from the folder, whose names are kept since
     // An FTP destination: the remote folder of the files, the folder the walk came from and the
     // number of folders entered below it.
     QString RemoteDir;

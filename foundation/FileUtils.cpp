@@ -103,13 +103,19 @@ int setWriteTimeOnly(const QString &path, quint64 utc, bool followLink, quint32 
     return r;
 }
 
-// A time that does not convert or lies more than a day ahead becomes the current time.
-quint64 clampTime(quint64 ft)
+// A time that does not convert or lies more than a day ahead (Limit: a day after now) becomes the
+// current time.
+quint64 clampTime(quint64 ft, TDateTime Limit)
 {
     TDateTime t;
-    if (!TryFileTimeToDateTime(U64ToFileTime(ft), t) || t > Now() + 1.0)
+    if (!TryFileTimeToDateTime(U64ToFileTime(ft), t) || t > Limit)
         return win::currentFileTime();
     return ft;
+}
+
+quint64 clampTime(quint64 ft)
+{
+    return clampTime(ft, Now() + 1.0);
 }
 
 bool isFolderEntry(const TWin32FindData &d)
@@ -332,8 +338,10 @@ bool ForceDirectories(const QString &path)
     const QString p = stripDelimiter(path);
     if (p.isEmpty())
         return false;
-    if (DirectoryExists(p, true) || IsDriveRoot(p))
-        return DirectoryExists(p, true);
+    if (DirectoryExists(p, true))
+        return true;
+    if (IsDriveRoot(p))
+        return false;
     // a path too long for the system: its parents are of no use
     if (win::lastError() == win::ErrorFilenameExcedRange)
         return false;
@@ -583,9 +591,10 @@ void FileTimestampsToSet(const TFileTimestamps &ts, bool clampFuture, quint64 *c
         a = ft64(ts.LastAccessTime);
         w = ft64(ts.LastWriteTime);
         if (clampFuture) {
-            c = clampTime(c);
-            a = clampTime(a);
-            w = clampTime(w);
+            const TDateTime limit = Now() + 1.0; // one reading of the clock for the three
+            c = clampTime(c, limit);
+            a = clampTime(a, limit);
+            w = clampTime(w, limit);
         }
     }
     *creation = c;

@@ -206,7 +206,15 @@ QString AddPath(const QString &Dir, const QString &Name)
         return Dir;
     if (Dir.isEmpty())
         return Name;
-    return AddPathDelimiter(Dir) + Name;
+    // (one allocation: the walk joins a name or two per file)
+    const bool delim = endsWithDelim(Dir);
+    QString path;
+    path.reserve(Dir.size() + (delim ? 0 : 1) + Name.size());
+    path += Dir;
+    if (!delim)
+        path += kDelim;
+    path += Name;
+    return path;
 }
 
 QString MakeFileName(const QString &Dir, const QString &Name, const QString &DefExt)

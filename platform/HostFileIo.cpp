@@ -41,6 +41,12 @@ void adviseWillNeed(int fd, qint64 offset, qint64 length)
     ::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);
 }
 
+bool keepAccessTime(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ((flags & O_NOATIME) || ::fcntl(fd, F_SETFL, flags | O_NOATIME) == 0);
+}
+
 void detachDescriptor(int fd)
 {
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);

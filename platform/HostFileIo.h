@@ -24,6 +24,10 @@ void startWriteBack(int fd, qint64 offset, qint64 length);
 // Tells the system that the range will be read soon.
 void adviseWillNeed(int fd, qint64 offset, qint64 length);
 
+// Reads through the descriptor no longer change the file's access time. False when the system
+// refuses (the file belongs to another user) or cannot do it.
+bool keepAccessTime(int fd);
+
 // Points the descriptor at /dev/null, so that a thread still blocked on it returns and no later
 // call reaches the file, while the number stays taken until its owner closes it.
 void detachDescriptor(int fd);

@@ -327,12 +327,15 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
             currentAttributes = win::getFileAttributesByHandle(handleStream->Handle());
             attributesRead = currentAttributes != win::InvalidFileAttributes;
         }
-        // The owner's time and what the owner needs to know of the copy to finish it.
-        if (FHasOwnerTime && !FCopyTimeStamp && !(FOwnerAllTimes && FVerify)) {
+        // The owner's time and what the owner needs to know of the copy to finish it. A copy
+        // read back afterwards keeps the access time given here: its read-back leaves it alone
+        // (OpenForVerify), or else gives the times back to the owner.
+        if (FHasOwnerTime && !FCopyTimeStamp) {
             const win::Handle h = handleStream->Handle();
             const bool set = FOwnerAllTimes ? win::setFileTime(h, &FOwnerTimes[0], &FOwnerTimes[1], &FOwnerTimes[2])
                                             : win::setFileTime(h, nullptr, nullptr, &FOwnerTimes[2]);
             FOwnerTimeResult = set ? 0 : qint64(win::lastError());
+            FKeepAccessTime = set && FOwnerAllTimes && FVerify;
             if (const quint32 a = win::getFileAttributesByHandle(h); a != win::InvalidFileAttributes)
                 FAttributesAtClose = a;
         }
@@ -390,6 +393,11 @@ quint32 TCopyThread::OpenForVerify(const QString &name)
             if (!FReadBackAsked)
                 s->DropCache();
             FReadBackAsked = false;
+            // Reading the copy would move the access time the owner's times put on it: where
+            // the system does not let the read leave it alone, the owner sets the times again
+            // once the copy is checked.
+            if (FKeepAccessTime && !s->KeepAccessTime())
+                FOwnerTimeResult = -1;
             s->SetReadAhead(VerifyReadAhead);
             SetDestStream(s);
             return 0;

@@ -270,6 +270,7 @@ void TCopyThread::EndOfWork()
     FHeld.reset();
     FFlushedWith.reset();
     FReadBackAsked = false;
+    FKeepAccessTime = false;
     if (!FDone.load(std::memory_order_acquire)) // a descendant that did not finish: still let the owner go on
         FDone.store(true, std::memory_order_release);
     ReleaseStreams();

@@ -149,7 +149,7 @@ public:
     // The times (UTC FILETIME) that the owner wants on the new copy: the write time, or with
     // allTimes also the creation and access times. A plain copy with nothing to do after its
     // data but times and attributes sets them through the copy's handle before the close (after
-    // the flush of a verified copy; all three only when nothing reads the copy afterwards) and
+    // the flush of a verified copy, whose read-back then leaves the access time alone) and
     // reads the copy's attributes there; other roads leave both to the owner. For an owner that
     // does not let the worker set times itself (CopyTimeStamp off).
     void SetOwnerTimes(quint64 creation, quint64 access, quint64 write, bool allTimes)
@@ -397,6 +397,7 @@ private:
     std::optional<THeldFinish> FHeld;  // held between the parts
     std::optional<quint32> FFlushedWith; // the held copy was flushed already (FinishDestination)
     bool FReadBackAsked = false; // flushed, dropped and asked from the disk (OpenForVerify)
+    bool FKeepAccessTime = false; // the owner's access time is on the copy: the read-back keeps it
     std::atomic<bool> FDone{false};
     mutable std::atomic<bool> FDoneSeen{false}; // the owner has seen Done() true
     TOwnerSync FSync;             // progress reports to the owner thread

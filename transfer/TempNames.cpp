@@ -25,7 +25,9 @@ QString candidateSuffix(int i)
 QString fitting(const QString &StoredName, const QString &Suffix)
 {
     const QString whole = StoredName + Suffix;
-    if (HostNameBytes(whole) <= MaxHostNameBytes)
+    // A UTF-16 unit never takes more than three bytes on the host (a pair of them four): a short
+    // name fits without being encoded.
+    if (whole.size() * 3 <= MaxHostNameBytes || HostNameBytes(whole) <= MaxHostNameBytes)
         return whole;
     const QString tag = QLatin1Char('~')
                         + QString::fromLatin1(

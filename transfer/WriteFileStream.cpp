@@ -135,6 +135,12 @@ void THandleStream::AskAhead(qint64 offset, qint64 length)
         win::adviseWillNeed(fd, offset, length);
 }
 
+bool THandleStream::KeepAccessTime()
+{
+    const int fd = FDetached ? -1 : HostDescriptor();
+    return fd >= 0 && win::keepAccessTime(fd);
+}
+
 void THandleStream::Detach()
 {
     if (FDetached.exchange(true))

@@ -57,6 +57,10 @@ public:
     void SetReadAhead(qint64 distance);
     // Asks the system to read a range of the file into the cache now, without waiting for it.
     void AskAhead(qint64 offset, qint64 length);
+    // Reads through this stream leave the file's access time as it is (a copy read back to
+    // verify it keeps the access time it was given). False when the system does not allow it
+    // here (a file of another user, no descriptor): reads may then change it.
+    bool KeepAccessTime();
     // Thread-safe: points the handle at nothing, so that a call blocked in it returns and later
     // calls neither read nor write the file; the file itself is closed when that call returns.
     void Detach() override;

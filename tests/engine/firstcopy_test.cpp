@@ -70,10 +70,14 @@ TEST_F(FirstCopyTest, NewCopiesCarryTheSourceTimesAndAttributes)
         {"system.dat", faSysFile | faArchive, 1},
     };
     addSource(QStringLiteral("C:\\data"));
-    for (const bool creation : {true, false}) {
-        SCOPED_TRACE(creation ? "with creation times" : "write times only");
+    // A verified copy is read back after its times were set: the read must not move the access
+    // time it was given.
+    const std::pair<bool, bool> runs[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto &[creation, verify] : runs) {
+        SCOPED_TRACE(std::string(creation ? "with creation times" : "write times only") + (verify ? ", verified" : ""));
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         task.Settings.CreationTime = creation;
+        task.Settings.Verify = verify;
         for (const Source &s : sources) {
             const QString p = QStringLiteral("C:\\data\\") + QLatin1String(s.name);
             if (XlFileExists(p, false))
@@ -92,14 +96,17 @@ TEST_F(FirstCopyTest, NewCopiesCarryTheSourceTimesAndAttributes)
             SCOPED_TRACE(s.name);
             const QString src = QStringLiteral("C:\\data\\") + QLatin1String(s.name);
             const QString copy = QStringLiteral("E:\\backup\\Drive_C\\data\\") + QLatin1String(s.name);
+            // (the times first: reading the files below may move their access times)
+            quint64 sc = 0, sw = 0, dc = 0, da = 0, dw = 0;
+            ASSERT_TRUE(win::getFileTimes(src, &sc, nullptr, &sw));
+            ASSERT_TRUE(win::getFileTimes(copy, &dc, &da, &dw));
+            EXPECT_EQ(dw, sw);
+            if (creation) {
+                EXPECT_EQ(dc, sc);
+                EXPECT_EQ(da, timeOf(s.daysBack, 7)); // the source's, as listed before its copy read it
+            }
             EXPECT_EQ(drives.read(copy), drives.read(src));
             EXPECT_EQ(XlFileGetAttr(copy, false), XlFileGetAttr(src, false));
-            quint64 sc = 0, sw = 0, dc = 0, dw = 0;
-            ASSERT_TRUE(win::getFileTimes(src, &sc, nullptr, &sw));
-            ASSERT_TRUE(win::getFileTimes(copy, &dc, nullptr, &dw));
-            EXPECT_EQ(dw, sw);
-            if (creation)
-                EXPECT_EQ(dc, sc);
             EXPECT_TRUE(logText().contains(QStringLiteral("File was renamed: \"%1.tmp\" to \"%1\"").arg(QLatin1String(s.name))))
                 << logText().toStdString();
         }

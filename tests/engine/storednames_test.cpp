@@ -84,6 +84,7 @@ TEST(StoredNames, TemporaryNamesPassStoredNamesOverAndFitTheHost)
     // two names that share their start get two temporary names.
     const QString two = QString(QChar(0xE9));
     const QString four = QString::fromUcs4(U"\U0001F600");
+    const QString three = QString(QChar(0x20AC));  // three bytes on the host
     const QString mapped = QString(QChar(0xF03F)); // "?" on the host
     struct LongCase
     {
@@ -91,7 +92,9 @@ TEST(StoredNames, TemporaryNamesPassStoredNamesOverAndFitTheHost)
         int count;
     };
     for (const LongCase &c : {LongCase{QStringLiteral("a"), 251}, LongCase{QStringLiteral("a"), 255},
-                              LongCase{two, 127}, LongCase{four, 63}, LongCase{mapped, 250}}) {
+                              LongCase{two, 127}, LongCase{four, 63}, LongCase{mapped, 250},
+                              // with ".tmp" just within the limit, and just beyond it
+                              LongCase{three, 81}, LongCase{three, 84}}) {
         const QString stored = c.unit.repeated(c.count);
         ASSERT_LE(HostNameBytes(stored), MaxHostNameBytes);
         const QString t1 = TemporaryNameFor(stored, {});
