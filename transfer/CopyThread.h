@@ -239,6 +239,12 @@ protected:
     void ThreadProcPrepare() final;
     // Before the preparations of a batch: the held copy's writes to the disk start.
     void ThreadProcSettle() final;
+    // Then the held copy's data is waited for, and one commit of the destination's file system
+    // stands for the flush of every copy of the batch (ThreadProcPrepare then only drops it and
+    // asks it back). A write error found in the wait is this copy's.
+    bool ThreadProcWaitSettled() final;
+    bool ThreadProcCommitSettled() final;
+    void ThreadProcSettledCommitted() final;
     void ReleaseThread() override;
     // The work of the thread; must end with FinishCopy(code). Plain copy: CopyThroughShell when
     // scmCopy is set, else CopyFile.
@@ -390,8 +396,10 @@ private:
         TFileTimestamps times;
         bool copyPermissions;
         bool timesThroughHandle;
-        bool flushed = false;   // flushed by ThreadProcPrepare, with this result
+        bool flushed = false;   // flushed by ThreadProcPrepare (or its wait failed), with this result
         quint32 flushError = 0;
+        bool dataWritten = false; // its data was written and waited for (ThreadProcWaitSettled)
+        bool committed = false;   // and then committed with its batch: it is on stable storage
     };
     bool FHoldFinish = false;          // the first part runs: FinishDestination holds the copy
     std::optional<THeldFinish> FHeld;  // held between the parts

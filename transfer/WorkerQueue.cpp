@@ -265,9 +265,46 @@ struct TWorkerQueue::TState
                 s.PreparedCond.wakeAll();
             }
             if (settle && !batch.empty()) {
+                commitBatch(s, batch, lock);
                 s.ToFlush.insert(s.ToFlush.end(), batch.begin(), batch.end());
                 s.PrepareCond.wakeAll();
             }
+        }
+    }
+
+    // Called with Mutex held by the flusher that settled the batch: each worker of it still
+    // waiting for its preparation waits for its writes, in order, and one commit then covers
+    // all those whose wait leaves nothing else to do (a verified copy: one flush of the disk's
+    // cache for the batch instead of one per file). A worker the queue's thread took meanwhile
+    // is passed by; one whose wait failed, or all of them when the commit does not cover them,
+    // do the whole in their preparations.
+    static void commitBatch(TState &s, const std::deque<TWorkerThread *> &batch, QMutexLocker<QMutex> &lock)
+    {
+        auto step = [&](TWorkerThread *w, const auto &run) {
+            auto it = s.Preparations.find(w);
+            if (it == s.Preparations.end() || it->second.busy)
+                return false;
+            it->second.busy = true;
+            lock.unlock();
+            const bool done = run(w);
+            lock.relock();
+            s.Preparations.find(w)->second.busy = false;
+            s.PreparedCond.wakeAll();
+            return done;
+        };
+        std::vector<TWorkerThread *> waited;
+        for (TWorkerThread *w : batch)
+            if (step(w, [](TWorkerThread *x) { return x->WaitSettled(); }))
+                waited.push_back(w);
+        for (auto c = waited.rbegin(); c != waited.rend(); ++c) {
+            // the last one the queue's thread has not taken
+            if (!s.Preparations.count(*c))
+                continue;
+            if (step(*c, [](TWorkerThread *x) { return x->CommitSettled(); }))
+                for (TWorkerThread *w : waited)
+                    if (auto it = s.Preparations.find(w); it != s.Preparations.end() && !it->second.busy)
+                        w->SettledCommitted();
+            break;
         }
     }
 
