@@ -22,6 +22,7 @@ struct TWorkerQueue::TState
     std::deque<TWorkerThread *> Jobs;
     std::deque<TWorkerThread *> Trailing; // first part run, second part to come, in order
     size_t Prepared = 0;                  // the first so many of Trailing: the batch handed to the flushers
+    size_t Ahead = 0;                     // the next so many: the batch behind it, handed over early
     bool Checking = false;                // its second parts have begun
     TWorkerThread *Running = nullptr;     // the worker the queue's thread is in
     static constexpr size_t MaxTrailing = TWorkerQueue::MaxTrailing;
@@ -125,14 +126,29 @@ struct TWorkerQueue::TState
                     }
                     if (writesBehind(s))
                         continue;
+                    if (!s.Checking && s.Ahead == 0 && s.Trailing.size() > s.Prepared && !s.Stop) {
+                        // The workers written behind the batch go to the flushers as the next
+                        // batch while this one is checked: no first part runs meanwhile, and
+                        // their flushes are done by the time their second parts come.
+                        s.ToPrepare.emplace_back();
+                        for (size_t i = s.Prepared; i < s.Trailing.size(); ++i) {
+                            TWorkerThread *w = s.Trailing[i];
+                            s.Preparations[w] = TPreparation{generation};
+                            s.ToPrepare.back().push_back(w);
+                        }
+                        s.Ahead = s.Trailing.size() - s.Prepared;
+                        s.PrepareCond.wakeAll();
+                    }
                     s.Checking = true;
                     job = s.Trailing.front();
                     s.Trailing.pop_front();
                     if (s.Prepared > 0)
                         --s.Prepared;
                     if (s.Prepared == 0) {
-                        // The workers written behind it go to the flushers at once: they
-                        // gathered while the batch was flushed.
+                        // The workers written behind it are the next batch (handed over already,
+                        // or else at once: they gathered while the batch was flushed).
+                        s.Prepared = s.Ahead;
+                        s.Ahead = 0;
                         s.Checking = false;
                         draining = !s.Trailing.empty();
                     }
