@@ -234,8 +234,9 @@ protected:
     // A copy that fails or that has nothing to hold ends in the first part.
     bool ThreadProcFirstPart() final;
     void ThreadProcSecondPart() final;
-    // Before the second parts of a batch: the held copy is flushed and dropped from the cache
-    // and the disk is asked to read it back ahead, while the copies before it are checked.
+    // Before the second parts of a batch: the held copy is flushed (unless its batch's commit
+    // covered it) and dropped from the cache, and the disk is asked to read it back ahead, while
+    // the copies before it are checked.
     void ThreadProcPrepare() final;
     // Before the preparations of a batch: the held copy's writes to the disk start.
     void ThreadProcSettle() final;
