@@ -26,8 +26,9 @@
 //
 // The verified small files are also copied the way the backup engine copies files of one block
 // when a copy time-out is set (the default): through the run's worker queue, where verified
-// copies are written in batches and flushed and read back behind them (still each file flushed,
-// dropped from the cache and read back before its result). Its lines set it against the same
+// copies are written in batches and flushed and read back behind them (each file's data written
+// and on stable storage, by its own flush or by one commit of its batch's file system, dropped
+// from the cache and read back before its result). Its lines set it against the same
 // road unverified (the verified / unverified ratio for the engine) and against the floor
 // above, which flushes file by file.
 //

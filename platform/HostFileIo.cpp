@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace win {
@@ -34,6 +35,35 @@ void dropFileCache(int fd, qint64 offset, qint64 length)
 void startWriteBack(int fd, qint64 offset, qint64 length)
 {
     ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+int waitWriteBack(int fd)
+{
+    int r;
+    do
+        r = ::sync_file_range(fd, 0, 0,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : errno;
+}
+
+bool commitFileSystem(int fd)
+{
+    // Only where the commit is known to write every file's data, size and block map and to
+    // flush the device's cache: a network or user-space file system may do less on a commit
+    // of the whole than on a flush of one file.
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2/3/4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+        break;
+    default:
+        return false;
+    }
+    return ::syncfs(fd) == 0;
 }
 
 void adviseWillNeed(int fd, qint64 offset, qint64 length)

@@ -21,6 +21,16 @@ void dropFileCache(int fd, qint64 offset, qint64 length);
 // Starts writing the range to the disk without waiting for it.
 void startWriteBack(int fd, qint64 offset, qint64 length);
 
+// Writes the file's data to the disk and waits for it (no metadata, no cache flush of the
+// device). Returns 0 or the errno of a failed write of this file.
+int waitWriteBack(int fd);
+
+// Commits the whole file system that holds the file: the data and metadata written so far,
+// through the device's cache. True only when that is done and the file system is one whose
+// commit is known to cover every file's data and size (a local journaling file system); false
+// otherwise, and then each file must be flushed by itself (flushFileData).
+bool commitFileSystem(int fd);
+
 // Tells the system that the range will be read soon.
 void adviseWillNeed(int fd, qint64 offset, qint64 length);
 

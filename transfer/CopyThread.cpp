@@ -308,7 +308,8 @@ void TCopyThread::ThreadProcPrepare()
     if (!dst || dst->HostDescriptor() < 0)
         return;
     FHeld->flushed = true;
-    if (!dst->FlushData()) {
+    // A copy committed with its batch is on stable storage already (data, size, block map).
+    if (!FHeld->committed && !dst->FlushData()) {
         FHeld->flushError = dst->LastWinError();
         return;
     }
@@ -327,6 +328,40 @@ void TCopyThread::ThreadProcSettle()
     // thread that writes the copies (it need not wait for the disk's queue).
     if (auto *dst = dynamic_cast<THandleStream *>(sDest.get()))
         dst->StartWriteBack(0, 0);
+}
+
+bool TCopyThread::ThreadProcWaitSettled()
+{
+    if (!FHeld || FHeld->flushed || UserBreak())
+        return false;
+    auto *dst = dynamic_cast<THandleStream *>(sDest.get());
+    if (!dst || dst->HostDescriptor() < 0)
+        return false;
+    const qint64 r = dst->WaitWriteBack();
+    if (r < 0)
+        return false; // flushed in its preparation as before
+    if (r > 0) {
+        // the copy's own write failed: its second part reports it
+        FHeld->flushed = true;
+        FHeld->flushError = quint32(r);
+        return false;
+    }
+    FHeld->dataWritten = true;
+    return true;
+}
+
+bool TCopyThread::ThreadProcCommitSettled()
+{
+    if (!FHeld || !FHeld->dataWritten || FHeld->flushed)
+        return false;
+    auto *dst = dynamic_cast<THandleStream *>(sDest.get());
+    return dst && dst->CommitFileSystem();
+}
+
+void TCopyThread::ThreadProcSettledCommitted()
+{
+    if (FHeld && FHeld->dataWritten && !FHeld->flushed)
+        FHeld->committed = true;
 }
 
 void TCopyThread::ExecuteSecondPart()

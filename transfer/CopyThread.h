@@ -234,11 +234,18 @@ protected:
     // A copy that fails or that has nothing to hold ends in the first part.
     bool ThreadProcFirstPart() final;
     void ThreadProcSecondPart() final;
-    // Before the second parts of a batch: the held copy is flushed and dropped from the cache
-    // and the disk is asked to read it back ahead, while the copies before it are checked.
+    // Before the second parts of a batch: the held copy is flushed (unless its batch's commit
+    // covered it) and dropped from the cache, and the disk is asked to read it back ahead, while
+    // the copies before it are checked.
     void ThreadProcPrepare() final;
     // Before the preparations of a batch: the held copy's writes to the disk start.
     void ThreadProcSettle() final;
+    // Then the held copy's data is waited for, and one commit of the destination's file system
+    // stands for the flush of every copy of the batch (ThreadProcPrepare then only drops it and
+    // asks it back). A write error found in the wait is this copy's.
+    bool ThreadProcWaitSettled() final;
+    bool ThreadProcCommitSettled() final;
+    void ThreadProcSettledCommitted() final;
     void ReleaseThread() override;
     // The work of the thread; must end with FinishCopy(code). Plain copy: CopyThroughShell when
     // scmCopy is set, else CopyFile.
@@ -390,8 +397,10 @@ private:
         TFileTimestamps times;
         bool copyPermissions;
         bool timesThroughHandle;
-        bool flushed = false;   // flushed by ThreadProcPrepare, with this result
+        bool flushed = false;   // flushed by ThreadProcPrepare (or its wait failed), with this result
         quint32 flushError = 0;
+        bool dataWritten = false; // its data was written and waited for (ThreadProcWaitSettled)
+        bool committed = false;   // and then committed with its batch: it is on stable storage
     };
     bool FHoldFinish = false;          // the first part runs: FinishDestination holds the copy
     std::optional<THeldFinish> FHeld;  // held between the parts

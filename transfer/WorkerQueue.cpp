@@ -22,6 +22,7 @@ struct TWorkerQueue::TState
     std::deque<TWorkerThread *> Jobs;
     std::deque<TWorkerThread *> Trailing; // first part run, second part to come, in order
     size_t Prepared = 0;                  // the first so many of Trailing: the batch handed to the flushers
+    size_t Ahead = 0;                     // the next so many: the batch behind it, handed over early
     bool Checking = false;                // its second parts have begun
     TWorkerThread *Running = nullptr;     // the worker the queue's thread is in
     static constexpr size_t MaxTrailing = TWorkerQueue::MaxTrailing;
@@ -125,14 +126,29 @@ struct TWorkerQueue::TState
                     }
                     if (writesBehind(s))
                         continue;
+                    if (!s.Checking && s.Ahead == 0 && s.Trailing.size() > s.Prepared && !s.Stop) {
+                        // The workers written behind the batch go to the flushers as the next
+                        // batch while this one is checked: no first part runs meanwhile, and
+                        // their flushes are done by the time their second parts come.
+                        s.ToPrepare.emplace_back();
+                        for (size_t i = s.Prepared; i < s.Trailing.size(); ++i) {
+                            TWorkerThread *w = s.Trailing[i];
+                            s.Preparations[w] = TPreparation{generation};
+                            s.ToPrepare.back().push_back(w);
+                        }
+                        s.Ahead = s.Trailing.size() - s.Prepared;
+                        s.PrepareCond.wakeAll();
+                    }
                     s.Checking = true;
                     job = s.Trailing.front();
                     s.Trailing.pop_front();
                     if (s.Prepared > 0)
                         --s.Prepared;
                     if (s.Prepared == 0) {
-                        // The workers written behind it go to the flushers at once: they
-                        // gathered while the batch was flushed.
+                        // The workers written behind it are the next batch (handed over already,
+                        // or else at once: they gathered while the batch was flushed).
+                        s.Prepared = s.Ahead;
+                        s.Ahead = 0;
                         s.Checking = false;
                         draining = !s.Trailing.empty();
                     }
@@ -265,9 +281,46 @@ struct TWorkerQueue::TState
                 s.PreparedCond.wakeAll();
             }
             if (settle && !batch.empty()) {
+                commitBatch(s, batch, lock);
                 s.ToFlush.insert(s.ToFlush.end(), batch.begin(), batch.end());
                 s.PrepareCond.wakeAll();
             }
+        }
+    }
+
+    // Called with Mutex held by the flusher that settled the batch: each worker of it still
+    // waiting for its preparation waits for its writes, in order, and one commit then covers
+    // all those whose wait leaves nothing else to do (a verified copy: one flush of the disk's
+    // cache for the batch instead of one per file). A worker the queue's thread took meanwhile
+    // is passed by; one whose wait failed, or all of them when the commit does not cover them,
+    // do the whole in their preparations.
+    static void commitBatch(TState &s, const std::deque<TWorkerThread *> &batch, QMutexLocker<QMutex> &lock)
+    {
+        auto step = [&](TWorkerThread *w, const auto &run) {
+            auto it = s.Preparations.find(w);
+            if (it == s.Preparations.end() || it->second.busy)
+                return false;
+            it->second.busy = true;
+            lock.unlock();
+            const bool done = run(w);
+            lock.relock();
+            s.Preparations.find(w)->second.busy = false;
+            s.PreparedCond.wakeAll();
+            return done;
+        };
+        std::vector<TWorkerThread *> waited;
+        for (TWorkerThread *w : batch)
+            if (step(w, [](TWorkerThread *x) { return x->WaitSettled(); }))
+                waited.push_back(w);
+        for (auto c = waited.rbegin(); c != waited.rend(); ++c) {
+            // the last one the queue's thread has not taken
+            if (!s.Preparations.count(*c))
+                continue;
+            if (step(*c, [](TWorkerThread *x) { return x->CommitSettled(); }))
+                for (TWorkerThread *w : waited)
+                    if (auto it = s.Preparations.find(w); it != s.Preparations.end() && !it->second.busy)
+                        w->SettledCommitted();
+            break;
         }
     }
 

@@ -11,15 +11,19 @@
 // workers: a batch is handed over when that many wait, when no worker waits for its first
 // part, and before a worker that does not run in parts. The flusher threads then settle the
 // batch, one worker after another (TWorkerThread::SettleFirstPart: the copies start writing their
-// data to the disk), and prepare it, side by side (TWorkerThread::PrepareSecondPart: the copies
-// are flushed, and their read-back is asked from the disk), while the queue's thread writes the
-// workers waiting behind the batch (up to another MaxTrailing). Then the batch's second parts
-// run in the workers' order, each once its own preparation has ended, to the end of the batch
-// before any first part. So one commit of the disk's journal covers a batch, flushes that wait
-// together share the disk's cache flushes, the disk reads the batch back while the first ones
-// are checked, and the writing goes on meanwhile. Once a worker was given up, the queue's
-// threads settle and prepare themselves what no flusher has begun. A worker has returned only
-// after its second part.
+// data to the disk), wait for it the same way (TWorkerThread::WaitSettled: the copies' data is
+// written), commit it once (TWorkerThread::CommitSettled: the file system of the copies, which
+// stands for the flush of each), and prepare it, side by side (TWorkerThread::PrepareSecondPart:
+// the copies not covered by the commit are flushed, and the read-back of each is asked from the
+// disk), while the queue's thread writes the workers waiting behind the batch (up to another
+// MaxTrailing). Then the batch's second parts run in the workers' order, each once its own
+// preparation has ended, to the end of the batch before any first part; the workers written
+// behind it go to the flushers as the next batch when the first of them begins. So one commit
+// and one flush of the disk's cache cover a batch, the disk reads the batch back while the
+// first ones are checked, the next batch is committed meanwhile, and the writing goes on
+// while the batch is committed. Once a worker was given up, the queue's threads settle and
+// prepare themselves what no flusher has begun. A worker has returned only after its second
+// part.
 //
 // A thread with nothing to do sleeps until a worker comes (a lone worker starts at once) or the
 // owner waits for one. The owner waits for a worker with WaitFor(), which sleeps until that worker has returned

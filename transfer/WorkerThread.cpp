@@ -234,6 +234,23 @@ void TWorkerThread::SettleFirstPart()
     ThreadProcSettle();
 }
 
+bool TWorkerThread::WaitSettled()
+{
+    TPriorityScope priority(FPriority);
+    return ThreadProcWaitSettled();
+}
+
+bool TWorkerThread::CommitSettled()
+{
+    TPriorityScope priority(FPriority);
+    return ThreadProcCommitSettled();
+}
+
+void TWorkerThread::SettledCommitted()
+{
+    ThreadProcSettledCommitted();
+}
+
 void TWorkerThread::Returned()
 {
     // From here on the owner may delete the object: touch nothing after the unlock.

@@ -88,11 +88,21 @@ public:
     // and has the disk read it back ahead), so that the disk works on the whole batch at once.
     // Optional: the second part works the same without it.
     void PrepareSecondPart();
-    // Before the preparations of a batch: the queue lets each waiting worker wait for what it
-    // started in its first part (a verified copy waits for its data to reach the disk), so that
-    // the preparations that follow find the batch's writes done and one flush of the disk's
-    // journal covers all of them. Optional, like the preparation.
+    // Before the preparations of a batch: the queue lets each waiting worker start what it
+    // began in its first part (a verified copy starts writing its data to the disk), so that
+    // the disk gets the whole batch's writes at once. Optional, like the preparation.
     void SettleFirstPart();
+    // After the settling of a batch, one worker after another: the worker waits for what it
+    // started (a verified copy, for its data to be written). True when all that is left for
+    // its preparation is what one commit of the batch gives (CommitSettled); false when it
+    // does everything itself in its preparation (or failed, to be told in its second part).
+    bool WaitSettled();
+    // Called on one worker of the batch after WaitSettled: commits what the workers waited for
+    // (a verified copy commits its file system, the metadata and the device's cache with it).
+    // True when the commit covers every worker whose WaitSettled returned true; each of them
+    // is then told so (SettledCommitted) before its preparation. Optional: false by default.
+    bool CommitSettled();
+    void SettledCommitted();
 
 protected:
     // The work of the thread.
@@ -107,6 +117,9 @@ protected:
     virtual void ThreadProcSecondPart() {}
     virtual void ThreadProcPrepare() {}
     virtual void ThreadProcSettle() {}
+    virtual bool ThreadProcWaitSettled() { return false; }
+    virtual bool ThreadProcCommitSettled() { return false; }
+    virtual void ThreadProcSettledCommitted() {}
     // Called by a derived destructor first, so that the work never runs into a half-destroyed
     // object: makes it end (ReleaseThread) and waits for it.
     void StopAndWait();

@@ -122,6 +122,26 @@ void THandleStream::StartWriteBack(qint64 offset, qint64 length)
         win::startWriteBack(fd, offset, length);
 }
 
+qint64 THandleStream::WaitWriteBack()
+{
+    const int fd = FDetached ? -1 : HostDescriptor();
+    if (fd < 0)
+        return -1;
+    const int r = win::waitWriteBack(fd);
+    if (r == 0)
+        return 0;
+    if (r == EINVAL || r == EBADF || r == ESPIPE) // as FlushData: nothing there to wait for
+        return -1;
+    SetWinError(win::errorFromErrno(r));
+    return LastWinError();
+}
+
+bool THandleStream::CommitFileSystem()
+{
+    const int fd = FDetached ? -1 : HostDescriptor();
+    return fd >= 0 && win::commitFileSystem(fd);
+}
+
 void THandleStream::SetReadAhead(qint64 distance)
 {
     FReadAhead = qMax<qint64>(0, distance);

@@ -50,6 +50,13 @@ public:
     // Starts writing a range of the file to the disk without waiting for it (length 0: to the
     // end of the file).
     void StartWriteBack(qint64 offset, qint64 length);
+    // Writes the file's data to the disk and waits for it (no metadata, no flush of the
+    // device's cache): 0 when done, the Windows code of a failed write (also in LastWinError),
+    // or -1 when nothing was waited for (no descriptor, or not a file that can be waited so).
+    qint64 WaitWriteBack();
+    // Commits the file system that holds the file (win::commitFileSystem): true when the data
+    // and size of every file written and waited for there are on stable storage now.
+    bool CommitFileSystem();
     // Reading from the start to the end: from the second read on, each read also asks the
     // system for the next `distance` bytes after it, so that the disk is busy with them while
     // the caller works on what it read (0: leave it to the system's own read-ahead, which gives

@@ -139,6 +139,13 @@ public:
     std::atomic<bool> *settleGate = nullptr;
     std::atomic<bool> *secondGate = nullptr;
     std::atomic<int> *preparing = nullptr; // counts the preparations begun
+    // With Waits it records "<index>w" when the queue lets it wait after the settling, and
+    // answers WaitResult; "<index>c" when it is asked to commit the batch, answering
+    // CommitResult; Committed when it is told that a commit covers it.
+    bool waits = false;
+    bool waitResult = true;
+    bool commitResult = true;
+    std::atomic<bool> committed{false};
     ~PartsWorker() override { StopAndWait(); }
     bool RunsInParts() const override { return parts; }
 
@@ -166,6 +173,19 @@ protected:
         if (prepares)
             note(QString::number(index) + QLatin1Char('p'));
     }
+    bool ThreadProcWaitSettled() override
+    {
+        if (!waits)
+            return false;
+        note(QString::number(index) + QLatin1Char('w'));
+        return waitResult;
+    }
+    bool ThreadProcCommitSettled() override
+    {
+        note(QString::number(index) + QLatin1Char('c'));
+        return commitResult;
+    }
+    void ThreadProcSettledCommitted() override { committed = true; }
     void ThreadProcSettle() override
     {
         while (settleGate && !settleGate->load())
@@ -393,6 +413,90 @@ TEST(WorkerQueueTest, ABatchSettlesInOrderBeforeItIsPrepared)
         ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
     EXPECT_EQ(withoutPreparations(log), expand({"0a", "1a", "2a", "3a", "0s", "1s", "2s", "3s", "0b", "1b", "2b", "3b"}));
     expectPreparedInTheirBatches(log, {{0, 3}});
+}
+
+// After it settles, the batch waits in order and one worker commits it: the last one whose
+// wait leaves only the commit to do. Only those are told that the commit covers them; a worker
+// whose wait failed, or all of them when the commit fails, prepare themselves in full.
+TEST(WorkerQueueTest, ABatchWaitsInOrderAndOneCommitCoversTheWorkersThatWaited)
+{
+    struct Case
+    {
+        int failedWait;   // -1: none
+        bool commitOk;
+        const char *committer;
+        std::vector<bool> covered;
+    };
+    const Case cases[] = {
+        {-1, true, "3c", {true, true, true, true}},
+        {1, true, "3c", {true, false, true, true}},
+        {3, true, "2c", {true, true, true, false}},
+        {-1, false, "3c", {false, false, false, false}},
+    };
+    TWorkerQueue queue;
+    for (const Case &c : cases) {
+        std::vector<QString> log;
+        QMutex mutex;
+        std::atomic<bool> start{false};
+        std::vector<std::unique_ptr<PartsWorker>> workers;
+        for (int i = 0; i < 4; ++i) {
+            workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
+            workers.back()->prepares = workers.back()->settles = workers.back()->waits = true;
+            workers.back()->waitResult = i != c.failedWait;
+            workers.back()->commitResult = c.commitOk;
+        }
+        queueAll(queue, workers);
+        start = true;
+        for (auto &w : workers)
+            ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+        QMutexLocker lock(&mutex);
+        EXPECT_EQ(withoutPreparations(log), expand({"0a", "1a", "2a", "3a", "0s", "1s", "2s", "3s", "0w", "1w", "2w",
+                                                    "3w", c.committer, "0b", "1b", "2b", "3b"}))
+            << c.failedWait;
+        expectPreparedInTheirBatches(log, {{0, 3}});
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(workers[i]->committed.load(), c.covered[i]) << c.failedWait << " " << i;
+    }
+}
+
+// The workers written behind a batch go to the flushers as soon as the batch's second parts
+// begin: they are prepared while the batch is still checked.
+TEST(WorkerQueueTest, TheNextBatchIsPreparedWhileABatchIsChecked)
+{
+    TWorkerQueue queue;
+    std::vector<QString> log;
+    QMutex mutex;
+    std::atomic<bool> start{false}, release{false};
+    const int batch = int(TWorkerQueue::MaxTrailing);
+    std::vector<std::unique_ptr<PartsWorker>> workers;
+    for (int i = 0; i < batch + 2; ++i) {
+        workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
+        workers.back()->prepares = true;
+    }
+    workers[0]->secondGate = &release; // the first batch stalls in its first check
+    queueAll(queue, workers);
+    start = true;
+    QElapsedTimer t;
+    t.start();
+    bool preparedAhead = false;
+    while (!preparedAhead && t.elapsed() < 5000) {
+        QThread::msleep(1);
+        QMutexLocker lock(&mutex);
+        preparedAhead = std::find(log.begin(), log.end(), QString::number(batch + 1) + QLatin1Char('p')) != log.end()
+                        && std::find(log.begin(), log.end(), QString::number(batch) + QLatin1Char('p')) != log.end();
+    }
+    EXPECT_TRUE(preparedAhead);
+    release = true;
+    for (auto &w : workers)
+        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+    QMutexLocker lock(&mutex);
+    std::vector<QString> expected;
+    for (int i = 0; i < batch + 2; ++i)
+        expected.push_back(QString::number(i) + QLatin1Char('a'));
+    for (int i = 0; i < batch + 2; ++i)
+        expected.push_back(QString::number(i) + QLatin1Char('b'));
+    EXPECT_EQ(withoutPreparations(log), expected);
+    expectPreparedInTheirBatches(log, {{0, batch - 1}, {batch, batch + 1}});
 }
 
 // A flusher that stalls while the batch settles holds up the first worker's turn, which is
