@@ -244,8 +244,9 @@ void expectPreparedInTheirBatches(const std::vector<QString> &log, const std::ve
             for (int j = batchStart; j <= end; ++j) {
                 EXPECT_GT(p, at(QString::number(j) + QLatin1Char('a'))) << i << " " << j;
                 const int settled = at(QString::number(j) + QLatin1Char('s'));
-                if (settled >= 0)
+                if (settled >= 0) {
                     EXPECT_GT(p, settled) << i << " " << j;
+                }
             }
         }
     }
@@ -257,6 +258,23 @@ void queueAll(TWorkerQueue &queue, std::vector<std::unique_ptr<PartsWorker>> &wo
         w->SetQueue(&queue);
         w->Start();
     }
+}
+
+// Once released, the batch-and-two workers all end: every first part in order, then every second
+// part in order, the first batch prepared apart from the two behind it.
+void expectTwoBatchesWrittenThenChecked(TWorkerQueue &queue, std::vector<std::unique_ptr<PartsWorker>> &workers,
+                                        const std::vector<QString> &log, QMutex &mutex, int batch)
+{
+    for (auto &w : workers)
+        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
+    QMutexLocker lock(&mutex);
+    std::vector<QString> expected;
+    for (int i = 0; i < batch + 2; ++i)
+        expected.push_back(QString::number(i) + QLatin1Char('a'));
+    for (int i = 0; i < batch + 2; ++i)
+        expected.push_back(QString::number(i) + QLatin1Char('b'));
+    EXPECT_EQ(withoutPreparations(log), expected);
+    expectPreparedInTheirBatches(log, {{0, batch - 1}, {batch, batch + 1}});
 }
 
 // Workers 0-5 are queued; 3 stalls the queue's thread (until release) while 0-2 wait for their
@@ -487,16 +505,7 @@ TEST(WorkerQueueTest, TheNextBatchIsPreparedWhileABatchIsChecked)
     }
     EXPECT_TRUE(preparedAhead);
     release = true;
-    for (auto &w : workers)
-        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
-    QMutexLocker lock(&mutex);
-    std::vector<QString> expected;
-    for (int i = 0; i < batch + 2; ++i)
-        expected.push_back(QString::number(i) + QLatin1Char('a'));
-    for (int i = 0; i < batch + 2; ++i)
-        expected.push_back(QString::number(i) + QLatin1Char('b'));
-    EXPECT_EQ(withoutPreparations(log), expected);
-    expectPreparedInTheirBatches(log, {{0, batch - 1}, {batch, batch + 1}});
+    expectTwoBatchesWrittenThenChecked(queue, workers, log, mutex, batch);
 }
 
 // A flusher that stalls while the batch settles holds up the first worker's turn, which is
@@ -578,16 +587,7 @@ TEST(WorkerQueueTest, ABatchIsPreparedSideBySideWhileTheNextIsWritten)
             EXPECT_TRUE(e.endsWith(QLatin1Char('a'))) << e.toStdString();
     }
     release = true;
-    for (auto &w : workers)
-        ASSERT_TRUE(queue.WaitFor(w.get(), 5000));
-    QMutexLocker lock(&mutex);
-    std::vector<QString> expected;
-    for (int i = 0; i < batch + 2; ++i)
-        expected.push_back(QString::number(i) + QLatin1Char('a'));
-    for (int i = 0; i < batch + 2; ++i)
-        expected.push_back(QString::number(i) + QLatin1Char('b'));
-    EXPECT_EQ(withoutPreparations(log), expected);
-    expectPreparedInTheirBatches(log, {{0, batch - 1}, {batch, batch + 1}});
+    expectTwoBatchesWrittenThenChecked(queue, workers, log, mutex, batch);
 }
 
 // A batch once prepared runs all its second parts before a worker that joins meanwhile writes:
