@@ -342,8 +342,9 @@ private:
     void releaseShadowCopy();
     // The name a worker reads a source file from: through the shadow copy while one is in use.
     QString shadowReadName(const QString &SourceName) const;
-    // False when a shadow copy is in use and the file is not in it (made after the snapshot).
-    bool inShadowCopy(const QString &SourceName) const;
+    // False when a shadow copy is in use and the file is not in it (made after the snapshot); the
+    // name is joined only then.
+    bool inShadowCopy(const QString &Folder, const QString &Name) const; // Folder ends in a delimiter
     // The one archive of the run takes the components document before its directory is written.
     void addShadowDocument(TZipWrite &Archive);
     // Programs before and after, and the mail report (RunReport.cpp).

@@ -617,11 +617,9 @@ void readSourceListing(const QString &Folder, QList<win::FindData> &Entries, qui
             Error = 0;
         return;
     }
-    do {
-        if (fd.name == QLatin1String(".") || fd.name == QLatin1String(".."))
-            continue;
+    do
         Entries.append(fd);
-    } while (win::findNextFile(h, &fd));
+    while (win::findNextFile(h, &fd));
     if (win::lastError() != win::ErrorNoMoreFiles)
         Error = win::lastError();
     win::findClose(h);
@@ -772,20 +770,22 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                 Done.wait();
         }
     } destAhead;
-    if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder() && Ahead && Ahead->DestRead) {
-        F.Listing = std::move(Ahead->Dest);
-        F.DestListed = true;
-        F.DestKept = true;
-    } else if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder() && Ahead) {
-        // Read ahead where the destination folder was not there yet (or not as spelt): the
-        // source's listing is read already, so this thread reads the destination's at once.
-        F.DestKept = readDestListing(F.CurDst, F.Listing);
-        F.DestListed = true;
-    } else if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
-        auto read = std::make_shared<std::packaged_task<void()>>(
-            [this, &F] { F.DestKept = readDestListing(F.CurDst, F.Listing); });
-        destAhead.Done = read->get_future();
-        QThreadPool::globalInstance()->start([read] { (*read)(); });
+    if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
+        if (Ahead && Ahead->DestRead) {
+            F.Listing = std::move(Ahead->Dest);
+            F.DestListed = true;
+            F.DestKept = true;
+        } else if (Ahead) {
+            // Read ahead where the destination folder was not there yet (or not as spelt): the
+            // source's listing is read already, so this thread reads the destination's at once.
+            F.DestKept = readDestListing(F.CurDst, F.Listing);
+            F.DestListed = true;
+        } else {
+            auto read = std::make_shared<std::packaged_task<void()>>(
+                [this, &F] { F.DestKept = readDestListing(F.CurDst, F.Listing); });
+            destAhead.Done = read->get_future();
+            QThreadPool::globalInstance()->start([read] { (*read)(); });
+        }
     }
 
     // 4. One listing of the source folder: subfolders and files.
@@ -1010,7 +1010,7 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
 
     QString ext;
     if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, m_selTimes)
-        || (!ReplSourceDrv.isEmpty() && !inShadowCopy(F.CurSrc + Info.Name))) {
+        || !inShadowCopy(F.CurSrc, Info.Name)) {
         if (verbose)
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsNotSelected(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
                                             + QLatin1Char(' ') + AttributeLetters(Info.Attr) + QLatin1Char(')'));

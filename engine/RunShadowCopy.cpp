@@ -156,9 +156,9 @@ QString TBackupRun::shadowReadName(const QString &SourceName) const
     return ReplSourceDrv.isEmpty() ? SourceName : MapDrive(SourceName, ReplSourceDrv);
 }
 
-bool TBackupRun::inShadowCopy(const QString &SourceName) const
+bool TBackupRun::inShadowCopy(const QString &Folder, const QString &Name) const
 {
-    return ReplSourceDrv.isEmpty() || XlFileExists(MapDrive(SourceName, ReplSourceDrv), true);
+    return ReplSourceDrv.isEmpty() || XlFileExists(MapDrive(Folder + Name, ReplSourceDrv), true);
 }
 
 void TBackupRun::addShadowDocument(TZipWrite &Archive)

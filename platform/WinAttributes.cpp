@@ -209,7 +209,7 @@ bool decodeRecord(const QByteArray &raw, DosRecord *r)
             const QByteArray k = view(p.constData(), eq), v = view(p.constData() + eq + 1, p.size() - eq - 1);
             auto seconds = [&](qint64 *sec, qint64 *nsec) {
                 const qsizetype dot = v.indexOf('.');
-                *sec = dot < 0 ? 0 : view(v.constData(), dot).toLongLong();
+                *sec = view(v.constData(), dot < 0 ? v.size() : dot).toLongLong();
                 *nsec = dot < 0 ? 0 : view(v.constData() + dot + 1, v.size() - dot - 1).toLongLong();
             };
             if (k == "ino") {
