@@ -56,12 +56,14 @@ class TWorkerQueue;
 struct TExtProgResult;
 
 // A copy started and not yet finished: its file and its worker (null once the worker is gone,
-// or while the copy waits to be started again). Queued: the worker runs in the run's queue.
+// or while the copy waits to be started again). Queued: the worker runs in one of the run's
+// queues (Queue, once started).
 struct TPendingCopy
 {
     TCopyProps Props;
     TCopyThread *Worker = nullptr;
     bool Queued = false;
+    TWorkerQueue *Queue = nullptr;
     bool GaveUp = false; // its worker timed out and was given up while another copy was waited for
     // The walk's folder of the file (its destination root and the path below it, which a new
     // medium gets again) and what its result reports into.
@@ -379,7 +381,15 @@ private:
     std::deque<TPendingFolderEnd> m_folderEnds;
     quint64 m_copiesStarted = 0;
     quint64 m_copiesReported = 0;
-    std::unique_ptr<TWorkerQueue> m_queue;
+    // The threads of the queued copies: plain unverified copies alternate between them where
+    // the process may use more than one core (each queue runs its copies in order, the engine
+    // takes the results in the order the copies were started); the others (verified copies,
+    // which the queue flushes and reads back in batches, compressed and encrypted ones) all go
+    // to the first.
+    static constexpr int CopyQueues = 2;
+    std::unique_ptr<TWorkerQueue> m_queues[CopyQueues];
+    int m_queuesUsed = 0; // 0 until the first queued copy
+    int m_nextQueue = 0;
     QString m_tempDir;           // temporary folder of the copy workers (found once per run)
     QString m_workerTempDir;     // the same as the first worker checked it (the others take it as is)
     qint64 m_fileSize = 0;

@@ -2,8 +2,11 @@
 // the workers and takes their results back in the order the files were decided.
 //
 // With a copy time-out (the default) every file needs a worker thread that the engine can give
-// up on. A file of one block joins the run's queue: one thread copies such files one after the
-// other while the walk decides the next ones, up to MaxQueuedCopies ahead; the engine reads no
+// up on. A file of one block joins one of the run's queues: each has a thread that copies its
+// files one after the other while the walk decides the next ones, up to MaxQueuedCopies ahead in
+// all (plain unverified copies take turns between two queues where the process may use more
+// than one core: the walk's own thread then no longer waits for one thread's system calls per
+// file; the others go to the first queue); the engine reads no
 // progress reports of these files (their display shows the file and its end) and watches the
 // worker's report counter for the time-out instead. Larger files and a rate limit keep a
 // worker of their own that reports to the engine, one at a time with nothing queued beside it.
@@ -62,13 +65,13 @@ TPendingCopy *busyBehind(std::deque<TPendingCopy> &Pending, const TWorkerQueue &
 
 // Gives up a queued copy that stalls the queue's thread (never killed: it frees itself when its
 // thread returns); its result, a time-out, is taken in its turn. The rest go on in a new thread.
-void giveUpQueued(TPendingCopy &Copy, TWorkerQueue &Queue)
+void giveUpQueued(TPendingCopy &Copy)
 {
     Copy.Worker->Abandon();
     Copy.Worker->FreeWhenFinished();
     Copy.Worker = nullptr;
     Copy.GaveUp = true;
-    Queue.AbandonRunning();
+    Copy.Queue->AbandonRunning();
 }
 
 } // namespace
@@ -116,6 +119,11 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     // finishing of the copy sets it by name otherwise.
     Props.TimesResult = -1;
     Props.AttrAtClose = faInvalid;
+    Props.Renamed = false;
+    // A queued copy with nothing under its stored name takes it in its worker's thread: the
+    // rename then costs the walk's thread nothing.
+    if (Copy.Queued && !Props.DExist)
+        worker->SetRenameTo(Props.EName);
     {
         quint64 c, a, w;
         FileTimestampsToSet(Props.Timestamps, !UseArchive && S.CompareMode == 0, &c, &a, &w);
@@ -123,9 +131,20 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     }
     Copy.Worker = worker;
     if (Copy.Queued) {
-        if (!m_queue)
-            m_queue = std::make_unique<TWorkerQueue>();
-        worker->SetQueue(m_queue.get());
+        // Plain copies take turns where the process may use more than one core. Any other goes
+        // to the first queue: verified copies share its batches, and the encryption and the
+        // compression of a run serve one copy at a time.
+        if (m_queuesUsed == 0) // (the cores are looked at once per run)
+            m_queuesUsed = S.Verify || QThread::idealThreadCount() < 2 ? 1 : CopyQueues;
+        int q = 0;
+        if (!Props.Compress && !S.ZipCompress && !Encryption) {
+            q = m_nextQueue;
+            m_nextQueue = (m_nextQueue + 1) % m_queuesUsed;
+        }
+        if (!m_queues[q])
+            m_queues[q] = std::make_unique<TWorkerQueue>();
+        Copy.Queue = m_queues[q].get();
+        worker->SetQueue(Copy.Queue);
         m_display.SetAction(S.ZipCompress || Props.Compress ? acCompress : Encryption ? acEncrypt : acCopy);
         m_display.SetStepProgress(0);
         worker->Start();
@@ -164,13 +183,14 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         still.start();
         TCopyThread *watched = worker;
         quint64 ticks = worker->ProgressTicks();
-        while (!m_queue->WaitFor(worker, QueueWaitSliceMs)) {
+        TWorkerQueue &queue = *Copy.Queue;
+        while (!queue.WaitFor(worker, QueueWaitSliceMs)) {
             catchUpStatusLine();
             QCoreApplication::processEvents();
             m_display.ProcessMessages();
             if (worker->HasReturned())
                 break;
-            TPendingCopy *busy = busyBehind(m_pending, *m_queue, worker);
+            TPendingCopy *busy = busyBehind(m_pending, queue, worker);
             TCopyThread *now = busy ? busy->Worker : worker;
             if (now != watched) {
                 watched = now;
@@ -187,7 +207,7 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
                     timedOut = true;
                     break;
                 }
-                giveUpQueued(*busy, *m_queue);
+                giveUpQueued(*busy);
                 watched = worker;
                 ticks = worker->ProgressTicks();
                 still.restart();
@@ -200,7 +220,7 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         // the files queued behind it go on in another thread.
         code = worker->Abandon();
         worker->FreeWhenFinished();
-        m_queue->AbandonRunning();
+        Copy.Queue->AbandonRunning();
         ErrMsg.clear();
     } else {
         Ratio = worker->Ratio();
@@ -208,6 +228,7 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         ErrMsg = code != 0 ? worker->SysErrorMsg() : QString();
         Copy.Props.TimesResult = worker->OwnerTimeResult();
         Copy.Props.AttrAtClose = worker->AttributesAtClose();
+        Copy.Props.Renamed = worker->Renamed();
         delete worker;
         // The speed shown: bytes of the finished copies over the time since the queue started
         // on them.
@@ -234,17 +255,23 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
 
 void TBackupRun::waitForQueuedBatch()
 {
-    // The queue runs its workers in order: once a later one has returned, so have all before it.
-    // Waiting for the one a few places back costs one wake-up for several files instead of one
-    // for each. Only a short wait: the front's own wait (display, pause, time-out) follows.
-    size_t last = 0;
-    for (size_t i = 1; i < m_pending.size() && i < QueueWaitBatch; ++i) {
-        if (!m_pending[i].Queued || !m_pending[i].Worker)
+    // A queue runs its workers in order: once a later one has returned, so have all before it in
+    // that queue. Waiting for the front queue's one a few places back costs one wake-up for
+    // several files instead of one for each. Only a short wait: the front's own wait (display,
+    // pause, time-out) follows.
+    TWorkerQueue *queue = m_pending.front().Queue;
+    size_t last = 0, seen = 0;
+    for (size_t i = 1; i < m_pending.size() && seen + 1 < QueueWaitBatch; ++i) {
+        const TPendingCopy &c = m_pending[i];
+        if (!c.Queued || !c.Worker)
             break;
-        last = i;
+        if (c.Queue == queue) {
+            last = i;
+            ++seen;
+        }
     }
     if (last > 0)
-        m_queue->WaitFor(m_pending[last].Worker, QueueWaitSliceMs);
+        queue->WaitFor(m_pending[last].Worker, QueueWaitSliceMs);
 }
 
 void TBackupRun::holdQueuedBehindFront()
@@ -265,7 +292,7 @@ void TBackupRun::holdQueuedBehindFront()
         QString msg;
         int ratio = -1;
         waitForQueued(c, msg, ratio);
-        XlDeleteFileIfExists(c.Props.TName, true);
+        XlDeleteFileIfExists(c.Props.Renamed ? c.Props.EName : c.Props.TName, true);
     }
 }
 
@@ -369,34 +396,37 @@ void TBackupRun::releasePending()
             while (!w->Done() && t.elapsed() < limit) {
                 QCoreApplication::processEvents();
                 if (c.Queued)
-                    m_queue->WaitFor(w, 1);
+                    c.Queue->WaitFor(w, 1);
                 else
                     QThread::msleep(1);
             }
             // A copy behind this one that holds the queue's thread goes first (this one may wait
             // for its check behind it).
-            TPendingCopy *busy = c.Queued && !w->Done() ? busyBehind(m_pending, *m_queue, w) : nullptr;
+            TPendingCopy *busy = c.Queued && !w->Done() ? busyBehind(m_pending, *c.Queue, w) : nullptr;
             if (!busy)
                 break;
-            giveUpQueued(*busy, *m_queue);
+            giveUpQueued(*busy);
             t.restart();
         }
         // A queued worker is deleted only after its thread has left it.
-        if (w->Done() && (!c.Queued || m_queue->WaitFor(w, int(qMax<qint64>(1, limit - t.elapsed()))))) {
+        if (w->Done() && (!c.Queued || c.Queue->WaitFor(w, int(qMax<qint64>(1, limit - t.elapsed()))))) {
+            c.Props.Renamed = w->Renamed();
             delete w;
         } else {
             w->Abandon();
             w->FreeWhenFinished();
             if (c.Queued) {
-                m_queue->AbandonRunning();
+                c.Queue->AbandonRunning();
                 t.restart(); // the ones behind it get their own time
             }
         }
         if (w == m_worker)
             m_worker = nullptr;
         c.Worker = nullptr;
+        // A copy whose worker gave it its stored name goes as its temporary copy would: the run
+        // keeps only the copies it reported.
         if (m_ctx.Options.DelTemp)
-            XlDeleteFileIfExists(c.Props.TName, true);
+            XlDeleteFileIfExists(c.Props.Renamed ? c.Props.EName : c.Props.TName, true);
     }
     m_pending.clear();
     m_folderEnds.clear();

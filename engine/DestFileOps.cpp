@@ -104,10 +104,16 @@ int TDestFileOps::RenameWithLog(const QString &BaseDir, const QString &OldName, 
 int TDestFileOps::TryRenameWithLog(const QString &BaseDir, const QString &OldName, const QString &NewName)
 {
     const int result = XlRenameFile(OldName, NewName);
-    if (result == 0 && m_log.Takes(llVerbose))
+    if (result == 0)
+        LogRenamed(BaseDir, OldName, NewName);
+    return result;
+}
+
+void TDestFileOps::LogRenamed(const QString &BaseDir, const QString &OldName, const QString &NewName)
+{
+    if (m_log.Takes(llVerbose))
         m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), MakeRelativePath(BaseDir, OldName),
                                                       MakeRelativePath(BaseDir, NewName)));
-    return result;
 }
 
 int TDestFileOps::FileRename(const QString &BaseDir, const QString &OldName, const QString &NewName,

@@ -39,6 +39,8 @@ public:
     // One attempt of RenameWithLog without attributes: 0 renamed, with the same log line; else the
     // Windows error and nothing logged (the caller goes on as if it had not tried). Never replaces.
     int TryRenameWithLog(const QString &BaseDir, const QString &OldName, const QString &NewName);
+    // The log line of a rename that was made elsewhere (a copy's worker gave it its name).
+    void LogRenamed(const QString &BaseDir, const QString &OldName, const QString &NewName);
     int FileRename(const QString &BaseDir, const QString &OldName, const QString &NewName, int &RenameErrors,
                    int &AttrWarnings);
     int FileRename(const QString &OldName, const QString &NewName, int &RenameErrors, int &AttrWarnings);

@@ -58,6 +58,8 @@ struct TCopyProps
     // Windows error of setting the write time; the copy's attributes at its close (faInvalid: unknown).
     qint64 TimesResult = -1;
     quint32 AttrAtClose = 0xFFFFFFFFu;
+    // The worker gave the copy its stored name (TCopyThread::SetRenameTo): nothing lay under it.
+    bool Renamed = false;
 };
 
 class TDestRun

@@ -230,6 +230,11 @@ void TCopyThread::FinishCopy(quint32 ACode)
         FSysErrMsg = SysErrorText(FSysError);
     if (ACode != 0)
         FError = ACode | FErrFlag;
+    // A finished copy with its times in place takes its name here, never in place of a file (a
+    // worker given up or cancelled meanwhile leaves it to the owner).
+    else if (!FRenameTo.isEmpty() && FOwnerTimeResult == 0 && !UserBreak()
+             && !FAbandoned.load(std::memory_order_acquire))
+        FRenamed = XlRenameFile(DestName, FRenameTo) == 0;
     FDone.store(true, std::memory_order_release);
     // An owner waiting for events polls Done at once; one that polls sees it by itself. The
     // owner of a queued worker waits on the queue, which tells it of the return.

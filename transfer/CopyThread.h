@@ -163,6 +163,13 @@ public:
     // After Done(): -1 when the owner's times were not set through the handle, else 0 or the
     // Windows error of setting them.
     qint64 OwnerTimeResult() const { return FOwnerTimeResult; }
+    // The name the finished copy takes (Windows path), for an owner that knows nothing lies under
+    // it: a copy that succeeded and has the owner's times takes it in one rename that never
+    // replaces, in the worker's thread as its last step (the owner then only reports it). When
+    // that rename fails, or the copy had another end, the copy keeps its name for the owner.
+    void SetRenameTo(const QString &name) { FRenameTo = name; }
+    // After Done(): true when the copy took the name of SetRenameTo.
+    bool Renamed() const { return FRenamed; }
     // After Done(): the copy's attributes as its handle reported them just before the close (with
     // the owner's times set); InvalidFileAttributes when they were not read.
     quint32 AttributesAtClose() const { return FAttributesAtClose; }
@@ -379,6 +386,8 @@ protected:
     quint64 FOwnerTimes[3] = {0, 0, 0};
     qint64 FOwnerTimeResult = -1;
     quint32 FAttributesAtClose = 0xFFFFFFFFu;
+    QString FRenameTo;
+    bool FRenamed = false;
     qint64 FPushed = 0;  // PushToDisk: the destination up to here is on its way to the disk
     qint64 FDropped = 0; // and up to here dropped from the cache
 

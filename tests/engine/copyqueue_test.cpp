@@ -527,7 +527,7 @@ TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
     EXPECT_GT(copied, 0);
     EXPECT_LT(copied, t.Files.size());
     EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(QLatin1Char('\n')).toStdString();
-    int finished = 0, unfinished = 0;
+    int finished = 0, unfinished = 0, kept = 0;
     for (const QString &folder : t.Folders) {
         SCOPED_TRACE(folder.toStdString());
         bool all = true;
@@ -539,6 +539,7 @@ TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
                 EXPECT_EQ(drives.read(stored), content(n)) << t.Files[n].toStdString(); // never a partial copy
             else
                 all = false;
+            kept += XlFileExists(stored, false) ? 1 : 0;
         }
         const bool bitGone = !(XlFileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive);
         const bool timeSet =
@@ -551,6 +552,9 @@ TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
     }
     EXPECT_GT(finished, 0);
     EXPECT_GT(unfinished, 0);
+    // The destination keeps only the copies the run reported (those that had their names already
+    // when the run stopped go again).
+    EXPECT_EQ(kept, copied);
 
     display.Hook = nullptr;
     host.Exit = 0;

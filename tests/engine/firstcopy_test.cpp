@@ -38,8 +38,13 @@ protected:
         if (FBefore)
             FBefore(FProps);
         TWinCopyThread::Execute();
+    }
+    // Between the written copy and the name it takes (the worker's last step).
+    void FinishCopy(quint32 code) override
+    {
         if (FAfter)
             FAfter(FProps);
+        TWinCopyThread::FinishCopy(code);
     }
 
 private:
