@@ -28,6 +28,7 @@
 #include "tasks/ToolTasks.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -103,12 +104,20 @@ void writeFile(const QString &name, const QByteArray &data)
         bench::ProjectFailed(QStringLiteral("cannot write ") + name);
 }
 
+// The files carry a write time an hour back: a file changed by a later part gets a time that no
+// comparison takes for the one of its copy (within the task's tolerance of two seconds), however
+// soon after the tree was made it changes.
 void makeTree(int files)
 {
+    const QDateTime made = QDateTime::currentDateTimeUtc().addSecs(-3600);
     for (int i = 0; i < files; ++i) {
         if (i < 1000)
             QDir().mkpath(QFileInfo(treeName(i)).path());
-        writeFile(treeName(i), treeFile(i, 0));
+        QFile f(treeName(i));
+        const QByteArray data = treeFile(i, 0);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.flush()
+            || !f.setFileTime(made, QFileDevice::FileModificationTime))
+            bench::ProjectFailed(QStringLiteral("cannot write ") + treeName(i));
     }
 }
 
