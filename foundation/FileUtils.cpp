@@ -356,6 +356,14 @@ bool ForceDirectories(const QString &path)
     return win::lastError() == win::ErrorAlreadyExists && DirectoryExists(p, true);
 }
 
+bool ForceNewDirectories(const QString &path)
+{
+    const QString p = stripDelimiter(path);
+    if (!p.isEmpty() && !IsDriveRoot(p) && win::createDirectory(p))
+        return true;
+    return ForceDirectories(p);
+}
+
 int GetFileInfo(const QString &path, TWin32FileAttributeData &data, bool followLink)
 {
     if (win::getFileAttributesEx(path, &data, false)) {

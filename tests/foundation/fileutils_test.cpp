@@ -171,6 +171,40 @@ TEST(FileUtils, InfoRecordsAndTimestamps)
     EXPECT_EQ(XlSetFileDosTime(QStringLiteral("C:\\d\\none"), dos, true), 2);
 }
 
+// The folder creation for a folder just found missing tries the folder first and its parents only
+// after that: the outcome, the error and what is left on the disk are those of ForceDirectories.
+TEST(FileUtils, ForceNewDirectoriesEndsAsForceDirectories)
+{
+    struct Case
+    {
+        const char *path;
+        const char *made; // host folder there afterwards ("" when nothing is made)
+    };
+    for (const Case c : {Case{"C:\\d\\new", "d/new"}, Case{"C:\\x\\y\\z\\", "x/y/z"}, Case{"C:\\d", "d"},
+                         Case{"C:\\D\\Sub", "d/Sub"}, Case{"C:\\f", ""}, Case{"C:\\f\\sub", ""},
+                         Case{"C:\\", ""}, Case{"C:\\d\\a\uF03Fb", "d/a?b"}}) {
+        SCOPED_TRACE(c.path);
+        const QString path = QString::fromUtf8(c.path);
+        bool result[2];
+        quint32 error[2];
+        for (int road = 0; road < 2; ++road) {
+            orvtest::TempDrives drives;
+            ASSERT_TRUE(QDir().mkpath(drives.host(QStringLiteral("C:\\d"))));
+            drives.write(QStringLiteral("C:\\f"), "x");
+            win::setLastError(0);
+            result[road] = road == 0 ? ForceDirectories(path) : ForceNewDirectories(path);
+            error[road] = win::lastError();
+            if (*c.made)
+                EXPECT_TRUE(QFileInfo(drives.host(QStringLiteral("C:\\")) + QLatin1Char('/') + QString::fromUtf8(c.made)).isDir())
+                    << road;
+            EXPECT_EQ(result[road], DirectoryExists(path, true)) << road;
+        }
+        EXPECT_EQ(result[0], result[1]);
+        if (!result[0])
+            EXPECT_EQ(error[0], error[1]);
+    }
+}
+
 TEST(FileUtils, ClampingFutureTimes)
 {
     orvtest::TempDrives drives;
