@@ -598,7 +598,10 @@ void FileTimestampsToSet(const TFileTimestamps &ts, bool clampFuture, quint64 *c
         c = ft64(ts.CreationTime);
         a = ft64(ts.LastAccessTime);
         w = ft64(ts.LastWriteTime);
-        if (clampFuture) {
+        // A time less than half a day after the current UTC time is less than a day after the
+        // local time in every zone: it stays, and the local time need not be worked out.
+        const quint64 soon = clampFuture ? win::currentFileTime() + quint64(11) * 3600 * 10000000 : 0;
+        if (clampFuture && (c > soon || a > soon || w > soon)) {
             const TDateTime limit = Now() + 1.0; // one reading of the clock for the three
             c = clampTime(c, limit);
             a = clampTime(a, limit);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sys/xattr.h>
 
 namespace {
@@ -203,6 +204,47 @@ TEST(FileUtils, ForceNewDirectoriesEndsAsForceDirectories)
         if (!result[0])
             EXPECT_EQ(error[0], error[1]);
     }
+}
+
+// A time is clamped when it lies more than a day after the local time: in a zone far west of
+// UTC that is only twelve hours after the current UTC time, in one far east 38 hours.
+TEST(FileUtils, FutureTimesAreClampedAgainstTheLocalTimeOfTheZone)
+{
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    constexpr quint64 Hour = 36000000000ULL;
+    constexpr quint64 Minute = Hour / 60;
+    struct Case
+    {
+        const char *zone;
+        int offsetHours; // local time minus UTC
+    };
+    for (const Case c : {Case{"AAA12", -12}, Case{"UTC0", 0}, Case{"BBB-14", 14}}) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        const quint64 now = win::currentFileTime();
+        const quint64 limit = now + quint64(24 + c.offsetHours) * Hour; // a day after local now
+        for (const quint64 t : {now + Hour, limit - 10 * Minute, limit + 10 * Minute, now + 48 * Hour}) {
+            TFileTimestamps ts;
+            ts.Valid = true;
+            ts.CreationTime = ts.LastAccessTime = U64ToFileTime(now);
+            ts.LastWriteTime = U64ToFileTime(t);
+            quint64 cr = 0, ac = 0, wr = 0;
+            FileTimestampsToSet(ts, true, &cr, &ac, &wr);
+            EXPECT_EQ(cr, now);
+            EXPECT_EQ(ac, now);
+            if (t < limit)
+                EXPECT_EQ(wr, t) << (t - now) / Minute << " minutes ahead";
+            else
+                EXPECT_LT(wr, now + Hour) << (t - now) / Minute << " minutes ahead"; // the current time
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", oldZone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(FileUtils, ClampingFutureTimes)
