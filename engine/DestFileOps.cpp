@@ -190,7 +190,8 @@ bool TDestFileOps::CreateDirWithLog(const QString &Folder, const QString &Kind, 
     const QString path = ChangeCase(Folder, FnMode);
     quint32 error = 0;
     for (int attempt = 1; attempt <= 6; ++attempt) {
-        if (XlForceDirectories(path)) {
+        // (missing a moment ago: made at once where its parent is there)
+        if (XlForceNewDirectories(path)) {
             if (SubDir)
                 m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsCreatingSubdir(), Folder));
             else

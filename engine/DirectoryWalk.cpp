@@ -1006,7 +1006,15 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
                          const TStoredNames &Names, bool &ArchivePending, TExtensionList &Entry)
 {
     const bool verbose = m_log.CurrentLogMode() >= 3;
-    const QString rel = F.SubPath.isEmpty() ? Info.Name : F.SubPath + QLatin1Char('\\') + Info.Name;
+    QString rel;
+    if (F.SubPath.isEmpty()) {
+        rel = Info.Name;
+    } else {
+        rel.reserve(F.SubPath.size() + 1 + Info.Name.size()); // (one allocation)
+        rel += F.SubPath;
+        rel += QLatin1Char('\\');
+        rel += Info.Name;
+    }
 
     QString ext;
     if (!MatchesExtension(Info.Name, Entry, ext) || !IsFileSelected(Info, Entry, m_selTimes)
@@ -1087,7 +1095,7 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     const bool enc = Encryption != nullptr;
     const QString suffix = form.Suffix;
     const QString dName = AddPath(CurDst, base);
-    const QString eName = dName + suffix;
+    const QString eName = suffix.isEmpty() ? dName : dName + suffix;
     if (!F.DestListed) {
         F.DestKept = readDestListing(CurDst, Listing);
         F.DestListed = true;

@@ -32,6 +32,7 @@ void TStoredNames::Resolve()
 {
     m_forms.clear();
     m_stored.clear();
+    m_temporaryTaken = false;
     m_forms.reserve(m_sources.size());
     m_stored.reserve(m_sources.size());
     // Each source name with its natural form, worked out once.
@@ -40,12 +41,16 @@ void TStoredNames::Resolve()
         QString Source;
         TStoredForm Form;
         QString StoredKey; // key of the natural stored name
+        QString SourceKey;
     };
     std::vector<TCandidate> order;
     order.reserve(size_t(m_sources.size()));
     for (const QString &s : std::as_const(m_sources)) {
-        TCandidate c{s, natural(s), QString()};
-        c.StoredKey = key(c.Form.Name());
+        TCandidate c{s, natural(s), QString(), QString()};
+        const QString stored = c.Form.Name();
+        c.StoredKey = key(stored);
+        // (a name stored as it is has one key for both)
+        c.SourceKey = stored == s ? c.StoredKey : key(s);
         order.push_back(std::move(c));
     }
     // The same outcome in every run, whatever order the folder lists its files in.
@@ -53,31 +58,34 @@ void TStoredNames::Resolve()
         const int c = a.Source.compare(b.Source, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.Source < b.Source;
     });
-    auto claim = [&](const QString &source, const TStoredForm &f, const QString &storedKey) {
+    auto claim = [&](const QString &sourceKey, const TStoredForm &f, const QString &storedKey) {
         m_stored.insert(storedKey);
-        m_forms.insert(key(source), f);
+        m_forms.insert(sourceKey, f);
+        // Only a stored name ending in the first temporary suffix can be a temporary name taken.
+        if (storedKey.endsWith(QLatin1String(".tmp")))
+            m_temporaryTaken = true;
     };
     // Names with a storage suffix first: they are the only ones their kind of copy can have;
     // then names stored as they are, where free.
     std::vector<const TCandidate *> plain;
-    QList<std::pair<QString, TStoredForm>> yielding;
+    QList<std::pair<QString, TStoredForm>> yielding; // by key of the source name
     for (const TCandidate &c : order) {
         if (c.Form.Suffix.isEmpty())
             plain.push_back(&c);
         else if (m_stored.contains(c.StoredKey))
-            yielding.append({c.Source, c.Form});
+            yielding.append({c.SourceKey, c.Form});
         else
-            claim(c.Source, c.Form, c.StoredKey);
+            claim(c.SourceKey, c.Form, c.StoredKey);
     }
     for (const TCandidate *c : plain) {
         if (m_stored.contains(c->StoredKey))
-            yielding.append({c->Source, c->Form});
+            yielding.append({c->SourceKey, c->Form});
         else
-            claim(c->Source, c->Form, c->StoredKey);
+            claim(c->SourceKey, c->Form, c->StoredKey);
     }
     // A file whose name is taken is stored compressed where the task compresses, else (or when
     // that name is taken too) under its name numbered.
-    for (auto [source, f] : std::as_const(yielding)) {
+    for (auto [sourceKey, f] : std::as_const(yielding)) {
         for (auto it = m_forms.begin(); it != m_forms.end(); ++it) {
             if (key(it.value().Name()) == key(f.Name()))
                 it.value().Contested = true;
@@ -96,7 +104,7 @@ void TStoredNames::Resolve()
             for (int n = 2; m_stored.contains(key(f.Name())); ++n)
                 f.Base = InsertNameSuffix(base, QLatin1Char('~') + QString::number(n));
         }
-        claim(source, f, key(f.Name()));
+        claim(sourceKey, f, key(f.Name()));
     }
 }
 
@@ -110,6 +118,8 @@ bool TStoredNames::IsStoredName(const QString &Name) const { return m_stored.con
 
 QString TStoredNames::TemporaryName(const QString &StoredName) const
 {
+    if (!m_temporaryTaken)
+        return TemporaryNameFor(StoredName, {});
     return TemporaryNameFor(StoredName, [this](const QString &n) { return IsStoredName(n); });
 }
 

@@ -68,4 +68,5 @@ private:
     QStringList m_sources;
     QHash<QString, TStoredForm> m_forms; // by key of the source name
     QSet<QString> m_stored;              // keys of the stored names
+    bool m_temporaryTaken = false;       // a stored name may be a temporary name
 };

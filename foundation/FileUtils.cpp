@@ -356,6 +356,14 @@ bool ForceDirectories(const QString &path)
     return win::lastError() == win::ErrorAlreadyExists && DirectoryExists(p, true);
 }
 
+bool ForceNewDirectories(const QString &path)
+{
+    const QString p = stripDelimiter(path);
+    if (!p.isEmpty() && !IsDriveRoot(p) && win::createDirectory(p))
+        return true;
+    return ForceDirectories(p);
+}
+
 int GetFileInfo(const QString &path, TWin32FileAttributeData &data, bool followLink)
 {
     if (win::getFileAttributesEx(path, &data, false)) {
@@ -590,7 +598,10 @@ void FileTimestampsToSet(const TFileTimestamps &ts, bool clampFuture, quint64 *c
         c = ft64(ts.CreationTime);
         a = ft64(ts.LastAccessTime);
         w = ft64(ts.LastWriteTime);
-        if (clampFuture) {
+        // A time less than half a day after the current UTC time is less than a day after the
+        // local time in every zone: it stays, and the local time need not be worked out.
+        const quint64 soon = clampFuture ? win::currentFileTime() + quint64(11) * 3600 * 10000000 : 0;
+        if (clampFuture && (c > soon || a > soon || w > soon)) {
             const TDateTime limit = Now() + 1.0; // one reading of the clock for the three
             c = clampTime(c, limit);
             a = clampTime(a, limit);

@@ -75,6 +75,9 @@ bool FileExists(const QString &path, bool followLink = true);
 bool DirectoryExists(const QString &path, bool followLink = true);
 // Creates the folder with all missing parents.
 bool ForceDirectories(const QString &path);
+// The same for a folder the caller has just found missing: it is made at once where its parent
+// is there, and only otherwise are the parents looked at (as ForceDirectories does).
+bool ForceNewDirectories(const QString &path);
 // Root of a drive or share: "C:", "C:\", "\\server\share", "\\server\share\".
 bool IsDriveRoot(const QString &path);
 

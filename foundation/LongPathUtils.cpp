@@ -33,6 +33,11 @@ bool XlForceDirectories(const QString &folder)
     return ForceDirectories(LongPath(folder));
 }
 
+bool XlForceNewDirectories(const QString &folder)
+{
+    return ForceNewDirectories(LongPath(folder));
+}
+
 int XlRemoveDir(const QString &folder)
 {
     return win::removeDirectory(LongPath(folder)) ? 0 : lastErr();

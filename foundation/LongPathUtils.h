@@ -12,6 +12,7 @@
 QString LongPath(const QString &path);
 
 bool XlForceDirectories(const QString &folder);
+bool XlForceNewDirectories(const QString &folder);
 int XlRemoveDir(const QString &folder);
 int XlRemoveDirForced(const QString &folder, bool clearReadOnly);
 bool XlDirectoryExists(const QString &folder, bool followLink);

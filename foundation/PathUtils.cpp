@@ -2,6 +2,7 @@
 
 #include "platform/WinAttributes.h"
 
+#include <algorithm>
 #include <QStringList>
 
 namespace {
@@ -208,12 +209,11 @@ QString AddPath(const QString &Dir, const QString &Name)
         return Name;
     // (one allocation: the walk joins a name or two per file)
     const bool delim = endsWithDelim(Dir);
-    QString path;
-    path.reserve(Dir.size() + (delim ? 0 : 1) + Name.size());
-    path += Dir;
+    QString path(Dir.size() + (delim ? 0 : 1) + Name.size(), Qt::Uninitialized);
+    QChar *out = std::copy_n(Dir.constData(), Dir.size(), path.data());
     if (!delim)
-        path += kDelim;
-    path += Name;
+        *out++ = kDelim;
+    std::copy_n(Name.constData(), Name.size(), out);
     return path;
 }
 

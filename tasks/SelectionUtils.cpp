@@ -98,10 +98,8 @@ QString FileTypeOf(const QString &FileName)
     // The extension starts at the last period unless a path delimiter or drive colon follows it.
     for (int i = FileName.size() - 1; i >= 0; --i) {
         const QChar c = FileName.at(i);
-        if (c == u'.') {
-            const QString ext = FileName.mid(i + 1);
-            return ext.isEmpty() ? NoExtType : ext.toUpper();
-        }
+        if (c == u'.') // (the part after it changes case in place)
+            return i + 1 == FileName.size() ? NoExtType : FileName.mid(i + 1).toUpper();
         if (c == u'\\' || c == u':')
             break;
     }

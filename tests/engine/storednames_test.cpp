@@ -78,6 +78,18 @@ TEST(StoredNames, TemporaryNamesPassStoredNamesOverAndFitTheHost)
     EXPECT_EQ(names.TemporaryName(QStringLiteral("a.txt")), QStringLiteral("a.txt.~tmp2"));
     EXPECT_EQ(names.TemporaryName(QStringLiteral("a.txt.tmp")), QStringLiteral("a.txt.tmp.tmp"));
     EXPECT_EQ(names.TemporaryName(QStringLiteral("b.txt")), QStringLiteral("b.txt.tmp"));
+    // Taken in another case, and taken in its shortened form (a name at the host's limit).
+    {
+        const QString longName = QString(QLatin1Char('a')).repeated(255);
+        const QString shortened = TemporaryNameFor(longName, {});
+        TStoredNames other(s, false);
+        for (const QString &n : {QStringLiteral("B.TXT"), QStringLiteral("b.txt.TMP"), longName, shortened.toUpper()})
+            other.Add(n);
+        other.Resolve();
+        EXPECT_EQ(other.TemporaryName(QStringLiteral("B.TXT")), QStringLiteral("B.TXT.~tmp"));
+        EXPECT_NE(other.TemporaryName(longName).toLower(), shortened.toLower());
+        EXPECT_TRUE(other.TemporaryName(longName).endsWith(QLatin1String(".~tmp")));
+    }
 
     // Names up to the limit, in one-byte, two-byte and four-byte characters and in characters
     // the host stores as one byte each: the temporary name fits, is the same on every call, and

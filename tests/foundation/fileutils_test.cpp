@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sys/xattr.h>
 
 namespace {
@@ -169,6 +170,81 @@ TEST(FileUtils, InfoRecordsAndTimestamps)
     ASSERT_EQ(XlSetFileDosTime(f, dos, true), 0);
     EXPECT_DOUBLE_EQ(XlFileAge(f, true), EncodeDateTime(2023, 3, 4, 5, 6, 8));
     EXPECT_EQ(XlSetFileDosTime(QStringLiteral("C:\\d\\none"), dos, true), 2);
+}
+
+// The folder creation for a folder just found missing tries the folder first and its parents only
+// after that: the outcome, the error and what is left on the disk are those of ForceDirectories.
+TEST(FileUtils, ForceNewDirectoriesEndsAsForceDirectories)
+{
+    struct Case
+    {
+        const char *path;
+        const char *made; // host folder there afterwards ("" when nothing is made)
+    };
+    for (const Case c : {Case{"C:\\d\\new", "d/new"}, Case{"C:\\x\\y\\z\\", "x/y/z"}, Case{"C:\\d", "d"},
+                         Case{"C:\\D\\Sub", "d/Sub"}, Case{"C:\\f", ""}, Case{"C:\\f\\sub", ""},
+                         Case{"C:\\", ""}, Case{"C:\\d\\a\uF03Fb", "d/a?b"}}) {
+        SCOPED_TRACE(c.path);
+        const QString path = QString::fromUtf8(c.path);
+        bool result[2];
+        quint32 error[2];
+        for (int road = 0; road < 2; ++road) {
+            orvtest::TempDrives drives;
+            ASSERT_TRUE(QDir().mkpath(drives.host(QStringLiteral("C:\\d"))));
+            drives.write(QStringLiteral("C:\\f"), "x");
+            win::setLastError(0);
+            result[road] = road == 0 ? ForceDirectories(path) : ForceNewDirectories(path);
+            error[road] = win::lastError();
+            if (*c.made)
+                EXPECT_TRUE(QFileInfo(drives.host(QStringLiteral("C:\\")) + QLatin1Char('/') + QString::fromUtf8(c.made)).isDir())
+                    << road;
+            EXPECT_EQ(result[road], DirectoryExists(path, true)) << road;
+        }
+        EXPECT_EQ(result[0], result[1]);
+        if (!result[0])
+            EXPECT_EQ(error[0], error[1]);
+    }
+}
+
+// A time is clamped when it lies more than a day after the local time: in a zone far west of
+// UTC that is only twelve hours after the current UTC time, in one far east 38 hours.
+TEST(FileUtils, FutureTimesAreClampedAgainstTheLocalTimeOfTheZone)
+{
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    constexpr quint64 Hour = 36000000000ULL;
+    constexpr quint64 Minute = Hour / 60;
+    struct Case
+    {
+        const char *zone;
+        int offsetHours; // local time minus UTC
+    };
+    for (const Case c : {Case{"AAA12", -12}, Case{"UTC0", 0}, Case{"BBB-14", 14}}) {
+        SCOPED_TRACE(c.zone);
+        qputenv("TZ", c.zone);
+        tzset();
+        const quint64 now = win::currentFileTime();
+        const quint64 limit = now + quint64(24 + c.offsetHours) * Hour; // a day after local now
+        for (const quint64 t : {now + Hour, limit - 10 * Minute, limit + 10 * Minute, now + 48 * Hour}) {
+            TFileTimestamps ts;
+            ts.Valid = true;
+            ts.CreationTime = ts.LastAccessTime = U64ToFileTime(now);
+            ts.LastWriteTime = U64ToFileTime(t);
+            quint64 cr = 0, ac = 0, wr = 0;
+            FileTimestampsToSet(ts, true, &cr, &ac, &wr);
+            EXPECT_EQ(cr, now);
+            EXPECT_EQ(ac, now);
+            if (t < limit)
+                EXPECT_EQ(wr, t) << (t - now) / Minute << " minutes ahead";
+            else
+                EXPECT_LT(wr, now + Hour) << (t - now) / Minute << " minutes ahead"; // the current time
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", oldZone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(FileUtils, ClampingFutureTimes)

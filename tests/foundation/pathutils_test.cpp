@@ -68,6 +68,7 @@ TEST(PathUtils, BuildingPaths)
     EXPECT_EQ(AddPathDelimiter(""), QString());
     EXPECT_EQ(AddPathDelimiter("C:\\a"), QString("C:\\a\\"));
     EXPECT_EQ(AddPath("C:\\a\\", "b"), QString("C:\\a\\b"));
+    EXPECT_EQ(AddPath("C:\\a", "b.txt"), QString("C:\\a\\b.txt"));
     EXPECT_EQ(AddPath("", "b"), QString("b"));
     EXPECT_EQ(AddPath("C:\\a", ""), QString("C:\\a"));
     EXPECT_EQ(MakeFileName("", "task", ".buj"), QString("task.buj"));
