@@ -50,13 +50,11 @@ bool isAsciiLetter(QChar c)
 // --- listing cache for case-insensitive matching --------------------------------------------
 
 // An open descriptor of a listed folder itself, closed with the last listing that holds it.
-using FolderFd = std::shared_ptr<const int>;
-
-FolderFd holdFolder(int fd)
+detail::FolderFd holdFolder(int fd)
 {
     if (fd < 0)
         return {};
-    return FolderFd(new int(fd), [](const int *p) {
+    return detail::FolderFd(new int(fd), [](const int *p) {
         ::close(*p);
         delete p;
     });
@@ -78,7 +76,7 @@ struct Listing
     // along the path. Whether the path still names this folder is checked by the look before a
     // change (listedAsAbsent), by path as ever; a folder put in its place under the name then
     // has another identity than this listing's stamp, so the listing reads as stale.
-    FolderFd folder;
+    detail::FolderFd folder;
 };
 
 detail::ShortLock g_cacheLock;
@@ -189,7 +187,7 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     return answer(*it);
 }
 
-bool listedAsAbsent(const QString &hostDir, const QString &name)
+bool listedAsAbsent(const QString &hostDir, const QString &name, FolderFd *folder)
 {
     const QString folded = name.toCaseFolded();
     {
@@ -205,7 +203,11 @@ bool listedAsAbsent(const QString &hostDir, const QString &name)
         return false;
     std::lock_guard lock(g_cacheLock);
     const auto it = g_cache.constFind(hostDir);
-    return it != g_cache.constEnd() && it->kept && sameStamp(*it, st) && !it->byFolded.contains(folded);
+    if (it == g_cache.constEnd() || !it->kept || !sameStamp(*it, st) || it->byFolded.contains(folded))
+        return false;
+    if (folder)
+        *folder = it->folder;
+    return true;
 }
 
 void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names,
@@ -604,7 +606,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
     // match existing names without regard to case
     const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;
     QString absent;   // a host path just seen not to exist
-    if (matchCount == n && listedAsAbsent(hostFolder, lastHost)) {
+    if (matchCount == n && listedAsAbsent(hostFolder, lastHost, &out->folder)) {
         // the current listing of its folder holds the name in no spelling
         out->known = -1;
         return ok();
