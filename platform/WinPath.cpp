@@ -1,6 +1,7 @@
 #include "WinPath.h"
 
 #include "WinInternal.h"
+#include "WinKeptNames.h"
 #include "WinMounts.h"
 #include "WinSystem.h"
 
@@ -15,6 +16,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -231,6 +233,20 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
         dropped.swap(g_cache);
     g_cache.insert(hostDir, std::move(l));
 }
+
+} // namespace detail
+
+void releaseKeptFolders()
+{
+    QList<detail::FolderFd> held; // closed after the lock
+    std::lock_guard lock(g_cacheLock);
+    for (Listing &l : g_cache) {
+        if (l.folder)
+            held.append(std::exchange(l.folder, {}));
+    }
+}
+
+namespace detail {
 
 namespace {
 void noteChange(const QString &hostPath, bool created, const QString &alsoRemoved = QString())

@@ -244,7 +244,7 @@ TEST(WinFolderLookups, NamesMissingFromAKeptListingAreMissingOnlyWhileTheFolderI
 // through that descriptor. The folder it holds is only trusted while the path still names it: a
 // folder removed or moved away and another one made under the name, with a name in another case
 // in it, is read again; and a process that keeps many folders' listings in turn holds no more
-// folders open than the listings it keeps.
+// folders open than the listings it keeps, and none once it lets go of them.
 TEST(WinFolderLookups, AKeptListingsOpenFolderNeverStandsForAnotherFolderUnderItsName)
 {
     struct Case
@@ -307,6 +307,7 @@ TEST(WinFolderLookups, AKeptListingsOpenFolderNeverStandsForAnotherFolderUnderIt
     // many folders kept in turn: the open folders stay bounded by the listings kept
     orvtest::TempDrives drives;
     auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); };
+    releaseKeptFolders(); // those of the cases above
     const qsizetype before = openDescriptors();
     for (int i = 0; i < 300; ++i) {
         const QString folder = QStringLiteral("C:\\many\\f%1").arg(i);
@@ -321,4 +322,16 @@ TEST(WinFolderLookups, AKeptListingsOpenFolderNeverStandsForAnotherFolderUnderIt
     }
     EXPECT_LE(openDescriptors() - before, 70);
     EXPECT_GE(openDescriptors() - before, 1);
+    // and none once let go of; the names stay kept and current
+    releaseKeptFolders();
+    EXPECT_EQ(openDescriptors(), before);
+    const QString last = QStringLiteral("C:\\many\\f299");
+    Handle h = createFile(last + QStringLiteral("\\c.tmp"), GenericWrite, ShareRead, CreateNew);
+    ASSERT_NE(h, InvalidHandle);
+    closeHandle(h);
+    EXPECT_TRUE(moveFile(last + QStringLiteral("\\c.tmp"), last + QStringLiteral("\\C.dat")));
+    drives.write(last + QStringLiteral("\\D.txt"), "o");
+    EXPECT_EQ(createFile(last + QStringLiteral("\\d.TXT"), GenericWrite, ShareRead, CreateNew), InvalidHandle);
+    EXPECT_EQ(lastError(), ErrorFileExists);
+    EXPECT_EQ(openDescriptors(), before);
 }
