@@ -22,6 +22,7 @@
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
+#include "platform/WinKeptNames.h"
 #include "platform/WinPath.h"
 #include "platform/WinExecState.h"
 #include "tasks/SelectionText.h"
@@ -380,6 +381,8 @@ struct TRunGuard
         if (LockCreated)
             ReleaseLockFile();
         Run.Encryption.reset();
+        // no destination folder stays open after the run (a drive the user may remove)
+        win::releaseKeptFolders();
         win::setThreadExecutionState(win::EsContinuous);
     }
 };

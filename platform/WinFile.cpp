@@ -453,7 +453,10 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
         return h;
     }
     f->host = r.host;
-    const QByteArray h = enc(r.host);
+    // A name its folder's current listing lacks is made relative to that folder, which resolving
+    // has just seen under the path: the path is neither encoded nor walked again.
+    const bool inFolder = r.known == -1 && r.folder;
+    const QByteArray h = inFolder ? QByteArray() : enc(r.host);
     const bool follow = !(flags & FlagOpenReparsePoint);
     HostStat st;
     bool exists = resolvedStat(r, follow, &st);
@@ -602,7 +605,10 @@ Handle createFile(const QString &path, quint32 access, quint32 share, Dispositio
     if (flags & FlagWriteThrough)
         oflags |= O_DSYNC;
     const mode_t createMode = (flags & FlagOwnerOnly) ? 0600 : 0666;
-    const int fd = noIntr([&] { return ::open(h.constData(), oflags, createMode); });
+    const QByteArray name = inFolder ? enc(hostName(r.host)) : QByteArray();
+    const int fd = noIntr([&] {
+        return inFolder ? ::openat(*r.folder, name.constData(), oflags, createMode) : ::open(h.constData(), oflags, createMode);
+    });
     if (fd < 0) {
         const int e = errno;
         delete f;
@@ -1057,7 +1063,10 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
     if (openWithoutShareDelete(sa))
         return fail(ErrorSharingViolation);
     HostStat sb;
-    const QByteArray ha = enc(a.host);
+    // Both names in the folder the target's current listing was just checked against: the rename
+    // goes relative to that folder (no path encoded or walked again).
+    const bool inFolder = b.known == -1 && b.folder && hostParent(a.host) == hostParent(b.host);
+    const QByteArray ha = inFolder ? QByteArray() : enc(a.host);
     QString target = b.host;
     if (resolvedStat(b, false, &sb)) {
         if (sb.dev == sa.dev && sb.ino == sa.ino) {
@@ -1084,7 +1093,11 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
     } else {
         if (errno != ENOENT)
             return failErrno(errno, target);
-        if (::renameat2(AT_FDCWD, ha.constData(), AT_FDCWD, enc(target).constData(), RENAME_NOREPLACE) != 0) {
+        const int renamed = inFolder ? ::renameat2(*b.folder, enc(hostName(a.host)).constData(), *b.folder,
+                                                   enc(hostName(target)).constData(), RENAME_NOREPLACE)
+                                     : ::renameat2(AT_FDCWD, ha.constData(), AT_FDCWD, enc(target).constData(),
+                                                   RENAME_NOREPLACE);
+        if (renamed != 0) {
             int e = errno;
             if (e == ENOENT && known) {
                 // not where this process left it: the general road looks and says why
@@ -1096,7 +1109,7 @@ bool moveFile(const QString &from, const QString &to, quint32 flags)
                 struct stat x;
                 if (::lstat(enc(target).constData(), &x) == 0)
                     return fail(ErrorAlreadyExists);
-                if (::rename(ha.constData(), enc(target).constData()) == 0)
+                if (::rename(enc(a.host).constData(), enc(target).constData()) == 0)
                     e = 0;
                 else
                     e = errno;

@@ -224,7 +224,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
                 if (n.rank == 2)
                     kept.append({n.name, n.folded});
             }
-            rememberNames(folder, dirSt, kept);
+            rememberNames(folder, dirSt, kept, dfd);
         }
         const bool atRoot = folder == r.hostRoot;
         const bool all = mask == QLatin1String("*") || mask == QLatin1String("*.*");

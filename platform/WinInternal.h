@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace win::detail {
@@ -71,6 +72,9 @@ struct HostStat
     bool notMountRoot = false;
 };
 
+// An open descriptor of a folder, closed with its last holder.
+using FolderFd = std::shared_ptr<const int>;
+
 struct Resolved
 {
     QString host;             // host path of the file or folder (no stream)
@@ -84,6 +88,9 @@ struct Resolved
     // ask again right away: 1 = st holds its facts, -1 = it does not exist, 0 = not looked at.
     int known = 0;
     HostStat st;
+    // With known -1 from the kept listing of its folder: that folder, open, just seen to be the
+    // one the path names. A name made in or moved into it right away goes relative to it.
+    FolderFd folder;
 };
 
 // Parses and maps a Windows path; false with the last error set when it cannot be used.
@@ -99,10 +106,13 @@ QString matchName(const QString &hostDir, const QString &hostName, bool *ambiguo
                   const struct stat *dirStat = nullptr);
 // True when the kept listing of hostDir is current and holds no name that matches hostName
 // without regard to case (one look at the folder, none at the name).
-bool listedAsAbsent(const QString &hostDir, const QString &hostName);
+// folder: set to the listed folder, open, where the listing holds it.
+bool listedAsAbsent(const QString &hostDir, const QString &hostName, FolderFd *folder = nullptr);
 // Takes the names of a folder just read (all but "." and "..", each with its case-folded form)
-// into the listing cache, stamped with the folder's facts from before the reading.
-void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names);
+// into the listing cache, stamped with the folder's facts from before the reading. dirFd: the
+// descriptor the folder was read through (the cache keeps a copy of it), or -1.
+void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names,
+                   int dirFd = -1);
 // Keeps the listing cache in step with changes this process makes.
 void noteCreated(const QString &hostPath);
 void noteRemoved(const QString &hostPath);

@@ -13,4 +13,9 @@ namespace win {
 // changed by this process with.
 FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data, quint32 flags = 0);
 
+// The folders the kept listings hold open are let go of (their names stay kept, looked at by
+// path): for the end of the work in them, so that no folder of a drive the user may remove or
+// unmount stays open.
+void releaseKeptFolders();
+
 } // namespace win

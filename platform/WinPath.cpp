@@ -1,6 +1,7 @@
 #include "WinPath.h"
 
 #include "WinInternal.h"
+#include "WinKeptNames.h"
 #include "WinMounts.h"
 #include "WinSystem.h"
 
@@ -13,8 +14,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -46,6 +51,17 @@ bool isAsciiLetter(QChar c)
 
 // --- listing cache for case-insensitive matching --------------------------------------------
 
+// An open descriptor of a listed folder itself, closed with the last listing that holds it.
+detail::FolderFd holdFolder(int fd)
+{
+    if (fd < 0)
+        return {};
+    return detail::FolderFd(new int(fd), [](const int *p) {
+        ::close(*p);
+        delete p;
+    });
+}
+
 struct Listing
 {
     dev_t dev = 0;
@@ -57,6 +73,12 @@ struct Listing
     bool kept = false;
     // The number of the last change to this entry (from g_cacheChanges): put in or names noted.
     quint64 change = 0;
+    // The folder the names were read from, open (kept listings read through a descriptor): the
+    // look that takes the new stamp after this process changed the folder goes through it, not
+    // along the path. Whether the path still names this folder is checked by the look before a
+    // change (listedAsAbsent), by path as ever; a folder put in its place under the name then
+    // has another identity than this listing's stamp, so the listing reads as stale.
+    detail::FolderFd folder;
 };
 
 detail::ShortLock g_cacheLock;
@@ -149,6 +171,7 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
         return {};
     // the folder may have changed while it was read; the next call reads it again then
     setStamp(l, st);
+    QHash<QString, Listing> dropped; // let go of after the lock (closes the folders they hold)
     std::lock_guard lock(g_cacheLock);
     // Another thread noted a change meanwhile: its name may have come after this reading (within
     // one tick of the folder's time stamp), so this reading answers only this look-up.
@@ -158,13 +181,15 @@ QString matchName(const QString &hostDir, const QString &name, bool *ambiguous, 
     l.change = ++g_cacheChanges;
     // A kept listing read again stays kept: it is as current as the first reading.
     l.kept = it != g_cache.end() && it->kept && it->dev == st.st_dev && it->ino == st.st_ino;
+    if (l.kept)
+        l.folder = it->folder;
     if (g_cache.size() > 64)
-        g_cache.clear();
+        dropped.swap(g_cache);
     it = g_cache.insert(hostDir, std::move(l));
     return answer(*it);
 }
 
-bool listedAsAbsent(const QString &hostDir, const QString &name)
+bool listedAsAbsent(const QString &hostDir, const QString &name, FolderFd *folder)
 {
     const QString folded = name.toCaseFolded();
     {
@@ -180,12 +205,19 @@ bool listedAsAbsent(const QString &hostDir, const QString &name)
         return false;
     std::lock_guard lock(g_cacheLock);
     const auto it = g_cache.constFind(hostDir);
-    return it != g_cache.constEnd() && it->kept && sameStamp(*it, st) && !it->byFolded.contains(folded);
+    if (it == g_cache.constEnd() || !it->kept || !sameStamp(*it, st) || it->byFolded.contains(folded))
+        return false;
+    if (folder)
+        *folder = it->folder;
+    return true;
 }
 
-void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names)
+void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<std::pair<QString, QString>> &names,
+                   int dirFd)
 {
     Listing l;
+    if (dirFd >= 0)
+        l.folder = holdFolder(::fcntl(dirFd, F_DUPFD_CLOEXEC, 3));
     l.dev = makedev(quint32(dirStat.dev >> 32), quint32(dirStat.dev & 0xFFFFFFFFu));
     l.ino = ino_t(dirStat.ino);
     l.mtime.tv_sec = time_t(dirStat.mtimeSec);
@@ -194,26 +226,49 @@ void rememberNames(const QString &hostDir, const HostStat &dirStat, const QList<
     l.byFolded.reserve(names.size());
     for (const auto &n : names)
         l.byFolded[n.second].append(n.first);
+    QHash<QString, Listing> dropped; // let go of after the lock (closes the folders they hold)
     std::lock_guard lock(g_cacheLock);
     l.change = ++g_cacheChanges;
     if (g_cache.size() > 64)
-        g_cache.clear();
+        dropped.swap(g_cache);
     g_cache.insert(hostDir, std::move(l));
 }
+
+} // namespace detail
+
+void releaseKeptFolders()
+{
+    QList<detail::FolderFd> held; // closed after the lock
+    std::lock_guard lock(g_cacheLock);
+    for (Listing &l : g_cache) {
+        if (l.folder)
+            held.append(std::exchange(l.folder, {}));
+    }
+}
+
+namespace detail {
 
 namespace {
 void noteChange(const QString &hostPath, bool created, const QString &alsoRemoved = QString())
 {
     const QString dir = hostParent(hostPath);
+    FolderFd folder;
     {
         std::lock_guard lock(g_cacheLock);
-        if (!g_cache.contains(dir))
+        const auto it = g_cache.constFind(dir);
+        if (it == g_cache.constEnd())
             return;
+        folder = it->folder;
     }
     // The look at the folder goes without the lock: the other threads' lookups and changes in
-    // other folders need not wait for it.
+    // other folders need not wait for it. A folder held open is looked at through its descriptor
+    // (removed, it has no links left); else by its path.
     struct stat st;
-    const bool seen = ::stat(enc(dir).constData(), &st) == 0;
+    const bool seen = folder ? ::fstat(*folder, &st) == 0 && st.st_nlink > 0 : ::stat(enc(dir).constData(), &st) == 0;
+    // The names and their keys are made before the lock too.
+    const QString name = hostName(hostPath), key = name.toCaseFolded();
+    const QString removed = alsoRemoved.isEmpty() ? QString() : hostName(alsoRemoved);
+    const QString removedKey = removed.toCaseFolded();
     std::lock_guard lock(g_cacheLock);
     auto it = g_cache.find(dir);
     if (it == g_cache.end())
@@ -223,19 +278,18 @@ void noteChange(const QString &hostPath, bool created, const QString &alsoRemove
         g_cache.erase(it);
         return;
     }
-    auto apply = [&](const QString &name, bool add) {
-        const QString key = name.toCaseFolded();
-        QStringList &names = it->byFolded[key];
-        names.removeAll(name);
+    auto apply = [&](const QString &entry, const QString &entryKey, bool add) {
+        QStringList &names = it->byFolded[entryKey];
+        names.removeAll(entry);
         if (add)
-            names.append(name);
+            names.append(entry);
         // A name removed for good leaves no empty entry behind (it would read as ambiguous).
         if (names.isEmpty())
-            it->byFolded.remove(key);
+            it->byFolded.remove(entryKey);
     };
-    if (!alsoRemoved.isEmpty())
-        apply(hostName(alsoRemoved), false);
-    apply(hostName(hostPath), created);
+    if (!removed.isEmpty())
+        apply(removed, removedKey, false);
+    apply(name, key, created);
     // A look older than the one another thread's change put here keeps the newer stamp: that
     // change came after this one, and its names are in.
     const bool older = it->dev == st.st_dev && it->ino == st.st_ino
@@ -568,7 +622,7 @@ bool resolve(const QString &path, Resolved *out, int flags)
     // match existing names without regard to case
     const qsizetype matchCount = (flags & KeepLast) ? n - 1 : n;
     QString absent;   // a host path just seen not to exist
-    if (matchCount == n && listedAsAbsent(hostFolder, lastHost)) {
+    if (matchCount == n && listedAsAbsent(hostFolder, lastHost, &out->folder)) {
         // the current listing of its folder holds the name in no spelling
         out->known = -1;
         return ok();

@@ -239,3 +239,99 @@ TEST(WinFolderLookups, NamesMissingFromAKeptListingAreMissingOnlyWhileTheFolderI
             closeHandle(h);
     }
 }
+
+// A kept listing holds its folder open and takes the stamp after each change this process makes
+// through that descriptor. The folder it holds is only trusted while the path still names it: a
+// folder removed or moved away and another one made under the name, with a name in another case
+// in it, is read again; and a process that keeps many folders' listings in turn holds no more
+// folders open than the listings it keeps, and none once it lets go of them.
+TEST(WinFolderLookups, AKeptListingsOpenFolderNeverStandsForAnotherFolderUnderItsName)
+{
+    struct Case
+    {
+        const char *what;
+        const char *folder;
+        std::function<void(orvtest::TempDrives &)> replace;
+    };
+    const QList<Case> cases = {
+        {"removed and made again", "C:\\dir",
+         [](orvtest::TempDrives &d) {
+             ASSERT_TRUE(QDir(d.host(QStringLiteral("C:\\dir"))).removeRecursively());
+             ASSERT_TRUE(QDir().mkpath(d.host(QStringLiteral("C:\\dir"))));
+         }},
+        {"moved away and made again", "C:\\dir",
+         [](orvtest::TempDrives &d) {
+             ASSERT_TRUE(QDir().rename(d.host(QStringLiteral("C:\\dir")), d.host(QStringLiteral("C:\\gone"))));
+             ASSERT_TRUE(QDir().mkpath(d.host(QStringLiteral("C:\\dir"))));
+         }},
+        {"parent moved away and made again", "C:\\top\\dir",
+         [](orvtest::TempDrives &d) {
+             ASSERT_TRUE(QDir().rename(d.host(QStringLiteral("C:\\top")), d.host(QStringLiteral("C:\\gone"))));
+             ASSERT_TRUE(QDir().mkpath(d.host(QStringLiteral("C:\\top\\dir"))));
+         }},
+    };
+    for (const Case &c : cases) {
+        const QString folder = QString::fromLatin1(c.folder);
+        SCOPED_TRACE(c.what);
+        orvtest::TempDrives drives;
+        drives.write(folder + QStringLiteral("\\Old.txt"), "1");
+        FindData d;
+        FindHandle f = findFirstFileKeepingNames(folder + QStringLiteral("\\*"), &d, FindNoDots);
+        ASSERT_NE(f, InvalidFindHandle);
+        findClose(f);
+        // a change of this process's own, its stamp taken through the open folder
+        Handle h = createFile(folder + QStringLiteral("\\Made.tmp"), GenericWrite, ShareRead, CreateNew);
+        ASSERT_NE(h, InvalidHandle);
+        closeHandle(h);
+        ASSERT_TRUE(moveFile(folder + QStringLiteral("\\Made.tmp"), folder + QStringLiteral("\\Made.dat")));
+        QThread::msleep(10);
+        c.replace(drives);
+        drives.write(folder + QStringLiteral("\\NEW.Txt"), "o");
+        // the name in the folder now under the name is seen, in any case, and never doubled
+        Handle n = createFile(folder + QStringLiteral("\\new.txt"), GenericWrite, ShareRead, CreateNew);
+        EXPECT_EQ(n, InvalidHandle);
+        EXPECT_EQ(lastError(), ErrorFileExists);
+        if (n)
+            closeHandle(n);
+        EXPECT_FALSE(moveFile(folder + QStringLiteral("\\Old.txt"), folder + QStringLiteral("\\new.TXT")));
+        EXPECT_EQ(lastError(), ErrorFileNotFound);
+        h = createFile(folder + QStringLiteral("\\Other.tmp"), GenericWrite, ShareRead, CreateNew);
+        ASSERT_NE(h, InvalidHandle);
+        closeHandle(h);
+        EXPECT_FALSE(moveFile(folder + QStringLiteral("\\Other.tmp"), folder + QStringLiteral("\\new.txt")));
+        EXPECT_EQ(lastError(), ErrorAlreadyExists);
+        EXPECT_TRUE(QFile::exists(drives.host(folder + QStringLiteral("\\Other.tmp"))));
+        EXPECT_EQ(getFileAttributes(folder + QStringLiteral("\\made.dat")), InvalidFileAttributes);
+    }
+
+    // many folders kept in turn: the open folders stay bounded by the listings kept
+    orvtest::TempDrives drives;
+    auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); };
+    releaseKeptFolders(); // those of the cases above
+    const qsizetype before = openDescriptors();
+    for (int i = 0; i < 300; ++i) {
+        const QString folder = QStringLiteral("C:\\many\\f%1").arg(i);
+        drives.write(folder + QStringLiteral("\\a.txt"), "1");
+        FindData d;
+        FindHandle f = findFirstFileKeepingNames(folder + QStringLiteral("\\*"), &d, FindNoDots);
+        ASSERT_NE(f, InvalidFindHandle);
+        findClose(f);
+        Handle h = createFile(folder + QStringLiteral("\\b.tmp"), GenericWrite, ShareRead, CreateNew);
+        ASSERT_NE(h, InvalidHandle);
+        closeHandle(h);
+    }
+    EXPECT_LE(openDescriptors() - before, 70);
+    EXPECT_GE(openDescriptors() - before, 1);
+    // and none once let go of; the names stay kept and current
+    releaseKeptFolders();
+    EXPECT_EQ(openDescriptors(), before);
+    const QString last = QStringLiteral("C:\\many\\f299");
+    Handle h = createFile(last + QStringLiteral("\\c.tmp"), GenericWrite, ShareRead, CreateNew);
+    ASSERT_NE(h, InvalidHandle);
+    closeHandle(h);
+    EXPECT_TRUE(moveFile(last + QStringLiteral("\\c.tmp"), last + QStringLiteral("\\C.dat")));
+    drives.write(last + QStringLiteral("\\D.txt"), "o");
+    EXPECT_EQ(createFile(last + QStringLiteral("\\d.TXT"), GenericWrite, ShareRead, CreateNew), InvalidHandle);
+    EXPECT_EQ(lastError(), ErrorFileExists);
+    EXPECT_EQ(openDescriptors(), before);
+}
