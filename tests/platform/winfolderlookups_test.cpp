@@ -247,6 +247,17 @@ TEST(WinFolderLookups, NamesMissingFromAKeptListingAreMissingOnlyWhileTheFolderI
 // folders open than the listings it keeps, and none once it lets go of them.
 TEST(WinFolderLookups, AKeptListingsOpenFolderNeverStandsForAnotherFolderUnderItsName)
 {
+    // The folder's names kept, then a new file made in it (a change of this process's own, its
+    // stamp taken through the open folder).
+    const auto keepAndCreate = [](const QString &folder, const QString &name) {
+        FindData d;
+        FindHandle f = findFirstFileKeepingNames(folder + QStringLiteral("\\*"), &d, FindNoDots);
+        ASSERT_NE(f, InvalidFindHandle);
+        findClose(f);
+        Handle h = createFile(folder + QLatin1Char('\\') + name, GenericWrite, ShareRead, CreateNew);
+        ASSERT_NE(h, InvalidHandle);
+        closeHandle(h);
+    };
     struct Case
     {
         const char *what;
@@ -275,14 +286,7 @@ TEST(WinFolderLookups, AKeptListingsOpenFolderNeverStandsForAnotherFolderUnderIt
         SCOPED_TRACE(c.what);
         orvtest::TempDrives drives;
         drives.write(folder + QStringLiteral("\\Old.txt"), "1");
-        FindData d;
-        FindHandle f = findFirstFileKeepingNames(folder + QStringLiteral("\\*"), &d, FindNoDots);
-        ASSERT_NE(f, InvalidFindHandle);
-        findClose(f);
-        // a change of this process's own, its stamp taken through the open folder
-        Handle h = createFile(folder + QStringLiteral("\\Made.tmp"), GenericWrite, ShareRead, CreateNew);
-        ASSERT_NE(h, InvalidHandle);
-        closeHandle(h);
+        keepAndCreate(folder, QStringLiteral("Made.tmp"));
         ASSERT_TRUE(moveFile(folder + QStringLiteral("\\Made.tmp"), folder + QStringLiteral("\\Made.dat")));
         QThread::msleep(10);
         c.replace(drives);
@@ -295,7 +299,7 @@ TEST(WinFolderLookups, AKeptListingsOpenFolderNeverStandsForAnotherFolderUnderIt
             closeHandle(n);
         EXPECT_FALSE(moveFile(folder + QStringLiteral("\\Old.txt"), folder + QStringLiteral("\\new.TXT")));
         EXPECT_EQ(lastError(), ErrorFileNotFound);
-        h = createFile(folder + QStringLiteral("\\Other.tmp"), GenericWrite, ShareRead, CreateNew);
+        Handle h = createFile(folder + QStringLiteral("\\Other.tmp"), GenericWrite, ShareRead, CreateNew);
         ASSERT_NE(h, InvalidHandle);
         closeHandle(h);
         EXPECT_FALSE(moveFile(folder + QStringLiteral("\\Other.tmp"), folder + QStringLiteral("\\new.txt")));
@@ -312,13 +316,7 @@ TEST(WinFolderLookups, AKeptListingsOpenFolderNeverStandsForAnotherFolderUnderIt
     for (int i = 0; i < 300; ++i) {
         const QString folder = QStringLiteral("C:\\many\\f%1").arg(i);
         drives.write(folder + QStringLiteral("\\a.txt"), "1");
-        FindData d;
-        FindHandle f = findFirstFileKeepingNames(folder + QStringLiteral("\\*"), &d, FindNoDots);
-        ASSERT_NE(f, InvalidFindHandle);
-        findClose(f);
-        Handle h = createFile(folder + QStringLiteral("\\b.tmp"), GenericWrite, ShareRead, CreateNew);
-        ASSERT_NE(h, InvalidHandle);
-        closeHandle(h);
+        keepAndCreate(folder, QStringLiteral("b.tmp"));
     }
     EXPECT_LE(openDescriptors() - before, 70);
     EXPECT_GE(openDescriptors() - before, 1);
