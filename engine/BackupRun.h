@@ -247,8 +247,8 @@ private:
     // True: a file of this size is copied by a worker of the run's queue.
     bool queuesCopy(qint64 Size) const;
     static constexpr size_t MaxQueuedCopies = 32;
-    // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing), so that
-    // one batch gathers while the one before is flushed and read back.
+    // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing) per
+    // queue, so that one batch gathers while the one before is flushed and read back.
     static constexpr size_t MaxQueuedVerifiedCopies = 64;
     // Folder ends that may wait behind the copies in flight (each holds a few names); more make the
     // walk wait for the copies before the oldest.
@@ -381,14 +381,14 @@ private:
     std::deque<TPendingFolderEnd> m_folderEnds;
     quint64 m_copiesStarted = 0;
     quint64 m_copiesReported = 0;
-    // The threads of the queued copies: plain unverified copies alternate between them where
-    // the process may use more than one core (each queue runs its copies in order, the engine
-    // takes the results in the order the copies were started); the others (verified copies,
-    // which the queue flushes and reads back in batches, compressed and encrypted ones) all go
-    // to the first.
+    // The threads of the queued copies: plain copies alternate between them where the process
+    // may use more than one core (each queue runs its copies in order and flushes and checks
+    // its verified ones in batches of its own; the engine takes the results in the order the
+    // copies were started); compressed and encrypted copies all go to the first.
     static constexpr int CopyQueues = 2;
     std::unique_ptr<TWorkerQueue> m_queues[CopyQueues];
-    int m_queuesUsed = 0; // 0 until the first queued copy
+    int m_queuesUsed = 0; // 0 until first asked
+    int copyQueuesUsed();
     int m_nextQueue = 0;
     QString m_tempDir;           // temporary folder of the copy workers (found once per run)
     QString m_workerTempDir;     // the same as the first worker checked it (the others take it as is)

@@ -4,9 +4,9 @@
 // With a copy time-out (the default) every file needs a worker thread that the engine can give
 // up on. A file of one block joins one of the run's queues: each has a thread that copies its
 // files one after the other while the walk decides the next ones, up to MaxQueuedCopies ahead in
-// all (plain unverified copies take turns between two queues where the process may use more
-// than one core: the walk's own thread then no longer waits for one thread's system calls per
-// file; the others go to the first queue); the engine reads no
+// all (plain copies take turns between two queues where the process may use more than one
+// core: the walk's own thread then no longer waits for one thread's system calls per file; the
+// others go to the first queue); the engine reads no
 // progress reports of these files (their display shows the file and its end) and watches the
 // worker's report counter for the time-out instead. Larger files and a rate limit keep a
 // worker of their own that reports to the engine, one at a time with nothing queued beside it.
@@ -76,6 +76,13 @@ void giveUpQueued(TPendingCopy &Copy)
 
 } // namespace
 
+int TBackupRun::copyQueuesUsed()
+{
+    if (m_queuesUsed == 0) // (the cores are looked at once per run)
+        m_queuesUsed = QThread::idealThreadCount() < 2 ? 1 : CopyQueues;
+    return m_queuesUsed;
+}
+
 bool TBackupRun::queuesCopy(qint64 Size) const
 {
     return S.CopyTimeout > 0 && S.MaxRate <= 0 && Size <= S.CopyBufferSize();
@@ -121,8 +128,9 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     Props.AttrAtClose = faInvalid;
     Props.Renamed = false;
     // A queued copy with nothing under its stored name takes it in its worker's thread: the
-    // rename then costs the walk's thread nothing.
-    if (Copy.Queued && !Props.DExist)
+    // rename then costs the walk's thread nothing. (A verified copy is checked in that thread,
+    // which the walk's thread renames it beside.)
+    if (Copy.Queued && !Props.DExist && !S.Verify)
         worker->SetRenameTo(Props.EName);
     {
         quint64 c, a, w;
@@ -131,15 +139,13 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     }
     Copy.Worker = worker;
     if (Copy.Queued) {
-        // Plain copies take turns where the process may use more than one core. Any other goes
-        // to the first queue: verified copies share its batches, and the encryption and the
-        // compression of a run serve one copy at a time.
-        if (m_queuesUsed == 0) // (the cores are looked at once per run)
-            m_queuesUsed = S.Verify || QThread::idealThreadCount() < 2 ? 1 : CopyQueues;
+        // Plain copies take turns where the process may use more than one core (each queue
+        // flushes and checks its verified copies in batches of its own). Any other goes to the
+        // first queue: the encryption and the compression of a run serve one copy at a time.
         int q = 0;
         if (!Props.Compress && !S.ZipCompress && !Encryption) {
             q = m_nextQueue;
-            m_nextQueue = (m_nextQueue + 1) % m_queuesUsed;
+            m_nextQueue = (m_nextQueue + 1) % copyQueuesUsed();
         }
         if (!m_queues[q])
             m_queues[q] = std::make_unique<TWorkerQueue>();
