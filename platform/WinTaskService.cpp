@@ -1029,21 +1029,29 @@ QString processStart(qint64 pid)
 bool settleInstances(const QString &dir, RunState &s)
 {
     bool changed = false;
+    // The code an instance left (its file is put in place whole), taken and removed.
+    auto takeResult = [](const QString &resultFile, quint32 *result) {
+        QFile rf(resultFile);
+        if (!rf.exists() || !rf.open(QIODevice::ReadOnly))
+            return false;
+        bool ok = false;
+        const qint64 code = rf.readAll().trimmed().toLongLong(&ok);
+        rf.close();
+        QFile::remove(resultFile);
+        *result = ok ? quint32(code) : SchedSTaskTerminated;
+        return true;
+    };
     for (int i = s.instances.size() - 1; i >= 0; --i) {
         const Instance inst = s.instances.at(i);
         const QString resultFile = dir + QLatin1Char('/') + inst.result;
-        QFile rf(resultFile);
-        if (rf.exists() && rf.open(QIODevice::ReadOnly)) {
-            bool ok = false;
-            const qint64 code = rf.readAll().trimmed().toLongLong(&ok);
-            rf.close();
-            QFile::remove(resultFile);
-            s.lastResult = ok ? quint32(code) : SchedSTaskTerminated;
+        quint32 result = 0;
+        if (takeResult(resultFile, &result)) {
+            s.lastResult = result;
             s.instances.removeAt(i);
             changed = true;
         } else if (processStart(inst.pid) != inst.start) {
-            // Gone without leaving its code: ended from outside.
-            s.lastResult = SchedSTaskTerminated;
+            // Gone: its code may have come between the two looks; else it ended from outside.
+            s.lastResult = takeResult(resultFile, &result) ? result : SchedSTaskTerminated;
             s.instances.removeAt(i);
             changed = true;
         }
