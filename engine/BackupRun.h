@@ -246,6 +246,7 @@ private:
                     const TStoredNames &Names);
     // True: a file of this size is copied by a worker of the run's queue.
     bool queuesCopy(qint64 Size) const;
+    // Queued copies in flight per queue thread.
     static constexpr size_t MaxQueuedCopies = 32;
     // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing) per
     // queue, so that one batch gathers while the one before is flushed and read back.

@@ -3,8 +3,8 @@
 //
 // With a copy time-out (the default) every file needs a worker thread that the engine can give
 // up on. A file of one block joins one of the run's queues: each has a thread that copies its
-// files one after the other while the walk decides the next ones, up to MaxQueuedCopies ahead in
-// all (plain copies take turns between two queues where the process may use more than one
+// files one after the other while the walk decides the next ones, up to MaxQueuedCopies ahead
+// per queue (plain copies take turns between two queues where the process may use more than one
 // core: the walk's own thread then no longer waits for one thread's system calls per file; the
 // others go to the first queue); the engine reads no
 // progress reports of these files (their display shows the file and its end) and watches the
