@@ -56,16 +56,23 @@ QList<quint32> attributes(const Listed &l)
     return a;
 }
 
+// Below root: a folder "dir" with two names that differ only in case, a file and a subfolder,
+// and an empty folder beside it.
+void writeListedTree(orvtest::TempDrives &drives, const QString &root)
+{
+    drives.write(root + QStringLiteral("dir\\b.txt"), "bb");
+    drives.write(root + QStringLiteral("dir\\A.txt"), "a");
+    drives.write(root + QStringLiteral("dir\\a.TXT"), "clash");
+    drives.write(root + QStringLiteral("dir\\sub\\c.txt"), "c");
+    QDir().mkpath(drives.host(root + QStringLiteral("empty")));
+}
+
 } // namespace
 
 TEST(WinFindNoDots, EveryOtherEntryAsTheFullListingReportsIt)
 {
     orvtest::TempDrives drives;
-    drives.write(QStringLiteral("C:\\dir\\b.txt"), "bb");
-    drives.write(QStringLiteral("C:\\dir\\A.txt"), "a");
-    drives.write(QStringLiteral("C:\\dir\\a.TXT"), "clash");
-    drives.write(QStringLiteral("C:\\dir\\sub\\c.txt"), "c");
-    QDir().mkpath(drives.host(QStringLiteral("C:\\empty")));
+    writeListedTree(drives, QStringLiteral("C:\\"));
     struct Case
     {
         const char *pattern;
@@ -109,11 +116,7 @@ TEST(WinFindNoDots, EveryOtherEntryAsTheFullListingReportsIt)
 TEST(WinFindAsSpelt, FolderThereAsSpeltIsListedAndOtherSpellingsReadAsMissing)
 {
     orvtest::TempDrives drives;
-    drives.write(QStringLiteral("C:\\top\\dir\\b.txt"), "bb");
-    drives.write(QStringLiteral("C:\\top\\dir\\A.txt"), "a");
-    drives.write(QStringLiteral("C:\\top\\dir\\a.TXT"), "clash");
-    drives.write(QStringLiteral("C:\\top\\dir\\sub\\c.txt"), "c");
-    QDir().mkpath(drives.host(QStringLiteral("C:\\top\\empty")));
+    writeListedTree(drives, QStringLiteral("C:\\top\\"));
     struct Case
     {
         const char *pattern;
