@@ -1349,7 +1349,7 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
     // a file that took the name meanwhile makes it fail, and so does a temporary copy that is gone;
     // either way the steps below run as if nothing had been tried.
     bool replaced = false;
-    if (timesSet && !Props.DExist && Props.Renamed) {
+    if (Props.Renamed) { // (by its worker, on the same conditions)
         m_ops.LogRenamed(Props.DDir, Props.TName, Props.EName);
         replaced = true;
     } else if (timesSet && !Props.DExist && m_ops.TryRenameWithLog(Props.DDir, Props.TName, Props.EName) == 0) {
