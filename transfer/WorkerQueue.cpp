@@ -2,13 +2,14 @@
 
 #include "transfer/WorkerThread.h"
 
+#include "platform/HostThreads.h"
+
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QWaitCondition>
 #include <algorithm>
 #include <atomic>
 #include <deque>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -238,7 +239,7 @@ struct TWorkerQueue::TState
     void StartFlushers()
     {
         for (; FlusherThreads < Flushers; ++FlusherThreads)
-            std::thread(&TState::Flusher, Self.lock()).detach();
+            win::startDetachedThread([state = Self.lock()] { Flusher(state); });
     }
 
     static void Flusher(std::shared_ptr<TState> state)
@@ -340,7 +341,7 @@ struct TWorkerQueue::TState
     {
         // called with Mutex held
         const quint64 generation = ++Generation;
-        std::thread(&TState::Loop, Self.lock(), generation).detach();
+        win::startDetachedThread([state = Self.lock(), generation] { Loop(state, generation); });
     }
 
     std::weak_ptr<TState> Self;

@@ -3,6 +3,7 @@
 #include "transfer/SpinWait.h"
 #include "transfer/WorkerQueue.h"
 
+#include "platform/HostThreads.h"
 #include "platform/ThreadPriority.h"
 
 #include <QDeadlineTimer>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <QMetaObject>
 #include <QObject>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -41,7 +41,7 @@ public:
             return;
         }
         lock.unlock();
-        std::thread([this, worker] { Loop(worker); }).detach();
+        win::startDetachedThread([this, worker] { Loop(worker); });
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "transfer/ZipWorkers.h"
 
+#include "platform/HostThreads.h"
 #include "platform/ThreadPriority.h"
 
 #include <QDeadlineTimer>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <deque>
-#include <thread>
 
 // Shared by the owner and the threads: a thread blocked in a worker that was given up may
 // outlive the owner.
@@ -46,7 +46,7 @@ struct TZipWorkers::TState
             } else if (Running < threads) {
                 ++Running;
                 ++Waking;
-                std::thread(&TState::Loop, self).detach();
+                win::startDetachedThread([self] { Loop(self); });
             } else {
                 return;
             }
