@@ -153,6 +153,9 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
         worker->SetQueue(Copy.Queue);
         m_display.SetAction(S.ZipCompress || Props.Compress ? acCompress : Encryption ? acEncrypt : acCopy);
         m_display.SetStepProgress(0);
+        // The queue's threads are what a run of small files waits for: the source is opened
+        // here, and its data read ahead, while they copy the files before it.
+        worker->OpenSourceAhead();
         worker->Start();
         return;
     }

@@ -177,7 +177,8 @@ quint32 TCopyThread::OpenStreams(bool sourceData)
     if (DestName.isEmpty())
         return ceSevError | ceCreate;
     quint32 err = 0;
-    THandleStream *src = THandleStream::OpenRead(SourceNameXL, &err);
+    THandleStream *src = FSourceAhead ? static_cast<THandleStream *>(FSourceAhead.release())
+                                      : THandleStream::OpenRead(SourceNameXL, &err);
     if (!src) {
         if (!sourceData && !GetFileData(SourceNameXL, SourceFileData))
             return ceSevError | ceNotFound;
@@ -199,6 +200,17 @@ quint32 TCopyThread::OpenStreams(bool sourceData)
         return ceSevError | ceCreate;
     }
     return 0;
+}
+
+void TCopyThread::OpenSourceAhead()
+{
+    quint32 err = 0;
+    std::unique_ptr<THandleStream> src(THandleStream::OpenRead(SourceNameXL, &err));
+    if (!src)
+        return;
+    if (const int fd = src->HostDescriptor(); fd >= 0)
+        win::adviseWillNeed(fd, 0, src->SizeAtOpen());
+    FSourceAhead = std::move(src);
 }
 
 quint32 TCopyThread::CopyDataFast(THandleStream *source, THandleStream *dest, bool speedLimit, qint64 L)

@@ -170,6 +170,11 @@ public:
     void SetRenameTo(const QString &name) { FRenameTo = name; }
     // After Done(): true when the copy took the name of SetRenameTo.
     bool Renamed() const { return FRenamed; }
+    // Opens the source in the calling thread (the owner's, before Start) and asks the system to
+    // read its data ahead: the worker's thread then copies from the open source while the data
+    // is on its way. A source that cannot be opened now is opened by the worker as ever (which
+    // reports why not).
+    void OpenSourceAhead();
     // After Done(): the copy's attributes as its handle reported them just before the close (with
     // the owner's times set); InvalidFileAttributes when they were not read.
     quint32 AttributesAtClose() const { return FAttributesAtClose; }
@@ -388,6 +393,7 @@ protected:
     quint32 FAttributesAtClose = 0xFFFFFFFFu;
     QString FRenameTo;
     bool FRenamed = false;
+    std::unique_ptr<QIODevice> FSourceAhead; // OpenSourceAhead's stream, until OpenStreams takes it
     qint64 FPushed = 0;  // PushToDisk: the destination up to here is on its way to the disk
     qint64 FDropped = 0; // and up to here dropped from the cache
 

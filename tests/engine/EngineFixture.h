@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <functional>
@@ -209,6 +210,19 @@ inline void EngineTest::ForceDirectoriesFor(const QString &file)
 {
     const int p = file.lastIndexOf(QLatin1Char('\\'));
     XlForceDirectories(file.left(p));
+}
+
+// What this process holds open at or below a host folder (its descriptors' targets).
+inline QStringList openBelow(const QString &hostRoot)
+{
+    QStringList open;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target == hostRoot || target.startsWith(hostRoot + QLatin1Char('/')))
+            open.append(target);
+    }
+    return open;
 }
 
 } // namespace orvtest

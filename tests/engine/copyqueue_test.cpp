@@ -555,6 +555,16 @@ TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
     // The destination keeps only the copies the run reported (those that had their names already
     // when the run stopped go again).
     EXPECT_EQ(kept, copied);
+    // No source opened ahead for a copy that never ran stays open (a worker still in its thread
+    // when the run stopped lets go of it as it returns).
+    QStringList open = openBelow(drives.root('C'));
+    QElapsedTimer waited;
+    waited.start();
+    while (!open.isEmpty() && waited.elapsed() < 5000) {
+        QThread::msleep(10);
+        open = openBelow(drives.root('C'));
+    }
+    EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char(' ')).toStdString();
 
     display.Hook = nullptr;
     host.Exit = 0;

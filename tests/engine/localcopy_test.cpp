@@ -369,9 +369,10 @@ TEST_F(LocalCopyTest, FolderTimesFollowTheSourceAndUnchangedFoldersAreLeftAlone)
     EXPECT_EQ(stamps(dstSub).first, qint64(1600000000) * 1000000000);
 }
 
-// The walk keeps the destination folders it writes in open while it works there; once the run is
-// over none of them (nor anything else below the destination drive) stays open, so a drive the
-// user removes or unmounts after a backup is free.
+// The walk keeps the destination folders it writes in open while it works there, and opens the
+// sources of queued copies ahead of their workers; once the run is over none of them (nor anything
+// else below the source or destination drive) stays open, so a drive the user removes or unmounts
+// after a backup is free.
 TEST_F(LocalCopyTest, NoDestinationFolderStaysOpenAfterTheRun)
 {
     for (int i = 0; i < 5; ++i)
@@ -380,13 +381,6 @@ TEST_F(LocalCopyTest, NoDestinationFolderStaysOpenAfterTheRun)
     run();
     EXPECT_EQ(host.Exit, 0);
     EXPECT_EQ(copied, 5);
-    const QString destRoot = drives.root('E');
-    QStringList open;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
-        const QString target = QFile::symLinkTarget(fds.filePath(fd));
-        if (target == destRoot || target.startsWith(destRoot + QLatin1Char('/')))
-            open.append(target);
-    }
+    const QStringList open = openBelow(drives.root('E')) + openBelow(drives.root('C'));
     EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char(' ')).toStdString();
 }
