@@ -382,11 +382,12 @@ private:
     std::deque<TPendingFolderEnd> m_folderEnds;
     quint64 m_copiesStarted = 0;
     quint64 m_copiesReported = 0;
-    // The threads of the queued copies: plain copies alternate between them where the process
-    // may use more than one core (each queue runs its copies in order and flushes and checks
-    // its verified ones in batches of its own; the engine takes the results in the order the
-    // copies were started); compressed and encrypted copies all go to the first.
-    static constexpr int CopyQueues = 2;
+    // The threads of the queued copies: plain copies take turns between them where the process
+    // may use more than one core (two queues below four cores, three from four on; each queue
+    // runs its copies in order and flushes and checks its verified ones in batches of its own;
+    // the engine takes the results in the order the copies were started); compressed and
+    // encrypted copies all go to the first.
+    static constexpr int CopyQueues = 3;
     std::unique_ptr<TWorkerQueue> m_queues[CopyQueues];
     int m_queuesUsed = 0; // 0 until first asked
     int copyQueuesUsed();

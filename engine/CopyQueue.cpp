@@ -78,8 +78,12 @@ void giveUpQueued(TPendingCopy &Copy)
 
 int TBackupRun::copyQueuesUsed()
 {
-    if (m_queuesUsed == 0) // (the cores are looked at once per run)
-        m_queuesUsed = QThread::idealThreadCount() < 2 ? 1 : CopyQueues;
+    // The cores are looked at once per run. A fourth queue made no run faster on four cores:
+    // the queues' creates and renames in one folder wait for each other in the file system.
+    if (m_queuesUsed == 0) {
+        const int cores = QThread::idealThreadCount();
+        m_queuesUsed = cores < 2 ? 1 : cores < 4 ? 2 : CopyQueues;
+    }
     return m_queuesUsed;
 }
 
