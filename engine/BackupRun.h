@@ -250,7 +250,7 @@ private:
     static constexpr size_t MaxQueuedCopies = 32;
     // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing) per
     // queue, so that one batch gathers while the one before is flushed and read back.
-    static constexpr size_t MaxQueuedVerifiedCopies = 64;
+    static constexpr size_t MaxQueuedVerifiedCopies = 128;
     // Folder ends that may wait behind the copies in flight (each holds a few names); more make the
     // walk wait for the copies before the oldest.
     static constexpr size_t MaxPendingFolderEnds = 128;
@@ -383,10 +383,10 @@ private:
     quint64 m_copiesStarted = 0;
     quint64 m_copiesReported = 0;
     // The threads of the queued copies: plain copies take turns between them where the process
-    // may use more than one core (two queues below four cores, three from four on; each queue
-    // runs its copies in order and flushes and checks its verified ones in batches of its own;
-    // the engine takes the results in the order the copies were started); compressed and
-    // encrypted copies all go to the first.
+    // may use more than one core (two queues below four cores or for verified copies, else
+    // three; each queue runs its copies in order and flushes and checks its verified ones in
+    // batches of its own; the engine takes the results in the order the copies were started);
+    // compressed and encrypted copies all go to the first.
     static constexpr int CopyQueues = 3;
     std::unique_ptr<TWorkerQueue> m_queues[CopyQueues];
     int m_queuesUsed = 0; // 0 until first asked

@@ -80,9 +80,11 @@ int TBackupRun::copyQueuesUsed()
 {
     // The cores are looked at once per run. A fourth queue made no run faster on four cores:
     // the queues' creates and renames in one folder wait for each other in the file system.
+    // Verified copies take turns between two at most: each queue flushes its own batches, and
+    // smaller batches of three queues cost more flushes than the third thread saves.
     if (m_queuesUsed == 0) {
         const int cores = QThread::idealThreadCount();
-        m_queuesUsed = cores < 2 ? 1 : cores < 4 ? 2 : CopyQueues;
+        m_queuesUsed = cores < 2 ? 1 : cores < 4 || S.Verify ? 2 : CopyQueues;
     }
     return m_queuesUsed;
 }

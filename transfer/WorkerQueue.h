@@ -58,7 +58,7 @@ public:
     // For comparison only: the worker may return and be deleted at any moment. Owner thread.
     const TWorkerThread *Busy() const;
 
-    static constexpr size_t MaxTrailing = 32;
+    static constexpr size_t MaxTrailing = 64;
 
     struct TState;
 
