@@ -332,6 +332,11 @@ int TBackupRun::settlePending(size_t Keep)
         if (answer == 2) {
             // Again on the new medium, with the copies held behind it. The copies of the folders
             // the walk went on to need their folders there too (the front's has been made).
+            // From here on the copies go through one queue, in the order they are reported: the
+            // copies the other queues wrote beside the one that found the medium full took room
+            // on it and go again; one by one, every further medium fills up with what it keeps.
+            m_queuesUsed = 1;
+            m_nextQueue = 0;
             const TFolderState *made = front.Folder.get();
             for (TPendingCopy &c : m_pending) {
                 if (c.Worker || c.GaveUp)

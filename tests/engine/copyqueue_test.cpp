@@ -326,12 +326,15 @@ protected:
     bool mounted = false;
 };
 
+// The medium keeps exactly the copies the run reported, each whole. (Which ones depends on the
+// queues: the copy that finds the medium full may be the first, and the copies written beside it
+// on other queues go with it.)
 TEST_F(FullVolumeQueueTest, FullVolumeStopsEveryQueuedCopy)
 {
     run();
     EXPECT_EQ(host.Exit, 5);
     const int n = wholeCopies();
-    EXPECT_GT(n, 0);
+    EXPECT_EQ(n, copied);
     EXPECT_LT(n, kFiles);
 }
 
