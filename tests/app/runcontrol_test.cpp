@@ -255,8 +255,9 @@ TEST(RunControl, TaskListEndsWithTheCodeOfItsFirstFailedRun)
         rc.RunTaskList(QStringLiteral("a,b,c").left(int(c.codes.size()) * 2 - 1), tpNormal, iaQuiet);
         EXPECT_EQ(runs.calls.size(), c.codes.size());
         EXPECT_EQ(rc.ResultCode(), c.code) << c.codes.size();
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_EQ(rc.FailedTask, c.failedTask) << c.codes.size();
+        }
     }
 }
 
