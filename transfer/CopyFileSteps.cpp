@@ -177,8 +177,7 @@ quint32 TCopyThread::OpenStreams(bool sourceData)
     if (DestName.isEmpty())
         return ceSevError | ceCreate;
     quint32 err = 0;
-    THandleStream *src = FSourceAhead ? static_cast<THandleStream *>(FSourceAhead.release())
-                                      : THandleStream::OpenRead(SourceNameXL, &err);
+    THandleStream *src = FSourceAhead ? FSourceAhead.release() : THandleStream::OpenRead(SourceNameXL, &err);
     if (!src) {
         if (!sourceData && !GetFileData(SourceNameXL, SourceFileData))
             return ceSevError | ceNotFound;

@@ -393,7 +393,7 @@ protected:
     quint32 FAttributesAtClose = 0xFFFFFFFFu;
     QString FRenameTo;
     bool FRenamed = false;
-    std::unique_ptr<QIODevice> FSourceAhead; // OpenSourceAhead's stream, until OpenStreams takes it
+    std::unique_ptr<THandleStream> FSourceAhead; // OpenSourceAhead's stream, until OpenStreams takes it
     qint64 FPushed = 0;  // PushToDisk: the destination up to here is on its way to the disk
     qint64 FDropped = 0; // and up to here dropped from the cache
 
