@@ -244,8 +244,9 @@ TEST_F(AutoPage, AlternatingScheduleDialogWritesBack)
              dlg.reZyklus->setValue(c.steps);
              dlg.cbFull->setCurrentIndex(6);
              (c.onNextDay ? dlg.rbSched : dlg.rbImmediate)->setChecked(true);
-             if (c.recurrence == 1)
+             if (c.recurrence == 1) {
                  EXPECT_EQ(dlg.rbSched->text(), QStringLiteral("On next Sunday"));
+             }
          }).click(QStringLiteral("OK"));
         ASSERT_TRUE(dlg.Execute(s)) << c.name;
         EXPECT_EQ(s.StepMode, c.expect.StepMode) << c.name;

@@ -293,8 +293,9 @@ TEST_F(NotifyIcon, StartOfTheAutomaticBackupsSaysWhatComesNext)
         EXPECT_EQ(texts, c.texts);
         // the balloons go to the icon that the window added at its start
         for (const TrayCall &call : calls())
-            if (call.op == QLatin1String("add"))
+            if (call.op == QLatin1String("add")) {
                 EXPECT_TRUE(call.fields.value(1).isEmpty());
+            }
         EXPECT_EQ(waited, c.waited);
         if (!c.ends)
             form->EndProgram();

@@ -38,8 +38,9 @@ protected:
 
     void SetUp() override
     {
-        if (ftp())
+        if (ftp()) {
             ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+        }
     }
 
     // Without the rights that let root read anything, a folder of mode 0 cannot be read.

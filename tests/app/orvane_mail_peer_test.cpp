@@ -73,8 +73,9 @@ TEST(OrvaneMail, ParallelRunsEachMailTheirOwnLog)
         EXPECT_TRUE(log.contains(QStringLiteral("Backup task: C:\\Tasks\\") + name + QStringLiteral(".buj"))) << qPrintable(log);
         EXPECT_TRUE(log.contains(QStringLiteral("Status: OK"))) << qPrintable(log);
         for (const QString &other : names)
-            if (other != name)
+            if (other != name) {
                 EXPECT_FALSE(log.contains(QStringLiteral("C:\\backup\\") + other)) << qPrintable(name + QStringLiteral(": ") + log);
+            }
     }
     seen.sort();
     EXPECT_EQ(seen, names);

@@ -121,8 +121,9 @@ protected:
             EXPECT_EQ(r.folder, s.folder) << name.toStdString();
             EXPECT_EQ(r.data, s.data) << name.toStdString();
             EXPECT_LE(qAbs(qint64(r.written) - qint64(s.written)), tolerance) << name.toStdString();
-            if (!s.folder || folderAttributes)
+            if (!s.folder || folderAttributes) {
                 EXPECT_EQ(r.attr, s.attr) << name.toStdString();
+            }
         }
         for (const auto &[name, r] : restored)
             EXPECT_TRUE(source.count(name)) << "not in the source: " << name.toStdString();
@@ -182,20 +183,25 @@ protected:
         QDirIterator it(drives.host(QStringLiteral("E:\\Bak")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString p = it.next();
-            if (p.endsWith(u".gz"))
+            if (p.endsWith(u".gz")) {
                 EXPECT_EQ(QProcess::execute(QStringLiteral("gzip"), {QStringLiteral("-t"), p}), 0) << p.toStdString();
-            if (p.endsWith(u".zip") && !encrypted)
+            }
+            if (p.endsWith(u".zip") && !encrypted) {
                 EXPECT_EQ(QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-tqq"), p}), 0) << p.toStdString();
-            if (p.endsWith(u".zip") && encrypted)
+            }
+            if (p.endsWith(u".zip") && encrypted) {
                 EXPECT_EQ(QProcess::execute(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-bso0"), QStringLiteral("-bd"),
                                                                    QStringLiteral("-psecret"), p}),
                           0)
                     << p.toStdString();
+            }
             const QByteArray bytes = orvtest::readFile(p);
-            if (encrypted)
+            if (encrypted) {
                 EXPECT_FALSE(bytes.contains("text of the user")) << p.toStdString();
-            if (encryptedNames)
+            }
+            if (encryptedNames) {
                 EXPECT_FALSE(bytes.contains("readonly.txt")) << p.toStdString();
+            }
         }
     }
 };

@@ -99,8 +99,9 @@ TEST_F(OrvaneSync, ADestinationHoldingTheSourceIsNeitherSynchronisedNorCleared)
         QFile::remove(drives.host(QStringLiteral("E:\\backup")));
         drives.write(QStringLiteral("C:\\data\\docs\\precious.txt"), "precious");
         drives.write(QStringLiteral("C:\\data\\other.txt"), "other");
-        if (c.link)
+        if (c.link) {
             ASSERT_TRUE(QFile::link(drives.host(QStringLiteral("C:\\data")), drives.host(QStringLiteral("E:\\backup"))));
+        }
         TTaskFile task(ProgramContext());
         task.Settings.Destination = QString::fromLatin1(c.destination);
         task.Settings.DestMode = StorageModes::OneDir;

@@ -111,8 +111,9 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
         run();
         EXPECT_EQ(host.Exit, 0) << logText().toStdString();
         EXPECT_EQ(copied, 1) << logText().toStdString();
-        if (!c.compress)
+        if (!c.compress) {
             EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\sub\\big.bin")), "saved" + before.mid(5));
+        }
         EXPECT_FALSE(XlFileGetAttr(QStringLiteral("C:\\data\\sub\\big.bin"), false) & faArchive);
         task.Settings.ArchiveOnly = false;
     }

@@ -62,7 +62,8 @@ TEST_F(CopyPriorityTest, TheRunsPriorityReachesTheDeflateThreads)
             clearLog();
         }
     }
-    if (QThread::idealThreadCount() >= 2)
+    if (QThread::idealThreadCount() >= 2) {
         EXPECT_LT(TBlockDeflate::ThreadsFor(HostThreadPriority(tpLowest)),
                   TBlockDeflate::ThreadsFor(HostThreadPriority(tpNormal)));
+    }
 }

@@ -67,13 +67,15 @@ TEST_F(CopyQueueTest, ManyFilesEveryFormCopiedAndReportedInWalkOrder)
             const QString stored = QStringLiteral("E:\\backup\\data\\") + rel + QLatin1String(f.suffix);
             ASSERT_TRUE(XlFileExists(stored, false)) << stored.toStdString();
             EXPECT_FALSE(XlFileExists(stored + QStringLiteral(".tmp"), false));
-            if (!f.compress)
+            if (!f.compress) {
                 EXPECT_EQ(drives.read(stored), content(i));
+            }
             // The walk takes d0, d1, d2 in turn; within a folder the files come in name order.
             const int at = log.indexOf(QStringLiteral("\"") + rel + QStringLiteral("\""));
             ASSERT_GE(at, 0) << rel.toStdString();
-            if (i % 3 == 0 && i > 0)
+            if (i % 3 == 0 && i > 0) {
                 EXPECT_GT(at, last) << rel.toStdString();
+            }
             if (i % 3 == 0)
                 last = at;
         }
@@ -549,8 +551,9 @@ TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
         const bool timeSet =
             writeSeconds(drives.host(QStringLiteral("E:\\backup\\Drive_C\\data\\") + folder)) == t.Times.value(folder);
         // A folder's end ran only after all its files were stored; it clears the bit and sets the time.
-        if (bitGone || timeSet)
+        if (bitGone || timeSet) {
             EXPECT_TRUE(all);
+        }
         EXPECT_EQ(bitGone, timeSet);
         (bitGone ? finished : unfinished) += 1;
     }

@@ -169,8 +169,9 @@ TEST_F(FirstCopyTest, ANameTakenOrATemporaryCopyGoneMeanwhileIsHandledAsBefore)
         } else {
             EXPECT_FALSE(XlFileExists(stored, false));
         }
-        if (k.dup)
+        if (k.dup) {
             EXPECT_EQ(drives.read(QLatin1String(k.dup)), QByteArray("the source's data")) << logText().toStdString();
+        }
         EXPECT_EQ(temporaries(), QStringList());
     }
 }

@@ -45,8 +45,9 @@ TEST_F(LinkedFileTest, TheCopyOfALinkedFileFollowsTheFile)
         run();
         ASSERT_EQ(host.Exit, 0) << logText().toStdString();
         EXPECT_EQ(copied, 2);
-        if (!c.compress)
+        if (!c.compress) {
             EXPECT_EQ(drives.read(QString::fromLatin1(c.stored)), QByteArray("first notes"));
+        }
 
         // the user edits the file through its other name
         drives.write(QStringLiteral("C:\\elsewhere\\notes.txt"), "second notes, longer");
@@ -59,8 +60,9 @@ TEST_F(LinkedFileTest, TheCopyOfALinkedFileFollowsTheFile)
         run();
         ASSERT_EQ(host.Exit, 0) << logText().toStdString();
         EXPECT_EQ(copied, 1) << logText().toStdString();
-        if (!c.compress)
+        if (!c.compress) {
             EXPECT_EQ(drives.read(QString::fromLatin1(c.stored)), QByteArray("second notes, longer"));
+        }
 
         // unchanged: nothing to copy
         clearLog();

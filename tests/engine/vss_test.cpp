@@ -357,8 +357,9 @@ TEST_F(Vss, RestoreComponentsFromTheDocumentAndExplicitChecks)
         }
         EXPECT_EQ(ok, c.ok) << c.item.toStdString();
         EXPECT_EQ(lines.size(), c.ok ? 0 : 1) << c.item.toStdString();
-        if (!c.ok && !lines.isEmpty())
+        if (!c.ok && !lines.isEmpty()) {
             EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ERROR : "))) << lines[0].toStdString();
+        }
     }
     // an excluded component cannot be named
     vsc.WriterList[0]->Components[0]->IsExcluded = true;

@@ -220,8 +220,9 @@ TEST(Destinations, FileSystemKindsFollowThePlatformsCapability)
         EXPECT_EQ(IsNtfsClassKind(kind), row.ntfsClass) << row.name;
         EXPECT_EQ(CopiesPermissionsOfKind(kind), row.ntfsClass) << row.name;
         EXPECT_EQ(win::isNtfsClass(QString::fromLatin1(row.name)), row.ntfsClass) << row.name;
-        if (!row.ntfsClass && row.kind != fsFat)
+        if (!row.ntfsClass && row.kind != fsFat) {
             EXPECT_TRUE(win::isFatClass(QString::fromLatin1(row.name))) << row.name;
+        }
     }
     EXPECT_TRUE(CopiesPermissionsOfKind(fsRemote));
     EXPECT_TRUE(CopiesPermissionsOfKind(fsLtfs));

@@ -195,14 +195,16 @@ TEST(FileUtils, ForceNewDirectoriesEndsAsForceDirectories)
             win::setLastError(0);
             result[road] = road == 0 ? ForceDirectories(path) : ForceNewDirectories(path);
             error[road] = win::lastError();
-            if (*c.made)
+            if (*c.made) {
                 EXPECT_TRUE(QFileInfo(drives.host(QStringLiteral("C:\\")) + QLatin1Char('/') + QString::fromUtf8(c.made)).isDir())
                     << road;
+            }
             EXPECT_EQ(result[road], DirectoryExists(path, true)) << road;
         }
         EXPECT_EQ(result[0], result[1]);
-        if (!result[0])
+        if (!result[0]) {
             EXPECT_EQ(error[0], error[1]);
+        }
     }
 }
 

@@ -31,8 +31,9 @@ TEST_F(NumberUtilsTest, IntegerTexts)
     for (const Case &c : cases) {
         qint64 v = 0;
         EXPECT_EQ(TryStrToInt64(QString::fromUtf8(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     EXPECT_EQ(StrToIntDef(QStringLiteral("2147483648"), -1), -1);
     EXPECT_EQ(StrToIntDef(QStringLiteral("$FFFFFFFF"), 0), -1);
@@ -106,8 +107,9 @@ TEST_F(NumberUtilsTest, PrefixTexts)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(TryParsePrefixedFloat(QString::fromUtf8(c.text), v, u'.'), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_NEAR(v, c.value, std::abs(c.value) * 1e-12) << c.text;
+        }
     }
     EXPECT_TRUE(TryParsePrefixedFloat(QStringLiteral("1,5k"), v, u','));
     EXPECT_DOUBLE_EQ(v, 1500);
@@ -160,8 +162,9 @@ TEST_F(NumberUtilsTest, TryParseSizeText)
     for (const Case &c : cases) {
         quint64 size = 77;
         EXPECT_EQ(TryParseSizeText(QString::fromUtf8(c.text), size, c.dec), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(size, c.size) << c.text;
+        }
     }
 }
 

@@ -149,8 +149,9 @@ TEST(PathUtils, ShortenPath)
     for (const Case &c : cases) {
         const QString r = ShortenPath(c.path, c.n);
         EXPECT_EQ(r, QString(c.out)) << c.path << " " << c.n;
-        if (c.n >= 4)
+        if (c.n >= 4) {
             EXPECT_LE(r.size(), c.n);
+        }
     }
 }
 

@@ -401,10 +401,12 @@ TEST(WinFind, ListingReportsWhatEachPathReports)
         Handle h = createFile(p, GenericWrite, ShareRead, CreateAlways);
         ASSERT_NE(h, InvalidHandle) << qPrintable(k.name);
         closeHandle(h);
-        if (k.creation)
+        if (k.creation) {
             ASSERT_TRUE(setFileTimes(p, &created, nullptr, nullptr)) << qPrintable(k.name);
-        if (k.attributes)
+        }
+        if (k.attributes) {
             ASSERT_TRUE(setFileAttributes(p, k.attributes)) << qPrintable(k.name);
+        }
     }
     int seen = 0;
     FindData d;
@@ -421,10 +423,12 @@ TEST(WinFind, ListingReportsWhatEachPathReports)
         for (const Case &k : cases) {
             if (k.name != d.name)
                 continue;
-            if (k.attributes && k.attributes != FileAttributeNormal)
+            if (k.attributes && k.attributes != FileAttributeNormal) {
                 EXPECT_EQ(d.attributes & k.attributes, k.attributes) << qPrintable(d.name);
-            if (k.creation)
+            }
+            if (k.creation) {
                 EXPECT_EQ(d.creationTime, created) << qPrintable(d.name);
+            }
         }
     } while (findNextFile(f, &d));
     findClose(f);

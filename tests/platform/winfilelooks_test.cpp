@@ -132,8 +132,9 @@ TEST(WinFileLooks, AttributesByHandleAreThoseTheFileReads)
         ASSERT_NE(h, InvalidHandle) << lastError();
         qint64 n = 0;
         ASSERT_TRUE(writeFile(h, "data", 4, &n));
-        if (k.times)
+        if (k.times) {
             ASSERT_TRUE(setFileTime(h, &creation, &write, &write));
+        }
         FileAttributeData read;
         ASSERT_TRUE(getFileBasicInformation(h, &read));
         EXPECT_EQ(getFileAttributesByHandle(h), read.attributes);

@@ -86,8 +86,9 @@ TEST_F(FtpClientSetup, PasswordsAreAskedForWhereMissingAndServeTheClientOnly)
         EXPECT_EQ(ftp->Password, c.password.isEmpty() && !c.user.isEmpty() ? QStringLiteral("typed1")
                                                                            : QString::fromUtf8(c.password));
         EXPECT_EQ(ftp->ProxySettings.ProxyType, c.proxy);
-        if (c.proxy != fpcmNone)
+        if (c.proxy != fpcmNone) {
             EXPECT_EQ(ftp->ProxySettings.Password, asked.isEmpty() ? QString() : QStringLiteral("typed%1").arg(asked.size()));
+        }
     }
 
     // without anybody to ask, a missing password fails at once

@@ -76,8 +76,9 @@ TEST(OptionDialogRules, LogOptionsByLevelAndKind)
         const TLogOptionsView v = LogOptionsViewOf(c.level, c.kind);
         EXPECT_EQ(v.OptionsVisible, c.options) << c.level << " " << c.kind;
         EXPECT_EQ(v.WarningVisible, c.warning) << c.level << " " << c.kind;
-        if (c.warning)
+        if (c.warning) {
             EXPECT_EQ(v.WarningShortCaption, c.shortCaption) << c.level << " " << c.kind;
+        }
         EXPECT_EQ(v.SummaryVisible, c.summary) << c.level << " " << c.kind;
     }
     EXPECT_EQ(LogModeFromControls(3, false, true, false, false), 0x43);
@@ -222,11 +223,12 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
         ApplySuffixDialog(r, names.Names, c.loc, c.date, c.drive, QLatin1String(c.text), QString(), c.max, 1, 0);
         EXPECT_EQ(r.DirMode, c.mode) << c.text;
         EXPECT_EQ(r.FileSuffix, QLatin1String(c.suffix)) << c.text;
-        if (c.mode == sdNone)
+        if (c.mode == sdNone) {
             EXPECT_EQ(r.DirPrefix, QStringLiteral("bak$")); // an empty prefix gets the program's
     }
 
     EXPECT_TRUE(IsValidBakSuffixText(QStringLiteral("old_%bdate%"), false));
+        }
     EXPECT_TRUE(IsValidBakSuffixText(QString(), true));
     EXPECT_FALSE(IsValidBakSuffixText(QString(), false));
     for (const char *bad : {"a*b", "a/b", "a:b", "a<b", "a>b", "a?b", "a\\b", "a|b", "a\"b", "a\tb"})

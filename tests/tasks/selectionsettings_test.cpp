@@ -45,8 +45,9 @@ TEST(SelectionSettings, ReadSizeLimits)
         EXPECT_EQ(ReadSizeLimits(l, c.Which, mn, mx), c.Result) << c.Min << " " << c.Max;
         EXPECT_EQ(l.MinSize, c.MinSize) << c.Min;
         EXPECT_EQ(l.MaxSize, c.MaxSize) << c.Max;
-        if (c.Result == slStored && l.MaxSize != 77)
+        if (c.Result == slStored && l.MaxSize != 77) {
             EXPECT_EQ(mx, SizeText(l.MaxSize));
+        }
     }
 }
 

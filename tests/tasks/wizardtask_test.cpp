@@ -107,10 +107,12 @@ TEST(WizardTask, RecordBecomesTheTaskFile)
         EXPECT_EQ(s.Verify, bool(c.options & boVerify));
         EXPECT_EQ(s.Encrypt, bool(c.options & boEncrypt));
         EXPECT_EQ(s.FixPwd, !c.pwd.isEmpty());
-        if (!c.pwd.isEmpty())
+        if (!c.pwd.isEmpty()) {
             EXPECT_EQ(s.CryptPwd, QString::fromUtf8(c.pwd));
-        if (!c.zip.isEmpty())
+        }
+        if (!c.zip.isEmpty()) {
             EXPECT_EQ(s.ZipName, c.zip);
+        }
         ASSERT_EQ(back.Sources().Count(), 2);
         EXPECT_EQ(back.Sources()[0].VPath, QStringLiteral("C:\\data"));
         EXPECT_EQ(back.Sources()[1].VPath, QStringLiteral("C:\\My Work"));

@@ -68,8 +68,9 @@ TEST_P(FtpTools, RestoreGivesTheSourceBackByteForByte)
     // the time of the source comes back (from the copy's header or from the listing)
     EXPECT_EQ(mtime(host(QStringLiteral("C:\\Out\\packed.txt"))), kNew);
     EXPECT_EQ(mtime(host(QStringLiteral("C:\\Out\\sub\\secret.bin"))), kNew);
-    if (GetParam())
+    if (GetParam()) {
         EXPECT_TRUE(hasLine(log.kept, QStringLiteral("Using secure connection (TLS)")));
+    }
 }
 
 // The progress window's file bar during the download: each file announces itself, its bar rises
@@ -120,8 +121,9 @@ TEST_P(FtpTools, DownloadsReportTheirProgressFileByFile)
         for (int i = 0; i < f.size(); ++i) {
             EXPECT_GE(f[i], 0);
             EXPECT_LE(f[i], 100);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(f[i], f[i - 1]);
+            }
         }
         longest = qMax(longest, int(f.size()));
     }

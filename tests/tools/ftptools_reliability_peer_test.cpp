@@ -60,8 +60,9 @@ TEST_F(FtpServerGone, RestoreEndsWithTheConnectionLost)
     // nothing half-read stays under a restored name
     for (const char *name : {"a.bin", "b.bin", "c.bin"}) {
         const QString h = host(QStringLiteral("C:\\Out\\") + QString::fromLatin1(name));
-        if (QFile::exists(h))
+        if (QFile::exists(h)) {
             EXPECT_EQ(QFileInfo(h).size(), 300000);
+        }
     }
 }
 

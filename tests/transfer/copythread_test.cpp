@@ -338,8 +338,9 @@ TEST(CopyThread, ManyShortWorkersInARowEachFinishWithTheirOwnResult)
             });
             w.SetRunInCallingThread(owner == Owner::CallingThread);
             w.Start();
-            if (owner == Owner::CallingThread)
+            if (owner == Owner::CallingThread) {
                 ASSERT_TRUE(w.Done()) << i;
+            }
             QElapsedTimer t;
             t.start();
             while (!w.Done() && t.elapsed() < 10000) {

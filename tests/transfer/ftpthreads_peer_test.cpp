@@ -148,12 +148,15 @@ TEST(FtpThreadsPeer, UploadDownloadCompareEveryStorageForm)
 
         // The outside tools read what was uploaded.
         const QString name = QString::fromLatin1(m.name);
-        if (name == QLatin1String("plain"))
+        if (name == QLatin1String("plain")) {
             EXPECT_EQ(runTool(QStringLiteral("cmp"), {onServer, f.drives.host(src)}), 0);
-        if (name == QLatin1String("gzip"))
+        }
+        if (name == QLatin1String("gzip")) {
             EXPECT_EQ(runTool(QStringLiteral("gzip"), {QStringLiteral("-t"), onServer}), 0);
-        if (name.startsWith(QLatin1String("zip")))
+        }
+        if (name.startsWith(QLatin1String("zip"))) {
             EXPECT_EQ(runTool(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-p") + QString::fromLatin1(password), onServer}), 0);
+        }
 
         // Download and unpack, then compare with the source.
         ASSERT_TRUE(f.ftp.ChangeToDir(QStringLiteral("/dest")));
@@ -168,8 +171,9 @@ TEST(FtpThreadsPeer, UploadDownloadCompareEveryStorageForm)
         TReadFtpThread down(&f.ftp, QString::fromLatin1(m.remote), back, listed, dec.get(), gz, zip, true, 65536);
         ASSERT_EQ(runWorker(&down), 0u) << down.SysErrorMsg().toStdString() << " " << f.ftp.IndyError().toStdString();
         EXPECT_EQ(orvtest::readFile(f.drives.host(back)), data);
-        if (gz || zip || m.keyMode)
+        if (gz || zip || m.keyMode) {
             EXPECT_NEAR(double(down.ModTime()), double(srcTime), 2.0);
+        }
 
         TCompareFtpThread same(&f.ftp, QString::fromLatin1(m.remote), src, listed, dec.get(), gz, zip, true, 65536);
         EXPECT_EQ(runWorker(&same), 0u) << same.SysErrorMsg().toStdString();

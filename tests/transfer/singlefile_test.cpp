@@ -498,8 +498,9 @@ TEST_F(SingleFile, BatchesFlushedSideBySideReportEachCopysOwnResult)
     for (int i = 0; i < n; ++i) {
         ASSERT_TRUE(waitQueued(queue, *workers[size_t(i)])) << i;
         EXPECT_EQ(workers[size_t(i)]->ErrorCode(), damaged.count(i) ? 0x110Cu : 0u) << i;
-        if (!damaged.count(i))
+        if (!damaged.count(i)) {
             EXPECT_EQ(orvtest::readFile(dir.file(QStringLiteral("bak/b%1.bin").arg(i))), contents[size_t(i)]) << i;
+        }
     }
 }
 

@@ -200,8 +200,9 @@ TEST(MessageBox, ClientSizeFollowsTheText)
             EXPECT_EQ(box->btClose->geometry().right() + 1, box->width() - 10);
             EXPECT_EQ(box->btClose->geometry().top(), box->stInfo->geometry().bottom() + 1 + 15);
             EXPECT_EQ(box->btClose->geometry().bottom() + 1, box->height() - 15);
-            if (box->btLeft->isVisible())
+            if (box->btLeft->isVisible()) {
                 EXPECT_GE(box->btLeft->x(), 0);
+            }
             if (c.kind == mdtCustom)
                 box->Timer->Fire();
             else

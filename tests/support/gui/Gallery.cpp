@@ -377,8 +377,9 @@ bool Gallery::open(const std::function<void()> &opener, const QString &name, int
             QTest::keyClick(target, Qt::Key_Escape);
             QApplication::processEvents();
         }
-        if (window && cancels && qobject_cast<QDialog *>(window.data()))
+        if (window && cancels && qobject_cast<QDialog *>(window.data())) {
             EXPECT_FALSE(window->isVisible()) << name.toStdString() << ": Esc does not close the window";
+        }
         if (window && window->isVisible()) {
             ModalCloser closer(window);
             if (auto *d = qobject_cast<QDialog *>(window.data()))

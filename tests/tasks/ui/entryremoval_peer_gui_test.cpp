@@ -143,8 +143,9 @@ TEST_F(EntryRemoval, WhereTheBackupLiesAndWhenDeletingIsOffered)
         s.Destination = QString::fromLatin1(c.dest);
         const TEntryBackupPlace p = EntryBackupPlace(s, form->Editor.Sources(), 0, false);
         EXPECT_EQ(p.Offer, c.offer);
-        if (c.offer)
+        if (c.offer) {
             EXPECT_EQ(RemovePathDelimiter(p.BackupDir), QString::fromLatin1(c.backupDir));
+        }
     }
     // a drive root as source: with drive folders it has a folder of its own, without them its
     // folder would be the destination itself

@@ -440,8 +440,9 @@ TEST_F(OptionDialogs, CompareModesAndTolerance)
         ModalDriver d;
         d.step([&c](QWidget *w) {
             EXPECT_EQ(shown(w, "gbMode"), c.backup);
-            if (c.backup)
+            if (c.backup) {
                 EXPECT_EQ(shown(w, "rbSizeOnly"), !c.noSize);
+            }
             EXPECT_TRUE(checked(w, c.checkedButton)) << c.checkedButton;
             setText(w, "reTimeDiff", QStringLiteral("10"));
             click(w, "cbDstIgnore");

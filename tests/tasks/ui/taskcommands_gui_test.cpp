@@ -207,10 +207,11 @@ TEST_F(TaskCommands, PreviewsOfTheSelectedEntryAndOfAllCheckedEntries)
         EXPECT_TRUE(d.done()) << c.title;
         EXPECT_EQ(s.title, QLatin1String(c.title));
         EXPECT_EQ(s.base, QStringLiteral("C:\\work")) << c.title;
-        if (c.summary && !*c.summary)
+        if (c.summary && !*c.summary) {
             EXPECT_EQ(s.summary, QStringLiteral("No files")) << c.title;
-        else if (c.summary)
+        } else if (c.summary) {
             EXPECT_TRUE(s.summary.startsWith(QStringLiteral("1 file totaling "))) << s.summary.toStdString();
+        }
     }
 
     // every checked entry, with full paths; the unchecked one is left out

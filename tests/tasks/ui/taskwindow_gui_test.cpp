@@ -491,10 +491,12 @@ TEST_F(TaskWindow, KeyboardTable)
         pcMain->setCurrentIndex(1);
         key(c.key, c.mods);
         EXPECT_EQ(pcMain->currentWidget()->objectName(), QLatin1String(c.main)) << c.key;
-        if (c.selection)
+        if (c.selection) {
             EXPECT_EQ(pcSelection->currentWidget()->objectName(), QLatin1String(c.selection)) << c.key;
-        if (c.focus)
+        }
+        if (c.focus) {
             EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.focus)) << c.key;
+        }
     }
     // the folder tool follows the selection page: "File types" after Ctrl+Y, "Folders" again
     // after the Subdirectories page of Ctrl+Shift+A

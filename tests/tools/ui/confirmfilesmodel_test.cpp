@@ -122,8 +122,9 @@ TEST(ConfirmFilesModel, ClicksChangeTheListFlagsAndTheMarksUpToTheRoot)
     EXPECT_EQ(m.SelectCount(), 0);
     EXPECT_EQ(m.CountText(), QString());
     for (int i = 0; i < bk.list.Count(); ++i)
-        if (bk.list.GetFileType(i) != ftRoot)
+        if (bk.list.GetFileType(i) != ftRoot) {
             EXPECT_FALSE(bk.list.GetSelected(i));
+        }
     m.ToggleRow(deep, bk.d);
     EXPECT_EQ(m.CountText(), gtx("1 file selected"));
     EXPECT_EQ(m.Node(deep).Mark, 2);

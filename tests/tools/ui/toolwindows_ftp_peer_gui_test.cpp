@@ -108,8 +108,9 @@ TEST_F(ToolWindowsFtp, RestoreAsksAboutTheCertificateAndRestoresTheConfirmedFile
         EXPECT_TRUE(d.done()) << accept;
         EXPECT_TRUE(question.contains(tls.serverMd5, Qt::CaseInsensitive))
             << question.toStdString() << " / " << tls.serverMd5.toStdString();
-        if (!accept)
+        if (!accept) {
             EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("C:\\Out"))));
+        }
     }
     EXPECT_EQ(filesBelow(QStringLiteral("C:\\Out")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/c.txt")}));
     // the copy phase reached the progress window: its end screen counts the files

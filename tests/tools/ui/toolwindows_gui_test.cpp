@@ -377,9 +377,10 @@ TEST_F(ToolWindows, FtpLocationIsSetInTheFtpDialogAndSaved)
                 EXPECT_TRUE(f->edtFtp->text().contains(QStringLiteral("ftp.example.org"))) << f->edtFtp->text().toStdString();
                 EXPECT_TRUE(f->btFtp->isEnabled());
                 // a restore over FTP keeps none of the file-system options
-                if (auto *r = qobject_cast<TRestoreDialog *>(f))
+                if (auto *r = qobject_cast<TRestoreDialog *>(f)) {
                     for (QCheckBox *c : {r->cbCreationTime, r->cbAltStreams, r->cbPerms, r->cbSummary, r->cbJunctions})
                         EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+                }
                 f->AskTaskFile = [task](bool, const QString &) { return task; };
                 f->SaveAsBtn->click();
                 f->bbtBack->click();
@@ -814,8 +815,9 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
             EXPECT_TRUE(d.done()) << v.text;
             EXPECT_EQ(box->currentText(), QLatin1String(v.expected));
             EXPECT_EQ(f->EditStatus, esChanged) << v.text;
-            if (v.reported)
+            if (v.reported) {
                 EXPECT_TRUE(reported.contains(QStringLiteral("No volume name available for"))) << reported.toStdString();
+            }
         }
 
         // the account for the location, saved with the task
