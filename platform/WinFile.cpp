@@ -59,6 +59,9 @@ struct FileObject
     // process for the file since: the handle reads it from here.
     std::atomic<bool> recordKnown = false;
     detail::DosRecord knownRecord;
+    // Records of its file stored or removed by this process while the handle is open (guarded by
+    // g_shareMutex): a store through the handle with no other in between counts exactly one.
+    quint64 recordChanges = 0;
     // A file this handle created: its identity and mode as the create left them.
     detail::HostStat created;
     bool createdKnown = false;
@@ -88,7 +91,6 @@ ShortLock g_shareMutex;
 QMultiHash<ShareKey, OpenRecord> g_open;
 // Open handles with data access and without ShareDelete, by file (guarded by g_shareMutex).
 QHash<std::pair<quint64, quint64>, int> g_blockingDelete;
-quint64 g_recordChanges = 0; // records stored or removed by this process (guarded by g_shareMutex)
 // Files this process created, by host path, with the identity they were created with, until this
 // process renames or deletes them (guarded by g_shareMutex): a rename of such a file (a copy from
 // its temporary name to its own) needs no look at it to know what it is.
@@ -141,10 +143,10 @@ void forgetRecordless(const HostStat &st)
 {
     const ShareKey key = shareKeyOf(st, QString());
     std::lock_guard lock(g_shareMutex);
-    ++g_recordChanges;
     for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
         it->object->recordless = false;
         it->object->recordKnown = false;
+        ++it->object->recordChanges;
     }
 }
 
@@ -152,23 +154,25 @@ void forgetKnownRecords(const HostStat &st)
 {
     const ShareKey key = shareKeyOf(st, QString());
     std::lock_guard lock(g_shareMutex);
-    ++g_recordChanges;
-    for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it)
+    for (auto it = g_open.constFind(key); it != g_open.constEnd() && it.key() == key; ++it) {
         it->object->recordKnown = false;
+        ++it->object->recordChanges;
+    }
 }
 
 namespace {
-quint64 recordChanges()
+quint64 recordChanges(const FileObject *f)
 {
     std::lock_guard lock(g_shareMutex);
-    return g_recordChanges;
+    return f->recordChanges;
 }
 
-// The handle stored record; it keeps it when nothing else was stored or removed in between.
+// The handle stored record; it keeps it when nothing else was stored or removed for its file in
+// between (stores of other files, by other threads, do not count).
 void rememberRecord(FileObject *f, const DosRecord &record, quint64 changesBefore)
 {
     std::lock_guard lock(g_shareMutex);
-    if (g_recordChanges != changesBefore + 1)
+    if (f->recordChanges != changesBefore + 1)
         return;
     f->knownRecord = record;
     f->recordKnown = true;
@@ -1017,7 +1021,7 @@ bool setFileTime(Handle f, const quint64 *creation, const quint64 *lastAccess, c
         if (!(creation && *creation && *creation != ~quint64(0)))
             return setTimesOfDescriptor(f->fd, f->host, lastAccess, lastWrite);
         // The creation time makes a record: the handle remembers what it stored.
-        const quint64 before = recordChanges();
+        const quint64 before = recordChanges(f);
         DosRecord stored;
         bool didStore = false;
         if (!setTimesOfRecordless(f->fd, f->host, creation, lastAccess, lastWrite, &stored, &didStore,

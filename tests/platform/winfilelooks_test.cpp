@@ -205,3 +205,29 @@ TEST(WinFileLooks, RenamingAFileThisProcessCreatedKeepsTheRenameRules)
     EXPECT_EQ(lastError(), ErrorPathNotFound);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\j.tmp")), QByteArray("five"));
 }
+
+// A handle answers from the record it stored until a record of its own file is stored by another
+// way; records stored for other files meanwhile (by other threads of a run, say) leave it.
+TEST(WinFileLooks, AHandleForgetsItsStoredRecordOnlyForItsOwnFile)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\other.bin"), "other");
+    const quint64 creation = 132000000000000000ull, write = 133000000000000000ull;
+    Handle h = createFile(QStringLiteral("C:\\mine.bin"), GenericWrite | FileWriteAttributes, ShareRead | ShareWrite,
+                          CreateNew);
+    ASSERT_NE(h, InvalidHandle) << lastError();
+    qint64 n = 0;
+    ASSERT_TRUE(writeFile(h, "data", 4, &n));
+    ASSERT_TRUE(setFileTime(h, &creation, &write, &write));
+    ASSERT_TRUE(setFileAttributes(QStringLiteral("C:\\other.bin"), FileAttributeHidden));
+    EXPECT_EQ(getFileAttributesByHandle(h) & ~FileAttributeNormal, FileAttributeArchive);
+    ASSERT_TRUE(setFileAttributes(QStringLiteral("C:\\MINE.bin"), FileAttributeHidden | FileAttributeArchive));
+    EXPECT_EQ(getFileAttributesByHandle(h) & ~FileAttributeNormal, FileAttributeHidden | FileAttributeArchive);
+    ASSERT_TRUE(setFileTime(h, &creation, &write, &write));
+    EXPECT_EQ(getFileAttributesByHandle(h) & ~FileAttributeNormal, FileAttributeHidden | FileAttributeArchive);
+    closeHandle(h);
+    FileAttributeData after;
+    ASSERT_TRUE(getFileAttributesEx(QStringLiteral("C:\\mine.bin"), &after));
+    EXPECT_EQ(after.attributes & ~FileAttributeNormal, FileAttributeHidden | FileAttributeArchive);
+    EXPECT_EQ(after.creationTime, creation);
+}
