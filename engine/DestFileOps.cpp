@@ -178,24 +178,39 @@ bool TDestFileOps::FileDelete(const QString &FileName)
     return FileDelete(QString(), FileName);
 }
 
-bool TDestFileOps::CreateDirWithLog(const QString &Folder, const QString &Kind, bool SubDir)
+bool TDestFileOps::CreateDirWithLog(const QString &Folder, const QString &Kind, bool SubDir, bool *Made, bool Missing)
 {
-    if (XlDirectoryExists(Folder, true))
+    if (Made)
+        *Made = false;
+    const QString path = ChangeCase(Folder, FnMode);
+    auto logMade = [&] {
+        if (SubDir)
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsCreatingSubdir(), Folder));
+        else
+            m_log.WriteToLog(llLong, QStringLiteral("  ") + SafeFormat(rsCreatingDir(), Folder));
+    };
+    if (Missing && TargetType != fsRemote) {
+        if (win::createDirectory(LongPath(RemovePathDelimiter(path)))) {
+            logMade();
+            if (Made)
+                *Made = true;
+            return true;
+        }
+        if (win::lastError() == win::ErrorAlreadyExists && XlDirectoryExists(Folder, true))
+            return true;
+    } else if (XlDirectoryExists(Folder, true)) {
         return true;
+    }
     if (TargetType == fsRemote) {
         pause(100);
         if (XlDirectoryExists(Folder, true))
             return true;
     }
-    const QString path = ChangeCase(Folder, FnMode);
     quint32 error = 0;
     for (int attempt = 1; attempt <= 6; ++attempt) {
         // (missing a moment ago: made at once where its parent is there)
         if (XlForceNewDirectories(path)) {
-            if (SubDir)
-                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsCreatingSubdir(), Folder));
-            else
-                m_log.WriteToLog(llLong, QStringLiteral("  ") + SafeFormat(rsCreatingDir(), Folder));
+            logMade();
             return true;
         }
         error = win::lastError();

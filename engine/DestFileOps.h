@@ -53,8 +53,12 @@ public:
     // True when the file is gone (also when it was missing).
     bool FileDelete(const QString &BaseDir, const QString &FileName);
     bool FileDelete(const QString &FileName);
-    // True when the folder exists afterwards.
-    bool CreateDirWithLog(const QString &Folder, const QString &Kind, bool SubDir);
+    // True when the folder exists afterwards. Made: whether this call made it (only where it was
+    // made at the first try of a folder said to be Missing; false may also mean not known).
+    // Missing: the caller found the folder missing a moment ago, so it is made without a look
+    // first (one that is there after all is taken as it is).
+    bool CreateDirWithLog(const QString &Folder, const QString &Kind, bool SubDir, bool *Made = nullptr,
+                          bool Missing = false);
     bool CreateBackupDir(const QString &Folder, bool SubDir) { return CreateDirWithLog(Folder, QStringLiteral("B"), SubDir); }
     // 0 set or nothing to do; 2 missing; else the Windows error. Current: the attributes the file
     // has now when the caller knows them (read through its handle), else faInvalid: read here.

@@ -413,10 +413,15 @@ public:
 
     TEnter EnterFolder(TWalkFolder &F) override
     {
-        if (!S.DelEmptyDirs && !r.m_ops.CreateDirWithLog(F.CurDst, kB, true)) {
+        if (S.DelEmptyDirs)
+            return weFiles;
+        if (!r.m_ops.CreateDirWithLog(F.CurDst, kB, true, &F.DestMade, F.DestMissing)) {
             ++r.ErrorCount;
             return weNoFiles;
         }
+        // The folder's first file needs no second look at it unless the walk has been in other
+        // folders meanwhile.
+        r.m_curDir = F.CurDst;
         return weFiles;
     }
 
@@ -625,10 +630,13 @@ void readSourceListing(const QString &Folder, QList<win::FindData> &Entries, qui
     win::findClose(h);
 }
 
-// How many subfolders are read ahead of the walk (each on its own helper thread), and how many
+// How many subfolders are read ahead of the walk (the one walked among them), and how many
 // entries read ahead may wait for the walk before no further folder is read ahead (folders of
-// many files hold no more listings at once than a few of them).
-constexpr int FoldersAhead = 4;
+// many files hold no more listings at once than a few of them). A helper thread reads a group of
+// them in turn: waking a helper costs the walk about as much as reading a small folder, so one is
+// woken once per group, when no more than a group's worth is left ahead.
+constexpr int FoldersAhead = 8;
+constexpr int FoldersPerRead = 4;
 constexpr qsizetype EntriesAhead = 20000;
 
 } // namespace
@@ -738,8 +746,10 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         Ahead->Done.wait();
         if (Ahead->Src != curSrc)
             Ahead.reset();
-        else if (Ahead->DestRead && Ahead->Dst != F.CurDst)
+        else if (Ahead->Dst != F.CurDst)
             Ahead->DestRead = false;
+        else if (!Ahead->DestRead)
+            F.DestMissing = true;
     }
 
     // 3. Folder start.
@@ -773,6 +783,11 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
         if (Ahead && Ahead->DestRead) {
             F.Listing = std::move(Ahead->Dest);
+            F.DestListed = true;
+            F.DestKept = true;
+        } else if (Ahead && F.DestMade && win::keepNamesOfNewFolder(LongPath(F.CurDst))) {
+            // Made only now: it holds nothing, and its names are kept without a read of it.
+            F.Listing.clear();
             F.DestListed = true;
             F.DestKept = true;
         } else if (Ahead) {
@@ -860,13 +875,31 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         ahead.Reads.resize(subs.size());
         const bool listsDest = Dest.ListsDestFolder();
         qsizetype started = 0;
+        // The reads of one group, each with the promise its folder's walk waits for.
+        using TGroup = std::vector<std::pair<std::shared_ptr<TFolderRead>, std::shared_ptr<std::promise<void>>>>;
         auto startReads = [&](qsizetype next, qsizetype upTo) {
+            if (started - next > FoldersAhead - FoldersPerRead)
+                return;
             qsizetype waiting = 0;
             for (qsizetype k = next; k < started; ++k) {
                 const auto &r = ahead.Reads[k];
                 if (r && r->Done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
                     waiting += r->Entries.size() + r->Dest.size();
             }
+            TGroup group;
+            auto startGroup = [&group] {
+                if (group.empty())
+                    return;
+                QThreadPool::globalInstance()->start([group] {
+                    for (const auto &[r, done] : group) {
+                        readSourceListing(r->Src, r->Entries, r->Error);
+                        if (!r->Dst.isEmpty())
+                            r->DestRead = readDestListing(r->Dst, r->Dest, true);
+                        done->set_value();
+                    }
+                });
+                group.clear();
+            };
             for (; started < subs.size() && started < upTo && waiting < EntriesAhead; ++started) {
                 const TSub &s = subs[started];
                 if (s.Attr & faReparsePoint)
@@ -879,20 +912,19 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                     continue;
                 if (listsDest)
                     r->Dst = AddPath(DestDir, sub);
-                auto task = std::make_shared<std::packaged_task<void()>>([r] {
-                    readSourceListing(r->Src, r->Entries, r->Error);
-                    if (!r->Dst.isEmpty())
-                        r->DestRead = readDestListing(r->Dst, r->Dest, true);
-                });
-                r->Done = task->get_future().share();
-                QThreadPool::globalInstance()->start([task] { (*task)(); });
-                ahead.Reads[started] = std::move(r);
+                auto done = std::make_shared<std::promise<void>>();
+                r->Done = done->get_future().share();
+                ahead.Reads[started] = r;
+                group.emplace_back(std::move(r), std::move(done));
+                if (group.size() == FoldersPerRead)
+                    startGroup();
             }
+            startGroup();
         };
         for (qsizetype i = 0; i < subs.size(); ++i) {
             if (m_display.Stopped())
                 break;
-            startReads(i, i + 1 + FoldersAhead);
+            startReads(i, i + FoldersAhead);
             const TSub &s = subs[i];
             walkFolder(Dest, SourceDir, DestDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name,
                        LinkRoot, s.Times, s.Attr, ParentSelected, Entry, ahead.Reads[i]);

@@ -40,6 +40,8 @@ struct TWalkFolder
     TDestListing Listing;
     bool DestListed = false;
     bool DestKept = false; // the listing was read from the folder, whose names are kept since
+    bool DestMissing = false; // read ahead, the destination folder was not there under its name
+    bool DestMade = false;    // the walk made the destination folder on entering it
     // An FTP destination: the remote folder of the files, the folder the walk came from and the
     // number of folders entered below it.
     QString RemoteDir;

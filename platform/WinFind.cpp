@@ -103,6 +103,39 @@ FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data, qui
     return findFirstFile(pattern, data, flags | FindKeepNames);
 }
 
+bool keepNamesOfNewFolder(const QString &folder)
+{
+    // The folder as the listing of its names would take it (as spelt, not matched without case).
+    Resolved r;
+    if (!resolve(folder + QStringLiteral("\\*"), &r, KeepLast | AsSpelt) || r.isRoot)
+        return false;
+    const QString host = hostParent(r.host);
+    const int fd = ::open(enc(host).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Stamped before the look at its entries, as a listing read is: a name put in after the look
+    // moves the stamp. The look only makes sure that nothing but "." and ".." is there.
+    HostStat st;
+    bool empty = descriptorStat(fd, &st) && S_ISDIR(st.mode);
+    alignas(struct dirent64) char buf[1024];
+    while (empty) {
+        const ssize_t got = ::getdents64(fd, buf, sizeof buf);
+        if (got <= 0) {
+            empty = got == 0;
+            break;
+        }
+        for (ssize_t at = 0; at < got && empty;) {
+            const auto *e = reinterpret_cast<const struct dirent64 *>(buf + at);
+            at += e->d_reclen;
+            empty = std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0;
+        }
+    }
+    if (empty)
+        rememberNames(host, st, {}, fd);
+    ::close(fd);
+    return empty;
+}
+
 FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
 {
     *data = FindData();

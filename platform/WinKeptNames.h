@@ -13,6 +13,11 @@ namespace win {
 // changed by this process with.
 FindHandle findFirstFileKeepingNames(const QString &pattern, FindData *data, quint32 flags = 0);
 
+// A folder this process has just made: its names (none) are kept as findFirstFileKeepingNames
+// keeps a folder's, with no listing built. False, with nothing kept, where the folder is not
+// there as spelt or holds a name after all: the caller reads it then.
+bool keepNamesOfNewFolder(const QString &folder);
+
 // The folders the kept listings hold open are let go of (their names stay kept, looked at by
 // path): for the end of the work in them, so that no folder of a drive the user may remove or
 // unmount stays open.

@@ -240,6 +240,62 @@ TEST(WinFolderLookups, NamesMissingFromAKeptListingAreMissingOnlyWhileTheFolderI
     }
 }
 
+// A folder this process has just made keeps its names (none) without a listing read; a name put
+// in before that, or a folder there only in another spelling, leaves nothing kept, and the names
+// are then looked up as ever.
+TEST(WinFolderLookups, AFolderJustMadeKeepsItsNamesOnlyWhileItHoldsNone)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(orvtest::TempDrives &)> before; // between the make and the keep
+        bool make;                                          // made by this process
+        bool kept;
+    };
+    const QList<Case> cases = {
+        {"nothing put in", [](orvtest::TempDrives &) {}, true, true},
+        {"a name put in at once", [](orvtest::TempDrives &d) { d.write(QStringLiteral("C:\\top\\new\\X.Txt"), "o"); }, true,
+         false},
+        {"not there", [](orvtest::TempDrives &) {}, false, false},
+        {"there in another spelling",
+         [](orvtest::TempDrives &d) { ASSERT_TRUE(QDir().mkpath(d.host(QStringLiteral("C:\\top\\NEW")))); }, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        orvtest::TempDrives drives;
+        drives.write(QStringLiteral("C:\\top\\a.txt"), "1");
+        const QString folder = QStringLiteral("C:\\top\\new");
+        if (c.make) {
+            ASSERT_TRUE(createDirectory(folder)) << lastError();
+        }
+        c.before(drives);
+        EXPECT_EQ(keepNamesOfNewFolder(folder), c.kept);
+        if (!c.make)
+            continue;
+        // the names there are seen in any case and never doubled, kept or not
+        Handle h = createFile(folder + QStringLiteral("\\x.txt"), GenericWrite, ShareRead, CreateNew);
+        if (c.kept) {
+            ASSERT_NE(h, InvalidHandle) << lastError();
+            closeHandle(h);
+        } else {
+            EXPECT_EQ(h, InvalidHandle);
+            EXPECT_EQ(lastError(), ErrorFileExists);
+        }
+        Handle twin = createFile(folder + QStringLiteral("\\X.TXT"), GenericWrite, ShareRead, CreateNew);
+        EXPECT_EQ(twin, InvalidHandle);
+        EXPECT_EQ(lastError(), ErrorFileExists);
+        // a name put in from outside later moves the kept stamp
+        QThread::msleep(10); // the folder's change time moves on coarse clocks too
+        drives.write(folder + QStringLiteral("\\Later.txt"), "l");
+        Handle later = createFile(folder + QStringLiteral("\\later.TXT"), GenericRead, ShareRead, OpenExisting);
+        EXPECT_NE(later, InvalidHandle) << lastError();
+        if (later)
+            closeHandle(later);
+        EXPECT_EQ(QDir(drives.host(folder)).entryList(QDir::Files).size(), 2);
+    }
+    releaseKeptFolders();
+}
+
 // A kept listing holds its folder open and takes the stamp after each change this process makes
 // through that descriptor. The folder it holds is only trusted while the path still names it: a
 // folder removed or moved away and another one made under the name, with a name in another case
