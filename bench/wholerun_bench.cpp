@@ -9,7 +9,10 @@
 //   - the restore of the tree's backup into a new folder against cp -a;
 //   - one large file against cp -a;
 //   - the tree into one zip archive against zip -r -6;
-//   - the peak memory of the first backup of the tree (from /usr/bin/time -v).
+//   - the peak memory of the first backup of the tree (from /usr/bin/time -v);
+//   - the cost per file of first backups of a tenth, three tenths and all of the number of files,
+//     against cp -a on the same trees: once with 100 files in every folder (the number of folders
+//     grows with the files), once with 1,000 folders at every size as in the tree part.
 // The program runs with a HOME, XDG folders and a temporary folder of its own below the work
 // folder, never the caller's, and its power actions go to a log there.
 // Settings: ORV_BENCH_FILES (default 100000), ORV_BENCH_SMALL_FILES (text files for the gzip
@@ -17,8 +20,8 @@
 // temporary folder), ORV_BENCH_DROP=1 drops the page cache before every timed run (root only;
 // every timed run starts after a sync either way), ORV_BENCH_ROUNDS (at least 3), ORV_ORVANE
 // (the program; default bin/orvane beside this benchmark's build folder), ORV_BENCH_ONLY (a
-// comma list of parts to run: tree, changed, verified, gzip, restore, memory, big, zip; default
-// all),
+// comma list of parts to run: tree, changed, verified, gzip, restore, memory, big, zip, scaling;
+// default all),
 // ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side),
 // ORV_ORVANE_BASE (another build of the program, e.g. before a change: the large-file part then
 // takes turns with it as a third side and prints its figure too).
@@ -102,6 +105,29 @@ void writeFile(const QString &name, const QByteArray &data)
     QFile f(name);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
         bench::ProjectFailed(QStringLiteral("cannot write ") + name);
+}
+
+// A tree of the tree part's files (same names, contents and sizes) below rel, in the given number
+// of folders (three levels), the files dealt out to the folders in turn.
+void makeShapedTree(const QString &rel, int files, int folders)
+{
+    const QDateTime made = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (int i = 0; i < files; ++i) {
+        const int k = i % folders;
+        const QString name = host(QStringLiteral("%1/d%2/e%3/g%4/f%5.dat")
+                                      .arg(rel)
+                                      .arg(k % 10)
+                                      .arg((k / 10) % 10)
+                                      .arg(k / 100)
+                                      .arg(i, 6, 10, QLatin1Char('0')));
+        if (i < folders)
+            QDir().mkpath(QFileInfo(name).path());
+        QFile f(name);
+        const QByteArray data = treeFile(i, 0);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.flush()
+            || !f.setFileTime(made, QFileDevice::FileModificationTime))
+            bench::ProjectFailed(QStringLiteral("cannot write ") + name);
+    }
 }
 
 // The files carry a write time an hour back: a file changed by a later part gets a time that no
@@ -564,6 +590,58 @@ int main(int argc, char **argv)
         if (made.size() != 1 || !bench::Check(QStringLiteral("unzip"), {QStringLiteral("-tq"), host(QStringLiteral("out-zip/")) + made.first()}))
             bench::ProjectFailed(QStringLiteral("the archive does not test OK"));
         bench::PrintRatio("the tree into one zip archive", m[0], m[1], "zip -r -6");
+    }
+    // The cost per file at three sizes: a tenth, three tenths and all of the files. First with
+    // 100 files in every folder, so that only the number of files changes (the goal); then with
+    // 1,000 folders at every size as the tree part has them, where the smaller trees have fewer
+    // files per folder and so more of the cost of each folder per file.
+    if (part("scaling") && files >= 1000) {
+        const int sizes[] = {files / 10, files * 3 / 10, files};
+        struct Shape
+        {
+            const char *what;
+            int perFolder; // 0: 1,000 folders
+            bool goal;
+        };
+        for (const Shape &shape : {Shape{"100 files per folder", 100, true}, Shape{"1,000 folders", 0, false}}) {
+            std::printf("first backup, cost per file, %s:\n", shape.what);
+            double lowest = 0, highest = 0, peerLowest = 0, peerHighest = 0;
+            for (const int n : sizes) {
+                const int folders = qMin(n, shape.perFolder ? qMax(1, n / shape.perFolder) : 1000);
+                const QString rel = QStringLiteral("scale-%1").arg(n);
+                makeShapedTree(rel, n, folders);
+                const QString task = saveTask(rel, QStringLiteral("C:\\") + rel, QStringLiteral("C:\\out-scale"),
+                                              StorageModes::Origin);
+                const std::vector<double> m = bench::Alternate({
+                    {QStringLiteral("orvane, first backup of ") + rel, false,
+                     [&] { return fresh(QStringLiteral("out-scale"), [&] { return runOrvane(task); }); }},
+                    {QStringLiteral("cp -a"), true,
+                     [&] {
+                         return fresh(QStringLiteral("out-scale-cp"), [&] {
+                             return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(rel), host(QStringLiteral("out-scale-cp"))});
+                         });
+                     }},
+                });
+                same(host(rel), host(QStringLiteral("out-scale/") + rel));
+                const double us = m[0] / n * 1e6, peerUs = m[1] / n * 1e6;
+                std::printf("  %7d files in %4d folders      project %8.3f s %6.1f us/file  cp -a %8.3f s %6.1f us/file\n",
+                            n, folders, m[0], us, m[1], peerUs);
+                std::fflush(stdout);
+                lowest = lowest > 0 ? qMin(lowest, us) : us;
+                highest = qMax(highest, us);
+                peerLowest = peerLowest > 0 ? qMin(peerLowest, peerUs) : peerUs;
+                peerHighest = qMax(peerHighest, peerUs);
+                removeTree(QStringLiteral("out-scale"));
+                removeTree(QStringLiteral("out-scale-cp"));
+                removeTree(rel);
+            }
+            const double spread = highest / lowest;
+            std::printf("%-34s largest / smallest cost per file: project %.2f, cp -a %.2f\n", "", spread,
+                        peerHighest / peerLowest);
+            if (shape.goal)
+                std::printf("%-34s goal <= 1.15 (issue 55): %s\n", "", spread <= 1.15 ? "met" : "MISSED");
+            std::fflush(stdout);
+        }
     }
     std::printf("load average at the end %s\n", qPrintable(bench::Load()));
     return 0;
