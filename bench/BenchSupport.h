@@ -174,12 +174,14 @@ struct Side
 // Runs every side once per round, the first side of a round moving on by one from round to
 // round; returns the median seconds of each side, in the order given. A failing side ends the
 // benchmark (PeerFailed or ProjectFailed). beforeRound, when given, runs untimed before each
-// round (with the round's number), e.g. to change the data both sides then work on.
+// round (with the round's number), e.g. to change the data both sides then work on. rounds: at
+// least this many rounds (more than Rounds() for a comparison whose single runs scatter widely).
 inline std::vector<double> Alternate(const std::vector<Side> &sides,
-                                     const std::function<void(int round)> &beforeRound = {})
+                                     const std::function<void(int round)> &beforeRound = {}, int rounds = 0)
 {
     std::vector<std::vector<double>> times(sides.size());
-    for (int r = 0; r < Rounds(); ++r) {
+    const int n = std::max(rounds, Rounds());
+    for (int r = 0; r < n; ++r) {
         if (beforeRound)
             beforeRound(r);
         for (size_t k = 0; k < sides.size(); ++k) {

@@ -558,7 +558,12 @@ int main(int argc, char **argv)
         if (!base.isEmpty())
             sides.push_back({QStringLiteral("orvane (ORV_ORVANE_BASE), one large file"), false,
                              [&] { return fresh(QStringLiteral("out-big"), [&] { return runOrvane(bigTask, false, base); }); }});
-        const std::vector<double> m = bench::Alternate(sides);
+        // Single runs of either side scatter by a factor of three on a virtual machine whose
+        // host takes back the memory freed between runs (the 2 GiB of new cache are then
+        // faulted in again, in some runs and not in others): at least 9 rounds.
+        const int bigRounds = 9;
+        const std::vector<double> m = bench::Alternate(sides, {}, bigRounds);
+        std::printf("%-34s medians of %d rounds\n", "one large file", std::max(bigRounds, bench::Rounds()));
         same(host(QStringLiteral("big")), host(QStringLiteral("out-big/big")));
         removeTree(QStringLiteral("out-big"));
         removeTree(QStringLiteral("out-bigcp"));
