@@ -599,7 +599,9 @@ int main(int argc, char **argv)
     // The cost per file at three sizes: a tenth, three tenths and all of the files. First with
     // 100 files in every folder, so that only the number of files changes (the goal); then with
     // 1,000 folders at every size as the tree part has them, where the smaller trees have fewer
-    // files per folder and so more of the cost of each folder per file.
+    // files per folder and so more of the cost of each folder per file. The three sizes and
+    // their peers take turns within every round: the speed of a shared machine drifts over the
+    // minutes one size takes.
     if (part("scaling") && files >= 1000) {
         const int sizes[] = {files / 10, files * 3 / 10, files};
         struct Shape
@@ -609,37 +611,44 @@ int main(int argc, char **argv)
             bool goal;
         };
         for (const Shape &shape : {Shape{"100 files per folder", 100, true}, Shape{"1,000 folders", 0, false}}) {
+            std::vector<bench::Side> sides;
+            std::vector<QString> tasks(3);
+            int folderCounts[3];
+            for (int k = 0; k < 3; ++k) {
+                const int n = sizes[k];
+                folderCounts[k] = qMin(n, shape.perFolder ? qMax(1, n / shape.perFolder) : 1000);
+                const QString rel = QStringLiteral("scale-%1").arg(n);
+                makeShapedTree(rel, n, folderCounts[k]);
+                tasks[k] = saveTask(rel, QStringLiteral("C:\\") + rel, QStringLiteral("C:\\out-scale"), StorageModes::Origin);
+                sides.push_back({QStringLiteral("orvane, first backup of ") + rel, false, [&tasks, k, rel] {
+                                     const double t = fresh(QStringLiteral("out-scale"), [&] { return runOrvane(tasks[k]); });
+                                     if (t >= 0)
+                                         same(host(rel), host(QStringLiteral("out-scale/") + rel));
+                                     return t;
+                                 }});
+                sides.push_back({QStringLiteral("cp -a of ") + rel, true, [rel] {
+                                     return fresh(QStringLiteral("out-scale-cp"), [&] {
+                                         return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(rel), host(QStringLiteral("out-scale-cp"))});
+                                     });
+                                 }});
+            }
+            const std::vector<double> m = bench::Alternate(sides);
             std::printf("first backup, cost per file, %s:\n", shape.what);
             double lowest = 0, highest = 0, peerLowest = 0, peerHighest = 0;
-            for (const int n : sizes) {
-                const int folders = qMin(n, shape.perFolder ? qMax(1, n / shape.perFolder) : 1000);
-                const QString rel = QStringLiteral("scale-%1").arg(n);
-                makeShapedTree(rel, n, folders);
-                const QString task = saveTask(rel, QStringLiteral("C:\\") + rel, QStringLiteral("C:\\out-scale"),
-                                              StorageModes::Origin);
-                const std::vector<double> m = bench::Alternate({
-                    {QStringLiteral("orvane, first backup of ") + rel, false,
-                     [&] { return fresh(QStringLiteral("out-scale"), [&] { return runOrvane(task); }); }},
-                    {QStringLiteral("cp -a"), true,
-                     [&] {
-                         return fresh(QStringLiteral("out-scale-cp"), [&] {
-                             return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(rel), host(QStringLiteral("out-scale-cp"))});
-                         });
-                     }},
-                });
-                same(host(rel), host(QStringLiteral("out-scale/") + rel));
-                const double us = m[0] / n * 1e6, peerUs = m[1] / n * 1e6;
+            for (int k = 0; k < 3; ++k) {
+                const int n = sizes[k];
+                const double us = m[2 * k] / n * 1e6, peerUs = m[2 * k + 1] / n * 1e6;
                 std::printf("  %7d files in %4d folders      project %8.3f s %6.1f us/file  cp -a %8.3f s %6.1f us/file\n",
-                            n, folders, m[0], us, m[1], peerUs);
-                std::fflush(stdout);
+                            n, folderCounts[k], m[2 * k], us, m[2 * k + 1], peerUs);
                 lowest = lowest > 0 ? qMin(lowest, us) : us;
                 highest = qMax(highest, us);
                 peerLowest = peerLowest > 0 ? qMin(peerLowest, peerUs) : peerUs;
                 peerHighest = qMax(peerHighest, peerUs);
-                removeTree(QStringLiteral("out-scale"));
-                removeTree(QStringLiteral("out-scale-cp"));
-                removeTree(rel);
             }
+            removeTree(QStringLiteral("out-scale"));
+            removeTree(QStringLiteral("out-scale-cp"));
+            for (const int n : sizes)
+                removeTree(QStringLiteral("scale-%1").arg(n));
             const double spread = highest / lowest;
             std::printf("%-34s largest / smallest cost per file: project %.2f, cp -a %.2f\n", "", spread,
                         peerHighest / peerLowest);

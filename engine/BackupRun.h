@@ -40,6 +40,7 @@
 
 #include <deque>
 #include <functional>
+#include <atomic>
 #include <memory>
 
 class TStoredNames;
@@ -369,6 +370,9 @@ private:
     // The run's destination as a folder of the entry being walked when it lies there only by the
     // host's real paths (a drive mounted inside the source, a link); else empty.
     QString m_destInSource;
+    // The last folder read ahead was small and new to the destination (a first run through small
+    // folders): the next ones are read in groups (written by the helper threads).
+    std::atomic<bool> m_smallFoldersAhead{false};
     QString m_curDir;            // the destination folder whose parents last got their times
     // The root of the walk's destination for the folder of the last copy started (folder, path
     // below the root): the same for all the files of a folder.

@@ -630,13 +630,18 @@ void readSourceListing(const QString &Folder, QList<win::FindData> &Entries, qui
     win::findClose(h);
 }
 
-// How many subfolders are read ahead of the walk (the one walked among them), and how many
-// entries read ahead may wait for the walk before no further folder is read ahead (folders of
-// many files hold no more listings at once than a few of them). A helper thread reads a group of
-// them in turn: waking a helper costs the walk about as much as reading a small folder, so one is
-// woken once per group, when no more than a group's worth is left ahead.
-constexpr int FoldersAhead = 8;
-constexpr int FoldersPerRead = 4;
+// How many subfolders are read ahead of the walk, each on a helper thread of its own, and how
+// many entries read ahead may wait for the walk before no further folder is read ahead (folders
+// of many files hold no more listings at once than a few of them). Small folders new to the
+// destination (a first run through a tree of small folders) are read in groups instead, one
+// helper reading a group in turn: a wake of a helper costs the walk about as much as reading
+// such a folder, and the walk takes longer over each of them than a helper takes to read the
+// group. A group starts when there is room for a whole one (among the next FoldersAheadGrouped,
+// the one walked counted).
+constexpr int FoldersAhead = 4;
+constexpr int FoldersAheadGrouped = 8;
+constexpr int FoldersPerGroup = 4;
+constexpr qsizetype SmallFolderEntries = 32;
 constexpr qsizetype EntriesAhead = 20000;
 
 } // namespace
@@ -877,8 +882,8 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         qsizetype started = 0;
         // The reads of one group, each with the promise its folder's walk waits for.
         using TGroup = std::vector<std::pair<std::shared_ptr<TFolderRead>, std::shared_ptr<std::promise<void>>>>;
-        auto startReads = [&](qsizetype next, qsizetype upTo) {
-            if (started - next > FoldersAhead - FoldersPerRead)
+        auto startReads = [&](qsizetype next, qsizetype upTo, qsizetype perGroup) {
+            if (upTo - started < perGroup)
                 return;
             qsizetype waiting = 0;
             for (qsizetype k = next; k < started; ++k) {
@@ -887,14 +892,17 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                     waiting += r->Entries.size() + r->Dest.size();
             }
             TGroup group;
-            auto startGroup = [&group] {
+            std::atomic<bool> *small = &m_smallFoldersAhead; // (the walk waits for every read it started)
+            auto startGroup = [&group, small] {
                 if (group.empty())
                     return;
-                QThreadPool::globalInstance()->start([group] {
+                QThreadPool::globalInstance()->start([group, small] {
                     for (const auto &[r, done] : group) {
                         readSourceListing(r->Src, r->Entries, r->Error);
                         if (!r->Dst.isEmpty())
                             r->DestRead = readDestListing(r->Dst, r->Dest, true);
+                        small->store(r->Dest.isEmpty() && r->Entries.size() <= SmallFolderEntries,
+                                     std::memory_order_relaxed);
                         done->set_value();
                     }
                 });
@@ -916,7 +924,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                 r->Done = done->get_future().share();
                 ahead.Reads[started] = r;
                 group.emplace_back(std::move(r), std::move(done));
-                if (group.size() == FoldersPerRead)
+                if (qsizetype(group.size()) == perGroup)
                     startGroup();
             }
             startGroup();
@@ -924,7 +932,10 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         for (qsizetype i = 0; i < subs.size(); ++i) {
             if (m_display.Stopped())
                 break;
-            startReads(i, i + FoldersAhead);
+            if (m_smallFoldersAhead.load(std::memory_order_relaxed))
+                startReads(i, i + FoldersAheadGrouped, FoldersPerGroup);
+            else
+                startReads(i, i + 1 + FoldersAhead, 1);
             const TSub &s = subs[i];
             walkFolder(Dest, SourceDir, DestDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name,
                        LinkRoot, s.Times, s.Attr, ParentSelected, Entry, ahead.Reads[i]);
