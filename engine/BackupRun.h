@@ -38,9 +38,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <functional>
-#include <atomic>
 #include <memory>
 
 class TStoredNames;
