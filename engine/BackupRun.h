@@ -373,7 +373,9 @@ private:
     // The last folder read ahead was small and new to the destination (a first run through small
     // folders): the next ones are read in groups (written by the helper threads).
     std::atomic<bool> m_smallFoldersAhead{false};
-    QString m_curDir;            // the destination folder whose parents last got their times
+    // The destination folder the walk last made sure of (entered, or made for a copy): a copy
+    // into it needs no look at it first.
+    QString m_curDir;
     // The root of the walk's destination for the folder of the last copy started (folder, path
     // below the root): the same for all the files of a folder.
     std::pair<QString, QString> m_destRootOf;
