@@ -102,7 +102,14 @@ TEST(OrvaneMainWindowX11, BackupStartedFromTheMainWindowReachesItsDestination)
     ASSERT_TRUE(run.start());
 
     const QString window = focusWindow(x, QStringLiteral("Control Panel"), run);
-    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    if (window.isEmpty() && !run.running()) {
+        const orvtest::ProgramResult r = run.finish();
+        ADD_FAILURE() << "the program ended before its main window showed: exit code " << r.exitCode
+                      << (r.crashed ? " (signal)" : "") << ", output: " << r.outText().toStdString()
+                      << r.errText().toStdString();
+    }
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show; windows shown: "
+                                   << shownWindows(x).toStdString();
     keys(x, QStringLiteral("alt+b"));
     const QString dest = QStringLiteral("C:\\tmp\\orvane-example\\backup\\tmp\\orvane-example\\data\\");
     EXPECT_TRUE(orvtest::waitUntil([&] {
