@@ -95,6 +95,12 @@ public:
         if (Hook)
             Hook();
     }
+    // Runs on the thread of the run, between two pieces of a file's work (the file is open).
+    void SetStepProgress(int Percent) override
+    {
+        if (StepHook && Percent < 100)
+            StepHook();
+    }
     void SetStepStyle(int Style) override { StepStyles.append(Style); }
     void WriteStatus(int Index, const QString &Text) override
     {
@@ -102,6 +108,7 @@ public:
             Status1 = Text;
     }
     std::function<void()> Hook;
+    std::function<void()> StepHook;
     QList<int> StepStyles;
     QString Status1; // the last status line 1
 };

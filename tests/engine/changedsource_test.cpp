@@ -70,11 +70,13 @@ protected:
         Tweak(task.Settings);
 
         bool changed = false;
-        display.Hook = saveWhileRead(big, changed);
+        // Looked at between events and between two pieces of the copy: a zip entry of one
+        // repeated letter deflates faster than the events come.
+        display.Hook = display.StepHook = saveWhileRead(big, changed);
         host.Exit = 0;
         clearLog();
         run();
-        display.Hook = nullptr;
+        display.Hook = display.StepHook = nullptr;
         EXPECT_TRUE(changed);
         return big;
     }
