@@ -12,7 +12,9 @@
 //   - the peak memory of the first backup of the tree (from /usr/bin/time -v);
 //   - the cost per file of first backups of a tenth, three tenths and all of the number of files,
 //     against cp -a on the same trees: once with 100 files in every folder (the number of folders
-//     grows with the files), once with 1,000 folders at every size as in the tree part.
+//     grows with the files), once with 1,000 folders at every size as in the tree part; the cost
+//     of a run is less that of a run over an empty tree (the start and end of the program, the
+//     same at every size), both sides alike;
 // The program runs with a HOME, XDG folders and a temporary folder of its own below the work
 // folder, never the caller's, and its power actions go to a log there.
 // Settings: ORV_BENCH_FILES (default 100000), ORV_BENCH_SMALL_FILES (text files for the gzip
@@ -601,7 +603,9 @@ int main(int argc, char **argv)
     // 1,000 folders at every size as the tree part has them, where the smaller trees have fewer
     // files per folder and so more of the cost of each folder per file. The three sizes and
     // their peers take turns within every round: the speed of a shared machine drifts over the
-    // minutes one size takes.
+    // minutes one size takes. What a file costs is the time of the run less that of a run that
+    // finds no file: the program's start and end (tens of milliseconds) would otherwise weigh on
+    // the smallest tree's files ten times as much as on the largest tree's.
     if (part("scaling") && files >= 1000) {
         const int sizes[] = {files / 10, files * 3 / 10, files};
         struct Shape
@@ -632,26 +636,46 @@ int main(int argc, char **argv)
                                      });
                                  }});
             }
+            // The cost of a run that finds no file (start, settings, task, log, end) on each side,
+            // in the same rounds: what a file costs is the rest of the run's time.
+            const QString none = QStringLiteral("scale-0");
+            QDir().mkpath(host(none + QStringLiteral("/d0")));
+            const QString noneTask = saveTask(none, QStringLiteral("C:\\") + none, QStringLiteral("C:\\out-scale"), StorageModes::Origin);
+            sides.push_back({QStringLiteral("orvane, backup of an empty tree"), false, [&noneTask] {
+                                 return fresh(QStringLiteral("out-scale"), [&] { return runOrvane(noneTask); });
+                             }});
+            sides.push_back({QStringLiteral("cp -a of an empty tree"), true, [none] {
+                                 return fresh(QStringLiteral("out-scale-cp"), [&] {
+                                     return peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(none), host(QStringLiteral("out-scale-cp"))});
+                                 });
+                             }});
             const std::vector<double> m = bench::Alternate(sides);
-            std::printf("first backup, cost per file, %s:\n", shape.what);
-            double lowest = 0, highest = 0, peerLowest = 0, peerHighest = 0;
+            const double start = m[6], peerStart = m[7];
+            std::printf("first backup, cost per file, %s (a run of an empty tree: project %.3f s, cp -a %.3f s):\n",
+                        shape.what, start, peerStart);
+            double lowest = 0, highest = 0, netLowest = 0, netHighest = 0, peerLowest = 0, peerHighest = 0;
             for (int k = 0; k < 3; ++k) {
                 const int n = sizes[k];
-                const double us = m[2 * k] / n * 1e6, peerUs = m[2 * k + 1] / n * 1e6;
-                std::printf("  %7d files in %4d folders      project %8.3f s %6.1f us/file  cp -a %8.3f s %6.1f us/file\n",
-                            n, folderCounts[k], m[2 * k], us, m[2 * k + 1], peerUs);
+                const double us = m[2 * k] / n * 1e6, net = (m[2 * k] - start) / n * 1e6;
+                const double peerUs = m[2 * k + 1] / n * 1e6, peerNet = (m[2 * k + 1] - peerStart) / n * 1e6;
+                std::printf("  %7d files in %4d folders  project %7.3f s, %6.1f us/file (%6.1f less the empty run)"
+                            "  cp -a %7.3f s, %6.1f us/file (%6.1f)\n",
+                            n, folderCounts[k], m[2 * k], us, net, m[2 * k + 1], peerUs, peerNet);
                 lowest = lowest > 0 ? qMin(lowest, us) : us;
                 highest = qMax(highest, us);
-                peerLowest = peerLowest > 0 ? qMin(peerLowest, peerUs) : peerUs;
-                peerHighest = qMax(peerHighest, peerUs);
+                netLowest = netLowest > 0 ? qMin(netLowest, net) : net;
+                netHighest = qMax(netHighest, net);
+                peerLowest = peerLowest > 0 ? qMin(peerLowest, peerNet) : peerNet;
+                peerHighest = qMax(peerHighest, peerNet);
             }
             removeTree(QStringLiteral("out-scale"));
             removeTree(QStringLiteral("out-scale-cp"));
+            removeTree(none);
             for (const int n : sizes)
                 removeTree(QStringLiteral("scale-%1").arg(n));
-            const double spread = highest / lowest;
-            std::printf("%-34s largest / smallest cost per file: project %.2f, cp -a %.2f\n", "", spread,
-                        peerHighest / peerLowest);
+            const double spread = netHighest / netLowest;
+            std::printf("%-34s largest / smallest cost per file: project %.2f (whole runs %.2f), cp -a %.2f\n", "",
+                        spread, highest / lowest, peerHighest / peerLowest);
             if (shape.goal)
                 std::printf("%-34s goal <= 1.15 (issue 55): %s\n", "", spread <= 1.15 ? "met" : "MISSED");
             std::fflush(stdout);
