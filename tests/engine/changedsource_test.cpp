@@ -49,7 +49,7 @@ std::function<void()> saveWhileRead(const QString &Path, bool &Changed)
 class ChangedSourceTest : public EngineTest
 {
 protected:
-    // Backs up C:\data, an 8 MiB file at BigName (returned as its host path) and "small.txt" beside
+    // Backs up C:\data, a 9 MiB file at BigName (returned as its host path) and "small.txt" beside
     // it, in Mode, while the user saves the big file during its copy; Tweak sets the task's
     // options beyond the storage mode.
     QString backUpWhileTheUserSaves(const QString &BigName, TStorageMode Mode, bool Compress,
@@ -70,8 +70,8 @@ protected:
         Tweak(task.Settings);
 
         bool changed = false;
-        // Looked at between events and between two pieces of the copy: a zip entry of one
-        // repeated letter deflates faster than the events come.
+        // Looked at between events and between two pieces of the copy (a file of one repeated
+        // letter deflates faster than the events come).
         display.Hook = display.StepHook = saveWhileRead(big, changed);
         host.Exit = 0;
         clearLog();
@@ -81,7 +81,9 @@ protected:
         return big;
     }
 
-    static QByteArray bigContent() { return QByteArray(8 << 20, 'o'); }
+    // Above the size up to which a zip archive deflates its files in memory ahead of their turn
+    // (a read with no progress reports in between): the zip modes read this file piece by piece too.
+    static QByteArray bigContent() { return QByteArray(9 << 20, 'o'); }
 };
 
 TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
