@@ -14,7 +14,7 @@
 //     against cp -a on the same trees: once with 100 files in every folder (the number of folders
 //     grows with the files), once with 1,000 folders at every size as in the tree part; the cost
 //     of a run is less that of a run over an empty tree (the start and end of the program, the
-//     same at every size), both sides alike;
+//     same at every size), both sides alike.
 // The program runs with a HOME, XDG folders and a temporary folder of its own below the work
 // folder, never the caller's, and its power actions go to a log there.
 // Settings: ORV_BENCH_FILES (default 100000), ORV_BENCH_SMALL_FILES (text files for the gzip
