@@ -12,6 +12,7 @@
 #include "foundation/ProgramContext.h"
 #include "foundation/StringUtils.h"
 
+#include "platform/HostFileIo.h"
 #include "platform/WinSession.h"
 
 #include <QApplication>
@@ -169,6 +170,8 @@ int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &
 int main(int argc, char *argv[])
 {
     chooseOffscreenPlatform(argc, argv);
+    // Verified copies keep a descriptor each between their writing and their read-back.
+    win::raiseOpenFileLimit();
     QApplication app(argc, argv);
     const TFontConfigRelease fontConfig; // ends just before the application
     // The program's state: settings, folders, counters. The program body and everything it

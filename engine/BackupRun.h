@@ -251,7 +251,7 @@ private:
     static constexpr size_t MaxQueuedCopies = 32;
     // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing) per
     // queue, so that one batch gathers while the one before is flushed and read back.
-    static constexpr size_t MaxQueuedVerifiedCopies = 128;
+    static size_t maxQueuedVerifiedCopies();
     // Folder ends that may wait behind the copies in flight (each holds a few names); more make the
     // walk wait for the copies before the oldest.
     static constexpr size_t MaxPendingFolderEnds = 128;

@@ -89,6 +89,11 @@ int TBackupRun::copyQueuesUsed()
     return m_queuesUsed;
 }
 
+size_t TBackupRun::maxQueuedVerifiedCopies()
+{
+    return 2 * TWorkerQueue::MaxTrailing();
+}
+
 bool TBackupRun::queuesCopy(qint64 Size) const
 {
     return S.CopyTimeout > 0 && S.MaxRate <= 0 && Size <= S.CopyBufferSize();

@@ -1197,7 +1197,7 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     // To be copied. Copies still in flight that have ended are finished first; a file of one
     // block joins the queue behind them (up to a limit), any other copy waits for all of them.
     const bool queued = queuesCopy(Info.Size);
-    const size_t ahead = (S.Verify ? MaxQueuedVerifiedCopies : MaxQueuedCopies) * size_t(copyQueuesUsed());
+    const size_t ahead = (S.Verify ? maxQueuedVerifiedCopies() : MaxQueuedCopies) * size_t(copyQueuesUsed());
     const size_t keep = queued && (m_pending.empty() || m_pending.front().Queued) ? ahead - 1 : 0;
     if (settlePending(keep) == 1)
         return 1;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
+#include <sys/resource.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -84,6 +86,32 @@ void detachDescriptor(int fd)
         ::dup3(null, fd, O_CLOEXEC);
         ::close(null);
     }
+}
+
+qint64 openFileLimit()
+{
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0)
+        return 1024;
+    if (lim.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<qint64>::max();
+    return qint64(lim.rlim_cur);
+}
+
+qint64 raiseOpenFileLimit()
+{
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != lim.rlim_max) {
+        rlimit raised = lim;
+        raised.rlim_cur = lim.rlim_max;
+        // An unlimited hard limit still stops at the kernel's ceiling (nr_open), which cannot
+        // be read without /proc: its default then.
+        if (setrlimit(RLIMIT_NOFILE, &raised) != 0 && lim.rlim_max == RLIM_INFINITY) {
+            raised.rlim_cur = 1024 * 1024;
+            setrlimit(RLIMIT_NOFILE, &raised);
+        }
+    }
+    return openFileLimit();
 }
 
 } // namespace win

@@ -34,6 +34,14 @@ bool commitFileSystem(int fd);
 // Tells the system that the range will be read soon.
 void adviseWillNeed(int fd, qint64 offset, qint64 length);
 
+// Raises the process's limit of open descriptors to the most it may have (a process on the
+// system it stands in for has no such limit short of millions of handles). Returns the limit
+// in force afterwards, as openFileLimit.
+qint64 raiseOpenFileLimit();
+
+// The number of descriptors the process may have open now.
+qint64 openFileLimit();
+
 // Reads through the descriptor no longer change the file's access time. False when the system
 // refuses (the file belongs to another user) or cannot do it.
 bool keepAccessTime(int fd);

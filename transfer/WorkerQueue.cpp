@@ -2,6 +2,7 @@
 
 #include "transfer/WorkerThread.h"
 
+#include "platform/HostFileIo.h"
 #include "platform/HostThreads.h"
 
 #include <QDeadlineTimer>
@@ -26,7 +27,7 @@ struct TWorkerQueue::TState
     size_t Ahead = 0;                     // the next so many: the batch behind it, handed over early
     bool Checking = false;                // its second parts have begun
     TWorkerThread *Running = nullptr;     // the worker the queue's thread is in
-    static constexpr size_t MaxTrailing = TWorkerQueue::MaxTrailing;
+    const size_t MaxTrailing = TWorkerQueue::MaxTrailing();
     int Sleepers = 0; // threads asleep on WorkCond (guarded by Mutex)
     std::atomic<bool> OwnerWaiting{false};
     // The worker the owner waits for (guarded by Mutex): only its return wakes the owner. Workers
@@ -81,7 +82,7 @@ struct TWorkerQueue::TState
                     draining = false;
                 while (!s.Stop && s.Generation == generation && s.Jobs.empty()) {
                     if (!s.Trailing.empty()
-                        && (draining || s.Prepared > 0 || s.Trailing.size() >= MaxTrailing
+                        && (draining || s.Prepared > 0 || s.Trailing.size() >= s.MaxTrailing
                             || s.OwnerWaiting.load(std::memory_order_relaxed)))
                         break;
                     ++s.Sleepers;
@@ -109,7 +110,7 @@ struct TWorkerQueue::TState
                 // make each of them wait for the owner (who waits for one of them at a time) and
                 // the thread in turn.
                 if (!s.Trailing.empty() && !writesBehind(s)
-                    && (s.Prepared > 0 || s.Jobs.empty() || s.Trailing.size() >= MaxTrailing
+                    && (s.Prepared > 0 || s.Jobs.empty() || s.Trailing.size() >= s.MaxTrailing
                         || !s.Jobs.front()->RunsInParts())) {
                     // A new batch of second parts goes to the flushers as a whole: they settle
                     // and prepare it while this thread writes the workers behind it. Workers
@@ -198,7 +199,7 @@ struct TWorkerQueue::TState
     static bool writesBehind(const TState &s)
     {
         return s.Prepared > 0 && !s.Checking && !s.Stop && !s.Jobs.empty() && s.Jobs.front()->RunsInParts()
-               && s.Trailing.size() - s.Prepared < MaxTrailing;
+               && s.Trailing.size() - s.Prepared < s.MaxTrailing;
     }
 
     // Called with Mutex held by the thread about to run the worker's second part: waits until
@@ -346,6 +347,16 @@ struct TWorkerQueue::TState
 
     std::weak_ptr<TState> Self;
 };
+
+size_t TWorkerQueue::MaxTrailing()
+{
+    static const size_t depth = [] {
+        constexpr qint64 Reserved = 256; // folders, logs, archives, sockets, the libraries' own
+        constexpr qint64 PerBatch = 3 * 2;      // three queues of two batches
+        return size_t(std::clamp<qint64>((win::openFileLimit() - Reserved) / PerBatch, 8, 256));
+    }();
+    return depth;
+}
 
 TWorkerQueue::TWorkerQueue()
     : FState(std::make_shared<TState>())

@@ -58,7 +58,14 @@ public:
     // For comparison only: the worker may return and be deleted at any moment. Owner thread.
     const TWorkerThread *Busy() const;
 
-    static constexpr size_t MaxTrailing = 64;
+    // The most second parts that trail behind as one batch (one commit of the disk serves them
+    // all). Each such worker holds its copy's descriptor open until its second part, a queue
+    // holds up to two batches of them (one being checked, one written behind it), and a run
+    // may use three queues: so the batch is as deep as the process's limit of open descriptors
+    // allows with room left for everything else, from 8 up to 256 (deeper batches gained
+    // nothing more and cost memory).
+    // Read once, on first use (the program raises its limit before it starts any queue).
+    static size_t MaxTrailing();
 
     struct TState;
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include "OrvTestPaths.h"
@@ -30,11 +31,19 @@ protected:
     orvtest::TempDrives drives{{QStringLiteral("C")}};
     orvtest::TempDir dir;
 
-    int orvane(const QStringList &tasks)
+    // descriptors: the program's limit of open descriptors, soft and hard (0: the test's own).
+    int orvane(const QStringList &tasks, rlim_t descriptors = 0)
     {
         const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
         const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + tasks;
-        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
+        orvtest::ProgramRun run;
+        run.args(args).drives(drives).workDir(dir.path());
+        if (descriptors != 0)
+            run.process().setChildProcessModifier([descriptors] {
+                const rlimit limit{descriptors, descriptors};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        return run.run().exitCode;
     }
 
     QString sampleTask()
@@ -106,7 +115,9 @@ TEST_F(OrvaneBackup, BatchEndsWithTheCodeOfItsLastRun)
 // A verified backup: the copies of one block go through the run's queue, where they are written,
 // flushed, dropped from the cache and read back in batches; a larger file has a worker of its
 // own. Folders of more files than a batch holds, and of one file, all end up stored whole under
-// their names, with no temporary copy left, and the next run replaces nothing.
+// their names, with no temporary copy left, and the next run replaces nothing. The first run has
+// a low limit of open descriptors that it cannot raise: its batches (a descriptor per copy until
+// the read-back) shrink to fit, instead of copies failing for want of one.
 TEST_F(OrvaneBackup, VerifiedBackupStoresEveryFileWhole)
 {
     const QString src = QStringLiteral("C:\\data\\"), dst = QStringLiteral("C:\\backup\\data\\");
@@ -120,8 +131,8 @@ TEST_F(OrvaneBackup, VerifiedBackupStoresEveryFileWhole)
         drives.write(src + rel, data);
         names << rel;
     };
-    for (int i = 0; i < 70; ++i)
-        add(QStringLiteral("many\\f%1.bin").arg(i), 1 + g.bounded(20000));
+    for (int i = 0; i < 1500; ++i) // more than the descriptors the first run may have
+        add(QStringLiteral("many\\f%1.bin").arg(i), 1 + g.bounded(4000));
     add(QStringLiteral("one\\only.bin"), 3000);
     add(QStringLiteral("big\\large.bin"), 5 << 20); // above the task's buffer
     for (int i = 0; i < 5; ++i)
@@ -137,7 +148,7 @@ TEST_F(OrvaneBackup, VerifiedBackupStoresEveryFileWhole)
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
     ASSERT_TRUE(task.SaveTaskFile(taskFile));
 
-    ASSERT_EQ(orvane({taskFile}), 0);
+    ASSERT_EQ(orvane({taskFile}, 320), 0);
     for (const QString &rel : std::as_const(names))
         EXPECT_EQ(drives.read(dst + rel), drives.read(src + rel)) << rel.toStdString();
     QStringList stored;

@@ -63,6 +63,28 @@ TEST(HostFileIo, CopiesInKernelUntilTheSourceEnds)
     EXPECT_EQ(dst.readAll(), data);
 }
 
+// The program lifts its limit of open descriptors as far as the system lets it (verified copies
+// keep one each until their read-back).
+TEST(HostFileIo, RaisesTheDescriptorLimitAsFarAsAllowed)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max <= 64)
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    EXPECT_EQ(win::openFileLimit(), 64);
+    const qint64 raised = win::raiseOpenFileLimit();
+    const qint64 now = win::openFileLimit();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(raised, now);
+    if (saved.rlim_max != RLIM_INFINITY)
+        EXPECT_EQ(raised, qint64(saved.rlim_max));
+    else
+        EXPECT_GE(raised, 1024 * 1024);
+}
+
 TEST(ThreadPriority, LowersTheCallingThreadAndReportsWhetherItCameBack)
 {
     // Each case runs on a thread of its own, so the test's thread keeps its priority.

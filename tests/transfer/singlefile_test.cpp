@@ -467,8 +467,8 @@ TEST_F(SingleFile, BatchedVerificationFindsACopyChangedAfterItsFlushAndStopsOnCa
 // fail their check, the others around them pass.
 TEST_F(SingleFile, BatchesFlushedSideBySideReportEachCopysOwnResult)
 {
-    const int n = int(TWorkerQueue::MaxTrailing) + 8;
-    const std::set<int> damaged = {3, int(TWorkerQueue::MaxTrailing) - 1, int(TWorkerQueue::MaxTrailing) + 5};
+    const int n = int(TWorkerQueue::MaxTrailing()) + 8;
+    const std::set<int> damaged = {3, int(TWorkerQueue::MaxTrailing()) - 1, int(TWorkerQueue::MaxTrailing()) + 5};
     QDir().mkpath(dir.file(QStringLiteral("bak")));
     TWorkerQueue queue;
     std::vector<std::unique_ptr<TWinCopyThread>> workers;

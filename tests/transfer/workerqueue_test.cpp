@@ -319,7 +319,7 @@ TEST(WorkerQueueTest, SecondPartsTrailInOrderAndComeBeforeWholeWorkers)
     log.clear();
     workers.clear();
     start = false;
-    const int n = int(TWorkerQueue::MaxTrailing) * 3;
+    const int n = int(TWorkerQueue::MaxTrailing()) * 3;
     for (int i = 0; i < n; ++i)
         workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
     queueAll(queue, workers);
@@ -336,7 +336,7 @@ TEST(WorkerQueueTest, SecondPartsTrailInOrderAndComeBeforeWholeWorkers)
             EXPECT_EQ(e, QString::number(seconds) + QLatin1Char('b'));
             ++seconds;
         }
-        EXPECT_LE(firsts - seconds, 2 * int(TWorkerQueue::MaxTrailing));
+        EXPECT_LE(firsts - seconds, 2 * int(TWorkerQueue::MaxTrailing()));
         EXPECT_GE(firsts, seconds);
     }
 }
@@ -485,7 +485,7 @@ TEST(WorkerQueueTest, TheNextBatchIsPreparedWhileABatchIsChecked)
     std::vector<QString> log;
     QMutex mutex;
     std::atomic<bool> start{false}, release{false};
-    const int batch = int(TWorkerQueue::MaxTrailing);
+    const int batch = int(TWorkerQueue::MaxTrailing());
     std::vector<std::unique_ptr<PartsWorker>> workers;
     for (int i = 0; i < batch + 2; ++i) {
         workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
@@ -561,7 +561,7 @@ TEST(WorkerQueueTest, ABatchIsPreparedSideBySideWhileTheNextIsWritten)
     QMutex mutex;
     std::atomic<bool> start{false}, release{false};
     std::atomic<int> preparing{0};
-    const int batch = int(TWorkerQueue::MaxTrailing);
+    const int batch = int(TWorkerQueue::MaxTrailing());
     std::vector<std::unique_ptr<PartsWorker>> workers;
     for (int i = 0; i < batch + 2; ++i) {
         workers.push_back(std::make_unique<PartsWorker>(i, true, log, mutex, i == 0 ? &start : nullptr));
