@@ -104,8 +104,8 @@ qint64 raiseOpenFileLimit()
     if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != lim.rlim_max) {
         rlimit raised = lim;
         raised.rlim_cur = lim.rlim_max;
-        // An unlimited hard limit still stops at the kernel's ceiling (nr_open), which cannot
-        // be read without /proc: its default then.
+        // An unlimited hard limit still stops at the kernel's ceiling (fs.nr_open): try that
+        // ceiling's default.
         if (setrlimit(RLIMIT_NOFILE, &raised) != 0 && lim.rlim_max == RLIM_INFINITY) {
             raised.rlim_cur = 1024 * 1024;
             setrlimit(RLIMIT_NOFILE, &raised);
