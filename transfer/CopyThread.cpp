@@ -87,6 +87,11 @@ TCopyThread::TCopyThread(const QString &ASourceName, const QString &ADestName, b
 TCopyThread::~TCopyThread()
 {
     StopAndWait();
+    ReleaseBuffer();
+}
+
+void TCopyThread::ReleaseBuffer()
+{
     bufferPool().Give(FBuffer.release(), FBufSize);
 }
 

@@ -267,6 +267,9 @@ protected:
     virtual void ExecuteSecondPart();
     // True while the copy is held at its flush (between the two parts).
     bool FinishHeld() const { return FHeld.has_value(); }
+    // Gives the block buffer back to the pool (a copy held between its parts needs none until
+    // its read-back, and a batch holds many copies); taken again when a step next needs it.
+    void ReleaseBuffer();
     // The held end of the copy: FinishDestination with what it was called with when it held the
     // copy (flush, times, attributes, extras, close); a cancelled copy only closes.
     quint32 FinishHeldDestination();

@@ -47,7 +47,9 @@ void TWinCopyThread::Execute()
     if (code == 0 && FVerify && !held)
         code = CheckCopy();
     DetachCrypting();
-    if (!held)
+    if (held)
+        ReleaseBuffer();
+    else
         FinishCopy(code);
 }
 
