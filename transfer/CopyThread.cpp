@@ -297,8 +297,10 @@ bool TCopyThread::ThreadProcFirstPart()
     FHoldFinish = FVerify;
     ExecuteGuarded(false);
     FHoldFinish = false;
-    if (FHeld && !FDone.load(std::memory_order_acquire))
+    if (FHeld && !FDone.load(std::memory_order_acquire)) {
+        ReleaseBuffer(); // many copies of a batch wait for their read-back
         return true;
+    }
     EndOfWork();
     return false;
 }

@@ -47,9 +47,7 @@ void TWinCopyThread::Execute()
     if (code == 0 && FVerify && !held)
         code = CheckCopy();
     DetachCrypting();
-    if (held)
-        ReleaseBuffer();
-    else
+    if (!held)
         FinishCopy(code);
 }
 
