@@ -57,9 +57,11 @@ TEST(HostThreads, ThreadsEndingDuringTheExitLeaveItClean)
 {
     // Without the hand-over at the exit, about one child in twenty aborts here.
     constexpr int Children = 200;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int failed = 0;
     for (int i = 0; i < Children; ++i) {
+        // Each child has its own time: on a busy machine all of them together may take longer than
+        // a minute, while a child held at its exit never ends at all.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);

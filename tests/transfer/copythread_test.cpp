@@ -187,13 +187,22 @@ TEST(CopyThread, PausedWorkerIsNotDoneUntilResumed)
 TEST(CopyThread, FinishedButPausedWorkerWaitsAtItsFinishingStep)
 {
     MemoryWorker w(randomData(100), 1024);
+    bool pausedAtEnd = false;
     w.SetOnProgress([&](TFileAction, qint64 c, bool) {
-        if (c == 100)
+        if (c == 100) {
             w.SetPaused(true); // the last block is done: only finishing is left
+            pausedAtEnd = true;
+        }
     });
     w.Start();
+    // The report reaches this thread through its events, later on a busy machine: wait for it, then
+    // give the worker time to finish if it would.
     QElapsedTimer t;
     t.start();
+    while (!pausedAtEnd && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(pausedAtEnd);
+    t.restart();
     while (t.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(w.Done());
