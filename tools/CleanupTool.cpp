@@ -716,6 +716,7 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
     const QString location = Src.IsFtp() ? GetFtpUrl(S.FtpParams) : Src.FolderPath(QString());
     int count = 0;
     int origins = 1;
+    QString refusal;
     if (S.Subject == 1)
         scanRootDirs(Src, count);
     else if (S.Subject == 0 && S.SyncMode == 1) {
@@ -748,7 +749,12 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
             }
         }
     } else if (S.SyncMode != 0) {
-        if (originUsable(S.SyncDir))
+        if (!Src.IsFtp() && FoldersOverlap(location, S.SyncDir)) {
+            // a file of the folder "missing" in a folder that overlaps it would be one of the
+            // origin's own files (or the origin itself): nothing is read, nothing deleted
+            refusal = SafeFormat(gtx("Overlapping directory was not synchronized: \"%s\""), S.SyncDir);
+            origins = 0;
+        } else if (originUsable(S.SyncDir))
             scanFolder(Src, QString(), S.SyncDir, QString(), 0, count);
         else
             origins = 0;
@@ -792,6 +798,8 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
     const QString noneText = S.Subject == 1 ? gtx("No matching directories found!") : gtx("No matching files for Cleanup found!");
     if (Src.Lost())
         message = toolftp::ConnectionLostText(); // a scan that broke off deletes nothing
+    else if (!refusal.isEmpty())
+        message = refusal;
     else if (origins == 0)
         message = gtx("No info found for synchronizing with origin!");
     else if (count == 0)
@@ -812,8 +820,9 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
     end.StatusCode = 2;
     if (!confirmed) {
         Log().AddToMail(QStringLiteral("  ==> ") + message);
-        if (Src.Lost()) {
-            Log().WriteErrorToLog(1, u'C', message);
+        if (Src.Lost() || !refusal.isEmpty()) {
+            Log().WriteErrorToLog(1, u'C', message,
+                                  refusal.isEmpty() ? QString() : gtx("The directory overlaps the backup location!"));
             Log().WriteErrorSummary();
             SetResultCode(4);
         } else {

@@ -12,6 +12,7 @@
 #include "foundation/StringUtils.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
+#include "platform/WinFile.h"
 #include "platform/WinFind.h"
 #include "platform/WinPath.h"
 #include "tasks/FtpSettings.h"
@@ -25,6 +26,7 @@
 #include "transfer/GUnZipThread.h"
 #include "transfer/GzFormat.h"
 #include "transfer/UnZipThread.h"
+#include "transfer/UnpackThread.h"
 #include "transfer/ZipFormat.h"
 #include "transfer/ZipRead.h"
 #include "transfer/ZipUtils.h"
@@ -232,8 +234,10 @@ bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, 
     default:
         break;
     }
-    if (!taken)
+    if (!taken) {
         ++s.Skipped;
+        m_heldBack.append(Dest);
+    }
     return taken;
 }
 
@@ -283,11 +287,28 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
         addScanError(listError);
         return;
     }
-    for (const TSourceEntry &e : std::as_const(listing.Files)) {
+    m_readFolders.insert(folded(sub));
+    // A link kept in the backup itself (a file or a folder) is made again as a link where links
+    // may be made, else passed over with a note; what it leads to is never read.
+    auto linkAllowed = [&](const TSourceEntry &e) {
+        if (s.Links && !Src.IsFtp())
+            return true;
+        m_scanNotes.append(QStringLiteral("      ")
+                           + SafeFormat(gtx("Symbolic link skipped: \"%s\""), Src.FilePath(sub, e.Name)));
+        return false;
+    };
+    QList<TSourceEntry> files = listing.Files;
+    for (const TSourceEntry &e : std::as_const(listing.Dirs))
+        if (e.Link && !Src.IsFtp())
+            files.append(e);
+    for (const TSourceEntry &e : std::as_const(files)) {
         if (Ui().ScanCancelled() || Src.Lost())
             break;
         const QString stored = e.Name;
-        const bool isLink = GetExt(stored).toLower() == QLatin1String("orvlink");
+        const bool keptLink = e.Link && !Src.IsFtp();
+        if (keptLink && !linkAllowed(e))
+            continue;
+        const bool isLink = keptLink || GetExt(stored).toLower() == QLatin1String("orvlink");
         if (isLink && !s.Links)
             continue;
         if (IsTimeStampFile(stored))
@@ -374,18 +395,19 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
                 name = RemoveSecCopySuffix(name, Settings.SyncSec.FileSuffix);
             version = version || name != stored;
         }
-        if (!m_rFilter.MatchesFilter(isLink ? DelExt(name) : name))
+        if (!m_rFilter.MatchesFilter(isLink && !keptLink ? DelExt(name) : name))
             continue;
         const bool ageOk = FileAgeMatches(s.Age.Mode, time, s.Age.Limit);
         if (!ageOk && !Settings.SecurityCopies)
             continue;
         ++s.Total;
-        const QString dest = destFolder + name;
-        m_backupTargets.insert(folded(isLink ? DelExt(dest) : dest));
-        if (!takenByOverwriteRule(isLink ? DelExt(dest) : dest, time, s))
+        // a link information file gives the link the name without its ending
+        const QString dest = isLink && !keptLink ? DelExt(destFolder + name) : destFolder + name;
+        m_backupTargets.insert(folded(dest));
+        if (!takenByOverwriteRule(dest, time, s))
             continue;
         const TDateTime stamp = LocalOfUnix(time);
-        const QString key = folded(isLink ? DelExt(dest) : dest);
+        const QString key = folded(dest);
         const auto it = m_destIndex.constFind(key);
         if (it != m_destIndex.constEnd()) {
             TFileTransferInfo *old = m_list->GetFileTransferInfo(it.value());
@@ -432,6 +454,12 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
             continue;
         if (Src.IsFtp() && !toolftp::IsSafeRemoteName(e.Name)) {
             addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), e.Name, folder));
+            continue;
+        }
+        if (e.Link) {
+            // listed above as a link (a server's linked folder is only passed over)
+            if (Src.IsFtp())
+                linkAllowed(e);
             continue;
         }
         scanBackupDir(Src, Base, Rel + e.Name + u'\\', s);
@@ -703,6 +731,10 @@ void TRestoreTool::scanForSync(TBackupSource &Src, const QString &DestBase, cons
         return;
     const QString folder = DestBase + Rel;
     const QString backupSub = RemovePathDelimiter(Rel);
+    // A folder of the backup that the restore did not read (a link, one that could not be read)
+    // tells nothing of what the destination must not hold: nothing here is deleted.
+    if (!m_readFolders.contains(folded(backupSub)))
+        return;
     Ui().SetPrompt(folder);
     if (Rel.isEmpty()) {
         m_list->AddItem(ShortenPath(RemovePathDelimiter(folder), 50), ftRoot, folder, QString(), 0, 0);
@@ -818,31 +850,52 @@ void TRestoreTool::copyProgress(TFileAction Action, qint64 Count)
     }
 }
 
-bool TRestoreTool::restoreLink(TBackupSource &Src, const QString &LinkFile, const QString &LinkPath)
+bool TRestoreTool::restoreLink(TBackupSource &Src, const QString &Source, const QString &LinkPath, const QString &Root)
 {
-    QByteArray data;
-    QString error;
-    if (!Src.ReadSmallFile(LinkFile, data, error)) {
-        Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("File not found: \"%s\""), LinkFile));
+    QString target;
+    int kind = 2;
+    if (!Src.IsFtp() && IsReparsePoint(LongPath(RemovePathDelimiter(Source)))) {
+        // a link kept in the backup: its own target
+        if (!win::readSymbolicLink(LongPath(RemovePathDelimiter(Source)), &target))
+            target.clear();
+    } else {
+        QByteArray data;
+        QString error;
+        if (!Src.ReadSmallFile(Source, data, error)) {
+            Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("File not found: \"%s\""), Source));
+            return false;
+        }
+        QString text = QString::fromUtf8(data);
+        text.remove(u'\r');
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        const QStringList lines = text.split(u'\n');
+        target = lines.size() > 1 ? lines.at(1).trimmed() : QString();
+        kind = lines.size() > 2 && !lines.at(2).trimmed().isEmpty() ? lines.at(2).trimmed().toInt() : 2;
+    }
+    // a target that leads out of the restored tree is refused as a name leading out of it is
+    const QString made = RestorableLinkTarget(Root, LinkPath, target, kind == 1);
+    if (made.isEmpty()) {
+        Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Invalid link target \"%s\" in \"%s\""), target, Source));
         return false;
     }
-    QString text = QString::fromUtf8(data);
-    text.remove(u'\r');
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const QStringList lines = text.split(u'\n');
-    const QString target = lines.size() > 1 ? lines.at(1).trimmed() : QString();
-    const int kind = lines.size() > 2 && !lines.at(2).trimmed().isEmpty() ? lines.at(2).trimmed().toInt() : 2;
-    if (target.isEmpty()) {
-        Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error creating symbolic link: \"%s\" (%s)"),
-                                                  SystemErrorText(13), LinkPath));
+    if (!makeLink(LinkPath, made, kind))
         return false;
-    }
-    return makeLink(LinkPath, target, kind);
+    Log().WriteToLog(2, QStringLiteral("      ")
+                            + SafeFormat(kind == 1 ? gtx("Junction: \"%s\" => \"%s\"")
+                                                   : gtx("Symbolic link: \"%s\" => \"%s\""),
+                                         LinkPath, made));
+    return true;
 }
 
 bool TRestoreTool::makeLink(const QString &LinkPath, const QString &Target, int Kind)
 {
+    // a link already there (an earlier restore's) is replaced: the link goes, never what it leads to
+    const QString path = LongPath(RemovePathDelimiter(LinkPath));
+    if (IsReparsePoint(path)) {
+        if (!win::removeDirectory(path))
+            win::deleteFile(path);
+    }
     if (Kind == 1) {
         const int err = XlCreateJunction(LinkPath, Target);
         if (err != 0) {
@@ -858,6 +911,43 @@ bool TRestoreTool::makeLink(const QString &LinkPath, const QString &Target, int 
         return false;
     }
     return true;
+}
+
+void TRestoreTool::removeLeftovers(const QString &Dest)
+{
+    // a file of the backup restored under such a name is no leftover
+    RemoveRestoreLeftovers(Dest, [this](const QString &Temp) {
+        QString t = Temp;
+        if (t.startsWith(QLatin1String("\\\\?\\")))
+            t = t.mid(4);
+        if (t.startsWith(QLatin1String("UNC\\")))
+            t = u'\\' + t.mid(3);
+        return m_backupTargets.contains(folded(t));
+    });
+}
+
+void TRestoreTool::overlapRefusal(TBackupSource &Src, const QString &BackupDir, QString &Text, QString &Detail) const
+{
+    const TRestoreSettings &S = Settings;
+    Text.clear();
+    Detail.clear();
+    if (S.ClearDest) {
+        // only a selected destination is cleared, and never one that holds the backup or lies in it
+        if (S.Origin) {
+            Text = SafeFormat(gtx("Contents of directory was not deleted: \"%s\""), gtx("to source directory"));
+            Detail = gtx("Only a selected destination directory can be cleared!");
+        } else if (!Src.IsFtp() && FoldersOverlap(S.DestDir, BackupDir)) {
+            Text = SafeFormat(gtx("Contents of directory was not deleted: \"%s\""), S.DestDir);
+            Detail = gtx("The directory overlaps the backup location!");
+        }
+    }
+    // the synchronisation deletes what the backup does not hold: in a destination overlapping the
+    // backup, the backup's own files
+    if (Text.isEmpty() && S.SyncMode && m_restMode == 0 && !S.Origin && !Src.IsFtp()
+        && FoldersOverlap(S.DestDir, BackupDir)) {
+        Text = SafeFormat(gtx("Overlapping directory was not synchronized: \"%s\""), S.DestDir);
+        Detail = gtx("The directory overlaps the backup location!");
+    }
 }
 
 void TRestoreTool::updateStatus(int Count, int Errors, int Warnings, int Total)
@@ -998,6 +1088,7 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
                     m_zip->InitEncryption(m_cryptPwd, m_keyMode);
                 }
             }
+            removeLeftovers(dest);
             Ui().SetPrompt(e->FSource + QStringLiteral(" (") + SizeText(e->FSize) + u')');
             if (e->FromZip) {
                 if (!m_zip)
@@ -1087,12 +1178,12 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
         if (Ui().Stopped())
             break;
         const TFileTransferInfo *e = m_list->GetFileTransferInfo(index);
-        const QString linkPath = DelExt(e->FDest);
+        const QString &linkPath = e->FDest;
         if (refusedByLink(linkRoot, linkPath, false, e->FSource, Count, Errors))
             continue;
         ++Count;
-        XlForceDirectories(dirOf(e->FDest));
-        if (!restoreLink(Src, e->FSource, linkPath))
+        XlForceDirectories(dirOf(linkPath));
+        if (!restoreLink(Src, e->FSource, linkPath, linkRoot))
             ++Errors;
     }
     if (!Ui().Stopped()) {
@@ -1249,6 +1340,8 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
         : S.Overwrite == 1                         ? gtx("overwrite older files")
                                                    : gtx("overwrite no files");
     const int wait = StatusWait(Interactive, Quiet, WaitTime);
+    QString refusal, refusalDetail;
+    overlapRefusal(Src, backupDir, refusal, refusalDetail);
     Scan scan;
     scan.Overwrite = S.Overwrite;
     scan.Age = ToolAgeLimit(S.AgeMode, S.TimeCount, S.Date, Now());
@@ -1259,13 +1352,18 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
     m_destIndex.clear();
     m_versions.clear();
     m_backupTargets.clear();
+    m_readFolders.clear();
+    m_heldBack.clear();
     m_scanErrors.clear();
+    m_scanNotes.clear();
     Ui().ResetStop();
 
     int roots = 0;
     int fileSystem = fsNtfs;
     QString driveList;
-    if (!S.Origin) {
+    if (!refusal.isEmpty()) {
+        // nothing is read of a run that is refused
+    } else if (!S.Origin) {
         fileSystem = destFileSystem(S.DestDir);
         roots = 1;
         scan.DestBase = S.DestDir;
@@ -1355,14 +1453,18 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
     const QString destText = S.Origin ? gtx("to source directory") + QStringLiteral(" (") + driveList + u')'
                                       : gtx("to: ") + ShortenPath(S.DestDir, 80);
     const QString filterText = FilterDescription(m_rFilter);
-    if (scanLost)
+    if (!refusal.isEmpty())
+        status = refusal;
+    else if (scanLost)
         status = toolftp::ConnectionLostText(); // a scan that broke off restores nothing
     else if (roots == 0)
         status = gtx("No information found to which source the files are to be restored!");
     else if (roots < 0)
         status = gtx(" - Error on restore!");
     if (Interactive) {
-        if (!status.isEmpty())
+        if (!refusal.isEmpty())
+            Ui().ErrorBox(refusal + QStringLiteral("\r\n") + refusalDetail);
+        else if (!status.isEmpty())
             Ui().InfoBox(status);
         else if (scan.Found == 0) {
             status = gtx("No matching files for Restore found!");
@@ -1424,6 +1526,8 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
     const int scanErrors = int(m_scanErrors.size());
     for (const QString &e : std::as_const(m_scanErrors))
         Log().WriteErrorToLog(1, u'R', e);
+    for (const QString &n : std::as_const(m_scanNotes))
+        Log().WriteToLog(1, n);
 
     TToolRunEnd end;
     end.Closed = false;
@@ -1433,13 +1537,13 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
         if (status.isEmpty())
             status = gtx("No matching files for Restore found!");
         Log().AddToMail(QStringLiteral("  ==> ") + status);
-        if (scanLost) {
-            Log().WriteErrorToLog(1, u'R', status);
+        if (scanLost || !refusal.isEmpty()) {
+            Log().WriteErrorToLog(1, u'R', status, refusalDetail);
             Log().WriteErrorSummary();
             SetResultCode(4);
         } else
             Log().WriteToLog(1, QStringLiteral("  ==> ") + status);
-        if (scanLost) {
+        if (scanLost || !refusal.isEmpty()) {
             // the error is reported above
         } else if (scanErrors > 0) {
             Log().WriteErrorSummary();
@@ -1475,17 +1579,8 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
                 SetResultCode(3);
             } else try {
                 if (S.ClearDest) {
-                    // Only a selected destination is cleared, and never one that holds the backup
-                    // or lies inside it: that is refused before anything is deleted.
-                    const QString dest = S.Origin ? QString() : AddPathDelimiter(S.DestDir);
-                    if (dest.isEmpty() || (!Src.IsFtp() && FoldersOverlap(dest, backupDir))) {
-                        Log().WriteErrorToLog(1, u'R',
-                                              SafeFormat(gtx("Contents of directory was not deleted: \"%s\""),
-                                                         S.Origin ? gtx("to source directory") : S.DestDir),
-                                              S.Origin ? gtx("Only a selected destination directory can be cleared!")
-                                                       : gtx("The directory overlaps the backup location!"));
-                        errors = -1;
-                    } else if (RemoveDirectoryTree(RemovePathDelimiter(S.DestDir), false))
+                    // (an origin or overlapping destination was refused before the scan)
+                    if (RemoveDirectoryTree(RemovePathDelimiter(S.DestDir), false))
                         Log().WriteToLog(2, QStringLiteral("      ")
                                                 + SafeFormat(gtx("Contents of directory was deleted: \"%s\""), S.DestDir));
                     else {
@@ -1499,6 +1594,10 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
                     restoreSelectedFiles(Src, count, errors, warnings);
                     Ui().SetStatusLine(2, Src.Lost() ? toolftp::ConnectionLostText() : QString());
                 }
+                // what broken-off restores left beside targets that this one kept as they are
+                if (errors >= 0 && !Ui().Stopped())
+                    for (const QString &d : std::as_const(m_heldBack))
+                        removeLeftovers(d);
                 QString deletedText;
                 if (m_restMode == 0 && S.SyncMode && errors == 0 && !Ui().Stopped() && !Src.Lost()) {
                     if (count == 0) {

@@ -93,7 +93,10 @@ private:
     void addScanError(const QString &Message);
     void scanForSync(TBackupSource &Src, const QString &DestBase, const QString &Rel, int &Count);
     void restoreSelectedFiles(TBackupSource &Src, int &Count, int &Errors, int &Warnings);
-    bool restoreLink(TBackupSource &Src, const QString &LinkFile, const QString &LinkPath);
+    // Makes the link LinkPath below Root from the link information file Source, or from Source
+    // itself when that is a link kept in the backup (its own target is read, never what it leads
+    // to). A target that leaves the restored tree is refused and logged; a made link is logged.
+    bool restoreLink(TBackupSource &Src, const QString &Source, const QString &LinkPath, const QString &Root);
     // Refuses (logs and counts as an error) a path below Root that would pass through a link.
     bool refusedByLink(const QString &Root, const QString &Path, bool WithPath, const QString &Source, int &Count,
                        int &Errors);
@@ -107,14 +110,24 @@ private:
     // CopyErrors: the files among Count that were not restored.
     void restoreEnd(int Count, int Errors, int CopyErrors, int Warnings, const QString &Failure, const QString &Deleted,
                     int Wait, QString &Status, bool &ErrorFlag, TToolRunEnd &End);
-    // Creates a junction (kind 1) or a folder symbolic link; failures are logged.
+    // Creates a junction (kind 1) or a symbolic link, in place of a link already there; failures
+    // are logged.
     bool makeLink(const QString &LinkPath, const QString &Target, int Kind);
+    // A restore with synchronisation or clearing of a destination that overlaps the backup
+    // location is refused before anything is read: what it deletes would be the backup's own
+    // files. Text and Detail say why (empty: the run may go on).
+    void overlapRefusal(TBackupSource &Src, const QString &BackupDir, QString &Text, QString &Detail) const;
+    // Deletes the temporary files that a broken-off restore left beside the target Dest.
+    void removeLeftovers(const QString &Dest);
 
     std::unique_ptr<TFileTransferList> m_list;
     QHash<QString, int> m_destIndex; // folded destination path -> list index
     int m_syncErrors = 0;            // folders the synchronisation could not read
     QSet<int> m_versions;            // entries taken from a security copy (an older version)
     QSet<QString> m_backupTargets;   // folded target paths the backup holds a copy for, restored or not
+    QSet<QString> m_readFolders;     // folded folders of the location that the scan read
+    QStringList m_heldBack;          // targets the overwrite rule kept as they are
+    QStringList m_scanNotes;         // lines of the scan for the log (links passed over)
     QStringList m_scanErrors;
     TTextFilter m_rFilter{true, true};
     TTextFilter m_fFilter{false, true};

@@ -15,6 +15,7 @@
 #include "transfer/ZipFormat.h"
 #include "transfer/ZipUtils.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace toolfiles {
@@ -86,6 +87,78 @@ bool CrossesLink(const QString &Root, const QString &Path, bool WithPath)
     return false;
 }
 
+QString RestorableLinkTarget(const QString &Root, const QString &LinkPath, const QString &Target, bool Absolute)
+{
+    QString t = Target;
+    if (t.startsWith(QLatin1String("\\??\\")))
+        t = t.mid(4);
+    if (t.isEmpty() || !IsInPath(Root, LinkPath))
+        return QString();
+    for (const QChar c : std::as_const(t))
+        if (c.unicode() < 0x20 || QStringLiteral("*?\"<>|").contains(c))
+            return QString();
+    t.replace(u'/', u'\\');
+    const QString link = RemovePathDelimiter(LinkPath);
+    const bool drive = t.size() >= 3 && t.at(0).isLetter() && t.at(1) == u':' && t.at(2) == u'\\';
+    const bool unc = t.startsWith(QLatin1String("\\\\"));
+    if (drive || unc) {
+        const QStringList parts = t.mid(drive ? 3 : 2).split(u'\\', Qt::SkipEmptyParts);
+        if (unc && parts.size() < 2)
+            return QString();
+        for (const QString &p : parts)
+            if (p == QLatin1String(".") || p == QLatin1String("..") || p.contains(u':'))
+                return QString();
+        return IsInPath(link, t) ? QString() : t;
+    }
+    // rooted without a drive, or relative to a drive's current folder: no place of its own
+    if (t.startsWith(u'\\') || t.contains(u':'))
+        return QString();
+    const QString root = AddPathDelimiter(Root);
+    QStringList at = link.mid(root.size()).split(u'\\', Qt::SkipEmptyParts);
+    const QString self = at.join(u'\\');
+    at.removeLast(); // the link's folder
+    for (const QString &p : t.split(u'\\', Qt::SkipEmptyParts)) {
+        if (p == QLatin1String("."))
+            continue;
+        if (p == QLatin1String("..")) {
+            if (at.isEmpty())
+                return QString(); // above the restored tree
+            at.removeLast();
+        } else
+            at.append(p);
+    }
+    const QString reached = at.join(u'\\');
+    if (IsInPath(self, reached))
+        return QString(); // the link itself, or a place below it
+    return Absolute ? root + reached : t;
+}
+
+namespace {
+
+// Where a folder lies on the disk: the host path of its nearest folder that exists, with links
+// resolved, followed by the rest of its path (a folder that is still to be made lies where its
+// parent leads). Empty when not even its drive can be resolved.
+QString diskPlace(const QString &Path)
+{
+    QString host = win::toHostPath(RemovePathDelimiter(Path));
+    if (host.isEmpty())
+        return QString();
+    host = QDir::cleanPath(host);
+    QString rest;
+    for (;;) {
+        const QString real = QFileInfo(host).canonicalFilePath();
+        if (!real.isEmpty())
+            return rest.isEmpty() ? real : QDir::cleanPath(real + u'/' + rest);
+        const qsizetype cut = host.lastIndexOf(u'/');
+        if (cut <= 0)
+            return QString();
+        rest = rest.isEmpty() ? host.mid(cut + 1) : host.mid(cut + 1) + u'/' + rest;
+        host = host.left(cut);
+    }
+}
+
+} // namespace
+
 bool FoldersOverlap(const QString &A, const QString &B)
 {
     if (A.isEmpty() || B.isEmpty())
@@ -93,8 +166,8 @@ bool FoldersOverlap(const QString &A, const QString &B)
     if (IsInPath(A, B) || IsInPath(B, A))
         return true;
     // the same folders reached by other names: compare where they lie on the disk
-    const QString a = QFileInfo(win::toHostPath(RemovePathDelimiter(A))).canonicalFilePath();
-    const QString b = QFileInfo(win::toHostPath(RemovePathDelimiter(B))).canonicalFilePath();
+    const QString a = diskPlace(A);
+    const QString b = diskPlace(B);
     if (a.isEmpty() || b.isEmpty())
         return false;
     auto inside = [](const QString &dir, const QString &path) {

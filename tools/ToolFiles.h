@@ -31,12 +31,21 @@ QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask = QStringL
 QString ListingErrorText(const QString &Folder, quint32 Error);
 bool IsLinkedFolder(const QString &Path);
 // One of the two folders lies in the other or both are the same, by name or on the disk (a
-// drive letter or link leading into the other folder).
+// drive letter or link leading into the other folder; a folder still to be made lies where its
+// nearest existing parent does).
 bool FoldersOverlap(const QString &A, const QString &B);
 // True when a folder on the way from Root down to Path (Root itself not included, Path itself
 // only when WithPath) is a junction or symbolic link: nothing a restore writes may pass through
 // one. Missing folders end the search (nothing below them exists).
 bool CrossesLink(const QString &Root, const QString &Path, bool WithPath);
+// The target with which a restore makes a link at LinkPath below Root, from the target Target that
+// the backup recorded. An absolute drive or UNC path stays as it is: it names the place the link
+// led to when it was backed up (a junction's target always is one). A relative target is taken
+// only when, followed from the link's folder, it stays within Root. Absolute: a relative target is
+// given as the absolute path it leads to (a junction needs one). Empty when the target is refused:
+// it leaves the restored tree, leads back to the link itself, has no drive ("\etc", "/etc"),
+// or holds characters that no path holds.
+QString RestorableLinkTarget(const QString &Root, const QString &LinkPath, const QString &Target, bool Absolute);
 qint64 UnixOf(quint64 FileTime);
 TDateTime LocalOf(quint64 FileTime);
 TDateTime LocalOfUnix(qint64 Unix);

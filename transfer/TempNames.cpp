@@ -20,9 +20,11 @@ QString candidateSuffix(int i)
     return QStringLiteral(".~tmp") + QString::number(i);
 }
 
+} // namespace
+
 // StoredName + Suffix, shortened to fit: the start of the name, "~" and eight digits of a digest
 // of the whole name keep two long names that share their start apart.
-QString fitting(const QString &StoredName, const QString &Suffix)
+QString FittingName(const QString &StoredName, const QString &Suffix)
 {
     const QString whole = StoredName + Suffix;
     // A UTF-16 unit never takes more than three bytes on the host (a pair of them four): a short
@@ -45,12 +47,10 @@ QString fitting(const QString &StoredName, const QString &Suffix)
     return StoredName.left(n) + tag + Suffix;
 }
 
-} // namespace
-
 QString TemporaryNameFor(const QString &StoredName, const std::function<bool(const QString &)> &Taken)
 {
     for (int i = 0;; ++i) {
-        const QString name = fitting(StoredName, candidateSuffix(i));
+        const QString name = FittingName(StoredName, candidateSuffix(i));
         if (!Taken || !Taken(name))
             return name;
     }

@@ -18,3 +18,7 @@ inline constexpr int MaxHostNameBytes = 255;
 // ".tmp", else + ".~tmp", + ".~tmp2", ... the first one for which Taken says no. A name that would
 // not fit keeps a shortened start of StoredName followed by "~" and a digest of the whole name.
 QString TemporaryNameFor(const QString &StoredName, const std::function<bool(const QString &)> &Taken);
+
+// Name + Suffix where it fits the host's limit for one name; else a shortened start of Name, "~",
+// a digest of the whole name and Suffix (the same Name always gives the same result).
+QString FittingName(const QString &Name, const QString &Suffix);

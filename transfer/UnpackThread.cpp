@@ -7,11 +7,11 @@
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "transfer/FileErrors.h"
+#include "transfer/TempNames.h"
 #include "transfer/TempStore.h"
 #include "transfer/WriteFileStream.h"
 #include "transfer/ZipFormat.h"
 
-#include <QRandomGenerator>
 #include <cstring>
 
 namespace {
@@ -21,22 +21,35 @@ quint32 winErrorOf(QIODevice *s)
         return h->LastWinError();
     return 0;
 }
-
-constexpr int MaxNameBytes = 255;
 } // namespace
 
-QString RestoreTempName(const QString &Target)
+QString RestoreTempName(const QString &Target, int Attempt)
 {
     const int cut = int(qMax(Target.lastIndexOf(QLatin1Char('\\')), Target.lastIndexOf(QLatin1Char(':'))));
-    const QString folder = Target.left(cut + 1);
-    QString name = Target.mid(cut + 1);
-    const QString suffix = QStringLiteral(".~") + QString::number(QRandomGenerator::system()->generate64(), 36)
-        + QStringLiteral(".tmp");
-    const int room = MaxNameBytes - int(suffix.toUtf8().size());
-    // whole characters only (a surrogate pair stays together)
-    while (!name.isEmpty() && name.toUtf8().size() > room)
-        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    return LongPath(folder + name + suffix);
+    const QString suffix = Attempt <= 0 ? QStringLiteral(".~restore.tmp")
+                                        : QStringLiteral(".~restore%1.tmp").arg(Attempt + 1);
+    return LongPath(Target.left(cut + 1) + FittingName(Target.mid(cut + 1), suffix));
+}
+
+int RemoveRestoreLeftovers(const QString &Target, const std::function<bool(const QString &)> &Keep)
+{
+    int removed = 0;
+    for (int attempt = 0; attempt < RestoreTempAttempts; ++attempt) {
+        const QString temp = RestoreTempName(Target, attempt);
+        const quint32 attr = win::getFileAttributes(temp);
+        // the alternatives are taken in order: none lies beyond the first one that is free
+        if (attr == win::InvalidFileAttributes)
+            break;
+        if (attr & (win::FileAttributeDirectory | win::FileAttributeReparsePoint))
+            continue;
+        if (Keep && Keep(temp))
+            continue;
+        if (attr & win::FileAttributeReadOnly)
+            continue; // never made by a restore
+        if (win::deleteFile(temp))
+            ++removed;
+    }
+    return removed;
 }
 
 TUnpackThread::TUnpackThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption,
@@ -101,8 +114,8 @@ quint32 TUnpackThread::OpenRestoreTarget()
         }
     }
     // A name of our own beside the target, so that the final rename stays on its drive.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString temp = RestoreTempName(DestName);
+    for (int attempt = 0; attempt < RestoreTempAttempts; ++attempt) {
+        const QString temp = RestoreTempName(DestName, attempt);
         try {
             SetDestStream(new TWriteFileStream(temp, false, FWriteMode, win::ShareNone));
             FTempXL = temp;

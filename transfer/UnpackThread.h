@@ -7,17 +7,28 @@
 
 #include "transfer/CopyThread.h"
 
+#include <functional>
+
 class TEncryption;
 struct TZipFileInfo;
 
 // Encrypted input above this size is decrypted into a temporary file before it is inflated.
 constexpr qint64 DecryptInMemoryLimit = 1048576; // 1 MiB
 
-// A name for the temporary stand-in of a file being restored, in the target's own folder (so that
-// the final rename stays on its drive): the target's name, cut where needed so that the whole
-// name stays within 255 bytes, followed by ".~<random>.tmp". The caller creates it exclusively
-// (CreateNew) and asks again when it exists. Long-path form.
-QString RestoreTempName(const QString &Target);
+// The name of the temporary stand-in of a file being restored, in the target's own folder (so
+// that the final rename stays on its drive): the target's name followed by ".~restore.tmp", or
+// for the alternatives Attempt 1, 2, ... by ".~restore2.tmp", ".~restore3.tmp", ...; a name that
+// would not fit in 255 bytes keeps a shortened start of the target's name and a digest of the
+// whole. A function of the target alone, so that the next restore of the target recognises what
+// a restore that was broken off (killed) left behind. The caller creates it exclusively
+// (CreateNew) and takes the next alternative when it exists. Long-path form.
+QString RestoreTempName(const QString &Target, int Attempt = 0);
+inline constexpr int RestoreTempAttempts = 8;
+
+// Deletes the temporary stand-ins of Target that broken-off restores left: the plain files under
+// the names RestoreTempName gives, up to the first alternative that is not there. A name for
+// which Keep says yes is no leftover (a file restored under such a name). The number deleted.
+int RemoveRestoreLeftovers(const QString &Target, const std::function<bool(const QString &)> &Keep = {});
 
 class TUnpackThread : public TCopyThread
 {

@@ -16,7 +16,6 @@
 #include "transfer/ZipUtils.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -311,8 +310,8 @@ void TZipRead::ExtractToFile(const TPkHeader &pkHeader, const QString &DestFilen
     // everything was read and checked: a damaged entry never destroys an existing file.
     std::shared_ptr<TWriteFileStream> out;
     QString temp;
-    for (int attempt = 0; attempt < 8 && !out; ++attempt) {
-        temp = RestoreTempName(DestFilename);
+    for (int attempt = 0; attempt < RestoreTempAttempts && !out; ++attempt) {
+        temp = RestoreTempName(DestFilename, attempt);
         try {
             out = std::make_shared<TWriteFileStream>(temp, false, FileFlagSequentialScan, win::ShareNone);
         } catch (const EWriteFileStreamError &e) {

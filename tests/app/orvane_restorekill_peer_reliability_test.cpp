@@ -1,6 +1,7 @@
 // A restore killed at a random moment never leaves a damaged file under a target's name: every
 // file of the destination is afterwards the version it held before the restore or the restored
-// one, never a part of it and never missing, and the next restore completes.
+// one, never a part of it and never missing, and the next restore completes and removes the
+// temporary files the killed one left.
 //
 // The real program restores a backup of a few hundred small files and one large file (many
 // copy buffers long), stored plain, gzip-compressed, encrypted and as one zip archive, over an
@@ -166,7 +167,7 @@ protected:
 
     static bool isTemporary(const QString &name)
     {
-        static const QRegularExpression temp(QStringLiteral("\\.~[0-9a-z]+\\.tmp$"));
+        static const QRegularExpression temp(QStringLiteral("\\.~restore[0-9]*\\.tmp$"));
         return temp.match(name).hasMatch();
     }
 
@@ -257,6 +258,8 @@ TEST_P(KilledRestore, EveryTargetIsTheOldOrTheRestoredVersion)
         ASSERT_EQ(runToEnd(), 0) << trace.toStdString();
         temporary = 0;
         EXPECT_EQ(check(trace + QStringLiteral(", then restored to the end"), true, &temporary), int(fresh.size()));
+        // the restore to the end removed what the killed one left beside its targets
+        EXPECT_EQ(temporary, 0) << trace.toStdString();
     }
     std::printf("%s: %d restores killed while running, %d of them while restoring (delays within %d-%d ms at the end)\n",
                 GetParam().name, killed, partial, lo, hi);

@@ -177,39 +177,73 @@ TEST_F(OrvaneToolChecks, VerifyRefusesWhatRestoreRefuses)
     }
 }
 
-TEST_F(OrvaneToolChecks, ClearingADestinationThatOverlapsTheBackupIsRefused)
+// A restore that clears or synchronises its destination, and a clean-up that synchronises with a
+// folder, delete what the other folder does not hold: where the two folders overlap, by name or on
+// the disk, those are the backup's own files. Such a run is refused before anything is read.
+TEST_F(OrvaneToolChecks, RunsThatDeleteInAFolderOverlappingTheBackupAreRefused)
 {
-    struct Case
+    struct Place
     {
         const char *what;
         const char *backup;
-        const char *dest;
+        const char *other; // the destination of a restore, the folder a clean-up synchronises with
     };
-    const Case cases[] = {
-        {"destination inside the backup", "E:\\Bak", "E:\\Bak\\Out"},
-        {"backup inside the destination", "E:\\All\\Bak", "E:\\All"},
+    const Place places[] = {
+        {"the other folder inside the backup", "E:\\Bak", "E:\\Bak\\Out"},
+        {"the backup inside the other folder", "E:\\All\\Bak", "E:\\All"},
         {"the same folder", "E:\\Bak", "E:\\Bak"},
         {"the backup reached through another drive letter", "E:\\Bak", "F:\\Out"},
+        {"the backup reached through a link, below it a folder still to be made", "E:\\Bak", "C:\\Lnk\\New\\Out"},
+    };
+    enum class Run { RestoreClear, RestoreSync, CleanupSync };
+    const struct
+    {
+        const char *what;
+        Run run;
+        const char *refusal;
+    } runs[] = {
+        {"restore clearing its destination", Run::RestoreClear, "Contents of directory was not deleted"},
+        {"restore synchronising its destination", Run::RestoreSync, "Overlapping directory was not synchronized"},
+        {"clean-up synchronising with a folder", Run::CleanupSync, "Overlapping directory was not synchronized"},
     };
     drives.addDrive(u'F', drives.host(QStringLiteral("E:\\Bak")));
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        QDir(drives.root(u'E')).removeRecursively();
-        QDir().mkpath(drives.root(u'E'));
-        const QString backup = QLatin1String(c.backup);
-        drives.write(backup + QStringLiteral("\\a.txt"), "backed up a");
-        drives.write(backup + QStringLiteral("\\sub\\b.txt"), "backed up b");
-        TRestoreSettings r = restoreSettings(backup, QLatin1String(c.dest));
-        r.Overwrite = 0; // every file is restored, also onto itself
-        const int code = restore(r, true);
-        const QString text = log("restore.log");
-        EXPECT_EQ(code, 4) << text.toStdString();
-        EXPECT_EQ(drives.read(backup + QStringLiteral("\\a.txt")), QByteArray("backed up a"));
-        EXPECT_EQ(drives.read(backup + QStringLiteral("\\sub\\b.txt")), QByteArray("backed up b"));
-        EXPECT_FALSE(text.contains(QStringLiteral("Contents of directory was deleted"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Contents of directory was not deleted"))) << text.toStdString();
+    QDir().mkpath(drives.host(QStringLiteral("E:\\Bak")));
+    ASSERT_TRUE(QFile::link(drives.host(QStringLiteral("E:\\Bak")), drives.host(QStringLiteral("C:\\Lnk"))));
+    const QStringList files{QStringLiteral("a.txt"), QStringLiteral("sub\\b.txt"), QStringLiteral("sub\\old.txt")};
+    for (const auto &run : runs) {
+        for (const Place &p : places) {
+            SCOPED_TRACE(std::string(run.what) + ", " + p.what);
+            QDir(drives.root(u'E')).removeRecursively();
+            QDir().mkpath(drives.root(u'E'));
+            const QString backup = QLatin1String(p.backup);
+            for (const QString &f : files)
+                drives.write(backup + u'\\' + f, f.toUtf8());
+            const QString other = QLatin1String(p.other);
+            int code = 0;
+            QString text;
+            if (run.run == Run::CleanupSync) {
+                TCleanupSettings c = cleanupSettings(backup);
+                c.SyncMode = 2;
+                c.SyncDir = other;
+                code = cleanup(c);
+                text = log("clean.log");
+            } else {
+                TRestoreSettings r = restoreSettings(backup, other);
+                r.Overwrite = 0; // every file is restored, also onto itself
+                r.SyncMode = run.run == Run::RestoreSync;
+                code = restore(r, run.run == Run::RestoreClear);
+                text = log("restore.log");
+            }
+            EXPECT_EQ(code, 4) << text.toStdString();
+            for (const QString &f : files)
+                EXPECT_EQ(drives.read(backup + u'\\' + f), f.toUtf8()) << f.toStdString() << "\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String(run.refusal))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("The directory overlaps the backup location!"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("was deleted"))) << text.toStdString();
+        }
     }
-    // a destination apart from the backup is still cleared
+
+    // folders apart from the backup are still cleared and synchronised
     QDir(drives.root(u'E')).removeRecursively();
     drives.write(QStringLiteral("E:\\Bak\\a.txt"), "a");
     drives.write(QStringLiteral("C:\\Out\\old.txt"), "old");
@@ -218,6 +252,19 @@ TEST_F(OrvaneToolChecks, ClearingADestinationThatOverlapsTheBackupIsRefused)
     EXPECT_FALSE(exists(QStringLiteral("C:\\Out\\old.txt")));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("a"));
     EXPECT_TRUE(log("restore.log").contains(QStringLiteral("Contents of directory was deleted: \"C:\\Out\"")));
+    drives.write(QStringLiteral("C:\\Out\\extra.txt"), "not in the backup");
+    TRestoreSettings sync = restoreSettings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    sync.Overwrite = 0;
+    sync.SyncMode = true;
+    EXPECT_EQ(restore(sync), 0) << log("restore.log").toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("C:\\Out\\extra.txt")));
+    drives.write(QStringLiteral("E:\\Bak\\gone.txt"), "gone at the origin");
+    TCleanupSettings clean = cleanupSettings(QStringLiteral("E:\\Bak"));
+    clean.SyncMode = 2;
+    clean.SyncDir = QStringLiteral("C:\\Out");
+    EXPECT_EQ(cleanup(clean), 0) << log("clean.log").toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("E:\\Bak\\gone.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("E:\\Bak\\a.txt")));
 }
 
 TEST_F(OrvaneToolChecks, ARunThatDidNothingItWasAskedIsNoSuccess)
@@ -455,4 +502,128 @@ TEST_F(OrvaneToolChecks, LogsSayWhatHappened)
     EXPECT_EQ(verify(verifySettings(QStringLiteral("E:\\Enc"), QStringLiteral("C:\\Data"))), 4);
     EXPECT_TRUE(log("verify.log").contains(QStringLiteral("Password is missing!"))) << log("verify.log").toStdString();
     EXPECT_FALSE(log("verify.log").contains(QStringLiteral("Canceled by user")));
+}
+
+// Links in a backup, kept there as links by another tool or as link information files: a restore
+// makes them again as links where the task allows links, passes over the others with a line in the
+// log, never reads what they lead to, and refuses targets that leave the restored tree.
+TEST_F(OrvaneToolChecks, LinksInABackupAreMadeAsLinksOrPassedOverNeverReadThrough)
+{
+    auto link = [&](const QString &target, const QString &w) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(drives.host(w)).constData()), 0);
+    };
+    drives.write(QStringLiteral("C:\\Secret\\pw.txt"), "nobody's business");
+    drives.write(QStringLiteral("C:\\Other\\o.txt"), "o");
+    drives.write(QStringLiteral("E:\\Bak\\a.txt"), "a");
+    link(drives.host(QStringLiteral("C:\\Secret\\pw.txt")), QStringLiteral("E:\\Bak\\secret.txt"));
+    link(drives.host(QStringLiteral("C:\\Other")), QStringLiteral("E:\\Bak\\dirlink"));
+    link(QStringLiteral("a.txt"), QStringLiteral("E:\\Bak\\rel.txt"));
+    link(QStringLiteral("../../Secret/pw.txt"), QStringLiteral("E:\\Bak\\escape.txt"));
+    drives.write(QStringLiteral("E:\\Bak\\ok.orvlink"), "\xEF\xBB\xBF# Junction\r\nC:\\Other\r\n2\r\n");
+    drives.write(QStringLiteral("E:\\Bak\\sub\\up.orvlink"), "# Junction\r\n..\\..\\..\r\n2\r\n");
+    drives.write(QStringLiteral("E:\\Bak\\sub\\etc.orvlink"), "# Junction\r\n/etc\r\n2\r\n");
+    drives.write(QStringLiteral("E:\\Bak\\sub\\near.orvlink"), "# Junction\r\n..\\dirs\\x\r\n2\r\n");
+    drives.write(QStringLiteral("E:\\Bak\\dirs\\x\\x.txt"), "x");
+    auto target = [&](const QString &w) { return QFile::symLinkTarget(drives.host(w)); };
+    auto isLink = [&](const QString &w) { return QFileInfo(drives.host(w)).isSymLink(); };
+
+    // links not allowed: none is made, the kept ones are named in the log, nothing is read through
+    TRestoreSettings r = restoreSettings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    EXPECT_EQ(restore(r), 0) << log("restore.log").toStdString();
+    QString text = log("restore.log");
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("a"));
+    for (const char *name : {"secret.txt", "dirlink", "rel.txt", "escape.txt", "ok", "sub\\up", "sub\\etc"}) {
+        const QString w = QStringLiteral("C:\\Out\\") + QLatin1String(name);
+        EXPECT_FALSE(exists(w) || isLink(w)) << name;
+    }
+    for (const char *name : {"secret.txt", "dirlink", "rel.txt", "escape.txt"})
+        EXPECT_TRUE(text.contains(QStringLiteral("Symbolic link skipped: \"E:\\Bak\\") + QLatin1String(name) + u'"'))
+            << name << "\n" << text.toStdString();
+    EXPECT_FALSE(exists(QStringLiteral("C:\\Out\\dirlink\\o.txt")));
+
+    // links allowed: made as links, with their own targets; targets leaving the tree are refused
+    QDir(drives.host(QStringLiteral("C:\\Out"))).removeRecursively();
+    r.AllowJunctions = true;
+    EXPECT_EQ(restore(r), 4) << log("restore.log").toStdString();
+    text = log("restore.log");
+    EXPECT_TRUE(isLink(QStringLiteral("C:\\Out\\secret.txt")));
+    EXPECT_EQ(target(QStringLiteral("C:\\Out\\secret.txt")), drives.host(QStringLiteral("C:\\Secret\\pw.txt")));
+    EXPECT_EQ(target(QStringLiteral("C:\\Out\\dirlink")), drives.host(QStringLiteral("C:\\Other")));
+    EXPECT_EQ(QFile::symLinkTarget(drives.host(QStringLiteral("C:\\Out\\rel.txt"))),
+              drives.host(QStringLiteral("C:\\Out\\a.txt")));
+    EXPECT_EQ(target(QStringLiteral("C:\\Out\\ok")), drives.host(QStringLiteral("C:\\Other")));
+    EXPECT_EQ(target(QStringLiteral("C:\\Out\\sub\\near")), drives.host(QStringLiteral("C:\\Out\\dirs\\x")));
+    for (const char *name : {"escape.txt", "sub\\up", "sub\\etc"}) {
+        const QString w = QStringLiteral("C:\\Out\\") + QLatin1String(name);
+        EXPECT_FALSE(exists(w) || isLink(w)) << name;
+    }
+    for (const char *line : {"Invalid link target \"..\\..\\Secret\\pw.txt\"", "Invalid link target \"..\\..\\..\"",
+                             "Invalid link target \"/etc\""})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Symbolic link: \"C:\\Out\\ok\" => \"C:\\Other\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("3 error(s) during restore"))) << text.toStdString();
+    // a second restore over them replaces the links, never what they lead to
+    r.Overwrite = 0;
+    EXPECT_EQ(restore(r), 4) << log("restore.log").toStdString();
+    EXPECT_FALSE(log("restore.log").contains(QStringLiteral("Error creating"))) << log("restore.log").toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Secret\\pw.txt")), QByteArray("nobody's business"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Other\\o.txt")), QByteArray("o"));
+}
+
+// A synchronising restore deletes in the destination only where it read the backup's folder: a
+// folder the backup holds as a link, or one that could not be read, deletes nothing.
+TEST_F(OrvaneToolChecks, SyncDeletesNothingWhereTheBackupFolderWasNotRead)
+{
+    drives.write(QStringLiteral("E:\\Bak\\a.txt"), "a");
+    drives.write(QStringLiteral("C:\\Elsewhere\\x.txt"), "x");
+    ASSERT_EQ(::symlink(QFile::encodeName(drives.host(QStringLiteral("C:\\Elsewhere"))).constData(),
+                        QFile::encodeName(drives.host(QStringLiteral("E:\\Bak\\linked"))).constData()),
+              0);
+    drives.write(QStringLiteral("C:\\Out\\linked\\mine.txt"), "the user's");
+    drives.write(QStringLiteral("C:\\Out\\extra.txt"), "not in the backup");
+    const bool mayDeny = ::geteuid() != 0;
+    if (mayDeny) {
+        drives.write(QStringLiteral("E:\\Bak\\locked\\y.txt"), "y");
+        drives.write(QStringLiteral("C:\\Out\\locked\\mine.txt"), "the user's");
+        QFile::setPermissions(drives.host(QStringLiteral("E:\\Bak\\locked")), QFileDevice::Permissions());
+    }
+    TRestoreSettings r = restoreSettings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    r.SyncMode = true;
+    const int code = restore(r);
+    if (mayDeny)
+        QFile::setPermissions(drives.host(QStringLiteral("E:\\Bak\\locked")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(code, mayDeny ? 4 : 0) << log("restore.log").toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\linked\\mine.txt")), QByteArray("the user's"));
+    if (mayDeny)
+        EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\locked\\mine.txt")), QByteArray("the user's"));
+    EXPECT_FALSE(exists(QStringLiteral("C:\\Out\\extra.txt"))) << log("restore.log").toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("a"));
+}
+
+// A restore writes each file under a temporary name of its own beside the target; what a killed
+// restore left there is removed by the next restore of that target, whether it restores the file
+// again or keeps the one there. A file of the backup named like such a leftover is restored and kept.
+TEST_F(OrvaneToolChecks, TheNextRestoreRemovesTheLeftoversOfAKilledOne)
+{
+    drives.write(QStringLiteral("E:\\Bak\\a.txt"), "a");
+    drives.write(QStringLiteral("E:\\Bak\\kept.txt"), "new kept");
+    drives.write(QStringLiteral("E:\\Bak\\b.txt"), "b");
+    drives.write(QStringLiteral("E:\\Bak\\b.txt.~restore.tmp"), "a file of the backup");
+    drives.write(QStringLiteral("C:\\Out\\kept.txt"), "old kept");
+    const QStringList leftovers{QStringLiteral("a.txt.~restore.tmp"), QStringLiteral("a.txt.~restore2.tmp"),
+                                QStringLiteral("kept.txt.~restore.tmp")};
+    for (const QString &l : leftovers)
+        drives.write(QStringLiteral("C:\\Out\\") + l, "half a file");
+    drives.write(QStringLiteral("C:\\Out\\other.txt.~restore.tmp"), "not a target of this backup");
+    TRestoreSettings r = restoreSettings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Out"));
+    r.Overwrite = 2; // files already there are kept
+    EXPECT_EQ(restore(r), 0) << log("restore.log").toStdString();
+    for (const QString &l : leftovers)
+        EXPECT_FALSE(exists(QStringLiteral("C:\\Out\\") + l)) << l.toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\a.txt")), QByteArray("a"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\kept.txt")), QByteArray("old kept"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\b.txt")), QByteArray("b"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\b.txt.~restore.tmp")), QByteArray("a file of the backup"));
+    EXPECT_TRUE(exists(QStringLiteral("C:\\Out\\other.txt.~restore.tmp")));
 }

@@ -573,8 +573,14 @@ TEST(RestoreTempName, FitsIn255BytesBesideTheTarget)
         EXPECT_TRUE(name.endsWith(QStringLiteral(".tmp")));
         EXPECT_FALSE(name.contains(QChar(0xFFFD)));
         EXPECT_FALSE(name.at(0).isLowSurrogate());
-        // as much of the target's name as fits, and a new name each time
-        EXPECT_TRUE(c.name.startsWith(name.left(name.indexOf(QStringLiteral(".~")))));
-        EXPECT_NE(RestoreTempName(folder + c.name), temp);
+        // as much of the target's name as fits; the same name for the same target (the next restore
+        // finds what a killed one left), another one for each alternative
+        QString start = name.left(name.indexOf(QStringLiteral(".~restore")));
+        if (start != c.name)
+            start = start.left(start.lastIndexOf(u'~')); // a shortened name ends in a digest
+        EXPECT_FALSE(start.isEmpty());
+        EXPECT_TRUE(c.name.startsWith(start)) << name.toStdString();
+        EXPECT_EQ(RestoreTempName(folder + c.name), RestoreTempName(folder + c.name));
+        EXPECT_NE(RestoreTempName(folder + c.name, 1), RestoreTempName(folder + c.name));
     }
 }
