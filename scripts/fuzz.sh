@@ -3,6 +3,10 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer) and runs every target for a given time.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target-name...]
+#   scripts/fuzz.sh --build-only [target-name...]
+#
+# --build-only builds the targets and runs each once over its replay corpus, without fuzzing:
+# CI does this for one target, so that the instrumented build cannot break unseen.
 #
 # Environment: ORV_FUZZ_JOBS (targets running at once, default 2), ORV_FUZZ_BUILD_DIR (default
 # build-fuzz), ORV_JOBS (build jobs).
@@ -13,8 +17,15 @@
 # so that CTest replays it from then on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-600}
-shift || true
+build_only=0
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=1
+  shift
+  seconds=0
+else
+  seconds=${1:-600}
+  shift || true
+fi
 build=${ORV_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${ORV_FUZZ_JOBS:-2}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
@@ -32,6 +43,16 @@ else
   for src in "$root"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
 cmake --build "$build" -j "${ORV_JOBS:-4}" --target "${targets[@]}"
+
+if [ "$build_only" = 1 ]; then
+  for t in "${targets[@]}"; do
+    name=${t%_fuzz}
+    name=${name#*_}
+    # -runs=0: every input of the corpus once, nothing generated
+    "$build/fuzz/$t" -runs=0 "$root/fuzz/corpus/$name"
+  done
+  exit 0
+fi
 
 run_one() {
   local target=$1

@@ -30,24 +30,32 @@ E readOrdinal(const TMemIniFile &ini, const QString &section, const QString &ide
 
 const QString kAttachment = QStringLiteral("Attachment");
 
-// The items of the attachment text, cut at the commas that stand outside quotation marks.
-QStringList splitAttachmentItems(const QString &text)
+// The values of the "Attachment" keys for an attachment text: the text cut at commas, each
+// piece one key. The reader trims every value and joins the non-empty ones with commas, so a cut
+// is made only where that gives the text back as it was: outside quotation marks, with a
+// non-empty piece before it that does not end in a blank, and no blank or comma after it.
+// Other commas stay inside a value, and pieces beyond the last key go into the last one.
+QStringList attachmentKeyValues(const QString &text)
 {
-    QStringList items;
-    QString item;
+    QStringList values;
+    qsizetype start = 0;
     bool quoted = false;
-    for (QChar c : text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
         if (c == QLatin1Char('"'))
             quoted = !quoted;
-        if (c == QLatin1Char(',') && !quoted) {
-            items.append(item);
-            item.clear();
-        } else {
-            item += c;
-        }
+        if (c != QLatin1Char(',') || quoted || values.size() == MaxMailAttachmentKeys - 1)
+            continue;
+        if (i == start || text.at(i - 1).isSpace() || i + 1 >= n || text.at(i + 1).isSpace()
+            || text.at(i + 1) == QLatin1Char(','))
+            continue;
+        values.append(text.mid(start, i - start));
+        start = i + 1;
     }
-    items.append(item);
-    return items;
+    if (start < n)
+        values.append(text.mid(start));
+    return values;
 }
 
 } // namespace
@@ -94,13 +102,10 @@ void WriteMailData(TMemIniFile &Ini, const QString &Section, const TMailData &Ma
     Ini.WriteInteger(Section, QStringLiteral("AttachLog"), int(MailData.LogMode));
     Ini.WriteInteger(Section, QStringLiteral("AsZip"), int(MailData.ZipMode));
     WritePassword(Ini, Section, QStringLiteral("Encrypt"), MailData.CryptKey);
-    // One key per item; a comma inside a quoted item stays in its key, so that no piece begins
-    // with a blank that reading would trim. The reader joins the values with commas again.
-    int n = 0;
-    for (const QString &item : splitAttachmentItems(MailData.Attachments)) {
-        if (!item.isEmpty())
-            Ini.WriteString(Section, kAttachment + QString::number(n++), item);
-    }
+    // One key per item where that reads back as written (see attachmentKeyValues).
+    const QStringList values = attachmentKeyValues(MailData.Attachments);
+    for (int i = 0; i < values.size(); ++i)
+        Ini.WriteString(Section, kAttachment + QString::number(i), values.at(i));
 }
 
 QString SecureModeText(TSecTransfer Mode)

@@ -5,6 +5,7 @@
 #include "foundation/DriveUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
+#include "foundation/InitProg.h"
 #include "foundation/LogNames.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -143,11 +144,8 @@ QString TaskFileVersionText()
     }
     if (source)
         return source();
-#ifdef ORV_VERSION
-    return QStringLiteral(ORV_VERSION);
-#else
-    return QCoreApplication::applicationVersion();
-#endif
+    // the four-part form the logs and the version facts show
+    return BuildVersion();
 }
 
 void WriteProgramHeader(TUnicodeIniFile &Ini)

@@ -193,6 +193,37 @@ TEST(MailData, RecordSurvivesWritingAndReading)
     EXPECT_EQ(back, m);
 }
 
+// Attachment texts come back from the task's file as they were written, and a second save gives
+// the same keys: an unbalanced quotation mark, blanks and empty items around commas, more items
+// than keys.
+TEST(MailData, AttachmentsReadBackAsWritten)
+{
+    const char *const texts[] = {
+        "C:\\a.txt,#C:\\b, c.txt\"",
+        "C:\\a.txt,\"C:\\b, c.txt\"",
+        "a ,b, c,,d,",
+        ",a",
+        "\"a,b,c",
+        "1,2,3,4,5,6,7,8,9,10,11,12",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        TMailData m;
+        InitMailData(m);
+        m.Attachments = QString::fromUtf8(text);
+        MemIni first;
+        WriteMailData(first, QStringLiteral("Mail"), m);
+        MemIni file;
+        file.LoadFromData(first.SaveToData());
+        TMailData back;
+        ReadMailData(file, QStringLiteral("Mail"), back);
+        EXPECT_EQ(back.Attachments, m.Attachments);
+        MemIni second;
+        WriteMailData(second, QStringLiteral("Mail"), back);
+        EXPECT_EQ(second.SaveToData(), first.SaveToData());
+    }
+}
+
 TEST(MailData, ReadingRules)
 {
     struct Row
