@@ -96,7 +96,7 @@ size_t TBackupRun::maxQueuedVerifiedCopies()
 
 bool TBackupRun::queuesCopy(qint64 Size) const
 {
-    return S.CopyTimeout > 0 && S.MaxRate <= 0 && Size <= S.CopyBufferSize();
+    return S.CopyTimeout > 0 && !RateLimit && Size <= S.CopyBufferSize();
 }
 
 void TBackupRun::startCopy(TPendingCopy &Copy)
@@ -172,12 +172,15 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     }
     m_worker = worker;
     worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
-    // Without a rate limit a large plain copy needs no report per buffer.
-    worker->SetLongKernelSteps(S.MaxRate <= 0);
+    // The worker keeps the speed limit in its own thread; without one a large plain copy needs
+    // no report per buffer.
+    worker->SetRateLimit(RateLimit);
+    worker->SetLongKernelSteps(!RateLimit);
     // Without a copy time-out nobody gives up on a worker: a file that one block holds is copied
-    // in this thread, which saves handing it to a worker thread and back.
+    // in this thread, which saves handing it to a worker thread and back (not under a speed
+    // limit, whose waits belong in the worker's thread).
     if (!WorkerFactory)
-        worker->SetRunInCallingThread(S.CopyTimeout <= 0 && Props.SInfo.Size <= S.CopyBufferSize());
+        worker->SetRunInCallingThread(S.CopyTimeout <= 0 && !RateLimit && Props.SInfo.Size <= S.CopyBufferSize());
     m_lastTick = m_clock.elapsed();
     m_lastCount = 0;
     m_copySpeed = 0;

@@ -19,6 +19,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/ProgramContext.h"
 #include "tasks/TaskFile.h"
+#include "transfer/RateLimit.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -78,6 +79,8 @@ public:
     const TRunRequest &Options;
     TProgramContext &Program;
     TDestFileOps &Ops() { return m_ops; }
+    // The task's transfer speed limit, shared by every copy worker of the run; none without one.
+    const std::shared_ptr<TRateLimit> RateLimit;
 
     // ---- counters of the run ----
     int ErrorCount = 0;

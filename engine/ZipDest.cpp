@@ -257,6 +257,7 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     m_archive->SetEncryptNames(S.EncNames);
     m_archive->SetThreadPriority(HostThreadPriority(r.Options.CopyPriority));
     m_archive->SetOnProgress([this](TFileAction a, qint64 c, bool l) { r.CopyProgress(a, c, l); });
+    m_archive->SetRateLimit(r.RateLimit);
     if (localDest())
         m_archive->SetOnVerifyProgress([this](TFileAction a, qint64 c, bool l) { r.CopyProgress(a, c, l); });
     m_archive->SetOnTimeout([this] { return onTimeout(); });

@@ -188,12 +188,36 @@ TStatusEvent TCopyThread::GetUserBreak()
 void TCopyThread::DoProgress(TFileAction AAction, bool ASpeedLimit, qint64 ACount)
 {
     FTicks.fetch_add(1, std::memory_order_relaxed);
+    if (FRateLimit)
+        HoldToRateLimit(ASpeedLimit, ACount);
     if (!FOnProgress)
         return;
     FAction = AAction;
     FCount = ACount;
     FEnableSpLimit = ASpeedLimit;
     FSync.Run([this] { FOnProgress(FAction, FCount, FEnableSpLimit); });
+}
+
+void TCopyThread::HoldToRateLimit(bool ASpeedLimit, qint64 ACount)
+{
+    // A negative count starts a phase; a count below the last one starts one without saying so.
+    if (ACount < 0) {
+        FLimitCount = 0;
+        return;
+    }
+    const qint64 bytes = ACount >= FLimitCount ? ACount - FLimitCount : ACount;
+    FLimitCount = ACount;
+    if (!ASpeedLimit || bytes <= 0)
+        return;
+    // Work in the owner's thread only charges the limit: the next worker waits for it.
+    if (RunsInCallingThread())
+        FRateLimit->Charge(bytes);
+    else
+        // A pause ends the wait too: the worker then stops at its pause gate, and the time the
+        // limit still wanted is taken from the block after it.
+        FRateLimit->Throttle(bytes, [this] {
+            return UserBreak() || FAbandoned.load(std::memory_order_acquire) || !FEvent.IsSet();
+        });
 }
 
 bool TCopyThread::WaitForProgress(int maxMs) const

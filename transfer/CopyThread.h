@@ -46,6 +46,7 @@
 #include "foundation/FileProgress.h"
 #include "transfer/BlockDeflate.h"
 #include "transfer/OwnerSync.h"
+#include "transfer/RateLimit.h"
 #include "transfer/WorkerThread.h"
 #include "transfer/FileData.h"
 #include "transfer/ZStream.h"
@@ -137,6 +138,11 @@ public:
     // A folder that TempDir() of another worker gave back: taken without looking at it again.
     void SetCheckedTempDir(const QString &folder) { fTmpDir = folder; }
     void SetOnProgress(const TFileProgressEvent &handler);
+    // The run's transfer speed limit (none by default): every report made with the speed-limit
+    // flag charges the bytes since the report before it, and the worker waits out their time
+    // here in its own thread before the report reaches the owner, looking at cancel and
+    // abandon meanwhile. The owner's thread never waits for the limit.
+    void SetRateLimit(std::shared_ptr<TRateLimit> limit) { FRateLimit = std::move(limit); }
     // True when the owner limits no transfer rate: the kernel copy of a plain, unverified file
     // then grows its steps beyond one buffer (up to LongStepMax) while a step takes less than
     // half of LongStepMs, so a large file costs about a dozen kernel calls and reports instead
@@ -278,6 +284,8 @@ protected:
     virtual void FinishCopy(quint32 ACode);
     // Delivers a report synchronously in the owner thread (when a handler is set).
     virtual void DoProgress(TFileAction AAction, bool ASpeedLimit, qint64 ACount);
+    // Waits out the time the rate limit gives the bytes of a report (SetRateLimit).
+    void HoldToRateLimit(bool ASpeedLimit, qint64 ACount);
 
     // Records a Windows error code or HRESULT (facility 0 codes become 0x0007xxxx); false for 0.
     bool SetSysError(quint32 code);
@@ -389,6 +397,8 @@ protected:
     int FRatio = -1;
     TFileAction FAction = acNone;
     qint64 FCount = 0;
+    std::shared_ptr<TRateLimit> FRateLimit;
+    qint64 FLimitCount = 0; // the count of the last report of the phase, for the rate limit
     bool FHasOwnerTime = false;
     bool FOwnerAllTimes = false;
     quint64 FOwnerTimes[3] = {0, 0, 0};

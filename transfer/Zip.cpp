@@ -252,6 +252,7 @@ void TZip::CopyToZip(TZip *AZip, qint64 SLength)
     w->Hold.Keep(FStream);
     w->Hold.Keep(AZip->FStream);
     w->SetOnProgress(FOnProgress);
+    w->SetRateLimit(FRateLimit);
     QString msg;
     const quint32 code = RunWorker(w, msg);
     if (code)
@@ -323,6 +324,7 @@ quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &in
         w->Hold.Keep(seg);
         w->Hold.Keep(store);
         w->SetOnProgress(FOnProgress);
+        w->SetRateLimit(FRateLimit);
         code = RunWorker(w, msg);
         if (code)
             return code & 0xFFF;

@@ -4,6 +4,7 @@
 
 #include "foundation/ExtFileStream.h"
 #include "foundation/FileProgress.h"
+#include "transfer/RateLimit.h"
 #include "transfer/ZipFormat.h"
 
 #include <QHash>
@@ -107,6 +108,9 @@ public:
 
     TFileProgressEvent OnProgress() const { return FOnProgress; }
     void SetOnProgress(const TFileProgressEvent &handler);
+    // The run's transfer speed limit, handed to every worker of the archive (none by default).
+    void SetRateLimit(std::shared_ptr<TRateLimit> limit) { FRateLimit = std::move(limit); }
+    bool RateLimited() const { return FRateLimit != nullptr; }
     // Asked while a worker runs; True stops waiting for it (the operation fails with a time-out).
     void SetOnTimeout(const TTimeOutEvent &handler) { FOnTimeout = handler; }
     bool ErrorFlag() const { return FErrorFlag; }
@@ -170,6 +174,7 @@ protected:
     std::unique_ptr<TEncryption> FEncryption;
     TPKExtraEncField PkExtraCrypt;
     TFileProgressEvent FOnProgress;
+    std::shared_ptr<TRateLimit> FRateLimit;
     TTimeOutEvent FOnTimeout;
     std::shared_ptr<THandleStream> FStream;
     QThread::Priority FPriority = QThread::NormalPriority;

@@ -327,6 +327,7 @@ void TZipRead::ExtractToFile(const TPkHeader &pkHeader, const QString &DestFilen
     w->Hold.Keep(data);
     w->Hold.Keep(out);
     w->SetOnProgress(FOnProgress);
+    w->SetRateLimit(FRateLimit);
     code = RunWorker(w, msg);
     w.reset();
     out.reset();
@@ -368,6 +369,7 @@ bool TZipRead::ExtractToStream(int Index, QIODevice *sDest)
                                               !FIsTemp, quint32(FBufferSize), FPriority);
     w->Hold.Keep(data);
     w->SetOnProgress(FOnProgress);
+    w->SetRateLimit(FRateLimit);
     code = RunWorker(w, msg);
     if (code)
         Fail(errText, code, msg);
@@ -417,6 +419,7 @@ void TZipRead::CompareToFile(const TPkHeader &pkHeader, const QString &RefFilena
     w->Hold.Keep(data);
     w->Hold.Keep(store);
     w->SetOnProgress(FOnProgress);
+    w->SetRateLimit(FRateLimit);
     code = RunWorker(w, msg);
     if (code) {
         if (CopyErrorNumber(code) == ceVerify)

@@ -320,6 +320,7 @@ void TZipWrite::AddFileNow(const QString &SourceName, const QString &FileName, T
                                                    quint32(FBufferSize), FPriority);
         w->Hold.Keep(FStream);
         w->SetOnProgress(FOnProgress);
+        w->SetRateLimit(FRateLimit);
         code = RunWorker(w, msg);
         if (code)
             Fail(errText, code, msg, h->Offset);
@@ -352,6 +353,7 @@ void TZipWrite::AddFileNow(const QString &SourceName, const QString &FileName, T
         w->Hold.Keep(FStream);
         w->Hold.Keep(data);
         w->SetOnProgress(FOnProgress);
+        w->SetRateLimit(FRateLimit);
         code = RunWorker(w, msg);
         if (code)
             Fail(errText, code, msg, h->Offset);
@@ -384,6 +386,7 @@ void TZipWrite::AddFileNow(const QString &SourceName, const QString &FileName, T
             c->Hold.Keep(FStream);
             c->Hold.Keep(data);
             c->SetOnProgress(FOnProgress);
+            c->SetRateLimit(FRateLimit);
             code = RunWorker(c, msg);
             if (code)
                 Fail(errText, code, msg, h->Segment == FCurSeg ? h->Offset : 0);
@@ -505,6 +508,7 @@ void TZipWrite::AddStream(QIODevice *ASource, const QString &AName, bool ACompre
                                                quint32(FBufferSize), FPriority);
     w->Hold.Keep(FStream);
     w->SetOnProgress(FOnProgress);
+    w->SetRateLimit(FRateLimit);
     code = RunWorker(w, msg);
     if (code)
         Fail(errText, code, msg, h->Offset);
@@ -785,7 +789,10 @@ void TZipWrite::QueueFile(const QString &SourceName, const QString &FileName, bo
     q->FileName = FileName;
     q->Compress = ACompress;
     q->Done = Done;
-    if (fMaxSize <= 0) {
+    // Under a speed limit every file goes through a worker of its own, which waits for the
+    // limit in its thread: the files compressed ahead in memory would be written (and charged)
+    // in the calling thread.
+    if (fMaxSize <= 0 && !RateLimited()) {
         // Deflated entries are read through the thread's own buffer; their worker also looks up
         // the source, so that the calling thread does not wait for the file system.
         const bool intoMemory = ACompress && !FEncrypt;

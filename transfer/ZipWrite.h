@@ -69,7 +69,8 @@ public:
     // small files are compressed on worker threads while earlier entries are written, and the
     // entries go into the archive in the order they were queued, byte for byte as AddFile writes
     // them (encrypted entries in the same form, with salts of their own). Files of split
-    // archives and large files take the AddFile road when their turn comes. Returns at once unless the queue is full; Done gets every file's result.
+    // archives, large files and every file under a rate limit take the AddFile road when their
+    // turn comes. Returns at once unless the queue is full; Done gets every file's result.
     // Every other operation of the writer finishes the queue first.
     void QueueFile(const QString &SourceName, const QString &FileName, bool ACompress, const TZipAddDone &Done);
     // A folder entry as AddDir makes it, in queue order, without waiting for the files queued

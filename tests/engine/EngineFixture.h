@@ -107,8 +107,10 @@ public:
         if (Index == 1)
             Status1 = Text;
     }
+    void SetSpeed(const QString &Text) override { Speed = Text; }
     std::function<void()> Hook;
     std::function<void()> StepHook;
+    QString Speed; // the last speed text
     QList<int> StepStyles;
     QString Status1; // the last status line 1
 };
