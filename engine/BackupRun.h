@@ -410,6 +410,9 @@ private:
     qint64 m_copyVol = 0;
     qint64 m_copyTime = 0;
     qint64 m_copySpeed = 0;
+    qint64 m_pausedAt = -1;
+    qint64 m_expectedFiles = 0;  // the stored counts of the run's entries (files, bytes)
+    qint64 m_expectedBytes = 0;      // when the run was paused (m_clock); -1 not paused
     QElapsedTimer m_clock;
     std::unique_ptr<TFtpDest> m_ftpDest;
     // The local destination folder of a run that does not go to an FTP server.

@@ -164,6 +164,15 @@ TBackupRun::TDecision TBackupRun::DecideLocal(const TFileInfo &Src, const TFileI
 
 void TBackupRun::PauseJob(bool Pause)
 {
+    // The time a copy stands paused is no transfer time: the speed measured across it stays.
+    if (m_clock.isValid()) {
+        if (Pause && m_pausedAt < 0)
+            m_pausedAt = m_clock.elapsed();
+        else if (!Pause && m_pausedAt >= 0) {
+            m_lastTick += m_clock.elapsed() - m_pausedAt;
+            m_pausedAt = -1;
+        }
+    }
     if (m_worker && !m_worker->Done())
         m_worker->SetPaused(Pause);
     for (TPendingCopy &c : m_pending) {
@@ -210,13 +219,9 @@ void TBackupRun::copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit)
         return;
     }
     m_display.SetStepProgress(int(Count * 100 / m_fileSize));
-    qint64 elapsed = m_clock.elapsed() - m_lastTick;
-    if (SpeedLimit && S.MaxRate > 0) {
-        do {
-            QThread::msleep(1);
-            elapsed = m_clock.elapsed() - m_lastTick;
-        } while (elapsed / 2 < (Count - m_lastCount) / S.MaxRate);
-    }
+    // The speed limit is kept by the worker, which waits in its own thread before it reports
+    // (TRateLimit): this thread only measures.
+    const qint64 elapsed = m_clock.elapsed() - m_lastTick;
     if (SpeedLimit && elapsed > 0) {
         m_copyVol += Count - m_lastCount;
         m_copyTime += elapsed;
@@ -233,6 +238,7 @@ quint32 TBackupRun::RunCopyWorker(TCopyThread *Worker, QString &ErrMsg, int &Rat
 {
     m_worker = Worker;
     Worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
+    Worker->SetRateLimit(RateLimit);
     m_lastTick = m_clock.isValid() ? m_clock.elapsed() : 0;
     m_lastCount = 0;
     m_copySpeed = 0;
@@ -1569,11 +1575,12 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
         if (code & 0x100) {
             BytesSkipped += size;
             ++ErrorCount;
-        } else {
+        } else if (number != ceUserBreak) {
             BytesCopied += size;
             ++WarningCount;
             ++FilesCopied;
-        }
+        } // a copy broken off by the user was not made: its partial file is gone, nothing counts
+
         writeStatusLine(true);
         if (number == ceTimeout || number == ceFtpTimeout) {
             --TimeOutCount;
