@@ -215,7 +215,9 @@ QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const Q
 
 TDestRun::TDestRun(TBackupContext &Context)
     : Settings(Context.Task.Settings), Log(Context.Log), Display(Context.Display), Host(Context.Host),
-      Options(Context.Options), Program(Context.Program), m_ops(Context.Log, Context.Display)
+      Options(Context.Options), Program(Context.Program),
+      RateLimit(TRateLimit::ForRun(Context.Task.Settings.MaxRate, Context.Program.Settings.LogSettings.DecimalSizes)),
+      m_ops(Context.Log, Context.Display)
 {
 }
 
