@@ -39,7 +39,7 @@ void TAppList::LoadFromIni(const TUnicodeIniFile &ini, const QString &section)
 {
     m_items.clear();
     const int n = ini.ReadInteger(section, QStringLiteral("Count"), 0);
-    for (int i = 0; i < n; ++i) {
+    for (int i : PresentEntryNumbers(n, ini.ReadSection(section), QStringLiteral("App"), 2)) {
         const QString value = ini.ReadString(section, QStringLiteral("App%1").arg(i, 2, 10, QLatin1Char('0')), QString());
         const qsizetype bar = value.indexOf(QLatin1Char('|'));
         if (bar <= 0)

@@ -8,6 +8,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
 #include "foundation/StringUtils.h"
+#include "foundation/TextViewUtils.h"
 #include "platform/WinPath.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 namespace {
 
@@ -49,8 +51,25 @@ bool fileExistsOnHost(const QString &windowsPath)
     return !host.isEmpty() && QFileInfo(host).isFile();
 }
 
+// The text of an option file: UTF-16 (either byte order) or UTF-8 after a byte-order mark,
+// UTF-8 without one. False for bytes that are none of these (NUL characters: UTF-16 without
+// its mark; bytes that are no UTF-8): such a file is refused rather than read as garbage.
+bool decodeOptionText(const QByteArray &data, QString &text)
+{
+    int markLength = 0;
+    const int mark = DetectByteOrderMark(data, &markLength);
+    const QByteArray body = data.mid(markLength);
+    if ((mark == 1200 || mark == 1201) && body.size() % 2 != 0)
+        return false;
+    QStringDecoder decoder(mark == 1200   ? QStringDecoder::Utf16LE
+                           : mark == 1201 ? QStringDecoder::Utf16BE
+                                          : QStringDecoder::Utf8);
+    text = decoder.decode(body);
+    return !decoder.hasError() && !text.contains(QChar(0));
+}
+
 bool readOptionFileItems(const QString &name, const TCmdLineContext &context, QStringList &items, int depth,
-                         QString &missing)
+                         QString &failure)
 {
     const QString file = CmdPathValue(name);
     QString host = file.isEmpty() ? QString() : win::toHostPath(file);
@@ -63,12 +82,14 @@ bool readOptionFileItems(const QString &name, const TCmdLineContext &context, QS
     }
     QFile f(host);
     if (host.isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        missing = name;
+        failure = MainConsts::OptionFileNotFoundText(name);
         return false;
     }
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text;
+    if (!decodeOptionText(f.readAll(), text)) {
+        failure = MainConsts::OptionFileUnreadableText(name);
+        return false;
+    }
     QStringList lines;
     for (QString line : text.split(QLatin1Char('\n'))) {
         const qsizetype semi = line.indexOf(QLatin1Char(';'));
@@ -81,7 +102,7 @@ bool readOptionFileItems(const QString &name, const TCmdLineContext &context, QS
     // The lines are joined by "|" and split there again: a "|" inside a line splits it.
     for (const QString &item : lines.join(QLatin1Char('|')).split(QLatin1Char('|'))) {
         if (item.startsWith(QLatin1Char('@')) && depth < MaxOptionFileDepth) {
-            if (!readOptionFileItems(item.mid(1), context, items, depth + 1, missing))
+            if (!readOptionFileItems(item.mid(1), context, items, depth + 1, failure))
                 return false;
         } else if (!item.startsWith(QLatin1Char('@'))) {
             items.append(item);
@@ -90,16 +111,16 @@ bool readOptionFileItems(const QString &name, const TCmdLineContext &context, QS
     return true;
 }
 
-// All arguments with option files replaced by their items; false with the name of the first
-// missing option file.
+// All arguments with option files replaced by their items; false with the message about the
+// first option file that is missing or cannot be read.
 bool expandArguments(const QStringList &arguments, const TCmdLineContext &context, QStringList &items,
-                     QString &missing)
+                     QString &failure)
 {
     for (const QString &arg : arguments) {
         if (arg.isEmpty())
             continue;
         if (arg.startsWith(QLatin1Char('@'))) {
-            if (!readOptionFileItems(arg.mid(1), context, items, 1, missing))
+            if (!readOptionFileItems(arg.mid(1), context, items, 1, failure))
                 return false;
         } else {
             items.append(arg);
@@ -155,8 +176,8 @@ QString CmdPathValue(const QString &value)
 
 bool ReadOptionFileItems(const QString &name, const TCmdLineContext &context, QStringList &items)
 {
-    QString missing;
-    return readOptionFileItems(name, context, items, 1, missing);
+    QString failure;
+    return readOptionFileItems(name, context, items, 1, failure);
 }
 
 QString ReadOptionFile(const QString &name, const TCmdLineContext &context)
@@ -495,10 +516,10 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
 bool ProcessCommandLine(TRunControl &control, const QStringList &arguments, const TCmdLineContext &context)
 {
     QStringList items;
-    QString missing;
-    if (!expandArguments(arguments, context, items, missing)) {
+    QString failure;
+    if (!expandArguments(arguments, context, items, failure)) {
         if (context.ShowError)
-            context.ShowError(MainConsts::OptionFileNotFoundText(missing));
+            context.ShowError(failure);
         return false;
     }
     for (const QString &item : items)

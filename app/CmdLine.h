@@ -58,7 +58,7 @@ bool IsOptionArg(const QString &argument);
 // path turned into a Windows path.
 QString CmdPathValue(const QString &value);
 
-// The items of an option file; false (and the message) when it cannot be found.
+// The items of an option file; false when it cannot be found or its text cannot be read.
 bool ReadOptionFileItems(const QString &name, const TCmdLineContext &context, QStringList &items);
 // The items joined by "|" (empty when the file is missing).
 QString ReadOptionFile(const QString &name, const TCmdLineContext &context);
@@ -72,7 +72,7 @@ TTimePeriod ReadTimePeriod(const QString &text, TDateTime today);
 // Applies one argument (option or task file) to the controller.
 void ProcessOption(TRunControl &control, const QString &argument, const TCmdLineContext &context);
 // Applies all arguments (without the program name) in order, option files expanded. False when
-// an option file is missing: the message is shown once and nothing is applied.
+// an option file is missing or cannot be read: the message is shown once and nothing is applied.
 bool ProcessCommandLine(TRunControl &control, const QStringList &arguments, const TCmdLineContext &context);
 
 // Adds the instance flags of one argument; returns the argument as it is handed on (empty for

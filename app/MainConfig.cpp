@@ -1,5 +1,6 @@
 #include "MainConfig.h"
 
+#include "MainConsts.h"
 #include "RunControl.h"
 
 #include "foundation/AutoTask.h"
@@ -7,6 +8,7 @@
 #include "foundation/Destinations.h"
 #include "foundation/DriveUtils.h"
 #include "foundation/Exceptions.h"
+#include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HistoryLists.h"
 #include "foundation/InitProg.h"
@@ -18,6 +20,7 @@
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFileCoding.h"
 #include "foundation/ProgramContext.h"
+#include "platform/WinError.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -32,11 +35,6 @@ QString autoTaskSection(int n) { return QStringLiteral("AutoTask") + QString::nu
 
 bool createFolder(const QString &folder) { return !folder.isEmpty() && (DirectoryExists(folder) || ForceDirectories(folder)); }
 
-QString versionText()
-{
-    const QString v = QCoreApplication::applicationVersion();
-    return v.isEmpty() ? QStringLiteral(ORV_VERSION) : v;
-}
 
 // The old list sections and the new ones they fill.
 struct OldList
@@ -80,6 +78,15 @@ bool saveFile(TUnicodeIniFile &ini, QString &error)
 
 } // namespace
 
+bool IsDamagedConfigIni(const TUnicodeIniFile &ini)
+{
+    if (ini.EndsInsideLine())
+        return true;
+    // every save writes the count 16 and all 16 entries: one missing then was cut off
+    return ini.ReadInteger(Config, QStringLiteral("TaskCount"), 0) == MaxAutoTasks
+        && PresentEntryNumbers(MaxAutoTasks, ini.ReadSections(), QStringLiteral("AutoTask"), 1).size() < MaxAutoTasks;
+}
+
 TDateSelection LogDeleteFromValue(qint64 value)
 {
     TDateSelection s;
@@ -120,7 +127,7 @@ void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, TTaskList 
     if (!ini.SectionExists(section))
         return;
     const int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
-    for (int i = 0; i < count; ++i) {
+    for (int i : PresentEntryNumbers(count, ini.ReadSection(section), QStringLiteral("Task"), 1)) {
         const QString entry = ini.ReadString(section, QStringLiteral("Task") + QString::number(i), QString());
         if (entry.trimmed().isEmpty())
             continue;
@@ -166,6 +173,11 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     TUnicodeIniFile ini(readName, TUnicodeIniFile::omRead);
     TOrvSettings &gs = Program.Settings;
     m_eraseSections.clear();
+    Damaged = exists && IsDamagedConfigIni(ini);
+    DamagedCopy.clear();
+    m_keepAsideError.clear();
+    if (Damaged && readName == fileName)
+        keepDamagedAside(fileName);
 
     // Geometry.
     const TMainWindowMetrics &m = Metrics;
@@ -331,17 +343,57 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     return exists;
 }
 
+void TMainConfig::keepDamagedAside(const QString &fileName)
+{
+    const QString base = fileName + QStringLiteral(".damaged");
+    QString copy = base;
+    for (int n = 2; FileExists(copy) && n < 100; ++n)
+        copy = base + QString::number(n);
+    int error = int(win::ErrorFileExists);
+    if (!FileExists(copy)) {
+        error = CopyFileBlocks(fileName, copy, 1 << 16);
+        if (error != 0)
+            DeleteFileIfExists(copy); // a part of it
+    }
+    if (error == 0) {
+        CopyFileSecurity(fileName, copy); // the file may hold enciphered passwords: its access stays
+        DamagedCopy = copy;
+    } else {
+        m_keepAsideError = SystemErrorText(quint32(error));
+    }
+}
+
+QString TMainConfig::DamageReport() const
+{
+    if (!Damaged)
+        return {};
+    QString text = SafeFormat(MainConsts::rsDamagedConfig(), Program.IniName) + QStringLiteral("\r\n");
+    if (!DamagedCopy.isEmpty())
+        return text + SafeFormat(MainConsts::rsDamagedConfigKept(), DamagedCopy);
+    if (!m_keepAsideError.isEmpty())
+        return text + SafeFormat(MainConsts::rsDamagedConfigNotKept(), m_keepAsideError);
+    return text; // read from the template beside the program, which is never written
+}
+
+bool TMainConfig::mayWrite(QString &error) const
+{
+    if (m_keepAsideError.isEmpty())
+        return true;
+    // the damaged file could not be kept aside: saving over it would lose what it still holds
+    error = SafeFormat(MainConsts::rsDamagedConfig(), Program.IniName) + QStringLiteral("\r\n")
+            + SafeFormat(MainConsts::rsDamagedConfigNotKept(), m_keepAsideError);
+    return false;
+}
+
 void TMainConfig::loadAutoTasks(const TUnicodeIniFile &ini, TRunControl &rc)
 {
     AutoTasks.clear();
     rc.AutoActive = rc.WaitActive = rc.LogOffActive = false;
-    const int count = ini.ReadInteger(Config, QStringLiteral("TaskCount"), 0);
+    // The entries of the sections that are there (a count of the file never drives the loop);
+    // those beyond the 16 entries, and any a larger list left behind, are erased on saving.
+    const int count = qMin(ini.ReadInteger(Config, QStringLiteral("TaskCount"), 0), MaxAutoTasks);
     for (int n = 0; n < count; ++n) {
         const QString section = autoTaskSection(n);
-        if (n >= MaxAutoTasks) {
-            m_eraseSections.append(section);
-            continue;
-        }
         QString name = ini.ReadString(section, QStringLiteral("Name"), QString());
         if (!name.isEmpty() && IsFixedDrivePath(name) && !FileExists(name)) {
             const QString inTasks = AddPath(Program.TaskFolder, ExtractFileName(name));
@@ -369,11 +421,12 @@ void TMainConfig::loadAutoTasks(const TUnicodeIniFile &ini, TRunControl &rc)
         }
         AutoTasks.push_back(std::move(task));
     }
-    // Sections beyond the count that a larger list left behind.
     static const QRegularExpression re(QStringLiteral("^AutoTask(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
     for (const QString &s : ini.ReadSections()) {
         const auto match = re.match(s);
-        if (match.hasMatch() && match.captured(1).toInt() >= MaxAutoTasks && !m_eraseSections.contains(s))
+        bool ok = false;
+        const int n = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
+        if (match.hasMatch() && (!ok || n >= MaxAutoTasks) && !m_eraseSections.contains(s))
             m_eraseSections.append(s);
     }
     while (AutoTasks.size() < size_t(MaxAutoTasks))
@@ -394,10 +447,12 @@ bool TMainConfig::SaveToIni(const TRunControl &rc, QString &error)
 
 bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
 {
+    if (!mayWrite(error))
+        return false;
     TUnicodeIniFile ini(Program.IniName, TUnicodeIniFile::omWrite);
     const TOrvSettings &gs = Program.Settings;
     ini.WriteProgramInfo(QStringLiteral("Program"), QStringLiteral("Orvane"));
-    ini.WriteProgramInfo(QStringLiteral("Version"), versionText());
+    ini.WriteProgramInfo(QStringLiteral("Version"), BuildVersion());
     ini.EraseSectionValues(Config);
     ini.WriteInteger(Config, QStringLiteral("PixelsPerInch"), FormPos.dpi > 0 ? FormPos.dpi : Metrics.MonitorDpi);
     ini.WriteInteger(Config, QStringLiteral("Left"), FormPos.xprim);
@@ -491,12 +546,16 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
 
 bool TMainConfig::SaveLastError(const TRunControl &rc, QString &error)
 {
+    if (!mayWrite(error))
+        return false;
     return writeIni(Program.IniName, error,
                     [&](TUnicodeIniFile &ini) { ini.WriteInteger(Config, QStringLiteral("LastError"), rc.LastError); });
 }
 
 bool TMainConfig::SaveDefaultTask(QString &error)
 {
+    if (!mayWrite(error))
+        return false;
     return writeIni(Program.IniName, error, [&](TUnicodeIniFile &ini) {
         ini.WriteString(Config, QStringLiteral("DefaultTask"), Program.Settings.OtherSettings.DefaultTask);
     });
@@ -506,6 +565,8 @@ bool TMainConfig::SaveAutoTask(int index, int resultCode, bool succeeded, QStrin
 {
     if (index < 0 || index >= MaxAutoTasks)
         return true;
+    if (!mayWrite(error))
+        return false;
     return writeIni(Program.IniName, error, [&](TUnicodeIniFile &ini) {
         AutoTasks[size_t(index)]->SaveScheduleToIni(ini, autoTaskSection(index), resultCode, succeeded);
     });

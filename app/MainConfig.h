@@ -75,8 +75,19 @@ public:
     // Program folder + program name + ".ini": a configuration there serves as template.
     QString ProgramIniName;
 
+    // The file read was incomplete or damaged (IsDamagedConfigIni). LoadFromIni keeps it aside
+    // as DamagedCopy before anything can be saved over it; when that fails, nothing is saved
+    // over it (the writers return the message).
+    bool Damaged = false;
+    QString DamagedCopy;
+    // The message that says so (empty when the file was sound).
+    QString DamageReport() const;
+
 private:
     bool saveToIni(const TRunControl &control, QString &error);
+    bool mayWrite(QString &error) const;
+    void keepDamagedAside(const QString &fileName);
+    QString m_keepAsideError;
     void loadAutoTasks(const TUnicodeIniFile &ini, TRunControl &control);
     QStringList m_eraseSections;
 };
@@ -85,6 +96,10 @@ private:
 // when their file exists (placeholders expanded, the task folder as default folder).
 void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, TTaskList &list);
 void WriteTaskList(TUnicodeIniFile &ini, const QString &section, const TTaskList &list);
+
+// A main configuration file cut short, or one that holds fewer of the 16 automatic backups than
+// the count that every save writes (16) names.
+bool IsDamagedConfigIni(const TUnicodeIniFile &ini);
 
 // "ProtocolDelete" value <-> the deletion settings of old logs.
 TDateSelection LogDeleteFromValue(qint64 value);

@@ -7,6 +7,20 @@ namespace MainConsts {
 
 QString rsFileNotFound() { return gtx("File\r\n\"%s\"\r\nnot found!"); }
 
+QString rsDamagedConfig() { return gtx("The settings file \"%s\" is incomplete or damaged!"); }
+QString rsDamagedConfigKept()
+{
+    return gtx("It was kept as \"%s\". The settings that could be read are used and saved anew.");
+}
+QString rsDamagedConfigNotKept()
+{
+    return gtx("It could not be kept aside (%s): no settings are saved over it.");
+}
+QString rsOptionFileUnreadable()
+{
+    return gtx("Option file\r\n\"%s\"\r\ncannot be read: its text is neither UTF-8 nor UTF-16 with a byte order mark!");
+}
+
 QString rsErrorsOnLastLogoff() { return gtx("There were errors during backup on last logoff/shutdown:"); }
 QString rsAutomaticBackupNr() { return gtx("Automatic backup %u: "); }
 QString rsSystemErrorBackup() { return gtx("Due to a system error, the following backup could not be completed:"); }
@@ -35,6 +49,11 @@ QString rsInterruptingSession()
 QString OptionFileNotFoundText(const QString &fileName)
 {
     return QStringLiteral("Orvane\r\n") + SafeFormat(rsFileNotFound(), fileName);
+}
+
+QString OptionFileUnreadableText(const QString &fileName)
+{
+    return QStringLiteral("Orvane\r\n") + SafeFormat(rsOptionFileUnreadable(), fileName);
 }
 
 } // namespace MainConsts

@@ -6,6 +6,12 @@
 namespace MainConsts {
 
 QString rsFileNotFound();     // "File\r\n\"%s\"\r\nnot found!"
+// A main configuration file that is cut short or damaged, and what became of it.
+QString rsDamagedConfig();
+QString rsDamagedConfigKept();
+QString rsDamagedConfigNotKept();
+// An option file whose text cannot be read (NUL characters, bytes that are no UTF-8).
+QString rsOptionFileUnreadable();
 QString rsErrorsOnLastLogoff(); // "There were errors during backup on last logoff/shutdown:"
 QString rsAutomaticBackupNr();  // "Automatic backup %u: "
 QString rsSystemErrorBackup();  // "Due to a system error, the following backup could not be completed:"
@@ -27,5 +33,6 @@ QString rsEditorAlreadyOpen();   // "The editor window is already opened for ano
 QString rsInterruptingSession();
 // The message of an option file that cannot be found: the program title line and the text.
 QString OptionFileNotFoundText(const QString &fileName);
+QString OptionFileUnreadableText(const QString &fileName);
 
 } // namespace MainConsts

@@ -14,6 +14,7 @@
 #include "foundation/DriveUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
+#include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"
 #include "foundation/OrvUtils.h"
@@ -115,10 +116,32 @@ void TProgram::report(const QString &text) const
         ShowError(text);
         return;
     }
+    printError(text);
+}
+
+void TProgram::printError(const QString &text)
+{
     QString line = text;
     line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+void TProgram::startNotice(const QString &text)
+{
+    // into the program's log, where the runs of this start write theirs
+    TLogService &log = ProgramLog();
+    if (!log.IsOpen() && log.OpenLogFile(1, QString(), false) == 0) {
+        log.WriteToLog(FormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), Now()));
+        for (const QString &line : text.split(QStringLiteral("\r\n")))
+            log.WriteToLog(QStringLiteral("  ") + line);
+        log.CloseLogFile(false);
+    }
+    // a message box only where a person answers it; an unattended start is never held up
+    if (Windows && !IsQuietMode(Control.InterActiveMode))
+        report(text);
+    else
+        printError(text);
 }
 
 void TProgram::info(const QString &text) const
@@ -237,6 +260,8 @@ void TProgram::InitProgram()
     LoadUpdateSettings(CfgFileName, int(QDate(1899, 12, 30).daysTo(QDate::currentDate())), update,
                        Context.Settings.StartSettings);
     const bool configFound = Config.LoadFromIni(rc.IniName, rc);
+    if (Config.Damaged)
+        startNotice(Config.DamageReport());
     // A first start asks a person how to begin; a start by another program or a quiet one does
     // not wait for an answer.
     if (!configFound && rc.FIniLoc != ilCommand && Windows && !IsQuietMode(rc.InterActiveMode)
@@ -558,9 +583,11 @@ void TProgram::runParallel()
     }
     runs.SetPaused(false);
     runs.WaitForAll();
-    // The children's codes are not collected: this process performs the end action of its
-    // command line whatever they returned. A child that could not be started at all is this
+    // The children's codes stay theirs (this process's exit code is not changed by them), but
+    // the error mask of "erractions" sees them: a failed child holds the end action back as a
+    // failed run of this process would. A child that could not be started at all is this
     // process's failure: its backup never ran.
+    rc.ChildResultCodes = runs.ExitCodes();
     if (startFailed)
         rc.SetExitCode(5, 0);
     if (rc.SuspendMode != smNone) {

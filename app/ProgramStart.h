@@ -38,7 +38,8 @@ public:
     QString DocsDir;   // the user's documents folder
     QString ProgramName = QStringLiteral("orvane");
     bool CmdLineAllowed = true;
-    // An option file named on the command line was not found (the start ends with code 1).
+    // An option file named on the command line was not found or could not be read (the start
+    // ends with code 1).
     bool OptionFileMissing = false;
     quint8 InstanceFlags = 0;
 
@@ -127,6 +128,10 @@ public:
 
 private:
     void report(const QString &text) const;
+    static void printError(const QString &text);
+    // A notice of the start (a damaged configuration, a log folder that cannot be used): into
+    // the program's log, and shown (a message box with a window, standard error without).
+    void startNotice(const QString &text);
     void runParallel();
     bool endOrOpenHandedOver();
     bool runPlainStart();

@@ -49,17 +49,30 @@ int TRunControl::GetPendingAction() const
     }
 }
 
-bool TRunControl::EndActionAllowed() const
+namespace {
+
+// Mask bit per result code: 1 -> code 1, 2 -> 2, 4 -> 3, 8 -> 6, 16 -> 4.
+bool maskedCode(quint32 mask, int code)
 {
-    const int code = ResultCode();
-    if (code == 5 || NoActionOnError == 0)
-        return true;
-    // Mask bit per result code: 1 -> code 1, 2 -> 2, 4 -> 3, 8 -> 6, 16 -> 4.
     static const struct { quint32 bit; int code; } bits[] = {{1, 1}, {2, 2}, {4, 3}, {8, 6}, {16, 4}};
     for (const auto &b : bits)
-        if ((NoActionOnError & b.bit) != 0 && b.code == code)
+        if ((mask & b.bit) != 0 && b.code == code)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TRunControl::EndActionAllowed() const
+{
+    if (NoActionOnError == 0)
+        return true;
+    // the children's codes count as this start's own: the worst of them decides
+    for (int code : ChildResultCodes)
+        if (maskedCode(NoActionOnError, code))
             return false;
-    return true;
+    const int code = ResultCode();
+    return code == 5 || !maskedCode(NoActionOnError, code);
 }
 
 void TRunControl::SetEndAction(int runResult)

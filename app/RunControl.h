@@ -133,7 +133,10 @@ public:
     // ---- end actions ------------------------------------------------------------------------
     // 0 none, 1 shut down, 2 log off, 3 standby, 4 hibernate.
     int GetPendingAction() const;
+    // False when the "erractions" mask names the result code, or the code of any child that ran
+    // a task of this start in parallel (ChildResultCodes).
     bool EndActionAllowed() const;
+    QList<int> ChildResultCodes;
     // Takes the end action a run chose (TBuResult brOK .. brHibernate as 0 .. 4).
     void SetEndAction(int runResult);
     // Suspends the system now (standby or hibernation through the power layer).

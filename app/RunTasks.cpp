@@ -60,8 +60,13 @@ void TRunTasks::Step()
     for (Entry &e : m_tasks) {
         if (!e.process)
             continue;
-        if (win::WaitForSingleObject(e.process, 0) == win::WaitObject0)
-            win::CloseProcess(e.process), e.process.reset();
+        if (win::WaitForSingleObject(e.process, 0) == win::WaitObject0) {
+            quint32 code = 0;
+            if (win::GetExitCodeProcess(e.process, code) == 0)
+                m_exitCodes.append(int(code));
+            win::CloseProcess(e.process);
+            e.process.reset();
+        }
     }
     for (int i = int(m_tasks.size()) - 1; i >= 0; --i)
         if (!m_tasks[i].process)

@@ -30,6 +30,9 @@ public:
     // Steps every 100 ms, letting the event loop turn between, until the queue is empty.
     void WaitForAll();
 
+    // The exit codes of the children that have ended, in the order they ended.
+    const QList<int> &ExitCodes() const { return m_exitCodes; }
+
     // The command line of one child.
     static QString ChildCommandLine(const QString &commandLine, int instance, const QString &file);
 
@@ -47,6 +50,7 @@ private:
     };
     QString m_cmd;
     QList<Entry> m_tasks;
+    QList<int> m_exitCodes;
     bool m_paused = true;
     bool m_resumed = false;
     bool m_terminated = false;

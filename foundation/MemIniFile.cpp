@@ -395,15 +395,15 @@ void TMemIniFile::UpdateFile()
         throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, error));
 }
 
-QList<int> PresentEntryNumbers(int count, const QStringList &names, const QString &prefix)
+QList<int> PresentEntryNumbers(int count, const QStringList &names, const QString &prefix, int minDigits)
 {
     QList<int> numbers;
     for (const QString &name : names) {
-        if (name.size() < prefix.size() + 3 || !name.startsWith(prefix, Qt::CaseInsensitive))
+        if (name.size() < prefix.size() + minDigits || !name.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         const QStringView digits = QStringView(name).mid(prefix.size());
-        // the form a writer makes: three digits, more only without a leading zero
-        if (digits.size() > 3 && digits.front() == u'0')
+        // the form a writer makes: minDigits digits, more only without a leading zero
+        if (digits.size() > minDigits && digits.front() == u'0')
             continue;
         bool allDigits = true;
         for (QChar c : digits)

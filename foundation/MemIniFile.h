@@ -119,7 +119,7 @@ protected:
 };
 
 // The numbered entries present among names (sections or keys made of prefix and a number in at
-// least three digits, such as "Dir000" or "Mask012"; prefix compared without regard to case)
-// whose number is below count, in ascending order. A reader goes through what is there, never
-// up to a count taken from the file.
-QList<int> PresentEntryNumbers(int count, const QStringList &names, const QString &prefix);
+// least minDigits digits, such as "Dir000" or "Mask012" with three, "Task7" with one; prefix
+// compared without regard to case) whose number is below count, in ascending order. A reader
+// goes through what is there, never up to a count taken from the file.
+QList<int> PresentEntryNumbers(int count, const QStringList &names, const QString &prefix, int minDigits = 3);

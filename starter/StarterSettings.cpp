@@ -1,6 +1,7 @@
 #include "StarterSettings.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/InitProg.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PasswordCipher.h"
 #include "foundation/PathUtils.h"
@@ -207,7 +208,11 @@ void ReadStarterSettings(const QString &iniName, const QString &lastTaskFromComm
                                                    : lastTaskFromCommandLine;
     s.LastDir = ini->ReadString(ConfigSection, QStringLiteral("LastDir"), ExtractFilePath(s.LastTask));
     s.Groups.clear();
-    const int count = ini->ReadInteger(ConfigSection, QStringLiteral("TaskCount"), 0);
+    // Groups up to the last section that is there: a count of the file never drives the loop
+    // beyond it.
+    const QList<int> present = PresentEntryNumbers(ini->ReadInteger(ConfigSection, QStringLiteral("TaskCount"), 0),
+                                                   ini->ReadSections(), QStringLiteral("Task"), 2);
+    const int count = present.isEmpty() ? 0 : present.last() + 1;
     for (int i = 0; i < count; ++i) {
         auto g = std::make_unique<TTaskProperties>(QString());
         g->ReadFromIni(*ini, GroupSectionName(i));
@@ -222,7 +227,7 @@ void SaveStarterSettings(const QString &iniName, const TStarterSettings &s)
     auto ini = TUnicodeIniFile::CreateForWrite(iniName, false);
     ini->EraseSection(QStringLiteral("Global"));
     ini->WriteProgramInfo(QStringLiteral("Program"), ProgramTitle());
-    ini->WriteProgramInfo(QStringLiteral("Version"), QStringLiteral(ORV_VERSION));
+    ini->WriteProgramInfo(QStringLiteral("Version"), BuildVersion());
     ini->WriteInteger(ConfigSection, QStringLiteral("Top"), s.Top);
     ini->WriteInteger(ConfigSection, QStringLiteral("Left"), s.Left);
     ini->WriteInteger(ConfigSection, QStringLiteral("Height"), s.Height);

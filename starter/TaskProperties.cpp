@@ -76,7 +76,7 @@ void TTaskProperties::ReadFromIni(const TMemIniFile &ini, const QString &section
     Delay = ini.ReadInteger(section, QStringLiteral("WaitTime"), 5);
     Status = ini.ReadInteger(section, QStringLiteral("StatusWindow"), 1);
     const int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
-    for (int i = 0; i < count; ++i) {
+    for (int i : PresentEntryNumbers(count, ini.ReadSection(section), QStringLiteral("TaskFile"), 2)) {
         QString file = ini.ReadString(section, QStringLiteral("TaskFile") + TwoDigits(i), QString());
         bool enabled = true;
         if (file.startsWith(QLatin1Char('#'))) {

@@ -200,6 +200,75 @@ TEST_F(MainConfigFile, SeededFileLoadsAndSavesTheSameBytesTwice)
     }
 }
 
+// Counts far beyond what the file holds (a hand-edited file): only the entries that are there
+// are read, at once, and saving erases the automatic-backup sections beyond the 16 entries.
+TEST_F(MainConfigFile, HugeCountsReadOnlyTheEntriesThatAreThere)
+{
+    drives.write("D:\\jobs\\a.buj", "x");
+    drives.write("D:\\jobs\\b.buj", "x");
+    seed({{"Config", "TaskCount", "2147483647"},
+          {"AutoTask0", "Name", "D:\\jobs\\a.buj"},
+          {"AutoTask0", "Mode", "3"},
+          {"AutoTask16", "Name", "D:\\jobs\\a.buj"},
+          {"AutoTask99999999999", "Name", "D:\\jobs\\a.buj"},
+          {"MyBackup", "Count", "2147483647"},
+          {"MyBackup", "Task0", "D:\\jobs\\a.buj"},
+          {"MyBackup", "Task7", "D:\\jobs\\b.buj"},
+          {"Utilities", "Count", "2147483647"},
+          {"Utilities", "App00", "Editor|D:\\jobs\\a.buj"}});
+    ASSERT_TRUE(config.LoadFromIni(iniName, rc));
+    EXPECT_FALSE(config.Damaged);
+    ASSERT_EQ(config.AutoTasks.size(), size_t(MaxAutoTasks));
+    EXPECT_EQ(config.AutoTasks[0]->BuProcess, asDailyAt);
+    EXPECT_EQ(config.BackupList, (TTaskList{{QStringLiteral("D:\\jobs\\a.buj"), false},
+                                            {QStringLiteral("D:\\jobs\\b.buj"), false}}));
+    EXPECT_EQ(config.AppList.Count(), 1);
+    QString error;
+    ASSERT_TRUE(config.SaveToIni(rc, error)) << qPrintable(error);
+    EXPECT_EQ(read("Config", "TaskCount"), QStringLiteral("16"));
+    EXPECT_EQ(read("AutoTask16", "Name"), QStringLiteral("<missing>"));
+    EXPECT_EQ(read("AutoTask99999999999", "Name"), QStringLiteral("<missing>"));
+    EXPECT_EQ(read("MyBackup", "Count"), QStringLiteral("2"));
+}
+
+// A file cut short (inside a line, or after a whole line among the automatic backups): what
+// could be read is used, and the file is kept aside unchanged before anything is saved over it;
+// a second damaged file gets a copy of its own.
+TEST_F(MainConfigFile, DamagedFileIsKeptAsideBeforeItIsSavedOver)
+{
+    drives.write("D:\\jobs\\a.buj", "x");
+    seed({{"Config", "Width", "1000"}, {"MyBackup", "Count", "1"}, {"MyBackup", "Task0", "D:\\jobs\\a.buj"}});
+    ASSERT_TRUE(config.LoadFromIni(iniName, rc));
+    QString error;
+    ASSERT_TRUE(config.SaveToIni(rc, error)) << qPrintable(error);
+    const QByteArray whole = drives.read(iniName);
+    const QByteArray cutInLine = whole.left(whole.size() * 3 / 4 | 1);
+    const QByteArray autoTask8 = QByteArray::fromRawData(reinterpret_cast<const char *>(u"[AutoTask8]"), 22);
+    const QByteArray cutAfterLine = whole.left(whole.indexOf(autoTask8));
+    ASSERT_GT(cutAfterLine.size(), 0);
+    const QString copies[] = {iniName + QStringLiteral(".damaged"), iniName + QStringLiteral(".damaged2")};
+    const QByteArray cuts[] = {cutInLine, cutAfterLine};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        drives.write(iniName, cuts[i]);
+        TMainConfig damaged(own.program);
+        damaged.DefTaskDir = config.DefTaskDir;
+        ASSERT_TRUE(damaged.LoadFromIni(iniName, rc));
+        EXPECT_TRUE(damaged.Damaged);
+        EXPECT_EQ(damaged.DamagedCopy, copies[i]);
+        EXPECT_EQ(drives.read(copies[i]), cuts[i]);
+        EXPECT_TRUE(damaged.DamageReport().contains(QStringLiteral("incomplete or damaged"))) << qPrintable(damaged.DamageReport());
+        EXPECT_TRUE(damaged.DamageReport().contains(copies[i])) << qPrintable(damaged.DamageReport());
+        EXPECT_EQ(damaged.FormPos.w, 1000);
+        ASSERT_TRUE(damaged.SaveToIni(rc, error)) << qPrintable(error);
+        EXPECT_EQ(drives.read(copies[i]), cuts[i]);
+        TMainConfig saved(own.program);
+        saved.DefTaskDir = config.DefTaskDir;
+        ASSERT_TRUE(saved.LoadFromIni(iniName, rc));
+        EXPECT_FALSE(saved.Damaged);
+    }
+}
+
 TEST_F(MainConfigFile, FoldersFromTheCommandLineAreNotSaved)
 {
     seed({{"Config", "JobDir", "C:\\Docs\\orvane"}, {"Config", "ProtDir", "D:\\logs"}});

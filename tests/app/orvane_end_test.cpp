@@ -60,19 +60,23 @@ protected:
         program = dir.file("prog/orvane");
         ASSERT_TRUE(QFile::copy(orvtest::builtProgram("orvane"), program));
         QFile::setPermissions(program, QFile::permissions(orvtest::builtProgram("orvane")));
-        for (const char *name : {"a", "b"}) {
-            TTaskFile task(ProgramContext());
-            task.ResetTask();
-            task.Settings.Destination = QStringLiteral("C:\\backup\\") + QLatin1String(name);
-            task.Settings.DestMode = StorageModes::OneDir;
-            auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
-            e->SPath = e->VPath = QStringLiteral("C:\\data");
-            e->Selected = true;
-            task.Sources.Add(std::move(e));
-            QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
-            ASSERT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\") + QLatin1String(name) + QStringLiteral(".buj")));
-        }
+        for (const char *name : {"a", "b"})
+            ASSERT_NO_FATAL_FAILURE(saveTask(QLatin1String(name), QStringLiteral("C:\\data")));
         drives.write(QStringLiteral("C:\\data\\f.txt"), "data");
+    }
+    // C:\Tasks\<name>.buj backing up the source folder into C:\backup\<name>.
+    void saveTask(const QString &name, const QString &source)
+    {
+        TTaskFile task(ProgramContext());
+        task.ResetTask();
+        task.Settings.Destination = QStringLiteral("C:\\backup\\") + name;
+        task.Settings.DestMode = StorageModes::OneDir;
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = source;
+        e->Selected = true;
+        task.Sources.Add(std::move(e));
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+        ASSERT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\") + name + QStringLiteral(".buj")));
     }
     QStringList args(const QStringList &more) const
     {
@@ -109,6 +113,33 @@ TEST_F(OrvaneParallelCopy, ChildrenThatCannotStartMakeTheParentFail)
     EXPECT_FALSE(QFile::exists(drives.host(QStringLiteral("C:\\backup\\a\\f.txt"))));
     // code 5 never holds back the end action of the command line
     EXPECT_EQ(orvtest::readFile(log), QByteArray("poweroff force\n"));
+}
+
+// The error mask of "erractions" sees the children's codes: a child whose source folder is
+// missing (code 3) holds the end action back when the mask names that code, not when it names
+// another one. The parent's own exit code stays 0 either way.
+TEST_F(OrvaneParallelCopy, ErrorMaskSeesTheChildrensCodes)
+{
+    ASSERT_NO_FATAL_FAILURE(saveTask(QStringLiteral("b"), QStringLiteral("C:\\nosuchdata")));
+    const struct
+    {
+        const char *mask;
+        QByteArray power;
+    } rows[] = {{"/erractions:4", ""}, {"/erractions:16", "poweroff force\n"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mask);
+        const QString log = dir.file(QStringLiteral("power-%1.log").arg(QLatin1String(row.mask).mid(12)));
+        const auto r = orvtest::ProgramRun(program)
+                           .args(args({QLatin1String(row.mask), "/end:poweroff"}))
+                           .drives(drives)
+                           .powerLog(log)
+                           .workDir(dir.path())
+                           .run();
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+        EXPECT_EQ(drives.read(QStringLiteral("C:\\backup\\a\\f.txt")), QByteArray("data")) << qPrintable(r.errText());
+        EXPECT_EQ(orvtest::readFile(log), row.power);
+    }
 }
 
 } // namespace

@@ -91,4 +91,91 @@ TEST(OrvaneStart, ConfigurationNamedByNothingOrByAFolderTakesTheDefaultFile)
     }
 }
 
+// The bytes of a text in UTF-16 (little or big endian), with or without its byte-order mark.
+QByteArray utf16(const QString &text, bool bigEndian, bool mark)
+{
+    QByteArray out;
+    if (mark)
+        out += bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out += bigEndian ? QByteArray{hi, lo} : QByteArray{lo, hi};
+    }
+    return out;
+}
+
+// Option files as editors save them: UTF-16 in either byte order and UTF-8, each with its
+// byte-order mark, are read; UTF-16 without the mark cannot be read and is refused with a
+// message, nothing of it applied.
+TEST(OrvaneStart, OptionFilesInUnicodeEncodings)
+{
+    struct Row
+    {
+        const char *name;
+        bool bigEndian, utf16Text, mark, readable;
+    };
+    const Row rows[] = {
+        {"utf16le", false, true, true, true},
+        {"utf16be", true, true, true, true},
+        {"utf8bom", false, false, true, true},
+        {"utf16-no-mark", false, true, false, false},
+    };
+    orvtest::TempDir dir;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString cfg = dir.file(QLatin1String(row.name) + QStringLiteral("/orvane.ini"));
+        const QString text = QStringLiteral("; options\r\n/hide\r\n/ini:") + cfg + QStringLiteral("\r\n/prompt:quiet\r\n");
+        const QByteArray bytes = row.utf16Text ? utf16(text, row.bigEndian, row.mark) : "\xEF\xBB\xBF" + text.toUtf8();
+        const QString opts = dir.write(QLatin1String(row.name) + QStringLiteral(".opt"), bytes);
+        const auto r = runOrvane({"@" + opts}, dir.path());
+        ASSERT_TRUE(r.finished);
+        if (row.readable) {
+            EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+            EXPECT_TRUE(QFileInfo(dir.file(QLatin1String(row.name))).isDir()) << qPrintable(r.errText());
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.errText().contains(QStringLiteral("cannot be read"))) << qPrintable(r.errText());
+            EXPECT_TRUE(r.errText().contains(opts)) << qPrintable(r.errText());
+            EXPECT_FALSE(QFileInfo(dir.file(QLatin1String(row.name))).exists());
+        }
+    }
+}
+
+// Counts in the settings file far beyond what it holds: the start reads what is there and ends
+// at once instead of growing without end.
+TEST(OrvaneStart, HugeCountsInTheSettingsFileDoNotHoldUpTheStart)
+{
+    orvtest::TempDir dir;
+    const QString ini = dir.write("orvane.ini", "[Config]\r\nStartup=0\r\nTaskCount=2147483647\r\n\r\n"
+                                                "[MyBackup]\r\nCount=2147483647\r\n\r\n"
+                                                "[Utilities]\r\nCount=2147483647\r\n\r\n");
+    for (const QString action : {QStringLiteral("/prompt:quiet"), QStringLiteral("/auto")}) {
+        SCOPED_TRACE(action.toStdString());
+        const auto r = orvtest::ProgramRun().args({"/ini:" + ini, "/hide", "/prompt:quiet", action}).workDir(dir.path()).timeout(60000).run();
+        ASSERT_TRUE(r.finished) << "the start did not end";
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+    }
+}
+
+// A settings file cut short: the start says so (standard error without a window, and the log)
+// and keeps the damaged file aside, unchanged, before anything could be saved over it.
+TEST(OrvaneStart, DamagedSettingsFileIsReportedAndKeptAside)
+{
+    orvtest::TempDir dir;
+    QString text = QStringLiteral("[Unicode]\r\nEncoding=UTF-16LE\r\n\r\n[Config]\r\nStartup=0\r\nTaskCount=16\r\n\r\n");
+    for (int i = 0; i < 16; ++i)
+        text += QStringLiteral("[AutoTask%1]\r\nName=\r\nMode=0\r\n\r\n").arg(i);
+    const QByteArray whole = utf16(text, false, true);
+    const QByteArray cut = whole.left(whole.size() * 3 / 4 | 1);
+    const QString ini = dir.write("cfg/orvane.ini", cut);
+    const auto r = runOrvane({"/ini:" + ini, "/hide", "/prompt:quiet", "/auto"}, dir.path());
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("incomplete or damaged"))) << qPrintable(r.errText());
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("orvane.ini.damaged"))) << qPrintable(r.errText());
+    EXPECT_EQ(orvtest::readFile(dir.file("cfg/orvane.ini.damaged")), cut);
+    const QByteArray log = orvtest::readFile(dir.file("cfg/orvane.log"));
+    EXPECT_TRUE(log.contains("incomplete or damaged")) << log.constData();
+}
+
 } // namespace
