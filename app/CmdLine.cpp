@@ -364,6 +364,10 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
 
     if (named("portable")) {
         rc.IsPortable = true;
+        // A program folder that no drive maps (its Windows form is the host path) has no place
+        // for settings, tasks and logs: they stay where a start without "portable" keeps them.
+        if (context.ProgramFolder.startsWith(QLatin1Char('/')))
+            return;
         if (!rc.IniGiven) {
             rc.IniOption = QStringLiteral("%progpath%\\") + context.ProgramName + QStringLiteral(".ini");
             rc.IniGiven = true;

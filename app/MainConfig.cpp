@@ -21,8 +21,10 @@
 #include "tasks/TaskFileCoding.h"
 #include "foundation/ProgramContext.h"
 #include "platform/WinError.h"
+#include "platform/WinPath.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -35,6 +37,11 @@ QString autoTaskSection(int n) { return QStringLiteral("AutoTask") + QString::nu
 
 bool createFolder(const QString &folder) { return !folder.isEmpty() && (DirectoryExists(folder) || ForceDirectories(folder)); }
 
+QByteArray fileBytes(const QString &fileName)
+{
+    QFile f(win::toHostPath(fileName));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // The old list sections and the new ones they fill.
 struct OldList
@@ -345,10 +352,19 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
 
 void TMainConfig::keepDamagedAside(const QString &fileName)
 {
+    // A copy that an earlier start of the same damaged file made serves again.
     const QString base = fileName + QStringLiteral(".damaged");
     QString copy = base;
-    for (int n = 2; FileExists(copy) && n < 100; ++n)
+    QByteArray bytes;
+    for (int n = 2; FileExists(copy) && n < 100; ++n) {
+        if (bytes.isEmpty())
+            bytes = fileBytes(fileName);
+        if (!bytes.isEmpty() && fileBytes(copy) == bytes) {
+            DamagedCopy = copy;
+            return;
+        }
         copy = base + QString::number(n);
+    }
     int error = int(win::ErrorFileExists);
     if (!FileExists(copy)) {
         error = CopyFileBlocks(fileName, copy, 1 << 16);

@@ -16,6 +16,11 @@ QString rsDamagedConfigNotKept()
 {
     return gtx("It could not be kept aside (%s): no settings are saved over it.");
 }
+QString rsPortableWithoutDrive()
+{
+    return gtx("The program folder \"%s\" lies on no drive: the portable start keeps its settings, tasks and logs "
+               "where other starts do.\r\nThe logs are written to \"%s\".");
+}
 QString rsOptionFileUnreadable()
 {
     return gtx("Option file\r\n\"%s\"\r\ncannot be read: its text is neither UTF-8 nor UTF-16 with a byte order mark!");

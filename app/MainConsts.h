@@ -10,6 +10,8 @@ QString rsFileNotFound();     // "File\r\n\"%s\"\r\nnot found!"
 QString rsDamagedConfig();
 QString rsDamagedConfigKept();
 QString rsDamagedConfigNotKept();
+// A portable start from a program folder that no drive maps, and where its logs go.
+QString rsPortableWithoutDrive();
 // An option file whose text cannot be read (NUL characters, bytes that are no UTF-8).
 QString rsOptionFileUnreadable();
 QString rsErrorsOnLastLogoff(); // "There were errors during backup on last logoff/shutdown:"

@@ -29,6 +29,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -262,6 +263,10 @@ void TProgram::InitProgram()
     const bool configFound = Config.LoadFromIni(rc.IniName, rc);
     if (Config.Damaged)
         startNotice(Config.DamageReport());
+    // a portable start from a folder that no drive maps (see ProcessOption): where its logs go
+    if (rc.IsPortable && ProgPath.startsWith(QLatin1Char('/')))
+        startNotice(SafeFormat(MainConsts::rsPortableWithoutDrive(), QFileInfo(ProgHostFileName()).absolutePath(),
+                               GetLogFolder(Context)));
     // A first start asks a person how to begin; a start by another program or a quiet one does
     // not wait for an answer.
     if (!configFound && rc.FIniLoc != ilCommand && Windows && !IsQuietMode(rc.InterActiveMode)

@@ -232,8 +232,9 @@ TEST_F(MainConfigFile, HugeCountsReadOnlyTheEntriesThatAreThere)
 }
 
 // A file cut short (inside a line, or after a whole line among the automatic backups): what
-// could be read is used, and the file is kept aside unchanged before anything is saved over it;
-// a second damaged file gets a copy of its own.
+// could be read is used, and the file is kept aside unchanged before anything is saved over it
+// (once: a later start of the same file finds its copy); another damaged file gets a copy of its
+// own.
 TEST_F(MainConfigFile, DamagedFileIsKeptAsideBeforeItIsSavedOver)
 {
     drives.write("D:\\jobs\\a.buj", "x");
@@ -260,6 +261,10 @@ TEST_F(MainConfigFile, DamagedFileIsKeptAsideBeforeItIsSavedOver)
         EXPECT_TRUE(damaged.DamageReport().contains(QStringLiteral("incomplete or damaged"))) << qPrintable(damaged.DamageReport());
         EXPECT_TRUE(damaged.DamageReport().contains(copies[i])) << qPrintable(damaged.DamageReport());
         EXPECT_EQ(damaged.FormPos.w, 1000);
+        TMainConfig readAgain(own.program); // a later start before anything was saved
+        readAgain.DefTaskDir = config.DefTaskDir;
+        ASSERT_TRUE(readAgain.LoadFromIni(iniName, rc));
+        EXPECT_EQ(readAgain.DamagedCopy, copies[i]);
         ASSERT_TRUE(damaged.SaveToIni(rc, error)) << qPrintable(error);
         EXPECT_EQ(drives.read(copies[i]), cuts[i]);
         TMainConfig saved(own.program);

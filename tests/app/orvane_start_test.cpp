@@ -70,6 +70,40 @@ TEST(OrvaneStart, OptionFileInAProgramFolderOutsideTheDriveTable)
     EXPECT_TRUE(QFileInfo(drives.host("C:\\cfg")).isDir());
 }
 
+// A portable start ("/p") of a copy of the program in a folder that no drive maps: its backup
+// runs, its log goes to the settings folder as for a start without "/p" (never to the root of
+// the drive the start was made from), and the start says where the log went.
+TEST(OrvaneStart, PortableStartFromAFolderOutsideTheDriveTableLogsToTheSettingsFolder)
+{
+    orvtest::TempDir dir;
+    orvtest::TempDrives drives;
+    const QString program = dir.file("prog/orvane");
+    QDir().mkpath(dir.file("prog"));
+    ASSERT_TRUE(QFile::copy(orvtest::builtProgram("orvane"), program));
+    QFile::setPermissions(program, QFile::permissions(orvtest::builtProgram("orvane")));
+    QFile sample(QStringLiteral(ORV_SOURCE_DIR "/examples/backup-folder.buj"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    drives.write(QStringLiteral("C:\\Tasks\\a.buj"), sample.readAll());
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\f.txt"), "data");
+    QDir().mkpath(drives.host(QStringLiteral("C:\\work")));
+    const auto r = orvtest::ProgramRun(program)
+                       .args({"/p", "/hide", "/prompt:quiet", "/force", "C:\\Tasks\\a.buj"})
+                       .drives(drives)
+                       .homeBelow(drives.root(u'C'))
+                       .unsetEnv(QStringLiteral("XDG_CONFIG_HOME"))
+                       .unsetEnv(QStringLiteral("XDG_DATA_HOME"))
+                       .unsetEnv(QStringLiteral("XDG_CACHE_HOME"))
+                       .workDir(drives.host(QStringLiteral("C:\\work")))
+                       .run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
+    const QString settings = QStringLiteral("C:\\home\\.config\\orvane6\\");
+    EXPECT_TRUE(drives.read(settings + QStringLiteral("orvane-example.log")).contains("f.txt")) << qPrintable(r.errText());
+    EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("C:\\logs"))));
+    EXPECT_TRUE(r.errText().contains(dir.file("prog"))) << qPrintable(r.errText());
+    EXPECT_TRUE(r.errText().contains(settings)) << qPrintable(r.errText());
+}
+
 // An "ini" value that names no file (empty) or names a folder: the configuration is the file of
 // the default name there, and the program runs instead of failing on a folder.
 TEST(OrvaneStart, ConfigurationNamedByNothingOrByAFolderTakesTheDefaultFile)
