@@ -17,6 +17,18 @@ orvtest::ProgramResult runOrvane(const QStringList &args, const QString &workDir
     return orvtest::ProgramRun().args(args).workDir(workDir).run();
 }
 
+// A copy of the program in the folder "prog" of dir (no drive of a test's table maps it); empty
+// when it cannot be made.
+QString copyProgram(const orvtest::TempDir &dir)
+{
+    const QString program = dir.file("prog/orvane");
+    QDir().mkpath(dir.file("prog"));
+    if (!QFile::copy(orvtest::builtProgram("orvane"), program))
+        return {};
+    QFile::setPermissions(program, QFile::permissions(orvtest::builtProgram("orvane")));
+    return program;
+}
+
 TEST(OrvaneStart, QuietStartWithAConfigurationEndsWithZero)
 {
     orvtest::TempDir dir;
@@ -58,10 +70,8 @@ TEST(OrvaneStart, OptionFileInAProgramFolderOutsideTheDriveTable)
 {
     orvtest::TempDir dir;
     orvtest::TempDrives drives;
-    const QString program = dir.file("prog/orvane");
-    QDir().mkpath(dir.file("prog"));
-    ASSERT_TRUE(QFile::copy(orvtest::builtProgram("orvane"), program));
-    QFile::setPermissions(program, QFile::permissions(orvtest::builtProgram("orvane")));
+    const QString program = copyProgram(dir);
+    ASSERT_FALSE(program.isEmpty());
     dir.write("prog/start.opt", "/hide\n/prompt:quiet\n/ini:C:\\cfg\\orvane.ini\n");
     const auto r = orvtest::ProgramRun(program).args({"@start.opt"}).drives(drives).workDir(drives.root(u'C')).run();
     ASSERT_TRUE(r.finished);
@@ -77,10 +87,8 @@ TEST(OrvaneStart, PortableStartFromAFolderOutsideTheDriveTableLogsToTheSettingsF
 {
     orvtest::TempDir dir;
     orvtest::TempDrives drives;
-    const QString program = dir.file("prog/orvane");
-    QDir().mkpath(dir.file("prog"));
-    ASSERT_TRUE(QFile::copy(orvtest::builtProgram("orvane"), program));
-    QFile::setPermissions(program, QFile::permissions(orvtest::builtProgram("orvane")));
+    const QString program = copyProgram(dir);
+    ASSERT_FALSE(program.isEmpty());
     QFile sample(QStringLiteral(ORV_SOURCE_DIR "/examples/backup-folder.buj"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     drives.write(QStringLiteral("C:\\Tasks\\a.buj"), sample.readAll());
