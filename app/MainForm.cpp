@@ -1829,9 +1829,6 @@ void TBuMainForm::FirstStart()
         ImportSettings(true);
     if ((r & 256) != 0)
         EditSettings(3);
-    // Saved at once (the preferences dialog saves its own changes): a second start while this
-    // one runs, a scheduled one say, finds the settings and asks no first-start question.
-    SaveConfig();
 }
 
 void TBuMainForm::CloseForSessionEnd()

@@ -89,7 +89,7 @@ TEST(OrvaneStart, PortableStartFromAFolderOutsideTheDriveTableLogsToTheSettingsF
     orvtest::TempDrives drives;
     const QString program = copyProgram(dir);
     ASSERT_FALSE(program.isEmpty());
-    QFile sample(QStringLiteral(ORV_SOURCE_DIR "/examples/backup-folder.buj"));
+    QFile sample(orvtest::sourceDir() + QStringLiteral("/examples/backup-folder.buj"));
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
     drives.write(QStringLiteral("C:\\Tasks\\a.buj"), sample.readAll());
     drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\f.txt"), "data");
@@ -141,7 +141,8 @@ QByteArray utf16(const QString &text, bool bigEndian, bool mark)
         out += bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
     for (const QChar c : text) {
         const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-        out += bigEndian ? QByteArray{hi, lo} : QByteArray{lo, hi};
+        out.append(bigEndian ? hi : lo);
+        out.append(bigEndian ? lo : hi);
     }
     return out;
 }
