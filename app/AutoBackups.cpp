@@ -6,6 +6,7 @@
 #include "foundation/AutoTask.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
+#include "tasks/TaskSummary.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
@@ -295,21 +296,16 @@ QString ScheduleListText(const TAutoTaskList &list, const QString &programTitle)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-int ReadTaskLogMode(const QString &taskFile, int programLogMode)
+int ReadTaskLogMode(const TProgramContext &program, const QString &taskFile)
 {
-    if (taskFile.isEmpty() || !FileExists(taskFile))
-        return 0;
-    TUnicodeIniFile ini(taskFile, TUnicodeIniFile::omRead);
-    return ini.ReadInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), programLogMode & 71);
+    const TTaskSummary task = ReadTaskSummary(program, taskFile);
+    return task.Exists ? task.LogMode : 0;
 }
 
 bool ActiveTaskUsesShadowCopies(const TAutoTaskList &list)
 {
     for (size_t i = 0; i < list.size(); ++i) {
-        if (!used(list, int(i)) || !list[i]->IsActive() || !FileExists(list[i]->TaskPath))
-            continue;
-        TUnicodeIniFile ini(list[i]->TaskPath, TUnicodeIniFile::omRead);
-        if (ini.ReadInteger(QStringLiteral("Global"), QStringLiteral("UseVss"), 0) == 1)
+        if (used(list, int(i)) && list[i]->IsActive() && ReadTaskSummary(list[i]->TaskPath).Settings.UseVss)
             return true;
     }
     return false;

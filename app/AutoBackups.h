@@ -15,6 +15,7 @@
 #include <vector>
 
 class TAutoTask;
+struct TProgramContext;
 
 using TAutoTaskList = std::vector<std::unique_ptr<TAutoTask>>;
 
@@ -114,7 +115,7 @@ QString ScheduleListText(const TAutoTaskList &list, const QString &programTitle)
 
 // The log mode of a task file: 0 when it does not exist, else its "LogFile" key (missing: the
 // level and option bits of programLogMode, the program's log mode).
-int ReadTaskLogMode(const QString &taskFile, int programLogMode);
+int ReadTaskLogMode(const TProgramContext &program, const QString &taskFile);
 
 // The autostart entry: removed when nothing is active and the program does not stay in the
 // background, else written when missing, unreadable, for another program or with another

@@ -10,6 +10,7 @@
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"
 #include "foundation/LogNames.h"
+#include "tasks/TaskSummary.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinPath.h"
@@ -219,7 +220,7 @@ void TAutoBackupsPage::createControls()
     connect(bbAltSched, &QPushButton::clicked, this, [this] { altSched(); });
     connect(bbShowLog, &QPushButton::clicked, this, [this] {
         if (m_nr >= 0 && m_links.ShowLog)
-            m_links.ShowLog(LogFileName(m_program, entry(m_nr).TaskPath));
+            m_links.ShowLog(TaskLogFileName(m_program, entry(m_nr).TaskPath));
     });
     connect(bbSchedList, &QPushButton::clicked, this, [this] { copyList(); });
     connect(cbAutoStart, &QComboBox::activated, this, [this](int i) { ChangeAutoMode(TAutoStart(i), false); });
@@ -294,7 +295,7 @@ void TAutoBackupsPage::ShowAutoTask(int index)
                                                   + QLatin1Char(' ')
                                                   + FormatDateTime(FormatSettings().LongTimeFormat, t.LastTime));
     LastBackupStatus->setText(t.ErrStatus == 0 ? QString() : BackupResultText(t.ErrStatus));
-    laAutoLog->setText(gtx("Log: ") + LogModeText(ReadTaskLogMode(t.TaskPath, m_program.Settings.LogSettings.LogMode)));
+    laAutoLog->setText(gtx("Log: ") + LogModeText(ReadTaskLogMode(m_program, t.TaskPath)));
     m_mode = t.BuProcess;
     cbAutoStart->setCurrentIndex(int(m_mode));
     dtpAutoTime->setTime(toTime(t.NextTime));

@@ -1,7 +1,7 @@
 #include "ExternalPrograms.h"
 
 #include "foundation/PathUtils.h"
-#include "foundation/UnicodeIniFile.h"
+#include "tasks/TaskSummary.h"
 
 #include <QStringList>
 
@@ -28,15 +28,12 @@ QString RestoreFilesArguments(bool ftp, const QString &destination)
 
 QString RestoreFromZipArguments(const QString &taskFile)
 {
-    TUnicodeIniFile ini(taskFile, TUnicodeIniFile::omRead);
-    const QString global = QStringLiteral("Global");
-    const int mode = ini.ReadInteger(global, QStringLiteral("DestMode"), 0);
-    const QString dest = ini.ReadString(global, QStringLiteral("Destination"), QString());
+    const TTaskSummary task = ReadTaskSummary(taskFile);
     QString zip;
-    if (mode >= 4) {
-        zip = ini.ReadString(global, QStringLiteral("ZipName"), QString());
+    if (task.Settings.DestMode.IsZip()) {
+        zip = task.StoredZipName;
         if (zip.contains(QLatin1Char('%')))
             zip.clear();
     }
-    return QStringLiteral("/zip ") + zip + QStringLiteral("/path:") + FoldersBeforePlaceholder(dest);
+    return QStringLiteral("/zip ") + zip + QStringLiteral("/path:") + FoldersBeforePlaceholder(task.Settings.Destination);
 }

@@ -16,6 +16,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
+#include "tasks/TaskSummary.h"
 
 #include <QCollator>
 #include <QDate>
@@ -24,7 +25,6 @@
 
 namespace {
 
-const QString Global = QStringLiteral("Global");
 const QString CrLf = QStringLiteral("\r\n");
 
 QString kindText(const TAutoTask &t)
@@ -83,84 +83,66 @@ TTaskInfo ReadTaskInfo(const QString &entry)
     if (entry.isEmpty())
         return info;
     const QString file = ResolveTaskEntry(entry);
-    if (!FileExists(file))
+    const TTaskSummary task = ReadTaskSummary(ProgramContext(), file);
+    if (!task.Exists)
         return info;
-    std::unique_ptr<TUnicodeIniFile> ini;
-    try {
-        ini = TUnicodeIniFile::CreateForRead(file);
-    } catch (...) {
-        ini.reset();
-    }
-    if (!ini) {
+    if (!task.Read) {
         info.ReadError = true;
         info.File = file;
         info.Name = rsErrorReadingTask();
         return info;
     }
+    const TTaskSettings &s = task.Settings;
     info.File = file;
     info.Shown = true;
     info.Name = DelExt(ExtractFileName(file));
-    info.Note = ini->ReadString(Global, QStringLiteral("Note"), QString()).replace(QLatin1Char('#'), QLatin1Char('"'));
+    info.Note = s.TaskNote;
     info.Description = NoteLines(info.Note);
 
-    const int encrypt = ini->ReadInteger(Global, QStringLiteral("Encrypt"), 0);
-    const bool compress = ini->ReadBool(Global, QStringLiteral("Compress"), false);
-    if (compress && encrypt > 0) {
+    if (s.Compress && s.Encrypt) {
         info.ModeImage = 2;
         info.ModeHint = rsEncryptAndCompress();
-    } else if (compress) {
+    } else if (s.Compress) {
         info.ModeImage = 1;
         info.ModeHint = rsCompressFiles();
-    } else if (encrypt != 0) {
+    } else if (s.Encrypt) {
         info.ModeImage = 0;
         info.ModeHint = rsEncryptFiles();
     }
-    info.HasUser = !ini->ReadString(QStringLiteral("User"), QStringLiteral("Username"), QString()).isEmpty();
-    info.HasExec = ExtActive(ini->ReadInteger(Global, QStringLiteral("PreWait"), 0),
-                             ini->ReadInteger(Global, QStringLiteral("PostWait"), 0));
-    info.HasMail = ini->ReadInteger(Global, QStringLiteral("SendMail"), 0) > 0;
-    info.HasSec = ini->ReadBool(Global, QStringLiteral("SyncFiles"), false)
-                  || ini->ReadBool(Global, QStringLiteral("BakFiles"), false);
+    info.HasUser = !s.UserAccount.isEmpty();
+    info.HasExec = ExtActive(s.BuPreCmd.Wait, s.BuPostCmd.Wait);
+    info.HasMail = s.MailMode != mmNone;
+    info.HasSec = s.KeepSync || s.KeepBak;
 
-    const int destMode = ini->ReadInteger(Global, QStringLiteral("DestMode"), 0);
-    QString zip;
-    if (destMode >= 4) {
-        zip = ini->ReadString(Global, QStringLiteral("ZipName"), DefaultZipName());
-        if (!zip.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-            zip += QStringLiteral(".zip");
-    }
-    info.Ftp = ini->ReadBool(Global, QStringLiteral("FtpBackup"), false);
+    const QString zip = task.ZipFileName();
+    info.Ftp = s.BuFtp();
     if (info.Ftp) {
-        info.Destination = GetTaskFtpUrl(file);
+        info.Destination = GetFtpUrl(s.FtpPar);
         info.DestTag = 2;
         if (!zip.isEmpty())
             info.Destination += QLatin1Char('/') + zip;
         info.DestStatus = dsServer;
         info.StatusText = rsDestOnFtpServer();
     } else {
-        info.Destination = ini->ReadString(Global, QStringLiteral("Destination"), QString());
+        info.Destination = s.Destination;
         if (!zip.isEmpty()) {
             info.Destination = AddPathDelimiter(info.Destination) + zip;
             info.DestTag = 1;
         }
         DestinationStatusText(info.Destination, info.DestStatus, info.StatusText);
     }
-    info.LogMode = ini->ReadInteger(Global, QStringLiteral("LogFile"), 1);
-    info.DestHint = rsDirectoriesToBackUp() + QLatin1Char(':') + CrLf + TaskSummaryText(*ini);
-    const qint64 zipSize = ini->ReadString(Global, QStringLiteral("ZipSize"), QStringLiteral("0")).toLongLong();
-    info.MethodText = rsMethod() + DirModeText(destMode, zipSize);
+    info.LogMode = task.LogMode;
+    info.DestHint = rsDirectoriesToBackUp() + QLatin1Char(':') + CrLf + TaskSourcesText(task);
+    info.MethodText = rsMethod() + DirModeText(DestModeNumber(s.DestMode), s.MaxZipSize);
     info.LogText = rsLogPrefix() + LogModeText(info.LogMode);
-    info.SyncText = TaskModeText(*ini);
-    const QString last = ini->ReadString(Global, QStringLiteral("LastBackup"), QString());
-    const QString logName = ini->ReadString(Global, QStringLiteral("LogName"), QString());
-    ini.reset();
-    info.LogFile = LogFileName(ProgramContext(), file);
-    if (info.DestStatus == dsNotAvailable && logName.startsWith(QLatin1String("%dest%"), Qt::CaseInsensitive))
-        info.LogHint = rsLogNotAvailable() + QLatin1Char(':') + CrLf + logName;
+    info.SyncText = TaskModeText(task);
+    info.LogFile = TaskLogFileName(ProgramContext(), task);
+    if (info.DestStatus == dsNotAvailable && s.TaskLogName.startsWith(QLatin1String("%dest%"), Qt::CaseInsensitive))
+        info.LogHint = rsLogNotAvailable() + QLatin1Char(':') + CrLf + s.TaskLogName;
     else
         info.LogHint = rsShowLogFile() + QLatin1Char(':') + CrLf + info.LogFile;
-    if (!last.isEmpty())
-        info.LastBackupText = rsLastBackedUp() + QLatin1Char(' ') + last;
+    if (!s.LastBuTime.isEmpty())
+        info.LastBackupText = rsLastBackedUp() + QLatin1Char(' ') + s.LastBuTime;
     return info;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/LogNames.h"
+#include "tasks/TaskSummary.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinTask.h"
@@ -506,7 +507,7 @@ void TSchedTasksPage::ShowLogClick()
     if (!CanShowLog() || !m_links.ShowLog)
         return;
     const QString file = MakeFileName(m_links.TaskFolder(), taskFileAtCaret(), QStringLiteral(".buj"));
-    m_links.ShowLog(LogFileName(ProgramContext(), file));
+    m_links.ShowLog(TaskLogFileName(ProgramContext(), file));
 }
 
 void TSchedTasksPage::EditTaskClick()

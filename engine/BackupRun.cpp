@@ -131,28 +131,12 @@ QString ReplaceModePlaceholder(const QString &Text, int ModeIndex)
     return s;
 }
 
-int TaskBackupModeIndex(const TTaskSettings &S)
-{
-    if (!S.ClearDest)
-        return 0;
-    if (!S.UseArchive)
-        return 1;
-    return S.ResetArchive ? 3 : 2;
-}
-
-bool IsSyncAllowed(const TTaskSettings &S, int SourceCount)
-{
-    if (S.SyncMode <= 0)
-        return false;
-    return S.DestMode == StorageModes::Drives || S.DestMode == StorageModes::Origin || S.DestMode == StorageModes::Root
-           || (S.DestMode == StorageModes::OneDir && SourceCount <= 1);
-}
-
-TRunMode SettleRunMode(const TTaskSettings &S, const TSchedule *Schedule, int SpecMode, bool SyncAllowed)
+TRunMode SettleRunMode(TBackupModeIndex TaskMode, const TSchedule *Schedule, int SpecMode, bool SyncAllowed)
 {
     TRunMode m;
-    const int taskIndex = S.DestMode.IsZip() ? 1 : TaskBackupModeIndex(S);
+    const int taskIndex = TaskMode;
     m.Index = taskIndex;
+    m.TaskIndex = taskIndex;
     if (Schedule && Schedule->StepMode > 0 && Schedule->SchedMode != smNormal) {
         const int n = Schedule->NumZyk % 7 == 0 ? Schedule->AktZyk - Schedule->FullZyk : Schedule->AktZyk;
         bool full = n == 1;
@@ -333,7 +317,7 @@ void TBackupRun::writeHeader(int AutoIndex, const QString &TaskFile)
 
     auto commandText = [this](const QString &cmd) { return S.CmdEnc == 1 ? rsHiddenCommand() : cmd; };
     QStringList options;
-    if (S.SyncMode != 0)
+    if (SyncAllowed)
         options << rsSynchronize() + QStringLiteral(" - ") + ClearModeName(S.SyncMode);
     if (S.KeepBak || S.KeepSync) {
         QStringList when;
@@ -481,7 +465,8 @@ TBuResult TBackupRun::Execute()
     const bool mediaAsk = m_askFlag || Interaction == iaQuietError;
     SyncAllowed = IsSyncAllowed(S, task.Sources.Count());
     TSchedule *schedule = autoTask ? &autoTask->SchedProps : nullptr;
-    Mode = SettleRunMode(S, schedule, AutoIndex > 0 ? 0 : m_ctx.Options.SpecMode, SyncAllowed);
+    Mode = SettleRunMode(BackupModeOf(S, task.Sources.Count()), schedule, AutoIndex > 0 ? 0 : m_ctx.Options.SpecMode,
+                         SyncAllowed);
     QString letter = Mode.Letter;
     if (!ActPwd.isEmpty())
         letter = (letter.isEmpty() ? QStringLiteral(" ") : letter + QLatin1Char('+')) + rsEncrypted();
@@ -730,7 +715,7 @@ bool TBackupRun::applyCycleFolder(TSchedule *Schedule)
 
 void TBackupRun::logModeLines()
 {
-    const int taskIndex = S.DestMode.IsZip() ? 1 : TaskBackupModeIndex(S);
+    const int taskIndex = Mode.TaskIndex;
     const bool fromSchedule = Mode.Alternating || (m_autoIndex <= 0 && m_ctx.Options.SpecMode > 0);
     const int textIndex = fromSchedule && !Mode.Full ? Mode.Index : taskIndex;
     QString line = QStringLiteral("  ") + rsBackupModeLabel() + QStringLiteral(": ");

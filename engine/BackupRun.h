@@ -17,6 +17,7 @@
 #include "RunDisplay.h"
 #include "WalkDest.h"
 
+#include "tasks/BackupMode.h"
 #include "tasks/StorageMode.h" // MakeZipName
 
 #include "foundation/BuConsts.h"
@@ -111,25 +112,21 @@ bool IsDestinationEmpty(const QString &Dir);
 bool ExtActive(int PreWait, int PostWait);
 // Every "%mode%" (any case) replaced by "Updt", "Full", "Diff" or "Incr".
 QString ReplaceModePlaceholder(const QString &Text, int ModeIndex);
-// The backup-mode combo's index of the task's switches.
-int TaskBackupModeIndex(const TTaskSettings &S);
-
 // The mode of a run settled from the task, the schedule and the command line.
 struct TRunMode
 {
     int Index = 0;       // 0 update, 1 full, 2 differential, 3 incremental
+    int TaskIndex = 0;   // the task's own backup mode (BackupModeOf), whatever the run takes
     QString Letter;      // " (F)", " (D)", " (I)", " (S)" or empty
     bool Full = false;
     bool Differential = false;
     bool Alternating = false;
 };
-TRunMode SettleRunMode(const TTaskSettings &S, const TSchedule *Schedule, int SpecMode, bool SyncAllowed);
+TRunMode SettleRunMode(TBackupModeIndex TaskMode, const TSchedule *Schedule, int SpecMode, bool SyncAllowed);
 // "BD" or "BW" + the cycle position (2 or 3 digits) + "F", "D" or "I" when alternating.
 QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode);
 // " (2. Tuesday)", " (day 3)", " (week 3)".
 QString CycleText(const TSchedule &Schedule);
-// SyncMode > 0 with mode 0, 1 or 3, or mode 2 with at most one source entry.
-bool IsSyncAllowed(const TTaskSettings &S, int SourceCount);
 // The folder the write test of a destination uses for the first source.
 QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const QString &Dest, const QString &SourcePath);
 

@@ -343,32 +343,6 @@ QChar DriveLetterFromFolder(const QString &folderName, const QString &pattern)
     return folderName.at(pos);
 }
 
-bool DestinationPathFor(int dirMode, const QString &pattern, const QString &destRoot, QString &result,
-                        const QString &sourceFolder)
-{
-    const QString drive = ExtractFileDrive(sourceFolder);
-    QString rel = sourceFolder.mid(drive.size());
-    while (rel.startsWith(QLatin1Char('\\')))
-        rel.remove(0, 1);
-    const QString root = AddPathDelimiter(destRoot);
-    switch (dirMode) {
-    case 2:
-        result = root;
-        break;
-    case 3:
-        result = root + ExtractFileName(RemovePathDelimiter(rel));
-        break;
-    case 1:
-    case 7:
-        result = root + rel;
-        break;
-    default:
-        result = root + DriveFolderName(pattern, drive) + rel;
-        break;
-    }
-    return true;
-}
-
 bool IsRemovableOrUnmounted(const QString &path)
 {
     const int type = GetDriveTypeOf(path);

@@ -66,6 +66,4 @@ QString DriveWordPattern();
 void SetUiLanguageFunc(std::function<QString()> func);
 QString DriveFolderName(const QString &pattern, const QString &path);
 QChar DriveLetterFromFolder(const QString &folderName, const QString &pattern);
-bool DestinationPathFor(int dirMode, const QString &pattern, const QString &destRoot, QString &result,
-                        const QString &sourceFolder);
 bool IsRemovableOrUnmounted(const QString &path);

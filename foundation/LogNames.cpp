@@ -93,22 +93,16 @@ QString ExpandLogPlaceholders(const QString &pattern, const QString &destination
     return s;
 }
 
-QString LogFileName(const TProgramContext &program, const QString &taskFile)
+QString BackupLogFileName(const TProgramContext &program, const QString &taskFile, const QString &logName,
+                          const QString &destination, int backupCount, const QString &firstVolume)
 {
-    const auto ini = openTaskFile(taskFile);
-    if (!ini)
+    if (logName.isEmpty())
         return program.DefaultLogName;
-    QString pattern = ini->ReadString(QStringLiteral("Global"), QStringLiteral("LogName"), QString());
-    if (pattern.isEmpty())
-        return program.DefaultLogName;
-    pattern = replaceTaskName(pattern, taskFile);
-    const QString destination = ini->ReadString(QStringLiteral("Global"), QStringLiteral("Destination"), QString());
+    const QString pattern = replaceTaskName(logName, taskFile);
     QString result;
     if (pattern.startsWith(DestPlaceholder, Qt::CaseInsensitive) && !destination.isEmpty()
         && IsLabelPathResolvable(destination)) {
-        const int count = ini->ReadInteger(QStringLiteral("Global"), QStringLiteral("BackupCount"), 1);
-        const QString volume = ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("Volume"), QString());
-        const QString dest = ExpandNamePlaceholders(ResolveLabelPath(destination, false), volume, count);
+        const QString dest = ExpandNamePlaceholders(ResolveLabelPath(destination, false), firstVolume, backupCount);
         result = ExpandLogPlaceholders(pattern, dest);
     } else {
         result = ExpandLogPlaceholders(pattern, destination);

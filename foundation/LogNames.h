@@ -11,8 +11,13 @@ struct TProgramContext;
 // "%date%", "%time%", "%yaw%", "%yam%", "%year%", "%username%", "%computername%", "%dest%",
 // "%drive%" and "%volume%" replaced for the destination.
 QString ExpandLogPlaceholders(const QString &pattern, const QString &destination);
-// The log file of a backup task file (section "Global", key "LogName").
-QString LogFileName(const TProgramContext &program, const QString &taskFile);
+// The log file of a backup task (tasks/TaskSummary.h reads the values from its file): the default
+// log without a pattern (its "LogName"); else the pattern with "%taskname%" and the log
+// placeholders replaced, a pattern starting with "%dest%" for the destination with its label
+// resolved and its name placeholders expanded (volume of the first entry, run count) when the
+// label's medium is there; a name that is not absolute goes into the log folder.
+QString BackupLogFileName(const TProgramContext &program, const QString &taskFile, const QString &logName,
+                          const QString &destination, int backupCount, const QString &firstVolume);
 // The log file named in the given section of a restore, verify or clean-up task file.
 QString LogNameOfTaskFile(const TProgramContext &program, const QString &taskFile, const QString &section);
 // A log file name from a pattern; empty for an empty pattern, or for a pattern with "%taskname%"

@@ -431,56 +431,6 @@ QString ExpandTaskFilePath(const QString &taskFolder, const QString &path, const
     return AddExt(MakeAbsolutePath(taskFolder, ReplacePathPlaceholders(path)), extension, 0);
 }
 
-QString TaskSummaryText(const TMemIniFile &taskFile)
-{
-    const QString global = QStringLiteral("Global");
-    const int count = taskFile.ReadInteger(global, QStringLiteral("DirCount"), 0);
-    if (count <= 0)
-        return OrvConsts::rsNoDirectory();
-    const QString crlf = QStringLiteral("\r\n");
-    QString s;
-    qint64 files = 0;
-    quint64 bytes = 0;
-    for (int i : PresentEntryNumbers(count, taskFile.ReadSections(), QStringLiteral("Dir"))) {
-        const QString sect = QStringLiteral("Dir%1").arg(i, 3, 10, QLatin1Char('0'));
-        if (!taskFile.ReadBool(sect, QStringLiteral("Enabled"), false))
-            continue;
-        QString source = taskFile.ReadString(sect, QStringLiteral("Source"), QString());
-        const QString volume = taskFile.ReadString(sect, QStringLiteral("Volume"), QString());
-        if (!volume.isEmpty())
-            source = ReplaceDriveByLabel(source, volume);
-        s += QStringLiteral("  ") + RemovePathDelimiter(source) + crlf;
-        files += taskFile.ReadInteger(sect, QStringLiteral("FileCount"), 0);
-        const quint64 high = quint32(taskFile.ReadInteger(sect, QStringLiteral("ByteCountH"), 0));
-        const quint64 low = quint32(taskFile.ReadInteger(sect, QStringLiteral("ByteCountL"), 0));
-        bytes += (high << 32) | low;
-    }
-    QString total;
-    if (files == 0)
-        total = OrvConsts::rsNoFiles();
-    else if (files == 1)
-        total = SafeFormat(OrvConsts::rsOneFileTotaling(), SizeText(qint64(bytes)));
-    else
-        total = SafeFormat(OrvConsts::rsNFilesTotaling(), files, SizeText(qint64(bytes)));
-    return s + QStringLiteral("  ") + total;
-}
-
-QString TaskModeText(const TMemIniFile &taskFile)
-{
-    const QString global = QStringLiteral("Global");
-    const QString label = OrvConsts::rsBackupModeLabel() + QStringLiteral(": ");
-    if (taskFile.ReadBool(global, QStringLiteral("ClearDest"), false)) {
-        const int m = (taskFile.ReadBool(global, QStringLiteral("ArchBit"), false) ? 1 : 0)
-                      + (taskFile.ReadBool(global, QStringLiteral("UseArch"), false) ? 2 : 0);
-        return label + BackupModeName(m);
-    }
-    const int sync = taskFile.ReadInteger(global, QStringLiteral("SyncMode"), 0);
-    if (sync != 0)
-        return OrvConsts::rsUpdate() + QLatin1Char('/') + OrvConsts::rsSynchronize() + QStringLiteral(" - ")
-               + ClearModeName(sync);
-    return label + OrvConsts::rsUpdate();
-}
-
 QString UserNameText()
 {
     const TPlaceholderSources &src = PlaceholderSources();

@@ -86,8 +86,6 @@ QString FilterDescription(const TTextFilter &filter);
 QString CommaItemAt(const QString &text, int position);
 // Folder placeholders expanded, made absolute against the task folder, the extension added.
 QString ExpandTaskFilePath(const QString &taskFolder, const QString &path, const QString &extension);
-QString TaskSummaryText(const TMemIniFile &taskFile);
-QString TaskModeText(const TMemIniFile &taskFile);
 QString UserNameText();
 QString BitnessSuffix();
 

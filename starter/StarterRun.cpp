@@ -17,6 +17,7 @@
 
 #include "foundation/WinApiUtils.h"
 #include "tasks/FtpSettings.h"
+#include "tasks/TaskSummary.h"
 #include "transfer/zMailer.h"
 
 #include "platform/PowerActions.h"
@@ -277,20 +278,18 @@ QString FindTaskLog(const QString &taskFile, const QString &orvPath, const QStri
 {
     if (taskFile.isEmpty() || !FileExists(taskFile))
         return QString();
-    auto ini = TUnicodeIniFile::CreateForRead(taskFile);
-    const QString global = QStringLiteral("Global");
-    QString name = ini->ReadString(global, QStringLiteral("LogName"), QString());
+    const TTaskSummary task = ReadTaskSummary(taskFile);
+    QString name = task.Settings.TaskLogName;
     if (name.isEmpty()) {
         // the program may be named by a host path (a program folder outside the drive table)
         name = NewExt(ExtractFileName(orvPath).section(QLatin1Char('/'), -1), QStringLiteral(".log"));
     } else {
         name.replace(QStringLiteral("%taskname%"), DelExt(ExtractFileName(taskFile)), Qt::CaseInsensitive);
-        const QString dest = ini->ReadString(global, QStringLiteral("Destination"), QString());
+        const QString dest = task.Settings.Destination;
         const bool label = dest.startsWith(QLatin1Char(':'));
         if (name.startsWith(QStringLiteral("%dest%"), Qt::CaseInsensitive) && (!label || IsLabelPathResolvable(dest))) {
             const QString resolved = label ? ResolveLabelPath(dest, false) : dest;
-            const QString volume = ini->ReadString(QStringLiteral("Dir000"), QStringLiteral("Volume"), QString());
-            name = ExpandNamePlaceholders(name, volume, ini->ReadInteger(global, QStringLiteral("BackupCount"), 1));
+            name = ExpandNamePlaceholders(name, task.FirstVolume(), task.Settings.BackupCount);
             name = ExpandLogPlaceholders(name, resolved);
         } else {
             name = ExpandLogPlaceholders(name, dest);

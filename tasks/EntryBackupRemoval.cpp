@@ -54,15 +54,14 @@ TEntryBackupPlace EntryBackupPlace(const TTaskSettings &S, const TSourceList &So
     // Only the single-file methods keep a folder per entry; "One directory without full path"
     // puts every entry into the destination itself, whose deletion would take the backups of
     // all entries with it.
-    if (S.DestMode.IsZip() || S.ClearDest || S.DestMode.Layout == TDestLayout::OneFolder)
+    if (S.DestMode.IsZip() || S.ClearDest || S.DestMode.IsOneFolder())
         return place;
     const QString &source = Sources[Index].SPath;
-    const int mode = DestModeNumber(S.DestMode);
     const QString volume = FirstSourceVolume(Sources);
     place.Ftp = S.BuFtp();
     if (place.Ftp) {
         place.Dest = ExpandNamePlaceholders(S.FtpPar.Directory, volume, S.BackupCount);
-        DestinationPathFor(mode, S.DriveId, place.Dest, place.BackupDir, source);
+        place.BackupDir = DestinationPathFor(S.DestMode, S.DriveId, place.Dest, source);
         place.BackupDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
         // a drive root as source leaves no folder of its own below the destination
         place.Offer = !sameFolder(place.BackupDir, place.Dest, QLatin1Char('/'));
@@ -75,7 +74,7 @@ TEntryBackupPlace EntryBackupPlace(const TTaskSettings &S, const TSourceList &So
     FindVolumeByLabel(place.Dest, label, PromptMedium);
     if (IsInPath(place.Dest, source))
         return place;
-    DestinationPathFor(mode, S.DriveId, place.Dest, place.BackupDir, source);
+    place.BackupDir = DestinationPathFor(S.DestMode, S.DriveId, place.Dest, source);
     place.Offer = !sameFolder(place.BackupDir, place.Dest, QLatin1Char('\\'));
     return place;
 }
@@ -154,8 +153,7 @@ TBackupDeletionResult DeleteFtpEntryBackup(const TProgramContext &Program, const
         QString current = ftp->GetCurrentDir();
         if (current.isEmpty())
             current = Place.Dest;
-        QString backupDir;
-        DestinationPathFor(DestModeNumber(S.DestMode), S.DriveId, current, backupDir, SourcePath);
+        QString backupDir = DestinationPathFor(S.DestMode, S.DriveId, current, SourcePath);
         backupDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
         backupDir = RemovePathDelimiter(backupDir);
         while (backupDir.size() > 1 && backupDir.endsWith(QLatin1Char('/')))

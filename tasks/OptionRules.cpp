@@ -22,33 +22,21 @@ TOptionState fsDependent(bool Base, bool FsOk, bool Stored, TFileSystem Target)
 
 } // namespace
 
-int BackupModeOf(const TTaskSettings &Settings, int SourceCount)
-{
-    const int dm = DestModeNumber(Settings.DestMode);
-    if (Settings.DestMode.IsZip())
-        return bmFull;
-    if (dm == 2 && SourceCount > 1)
-        return bmUpdate;
-    if (!Settings.ClearDest)
-        return bmUpdate;
-    return (Settings.ResetArchive ? 1 : 0) + (Settings.UseArchive ? 2 : 0);
-}
-
 TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, const TOptionContext &ctx)
 {
     TOptionStates r;
-    const int dm = DestModeNumber(s.DestMode);
+    const TStorageMode method = s.DestMode;
     r.LocalDest = !s.BuFtp();
-    r.ZipMode = s.DestMode.IsZip();
+    r.ZipMode = method.IsZip();
     r.LocalPlainCopy = !r.ZipMode && r.LocalDest;
     r.BackupMode = BackupModeOf(s, ctx.SourceCount);
-    r.BackupModeEnabled = !(r.ZipMode || (dm == 2 && ctx.SourceCount > 1));
-    r.SyncPossible = (dm == 0 || dm == 1 || dm == 3 || (dm == 2 && ctx.SourceCount <= 1)) && r.BackupMode == bmUpdate;
+    r.BackupModeEnabled = BackupModeSelectable(method, ctx.SourceCount);
+    r.SyncPossible = IsSyncPossible(s, ctx.SourceCount);
 
     // method and archive name
-    r.DriveIdPanel = state(true, false, dm == 0 || dm == 6);
+    r.DriveIdPanel = state(true, false, method.HasDriveFolders());
     r.ZipPanel = state(true, false, r.ZipMode);
-    r.ZipName = state(dm != 5, false, r.ZipMode);
+    r.ZipName = state(method != StorageModes::ZipRoot, false, r.ZipMode);
     r.PhZipBtn = r.ZipName;
 
     // archive bits
@@ -88,7 +76,7 @@ TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, con
     r.DelEmptyDirs = state(true, s.DelEmptyDirs);
     r.ReplGroup = state(true, false, r.LocalDest);
     r.FollowJunctions = [&] {
-        const bool on = !s.IgnoreJunctions && s.UseJunctions && (dm == 0 || dm == 6) && r.LocalDest;
+        const bool on = !s.IgnoreJunctions && s.UseJunctions && method.HasDriveFolders() && r.LocalDest;
         return state(on, on && s.FollowJunctions);
     }();
 
@@ -119,7 +107,7 @@ TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, con
     r.SyncMode = r.SyncPossible ? s.SyncMode : 0;
     r.Sync = state(r.SyncPossible, r.SyncMode != 0);
     r.SyncWhen = state(r.SyncPossible && r.SyncMode != 0, false);
-    const bool bakOn = r.SyncPossible || (dm == 4 && s.MaxZipSize == 0 && r.LocalDest);
+    const bool bakOn = r.SyncPossible || (method == StorageModes::OneZip && s.MaxZipSize == 0 && r.LocalDest);
     r.KeepBak = state(bakOn, bakOn && s.KeepBak);
     r.BakNameBtn = state(r.KeepBak.Checked, false);
     const bool syncBakOn = r.SyncPossible && r.SyncMode != 0;

@@ -4,6 +4,7 @@
 // the rules uncheck is what the task then stores (ApplyOptionStates).
 #pragma once
 
+#include "tasks/BackupMode.h"
 #include "tasks/TaskSettings.h"
 
 #include <QString>
@@ -27,9 +28,6 @@ struct TOptionContext
     bool IsAdmin = false;                // the program runs with administrator rights
     bool NativeBitness = true;           // the process has the bitness of the system
 };
-
-// Backup mode of the task window's combo: "Update", "Full (new)", "Differential", "Incremental".
-enum TBackupModeIndex : int { bmUpdate = 0, bmFull = 1, bmDifferential = 2, bmIncremental = 3 };
 
 // Why the shadow-copy option is off (empty when it is available).
 enum class TVssBlock { None, NotAvailable, NotAdmin, Bitness, SeveralDrives, SourceFileSystem };
@@ -75,10 +73,6 @@ struct TOptionStates
     TOptionState SyncRecycle;
     TOptionState KeepBak, BakNameBtn, KeepSync, SyncNameBtn;
 };
-
-// The backup mode a task shows: for single-file methods the combination of ClearDest and the two
-// archive-bit boxes, "Full (new)" for zip methods, "Update" for one folder with several sources.
-int BackupModeOf(const TTaskSettings &Settings, int SourceCount);
 
 // The whole rule set. TargetType: the file system of the destination.
 TOptionStates OptionAvailability(const TTaskSettings &Settings, TFileSystem TargetType, const TOptionContext &Context);

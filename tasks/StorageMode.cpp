@@ -49,6 +49,13 @@ void SplitSourceFolder(const QString &Path, QString &Drive, QString &RelPath)
         RelPath.chop(1);
 }
 
+QString DestinationPathFor(TStorageMode Mode, const QString &DriveId, const QString &Root, const QString &SourceFolder)
+{
+    QString drive, rel;
+    SplitSourceFolder(SourceFolder, drive, rel);
+    return EntryTargetFolder(Mode.Layout, DriveId, Root, drive, rel);
+}
+
 QString MakeZipName(const QString &Pattern, const QString &Volume, int BackupCount)
 {
     QString name = Pattern.isEmpty()

@@ -44,7 +44,15 @@ struct TStorageMode
     TDestLayout Layout = TDestLayout::Drives;
     TArchiveMode Archive = TArchiveMode::SeparateFiles;
 
+    // Whether the method packs the files into zip archives.
     constexpr bool IsZip() const { return Archive == TArchiveMode::ZipArchives; }
+    // The layouts: a folder per source drive (separate files, or zip archives per drive and
+    // subfolder), the original structure below the drive, everything into the destination
+    // itself (zip: one archive), a folder (zip: an archive) per root folder of the entries.
+    constexpr bool HasDriveFolders() const { return Layout == TDestLayout::Drives; }
+    constexpr bool KeepsOrigin() const { return Layout == TDestLayout::Origin; }
+    constexpr bool IsOneFolder() const { return Layout == TDestLayout::OneFolder; }
+    constexpr bool IsByRootFolder() const { return Layout == TDestLayout::RootFolder; }
     constexpr bool Is(TDestLayout L, TArchiveMode A) const { return Layout == L && Archive == A; }
     constexpr bool operator==(const TStorageMode &) const = default;
 };
@@ -120,6 +128,10 @@ QString EntryTargetSubPath(TDestLayout Layout, const QString &DriveId, const QSt
 // Root with the entry's sub path appended (Root itself when the sub path is empty).
 QString EntryTargetFolder(TDestLayout Layout, const QString &DriveId, const QString &Root, const QString &Drive,
                           const QString &RelPath);
+
+// The folder that receives the source folder SourceFolder below the destination Root under the
+// method Mode (EntryTargetFolder of its drive and the path below it).
+QString DestinationPathFor(TStorageMode Mode, const QString &DriveId, const QString &Root, const QString &SourceFolder);
 
 // A source folder split into its drive ("C:" or "\\server\share") and the path below it, without
 // delimiters at either end.

@@ -1,4 +1,5 @@
 #include "tasks/TaskFile.h"
+#include "tasks/BackupMode.h"
 #include "tasks/DirSelection.h"
 
 #include "foundation/Destinations.h"
@@ -179,6 +180,14 @@ void TTaskFile::ResetTask()
 {
     ::ResetTask(Settings, m_program.Settings, TTaskResetContext{CmdAltUser, CmdAltPwd});
     EditStatus = esNew;
+}
+
+void TTaskFile::ReadTaskSettings(const TUnicodeIniFile &Ini)
+{
+    ResetTask();
+    readGlobal(Ini);
+    // the task runs in the backup mode the window shows
+    NormaliseBackupMode(Settings, Ini.ReadInteger(kGlobal, QStringLiteral("DirCount"), 0));
 }
 
 void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
@@ -515,8 +524,7 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
     if (Damaged)
         LoadError = SafeFormat(TaskFileConsts::rsDamagedTaskFile(), FileName);
     if (FullLoad) {
-        ResetTask();
-        readGlobal(*ini);
+        ReadTaskSettings(*ini);
         // the log file the viewer offers
         if (!Settings.TaskLogName.isEmpty()) {
             QString volume;
@@ -535,8 +543,6 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
     }
 
     int n = ini->ReadInteger(kGlobal, QStringLiteral("DirCount"), 0);
-    if (FullLoad && (Settings.DestMode.IsZip() || (Settings.DestMode == StorageModes::OneDir && n > 1)))
-        Settings.ClearDest = false;
     if (!ReplSourceDir.isEmpty())
         n = 1;
     for (int i : PresentEntryNumbers(n, ini->ReadSections(), kDir)) {

@@ -74,6 +74,9 @@ public:
     bool LoadTaskFile(const QString &FileName, bool FullLoad, TInteraction Interaction);
     // The same from a settings file already read (FileName names the task for the log file).
     bool LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName, bool FullLoad, TInteraction Interaction);
+    // Reads every setting of the file (after a reset) as a full load does, without the source
+    // entries: the backup mode is normalised for the number of entries the file declares.
+    void ReadTaskSettings(const TUnicodeIniFile &Ini);
     // Writes the whole task as a new file. Order: the positions of the entries to write (all
     // in list order when null). A failure is shown as "Error saving task ..." and false. A task
     // loaded from a damaged file is saved over that file only with OverDamaged (the user's word).

@@ -719,8 +719,7 @@ void TOptionPages::buildOptionRows()
         optionsChange();
     });
     connect(cbJunctions, &QCheckBox::clicked, this, [this](bool on) {
-        const int dm = DestModeNumber(settings().DestMode);
-        cbFollowJunction->setEnabled(on && (dm == 0 || dm == 6) && !settings().BuFtp());
+        cbFollowJunction->setEnabled(on && settings().DestMode.HasDriveFolders() && !settings().BuFtp());
         if (!cbFollowJunction->isEnabled())
             cbFollowJunction->setChecked(false);
         optionsChange();
@@ -919,7 +918,7 @@ void TOptionPages::UpdateSettingsView()
     QRadioButton *const byMode[] = {rbDrives, rbOrigin, rbOneDir, rbRoot, rbOneZip, rbZipRoot, rbZipDir, rbZipOrg};
     byMode[dm]->setChecked(true);
     setState(pnZip, r.ZipPanel);
-    if (dm == 5) {
+    if (s.DestMode == StorageModes::ZipRoot) {
         if (!s.ZipName.startsWith(QLatin1Char('<'))) {
             if (!s.ZipName.isEmpty())
                 s.UserZipName = s.ZipName;
@@ -999,11 +998,11 @@ void TOptionPages::MethodClick(TStorageMode Mode)
     TTaskSettings &s = settings();
     s.DestMode = Mode;
     m_form->Editor.Checks.CheckChangedMethod();
-    const int dm = DestModeNumber(s.DestMode);
-    if (s.DestMode.IsZip() || (dm == 2 && m_form->Editor.Sources().Count() > 1))
+    const int sources = m_form->Editor.Sources().Count();
+    if (!MethodAllowsSync(s.DestMode, sources))
         SetSyncMode(0);
     if (!s.DestMode.IsZip())
-        s.ClearDest = s.ClearDest && BackupModeOf(s, m_form->Editor.Sources().Count()) != bmUpdate;
+        s.ClearDest = s.ClearDest && BackupModeOf(s, sources) != bmUpdate;
     UpdateSettingsView();
     m_form->Editor.Changed();
 }
@@ -1326,8 +1325,7 @@ void TOptionPages::ShowOptionsPage(int Row)
         cbIgnoreJunctions->setChecked(s.IgnoreJunctions);
         cbJunctions->setEnabled(!s.IgnoreJunctions);
         cbJunctions->setChecked(s.UseJunctions);
-        const int dm = DestModeNumber(s.DestMode);
-        const bool follow = s.UseJunctions && (dm == 0 || dm == 6) && !ftp;
+        const bool follow = s.UseJunctions && s.DestMode.HasDriveFolders() && !ftp;
         cbFollowJunction->setEnabled(follow);
         cbFollowJunction->setChecked(follow && s.FollowJunctions);
         break;

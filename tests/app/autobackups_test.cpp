@@ -215,10 +215,11 @@ TEST(AutoBackups, TaskLogModeAndShadowCopies)
     orvtest::TempDrives drives;
     drives.write(QStringLiteral("C:\\T\\log.buj"), "[Global]\r\nLogFile=5\r\nUseVss=1\r\n");
     drives.write(QStringLiteral("C:\\T\\plain.buj"), "[Global]\r\nDestination=C:\\B\\\r\n");
-    const int programMode = TProgramContext().Settings.LogSettings.LogMode;
-    EXPECT_EQ(ReadTaskLogMode(QStringLiteral("C:\\T\\log.buj"), programMode), 5);
-    EXPECT_EQ(ReadTaskLogMode(QStringLiteral("C:\\T\\missing.buj"), programMode), 0);
-    EXPECT_EQ(ReadTaskLogMode(QStringLiteral("C:\\T\\plain.buj"), programMode), programMode & 71);
+    const TProgramContext program;
+    const int programMode = program.Settings.LogSettings.LogMode;
+    EXPECT_EQ(ReadTaskLogMode(program, QStringLiteral("C:\\T\\log.buj")), 5);
+    EXPECT_EQ(ReadTaskLogMode(program, QStringLiteral("C:\\T\\missing.buj")), 0);
+    EXPECT_EQ(ReadTaskLogMode(program, QStringLiteral("C:\\T\\plain.buj")), programMode & 71);
     TAutoTaskList list = makeList();
     use(list, 0, QStringLiteral("C:\\T\\log.buj"), asNone);
     use(list, 1, QStringLiteral("C:\\T\\plain.buj"), asLogon);

@@ -218,7 +218,8 @@ TEST(MainWindowModel, TaskInfoOfATaskFile)
     drives.write(QStringLiteral("C:\\Tasks\\zip.buj"),
                  "[Global]\r\nNote=#first line#,###quoted## line#\r\nDestination=C:\\Backup\r\nDestMode=4\r\n"
                  "ZipName=daily\r\nCompress=1\r\nEncrypt=1\r\nSendMail=1\r\nBakFiles=1\r\nLogFile=2\r\n"
-                 "LastBackup=2026-01-02 10:00\r\n[User]\r\nUsername=someone\r\n");
+                 "LastBackup=2026-01-02 10:00\r\n[User]\r\nUsername=someone\r\n"
+                 "[Mail]\r\nSMTP=mail.example.org\r\nRecipients=a@example.org\r\n");
     TTaskInfo z = ReadTaskInfo(QStringLiteral("zip"));
     ASSERT_TRUE(z.Shown);
     EXPECT_EQ(z.File, QStringLiteral("C:\\Tasks\\zip.buj"));
@@ -243,6 +244,9 @@ TEST(MainWindowModel, TaskInfoOfATaskFile)
     ASSERT_TRUE(a.Shown);
     EXPECT_EQ(a.DestStatus, int(dsNotAvailable));
     EXPECT_EQ(a.LogHint, QStringLiteral("Log not available:\r\n%DEST%\\run.log"));
+    // a mail report without a server sends nothing, and the pane says so
+    drives.write(QStringLiteral("C:\\Tasks\\nomail.buj"), "[Global]\r\nDestination=C:\\Backup\r\nSendMail=1\r\n");
+    EXPECT_FALSE(ReadTaskInfo(QStringLiteral("nomail")).HasMail);
     EXPECT_TRUE(a.Description == QStringList{QString()});
 
     EXPECT_FALSE(ReadTaskInfo(QStringLiteral("missing")).Shown);

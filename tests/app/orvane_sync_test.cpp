@@ -106,7 +106,8 @@ TEST_F(OrvaneSync, ADestinationHoldingTheSourceIsNeitherSynchronisedNorCleared)
         task.Settings.Destination = QString::fromLatin1(c.destination);
         task.Settings.DestMode = StorageModes::OneDir;
         task.Settings.SyncMode = c.clear ? 0 : 1;
-        task.Settings.ClearDest = c.clear;
+        task.Settings.ClearDest = c.clear; // "Full (new)"
+        task.Settings.ResetArchive = c.clear;
         task.Settings.TaskProtMode = 2;
         task.Settings.TaskLogName = QStringLiteral("C:\\logs\\held.log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);

@@ -9,6 +9,7 @@
 #include "app/TaskSchedDlg.h"
 
 #include "foundation/LogNames.h"
+#include "tasks/TaskSummary.h"
 #include "foundation/WinTask.h"
 #include "foundation/ProgramContext.h"
 #include "support/TempDrives.h"
@@ -157,7 +158,7 @@ TEST_F(SchedPage, ListsOnlyTheProgramsTasksWithDetailsAndSchedules)
     EXPECT_TRUE(page->CanShowLog());
     page->ShowLogClick();
     ASSERT_EQ(logs.size(), 1);
-    EXPECT_EQ(logs[0], LogFileName(ProgramContext(), folder + QStringLiteral("a.buj")));
+    EXPECT_EQ(logs[0], TaskLogFileName(ProgramContext(), folder + QStringLiteral("a.buj")));
     page->edBuTask->setCursorPosition(8);
     EXPECT_FALSE(page->CanShowLog());
     page->EditTaskClick();

@@ -113,13 +113,11 @@ TEST_F(BackupRunTest, HeaderLinesModeLetterAndModePlaceholder)
 
 TEST(BackupRunRules, ModeLettersAndCycleFolders)
 {
-    TTaskSettings s;
     // Manual runs: a letter only for synchronisation or a forced mode.
-    EXPECT_EQ(SettleRunMode(s, nullptr, 0, false).Letter, QString());
-    EXPECT_EQ(SettleRunMode(s, nullptr, 0, true).Letter, QStringLiteral(" (S)"));
-    EXPECT_EQ(SettleRunMode(s, nullptr, 2, false).Letter, QStringLiteral(" (D)"));
-    s.ClearDest = true;
-    s.UseArchive = true; // "Differential" without a schedule: no letter
+    EXPECT_EQ(SettleRunMode(bmUpdate, nullptr, 0, false).Letter, QString());
+    EXPECT_EQ(SettleRunMode(bmUpdate, nullptr, 0, true).Letter, QStringLiteral(" (S)"));
+    EXPECT_EQ(SettleRunMode(bmUpdate, nullptr, 2, false).Letter, QStringLiteral(" (D)"));
+    const TBackupModeIndex s = bmDifferential; // without a schedule: no letter
     EXPECT_EQ(SettleRunMode(s, nullptr, 0, false).Letter, QString());
 
     struct Case { TSchedMode mode; int num, akt, full; int step; const char *folder; const char *letter; } cases[] = {

@@ -170,15 +170,6 @@ TEST(Destinations, FolderNamesAndRoots)
     EXPECT_EQ(DriveWordPattern(), QStringLiteral("Lw?"));
     SetUiLanguageFunc(nullptr);
 
-    struct Case { int mode; const char *expected; } cases[] = {
-        {0, "X:\\B\\DrvC\\Data\\Sub"}, {1, "X:\\B\\Data\\Sub"}, {2, "X:\\B\\"},
-        {3, "X:\\B\\Sub"}, {4, "X:\\B\\DrvC\\Data\\Sub"}, {7, "X:\\B\\Data\\Sub"},
-    };
-    for (const auto &c : cases) {
-        QString result;
-        DestinationPathFor(c.mode, drv, QStringLiteral("X:\\B"), result, QStringLiteral("C:\\Data\\Sub"));
-        EXPECT_EQ(result, QString::fromLatin1(c.expected)) << c.mode;
-    }
 }
 
 TEST(Destinations, FileSystemKinds)

@@ -78,19 +78,22 @@ TEST_F(LogNames, PlaceholdersExpand)
 
 TEST_F(LogNames, LogFileOfATaskFile)
 {
-    EXPECT_EQ(LogFileName(program, QString()), program.DefaultLogName);
-    EXPECT_EQ(LogFileName(program, QStringLiteral("C:\\none\\missing.buj")), program.DefaultLogName);
-    EXPECT_EQ(LogFileName(program, taskFile("empty.buj", {"Global|Destination|E:\\b"})), program.DefaultLogName);
-
-    EXPECT_EQ(LogFileName(program, taskFile("daily.buj", {"Global|LogName|%taskname%-%date%.log"})),
-              QStringLiteral("C:\\logs\\t") + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_daily-2024-12-30.log"));
-    EXPECT_EQ(LogFileName(program, taskFile("abs.buj", {"Global|LogName|D:\\x\\%year%.log"})), QStringLiteral("D:\\x\\2024.log"));
-    EXPECT_EQ(LogFileName(program, taskFile("lbl.buj", {"Global|LogName|%dest%\\%volume%.log", "Global|Destination|:backup1:\\b"})),
-              QStringLiteral("E:\\b\\Backup1.log"));
-    // The destination's own placeholders are expanded with the task's counter.
-    EXPECT_EQ(LogFileName(program, taskFile("cnt.buj", {"Global|LogName|%dest%\\x.log", "Global|Destination|E:\\b%year%",
-                                               "Global|BackupCount|3"})),
-              QStringLiteral("E:\\b2024\\x.log"));
+    const QString task = QStringLiteral("C:\\tasks\\daily.buj");
+    struct Case { const char *pattern, *dest; int count; const char *volume, *expected; } cases[] = {
+        {"", "E:\\b", 1, "", nullptr}, // no pattern: the default log
+        {"%taskname%-%date%.log", "", 1, "", "C:\\logs\\daily-2024-12-30.log"},
+        {"D:\\x\\%year%.log", "", 1, "", "D:\\x\\2024.log"},
+        {"%dest%\\%volume%.log", ":backup1:\\b", 1, "", "E:\\b\\Backup1.log"},
+        // the destination's own placeholders are expanded with the task's counter and volume
+        {"%dest%\\x.log", "E:\\b%year%-%volume%", 3, "V1", "E:\\b2024-V1\\x.log"},
+        // a label whose medium is away: the destination as it is
+        {"%dest%\\x.log", ":GONE:\\b", 1, "", ":GONE:\\b\\x.log"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BackupLogFileName(program, task, QString::fromLatin1(c.pattern), QString::fromLatin1(c.dest), c.count,
+                                    QString::fromLatin1(c.volume)),
+                  c.expected ? QString::fromLatin1(c.expected) : program.DefaultLogName)
+            << c.pattern << " " << c.dest;
 
     EXPECT_EQ(LogNameOfTaskFile(program, taskFile("r.rsj", {"Restore|LogName|%taskname%_%date%.txt"}), QStringLiteral("Restore")),
               QStringLiteral("C:\\logs\\t") + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("_r_2024-12-30.txt"));

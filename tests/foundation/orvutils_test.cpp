@@ -160,30 +160,8 @@ TEST(OrvTexts, SharedTexts)
 
 namespace {
 
-TEST(OrvTexts, TaskFileTexts)
+TEST(OrvTexts, ListAndProgressTexts)
 {
-    TFormatSettingsScope fs(TFormatSettings::Fixed());
-    orvtest::TempDir dir;
-    TMemIniFile ini(dir.file("t.buj"));
-    EXPECT_EQ(TaskSummaryText(ini), QStringLiteral("No directory specified!"));
-    ini.WriteInteger(QStringLiteral("Global"), QStringLiteral("DirCount"), 3);
-    const char *rows[][4] = {{"Dir000", "1", "D:\\Data\\", "2"}, {"Dir001", "0", "E:\\Off", "5"}, {"Dir002", "1", "F:\\x", "1"}};
-    for (auto &r : rows) {
-        ini.WriteString(QLatin1String(r[0]), QStringLiteral("Enabled"), QLatin1String(r[1]));
-        ini.WriteString(QLatin1String(r[0]), QStringLiteral("Source"), QLatin1String(r[2]));
-        ini.WriteString(QLatin1String(r[0]), QStringLiteral("FileCount"), QLatin1String(r[3]));
-        ini.WriteInteger(QLatin1String(r[0]), QStringLiteral("ByteCountL"), 1024);
-    }
-    const QString summary = TaskSummaryText(ini);
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("  D:\\Data\r\n  F:\\x\r\n  3 files totaling "))) << summary.toStdString();
-
-    EXPECT_EQ(TaskModeText(ini), QStringLiteral("Backup mode: Update"));
-    ini.WriteInteger(QStringLiteral("Global"), QStringLiteral("SyncMode"), 2);
-    EXPECT_EQ(TaskModeText(ini), QStringLiteral("Update/Synchronize - Selected files, retain other"));
-    ini.WriteBool(QStringLiteral("Global"), QStringLiteral("ClearDest"), true);
-    ini.WriteBool(QStringLiteral("Global"), QStringLiteral("UseArch"), true);
-    EXPECT_EQ(TaskModeText(ini), QStringLiteral("Backup mode: Differential"));
-
     EXPECT_EQ(WeekdaySetText(0x41), QStringLiteral("Mon,Sun"));
     EXPECT_EQ(CommaItemAt(QStringLiteral("ab,cde,f"), 4), QStringLiteral("cde"));
     EXPECT_EQ(CommaItemAt(QStringLiteral("ab,cde,f"), 0), QStringLiteral("ab"));

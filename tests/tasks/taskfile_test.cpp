@@ -413,8 +413,15 @@ TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
              EXPECT_FALSE(t.Settings.ClearDest);
              EXPECT_EQ(t.Sources.Count(), 2);
          }},
-        {"clear with one directory and one entry", "DestMode=2\nClearDest=1\n",
+        {"clear with one directory and one entry", "DestMode=2\nClearDest=1\nArchBit=1\n",
          [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.ClearDest); }},
+        // "Full (new)" needs "Reset": without either archive-bit switch the task is the update
+        // its windows show, and the run does not empty the destination
+        {"clear without archive-bit switches", "DestMode=1\nClearDest=1\nOnlyArch=1\n",
+         [](const TTaskFile &t) {
+             EXPECT_FALSE(t.Settings.ClearDest);
+             EXPECT_FALSE(t.Settings.ArchiveOnly);
+         }},
         {"clear with a zip method", "DestMode=5\nClearDest=1\n", [](const TTaskFile &t) { EXPECT_FALSE(t.Settings.ClearDest); }},
         {"older key of encrypted names", "Encrypt=1\nDestMode=4\nEncrypFilenames=1\nEncryptFilenames=0\n",
          [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.EncNames); }},
