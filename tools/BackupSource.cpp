@@ -56,6 +56,21 @@ QString joinSub(const QString &Sub, QChar Sep)
 
 TBackupSource::~TBackupSource() = default;
 
+bool HoldsFiles(TBackupSource &Src, const QString &Sub, const std::function<bool()> &Stopped)
+{
+    TSourceFolder listing;
+    QString error;
+    if (!Src.List(Sub, listing, error))
+        return false;
+    for (const TSourceEntry &f : std::as_const(listing.Files))
+        if (!IsTimeStampFile(f.Name))
+            return true;
+    for (const TSourceEntry &d : std::as_const(listing.Dirs))
+        if (!d.Link && !Stopped() && HoldsFiles(Src, Sub.isEmpty() ? d.Name : Sub + u'\\' + d.Name, Stopped))
+            return true;
+    return false;
+}
+
 // ---- A local or network folder ------------------------------------------------------------------
 
 TLocalSource::TLocalSource(const QString &Folder) : m_root(AddPathDelimiter(Folder))
@@ -77,7 +92,7 @@ bool TLocalSource::List(const QString &Sub, TSourceFolder &Folder, QString &Erro
     Folder = TSourceFolder();
     quint32 error = 0;
     const QString folder = FolderPath(Sub);
-    const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &error);
+    const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &error, &Folder.Clashes);
     if (error != 0) {
         Error = ListingErrorText(folder, error);
         return false;
@@ -91,7 +106,8 @@ bool TLocalSource::List(const QString &Sub, TSourceFolder &Folder, QString &Erro
 
 bool TLocalSource::IsLinkedFolder(const QString &Sub) const
 {
-    return toolfiles::IsLinkedFolder(FolderPath(Sub));
+    // the location the user names is followed (a link is a common way to reach a disk)
+    return !Sub.isEmpty() && toolfiles::IsLinkedFolder(FolderPath(Sub));
 }
 
 bool TLocalSource::ReadStoredForm(const QString &Sub, const QString &Name, StoredFile &Form)
@@ -267,6 +283,23 @@ bool TFtpSource::List(const QString &Sub, TSourceFolder &Folder, QString &Error)
             Folder.Files.append(TSourceEntry{e.Name, false, e.Attr, e.Size, e.UnixTime, e.LocalTime});
         }
     }
+    // A server keeps names that differ only in case apart; as Windows names the later one is an
+    // error, as in a local folder.
+    QSet<QString> seen;
+    auto dropClashes = [&](QList<TSourceEntry> &list) {
+        for (auto it = list.begin(); it != list.end();) {
+            const QString key = it->Name.toCaseFolded();
+            if (seen.contains(key)) {
+                Folder.Clashes.append(it->Name);
+                it = list.erase(it);
+            } else {
+                seen.insert(key);
+                ++it;
+            }
+        }
+    };
+    dropClashes(Folder.Files);
+    dropClashes(Folder.Dirs);
     return true;
 }
 
@@ -505,10 +538,15 @@ StoredFile TFtpSource::ReadRestoreForm(const QString &Sub, const TSourceEntry &F
         QBuffer b(&head);
         b.open(QIODevice::ReadOnly);
         TGzFileInfo info;
-        if (ReadZipCopyHead(&b, info) == 0) {
+        const int z = ReadZipCopyHead(&b, info);
+        if (z == 0) {
             r.Form = StoredForm::ZipCopy;
             r.Info = info;
             r.Info.Count = 1;
+        } else if (z == 2) {
+            // no local header at its start: a zeroed or emptied copy, not the user's archive
+            r.Form = StoredForm::Damaged;
+            r.Error = ceOpUnzip | ceSevError | ceZipSignature;
         }
     }
     return r;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TCopyThread;
@@ -36,6 +37,9 @@ struct TSourceFolder
 {
     QList<TSourceEntry> Files;
     QList<TSourceEntry> Dirs;
+    // Names that differ only in case from an earlier file or folder of the listing: they are not
+    // in the lists above (they cannot be told apart as Windows names) and are reported as errors.
+    QStringList Clashes;
 };
 
 // A folder of the backup is named by its path below the location, its parts joined by "\"
@@ -53,7 +57,7 @@ public:
     // list: the entries of a folder (on a server it becomes the current directory). False when it
     // cannot be read or entered: Error says why.
     virtual bool List(const QString &Sub, TSourceFolder &Folder, QString &Error) = 0;
-    // The folder is a link: it is never walked.
+    // The folder is a link: it is never walked. The location itself (Sub empty) never is one.
     virtual bool IsLinkedFolder(const QString &Sub) const = 0;
     // How a stored file is kept, read from its header. False when the medium cannot read a header
     // without a download: the caller goes by the file's ending.
@@ -122,6 +126,11 @@ public:
     // A medium without permissions gives nothing and answers 0.
     virtual int CopyFolderSecurity(const QString &FolderPath, const QString &Dest) = 0;
 };
+
+// The folder Sub of the location holds a file (the time-stamp file aside), itself or a folder
+// below it that is no link; Stopped is asked before each folder below. False for a folder that
+// cannot be read.
+bool HoldsFiles(TBackupSource &Src, const QString &Sub, const std::function<bool()> &Stopped);
 
 // A local or network folder.
 class TLocalSource : public TBackupSource

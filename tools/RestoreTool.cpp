@@ -288,6 +288,9 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
         return;
     }
     m_readFolders.insert(folded(sub));
+    // a second name of one Windows name: the first one is restored, this one is an error
+    for (const QString &c : std::as_const(listing.Clashes))
+        addScanError(NameClashText(Src.FilePath(sub, c)));
     // A link kept in the backup itself (a file or a folder) is made again as a link where links
     // may be made, else passed over with a note; what it leads to is never read.
     auto linkAllowed = [&](const TSourceEntry &e) {
@@ -343,6 +346,9 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
         }
         if (sf.Form == StoredForm::Damaged) {
             addScanError(FormatCopyError(sf.Error, src) + QStringLiteral(": ") + gtx("Restoring") + u' ' + src);
+            // the file it holds stays in the target: a synchronisation never takes it for one the
+            // backup lacks
+            m_backupTargets.insert(folded(destFolder + DelExt(stored)));
             continue;
         }
         if (sf.Form == StoredForm::Plain && (lower.endsWith(QLatin1String(".gz")) || lower.endsWith(QLatin1String(".gze")))
@@ -503,7 +509,7 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
         return;
     const QString folder = Base + Rel;
     const QString destFolder = AddPathDelimiter(s.DestBase) + Rel;
-    if (IsLinkedFolder(folder))
+    if (!Rel.isEmpty() && IsLinkedFolder(folder))
         return;
     win::FileAttributeData fa;
     win::getFileAttributesEx(LongPath(RemovePathDelimiter(folder)), &fa, false);
@@ -552,6 +558,8 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
         }
         int added = 0;
         const TZipDirectory &dir = zip->Directory();
+        // the archives of a folder are its versions; inside one archive a name is there once
+        QSet<QString> names;
         for (int i = 0; i < dir.Count(); ++i) {
             const TPkHeader &h = dir.Header(i);
             if (h.IsDir() || h.Name.contains(u'\\'))
@@ -565,6 +573,8 @@ void TRestoreTool::scanFolderZips(const QString &Base, const QString &ZipName, c
                 continue;
             ++s.Total;
             const QString dest = destFolder + h.Name;
+            if (!claimZipTarget(names, dest, archive, h.Name))
+                continue;
             if (!takenByOverwriteRule(dest, time, s))
                 continue;
             m_list->AddItem(h.Name, ftZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
@@ -655,6 +665,7 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
     bool haveFolder = false;
     const TZipDirectory &dir = zip->Directory();
     int folderEntry = -1;
+    QSet<QString> targets;
     for (int i = 0; i < dir.Count(); ++i) {
         const TPkHeader &h = dir.Header(i);
         if (!IsSafeEntryName(h.Name)) {
@@ -690,12 +701,28 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
             continue;
         ++s.Total;
         const QString dest = destBase + h.Name;
+        if (!claimZipTarget(targets, dest, archive, h.Name))
+            continue;
         if (!takenByOverwriteRule(dest, time, s))
             continue;
         m_list->AddItem(name, ftZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
                         h.CompMethod != 0, false, h.IsEncrypted(), true);
         ++s.Found;
     }
+}
+
+bool TRestoreTool::claimZipTarget(QSet<QString> &Targets, const QString &Dest, const QString &Archive,
+                                  const QString &Entry)
+{
+    const QString key = folded(Dest);
+    if (!Targets.contains(key)) {
+        Targets.insert(key);
+        return true;
+    }
+    // entries that meet on one target: the first one is restored, each further one is an error
+    addScanError(FormatCopyError(ceOpUnzip | ceSevError | ceExists, Dest) + QStringLiteral(": ") + gtx("Restoring")
+                 + u' ' + Archive + QStringLiteral(" (") + Entry + u')' + gtx(" to ") + Dest);
+    return false;
 }
 
 void TRestoreTool::selectNewestVersions()
@@ -1010,8 +1037,16 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
         case ftDir:
         case ftEmpty:
             if (e->IsSelected && (e->FType == ftDir || Settings.EmptyDirs) && !XlDirectoryExists(e->FDest, false)
-                && !refusedByLink(root, e->FDest, true, e->FSource, Count, Errors))
-                XlForceDirectories(e->FDest);
+                && !refusedByLink(root, e->FDest, true, e->FSource, Count, Errors) && !XlForceDirectories(e->FDest)) {
+                // a file in the way of the folder: an error naming the target
+                ++Count;
+                ++Errors;
+                Log().WriteErrorToLog(1, u'R',
+                                      FormatCopyError(ceOpCopy | ceSevError | ceCreateDir, RemovePathDelimiter(e->FDest))
+                                          + QStringLiteral(": ") + gtx("Restoring") + u' ' + e->FSource + gtx(" to ")
+                                          + e->FDest,
+                                      SystemErrorText(win::lastError()));
+            }
             continue;
         case ftLink:
             if (e->IsSelected)
@@ -1155,9 +1190,10 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
             else
                 ++Errors;
             ++Count;
+            // a failure at the target (a folder in the way, no room) names the target
             Log().WriteErrorToLog(1, u'R',
-                                  FormatCopyError(code, e->FSource) + QStringLiteral(": ") + gtx("Restoring") + u' '
-                                      + e->FSource + gtx(" to ") + dest,
+                                  FormatCopyErrorOf(e->FSource, dest, code) + QStringLiteral(": ") + gtx("Restoring")
+                                      + u' ' + e->FSource + gtx(" to ") + dest,
                                   sysText);
         }
         if (Ui().Stopped()) {
@@ -1359,6 +1395,7 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
     Ui().ResetStop();
 
     int roots = 0;
+    bool noArchive = false; // the archives the location names are not there
     int fileSystem = fsNtfs;
     QString driveList;
     if (!refusal.isEmpty()) {
@@ -1374,8 +1411,10 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
             if (checkZipPassword(backupDir, zipName) == 1) {
                 scanFolderZips(backupDir, zipName, QString(), scan);
                 selectNewestVersions();
-            } else if (!FileExists(location) && ListFolder(backupDir, zipName).isEmpty())
+            } else if (!FileExists(location) && ListFolder(backupDir, zipName).isEmpty()) {
                 roots = -1;
+                noArchive = true;
+            }
         } else
             scanZipArchive(backupDir, zipName, scan);
     } else {
@@ -1390,11 +1429,13 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
             scan.Links = S.AllowJunctions && ntfsClass(fileSystem);
             if (m_restMode == 0)
                 scanBackupDir(Src, QString(), QString(), scan);
-            else if (checkZipPassword(backupDir, zipName) == 1) {
+            else if (const int check = checkZipPassword(backupDir, zipName); check == 1) {
                 scanFolderZips(backupDir, zipName, QString(), scan);
                 selectNewestVersions();
-            } else
+            } else {
                 roots = -1;
+                noArchive = check == 3;
+            }
         } else if (m_restMode == 0) {
             // drive folders below the location
             TSourceFolder top;
@@ -1442,7 +1483,12 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
     }
     // the scan's connection is closed before the confirmation; the copy phase connects again
     const bool cancelled = EndScan(Quiet);
-    const bool scanLost = Src.Lost();
+    bool scanLost = Src.Lost();
+    // A location without any file (an empty or unmounted folder, an empty server directory)
+    // restores nothing: no success, as its verification says.
+    const bool emptyLocation = !cancelled && !scanLost && roots > 0 && m_restMode == 0 && scan.Total == 0
+        && m_scanErrors.isEmpty() && !HoldsFiles(Src, QString(), [] { return false; });
+    scanLost = Src.Lost();
     Src.Disconnect();
     if (cancelled)
         return brError;
@@ -1457,8 +1503,12 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
         status = refusal;
     else if (scanLost)
         status = toolftp::ConnectionLostText(); // a scan that broke off restores nothing
+    else if (emptyLocation)
+        status = gtx("No files found");
     else if (roots == 0)
         status = gtx("No information found to which source the files are to be restored!");
+    else if (noArchive)
+        status = SafeFormat(gtx("File not found: \"%s\""), location);
     else if (roots < 0)
         status = gtx(" - Error on restore!");
     if (Interactive) {
@@ -1549,6 +1599,8 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
             Log().WriteErrorSummary();
             SetResultCode(4);
             status = SafeFormat(gtx("%u error(s) during restore"), scanErrors);
+        } else if (emptyLocation) {
+            SetResultCode(3);
         } else if (roots <= 0) {
             // no archive, or no drive folder telling where the files go: nothing was restored
             // of what was asked, which is no success

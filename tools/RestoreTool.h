@@ -88,6 +88,9 @@ private:
     void scanZipArchive(const QString &Folder, const QString &ZipName, Scan &s);
     int checkZipPassword(const QString &Folder, const QString &ZipName);
     bool readZipDirectory(TZipRead &zip, const QString &Archive, QString &Error);
+    // Takes the target Dest of the entry Entry for it; false (an error of the scan) when an
+    // earlier entry of the archive meets on it.
+    bool claimZipTarget(QSet<QString> &Targets, const QString &Dest, const QString &Archive, const QString &Entry);
     void selectNewestVersions();
     bool takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s);
     void addScanError(const QString &Message);

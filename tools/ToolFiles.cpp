@@ -30,7 +30,7 @@ bool DirEntry::isLink() const
     return attr & win::FileAttributeReparsePoint;
 }
 
-QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *Error)
+QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *Error, QStringList *Clashes)
 {
     QList<DirEntry> result;
     if (Error)
@@ -44,12 +44,22 @@ QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *
         return result;
     }
     do {
-        if (fd.name == QLatin1String(".") || fd.name == QLatin1String("..") || fd.error != 0)
+        if (fd.name == QLatin1String(".") || fd.name == QLatin1String(".."))
             continue;
+        if (fd.error != 0) {
+            if (Clashes)
+                Clashes->append(fd.name);
+            continue;
+        }
         result.append({fd.name, fd.attributes, fd.lastWriteTime, fd.size});
     } while (win::findNextFile(h, &fd));
     win::findClose(h);
     return result;
+}
+
+QString NameClashText(const QString &Path)
+{
+    return SafeFormat(gtx("File name clashes with another file of the folder: \"%s\""), Path);
 }
 
 QString ListingErrorText(const QString &Folder, quint32 Error)
@@ -222,9 +232,11 @@ StoredFile RecogniseStoredFile(const QString &Path, bool Gzip, bool Zip, const Q
         const int z = GetZipFileInfo(Path, r.Info);
         if (z == 0)
             r.Form = StoredForm::ZipCopy;
-        else if (z == 3) {
+        else if (z == 3 || z == 4) {
+            // a copy whose headers disagree or are cut, or a file with nothing of a zip file in it
+            // (zeroed, emptied): never the user's own archive to be restored as it is
             r.Form = StoredForm::Damaged;
-            r.Error = ceOpUnzip | ceSevError | ceZipFormat;
+            r.Error = ceOpUnzip | ceSevError | (z == 3 ? ceZipFormat : ceZipSignature);
         }
     }
     return r;

@@ -21,12 +21,15 @@ struct DirEntry
 };
 
 // The entries of a folder (with trailing "\") matching a mask, without "." and "..". Entries
-// whose name clashes by case with an earlier one are left out (they cannot be used). Paths of
+// whose name clashes by case with an earlier one are left out (they cannot be used); Clashes,
+// when given, receives their names, which a caller reports as errors. Paths of
 // any length are read (long-path form). A listing that cannot be read sets *Error to the
 // Windows error (a mask that matches nothing is no error, and leaves it 0); without Error such
 // a failure reads as an empty folder, which only callers that look at nothing inside may accept.
 QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask = QStringLiteral("*"),
-                           quint32 *Error = nullptr);
+                           quint32 *Error = nullptr, QStringList *Clashes = nullptr);
+// The error text of a name that clashes by case with another one of its folder.
+QString NameClashText(const QString &Path);
 // The text of a listing that failed, for the error log of a tool.
 QString ListingErrorText(const QString &Folder, quint32 Error);
 bool IsLinkedFolder(const QString &Path);
@@ -58,7 +61,8 @@ bool IsPlainName(const QString &Name);
 // own name gives without the suffix; another gzip file (the user's own) is a plain file. A
 // ".zip" file is a copy when it holds exactly one entry with the copy flag. A file that carries
 // the stored suffix and cannot be read as the copy it is (a gzip header that cannot be read, a
-// one-entry copy whose directory is cut) is damaged: an error, never a plain file.
+// one-entry copy whose directory is cut or whose two headers disagree on the flag, a ".zip"
+// file without a local header and an end record) is damaged: an error, never a plain file.
 enum class StoredForm { Plain, Gzip, ZipCopy, Damaged };
 struct StoredFile
 {

@@ -242,21 +242,6 @@ bool TVerifyTool::sourceAlive(TBackupSource &Src, const QString &Folder)
     return false;
 }
 
-bool TVerifyTool::holdsFiles(TBackupSource &Src, const QString &Folder)
-{
-    TSourceFolder listing;
-    QString error;
-    if (!Src.List(Folder, listing, error))
-        return false;
-    for (const TSourceEntry &f : std::as_const(listing.Files))
-        if (!IsTimeStampFile(f.Name))
-            return true;
-    for (const TSourceEntry &d : std::as_const(listing.Dirs))
-        if (!d.Link && !Ui().Stopped() && holdsFiles(Src, subFolder(Folder, d.Name)))
-            return true;
-    return false;
-}
-
 int TVerifyTool::countFiles(TBackupSource &Src, const QString &Folder)
 {
     TSourceFolder listing;
@@ -309,6 +294,11 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
         Log().WriteErrorToLog(1, u'V', listError);
         progress();
         return;
+    }
+    // a second name of one Windows name cannot be verified: an error, never passed over
+    for (const QString &c : std::as_const(listing.Clashes)) {
+        ++m_different;
+        Log().WriteErrorToLog(1, u'V', NameClashText(Src.FilePath(folder, c)));
     }
     // the stored form is read from the header where the medium allows it; a server's copy is
     // known by its ending (a zip copy may then be encrypted without telling)
@@ -534,7 +524,7 @@ bool TVerifyTool::openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive
 int TVerifyTool::countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath)
 {
     const QString bf = AddPathDelimiter(SubPath.isEmpty() ? Backup : AddPathDelimiter(Backup) + SubPath);
-    if (IsLinkedFolder(bf))
+    if (!SubPath.isEmpty() && IsLinkedFolder(bf))
         return 0;
     int n = 0;
     const QList<DirEntry> entries = ListFolder(bf);
@@ -612,7 +602,7 @@ void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName
         return;
     const QString rf = AddPathDelimiter(AddPathDelimiter(Reference) + SubPath);
     const QString bf = AddPathDelimiter(SubPath.isEmpty() ? Backup : AddPathDelimiter(Backup) + SubPath);
-    if (IsLinkedFolder(bf))
+    if (!SubPath.isEmpty() && IsLinkedFolder(bf))
         return;
     Ui().SetPrompt(rf);
     quint32 listError = 0;
@@ -754,7 +744,7 @@ TBuResult TVerifyTool::runVerification(TBackupSource &Src, bool Interactive, boo
     auto walkFiles = [&](const QString &base, const QString &reference) {
         logCompareHeader(where(base), reference, false);
         m_totalFiles = countFiles(Src, base);
-        if (m_totalFiles > 0 || holdsFiles(Src, base))
+        if (m_totalFiles > 0 || HoldsFiles(Src, base, [this] { return Ui().Stopped(); }))
             m_sawFiles = true;
         if (m_totalFiles > 0 && checkReferenceDir(reference))
             verifyFiles(Src, base, reference, QString());

@@ -55,7 +55,6 @@ private:
     // The separately stored files of the folder Base\Rel of the location against Reference\Rel.
     void verifyFiles(TBackupSource &Src, const QString &Base, const QString &Reference, const QString &Rel);
     int countFiles(TBackupSource &Src, const QString &Folder);
-    bool holdsFiles(TBackupSource &Src, const QString &Folder);
     // The connection is alive or restored in Folder; else the run stops with the connection lost
     // (one error of the run).
     bool sourceAlive(TBackupSource &Src, const QString &Folder);

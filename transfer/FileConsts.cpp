@@ -69,6 +69,9 @@ QString rsSystemError() { return gtx("System error: %s"); }
 QString rsErrorOpening() { return gtx("Error opening \"%s\""); }
 QString rsErrorCreating() { return gtx("Error creating \"%s\""); }
 QString rsErrorReading() { return gtx("Error reading from \"%s\""); }
+QString rsFolderBitOnFile() { return gtx("The entry holds data but is marked as a folder"); }
+QString rsLocalNameDiffers() { return gtx("The local header names another file: \"%s\""); }
+QString rsHeadersDisagree() { return gtx("The local and the central header of \"%s\" disagree"); }
 QString rsErrorExtracting() { return gtx("Error extracting from \"%s\""); }
 QString rsErrorWriting() { return gtx("Error writing to \"%s\""); }
 QString rsErrorVerifying() { return gtx("Error verifying \"%s\""); }

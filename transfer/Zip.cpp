@@ -47,10 +47,16 @@ void TPkHeader::Assign(const TPkHeader &other, qint64 AOffset)
 
 bool TPkHeader::IsDir() const
 {
-    if (Attr & faDirectory)
+    if (Name.endsWith(QLatin1Char('\\')) || FName.endsWith('/') || FName.endsWith('\\'))
         return true;
-    return CSize == 0 && USize == 0
-        && (Name.endsWith(QLatin1Char('\\')) || FName.endsWith('/') || FName.endsWith('\\'));
+    // An entry that holds data is a file whatever its attributes say: a folder bit set by damage
+    // must never make a file vanish (FolderBitDamaged tells).
+    return USize == 0 && (Attr & faDirectory);
+}
+
+bool TPkHeader::FolderBitDamaged() const
+{
+    return (Attr & faDirectory) && !IsDir();
 }
 
 bool TPkHeader::Zip64() const
@@ -184,6 +190,12 @@ QString TZip::TempFileName(const QString &name) const
 
 namespace {
 
+// Two stored entry names that are the same (a separator may be written either way).
+bool sameStoredName(QByteArray a, QByteArray b)
+{
+    return a.size() == b.size() && a.replace('\\', '/') == b.replace('\\', '/');
+}
+
 // Waits until done() while the calling thread's events run; false when onTimeout gave up.
 bool waitUntil(const std::function<bool()> &done, const TTimeOutEvent &onTimeout)
 {
@@ -295,10 +307,20 @@ quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &in
         msg = SysErrorText(win::lastError() ? win::lastError() : 38);
         return ceSevError | ceRead;
     }
+    // The local header names the entry as the directory does: one that names another file is
+    // damaged (read as it stands it would restore under the wrong name).
+    if (!sameStoredName(info.NameBytes, h.FName)) {
+        msg = SafeFormatError(FileConsts::rsLocalNameDiffers(), {info.Filename});
+        return ceSevError | ceHeader;
+    }
     if (info.Flag & ZipFlagDescriptor) {
         info.Crc = h.CRC;
         info.CSize = h.CSize;
         info.USize = h.USize;
+    } else if (info.Crc != h.CRC || info.CSize != h.CSize || info.USize != h.USize) {
+        // the two headers disagree on the data: one of them is damaged, and which one cannot be told
+        msg = SafeFormatError(FileConsts::rsHeadersDisagree(), {info.Filename});
+        return ceSevError | ceHeader;
     }
     if (info.KeyMode == 0 && h.EncMode > 0) {
         info.KeyMode = h.EncMode;

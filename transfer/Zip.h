@@ -41,9 +41,13 @@ public:
     // A copy of another header at a new offset.
     void Assign(const TPkHeader &other, qint64 AOffset);
 
-    // A folder entry: the folder attribute, or a name ending with a separator. An entry without
-    // data is not a folder by its sizes alone (an empty file has none either).
+    // A folder entry: a name ending with a separator, or the folder attribute on an entry without
+    // data. An entry without data is not a folder by its sizes alone (an empty file has none
+    // either), and one with data is a file.
     bool IsDir() const;
+    // A file entry whose attributes carry the folder bit: its header is damaged (its data may
+    // still be sound).
+    bool FolderBitDamaged() const;
     bool IsAE2() const { return EncMode > 0 && EncVers == 2; }
     bool Zip64() const;
     bool IsEncrypted() const { return GpFlag & ZipFlagEncrypted; }

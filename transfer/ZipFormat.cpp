@@ -138,7 +138,8 @@ bool ReadZipLocalHeader(QIODevice *stream, TZipFileInfo &info)
         info.USize = us;
         const quint16 nameLen = qFromLittleEndian<quint16>(p + 26);
         const quint16 extraLen = qFromLittleEndian<quint16>(p + 28);
-        info.Filename = DecodeZipName(readN(stream, nameLen), info.Flag);
+        info.NameBytes = readN(stream, nameLen);
+        info.Filename = DecodeZipName(info.NameBytes, info.Flag);
         const QByteArray extra = readN(stream, extraLen);
         int pos = 0;
         while (pos + 4 <= extra.size()) {

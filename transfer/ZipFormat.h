@@ -60,6 +60,7 @@ static_assert(sizeof(TPKExtraEncField) == 11);
 struct TZipFileInfo
 {
     QString Filename;
+    QByteArray NameBytes;  // the name as stored
     quint16 Flag = 0;
     quint16 Method = 0;
     quint32 TimeStamp = 0; // DOS time and date

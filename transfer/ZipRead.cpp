@@ -343,7 +343,9 @@ void TZipRead::ExtractToFile(const TPkHeader &pkHeader, const QString &DestFilen
     if (XlSetFileDosTime(dest, int(pkHeader.TimeStamp), false) != 0)
         throw EZipError(SafeFormatError(FileConsts::rsErrorSettingTimes(), {DestFilename}), ceSevWarning | ceTimestamp,
                         SysErrorText(win::lastError()));
-    quint32 a = pkHeader.Attr & faSettable;
+    // attributes that call a file a folder are damaged: none of them is taken
+    const bool damaged = pkHeader.FolderBitDamaged();
+    quint32 a = damaged ? quint32(faArchive) : pkHeader.Attr & faSettable;
     if (ResetArchiveBit)
         a &= ~quint32(faArchive);
     if (a == 0)
@@ -351,6 +353,8 @@ void TZipRead::ExtractToFile(const TPkHeader &pkHeader, const QString &DestFilen
     if (XlFileSetAttr(dest, a, false) != 0)
         throw EZipError(SafeFormatError(FileConsts::rsErrorSettingAttr(), {DestFilename}), ceSevWarning | ceAttributes,
                         SysErrorText(win::lastError()));
+    if (damaged)
+        throw EZipError(errText, ceSevWarning | ceHeader, FileConsts::rsFolderBitOnFile());
 }
 
 bool TZipRead::ExtractToStream(int Index, QIODevice *sDest)
@@ -426,6 +430,9 @@ void TZipRead::CompareToFile(const TPkHeader &pkHeader, const QString &RefFilena
             FErrorFlag = true;
         throw EZipError(errText, code & 0xFFF, msg);
     }
+    // the data is the same, but the entry's header is damaged
+    if (pkHeader.FolderBitDamaged())
+        throw EZipError(errText, ceSevError | ceHeader, FileConsts::rsFolderBitOnFile());
 }
 
 void TZipRead::Cancel()

@@ -48,6 +48,33 @@ bool isEncrypted(const TZipFileInfo &z)
     return z.Flag & (ZipFlagEncrypted | ZipFlagEncName);
 }
 
+// The flag of the first central header (the directory found through the end record); -1 when
+// it cannot be read.
+int firstCentralFlag(QIODevice *s)
+{
+    const qint64 size = s->size();
+    char end[ZipEndRecordSize];
+    if (size < ZipEndRecordSize || !readAt(s, size - ZipEndRecordSize, end, ZipEndRecordSize)
+        || qFromLittleEndian<quint32>(end) != ZipEndSignature)
+        return -1;
+    quint64 offset = qFromLittleEndian<quint32>(end + 16);
+    if (offset == 0xFFFFFFFFu) {
+        char loc[Zip64LocatorSize];
+        char rec[Zip64EndRecordSize];
+        if (!readAt(s, size - ZipEndRecordSize - Zip64LocatorSize, loc, Zip64LocatorSize)
+            || qFromLittleEndian<quint32>(loc) != Zip64LocatorSignature
+            || !readAt(s, qint64(qFromLittleEndian<quint64>(loc + 8)), rec, Zip64EndRecordSize)
+            || qFromLittleEndian<quint32>(rec) != Zip64EndSignature)
+            return -1;
+        offset = qFromLittleEndian<quint64>(rec + 48);
+    }
+    char c[ZipCentralHeaderSize];
+    if (offset > quint64(size) || !readAt(s, qint64(offset), c, ZipCentralHeaderSize)
+        || qFromLittleEndian<quint32>(c) != ZipCentralSignature)
+        return -1;
+    return qFromLittleEndian<quint16>(c + 8);
+}
+
 } // namespace
 
 qint64 GetZipEntryCount(QIODevice *stream)
@@ -85,15 +112,21 @@ int GetZipFileInfo(const QString &FileName, TGzFileInfo &info)
     const qint64 count = GetZipEntryCount(s.get());
     s->seek(0);
     const int head = ReadZipCopyHead(s.get(), info);
-    if (head == 2)
-        return 2;
+    // the copy flag as the directory has it (a local header may be damaged)
+    const int central = count == 1 ? firstCentralFlag(s.get()) : -1;
+    const bool centralCopy = central >= 0 && (central & ZipFlagSingleCopy);
+    if (head == 2) {
+        if (count < 0)
+            return 4; // neither a local header nor an end record: nothing of a zip file
+        return centralCopy ? 3 : 2;
+    }
     info.Count = count;
     const quint32 a = win::getFileAttributes(LongPath(FileName));
     if (a != win::InvalidFileAttributes)
         info.Attr = quint16(a & 0xFFFF);
     if (head == 0)
-        return count == 1 ? 0 : 3; // the program's copy, but its directory is cut or damaged
-    return 1;
+        return count == 1 && centralCopy ? 0 : 3; // the program's copy, but its directory is cut or damaged
+    return centralCopy ? 3 : 1;
 }
 
 int ReadZipCopyHead(QIODevice *S, TGzFileInfo &info)

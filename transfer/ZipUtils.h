@@ -17,8 +17,10 @@ class QIODevice;
 qint64 GetZipEntryCount(QIODevice *stream);
 // 2 = missing or not readable; else the first local header's name, time, encryption, sizes and
 // key mode, the entry count and the file's attributes; 0 = a one-entry zip copy (exactly one
-// entry with flag bit 7), 1 = any other archive, 3 = a one-entry zip copy by its flag whose end
-// record is missing, cut or damaged (a damaged copy, never an archive of the user's).
+// entry with flag bit 7 in its local and its central header), 1 = any other archive, 3 = a
+// one-entry zip copy by the flag of one of its headers whose other header, end record or
+// directory is missing, cut or damaged (a damaged copy, never an archive of the user's), 4 = a
+// file that was read but holds neither a local header at its start nor an end record.
 int GetZipFileInfo(const QString &FileName, TGzFileInfo &info);
 // What the first local header of a zip file (split marker skipped) tells, from the start of S:
 // name, time, sizes and encryption into info; 0 when it is marked as the program's single-file
