@@ -452,3 +452,25 @@ TEST_F(RestoreDamage, OverFtpCaseClashesAndZeroedZipCopiesAreErrors)
     EXPECT_EQ(orvane(QStringLiteral("verify"), task(QStringLiteral("v.vfj"))), 4);
     EXPECT_TRUE(log("v.log").contains(QStringLiteral("clashes"))) << log("v.log").toStdString();
 }
+
+// The log names what failed: the archive that is not there, the target in the way of a file or
+// of a folder.
+TEST_F(RestoreDamage, TheLogNamesWhatFailed)
+{
+    QDir().mkpath(drives.host(QStringLiteral("E:\\Z")));
+    resetOut();
+    EXPECT_EQ(runRestore(restore(QStringLiteral("E:\\Z\\missing.zip"), 1)), 4) << log("r.log").toStdString();
+    EXPECT_TRUE(log("r.log").contains(QStringLiteral("E:\\Z\\missing.zip"))) << log("r.log").toStdString();
+
+    drives.write(QStringLiteral("E:\\Bak\\f.txt"), "a file where the target has a folder");
+    drives.write(QStringLiteral("E:\\Bak\\d\\x.txt"), "a file in a folder where the target has a file");
+    QDir(drives.host(QStringLiteral("C:\\Out"))).removeRecursively();
+    drives.write(QStringLiteral("C:\\Out\\f.txt\\inner.txt"), "the user's folder");
+    drives.write(QStringLiteral("C:\\Out\\d"), "the user's file");
+    EXPECT_EQ(runRestore(restore(QStringLiteral("E:\\Bak"))), 4) << log("r.log").toStdString();
+    const QString l = log("r.log");
+    EXPECT_TRUE(l.contains(QStringLiteral(": \"C:\\Out\\f.txt\"")) && l.contains(QStringLiteral(": \"C:\\Out\\d\"")))
+        << l.toStdString();
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\f.txt\\inner.txt")), QByteArray("the user's folder"));
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\d")), QByteArray("the user's file"));
+}
