@@ -317,8 +317,9 @@ quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &in
         info.Crc = h.CRC;
         info.CSize = h.CSize;
         info.USize = h.USize;
-    } else if (info.Crc != h.CRC || info.CSize != h.CSize || info.USize != h.USize) {
-        // the two headers disagree on the data: one of them is damaged, and which one cannot be told
+    } else if (info.CSize != h.CSize || info.USize != h.USize || (!h.IsAE2() && info.Crc != h.CRC)) {
+        // the two headers disagree on the data (an AE-2 entry keeps no CRC in its headers): one
+        // of them is damaged, and which one cannot be told
         msg = SafeFormatError(FileConsts::rsHeadersDisagree(), {info.Filename});
         return ceSevError | ceHeader;
     }
