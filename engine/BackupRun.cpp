@@ -299,6 +299,8 @@ void TBackupRun::writeHeader(int AutoIndex, const QString &TaskFile)
     m_log.WriteToLog(llLong, computer);
     mail(computer);
     m_log.WriteToLog(llShort, QStringLiteral("  ") + rsMethod() + DirModeText(DestModeNumber(S.DestMode), S.MaxZipSize));
+    for (const QString &note : std::as_const(m_ctx.Task.LoadNotes))
+        m_log.WriteToLog(llShort, QStringLiteral("  *** ") + note);
     if (m_log.CurrentLogMode() < 2)
         return;
 
@@ -889,8 +891,12 @@ void TBackupRun::logSourceEntry(int N, const QString &Path, const QString &Volum
     const QString line = QStringLiteral("  ") + rsSource() + text;
     mail(line);
     m_log.WriteToLog(QStringLiteral("  ") + line);
-    if (!ReplSourceDrv.isEmpty())
-        m_log.WriteToLog(Spaces(rsSource().size() + 2) + QLatin1Char('(') + MapDrive(Path, ReplSourceDrv) + QLatin1Char(')'));
+    // where the files are read: a shadow copy, or the drive the command line puts in its place
+    if (!ReplSourceDrv.isEmpty()) {
+        const QString read = QLatin1Char('(') + MapDrive(Path, ReplSourceDrv) + QLatin1Char(')');
+        mail(Spaces(rsSource().size()) + read);
+        m_log.WriteToLog(Spaces(rsSource().size() + 2) + read);
+    }
 }
 
 void TBackupRun::logDestination(const QString &Dest)

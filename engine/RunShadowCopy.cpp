@@ -71,7 +71,9 @@ void TBackupRun::createShadowCopy()
         m_log.WriteToLog(line);
         mail(line);
         m_vss.reset();
-        ReplSourceDrv.clear();
+        // the sources are read as without a shadow copy: through the drive the command line
+        // gives for them, when it gives one
+        ReplSourceDrv = m_ctx.Options.ReplSourceDrv;
     };
     try {
         m_vss = CreateVssThread(AddPathDelimiter(drive), true);

@@ -4,6 +4,7 @@
 #include "foundation/GetText.h"
 #include "foundation/ExtSysUtils.h"
 #include "platform/WinProcess.h"
+#include "platform/WinSystem.h"
 
 #include <QDir>
 
@@ -71,7 +72,7 @@ QString fmt(const QString &Text, const QString &Arg)
 } // namespace
 
 TVolumeShadowCopy::TVolumeShadowCopy()
-    : fLogFileName(QDir::toNativeSeparators(QDir::tempPath()) + QDir::separator() + QStringLiteral("VssUtils.log"))
+    : fLogFileName(win::hostTempFolder() + QStringLiteral("/VssUtils.log"))
 {
 }
 

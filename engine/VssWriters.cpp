@@ -1,27 +1,9 @@
 #include "engine/VssWriters.h"
 
 #include "foundation/PathUtils.h"
-
-#include <QRegularExpression>
+#include "platform/WinSystem.h"
 
 namespace {
-
-// "%NAME%" replaced by the environment variable's value (left as it is when unset).
-QString expandEnvironment(const QString &Text)
-{
-    static const QRegularExpression re(QStringLiteral("%([^%]+)%"));
-    QString out;
-    qsizetype last = 0;
-    auto it = re.globalMatch(Text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += Text.mid(last, m.capturedStart() - last);
-        const QByteArray name = m.captured(1).toLocal8Bit();
-        out += qEnvironmentVariableIsSet(name.constData()) ? qEnvironmentVariable(name.constData()) : m.captured(0);
-        last = m.capturedEnd();
-    }
-    return out + Text.mid(last);
-}
 
 void appendUnique(QStringList &List, const QString &Value)
 {
@@ -46,7 +28,7 @@ void TVssFileDescriptor::Initialize(IVssWMFiledesc &Desc, vss::TVssDescriptorTyp
     CheckCom(Desc.GetFilespec(filespec), name + QStringLiteral("GetFilespec"), fWriteLineToLog);
     CheckCom(Desc.GetRecursive(isRecursive), name + QStringLiteral("GetRecursive"), fWriteLineToLog);
     CheckCom(Desc.GetAlternateLocation(alternatePath), name + QStringLiteral("GetAlternateLocation"), fWriteLineToLog);
-    ExpandedPath = path.isEmpty() ? QString() : withDelimiter(expandEnvironment(path));
+    ExpandedPath = path.isEmpty() ? QString() : withDelimiter(win::expandEnvironmentStrings(path));
     AffectedVolume = ExpandedPath;
     if (ExpandedPath.isEmpty())
         return;

@@ -3,8 +3,10 @@
 #include "foundation/DriveUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LongPathUtils.h"
+#include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
+#include "platform/WinPath.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -249,26 +251,43 @@ bool IsPathAccessible(const QString &path)
 
 bool TestWriteAccess(const QString &folder)
 {
+    // A path Windows takes no longer (beyond 32,767 characters), or one the host cannot hold,
+    // is refused at once: no folder on the way is looked at or made for it.
+    const QString full = LongPath(folder);
+    if (full.size() > win::MaxWindowsPath
+        || (win::toHostPath(full).isEmpty() && win::lastError() == win::ErrorFilenameExcedRange))
+        return false;
     // Create the missing folders, remembering each one made here so that only those go again.
     // Another run may test a folder below the same new parent at the same time and make and
     // remove that parent too: a folder it made meanwhile counts as there, and when one goes
     // again under this test's hands, the folders are made anew and the test is repeated.
     QStringList created;
     const QString base = folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\');
+    QString p = folder;
+    while (p.endsWith(QLatin1Char('\\')))
+        p.chop(1);
+    // The folders along the path below its drive or share, by the end of their names; the
+    // deepest one that exists is found in a few looks (each folder there has its parents), not
+    // by a look at every folder on the way up.
+    QList<qsizetype> ends;
+    const qsizetype root = ExtractFileDrive(p).size();
+    for (qsizetype i = root + 1; i < p.size(); ++i)
+        if (p.at(i) == QLatin1Char('\\') && p.at(i - 1) != QLatin1Char('\\'))
+            ends.append(i);
+    if (!p.isEmpty())
+        ends.append(p.size());
     bool ok = false;
     for (int round = 0; round < 3 && !ok; ++round) {
-        QString p = folder;
-        while (p.endsWith(QLatin1Char('\\')))
-            p.chop(1);
-        QStringList missing;
-        while (!p.isEmpty() && !XlDirectoryExists(p, true)) {
-            missing.prepend(p);
-            const int i = p.lastIndexOf(QLatin1Char('\\'));
-            if (i <= 0)
-                break;
-            p = p.left(i);
+        qsizetype lo = 0, hi = ends.size(); // ends[0 .. lo) exist, ends[hi ..) do not
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (XlDirectoryExists(p.left(ends[mid]), true))
+                lo = mid + 1;
+            else
+                hi = mid;
         }
-        for (const QString &dir : std::as_const(missing)) {
+        for (qsizetype k = lo; k < ends.size(); ++k) {
+            const QString dir = p.left(ends[k]);
             if (win::createDirectory(LongPath(dir))) {
                 created.removeAll(dir);
                 created.prepend(dir);

@@ -3,13 +3,12 @@
 #include "FormatSettings.h"
 #include "platform/WinAccounts.h"
 #include "platform/WinPath.h"
+#include "platform/WinSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QSysInfo>
-
-extern char **environ;
 
 const QStringList DatePlaceholders = {
     "%date%", "%yaw%",   "%dow%",   "%ldow%", "%dnw%",  "%day%",  "%week%",
@@ -32,21 +31,11 @@ const QStringList EnvFolderPlaceholders = {
 // ---------------------------------------------------------------------------------------------
 // Sources
 
+// The environment as the platform gives it: names without regard to case, and the Windows
+// variables (USERPROFILE, APPDATA, HOMEDRIVE, TEMP, ...) as Windows paths.
 static QString systemEnvVar(const QString &name)
 {
-    if (name.isEmpty())
-        return {};
-    const QString exact = qEnvironmentVariable(name.toLocal8Bit().constData());
-    if (!exact.isEmpty())
-        return exact;
-    // Windows names compare without regard to case.
-    for (char **e = environ; e && *e; ++e) {
-        const QString entry = QString::fromLocal8Bit(*e);
-        const qsizetype eq = entry.indexOf(u'=');
-        if (eq > 0 && entry.left(eq).compare(name, Qt::CaseInsensitive) == 0)
-            return entry.mid(eq + 1);
-    }
-    return {};
+    return win::getEnvironmentVariable(name);
 }
 
 static QString withoutTrailingDelimiter(QString path)

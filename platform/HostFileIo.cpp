@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -15,6 +16,32 @@ qint64 copyFileRange(int in, int out, qint64 length, bool *diskFull)
     if (diskFull)
         *diskFull = n < 0 && (errno == ENOSPC || errno == EDQUOT);
     return qint64(n);
+}
+
+bool hasHoles(int fd)
+{
+    struct stat st{};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && qint64(st.st_blocks) * 512 < qint64(st.st_size);
+}
+
+namespace {
+qint64 seekTo(int fd, qint64 offset, int whence)
+{
+    const off_t r = ::lseek(fd, off_t(offset), whence);
+    if (r >= 0)
+        return qint64(r);
+    return errno == ENXIO ? -1 : -2;
+}
+} // namespace
+
+qint64 nextData(int fd, qint64 offset)
+{
+    return seekTo(fd, offset, SEEK_DATA);
+}
+
+qint64 nextHole(int fd, qint64 offset)
+{
+    return seekTo(fd, offset, SEEK_HOLE);
 }
 
 int flushFileData(int fd)

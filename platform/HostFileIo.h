@@ -12,6 +12,17 @@ namespace win {
 // *diskFull telling a full disk or quota apart from a pair the kernel cannot copy between.
 qint64 copyFileRange(int in, int out, qint64 length, bool *diskFull = nullptr);
 
+// Whether the file has holes: it takes fewer blocks on the disk than its size needs.
+bool hasHoles(int fd);
+
+// Where data lies in a file with holes, from offset on (each call moves the descriptor's
+// position): nextData gives the offset of the next byte of data at or after offset (offset
+// itself inside data), nextHole the start of the next hole at or after offset (the end of the
+// file counts as one). -1 when there is no such place before the end (no data after offset),
+// -2 when the system cannot tell (then everything counts as data).
+qint64 nextData(int fd, qint64 offset);
+qint64 nextHole(int fd, qint64 offset);
+
 // Writes the file's data (not its metadata) to the disk. Returns 0 or the errno.
 int flushFileData(int fd);
 

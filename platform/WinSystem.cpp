@@ -255,9 +255,20 @@ bool privateFolder(const QByteArray &path)
 
 } // namespace
 
+QString hostTempBase()
+{
+    // TMPDIR when it names a folder that is there (Qt gives an empty text for one that is not),
+    // else the system's own.
+    const QString given = QDir::tempPath();
+    struct stat st{};
+    if (!given.isEmpty() && ::stat(QFile::encodeName(given).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return stripSlash(given);
+    return QStringLiteral("/tmp");
+}
+
 QString hostTempFolder()
 {
-    const QString base = stripSlash(QDir::tempPath());
+    const QString base = hostTempBase();
     const QString folder = base + QStringLiteral("/orvane-") + QString::number(::geteuid());
     const QByteArray enc = QFile::encodeName(folder);
     if ((::mkdir(enc.constData(), 0700) == 0 || errno == EEXIST) && privateFolder(enc))

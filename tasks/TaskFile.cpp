@@ -292,7 +292,12 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
         if (s.ZipName.isEmpty())
             s.ZipName = s.UserZipName;
     }
-    s.MaxZipSize = Ini.ReadInt64(kGlobal, QStringLiteral("ZipSize"), 0);
+    // the window's rule: a part size it refuses is unlimited here too
+    const qint64 zipSize = Ini.ReadInt64(kGlobal, QStringLiteral("ZipSize"), 0);
+    s.MaxZipSize = IsValidZipPartSize(zipSize) ? zipSize : 0;
+    if (s.MaxZipSize != zipSize && s.DestMode.IsZip())
+        LoadNotes.append(TaskFileConsts::rsInvalidSize() + QStringLiteral(" (") + QString::number(zipSize)
+                         + QLatin1Char(')'));
     s.SyncMode = Ini.ReadInteger(kGlobal, QStringLiteral("SyncMode"), 0);
     s.SyncBefore = Ini.ReadBool(kGlobal, QStringLiteral("SyncBefore"), false);
     s.SyncRecycle = Ini.ReadBool(kGlobal, QStringLiteral("UseRecycler"), false);
@@ -524,6 +529,7 @@ bool TTaskFile::LoadTaskIni(const TUnicodeIniFile &Ini, const QString &FileName,
     if (Damaged)
         LoadError = SafeFormat(TaskFileConsts::rsDamagedTaskFile(), FileName);
     if (FullLoad) {
+        LoadNotes.clear();
         ReadTaskSettings(*ini);
         // the log file the viewer offers
         if (!Settings.TaskLogName.isEmpty()) {

@@ -108,6 +108,9 @@ public:
     bool LoadAborted = false;  // the last load was stopped at a volume prompt
     bool Damaged = false;      // the last load read a damaged file (a run refuses it)
     QString LoadError;         // why the last load failed or found the file damaged
+    // Values of the last full load that were not taken as the file holds them (each a line
+    // for the run's log; the window shows the same text when such a value is typed).
+    QStringList LoadNotes;
 
 private:
     void readGlobal(const TUnicodeIniFile &Ini);

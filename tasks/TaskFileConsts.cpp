@@ -19,5 +19,6 @@ QString rsProxyPasswordNeeded()
 }
 QString rsMailProfileNote() { return gtx("Thunderbird mail backup"); }
 QString rsNoTls() { return gtx("No"); }
+QString rsInvalidSize() { return gtx("Invalid size value!"); }
 
 } // namespace TaskFileConsts

@@ -17,5 +17,6 @@ QString rsFtpPasswordNeeded();  // "Connection to FTP server: %s:%u\r\nfor user:
 QString rsProxyPasswordNeeded(); // "Connection to FTP proxy server: %s:%u\r\nfor user: %s\r\nrequires a password!"
 QString rsMailProfileNote();    // "Thunderbird mail backup"
 QString rsNoTls();              // "No"
+QString rsInvalidSize();        // "Invalid size value!"
 
 } // namespace TaskFileConsts

@@ -256,6 +256,84 @@ quint32 TCopyThread::CopyDataFast(THandleStream *source, THandleStream *dest, bo
     return code;
 }
 
+namespace {
+
+// The CRC-32 of crc's data followed by count zero bytes, without a pass over them: the CRC of
+// a block of zeros doubles with each step.
+quint32 crcWithZeros(quint32 crc, qint64 count)
+{
+    constexpr qint64 Unit = 1 << 16;
+    static const QByteArray zeros(int(Unit), '\0');
+    const auto *z = reinterpret_cast<const Bytef *>(zeros.constData());
+    uLong unit = crc32_z(0, z, size_t(Unit));
+    qint64 unitLength = Unit;
+    for (qint64 units = count / Unit; units > 0; units >>= 1) {
+        if (units & 1)
+            crc = quint32(crc32_combine(crc, unit, z_off_t(unitLength)));
+        unit = crc32_combine(unit, unit, z_off_t(unitLength));
+        unitLength *= 2;
+    }
+    return quint32(crc32_z(crc, z, size_t(count % Unit)));
+}
+
+} // namespace
+
+quint32 TCopyThread::CopyFileData(THandleStream *source, THandleStream *dest, bool withCrc, qint64 L)
+{
+    auto copy = [&](qint64 n) {
+        return withCrc ? CopyData(source, dest, true, n) : CopyDataFast(source, dest, true, n);
+    };
+    const int in = source->HostDescriptor();
+    if (in < 0 || dest->HostDescriptor() < 0 || L <= 0 || !win::hasHoles(in))
+        return copy(L);
+    quint32 code = 0;
+    qint64 pos = 0;
+    while (pos < L && code == 0) {
+        qint64 data = win::nextData(in, pos);
+        if (data == -2) {
+            // the system cannot tell where the holes are: the rest as data
+            data = pos;
+        } else if (data < 0 || data > L) {
+            data = L;
+        }
+        if (data > pos) {
+            // A hole: nothing to read or write; the destination gets a hole there too.
+            WaitForPause();
+            if (withCrc)
+                FCrc = crcWithZeros(FCrc, data - pos);
+            UTotal += data - pos;
+            DoProgress(acCopy, true, UTotal);
+            pos = data;
+            if (UserBreak())
+                code = ceUserBreak;
+            continue;
+        }
+        qint64 hole = win::nextHole(in, pos);
+        if (hole <= pos || hole > L)
+            hole = L;
+        if (!source->seek(pos)) {
+            FSysError = source->LastWinError();
+            code = ceSevError | ceRead;
+        } else if (!dest->seek(pos)) {
+            FSysError = dest->LastWinError();
+            code = ceSevError | ceWrite;
+        } else {
+            code = copy(hole - pos);
+        }
+        pos = hole;
+    }
+    // A source cut short meanwhile reads as a hole up to the size it had: that is no copy.
+    if (code == 0 && source->size() < L)
+        code = ceSevError | ceRead;
+    // A file that ends in a hole: its size is the source's.
+    if (code == 0 && (!dest->seek(L) || !win::setEndOfFile(dest->Handle()))) {
+        SetSysError(win::lastError());
+        code = ceSevError | ceWrite;
+    }
+    CTotal = UTotal;
+    return code;
+}
+
 quint32 TCopyThread::CopyFile()
 {
     // An owner that sets the times and attributes itself needs nothing of the source but its data.
@@ -269,10 +347,7 @@ quint32 TCopyThread::CopyFile()
     // file to file in the kernel.
     auto *src = static_cast<THandleStream *>(sSource.get());
     auto *dst = static_cast<THandleStream *>(sDest.get());
-    if (FVerify)
-        code = CopyData(src, dst, true, SourceFileData.FileSize);
-    else
-        code = CopyDataFast(src, dst, true, SourceFileData.FileSize);
+    code = CopyFileData(src, dst, FVerify, SourceFileData.FileSize);
     FTimesThroughHandle = true;
     code = FinishCopyOfSource(code);
     FTimesThroughHandle = false;

@@ -311,6 +311,10 @@ protected:
     // CopyData from file to file inside the kernel, without the CRC-32 (used when nothing
     // verifies the copy); falls back to CopyData where the files do not allow it.
     quint32 CopyDataFast(THandleStream *source, THandleStream *dest, bool speedLimit, qint64 L);
+    // A whole file from its start: holes of the source stay holes in dest (nothing is read or
+    // written for them) where the system tells where they lie; otherwise, and for a file
+    // without holes, CopyData (withCrc) or CopyDataFast.
+    quint32 CopyFileData(THandleStream *source, THandleStream *dest, bool withCrc, qint64 L);
     // Reads a stream to its end for its CRC-32 with progress (count) and cancel; failure: the
     // code to return when a read fails.
     quint32 ReadForCrc(QIODevice *stream, TFileAction action, quint32 failure, qint64 *count, quint32 *crc);

@@ -165,7 +165,7 @@ quint32 TUnpackThread::RestorePlainCopy()
     DoProgress(acCopy, false, -SourceFileData.FileSize);
     auto *src = dynamic_cast<THandleStream *>(sSource.get());
     auto *dst = dynamic_cast<THandleStream *>(sDest.get());
-    code = src && dst ? CopyDataFast(src, dst, true, SourceFileData.FileSize)
+    code = src && dst ? CopyFileData(src, dst, false, SourceFileData.FileSize)
                       : CopyData(sSource.get(), sDest.get(), true, SourceFileData.FileSize);
     if (code == 0 && UserBreak())
         code = ceUserBreak;

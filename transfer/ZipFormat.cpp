@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -350,9 +351,13 @@ QString ZipEntryPath(const QString &name)
 
 QByteArray EncodeZipName(const QString &name, bool &utf8)
 {
+    // Names of plain ASCII are the same bytes in every code page. Any other name is written as
+    // UTF-8 with its flag: the tools of this system (7z, unzip) read the OEM code page in a way
+    // of their own, and the flag tells every reader what the bytes are. Archives with OEM names
+    // stay readable (DecodeZipName).
     const QString path = ZipEntryPath(name);
-    utf8 = !IsOemName(path);
-    return utf8 ? path.toUtf8() : AnsiToOemName(path);
+    utf8 = std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+    return utf8 ? path.toUtf8() : path.toLatin1();
 }
 
 QString DecodeZipName(const QByteArray &raw, quint16 flag)

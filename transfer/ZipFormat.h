@@ -118,14 +118,16 @@ struct TZipEndInfo
 // directory size demands them. singleCopy: the rules of the one-entry zip copy.
 QByteArray BuildZipEndRecords(const TZipEndInfo &info, bool singleCopy = false);
 
-// Name code pages. OEM names hold only characters below 256 that have an OEM equivalent.
+// Name code pages. OEM names hold only characters below 256 that have an OEM equivalent; the
+// writer no longer makes them, the reader still takes them.
 bool IsOemName(const QString &name);
 QByteArray AnsiToOemName(const QString &name);
 QString OemToAnsiName(const QByteArray &oem);
 // The stored form of an entry path: folders separated by "/", as the zip format has it ("\" of
 // the program's paths turned into "/"). Readers accept both.
 QString ZipEntryPath(const QString &name);
-// Encodes an entry name with "/" separators: OEM when possible, else UTF-8 (utf8 set: flag bit 11).
+// Encodes an entry name with "/" separators: plain ASCII as it is, any other name as UTF-8
+// (utf8 set: flag bit 11).
 QByteArray EncodeZipName(const QString &name, bool &utf8);
 // Decodes a stored name by flag bit 11, with "/" turned into "\" and a leading drive removed.
 QString DecodeZipName(const QByteArray &raw, quint16 flag);

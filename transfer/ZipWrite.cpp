@@ -488,11 +488,13 @@ void TZipWrite::AddStream(QIODevice *ASource, const QString &AName, bool ACompre
     const bool empty = ASource->isSequential() ? false : ASource->size() - ASource->pos() <= 0;
     auto h = std::make_unique<TPkHeader>();
     h->Name = AName;
-    h->FName = AnsiToOemName(ZipEntryPath(AName));
+    bool utf8 = false;
+    h->FName = EncodeZipName(AName, utf8);
     h->PkVersion = 20;
+    h->GpFlag = utf8 ? ZipFlagUtf8 : 0;
     if (ACompress && !empty) {
         h->CompMethod = ZipMethodDeflated;
-        h->GpFlag = ZipFlagDeflated;
+        h->GpFlag |= ZipFlagDeflated;
     }
     const int dos = DateTimeToDosTime(Now());
     h->TimeStamp = dos == -1 ? 0 : quint32(dos);

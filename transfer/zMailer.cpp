@@ -1,6 +1,7 @@
 #include "transfer/zMailer.h"
 
 #include "platform/WinPath.h"
+#include "platform/WinSystem.h"
 #include "transfer/FtpReply.h"
 #include "transfer/NetConnection.h"
 #include "transfer/TlsContext.h"
@@ -112,7 +113,8 @@ QString TMailAddressList::EMailAddresses() const
 
 TzMailer::TzMailer()
 {
-    fLog.SetFileName(QDir::tempPath() + QStringLiteral("/SmtpLog.txt"));
+    // the user's private temporary folder (the shared one, or a TMPDIR that is not there, never)
+    fLog.SetFileName(win::hostTempFolder() + QStringLiteral("/SmtpLog.txt"));
 }
 
 TzMailer::TzMailer(const QString &Path, const QString &Root, const QString &Cert, const QString &Key,

@@ -3,6 +3,7 @@
 #include "BackupForm.h"
 
 #include "tasks/FtpSettings.h"
+#include "tasks/TaskFileConsts.h"
 
 #include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
@@ -48,7 +49,6 @@ namespace {
 QString Gs(const char *text) { return gtx(text); }
 
 constexpr int kProgOn = 0x2000; // "switched on" flag in the wait value of an external program
-constexpr int kMinZipSize = 65536;
 
 template <class T>
 T *withName(T *w, const char *name)
@@ -158,7 +158,7 @@ QString rsSyncOff() { return gtx("Synchronization will be disabled by the progra
 namespace OptionPagesConsts {
 QString rsPwdMismatch() { return gtx("Passwords do not match!"); }
 QString rsPwdUnauthorized() { return gtx("Unauthorized attempt to change the password!"); }
-QString rsInvalidSize() { return gtx("Invalid size value!"); }
+QString rsInvalidSize() { return TaskFileConsts::rsInvalidSize(); }
 } // namespace OptionPagesConsts
 
 TOptionPages::TOptionPages(TBackupForm *Form) : QObject(Form), m_form(Form)
@@ -1025,7 +1025,7 @@ void TOptionPages::SetZipSizeText(const QString &Text)
     qint64 size = 0;
     if (Text.trimmed().compare(cbZipSize->itemText(0), Qt::CaseInsensitive) != 0) {
         quint64 parsed = 0;
-        if (TryParseSizeText(Text.trimmed(), parsed) && parsed >= quint64(kMinZipSize))
+        if (TryParseSizeText(Text.trimmed(), parsed) && parsed >= quint64(MinZipPartSize))
             size = qint64(parsed);
         else {
             ErrorDialogAt(at(cbZipSize, true, true), rsInvalidSize());

@@ -95,11 +95,18 @@ TEST_F(OrvaneCmdValues, DirectoryAndReplacedDriveChangeWhatIsRead)
     EXPECT_FALSE(stored(QStringLiteral("task.txt")));
     EXPECT_EQ(readKey(taskHost, QStringLiteral("Global"), QStringLiteral("BackupCount")), QStringLiteral("1"));
 
-    // "repldrive" reads the task's source C:\data through E:
-    r = orvane({QStringLiteral("/force"), QStringLiteral("/repldrive:C=E:"), task});
-    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText()) << qPrintable(logOf(QStringLiteral("dir")));
-    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\task.txt")), QByteArray("from E"))
-        << qPrintable(logOf(QStringLiteral("dir")));
+    // "repldrive" reads the task's source C:\data through E:, and the log names the folder read;
+    // so does a task that asks for a shadow copy, which this system cannot make
+    const QString shadowTask = saveTask(QStringLiteral("vss"), [](TTaskSettings &s) { s.UseVss = true; });
+    for (const QString &name : {QStringLiteral("dir"), QStringLiteral("vss")}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile::remove(drives.host(QStringLiteral("E:\\backup\\task.txt")));
+        r = orvane({QStringLiteral("/force"), QStringLiteral("/repldrive:C=E:"), name == QStringLiteral("dir") ? task : shadowTask});
+        const QString log = logOf(name);
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText()) << qPrintable(log);
+        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\task.txt")), QByteArray("from E")) << qPrintable(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("    Source: C:\\data\r\n          (E:\\data)\r\n"))) << qPrintable(log);
+    }
 }
 
 // A replacement drive that lacks the source folder (a drive that is not there, a folder that is

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -44,15 +45,17 @@ protected:
                        .drives(drives));
     }
 
-    // The sample task with its method changed to one zip archive in parts of 64 KiB.
-    QString zipTask()
+    // The sample task with its method changed to one zip archive in parts of 64 KiB (or of the
+    // size given), its log in C:\Logs\zip.log.
+    QString zipTask(const QString &size = QStringLiteral("65536"))
     {
         QFile sample(QStringLiteral(ORV_SOURCE_DIR "/examples/backup-folder.buj"));
         EXPECT_TRUE(sample.open(QIODevice::ReadOnly));
         const QByteArray raw = sample.readAll();
         QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2), (raw.size() - 2) / 2);
         text.replace(QStringLiteral("DestMode=1"),
-                     QStringLiteral("DestMode=4\r\nZipName=Nightly\r\nZipSize=65536"));
+                     QStringLiteral("DestMode=4\r\nZipName=Nightly\r\nZipSize=") + size);
+        text.replace(QStringLiteral("LogName=orvane-example.log"), QStringLiteral("LogName=C:\\Logs\\zip.log"));
         QByteArray out("\xFF\xFE", 2);
         out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         drives.write(QStringLiteral("C:\\Tasks\\zip.buj"), out);
@@ -102,6 +105,61 @@ TEST_F(OrvaneZip, SplitArchiveOfAFolderIsReadByZipAndUnzip)
             << output.toStdString();
         EXPECT_EQ(orvtest::readFile(py + QStringLiteral("/tmp/orvane-example/data/docs/note.txt")),
                   "note " + QByteArray::number(pass));
+    }
+}
+
+// A part size the task window refuses (below 64 KiB) is read from a task file as the window
+// takes it: one archive without parts, and the log says why.
+TEST_F(OrvaneZip, PartSizeBelowTheLeastMakesOneArchive)
+{
+    QRandomGenerator g(7);
+    QByteArray noise(200000, Qt::Uninitialized);
+    for (char &c : noise)
+        c = char(g.bounded(256));
+    drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\noise.bin"), noise);
+    const QString folder = drives.host(QStringLiteral("C:\\tmp\\orvane-example\\backup"));
+    for (const char *size : {"1", "65535", "-5"}) {
+        SCOPED_TRACE(size);
+        QDir(folder).removeRecursively();
+        QFile::remove(drives.host(QStringLiteral("C:\\Logs\\zip.log")));
+        ASSERT_EQ(orvane(zipTask(QLatin1String(size))), 0) << output.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Nightly.zip")});
+        const QString log = QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\zip.log")));
+        EXPECT_TRUE(log.contains(QStringLiteral("  *** Invalid size value! (%1)").arg(QLatin1String(size)))) << qPrintable(log);
+        EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), folder + QStringLiteral("/Nightly.zip")}), 0)
+            << output.toStdString();
+    }
+}
+
+// Names beyond ASCII are written as UTF-8 with their flag: 7z and unzip of this system extract
+// them as they are (no code page of their own guessed), Python's zipfile too.
+TEST_F(OrvaneZip, NonAsciiNamesAreReadByTheTools)
+{
+    const QStringList names = {QStringLiteral("plain.txt"), QStringLiteral("gr\u00fc\u00dfe.txt"),
+                               QStringLiteral("\u00c4rger/caf\u00e9 \u00a7 1.txt"), QStringLiteral("\u65e5\u672c.txt")};
+    for (const QString &n : names)
+        drives.write(QStringLiteral("C:\\tmp\\orvane-example\\data\\") + QString(n).replace(u'/', u'\\'), n.toUtf8());
+    ASSERT_EQ(orvane(zipTask(QStringLiteral("0"))), 0) << output.toStdString();
+    const QString archive = drives.host(QStringLiteral("C:\\tmp\\orvane-example\\backup\\Nightly.zip"));
+    struct Tool
+    {
+        QString program;
+        QStringList args; // the folder to extract into follows
+    } tools[] = {
+        {QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), archive}},
+        {QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d")}},
+        {QStringLiteral("/usr/bin/python3"),
+         {QStringLiteral("-c"), QStringLiteral("import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])"),
+          archive}},
+    };
+    for (const Tool &t : tools) {
+        SCOPED_TRACE(t.program.toStdString());
+        const QString into = dir.file(QFileInfo(t.program).fileName() + QStringLiteral("-out"));
+        const QString last = t.program == QStringLiteral("7z") ? QStringLiteral("-o") + into : into;
+        ASSERT_EQ(run(t.program, t.args + QStringList{last}), 0) << output.toStdString();
+        for (const QString &n : names)
+            EXPECT_EQ(orvtest::readFile(into + QStringLiteral("/tmp/orvane-example/data/") + n), n.toUtf8())
+                << n.toStdString();
     }
 }
 

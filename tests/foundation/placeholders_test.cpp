@@ -250,6 +250,9 @@ TEST(Placeholders, SystemFoldersAreWindowsPaths)
     EXPECT_EQ(ReplacePathPlaceholders(QStringLiteral("%userprofile%")), QStringLiteral("C:\\Users\\me"));
     EXPECT_EQ(ReplacePathPlaceholders(QStringLiteral("%orvapath%\\Backups")),
               QStringLiteral("C:\\Users\\me\\Documents\\Backups"));
+    // the Windows variables of the environment are the same folders
+    EXPECT_EQ(ExpandEnvironmentVars(QStringLiteral("%USERPROFILE%\\bk|%HomeDrive%|%nosuchvar%")),
+              QStringLiteral("C:\\Users\\me\\bk|C:|%nosuchvar%"));
     // the program's folder: through the drive that holds it
     ASSERT_NE(QCoreApplication::instance(), nullptr);
     EXPECT_EQ(ReplacePathPlaceholders(QStringLiteral("%progpath%\\logs")), QStringLiteral("\\logs"));

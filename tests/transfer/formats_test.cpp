@@ -188,9 +188,21 @@ TEST(ZipFormat, OemNames)
         EXPECT_EQ(OemToAnsiName(AnsiToOemName(s)), s) << c;
     }
     EXPECT_EQ(OemToAnsiName(QByteArray("\x15\x14\xb0", 3)), QStringLiteral("\u00a7\u00b6\u00d7"));
-    bool utf8 = false;
-    EXPECT_EQ(EncodeZipName(QStringLiteral("\u00a7"), utf8), QByteArray("\xc2\xa7"));
-    EXPECT_TRUE(utf8);
+    // The writer keeps plain ASCII names as they are and writes every other name as UTF-8 with
+    // its flag; names in the OEM code page (archives written before) are still read.
+    struct NameCase { QString name; QByteArray stored; bool utf8; } names[] = {
+        {QStringLiteral("dir\\plain.txt"), QByteArray("dir/plain.txt"), false},
+        {QStringLiteral("gr\u00fc\u00dfe.txt"), QByteArray("gr\xc3\xbc\xc3\x9f" "e.txt"), true},
+        {QStringLiteral("\u00a7"), QByteArray("\xc2\xa7"), true},
+        {QStringLiteral("\u20ac\uf03a"), QByteArray("\xe2\x82\xac\xef\x80\xba"), true},
+    };
+    for (const NameCase &c : names) {
+        bool utf8 = !c.utf8;
+        EXPECT_EQ(EncodeZipName(c.name, utf8), c.stored) << c.name.toStdString();
+        EXPECT_EQ(utf8, c.utf8) << c.name.toStdString();
+        EXPECT_EQ(DecodeZipName(c.stored, utf8 ? ZipFlagUtf8 : 0), c.name);
+    }
+    EXPECT_EQ(DecodeZipName(AnsiToOemName(QStringLiteral("gr\u00fc\u00dfe.txt")), 0), QStringLiteral("gr\u00fc\u00dfe.txt"));
     EXPECT_EQ(DecodeZipName("C:dir/sub/f.txt", 0), QStringLiteral("dir\\sub\\f.txt"));
 }
 

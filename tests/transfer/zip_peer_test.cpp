@@ -96,15 +96,19 @@ TEST(ZipPeer, ToolsReadWhatTheWriterMakes)
             EXPECT_EQ(e.exitCode, 0) << e.output.toStdString();
             const auto got = filesBelow(x);
             tool(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), x});
-            for (const SourceFile &sf : t.files()) {
-                // non-ASCII names in the OEM code page are read in 7z's own way on this system
-                const bool ascii = std::all_of(sf.name.begin(), sf.name.end(), [](QChar c) { return c.unicode() < 128; });
-                if (IsOemName(sf.name) && !ascii)
-                    continue;
+            // every name as it was, non-ASCII ones too
+            for (const SourceFile &sf : t.files())
                 EXPECT_EQ(got.value(sf.name), sf.data) << sf.name.toStdString();
-            }
-            // 7z writes the OEM name's bytes as they are; names that are not UTF-8 cannot be
-            // removed through Qt, so the temporary drive would stay behind in the temp folder
+            tool(QStringLiteral("rm"), {QStringLiteral("-rf"), x});
+        }
+        // so does unzip
+        if (!encrypted && f.maxSize == 0) {
+            const QString x = t.host(QStringLiteral("C:\xu"));
+            const Result e = tool(QStringLiteral("unzip"), {QStringLiteral("-q"), host, QStringLiteral("-d"), x});
+            EXPECT_EQ(e.exitCode, 0) << e.output.toStdString();
+            const auto got = filesBelow(x);
+            for (const SourceFile &sf : t.files())
+                EXPECT_EQ(got.value(sf.name), sf.data) << sf.name.toStdString();
             tool(QStringLiteral("rm"), {QStringLiteral("-rf"), x});
         }
         if (f.maxSize > 0) {
