@@ -170,6 +170,7 @@ int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &
 int main(int argc, char *argv[])
 {
     chooseOffscreenPlatform(argc, argv);
+    win::settleTempFolderVariable();
     // Verified copies keep a descriptor each between their writing and their read-back.
     win::raiseOpenFileLimit();
     QApplication app(argc, argv);

@@ -253,9 +253,7 @@ bool TestWriteAccess(const QString &folder)
 {
     // A path Windows takes no longer (beyond 32,767 characters), or one the host cannot hold,
     // is refused at once: no folder on the way is looked at or made for it.
-    const QString full = LongPath(folder);
-    if (full.size() > win::MaxWindowsPath
-        || (win::toHostPath(full).isEmpty() && win::lastError() == win::ErrorFilenameExcedRange))
+    if (win::toHostPath(LongPath(folder)).isEmpty() && win::lastError() == win::ErrorFilenameExcedRange)
         return false;
     // Create the missing folders, remembering each one made here so that only those go again.
     // Another run may test a folder below the same new parent at the same time and make and

@@ -4,7 +4,8 @@
 #include "FormatSettings.h"
 #include "NumberUtils.h"
 
-#include <QProcessEnvironment>
+#include "platform/WinSystem.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -205,21 +206,8 @@ void FindDelimitedToken(const QString &S, QChar Delim, int &Pos, QString &Token)
 
 QString ExpandEnvVars(const QString &S)
 {
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    auto lookup = [&](const QString &name) -> QString {
-        QString v = env.value(name);
-        if (!v.isEmpty())
-            return v;
-        const QStringList keys = env.keys();
-        for (const QString &k : keys) {
-            if (k.compare(name, Qt::CaseInsensitive) == 0) {
-                v = env.value(k);
-                if (!v.isEmpty())
-                    return v;
-            }
-        }
-        return QString();
-    };
+    // the platform's environment: Windows variables as Windows paths, names in any case
+    auto lookup = [](const QString &name) { return win::getEnvironmentVariable(name); };
     QString result = S;
     int pos = 1;
     QString token;

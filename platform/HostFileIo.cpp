@@ -1,5 +1,7 @@
 #include "HostFileIo.h"
 
+#include <QByteArray>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -104,6 +106,14 @@ bool keepAccessTime(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ((flags & O_NOATIME) || ::fcntl(fd, F_SETFL, flags | O_NOATIME) == 0);
+}
+
+void settleTempFolderVariable()
+{
+    const QByteArray given = qgetenv("TMPDIR");
+    struct stat st{};
+    if (!given.isEmpty() && (::stat(given.constData(), &st) != 0 || !S_ISDIR(st.st_mode)))
+        qputenv("TMPDIR", "/tmp");
 }
 
 void detachDescriptor(int fd)

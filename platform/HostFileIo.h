@@ -57,6 +57,11 @@ qint64 openFileLimit();
 // refuses (the file belongs to another user) or cannot do it.
 bool keepAccessTime(int fd);
 
+// A TMPDIR that names no folder is pointed at the system's temporary folder ("/tmp"), so that
+// this process, the libraries it uses and the programs it starts never take the root folder
+// (or nothing) for it. Called at the start of a program, before any thread runs.
+void settleTempFolderVariable();
+
 // Points the descriptor at /dev/null, so that a thread still blocked on it returns and no later
 // call reaches the file, while the number stays taken until its owner closes it.
 void detachDescriptor(int fd);

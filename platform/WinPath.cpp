@@ -38,6 +38,8 @@ bool isSep(QChar c, bool extended)
     return c == QLatin1Char('\\') || (!extended && c == QLatin1Char('/'));
 }
 
+constexpr qsizetype MaxWindowsPath = 32767;
+
 // The volume GUID of the private temporary folder when no drive holds it.
 const QString TempVolumeGuid = QStringLiteral("5e1f0a7d-3c2b-4d6e-8f90-7a6b5c4d3e2f");
 

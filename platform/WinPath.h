@@ -23,9 +23,6 @@
 
 namespace win {
 
-// The longest path Windows takes, "\\?\" or not; a longer one fails with 206.
-constexpr qsizetype MaxWindowsPath = 32767;
-
 // Host path for a Windows path, existing parts matched without regard to case. Empty on
 // failure, with the last error set: 3 for an unknown drive letter, 21 for a drive without
 // medium, 53/67 for an unknown server/share, 123 for a bad name, 424 for an ambiguous name,

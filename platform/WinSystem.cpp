@@ -255,6 +255,9 @@ bool privateFolder(const QByteArray &path)
 
 } // namespace
 
+namespace {
+
+// The host's temporary folder: TMPDIR when it names a folder that is there, else "/tmp".
 QString hostTempBase()
 {
     // TMPDIR when it names a folder that is there (Qt gives an empty text for one that is not),
@@ -265,6 +268,8 @@ QString hostTempBase()
         return stripSlash(given);
     return QStringLiteral("/tmp");
 }
+
+} // namespace
 
 QString hostTempFolder()
 {

@@ -68,10 +68,8 @@ QString getEnvironmentVariable(const QString &name);
 // "%NAME%" replaced by the variable's value; unknown names stay as they are.
 QString expandEnvironmentStrings(const QString &text);
 
-// The host's temporary folder: TMPDIR when it names a folder that is there, else "/tmp".
-QString hostTempBase();
 // The user's private temporary folder (host path): "orvane-<uid>" in the host's temporary
-// folder (hostTempBase), created with mode 0700; it must belong to the user and be no link, else a new folder
+// folder, created with mode 0700; it must belong to the user and be no link, else a new folder
 // "orvane-<uid>-<random>" is made (once per process). Never the shared folder itself; empty
 // when no private folder can be made.
 QString hostTempFolder();

@@ -15,6 +15,7 @@
 #include "ui/ShowMessageDlg.h"
 #include "ui/StyleUtils.h"
 
+#include "platform/HostFileIo.h"
 #include "platform/WinPath.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    win::settleTempFolderVariable();
     QApplication app(argc, argv);
     // The program's state (settings, folders) that the shared parts read.
     TProgramContext context;

@@ -29,6 +29,12 @@ struct TOptionContext
     bool NativeBitness = true;           // the process has the bitness of the system
 };
 
+// Zip archives are split into parts of at least 64 KiB; 0 means one part (unlimited). A size
+// below that (or a negative one) is no valid part size: the task window refuses it, and a task
+// file that holds one is read as unlimited.
+constexpr qint64 MinZipPartSize = 65536;
+constexpr bool IsValidZipPartSize(qint64 Size) { return Size == 0 || Size >= MinZipPartSize; }
+
 // Why the shadow-copy option is off (empty when it is available).
 enum class TVssBlock { None, NotAvailable, NotAdmin, Bitness, SeveralDrives, SourceFileSystem };
 

@@ -13,6 +13,7 @@
 #include "foundation/Placeholders.h"
 #include "foundation/UnicodeIniFile.h"
 #include "tasks/FtpSettings.h"
+#include "tasks/OptionRules.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskFileCoding.h"
 #include "tasks/TaskFileConsts.h"

@@ -25,12 +25,6 @@ constexpr int lmShowErrors = 0x400;
 // Name pattern of zip archives when the task gives none.
 const QString DefaultUserZipName = QStringLiteral("ORV-Zip-%date%");
 
-// Zip archives are split into parts of at least 64 KiB; 0 means one part (unlimited). A size
-// below that (or a negative one) is no valid part size: the task window refuses it, and a task
-// file that holds one is read as unlimited.
-constexpr qint64 MinZipPartSize = 65536;
-constexpr bool IsValidZipPartSize(qint64 Size) { return Size == 0 || Size >= MinZipPartSize; }
-
 struct TTaskSettings
 {
     // Destination. The kind ("FtpBackup") and the storage method ("DestMode") are typed fields

@@ -107,7 +107,7 @@ TEST_F(OrvaneRunInputs, WindowsVariablesInCommandLineValues)
 {
     drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
     const QString task = saveTask(QStringLiteral("vars"), QStringLiteral("E:\\unused"));
-    const QString c = drives.host(QStringLiteral("C:\\"));
+    const QString c = drives.host(QStringLiteral("C:\\x")).chopped(1); // the drive's folder, with "/"
     const QString uid = QString::number(::geteuid());
     struct Case
     {
@@ -163,14 +163,14 @@ TEST_F(OrvaneRunInputs, MissingTemporaryFolderFallsBackToTheSystemOne)
 // holes, with and without verification, and restored with them; every byte is the same.
 TEST_F(OrvaneRunInputs, PlainCopiesKeepTheHolesOfSparseFiles)
 {
-    constexpr qint64 Size = qint64(64) << 20;
+    constexpr qint64 Size = qint64(32) << 20;
     const QString source = drives.host(QStringLiteral("C:\\data\\sparse.img"));
     QDir().mkpath(QFileInfo(source).absolutePath());
     {
         QFile f(source);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(Size));
-        for (const qint64 at : {qint64(0), qint64(20) << 20, (qint64(40) << 20) + 12345}) {
+        for (const qint64 at : {qint64(0), qint64(10) << 20, (qint64(20) << 20) + 12345}) {
             ASSERT_TRUE(f.seek(at));
             f.write(QByteArray(8192, char('a' + at % 23)));
         }
