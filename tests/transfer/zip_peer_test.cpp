@@ -103,7 +103,7 @@ TEST(ZipPeer, ToolsReadWhatTheWriterMakes)
         }
         // so does unzip
         if (!encrypted && f.maxSize == 0) {
-            const QString x = t.host(QStringLiteral("C:\xu"));
+            const QString x = t.host(QStringLiteral("C:\\xu"));
             const Result e = tool(QStringLiteral("unzip"), {QStringLiteral("-q"), host, QStringLiteral("-d"), x});
             EXPECT_EQ(e.exitCode, 0) << e.output.toStdString();
             const auto got = filesBelow(x);
