@@ -40,7 +40,8 @@ void save(QWidget *w, const QString &name)
 }
 
 const QByteArray LocalTask = "[Global]\r\nNote=Daily copy of #Documents#,before work\r\nCompress=1\r\nDestMode=0\r\n"
-                             "Destination=C:\\Backup\\\r\nSendMail=1\r\nSyncFiles=1\r\nLastBackup=14.12.2026 18:00:00\r\n";
+                             "Destination=C:\\Backup\\\r\nSendMail=1\r\nSyncFiles=1\r\nLastBackup=14.12.2026 18:00:00\r\n"
+                             "[Mail]\r\nSMTP=mail.example.org\r\nRecipients=a@example.org\r\n";
 const QByteArray FtpZipTask = "[Global]\r\nFtpBackup=1\r\nDestMode=4\r\nZipName=week\r\n[FTP]\r\nHost=ftp.example.org\r\n";
 
 TEST(StartDialog, WhatItShowsOfATask)

@@ -221,11 +221,12 @@ TEST(StarterSettingsFile, RoundTrip)
     EXPECT_EQ(r.IndexOfGroup(QStringLiteral("NIGHT")), 0);
 
     // The command line's group wins; mail without recipients stays off; sections beyond the
-    // count are not read; defaults of a bare group section.
+    // count are not read; defaults of a bare group section (one holding no key of a group).
     auto w = TUnicodeIniFile::CreateForWrite(iniName, false);
     w->WriteString(QStringLiteral("Mail"), QStringLiteral("Recipients"), QString());
     w->WriteString(QStringLiteral("Task05"), QStringLiteral("Description"), QStringLiteral("Stray"));
     w->EraseSection(QStringLiteral("Task01"));
+    w->WriteString(QStringLiteral("Task01"), QStringLiteral("Unknown"), QStringLiteral("1"));
     w->Free();
     ReadStarterSettings(iniName, QStringLiteral("Day"), r);
     EXPECT_EQ(r.LastTask, QStringLiteral("Day"));

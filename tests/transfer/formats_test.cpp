@@ -224,7 +224,7 @@ TEST(ZipFormat, LocalHeaderRoundTrip)
     bool utf8 = false;
     e.Name = EncodeZipName(QStringLiteral("caf\u00e9.txt"), utf8);
     e.Version = 51;
-    e.Flag = ZipFlagEncrypted | ZipFlagSingleCopy;
+    e.Flag = ZipFlagEncrypted | ZipFlagSingleCopy | (utf8 ? ZipFlagUtf8 : 0);
     e.Method = ZipMethodAes;
     e.DosTime = 0x5A8C6421;
     e.Crc = 0xDEADBEEF;

@@ -106,7 +106,7 @@ TEST(Zip, RoundTripInEveryForm)
 TEST(Zip, EntryFieldsAsWritten)
 {
     Tree t;
-    // plain: empty file stored with CRC 0; OEM and UTF-8 names
+    // plain: empty file stored with CRC 0; every name beyond ASCII in UTF-8
     {
         zipOf(t, kForms[0]);
         TZipRead zip(t.out(QStringLiteral("a.zip")), QString(), 0, 0);
@@ -117,7 +117,7 @@ TEST(Zip, EntryFieldsAsWritten)
         EXPECT_EQ(e.CRC, 0u);
         EXPECT_EQ(e.CSize, 0);
         EXPECT_EQ(e.PkVersion, 20);
-        EXPECT_FALSE(d.Header(d.IndexOf(QStringLiteral("sub\\Grüße.txt"))).GpFlag & ZipFlagUtf8);
+        EXPECT_TRUE(d.Header(d.IndexOf(QStringLiteral("sub\\Grüße.txt"))).GpFlag & ZipFlagUtf8);
         EXPECT_TRUE(d.Header(d.IndexOf(QStringLiteral("sub\\§ and ¶.txt"))).GpFlag & ZipFlagUtf8);
         EXPECT_TRUE(d.Header(d.IndexOf(QStringLiteral("sub\\deeper\\日本.txt"))).GpFlag & ZipFlagUtf8);
         const TPkHeader &x = d.Header(d.IndexOf(QStringLiteral("text.txt")));
