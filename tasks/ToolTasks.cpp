@@ -163,6 +163,12 @@ void readLocations(const TMemIniFile &Ini, const QString &Prefix, const QString 
 }
 
 
+int readTimespan(const TMemIniFile &Ini, const QString &Section)
+{
+    const int t = Ini.ReadInteger(Section, QStringLiteral("Timespan"), 2);
+    return t < 1 ? 2 : t;
+}
+
 // ---- Key tables ------------------------------------------------------------------------------
 //
 // The keys of a tool's section, in the order the file holds them. A table is read key by key
@@ -333,6 +339,63 @@ TToolKey<R> accountKey()
             [](TMemIniFile &Ini, const QString &, const R &S) { WriteToolAccount(Ini, S.Account); }};
 }
 
+// "RestoreMode", "VerifyMode": 0 separate files, 1 zip per folder, 2 single zip; the zip modes
+// only with a zip archive as the source (read before).
+template <class R>
+TToolKey<R> zipModeKey(const QString &Name, int R::*Field)
+{
+    return {[=](const TMemIniFile &Ini, const QString &Section, R &S) {
+                const int m = Ini.ReadInteger(Section, Name, 0);
+                S.*Field = m < 0 || m > 2 || !hasZipExt(S.Source) ? 0 : m;
+            },
+            [=](TMemIniFile &Ini, const QString &Section, const R &S) { Ini.WriteInteger(Section, Name, S.*Field); }};
+}
+
+// "Timespan": a value below 1 second reads as the default 2.
+template <class R>
+TToolKey<R> timespanKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, R &S) { S.Timespan = readTimespan(Ini, Section); },
+            [](TMemIniFile &Ini, const QString &Section, const R &S) {
+                Ini.WriteInteger(Section, QStringLiteral("Timespan"), S.Timespan);
+            }};
+}
+
+// The main configuration file keeps each tool's last settings in a section of the tool's name,
+// read when its window opens and written when it closes. Its tables take the keys of the task
+// file where the configuration stores them alike, and these for the rest:
+
+// A key stored as the task file stores it, from which every new window starts with a fixed value
+// (Set) instead of the stored one.
+template <class R>
+TToolKey<R> fixedOnRead(const TToolKey<R> &Key, std::function<void(R &)> Set)
+{
+    return {[=](const TMemIniFile &, const QString &, R &S) { Set(S); }, Key.Write};
+}
+
+// A key read with the histories of the tool's folders (readLocations): only written here.
+template <class R>
+TToolKey<R> writtenOnly(const TToolKey<R> &Key)
+{
+    return {[](const TMemIniFile &, const QString &, R &) {}, Key.Write};
+}
+
+// A key the configuration no longer keeps: removed when the section is written.
+template <class R>
+TToolKey<R> droppedKey(const QString &Name)
+{
+    return {[](const TMemIniFile &, const QString &, R &) {},
+            [=](TMemIniFile &Ini, const QString &Section, const R &) { Ini.DeleteKey(Section, Name); }};
+}
+
+// Values a new window starts from, whatever the configuration holds; nothing is stored.
+template <class R>
+TToolKey<R> startValues(std::function<void(R &)> Set)
+{
+    return {[=](const TMemIniFile &, const QString &, R &S) { Set(S); },
+            [](TMemIniFile &, const QString &, const R &) {}};
+}
+
 template <class R>
 void readKeys(const TToolKeys<R> &Keys, const TMemIniFile &Ini, const QString &Section, R &S)
 {
@@ -472,18 +535,6 @@ void InitRestoreSettings(TRestoreSettings &S)
 
 namespace {
 
-void readRestoreCommon(const TMemIniFile &Ini, TRestoreSettings &S)
-{
-    S.UnCompress = Ini.ReadInteger(kRestore, QStringLiteral("UnCompress"), 1);
-    S.NoDecrypt = Ini.ReadBool(kRestore, QStringLiteral("NoDecrypt"), false);
-}
-
-int readTimespan(const TMemIniFile &Ini, const QString &Section)
-{
-    const int t = Ini.ReadInteger(Section, QStringLiteral("Timespan"), 2);
-    return t < 1 ? 2 : t;
-}
-
 // The keys of section "Restore" in file order.
 const TToolKeys<TRestoreSettings> &restoreKeys()
 {
@@ -507,14 +558,7 @@ const TToolKeys<TRestoreSettings> &restoreKeys()
         intKey<R>(QStringLiteral("Mode"), &R::AgeMode, 0, 0, 11, 0),
         boundKey<R>(QStringLiteral("TimeCount"), &R::TimeCount, 0, 1, 999),
         dateKey<R>(),
-        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
-             // the zip modes need a zip archive as the source
-             const int m = Ini.ReadInteger(Section, QStringLiteral("RestoreMode"), 0);
-             S.RestoreMode = m < 0 || m > 2 || !hasZipExt(S.Source) ? 0 : m;
-         },
-         [](TMemIniFile &Ini, const QString &Section, const R &S) {
-             Ini.WriteInteger(Section, QStringLiteral("RestoreMode"), S.RestoreMode);
-         }},
+        zipModeKey<R>(QStringLiteral("RestoreMode"), &R::RestoreMode),
         logModeKey<R>(),
         textKey<R>(QStringLiteral("LogName"), &R::LogName),
         boolKey<R>(QStringLiteral("CreationTime"), &R::CreationTime, true),
@@ -532,10 +576,7 @@ const TToolKeys<TRestoreSettings> &restoreKeys()
         secKey<R>(ReadRestoreSecSettings, WriteRestoreSecSettings),
         filterKey<R>(),
         textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true),
-        {[](const TMemIniFile &Ini, const QString &Section, R &S) { S.Timespan = readTimespan(Ini, Section); },
-         [](TMemIniFile &Ini, const QString &Section, const R &S) {
-             Ini.WriteInteger(Section, QStringLiteral("Timespan"), S.Timespan);
-         }},
+        timespanKey<R>(),
         boolKey<R>(QStringLiteral("IgnoreDst"), &R::IgnoreDst, false),
         {[](const TMemIniFile &Ini, const QString &Section, R &S) { // read from task files, never written
              S.ClearDest = Ini.ReadBool(Section, QStringLiteral("ClearDest"), false);
@@ -544,6 +585,38 @@ const TToolKeys<TRestoreSettings> &restoreKeys()
         ftpKey<R>(),
         mailKey<R>(),
         accountKey<R>(),
+    };
+    return keys;
+}
+
+// The keys of section "Restore" of the main configuration file in file order. A new window starts
+// overwriting older files, with every file regardless of age, the program's drive identifier and
+// the eight restore options off.
+const TToolKeys<TRestoreSettings> &restoreConfigKeys()
+{
+    using R = TRestoreSettings;
+    static const TToolKeys<R> keys = {
+        writtenOnly(textKey<R>(QStringLiteral("Source"), &R::Source)),
+        writtenOnly(textKey<R>(QStringLiteral("DestDir"), &R::DestDir)),
+        fixedOnRead<R>(boundKey<R>(QStringLiteral("Overwrite"), &R::Overwrite, 2, 0, 2), [](R &S) { S.Overwrite = 1; }),
+        fixedOnRead<R>(intKey<R>(QStringLiteral("Mode"), &R::AgeMode, 0, 0, 11, 0), [](R &S) { S.AgeMode = 0; }),
+        boundKey<R>(QStringLiteral("TimeCount"), &R::TimeCount, 1, 1, 999),
+        dateKey<R>(),
+        zipModeKey<R>(QStringLiteral("RestoreMode"), &R::RestoreMode),
+        boolKey<R>(QStringLiteral("Origin"), &R::Origin, false),
+        droppedKey<R>(QStringLiteral("LogFile")),
+        plainIntKey<R>(QStringLiteral("UnCompress"), &R::UnCompress, 1),
+        boolKey<R>(QStringLiteral("NoDecrypt"), &R::NoDecrypt, false),
+        boolKey<R>(QStringLiteral("SecurityCopies"), &R::SecurityCopies, false),
+        secKey<R>(ReadRestoreSecSettings, WriteRestoreSecSettings),
+        filterKey<R>(),
+        timespanKey<R>(),
+        boolKey<R>(QStringLiteral("IgnoreDst"), &R::IgnoreDst, false),
+        fixedOnRead<R>(textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true), [](R &S) { S.DriveId = defaultDriveId(); }),
+        startValues<R>([](R &S) {
+            S.CreationTime = S.CopyPermissions = S.CopySummary = S.CopyAltStreams = false;
+            S.AllowJunctions = S.EmptyDirs = S.ArchBit = S.SyncMode = false;
+        }),
     };
     return keys;
 }
@@ -563,25 +636,8 @@ bool SaveRestoreTask(const QString &FileName, const TRestoreSettings &S, QString
 void ReadRestoreConfig(const TMemIniFile &Ini, TRestoreSettings &S, QStringList &SourceHistory,
                        QStringList &DestHistory)
 {
-    const QString r = kRestore;
-    readLocations(Ini, QStringLiteral("R"), r, S.Source, S.DestDir, SourceHistory, DestHistory);
-    S.Overwrite = 1;
-    S.AgeMode = 0;
-    S.TimeCount = qBound(1, Ini.ReadInteger(r, QStringLiteral("TimeCount"), 1), 999);
-    readDate(Ini, r, S.Date, S.DateError);
-    S.RestoreMode = Ini.ReadInteger(r, QStringLiteral("RestoreMode"), 0);
-    S.Origin = Ini.ReadBool(r, QStringLiteral("Origin"), false);
-    if (S.RestoreMode < 0 || S.RestoreMode > 2 || !hasZipExt(S.Source))
-        S.RestoreMode = 0;
-    readRestoreCommon(Ini, S);
-    S.SecurityCopies = Ini.ReadBool(r, QStringLiteral("SecurityCopies"), false);
-    ReadRestoreSecSettings(Ini, S.BakSec, S.SyncSec);
-    ReadToolFilter(Ini, r, S.Filter);
-    S.Timespan = readTimespan(Ini, r);
-    S.IgnoreDst = Ini.ReadBool(r, QStringLiteral("IgnoreDst"), false);
-    S.DriveId = defaultDriveId();
-    S.CreationTime = S.CopyPermissions = S.CopySummary = S.CopyAltStreams = false;
-    S.AllowJunctions = S.EmptyDirs = S.ArchBit = S.SyncMode = false;
+    readLocations(Ini, QStringLiteral("R"), kRestore, S.Source, S.DestDir, SourceHistory, DestHistory);
+    readKeys(restoreConfigKeys(), Ini, kRestore, S);
 }
 
 void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStringList &SourceHistory,
@@ -590,28 +646,11 @@ void WriteRestoreConfig(TMemIniFile &Ini, const TRestoreSettings &S, const QStri
     WriteHistoryList(Ini, QStringLiteral("RSource"), DefaultHistoryPrefix, true, SourceHistory, kMaxHistory, false);
     WriteHistoryList(Ini, QStringLiteral("RDestination"), DefaultHistoryPrefix, true, DestHistory, kMaxHistory,
                      false);
-    const QString r = kRestore;
     if (auto *u = dynamic_cast<TUnicodeIniFile *>(&Ini))
-        u->EraseSectionValues(r);
+        u->EraseSectionValues(kRestore);
     else
-        Ini.EraseSection(r);
-    Ini.WriteString(r, QStringLiteral("Source"), S.Source);
-    Ini.WriteString(r, QStringLiteral("DestDir"), S.DestDir);
-    Ini.WriteInteger(r, QStringLiteral("Overwrite"), S.Overwrite);
-    Ini.WriteInteger(r, QStringLiteral("Mode"), S.AgeMode);
-    Ini.WriteInteger(r, QStringLiteral("TimeCount"), S.TimeCount);
-    Ini.WriteString(r, QStringLiteral("Date"), TaskDateText(S.Date));
-    Ini.WriteInteger(r, QStringLiteral("RestoreMode"), S.RestoreMode);
-    Ini.WriteBool(r, QStringLiteral("Origin"), S.Origin);
-    Ini.DeleteKey(r, QStringLiteral("LogFile"));
-    Ini.WriteInteger(r, QStringLiteral("UnCompress"), S.UnCompress);
-    Ini.WriteBool(r, QStringLiteral("NoDecrypt"), S.NoDecrypt);
-    Ini.WriteBool(r, QStringLiteral("SecurityCopies"), S.SecurityCopies);
-    WriteRestoreSecSettings(Ini, S.BakSec, S.SyncSec);
-    WriteToolFilter(Ini, r, S.Filter);
-    Ini.WriteInteger(r, QStringLiteral("Timespan"), S.Timespan);
-    Ini.WriteBool(r, QStringLiteral("IgnoreDst"), S.IgnoreDst);
-    Ini.WriteString(r, QStringLiteral("DriveId"), S.DriveId);
+        Ini.EraseSection(kRestore);
+    writeKeys(restoreConfigKeys(), Ini, kRestore, S);
 }
 
 namespace {
@@ -843,6 +882,33 @@ const TToolKeys<TVerifySettings> &verifyKeys()
     return keys;
 }
 
+// The keys of section "Verify" of the main configuration file in file order. A new window starts
+// with every file regardless of age, the log off, the program's drive identifier and the
+// comparison with the source folders.
+const TToolKeys<TVerifySettings> &verifyConfigKeys()
+{
+    using R = TVerifySettings;
+    static const TToolKeys<R> keys = {
+        writtenOnly(textKey<R>(QStringLiteral("Source"), &R::Source)),
+        writtenOnly(textKey<R>(QStringLiteral("DestDir"), &R::DestDir)),
+        fixedOnRead<R>(intKey<R>(QStringLiteral("Mode"), &R::AgeMode, 0, 0, 11, 0), [](R &S) { S.AgeMode = 0; }),
+        boundKey<R>(QStringLiteral("TimeCount"), &R::TimeCount, 1, 1, 999),
+        dateKey<R>(),
+        zipModeKey<R>(QStringLiteral("VerifyMode"), &R::VerifyMode),
+        fixedOnRead<R>(droppedKey<R>(QStringLiteral("LogFile")), [](R &S) { S.LogMode = 0; }),
+        boolKey<R>(QStringLiteral("UnCompress"), &R::UnCompress, true),
+        boolKey<R>(QStringLiteral("NoDecrypt"), &R::NoDecrypt, false),
+        secKey<R>(ReadVerifySecSettings, WriteVerifySecSettings),
+        droppedKey<R>(QStringLiteral("DirPrefix")),
+        fixedOnRead<R>(textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true), [](R &S) { S.DriveId = defaultDriveId(); }),
+        startValues<R>([](R &S) {
+            S.Origin = true;
+            S.ZipBase.clear();
+        }),
+    };
+    return keys;
+}
+
 } // namespace
 
 bool LoadVerifyTask(const QString &FileName, TVerifySettings &S)
@@ -862,21 +928,8 @@ bool SaveVerifyTask(const QString &FileName, const TVerifySettings &S, QString *
 void ReadVerifyConfig(const TMemIniFile &Ini, TVerifySettings &S, QStringList &SourceHistory,
                       QStringList &DestHistory)
 {
-    const QString v = kVerify;
-    readLocations(Ini, QStringLiteral("V"), v, S.Source, S.DestDir, SourceHistory, DestHistory);
-    S.AgeMode = 0;
-    S.TimeCount = qBound(1, Ini.ReadInteger(v, QStringLiteral("TimeCount"), 1), 999);
-    readDate(Ini, v, S.Date, S.DateError);
-    S.VerifyMode = Ini.ReadInteger(v, QStringLiteral("VerifyMode"), 0);
-    if (S.VerifyMode < 0 || S.VerifyMode > 2 || !hasZipExt(S.Source))
-        S.VerifyMode = 0;
-    S.LogMode = 0;
-    S.UnCompress = Ini.ReadBool(v, QStringLiteral("UnCompress"), true);
-    S.NoDecrypt = Ini.ReadBool(v, QStringLiteral("NoDecrypt"), false);
-    ReadVerifySecSettings(Ini, S.BakSec, S.SyncSec);
-    S.DriveId = defaultDriveId();
-    S.Origin = true;
-    S.ZipBase.clear();
+    readLocations(Ini, QStringLiteral("V"), kVerify, S.Source, S.DestDir, SourceHistory, DestHistory);
+    readKeys(verifyConfigKeys(), Ini, kVerify, S);
 }
 
 void WriteVerifyConfig(TMemIniFile &Ini, const TVerifySettings &S, const QStringList &SourceHistory,
@@ -885,20 +938,8 @@ void WriteVerifyConfig(TMemIniFile &Ini, const TVerifySettings &S, const QString
     WriteHistoryList(Ini, QStringLiteral("VSource"), DefaultHistoryPrefix, true, SourceHistory, kMaxHistory, false);
     WriteHistoryList(Ini, QStringLiteral("VDestination"), DefaultHistoryPrefix, true, DestHistory, kMaxHistory,
                      false);
-    const QString v = kVerify;
-    Ini.EraseSection(v);
-    Ini.WriteString(v, QStringLiteral("Source"), S.Source);
-    Ini.WriteString(v, QStringLiteral("DestDir"), S.DestDir);
-    Ini.WriteInteger(v, QStringLiteral("Mode"), S.AgeMode);
-    Ini.WriteInteger(v, QStringLiteral("TimeCount"), S.TimeCount);
-    Ini.WriteString(v, QStringLiteral("Date"), TaskDateText(S.Date));
-    Ini.WriteInteger(v, QStringLiteral("VerifyMode"), S.VerifyMode);
-    Ini.DeleteKey(v, QStringLiteral("LogFile"));
-    Ini.WriteBool(v, QStringLiteral("UnCompress"), S.UnCompress);
-    Ini.WriteBool(v, QStringLiteral("NoDecrypt"), S.NoDecrypt);
-    WriteVerifySecSettings(Ini, S.BakSec, S.SyncSec);
-    Ini.DeleteKey(v, QStringLiteral("DirPrefix"));
-    Ini.WriteString(v, QStringLiteral("DriveId"), S.DriveId);
+    Ini.EraseSection(kVerify);
+    writeKeys(verifyConfigKeys(), Ini, kVerify, S);
 }
 
 QString ZipNameToMask(const QString &ZipName)
@@ -1067,6 +1108,18 @@ void readCleanupAge(const TMemIniFile &Ini, TCleanupSettings &S)
 
 namespace {
 
+// "Subject": 0 all files, 1 security copies, 2 synchronisation copies.
+TToolKey<TCleanupSettings> subjectKey()
+{
+    return {[](const TMemIniFile &Ini, const QString &Section, TCleanupSettings &S) {
+                const int subject = Ini.ReadInteger(Section, QStringLiteral("Subject"), 0);
+                S.Subject = subject == 1 || subject == 2 ? subject : 0;
+            },
+            [](TMemIniFile &Ini, const QString &Section, const TCleanupSettings &S) {
+                Ini.WriteInteger(Section, QStringLiteral("Subject"), S.Subject);
+            }};
+}
+
 // The keys of section "Cleanup" in file order.
 const TToolKeys<TCleanupSettings> &cleanupKeys()
 {
@@ -1080,13 +1133,7 @@ const TToolKeys<TCleanupSettings> &cleanupKeys()
          }},
         dateKey<R>(),
         boundKey<R>(QStringLiteral("Types"), &R::TypesMode, 0, 0, 2),
-        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
-             const int subject = Ini.ReadInteger(Section, QStringLiteral("Subject"), 0);
-             S.Subject = subject == 1 || subject == 2 ? subject : 0;
-         },
-         [](TMemIniFile &Ini, const QString &Section, const R &S) {
-             Ini.WriteInteger(Section, QStringLiteral("Subject"), S.Subject);
-         }},
+        subjectKey(),
         boolKey<R>(QStringLiteral("Compressed"), &R::Compressed, true),
         boolKey<R>(QStringLiteral("IgnoreEnc"), &R::ConsiderEnc, true),
         boolKey<R>(QStringLiteral("FreeSpace"), &R::FreeSpace, false),
@@ -1121,6 +1168,46 @@ const TToolKeys<TCleanupSettings> &cleanupKeys()
     return keys;
 }
 
+// The keys of section "Cleanup" of the main configuration file in file order. The type list is
+// used only when there is one; a new window starts without the free-space goal, keeping the empty
+// root, without synchronisation and with the program's drive identifier.
+const TToolKeys<TCleanupSettings> &cleanupConfigKeys()
+{
+    using R = TCleanupSettings;
+    static const TToolKeys<R> keys = {
+        subjectKey(),
+        intKey<R>(QStringLiteral("Mode"), &R::AgeMode, 2, 0, 6, 2),
+        boundKey<R>(QStringLiteral("TimeCount"), &R::TimeCount, 0, 1, 999),
+        dateKey<R>(),
+        boundKey<R>(QStringLiteral("Types"), &R::TypesMode, 0, 0, 2),
+        boolKey<R>(QStringLiteral("UseRecycler"), &R::UseRecycler, false),
+        negatedKey<R>(QStringLiteral("EmptyDirs"), &R::RetainEmptyDirs, true),
+        boolKey<R>(QStringLiteral("Compressed"), &R::Compressed, true),
+        boolKey<R>(QStringLiteral("IgnoreEnc"), &R::ConsiderEnc, true),
+        {[](const TMemIniFile &Ini, const QString &Section, R &S) {
+             S.TypeList = Ini.ReadString(Section, QStringLiteral("TypeList"), QString());
+             if (S.TypeList.isEmpty())
+                 S.TypesMode = 0;
+         },
+         [](TMemIniFile &Ini, const QString &Section, const R &S) {
+             Ini.WriteString(Section, QStringLiteral("TypeList"), S.TypeList);
+         }},
+        secKey<R>(ReadCleanupSecSettings, WriteCleanupSecSettings),
+        plainIntKey<R>(QStringLiteral("SecOptions"), &R::SecOptions, 4102),
+        filterKey<R>(),
+        droppedKey<R>(QStringLiteral("LogFile")),
+        fixedOnRead<R>(textKey<R>(QStringLiteral("DriveId"), &R::DriveId, true), [](R &S) { S.DriveId = defaultDriveId(); }),
+        startValues<R>([](R &S) {
+            S.FreeSpace = false;
+            S.SpaceSize = DefaultCleanupSpace;
+            S.SpaceValid = true;
+            S.RetainEmptyRoot = false;
+            S.SyncMode = 0;
+        }),
+    };
+    return keys;
+}
+
 } // namespace
 
 bool LoadCleanupTask(const QString &FileName, TCleanupSettings &S)
@@ -1136,35 +1223,13 @@ bool SaveCleanupTask(const QString &FileName, const TCleanupSettings &S, QString
 void ReadCleanupConfig(const TMemIniFile &Ini, TCleanupSettings &S, QStringList &DirHistory,
                        QStringList &SyncHistory)
 {
-    const QString c = kCleanup;
-    S.AgeMode = Ini.ReadInteger(c, QStringLiteral("Mode"), 2);
-    if (S.AgeMode < 0 || S.AgeMode > 6)
-        S.AgeMode = 2;
-    S.TimeCount = qBound(1, Ini.ReadInteger(c, QStringLiteral("TimeCount"), 0), 999);
-    readDate(Ini, c, S.Date, S.DateError);
-    S.TypeList = Ini.ReadString(c, QStringLiteral("TypeList"), QString());
-    S.TypesMode = S.TypeList.isEmpty() ? 0 : qBound(0, Ini.ReadInteger(c, QStringLiteral("Types"), 0), 2);
-    S.Compressed = Ini.ReadBool(c, QStringLiteral("Compressed"), true);
-    S.ConsiderEnc = Ini.ReadBool(c, QStringLiteral("IgnoreEnc"), true);
-    const int subject = Ini.ReadInteger(c, QStringLiteral("Subject"), 0);
-    S.Subject = subject == 1 || subject == 2 ? subject : 0;
-    S.UseRecycler = Ini.ReadBool(c, QStringLiteral("UseRecycler"), false);
-    S.RetainEmptyDirs = !Ini.ReadBool(c, QStringLiteral("EmptyDirs"), true);
-    ReadCleanupSecSettings(Ini, S.BakSec, S.SyncSec);
-    S.SecOptions = Ini.ReadInteger(c, QStringLiteral("SecOptions"), 4102);
-    ReadToolFilter(Ini, c, S.Filter);
-    S.FreeSpace = false;
-    S.SpaceSize = DefaultCleanupSpace;
-    S.SpaceValid = true;
-    S.RetainEmptyRoot = false;
-    S.DriveId = defaultDriveId();
+    readKeys(cleanupConfigKeys(), Ini, kCleanup, S);
     ReadHistoryList(Ini, QStringLiteral("CSource"), DefaultHistoryPrefix, DirHistory, kMaxHistory, false);
     ReadHistoryList(Ini, QStringLiteral("CSyncDir"), DefaultHistoryPrefix, SyncHistory, kMaxHistory, false);
     if (!DirHistory.isEmpty())
         S.Directory = DirHistory.first();
     if (!SyncHistory.isEmpty())
         S.SyncDir = SyncHistory.first();
-    S.SyncMode = 0;
 }
 
 void WriteCleanupConfig(TMemIniFile &Ini, const TCleanupSettings &S, const QStringList &DirHistory,
@@ -1172,23 +1237,8 @@ void WriteCleanupConfig(TMemIniFile &Ini, const TCleanupSettings &S, const QStri
 {
     WriteHistoryList(Ini, QStringLiteral("CSource"), DefaultHistoryPrefix, true, DirHistory, kMaxHistory, false);
     WriteHistoryList(Ini, QStringLiteral("CSyncDir"), DefaultHistoryPrefix, true, SyncHistory, kMaxHistory, false);
-    const QString c = kCleanup;
-    Ini.EraseSection(c);
-    Ini.WriteInteger(c, QStringLiteral("Subject"), S.Subject);
-    Ini.WriteInteger(c, QStringLiteral("Mode"), S.AgeMode);
-    Ini.WriteInteger(c, QStringLiteral("TimeCount"), S.TimeCount);
-    Ini.WriteString(c, QStringLiteral("Date"), TaskDateText(S.Date));
-    Ini.WriteInteger(c, QStringLiteral("Types"), S.TypesMode);
-    Ini.WriteBool(c, QStringLiteral("UseRecycler"), S.UseRecycler);
-    Ini.WriteBool(c, QStringLiteral("EmptyDirs"), !S.RetainEmptyDirs);
-    Ini.WriteBool(c, QStringLiteral("Compressed"), S.Compressed);
-    Ini.WriteBool(c, QStringLiteral("IgnoreEnc"), S.ConsiderEnc);
-    Ini.WriteString(c, QStringLiteral("TypeList"), S.TypeList);
-    WriteCleanupSecSettings(Ini, S.BakSec, S.SyncSec);
-    Ini.WriteInteger(c, QStringLiteral("SecOptions"), S.SecOptions);
-    WriteToolFilter(Ini, c, S.Filter);
-    Ini.DeleteKey(c, QStringLiteral("LogFile"));
-    Ini.WriteString(c, QStringLiteral("DriveId"), S.DriveId);
+    Ini.EraseSection(kCleanup);
+    writeKeys(cleanupConfigKeys(), Ini, kCleanup, S);
 }
 
 void PrefillCleanupFromBackupTask(const TProgramContext &Program, const QString &BackupTaskFile, TCleanupSettings &S)
