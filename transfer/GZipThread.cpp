@@ -30,18 +30,6 @@ quint32 winErrorOf(QIODevice *s)
     return 0;
 }
 
-// The code of an encryption that ended early. A destination that could not take the bytes is a
-// failed write (a full volume stops the run, as with every other form of copy); anything else
-// is a failure of the encryption.
-quint32 encryptionFailure(QIODevice *Dest, QString &SysErrMsg)
-{
-    const quint32 e = winErrorOf(Dest);
-    if (e == 0)
-        return ceSevError | ceEncrypt;
-    SysErrMsg = SysErrorText(e);
-    return ceSevError | (e == 112 ? ceDiskFull : ceWrite);
-}
-
 } // namespace
 
 TGZipThread::TGZipThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption,
@@ -141,7 +129,7 @@ quint32 TGZipThread::GZipFile()
         switch (FCrypting->EncryptStreamEx(target, dst, true, GetUserBreak())) {
         case orOk: break;
         case orUserBreak: code = ceUserBreak; break;
-        default: code = encryptionFailure(dst, FSysErrMsg); break;
+        default: code = ceSevError | ceEncrypt; break;
         }
     }
     if (code == 0) {
@@ -220,7 +208,7 @@ quint32 TGZipThread::DeflateData(QIODevice *S, QIODevice *dest, bool compress, b
             if (r == orUserBreak)
                 code = ceUserBreak;
             else if (r != orOk)
-                code = encryptionFailure(dest, FSysErrMsg);
+                code = ceSevError | ceEncrypt;
         }
     } else if (FCrypting) {
         UTotal = size;
@@ -229,7 +217,7 @@ quint32 TGZipThread::DeflateData(QIODevice *S, QIODevice *dest, bool compress, b
         if (r == orUserBreak)
             code = ceUserBreak;
         else if (r != orOk)
-            code = encryptionFailure(dest, FSysErrMsg);
+            code = ceSevError | ceEncrypt;
     } else {
         if (deflate) {
             DoProgress(acCompress, false, -size);
@@ -361,7 +349,7 @@ quint32 TGZipThread::EncryptFile()
                                              quint16(SourceFileData.FileAttr & 0xFFFF));
     code = WriteBlock(dst, header.constData(), header.size());
     if (code == 0 && !FCrypting->WriteHeader(dst))
-        code = encryptionFailure(dst, FSysErrMsg);
+        code = ceSevError | ceEncrypt;
     char *buf = Buffer();
     while (code == 0) {
         WaitForPause();
@@ -387,7 +375,7 @@ quint32 TGZipThread::EncryptFile()
         if (n > 0) {
             const quint32 w = WriteBlock(dst, buf, n);
             if (w)
-                code = (w & 0xFF) == ceDiskFull ? w : encryptionFailure(dst, FSysErrMsg);
+                code = (w & 0xFF) == ceDiskFull ? w : (ceSevError | ceEncrypt);
             else
                 PushToDisk(dst);
         }
@@ -397,7 +385,7 @@ quint32 TGZipThread::EncryptFile()
             break;
     }
     if (code == 0 && !FCrypting->WriteTrailer(dst))
-        code = encryptionFailure(dst, FSysErrMsg);
+        code = ceSevError | ceEncrypt;
     if (code == 0 && SourceFileData.FileSize != UTotal)
         code = ceSevError | ceRead;
     return FinishCopyOfSource(code);
