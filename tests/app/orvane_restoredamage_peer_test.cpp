@@ -3,6 +3,7 @@
 // that meet on one target, names that differ only in case, a location reached through a link
 // and a location that holds nothing.
 #include "support/FtpPeer.h"
+#include "ToolRunFixture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -25,24 +26,9 @@
 
 namespace {
 
-class RestoreDamage : public ::testing::Test
+class RestoreDamage : public ToolRunTest
 {
 protected:
-    orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
-    orvtest::TempDir dir;
-
-    int orvane(const QString &action, const QString &taskFile)
-    {
-        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
-        const QStringList args = QStringList{u'/' + action} + orvtest::headlessOptions(ini) + QStringList{taskFile};
-        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
-    }
-
-    QString task(const QString &name)
-    {
-        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
-        return QStringLiteral("C:\\Tasks\\") + name;
-    }
 
     QString log(const char *name) const
     {

@@ -1,5 +1,6 @@
 // The real orvane program runs restore, verify and clean-up task files named on its command line
 // ("/restore", "/verify", "/clean") headless, and its exit code is the run's result code.
+#include "ToolRunFixture.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -27,24 +28,8 @@
 
 namespace {
 
-class OrvaneTools : public ::testing::Test
+class OrvaneTools : public ToolRunTest
 {
-protected:
-    orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
-    orvtest::TempDir dir;
-
-    int orvane(const QString &action, const QString &task)
-    {
-        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
-        const QStringList args = QStringList{u'/' + action} + orvtest::headlessOptions(ini) + QStringList{task};
-        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
-    }
-
-    QString task(const QString &name)
-    {
-        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
-        return QStringLiteral("C:\\Tasks\\") + name;
-    }
 };
 
 } // namespace
