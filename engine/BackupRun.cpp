@@ -445,6 +445,8 @@ TBuResult TBackupRun::Execute()
         if (ActPwd.isEmpty()) {
             bool go = false;
             QString pwd;
+            if (S.CryptPwdUnreadable)
+                m_log.WriteToLog(QStringLiteral("  *** ") + rsUnreadableEncPassword());
             if (!IsQuietMode(Interaction)
                 && m_host.AskEncryptionPassword(rsFileEncryption(), title + QStringLiteral("\r\n") + rsUsesEncryption(),
                                                 m_ctx.Program.Settings.OtherSettings.MinPwdLength, pwd)) {
@@ -452,7 +454,9 @@ TBuResult TBackupRun::Execute()
                 ActPwd = pwd;
             }
             if (!go) {
-                m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledByUser());
+                // nobody was asked in a quiet run: the unreadable password is the whole reason
+                if (!S.CryptPwdUnreadable || !IsQuietMode(Interaction))
+                    m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledByUser());
                 return brError;
             }
         }

@@ -44,6 +44,7 @@ inline QString rsInvalidTask() { return gtx("Invalid task configuration"); }
 inline QString rsCanceledByUser() { return gtx("Canceled by user"); }
 inline QString rsFileEncryption() { return gtx("File encryption"); }
 inline QString rsUsesEncryption() { return gtx("uses file encryption!"); }
+inline QString rsUnreadableEncPassword() { return gtx("The stored encryption password could not be read!"); }
 inline QString rsNoEncPassword() { return gtx("No encryption password specified!\r\nContinue backup without encryption?"); }
 inline QString rsEncrypted() { return gtx("(Encrypted)"); }
 inline QString rsFilename() { return gtx("Filename:"); }

@@ -238,7 +238,11 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
         && s.Encrypt;
     s.EncChg = Ini.ReadBool(kGlobal, QStringLiteral("ChangedEnc"), false);
     s.FixPwd = Ini.ReadBool(kGlobal, QStringLiteral("FixPassword"), false) && s.Encrypt;
-    s.CryptPwd = ReadPassword(Ini, kGlobal, QStringLiteral("Password"));
+    const QString storedPwd = Ini.ReadString(kGlobal, QStringLiteral("Password"), QString());
+    s.CryptPwd = PasswordFromStored(storedPwd);
+    // A stored password that no longer deciphers (another program key, a damaged value) is not
+    // the same as none: the run says so instead of going on as if the user had canceled.
+    s.CryptPwdUnreadable = s.FixPwd && !storedPwd.isEmpty() && s.CryptPwd.isEmpty();
     if (s.CryptPwd.isEmpty())
         s.FixPwd = false;
     if (!s.Encrypt)

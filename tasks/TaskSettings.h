@@ -65,6 +65,7 @@ struct TTaskSettings
     bool EncChg = false;
     bool FixPwd = false;           // a fixed encryption password is stored
     QString CryptPwd;              // fixed encryption password (SetCryptPwd keeps it storable)
+    bool CryptPwdUnreadable = false; // a fixed password is stored but does not decipher with this key
     TTextChange FnMode = tcNone;
     int TaskBufferSize = 4194304;
     // The buffer that copies, uploads, archives and encrypts with: the task's, but never below

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -205,4 +206,31 @@ TEST_F(OrvaneRunInputs, PlainCopiesKeepTheHolesOfSparseFiles)
         EXPECT_LT(allocated(restored), qint64(4) << 20);
         EXPECT_TRUE(orvtest::readFile(restored) == data);
     }
+}
+
+// A task whose stored encryption password does not decipher (damaged, or stored under another
+// program key) is no cancel: the run says why it stops and stores nothing unencrypted.
+TEST_F(OrvaneRunInputs, AStoredPasswordThatCannotBeReadIsNamed)
+{
+    drives.write(QStringLiteral("C:\\data\\a.txt"), "alpha");
+    const QString task = saveTask(QStringLiteral("pwd"), QStringLiteral("E:\\bk"), [](TTaskSettings &s) {
+        s.Encrypt = true;
+        s.FixPwd = true;
+        s.SetCryptPwd(QStringLiteral("secret"));
+    });
+    // task files are UTF-16 with a byte-order mark (which fromUtf16 takes off)
+    const QByteArray bytes = drives.read(task);
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+    const QRegularExpression stored(QStringLiteral("\nPassword=[^\r\n]*"));
+    ASSERT_TRUE(text.contains(stored));
+    text.replace(stored, QStringLiteral("\nPassword=!!garbage!!"));
+    drives.write(task, QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+
+    const orvtest::ProgramResult r = orvane({QStringLiteral("/force"), task});
+    const QString log = logOf(QStringLiteral("pwd"));
+    EXPECT_EQ(r.exitCode, 6);
+    EXPECT_TRUE(log.contains(QStringLiteral("*** The stored encryption password could not be read!")))
+        << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("Canceled by user"))) << qPrintable(log);
+    EXPECT_FALSE(QFileInfo::exists(drives.host(QStringLiteral("E:\\bk\\a.txt"))));
 }
