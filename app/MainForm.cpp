@@ -1823,12 +1823,16 @@ void TBuMainForm::FirstStart()
     const int r = ShowSelectDialog(FormCaptionText(QString()), text, mtConfirmation, {},
                                    TButtonArray{gtx("Default"), gtx("Import")},
                                    gtx("Customize the program preferences"));
-    if (r < 0)
-        return;
-    if ((r & 0xFF) == 1)
-        ImportSettings(true);
-    if ((r & 256) != 0)
-        EditSettings(3);
+    if (r >= 0) {
+        if ((r & 0xFF) == 1)
+            ImportSettings(true);
+        if ((r & 256) != 0)
+            EditSettings(3);
+    }
+    // Saved at once, whatever the answer (cancelling goes on with the defaults, which the end of
+    // the program would save anyway): a second start while this one runs, a scheduled one say,
+    // finds the settings and asks no first-start question.
+    SaveConfig();
 }
 
 void TBuMainForm::CloseForSessionEnd()

@@ -238,6 +238,15 @@ TEST_F(OrvaneFirstStartX11, WizardBackupRestoreAndVerifyWithTheKeyboard)
     endProgram();
 }
 
+// The answer to the first-start question is saved at once: the settings file is there while
+// the program still runs, so a second start (a scheduled one, say) asks no first-start question.
+TEST_F(OrvaneFirstStartX11, TheAnswerIsSavedWhileTheProgramRuns)
+{
+    const QString ini = drives.host(QStringLiteral("C:\\home\\.config\\orvane6\\orvane.ini"));
+    EXPECT_TRUE(orvtest::waitUntil([&] { return QFile::exists(ini); }, 10000)) << ini.toStdString();
+    endProgram();
+}
+
 // The destination is an FTP server: the FTP radio button opens the server settings, where server,
 // port and user are typed and the password is given in its own dialog (the "..." button); the
 // run, the restore and the verify window log in with the password the task stores, asking
