@@ -17,7 +17,6 @@
 #include "foundation/ProgramContext.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 namespace {
 
@@ -211,10 +210,6 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
         return res;
     }
 
-    const QString savedDir = QDir::currentPath();
-    const QString sysDir = win::toHostPath(GetSystemDir());
-    if (!sysDir.isEmpty() && QDir(sysDir).exists())
-        QDir::setCurrent(sysDir);
     log.WriteToLog(llVerbose, kHash + SafeFormat(rsStarting(), shown));
     quint8 flags = 0;
     if (isConsole)
@@ -231,10 +226,14 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
         log.ReleaseLogFile(llShort);
 
     const int timeout = (Prog.Wait & epWaitMask) * 1000;
-    // The task folder as working folder; where there is none, the program's current folder.
+    // The task folder as working folder; where there is none, the system folder. The process's
+    // own current folder is never changed for it: runs in other threads resolve against it.
+    QString sysDir = noTrailingDelimiter(GetSystemDir());
+    if (!sysDir.isEmpty() && !XlDirectoryExists(sysDir, true))
+        sysDir.clear();
     QString workDir = noTrailingDelimiter(Context.Program.TaskFolder);
-    if (!workDir.isEmpty() && !XlDirectoryExists(workDir, true))
-        workDir.clear();
+    if (workDir.isEmpty() || !XlDirectoryExists(workDir, true))
+        workDir = sysDir;
     auto powershell = [&] {
         return QStringLiteral("-Command \"& {") + command + QStringLiteral("}\"");
     };
@@ -242,7 +241,7 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
     if (direct) {
         switch (kind) {
         case 4:
-            r = ShellExecuteAndWait(command, QString(), QString(), false, 0, false);
+            r = ShellExecuteAndWait(command, QString(), sysDir, false, 0, false);
             break;
         case 3:
             r = ExecuteConsole(QStringLiteral("powershell.exe ") + powershell(), workDir, flags, timeout, false, nullptr);
@@ -281,7 +280,6 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
 
     if (needsLog)
         log.ReopenLogFile(llShort);
-    QDir::setCurrent(savedDir);
 
     if (r == 0 || (r & ExitCodeFlag)) {
         const int level = int(r & 0xFFFF);

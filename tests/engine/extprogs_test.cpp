@@ -9,6 +9,8 @@
 #include "support/TestSupport.h"
 #include "foundation/ProgramContext.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 using namespace orvtest;
@@ -139,6 +141,23 @@ TEST_F(ExtProgTest, PlaceholdersOfTheCommandLine)
     const QString text = logText();
     EXPECT_TRUE(text.contains(QStringLiteral("Starting external program")));
     EXPECT_TRUE(text.contains(QStringLiteral("after the program")));
+}
+
+// The program works in the task folder; the process that starts it keeps its own current folder
+// all the while (other runs' threads resolve paths against it).
+TEST_F(ExtProgTest, ProgramWorksInTheTaskFolderAndTheProgramsFolderStays)
+{
+    script(QStringLiteral("C:\\tasks\\where.sh"),
+           "#!/bin/sh\nd=$(dirname \"$0\")\npwd > \"$d/args.txt\"\nreadlink /proc/$1/cwd >> \"$d/args.txt\"\n");
+    const QString before = QDir::currentPath();
+    const TExtProgResult r =
+        runProg(QStringLiteral("C:\\tasks\\where.sh ") + QString::number(QCoreApplication::applicationPid()), 1, 0);
+    ASSERT_EQ(r.Kind, epSuccess);
+    const QStringList lines = args();
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'|').toStdString();
+    EXPECT_EQ(QDir(lines.at(0)).canonicalPath(), QDir(drives.host(QStringLiteral("C:\\tasks"))).canonicalPath());
+    EXPECT_EQ(QDir(lines.at(1)).canonicalPath(), QDir(before).canonicalPath());
+    EXPECT_EQ(QDir::currentPath(), before);
 }
 
 TEST_F(ExtProgTest, PasswordReachesOnlyTheProgram)
