@@ -15,7 +15,6 @@
 
 #include <errno.h>
 #include <iconv.h>
-#include <unistd.h>
 
 namespace {
 

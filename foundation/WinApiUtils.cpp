@@ -2,6 +2,7 @@
 
 #include "platform/WinError.h"
 #include "platform/WinEventLog.h"
+#include "platform/WinProcess.h"
 #include "platform/WinRegistry.h"
 #include "platform/WinSystem.h"
 #include "platform/WinVersionResource.h"
@@ -11,7 +12,6 @@
 
 #include <mutex>
 
-#include <unistd.h>
 
 namespace {
 
@@ -319,7 +319,7 @@ bool IsNative64BitProcess()
         return false;
     auto func = bind<win::IsWow64ProcessFunc>(win::GetModuleHandle(QStringLiteral("kernel32.dll")), "IsWow64Process");
     bool wow64 = false;
-    if (!func || !func(qint64(::getpid()), &wow64))
+    if (!func || !func(win::GetCurrentProcessId(), &wow64))
         return false;
     return !wow64 && sizeof(void *) == 8;
 }
@@ -425,7 +425,7 @@ bool GetActiveSessionData(TSessionData &Data)
     QList<win::Luid> sessions;
     if (lsa.enumerate(&sessions) != 0)
         return false;
-    const quint32 ownSession = win::processSessionId(qint64(::getpid()));
+    const quint32 ownSession = win::processSessionId(win::GetCurrentProcessId());
     for (const win::Luid &l : sessions) {
         win::LogonSessionData d;
         if (lsa.data(l, &d) != 0)
@@ -462,7 +462,7 @@ bool GetInteractiveSessions(TSessionList &List)
     if (!lsa.ok())
         return false;
     TLuidArray owners;
-    if (GetProcessLogonSessions(qint64(::getpid()), owners) != 0)
+    if (GetProcessLogonSessions(win::GetCurrentProcessId(), owners) != 0)
         return false;
     QList<win::Luid> sessions;
     if (lsa.enumerate(&sessions) != 0)

@@ -796,4 +796,9 @@ quint32 ShellExecute(const QString &verb, const QString &file, const QString &pa
     return CreateProcess(si, process);
 }
 
+qint64 GetCurrentProcessId()
+{
+    return qint64(::getpid());
+}
+
 } // namespace win

@@ -101,6 +101,8 @@ quint32 CreateProcessWithLogon(const QString &user, const QString &domain, const
 quint32 WaitForSingleObject(const ProcessHandle &process, quint32 milliseconds);
 // The exit code, 259 while the process runs. 0 or a Windows error.
 quint32 GetExitCodeProcess(const ProcessHandle &process, quint32 &exitCode);
+// The id of the calling process.
+qint64 GetCurrentProcessId();
 // Ends the process (and the processes of its group) at once; its exit code becomes exitCode.
 // 0, or 5 when the process has ended already.
 quint32 TerminateProcess(const ProcessHandle &process, quint32 exitCode);
