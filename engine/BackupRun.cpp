@@ -207,6 +207,19 @@ TDestRun::TDestRun(TBackupContext &Context)
 
 TDestRun::~TDestRun() = default;
 
+void TDestRun::CountFolderError(const QString &SubPath, bool Tree)
+{
+    ++ErrorCount;
+    ++EntryErrorFolders.Errors;
+    (Tree ? EntryErrorFolders.Trees : EntryErrorFolders.Files).insert(SubPath.toLower());
+}
+
+QString TDestRun::FolderOfRel(const QString &Rel)
+{
+    const qsizetype i = Rel.lastIndexOf(QLatin1Char('\\'));
+    return i < 0 ? QString() : Rel.left(i);
+}
+
 int TDestRun::ClearSourceArchiveBit(const QString &Name, const TFileInfo &Listed, quint32 &Attr)
 {
     // a link to a file was listed with the file it points to: that file's bit goes
@@ -990,6 +1003,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         if (start == TWalkDest::esNext)
             continue;
         const int snapErrors = ErrorCount, snapProcessed = FilesProcessed, snapCopied = FilesCopied;
+        EntryErrorFolders = TErrorFolders();
         const qint64 snapBytes = BytesProcessed;
 
         // Clearing. A folder that already holds what an earlier entry of this run wrote is not
@@ -1032,7 +1046,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         const int entryCopied = dest.EntryCopied(FilesCopied - snapCopied);
         entryStatus(e, entryCopied, snapErrors, snapProcessed, snapBytes);
         if (BuStatus == bsOK && SyncAllowed && !S.SyncBefore && !ClearDest)
-            syncAfterCopy(ErrorCount > snapErrors, [&] { return dest.SyncEntry(e, source, place); });
+            syncAfterCopy(ErrorCount - snapErrors, [&] { return dest.SyncEntry(e, source, place); });
 
         dest.FinishEntry(source, place);
         removeEmptiedSource(source);

@@ -221,6 +221,14 @@ private:
     {
         return runSync(Dest, Entry, SourcePath, DestFolder, Shown);
     }
+    bool DropOldKind(TSyncDest &Dest, const QString &DestDir, const QString &SubPath, const TSyncItem &Item) override;
+    // Makes the destination folder Folder (DestDir\SubPath) of the walk, as CreateDirWithLog does.
+    // A file in its way is the stored copy of a file that is a folder at the source now: an
+    // orphan of its old kind, which makes room.
+    bool makeWalkFolder(const QString &Folder, const QString &DestDir, const QString &SubPath, bool *Made = nullptr,
+                        bool Missing = false);
+    // The local form: the item Name of the folder DestDir\SubPath (Dir: a folder).
+    bool dropLocalOldKind(const QString &DestDir, const QString &SubPath, const QString &Name, bool Dir);
 
     // The local destination of the walk (a folder; also the one that holds the zip archives).
     class TLocalDest;
@@ -277,7 +285,9 @@ private:
     void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
     // True when the folder was read (its names are kept from then on); AsSpelt: only a folder
     // there as spelt is read.
-    static bool readDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt = false);
+    // Dirs (when given) gets the keys of the folder's subfolders.
+    static bool readDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt = false,
+                                QSet<QString> *Dirs = nullptr);
     // Keeps the names of a destination folder for the look-ups of the copies made in it.
     void keepDestNames(const QString &Folder);
     bool makeSecurityCopy(TCopyProps &Props);
@@ -321,16 +331,19 @@ private:
     bool maySynchronise(const QString &SourcePath, const QString &DestFolder, const QString &Shown);
     // The synchronisation of an entry's destination folder (in the destination's own form) with
     // its source, with the log lines and the progress of the run; Shown names the folder in them.
+    // What a synchronisation of this run reads of it.
+    struct TDestSyncContext syncContext();
     bool runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
                  const QString &Shown);
     QString copyProgressText() const;
     QString entryDestination(const QString &Drive, const QString &RelPath) const;
     void mail(const QString &Line) { m_ctx.Host.AddToMail(Line); }
     // The synchronisation of an entry after its copy (Sync runs it; false when it reported
-    // errors). An entry with copy errors is not synchronised: a source that failed to read would
-    // make its backups look like orphans. Skipped or failed, the run ends with the synchronisation
-    // warning, on every kind of destination.
-    void syncAfterCopy(bool CopyErrors, const std::function<bool()> &Sync);
+    // errors). A folder where the copy met errors is not synchronised: a source that failed to
+    // read would make its backups look like orphans. Errors that belong to no folder of the entry
+    // (Errors: all of the entry's) skip the whole entry. Skipped or failed, the run ends with the
+    // synchronisation warning, on every kind of destination.
+    void syncAfterCopy(int Errors, const std::function<bool()> &Sync);
     // Before an entry's copy: the synchronisation when the run synchronises first, then the line
     // that starts the copy.
     void syncBeforeCopy(const std::function<bool()> &Sync);

@@ -22,6 +22,7 @@
 #include "transfer/RateLimit.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,7 @@ class TCopyThread;
 class TEncryption;
 class TExtensionList;
 class TSyncDest;
+struct TSyncItem;
 class TWalkDest;
 class TZipWrite;
 struct TBackupContext;
@@ -92,6 +94,21 @@ public:
     qint64 BytesSkipped = 0;
     int FilesDeletedClear = 0;
     int FilesDeletedSync = 0;
+
+    // An error of the entry in work that belongs to one of its folders (SubPath: below the
+    // entry's source root): counted, and the folder is left out of the entry's synchronisation
+    // (Tree: with everything below it), so that one file that cannot be stored keeps the stored
+    // items of its own folder only.
+    void CountFolderError(const QString &SubPath, bool Tree = false);
+    // The folder of a file's path below the entry's source root.
+    static QString FolderOfRel(const QString &Rel);
+    struct TErrorFolders
+    {
+        QSet<QString> Files; // folded paths whose files are kept
+        QSet<QString> Trees; // folded paths kept with everything below them
+        int Errors = 0;      // the entry's errors these account for
+    };
+    TErrorFolders EntryErrorFolders;
 
     // ---- state of the run ----
     // bsOK while the run goes on; a cancel, a full volume or a lost server end it (the display's
@@ -157,6 +174,10 @@ public:
     // and progress. False when it reported errors or could not start.
     virtual bool RunSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
                          const QString &Shown) = 0;
+    // A stored item of DestDir\SubPath (in the destination's own form) whose source changed kind
+    // goes: the way the run's synchronisation takes orphans when it synchronises, else it is
+    // deleted. False when it stayed (logged).
+    virtual bool DropOldKind(TSyncDest &Dest, const QString &DestDir, const QString &SubPath, const TSyncItem &Item) = 0;
 
     // Clears the archive bit of a source file that the run has stored. A file that changed after
     // the walk listed it (Listed: its size and last write time then) keeps the bit: the stored copy

@@ -37,6 +37,7 @@ QString rsExistingSource() { return gtx("Existing source file: \"%s\""); }
 QString rsDirWithCopies() { return gtx("Directory \"%s\" contains security copies and was not deleted"); }
 QString rsDirToRecycleBin() { return gtx("Directory was moved to Recycle Bin: \"%s\""); }
 QString rsDirDeleted() { return gtx("Directory was deleted: \"%s\""); }
+QString rsDirNotSynced() { return gtx("Directory was not synchronized because of errors during backup: \"%s\""); }
 
 QString filesPhrase(qint64 n) { return CountText(rsNoFiles(), rsOneFile(), rsNFiles(), n, true); }
 QString deletedPhrase(qint64 n) { return CountText(rsNoFilesDeleted(), rsOneFileDeleted(), rsFilesDeleted(), n, true); }
@@ -67,6 +68,13 @@ bool isListedDir(const TExtensionList &Entry, const QString &sourceFolder)
 // be checked (access denied, a busy volume) is taken as existing, so it never makes its backup
 // look like an orphan.
 bool sourceExists(const QString &path) { return !XlFileIsMissing(path); }
+
+// A source file (not a folder, which the source name may take now) for a stored copy.
+bool sourceFileExists(const QString &path)
+{
+    const quint32 a = XlFileGetAttr(path, false);
+    return a == faInvalid ? sourceExists(path) : !(a & faDirectory);
+}
 
 bool hasPrefix(const QString &Name, const QString &Prefix)
 {
@@ -109,7 +117,8 @@ int SyncSourceRootError(const QString &SourceRoot)
 TDestSync::TDestSync(const TDestSyncContext &Context, TSyncDest &Dest)
     : S(Context.Task), m_log(Context.Log), m_display(Context.Display), m_program(Context.Program), m_dest(Dest),
       m_baseDir(Context.BaseDir),
-      m_encrypt(Context.Encrypt), m_times(Context.Times)
+      m_encrypt(Context.Encrypt), m_times(Context.Times), m_keepFolders(Context.KeepFolders),
+      m_keepTrees(Context.KeepTrees)
 {
 }
 
@@ -293,6 +302,153 @@ bool TDestSync::removeOrphanDirectory(const QString &DstDir, const QString &SubP
     return false;
 }
 
+TDestSync::TStoredOf TDestSync::describe(const QString &N, const QString &DstPath)
+{
+    // A destination that can read the name stored in a compressed copy takes it from there
+    // (with security copies kept, the file name alone does not tell); the others go by the
+    // file name.
+    const bool readsHeaders = m_dest.ReadsStoredNames();
+    TStoredOf d;
+    d.Base = N;
+    // A one-entry zip copy (Zip) or a gzip copy, whose storage suffix is Chop characters long.
+    const auto compressed = [&](bool Zip, int Chop, bool Encrypted) {
+        if (S.KeepBak && readsHeaders) {
+            const QString stored = m_dest.StoredName(DstPath, Zip);
+            if (stored.isEmpty())
+                return;
+            d.Base = storedFileName(stored);
+        } else {
+            d.Base = N.chopped(Chop);
+        }
+        (Zip ? d.Zip : d.Gzip) = true;
+        d.Enc = Encrypted;
+    };
+    if (endsWithCI(N, ".zip")) {
+        if (S.ZipCompress)
+            compressed(true, 4, false);
+    } else if (endsWithCI(N, ".gz") || endsWithCI(N, ".gze")) {
+        const bool encrypted = endsWithCI(N, ".gze");
+        if (S.Compress)
+            compressed(false, encrypted ? 4 : 3, encrypted);
+    } else if (endsWithCI(N, ".enc")) {
+        d.Enc = true;
+        if (m_encrypt)
+            d.Base = N.chopped(4);
+    }
+    d.StorageExt = d.Base == N ? QString() : N.mid(N.lastIndexOf(QLatin1Char('.')));
+    d.SourceName = d.Base;
+    const TSecSettings &bak = S.BakSec;
+    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? m_program.Settings.SecCopySettings.BakSuffix
+                                                                                 : bak.FileSuffix;
+    if ((!(d.Zip || d.Gzip) || !readsHeaders) && S.KeepBak && ContainsBakSuffix(d.Base, bakSuffix, true))
+        d.SourceName = RemoveBakSuffix(d.Base, bakSuffix);
+    return d;
+}
+
+int TDestSync::disposeFile(const QString &CurDst, const QString &DstDir, const QString &SubPath, const TSyncItem &It,
+                           const TStoredOf &D, int &Deleted)
+{
+    const QString &N = It.Name;
+    const QString dstPath = CurDst + N;
+    const QString dstBase = AddPathDelimiter(DstDir);
+    const QString relOld = m_dest.Shown(MakeRelativePath(dstBase, dstPath));
+    const qint64 keep = S.NoAttributes || !m_dest.KeepsAttributes() ? -1 : qint64(It.Attr & faSettable);
+    if (S.KeepSync) {
+        QString newName;
+        bool made = true;
+        if (S.SyncSec.DirMode == sdNone) {
+            // Already a synchronisation security copy: it stays as it is.
+            if (!IsNotSyncCopy(N, S.SyncSec.FileSuffix, D.Zip, D.Gzip, D.Enc))
+                return 0;
+            newName = CurDst + MakeSyncCopyName(D.SourceName, S.SyncSec.FileSuffix, It.Info.FileTime);
+        } else {
+            const QString folder = syncFolderForFiles(CurDst, DstDir);
+            made = m_dest.MakeFolder(folder);
+            newName = folder + MakeSyncCopyName(D.SourceName, S.SyncSec.FileSuffix, It.Info.FileTime);
+        }
+        if (D.Zip)
+            newName += QStringLiteral(".zip");
+        else if (D.Gzip)
+            newName += D.Enc ? QStringLiteral(".gze") : QStringLiteral(".gz");
+        else if (D.Enc)
+            newName += QStringLiteral(".enc");
+        const QString relNew = m_dest.Shown(MakeRelativePath(dstBase, newName));
+        int e = 0;
+        if (SamePath(newName, dstPath))
+            e = int(win::ErrorAlreadyExists);
+        else if (!made)
+            e = int(win::ErrorPathNotFound);
+        else
+            e = m_dest.RenameFile(dstPath, newName, keep);
+        if (e == 0) {
+            ++Deleted;
+            m_display.WriteStatus(2, deletedPhrase(Deleted));
+            m_log.WriteToLog(llLong, indent() + SafeFormat(rsWasRenamed(), rsFile(), relOld, relNew));
+            return S.SyncSec.DirMode != sdNone && S.SyncSec.DirMode != sdSubDir ? 1 : 2;
+        }
+        QString msg = SafeFormat(rsErrorRenaming(), rsFile(), relOld, relNew);
+        if (m_dest.KeepsAttributes())
+            msg += QStringLiteral(" (") + AttributeLetters(XlFileGetAttr(e < 0 ? newName : dstPath, false)) + QLatin1Char(')');
+        logFailure(llLong, msg, std::abs(e));
+        return -1;
+    }
+    const TSecSettings &bak = S.BakSec;
+    if (S.KeepBak && bak.DirMode != sdNone) {
+        // Numbered copies too: the counter matches any number.
+        deleteSecurityCopies(CurDst, DstDir, SubPath,
+                             SecurityCopyMask(bak, D.Base, D.StorageExt).replace(QLatin1Char('#'), QLatin1Char('*')));
+    }
+    const bool recycle = S.SyncRecycle && m_dest.CanRecycle(false);
+    const int e = m_dest.DeleteFile(dstPath, recycle);
+    if (e == 0) {
+        ++Deleted;
+        m_display.WriteStatus(2, deletedPhrase(Deleted));
+        m_log.WriteToLog(successLevel(), indent() + SafeFormat(recycle ? rsMovedToRecycleBin() : rsFileDeleted(), relOld));
+        return 1;
+    }
+    logFailure(llShort, SafeFormat(rsErrorDeletingFile(), relOld), e);
+    return -1;
+}
+
+bool TDestSync::DropOldKind(const QString &DstDir, const QString &SubPath, const TSyncItem &Item, bool AsSync,
+                            int &Deleted)
+{
+    const QString curDst = AddPathDelimiter(SubPath.isEmpty() ? DstDir : AddPath(DstDir, SubPath));
+    if (AsSync) {
+        if (Item.Dir) {
+            int count = 0;
+            return removeOrphanDirectory(DstDir, SubPath, Item, Deleted, count);
+        }
+        return disposeFile(curDst, DstDir, SubPath, Item, describe(Item.Name, curDst + Item.Name), Deleted) >= 0;
+    }
+    // Without synchronisation the new kind takes the place: the old one is deleted. (Security
+    // folders are never an old kind of anything.)
+    const QString path = curDst + Item.Name;
+    const QString shown = m_dest.Shown(MakeRelativePath(AddPathDelimiter(DstDir), path));
+    if (Item.Dir) {
+        if (isKeptSecurityFolder(Item.Name))
+            return true;
+        int removed = 0;
+        const int e = m_dest.DeleteTree(path, Item.Link, false, removed);
+        Deleted += removed;
+        if (e == 0) {
+            m_log.WriteToLog(llLong, kSix + SafeFormat(rsDirDeleted(), shown) + QStringLiteral(" (")
+                                         + filesPhrase(removed) + QLatin1Char(')'));
+            return true;
+        }
+        logFailure(llShort, SafeFormat(rsErrorDeletingDir(), shown), e);
+        return false;
+    }
+    const int e = m_dest.DeleteFile(path, false);
+    if (e == 0) {
+        ++Deleted;
+        m_log.WriteToLog(llLong, kSix + SafeFormat(rsFileDeleted(), shown));
+        return true;
+    }
+    logFailure(llShort, SafeFormat(rsErrorDeletingFile(), shown), e);
+    return false;
+}
+
 // ---- one folder ------------------------------------------------------------------------------------
 
 bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, const QString &SubPath,
@@ -303,9 +459,15 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
         return false;
     const QString curSrc = AddPathDelimiter(SubPath.isEmpty() ? SrcDir : AddPath(SrcDir, SubPath));
     const QString curDst = AddPathDelimiter(SubPath.isEmpty() ? DstDir : AddPath(DstDir, SubPath));
-    const QString dstBase = AddPathDelimiter(DstDir);
     const bool root = SubPath.isEmpty();
     const int mode = S.SyncMode;
+    // A folder whose backup met errors keeps its stored items as they are.
+    const auto keptBack = [&] {
+        m_log.WriteToLog(QStringLiteral("  *** ") + SafeFormat(rsDirNotSynced(), curDst));
+        return true;
+    };
+    if (!m_keepTrees.isEmpty() && m_keepTrees.contains(SubPath.toLower()))
+        return keptBack();
     // 2. The destination folder can be worked on.
     if (!m_dest.Reach(curDst))
         return false;
@@ -397,6 +559,8 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
     // 4. Files only while every subfolder went well, and only in a selected folder.
     if (!result || m_display.Stopped() || !(root || ParentSelected))
         return result;
+    if (!m_keepFolders.isEmpty() && m_keepFolders.contains(SubPath.toLower()))
+        return keptBack();
 
     // 5. Files.
     m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsScanForFiles(), curDst));
@@ -404,9 +568,6 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
     m_display.ProcessMessages();
     int examined = 0, left = 0;
     const TSecSettings &bak = S.BakSec;
-    const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? m_program.Settings.SecCopySettings.BakSuffix
-                                                                                 : bak.FileSuffix;
-    const bool readsHeaders = m_dest.ReadsStoredNames();
     for (const TSyncItem &it : std::as_const(items)) {
         if (it.Dir)
             continue;
@@ -427,49 +588,10 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
         ++examined;
         ++Count;
 
-        // 7. Base name, flags and source name. A destination that can read the name stored in
-        // a compressed copy takes it from there (with security copies kept, the file name alone
-        // does not tell); the others go by the file name.
-        bool zip = false, gzip = false, enc = false;
-        QString base = N;
-        if (endsWithCI(N, ".zip")) {
-            if (S.ZipCompress) {
-                if (S.KeepBak && readsHeaders) {
-                    const QString stored = m_dest.StoredName(dstPath, true);
-                    if (!stored.isEmpty()) {
-                        base = storedFileName(stored);
-                        zip = true;
-                    }
-                } else {
-                    base = N.chopped(4);
-                    zip = true;
-                }
-            }
-        } else if (endsWithCI(N, ".gz") || endsWithCI(N, ".gze")) {
-            const bool encrypted = endsWithCI(N, ".gze");
-            if (S.Compress) {
-                if (S.KeepBak && readsHeaders) {
-                    const QString stored = m_dest.StoredName(dstPath, false);
-                    if (!stored.isEmpty()) {
-                        base = storedFileName(stored);
-                        gzip = true;
-                        enc = encrypted;
-                    }
-                } else {
-                    base = N.chopped(encrypted ? 4 : 3);
-                    gzip = true;
-                    enc = encrypted;
-                }
-            }
-        } else if (endsWithCI(N, ".enc")) {
-            enc = true;
-            if (m_encrypt)
-                base = N.chopped(4);
-        }
-        const QString storageExt = base == N ? QString() : N.mid(N.lastIndexOf(QLatin1Char('.')));
-        QString sourceName = base;
-        if ((!(zip || gzip) || !readsHeaders) && S.KeepBak && ContainsBakSuffix(base, bakSuffix, true))
-            sourceName = RemoveBakSuffix(base, bakSuffix);
+        // 7. Base name, flags and source name.
+        const TStoredOf d = describe(N, dstPath);
+        const bool zip = d.Zip, gzip = d.Gzip;
+        const QString &sourceName = d.SourceName;
         const QString srcPath = curSrc + sourceName;
 
         bool orphan;
@@ -484,20 +606,21 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
             m_display.ProcessMessages();
             // 8. Orphan test.
             const bool noCompN = S.AktNoComp.contains(FileTypeOf(N), Qt::CaseInsensitive);
+            // A source that is a folder now leaves its old stored copy an orphan of its old kind.
             if (zip) {
-                orphan = !sourceExists(srcPath);
+                orphan = !sourceFileExists(srcPath);
             } else if (gzip) {
-                orphan = !sourceExists(srcPath);
-                if (orphan && noCompN && sourceExists(curSrc + N)) {
+                orphan = !sourceFileExists(srcPath);
+                if (orphan && noCompN && sourceFileExists(curSrc + N)) {
                     orphan = false; // a source file that itself ends in ".gz", stored as it is
                     existing = curSrc + N;
                 }
             } else if (S.Compress && !S.AktNoComp.contains(FileTypeOf(sourceName), Qt::CaseInsensitive)) {
                 orphan = true; // a plain file where the compressed copy is the backup
-            } else if (m_encrypt && !enc) {
+            } else if (m_encrypt && !d.Enc) {
                 orphan = true; // a plain file where the encrypted copy is the backup
             } else {
-                orphan = !sourceExists(srcPath);
+                orphan = !sourceFileExists(srcPath);
             }
             if (mode == 2 || mode == 3) {
                 QString ext;
@@ -519,71 +642,11 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
             m_log.WriteToLog(llVerbose, kEight + SafeFormat(rsExistingSource(), existing));
         } else {
             // 9. Rename, recycle or delete.
-            const QString relOld = m_dest.Shown(MakeRelativePath(dstBase, dstPath));
-            const qint64 keep = S.NoAttributes || !m_dest.KeepsAttributes() ? -1 : qint64(it.Attr & faSettable);
-            if (S.KeepSync) {
-                QString newName;
-                bool made = true;
-                if (S.SyncSec.DirMode == sdNone) {
-                    if (!IsNotSyncCopy(N, S.SyncSec.FileSuffix, zip, gzip, enc)) {
-                        // Already a synchronisation security copy: it stays as it is.
-                        if (m_display.Stopped())
-                            return result;
-                        m_display.ProcessMessages();
-                        continue;
-                    }
-                    newName = curDst + MakeSyncCopyName(sourceName, S.SyncSec.FileSuffix, it.Info.FileTime);
-                } else {
-                    const QString folder = syncFolderForFiles(curDst, DstDir);
-                    made = m_dest.MakeFolder(folder);
-                    newName = folder + MakeSyncCopyName(sourceName, S.SyncSec.FileSuffix, it.Info.FileTime);
-                }
-                if (zip)
-                    newName += QStringLiteral(".zip");
-                else if (gzip)
-                    newName += enc ? QStringLiteral(".gze") : QStringLiteral(".gz");
-                else if (enc)
-                    newName += QStringLiteral(".enc");
-                const QString relNew = m_dest.Shown(MakeRelativePath(dstBase, newName));
-                int e = 0;
-                if (SamePath(newName, dstPath))
-                    e = int(win::ErrorAlreadyExists);
-                else if (!made)
-                    e = int(win::ErrorPathNotFound);
-                else
-                    e = m_dest.RenameFile(dstPath, newName, keep);
-                if (e == 0) {
-                    ++Deleted;
-                    if (S.SyncSec.DirMode != sdNone && S.SyncSec.DirMode != sdSubDir)
-                        ++left;
-                    m_display.WriteStatus(2, deletedPhrase(Deleted));
-                    m_log.WriteToLog(llLong, indent() + SafeFormat(rsWasRenamed(), rsFile(), relOld, relNew));
-                } else {
-                    QString msg = SafeFormat(rsErrorRenaming(), rsFile(), relOld, relNew);
-                    if (m_dest.KeepsAttributes())
-                        msg += QStringLiteral(" (") + AttributeLetters(XlFileGetAttr(e < 0 ? newName : dstPath, false))
-                               + QLatin1Char(')');
-                    logFailure(llLong, msg, std::abs(e));
-                    result = false;
-                }
-            } else {
-                if (S.KeepBak && bak.DirMode != sdNone) {
-                    // Numbered copies too: the counter matches any number.
-                    deleteSecurityCopies(curDst, DstDir, SubPath,
-                                         SecurityCopyMask(bak, base, storageExt).replace(QLatin1Char('#'), QLatin1Char('*')));
-                }
-                const bool recycle = S.SyncRecycle && m_dest.CanRecycle(false);
-                const int e = m_dest.DeleteFile(dstPath, recycle);
-                if (e == 0) {
-                    ++left;
-                    ++Deleted;
-                    m_display.WriteStatus(2, deletedPhrase(Deleted));
-                    m_log.WriteToLog(successLevel(), indent() + SafeFormat(recycle ? rsMovedToRecycleBin() : rsFileDeleted(), relOld));
-                } else {
-                    logFailure(llShort, SafeFormat(rsErrorDeletingFile(), relOld), e);
-                    result = false;
-                }
-            }
+            const int r = disposeFile(curDst, DstDir, SubPath, it, d, Deleted);
+            if (r < 0)
+                result = false;
+            else if (r == 1)
+                ++left;
         }
         if (m_display.Stopped())
             return result;

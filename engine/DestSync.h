@@ -30,6 +30,7 @@
 #include "tasks/SelectionUtils.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +108,10 @@ struct TDestSyncContext
     QString BaseDir;       // destination folder of the run (cycle folder included)
     bool Encrypt = false;  // the run stores encrypted copies
     TSelectionTimes Times;
+    // Folders below the source root (folded) that the backup could not store whole: their files
+    // are left as they are (KeepTrees: the whole folder with everything below it).
+    QSet<QString> KeepFolders;
+    QSet<QString> KeepTrees;
 };
 
 // Texts of the synchronisation that the run's lines share.
@@ -134,7 +139,27 @@ public:
     bool SyncDirectory(const QString &SrcDir, const QString &DstDir, const QString &SubPath, bool ParentSelected,
                        int &Deleted, int &Count, TExtensionList &Entry);
 
+    // A stored item of DstDir\SubPath whose source changed kind (a file where the source has a
+    // folder now, or a folder where it has a file) is an orphan of its old kind: it goes the way
+    // the synchronisation takes orphans (AsSync), or it is deleted. Deleted counts the files that
+    // went. False when that failed (logged).
+    bool DropOldKind(const QString &DstDir, const QString &SubPath, const TSyncItem &Item, bool AsSync, int &Deleted);
+
 private:
+    // What a stored file's name tells: the name without its storage suffix (or the name stored
+    // in its header), the source name it stands for, its storage suffix and its kind.
+    struct TStoredOf
+    {
+        QString Base;
+        QString SourceName;
+        QString StorageExt;
+        bool Zip = false, Gzip = false, Enc = false;
+    };
+    TStoredOf describe(const QString &N, const QString &DstPath);
+    // An orphan file of CurDst renamed, recycled or deleted: -1 failed (logged), 0 left as it is
+    // (a synchronisation security copy already), 1 it left the folder, 2 renamed within it.
+    int disposeFile(const QString &CurDst, const QString &DstDir, const QString &SubPath, const TSyncItem &It,
+                    const TStoredOf &D, int &Deleted);
     bool removeOrphanDirectory(const QString &DstDir, const QString &SubPath, const TSyncItem &Item, int &Deleted,
                                int &Count);
     void deleteSecurityCopies(const QString &CurDst, const QString &DstDir, const QString &SubPath,
@@ -154,4 +179,6 @@ private:
     QString m_baseDir;
     bool m_encrypt;
     TSelectionTimes m_times;
+    QSet<QString> m_keepFolders;
+    QSet<QString> m_keepTrees;
 };

@@ -421,8 +421,8 @@ public:
     {
         if (S.DelEmptyDirs)
             return weFiles;
-        if (!r.m_ops.CreateDirWithLog(F.CurDst, kB, true, &F.DestMade, F.DestMissing)) {
-            ++r.ErrorCount;
+        if (!r.makeWalkFolder(F.CurDst, F.DestDir, F.SubPath, &F.DestMade, F.DestMissing)) {
+            r.CountFolderError(F.SubPath, true);
             return weNoFiles;
         }
         // The folder's first file needs no second look at it unless the walk has been in other
@@ -432,6 +432,46 @@ public:
     }
 
     bool ListsDestFolder() const override { return true; }
+
+    void DropChangedKinds(TWalkFolder &F, const QStringList &Subs, const QStringList &Files,
+                          const TStoredNames &Names) override
+    {
+        if (!F.DestListed)
+            return;
+        // Files under the names of source subfolders (in any stored form) that are no stored
+        // name of a source file of the folder.
+        if (!F.Listing.isEmpty()) {
+            for (const QString &sub : Subs) {
+                const QString base = Names.FormOf(sub).Base;
+                for (const QString &suffix : TStoredNames::StorageSuffixes()) {
+                    const QString name = base + suffix;
+                    const auto it = F.Listing.constFind(key(name));
+                    if (it == F.Listing.constEnd() || Names.IsStoredName(name))
+                        continue;
+                    const QString stored = it.value().Name.isEmpty() ? name : it.value().Name;
+                    if (r.dropLocalOldKind(F.DestDir, F.SubPath, stored, false))
+                        F.Listing.remove(key(name));
+                }
+            }
+        }
+        // Folders under the stored name of a source file (or its name without storage suffix)
+        // that no source subfolder takes.
+        if (!F.DestDirs.isEmpty()) {
+            QSet<QString> subKeys;
+            for (const QString &sub : Subs)
+                subKeys.insert(key(sub));
+            for (const QString &file : Files) {
+                const TStoredForm form = Names.FormOf(file);
+                for (const QString &name : {form.Name(), form.Base}) {
+                    const QString k = key(name);
+                    if (!F.DestDirs.contains(k) || subKeys.contains(k))
+                        continue;
+                    if (r.dropLocalOldKind(F.DestDir, F.SubPath, name, true))
+                        F.DestDirs.remove(k);
+                }
+            }
+        }
+    }
 
     int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
                     const QString &Rel, const QString &Ext, bool &ArchivePending) override
@@ -575,9 +615,11 @@ void TBackupRun::writeJunctionInfo(const QString &Name, const QString &Target, i
     }
 }
 
-bool TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt)
+bool TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt, QSet<QString> *Dirs)
 {
     Listing.clear();
+    if (Dirs)
+        Dirs->clear();
     win::FindData fd;
     // The platform keeps the folder's names too: the temporary and stored names of the copies
     // made here are then looked up without reading the folder again.
@@ -586,8 +628,11 @@ bool TBackupRun::readDestListing(const QString &Folder, TDestListing &Listing, b
     if (h == win::InvalidFindHandle)
         return win::lastError() == win::ErrorFileNotFound; // an empty folder is read too
     do {
-        if (fd.attributes & faDirectory)
+        if (fd.attributes & faDirectory) {
+            if (Dirs)
+                Dirs->insert(key(fd.name));
             continue;
+        }
         TFileInfo info;
         SearchRecToFileInfo(fd, info);
         Listing.insert(key(fd.name), info);
@@ -611,6 +656,7 @@ struct TBackupRun::TFolderRead
     quint32 Error = 0;                  // the listing's error (0: none, or the folder is empty)
     bool DestRead = false;
     TDestListing Dest;
+    QSet<QString> DestDirs;
     std::shared_future<void> Done;
 };
 
@@ -794,6 +840,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
         if (Ahead && Ahead->DestRead) {
             F.Listing = std::move(Ahead->Dest);
+            F.DestDirs = std::move(Ahead->DestDirs);
             F.DestListed = true;
             F.DestKept = true;
         } else if (Ahead && F.DestMade && win::keepNamesOfNewFolder(LongPath(F.CurDst))) {
@@ -804,11 +851,11 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         } else if (Ahead) {
             // Read ahead where the destination folder was not there yet (or not as spelt): the
             // source's listing is read already, so this thread reads the destination's at once.
-            F.DestKept = readDestListing(F.CurDst, F.Listing);
+            F.DestKept = readDestListing(F.CurDst, F.Listing, false, &F.DestDirs);
             F.DestListed = true;
         } else {
             auto read = std::make_shared<std::packaged_task<void()>>(
-                [this, &F] { F.DestKept = readDestListing(F.CurDst, F.Listing); });
+                [this, &F] { F.DestKept = readDestListing(F.CurDst, F.Listing, false, &F.DestDirs); });
             destAhead.Done = read->get_future();
             QThreadPool::globalInstance()->start([read] { (*read)(); });
         }
@@ -842,7 +889,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                 // It claims no stored name either: that one is the first name's.
                 if (selected) {
                     m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
-                    ++ErrorCount;
+                    CountFolderError(SubPath);
                 }
                 continue;
             }
@@ -906,7 +953,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                     for (const auto &[r, done] : group) {
                         readSourceListing(r->Src, r->Entries, r->Error);
                         if (!r->Dst.isEmpty())
-                            r->DestRead = readDestListing(r->Dst, r->Dest, true);
+                            r->DestRead = readDestListing(r->Dst, r->Dest, true, &r->DestDirs);
                         small->store(r->Dest.isEmpty() && r->Entries.size() <= SmallFolderEntries,
                                      std::memory_order_relaxed);
                         done->set_value();
@@ -959,7 +1006,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                                       SafeFormat(DirectoryErrorText(int(listError)), curSrc) + QStringLiteral(" (")
                                           + lastName + QLatin1Char(')'),
                                       listError);
-                ++ErrorCount;
+                CountFolderError(SubPath, true);
             }
             filesOk = false;
         }
@@ -974,6 +1021,16 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     if (filesOk && !rootOfTagged) {
         if (!Dest.ListFolder(F))
             return;
+        if (!subs.isEmpty() || !files.isEmpty()) {
+            QStringList subNames, fileNames;
+            subNames.reserve(subs.size());
+            for (const TSub &sub : std::as_const(subs))
+                subNames << sub.Name;
+            fileNames.reserve(files.size());
+            for (const auto &file : std::as_const(files))
+                fileNames << file.first.Name;
+            Dest.DropChangedKinds(F, subNames, fileNames, storedNames);
+        }
         if (verbose) {
             m_display.UpdatePrompt(rsIsBeingScanned(), curSrc, 0);
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsScanForFiles(), curSrc));
@@ -1016,7 +1073,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                                           SafeFormat(rsErrorSettingAttributes(), folder) + QStringLiteral(" (")
                                               + AttributeLetters(a) + QLatin1Char(')'),
                                           quint32(e));
-                    ++ErrorCount;
+                    CountFolderError(G.SubPath);
                 }
             }
         }
@@ -1146,7 +1203,7 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     const QString dName = AddPath(CurDst, base);
     const QString eName = suffix.isEmpty() ? dName : dName + suffix;
     if (!F.DestListed) {
-        F.DestKept = readDestListing(CurDst, Listing);
+        F.DestKept = readDestListing(CurDst, Listing, false, &F.DestDirs);
         F.DestListed = true;
     }
     // (a folder new to the destination lists nothing: no name to build for a look-up)
@@ -1184,7 +1241,7 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     if (d.Result == 4) {
         m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsTooLargeForFat(), rel) + QStringLiteral(" (") + SizeText(Info.Size)
                                                + QLatin1Char(')'));
-        ++ErrorCount;
+        CountFolderError(SubPath);
         BytesSkipped += Info.Size;
         countProcessed();
         return 0;
@@ -1291,8 +1348,8 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
 
     // The destination folder (made only now when empty folders are not kept).
     if (CurDst.compare(m_curDir, Qt::CaseInsensitive) != 0) {
-        if (!m_ops.CreateDirWithLog(CurDst, kB, true)) {
-            ++ErrorCount;
+        if (!makeWalkFolder(CurDst, F.DestDir, SubPath)) {
+            CountFolderError(SubPath, true);
             countProcessed();
             return 3;
         }
@@ -1310,7 +1367,7 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
         if (free <= Info.Size) {
             m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNotEnoughSpace(), ExtractFileDrive(CurDst), eName)
                                                    + QStringLiteral(" (") + SizeText(Info.Size) + QLatin1Char(')'));
-            ++ErrorCount;
+            CountFolderError(SubPath);
             BytesSkipped += Info.Size;
             countProcessed();
             return 0;
@@ -1373,12 +1430,9 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
         result = int(code);
     }
     const bool failed = result == 3 || (result >= 5 && ((result & 0x100) || (result & 0xFF) >= 128));
-    if (failed) {
-        if (result != 3)
-            m_log.WriteErrorToLog(llVerbose, kB, FormatCopyErrorOf(MakeRelativePath(m_entryRoot, Props.SName), Props.TName,
-                                                                   quint32(result)),
-                                  Props.ErrMsg);
-        // The partial copy never stays: it has a temporary name, and it goes unless "retain".
+    // A copy that never takes its stored name does not stay under its temporary one either (unless
+    // "retain"): a later restore would take it for a file of the source.
+    const auto dropTemp = [&] {
         if (m_ctx.Options.DelTemp && XlFileExists(Props.TName, false)) {
             const int e = XlDeleteFile(Props.TName, true);
             if (e == 0)
@@ -1386,6 +1440,13 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
             else
                 m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), quint32(e));
         }
+    };
+    if (failed) {
+        if (result != 3)
+            m_log.WriteErrorToLog(llVerbose, kB, FormatCopyErrorOf(MakeRelativePath(m_entryRoot, Props.SName), Props.TName,
+                                                                   quint32(result)),
+                                  Props.ErrMsg);
+        dropTemp();
         return result;
     }
 
@@ -1445,13 +1506,17 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
         const QString dup = GetExt(Props.EName).isEmpty() ? Props.EName + QStringLiteral("-dup")
                                                           : InsertNameSuffix(stem, QStringLiteral("-dup")) + last;
         m_log.WriteErrorToLog(llVerbose, kB, rsReplacementFile() + QStringLiteral(": ") + dup);
-        if (!m_ops.FileDelete(Props.DDir, dup))
+        if (!m_ops.FileDelete(Props.DDir, dup)) {
+            dropTemp();
             return 0x123;
+        }
         Props.EName = dup;
     }
     QString err;
-    if (!replaced && m_ops.RenameWithLog(Props.DDir, Props.TName, Props.EName, err, llVerbose, -1) > 0)
+    if (!replaced && m_ops.RenameWithLog(Props.DDir, Props.TName, Props.EName, err, llVerbose, -1) > 0) {
+        dropTemp();
         return 0x123;
+    }
     // Only now, with the new copy in place, do the other stored forms of the name go.
     for (const QString &other : std::as_const(Props.OtherForms))
         XlDeleteFileIfExists(other, true);
@@ -1541,7 +1606,7 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
                                       SafeFormat(rsErrorSettingAttributes(), Props.SName) + QStringLiteral(" (")
                                           + AttributeLetters(a) + QLatin1Char(')'),
                                       quint32(e));
-                ++ErrorCount;
+                CountFolderError(FolderOfRel(Props.Rel));
             }
         }
         if (Props.DExist)
@@ -1554,7 +1619,7 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
         if (S.SourceDelete && !SourceUnchanged(Props.SName, Props.SInfo)) {
             // changed since it was read: the backup may hold older data, the file stays
             m_log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + Props.SName);
-            ++ErrorCount;
+            CountFolderError(FolderOfRel(Props.Rel));
         } else if (S.SourceDelete) {
             const HRESULT hr = ShellDeleteFile(0, Props.SName, true, true);
             if (hr == 0) {
@@ -1562,7 +1627,7 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
                 m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsMovedToRecycleBin(), Props.SName));
             } else {
                 m_log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + Props.SName, quint32(hr));
-                ++ErrorCount;
+                CountFolderError(FolderOfRel(Props.Rel));
             }
         }
         writeStatusLine(false);
@@ -1574,7 +1639,7 @@ int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending
         const quint32 number = code & 0xFF;
         if (code & 0x100) {
             BytesSkipped += size;
-            ++ErrorCount;
+            CountFolderError(FolderOfRel(Props.Rel));
         } else if (number != ceUserBreak) {
             BytesCopied += size;
             ++WarningCount;

@@ -29,6 +29,7 @@
 #include "transfer/FtpConsts.h"
 #include "transfer/FtpThreads.h"
 #include "transfer/FtpUtils.h"
+#include "transfer/TempNames.h"
 #include "transfer/ZipUtils.h"
 #include "foundation/ProgramContext.h"
 
@@ -371,8 +372,19 @@ TWalkDest::TEnter TFtpDest::EnterFolder(TWalkFolder &F)
         }
     }
     bool last = true;
-    for (const QString &part : std::as_const(parts)) {
-        const int r = m_ftp->ChangeToNewDir(part);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        int r = m_ftp->ChangeToNewDir(part);
+        if (r < 0 && i == parts.size() - 1) {
+            // A file where the folder goes: the stored copy of a file that is a folder at the
+            // source now, an orphan of its old kind that makes room.
+            m_ftp->SetValidDirectoryListing(false);
+            if (m_ftp->GetFileList() && listed(part)) {
+                const qsizetype cut = F.SubPath.lastIndexOf(QLatin1Char('\\'));
+                if (dropOldKind(F.DestDir, cut < 0 ? QString() : F.SubPath.left(cut), part, false))
+                    r = m_ftp->ChangeToNewDir(part);
+            }
+        }
         if (r < 0) {
             log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + part, m_ftp->GetIndyError());
             last = false;
@@ -385,7 +397,7 @@ TWalkDest::TEnter TFtpDest::EnterFolder(TWalkFolder &F)
     F.RemoteDir = m_ftp->CurrentDir();
     if (!last) {
         log.WriteErrorToLog(llShort, kB, fc::rsErrorChangingDir() + target);
-        ++R.ErrorCount;
+        R.CountFolderError(F.SubPath, true);
         return weNoFiles;
     }
     return weFiles;
@@ -405,6 +417,45 @@ bool TFtpDest::ListFolder(TWalkFolder &F)
     }
     log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsCurrentFtpDir(), m_ftp->CurrentDir()));
     return true;
+}
+
+void TFtpDest::DropChangedKinds(TWalkFolder &F, const QStringList &Subs, const QStringList &Files,
+                                const TStoredNames &Names)
+{
+    // The listing ListFolder read: files under the names of source subfolders, folders under
+    // the stored names of source files.
+    bool dropped = false;
+    for (const QString &sub : Subs) {
+        const QString base = Names.FormOf(sub).Base;
+        for (const QString &suffix : TStoredNames::StorageSuffixes()) {
+            const QString name = base + suffix;
+            if (listed(name) && !Names.IsStoredName(name)) {
+                dropOldKind(F.DestDir, F.SubPath, name, false);
+                dropped = true;
+            }
+        }
+    }
+    TDirectoryList dirs;
+    if (!Files.isEmpty() && m_ftp->GetDirList(dirs) && dirs.Count() > 0) {
+        QSet<QString> subKeys;
+        for (const QString &sub : Subs)
+            subKeys.insert(sub.toLower());
+        for (const QString &file : Files) {
+            const TStoredForm form = Names.FormOf(file);
+            for (const QString &name : {form.Name(), form.Base}) {
+                if (subKeys.contains(name.toLower()) || dirs.IndexOf(m_ftp->RetrieveName(m_ftp->ModifyName(name))) < 0)
+                    continue;
+                dropOldKind(F.DestDir, F.SubPath, name, true);
+                dropped = true;
+                m_ftp->GetDirList(dirs);
+            }
+        }
+    }
+    if (dropped) {
+        m_ftp->ChangeToDir(F.RemoteDir);
+        m_ftp->SetValidDirectoryListing(false);
+        m_ftp->GetFileList();
+    }
 }
 
 bool TFtpDest::FilesEnd(TWalkFolder &F, bool &ArchivePending)
@@ -562,7 +613,14 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     if (listed(props.TName))
         m_ftp->DeleteFile(props.TName, true);
 
-    const int code = uploadFile(props, RemoteDir, exists);
+    // The stored copy steps aside under a name that no source file of the folder is stored under
+    // (and that is not the upload's): a temporary name of the stored name.
+    const QString side = TemporaryNameFor(eName, [&](const QString &n) {
+        return Names.IsStoredName(n) || n.compare(props.TName, Qt::CaseInsensitive) == 0;
+    });
+    if (exists && listed(side))
+        m_ftp->DeleteFile(side, true);
+    const int code = uploadFile(props, RemoteDir, exists, side);
     // The detailed log names a failed copy here, as the local copy does (the other modes get
     // their line from the report of the copy).
     if (verbose && code >= 5 && ((code & 0x100) || (code & 0xFF) >= 128))
@@ -593,7 +651,7 @@ quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, con
     return code;
 }
 
-int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists)
+int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists, const QString &Side)
 {
     const TTaskSettings &S = R.Settings;
     TLogService &log = R.Log;
@@ -623,31 +681,42 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
     if ((code & 0xFF) == ceFtpClosed)
         log.WriteErrorToLog(llShort, kB, rsFtpLost(), Props.ErrMsg);
 
+    // The temporary upload never stays where the copy does not take its name: a later restore
+    // would take it for a file of the source. (A connection that broke is renewed for that.)
+    const auto dropTemp = [&] {
+        m_ftp->SetValidDirectoryListing(false);
+        const bool there = (m_ftp->Connected() || m_ftp->ReConnect(RemoteDir, false, false)) && m_ftp->ChangeToDir(RemoteDir);
+        if (!there || m_ftp->DeleteExistingFile(Props.TName) < 0)
+            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), m_ftp->GetIndyError());
+    };
     const bool failed = code != 0 && (code & 0x300) != ceSevWarning;
     if (failed) {
-        // The temporary upload never stays; the old version is untouched.
-        m_ftp->ChangeToDir(RemoteDir);
-        if (m_ftp->DeleteExistingFile(Props.TName) < 0)
-            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), m_ftp->GetIndyError());
+        // The old version is untouched.
+        dropTemp();
         return result;
     }
     m_ftp->SetValidDirectoryListing(false);
     m_ftp->GetFileList();
+    // The old version only steps aside (to its security copy, or to the side name): it comes back
+    // when the new copy cannot take the name, so that a server refusing the rename never loses it.
     bool moved = true;
+    QString aside;
     if (Exists) {
         if (S.KeepBak) {
-            moved = makeSecurityCopy(Props.EName);
-        } else if (!m_ftp->DeleteFile(Props.EName, true)) {
-            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.EName), m_ftp->GetIndyError());
+            moved = makeSecurityCopy(Props.EName, &aside);
+        } else if (m_ftp->RenameFile(Props.EName, Side, true)) {
+            aside = Side;
+        } else {
+            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), Props.EName, Side),
+                                m_ftp->GetIndyError());
             moved = false;
         }
     }
     if (!moved) {
         // The previous version stays in place; the new data is not left under a second name.
         log.WriteErrorToLog(llShort, kB, SafeFormat(fc::rsOldVersionKept(), Props.EName));
-        if (m_ftp->DeleteExistingFile(Props.TName) < 0)
-            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), m_ftp->GetIndyError());
-        return int(ceSevError | ceDelete);
+        dropTemp();
+        return int(ceSevError | (S.KeepBak ? ceDelete : ceRename));
     }
     // The new copy takes the source's time stamp before it takes the final name (a rename keeps
     // it): a run broken off between the two never leaves the final name with the server's own
@@ -661,14 +730,25 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
     } else {
         log.WriteErrorToLog(llVerbose, kB, SafeFormat(rsErrorRenaming(), rsFile(), Props.TName, Props.EName),
                             m_ftp->GetIndyError());
+        if (!aside.isEmpty()) {
+            if (m_ftp->RenameFile(aside, Props.EName, true))
+                log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), aside, Props.EName));
+            else
+                log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), aside, Props.EName),
+                                    m_ftp->GetIndyError());
+        }
+        dropTemp();
         return int(ceSevError | ceRename);
     }
+    // The stepped-aside old version is no security copy: it goes now.
+    if (!S.KeepBak && !aside.isEmpty() && m_ftp->DeleteExistingFile(aside) < 0)
+        log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), aside), m_ftp->GetIndyError());
     return result;
 }
 
 // ---- security copies on the server ---------------------------------------------------------------
 
-bool TFtpDest::makeSecurityCopy(const QString &EName)
+bool TFtpDest::makeSecurityCopy(const QString &EName, QString *CopyName)
 {
     const TSecSettings &sec = R.Settings.BakSec;
     TLogService &log = R.Log;
@@ -732,6 +812,8 @@ bool TFtpDest::makeSecurityCopy(const QString &EName)
         m_ftp->ChangeOneDirUp();
     if (m_ftp->RenameFile(EName, copyName, true)) {
         log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), EName, copyName));
+        if (CopyName)
+            *CopyName = copyName;
         return true;
     }
     log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), EName, copyName), m_ftp->GetIndyError());
@@ -838,7 +920,8 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
                     log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), remoteTmp),
                                         err.isEmpty() ? m_ftp->GetIndyError() : err);
                     m_ftp->SetValidDirectoryListing(false);
-                    if (m_ftp->Connected())
+                    // A part broken off with the connection goes too, once it is renewed.
+                    if ((m_ftp->Connected() || m_ftp->ReConnect(FtpDir, false, false)) && m_ftp->ChangeToDir(FtpDir))
                         m_ftp->DeleteExistingFile(remoteTmp);
                 }
             }
@@ -854,25 +937,78 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
                 m_ftp->DeleteExistingFile(remoteTmpOf(i));
         return code;
     }
+    // The previous archive steps aside (its main file first, so that no main file meets the
+    // segments of another archive), the new parts take their names (the main file last), and
+    // only then does the previous archive go. A part that cannot take its name brings the
+    // previous archive back: a server refusing the renames never loses it.
     m_ftp->SetValidDirectoryListing(false);
-    for (int i = 0; i <= last; ++i) {
-        if (code != 0) {
-            m_ftp->DeleteExistingFile(remoteTmpOf(i)); // a part that never took its place
-            continue;
+    m_ftp->GetFileList();
+    const QString asideStem = stem + QStringLiteral(".old.tmp");
+    const QString asideMain = asideStem + (GetExt(ZipName).isEmpty() ? QString() : zipExt);
+    const auto asideOf = [&](int i) { return i < 0 ? asideMain : asideStem + segExt(i); };
+    const auto finalOf = [&](int i) { return i < 0 ? ZipName : stem + segExt(i); };
+    // What a run broken off while the previous archive stood aside left: it comes back when no
+    // archive took the name, else it goes.
+    if (listed(asideMain)) {
+        const bool back = !listed(ZipName);
+        for (int i = -1; i < 99; ++i) {
+            if (i >= 0 && !listed(asideOf(i)))
+                break;
+            if (back)
+                m_ftp->RenameFile(asideOf(i), finalOf(i), false);
+            else
+                m_ftp->DeleteExistingFile(asideOf(i));
         }
-        m_ftp->DeleteExistingFile(remoteOf(i));
-        if (!m_ftp->RenameFile(remoteTmpOf(i), remoteOf(i), true)) {
-            code = int(ceSevError | ceRename);
-            log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), remoteTmpOf(i)), m_ftp->GetIndyError());
-            m_ftp->DeleteExistingFile(remoteTmpOf(i));
-        }
-    }
-    if (code == 0) {
-        // Segments of a previous archive that had more parts belong to nothing now.
         m_ftp->SetValidDirectoryListing(false);
         m_ftp->GetFileList();
-        for (int i = last; i < 99 && listed(stem + segExt(i)); ++i)
-            m_ftp->DeleteExistingFile(stem + segExt(i));
     }
+    QList<int> previous; // parts of the previous archive: -1 the main file, then its segments
+    if (listed(ZipName))
+        previous << -1;
+    for (int i = 0; i < 99 && listed(finalOf(i)); ++i)
+        previous << i;
+    QList<int> movedAside;
+    QList<int> placed;
+    const auto giveUp = [&] {
+        m_ftp->SetValidDirectoryListing(false); // (the renames left the listing as it was)
+        for (const int i : std::as_const(placed))
+            m_ftp->DeleteExistingFile(remoteOf(i));
+        for (int i = 0; i <= last; ++i)
+            m_ftp->DeleteExistingFile(remoteTmpOf(i));
+        for (const int i : std::as_const(movedAside)) {
+            if (!m_ftp->RenameFile(asideOf(i), finalOf(i), false))
+                log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), asideOf(i), finalOf(i)),
+                                    m_ftp->GetIndyError());
+        }
+        m_ftp->SetValidDirectoryListing(false);
+        m_ftp->GetFileList();
+    };
+    for (const int i : std::as_const(previous)) {
+        m_ftp->DeleteExistingFile(asideOf(i));
+        if (!m_ftp->RenameFile(finalOf(i), asideOf(i), false)) {
+            code = int(ceSevError | ceRename);
+            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), finalOf(i), asideOf(i)),
+                                m_ftp->GetIndyError());
+            giveUp();
+            return code;
+        }
+        movedAside << i;
+    }
+    for (int i = 0; i <= last; ++i) {
+        if (!m_ftp->RenameFile(remoteTmpOf(i), remoteOf(i), false)) {
+            code = int(ceSevError | ceRename);
+            log.WriteErrorToLog(llShort, kB, FormatCopyError(quint32(code), remoteTmpOf(i)), m_ftp->GetIndyError());
+            giveUp();
+            return code;
+        }
+        placed << i;
+    }
+    // The previous archive, all its parts (also those of a longer one), goes now.
+    m_ftp->SetValidDirectoryListing(false);
+    for (const int i : std::as_const(movedAside))
+        m_ftp->DeleteExistingFile(asideOf(i));
+    // The listing the caller reads next is the folder's as it is now.
+    m_ftp->SetValidDirectoryListing(false);
+    m_ftp->GetFileList();
     return code;
 }

@@ -74,15 +74,22 @@ private:
     void WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind) override;
     TEnter EnterFolder(TWalkFolder &F) override;
     bool ListFolder(TWalkFolder &F) override;
+    void DropChangedKinds(TWalkFolder &F, const QStringList &Subs, const QStringList &Files,
+                          const TStoredNames &Names) override;
+    // The item Name of the remote folder DestDir/SubPath (the walk's folders; Dir: a folder)
+    // whose source changed kind goes (TDestRun::DropOldKind). The client stands where it stood.
+    bool dropOldKind(const QString &DestDir, const QString &SubPath, const QString &Name, bool Dir);
     int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
                     const QString &Rel, const QString &Ext, bool &ArchivePending) override;
     bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override;
     void LeaveFolder(TWalkFolder &F) override;
-    int uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists);
+    // Side: where the stored copy waits while the new one takes its name (never a stored name).
+    int uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists, const QString &Side);
     quint32 runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,
                       QString &ErrMsg, bool UseEncryption);
     // Moves the replaced remote version EName to its security name. False when it stays.
-    bool makeSecurityCopy(const QString &EName);
+    // CopyName gets the name the old copy took (relative to the file's folder).
+    bool makeSecurityCopy(const QString &EName, QString *CopyName = nullptr);
     bool listed(const QString &Name);
 
     TDestRun &R;

@@ -216,6 +216,21 @@ private:
 
 } // namespace
 
+bool TFtpDest::dropOldKind(const QString &DestDir, const QString &SubPath, const QString &Name, bool Dir)
+{
+    const QString here = m_ftp->CurrentDir();
+    TSyncItem item;
+    item.Name = Name;
+    item.Dir = Dir;
+    if (!Dir)
+        item.Info.FileTime = m_ftp->GetLocalFileTime(Name);
+    TFtpSyncDest dest(*m_ftp, R.Log, R.Display, R.Settings);
+    const bool ok = R.DropOldKind(dest, QString(DestDir).replace(QLatin1Char('/'), QLatin1Char('\\')), SubPath, item);
+    m_ftp->ChangeToDir(here);
+    m_ftp->SetValidDirectoryListing(false);
+    return ok;
+}
+
 bool TFtpDest::RunFtpSync(TExtensionList &Entry, const QString &Source, const QString &SubPath, const QString &FtpDir)
 {
     (void)SubPath;

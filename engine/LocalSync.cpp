@@ -303,12 +303,12 @@ bool TBackupRun::runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &
     m_display.SetPauseEnabled(false);
     m_display.ProcessMessages();
 
-    TDestSyncContext ctx{S, m_log, m_display, m_ctx.Program};
-    ctx.BaseDir = BaseDir;
-    ctx.Encrypt = Encrypt;
+    TDestSyncContext ctx = syncContext();
     ctx.Times.Heute = Today();
     ctx.Times.LastBackupTime = S.LastBackupTime;
     ctx.Times.CmdTmPeriod = m_selTimes.CmdTmPeriod;
+    ctx.KeepFolders = EntryErrorFolders.Files;
+    ctx.KeepTrees = EntryErrorFolders.Trees;
     TDestSync sync(ctx, Dest);
     if (Entry.SyncCount == 0 && Dest.CountsAhead()) {
         m_display.UpdatePrompt(synctext::BeingSynchronized(), synctext::Found() + rsNoFiles(), 0);
@@ -334,6 +334,63 @@ bool TBackupRun::runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &
     return ok;
 }
 
+TDestSyncContext TBackupRun::syncContext()
+{
+    TDestSyncContext ctx{S, m_log, m_display, m_ctx.Program};
+    ctx.BaseDir = BaseDir;
+    ctx.Encrypt = Encrypt;
+    return ctx;
+}
+
+bool TBackupRun::DropOldKind(TSyncDest &Dest, const QString &DestDir, const QString &SubPath, const TSyncItem &Item)
+{
+    // The run's synchronisation of the entry takes it where it synchronises the entry after (or
+    // before) its copy; otherwise it is deleted.
+    const bool asSync = SyncAllowed && !ClearDest;
+    TDestSync sync(syncContext(), Dest);
+    int deleted = 0;
+    const bool ok = sync.DropOldKind(DestDir, SubPath, Item, asSync, deleted);
+    if (asSync)
+        FilesDeletedSync += deleted;
+    return ok;
+}
+
+bool TBackupRun::dropLocalOldKind(const QString &DestDir, const QString &SubPath, const QString &Name, bool Dir)
+{
+    const QString path = AddPath(SubPath.isEmpty() ? DestDir : AddPath(DestDir, SubPath), Name);
+    TSyncItem item;
+    item.Name = Name;
+    item.Dir = Dir;
+    const quint32 attr = XlFileGetAttr(path, false);
+    if (attr == faInvalid)
+        return true; // nothing in the way
+    item.Attr = attr;
+    item.Link = (attr & faReparsePoint) != 0;
+    if (!Dir)
+        XlGetFileInfoRec(path, item.Info);
+    TLocalSyncDest dest(S, m_ops, TargetType);
+    dest.BaseDir = BaseDir;
+    return DropOldKind(dest, DestDir, SubPath, item);
+}
+
+bool TBackupRun::makeWalkFolder(const QString &Folder, const QString &DestDir, const QString &SubPath, bool *Made,
+                                bool Missing)
+{
+    if (!SubPath.isEmpty()) {
+        if (!Missing && XlDirectoryExists(Folder, true)) {
+            if (Made)
+                *Made = false;
+            return true;
+        }
+        const quint32 a = XlFileGetAttr(Folder, false);
+        if (a != faInvalid && !(a & faDirectory)) {
+            const qsizetype cut = SubPath.lastIndexOf(QLatin1Char('\\'));
+            dropLocalOldKind(DestDir, cut < 0 ? QString() : SubPath.left(cut), SubPath.mid(cut + 1), false);
+        }
+    }
+    return m_ops.CreateDirWithLog(Folder, QStringLiteral("B"), true, Made, Missing);
+}
+
 void TBackupRun::syncBeforeCopy(const std::function<bool()> &Sync)
 {
     if (S.SyncBefore && !Sync())
@@ -343,14 +400,15 @@ void TBackupRun::syncBeforeCopy(const std::function<bool()> &Sync)
     m_log.WriteToLog(line);
 }
 
-void TBackupRun::syncAfterCopy(bool CopyErrors, const std::function<bool()> &Sync)
+void TBackupRun::syncAfterCopy(int Errors, const std::function<bool()> &Sync)
 {
-    if (CopyErrors) {
+    const TErrorFolders &kept = EntryErrorFolders;
+    if (Errors > kept.Errors) {
         const QString line = QStringLiteral("  *** ") + rsSyncSkipped();
         mail(line);
         m_log.WriteToLog(line);
         SyncWarning = true;
-    } else if (!Sync()) {
+    } else if (!Sync() || !kept.Files.isEmpty() || !kept.Trees.isEmpty()) {
         SyncWarning = true;
     }
 }

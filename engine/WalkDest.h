@@ -10,7 +10,9 @@
 #include "foundation/FileUtils.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -38,6 +40,7 @@ struct TWalkFolder
     QString CurDst;       // DestDir with SubPath (a local destination's folder)
     // A local destination: its listing, read when the first file needs it.
     TDestListing Listing;
+    QSet<QString> DestDirs; // the folders beside the listing's files (keys as the listing's)
     bool DestListed = false;
     bool DestKept = false; // the listing was read from the folder, whose names are kept since
     bool DestMissing = false; // read ahead, the destination folder was not there under its name
@@ -115,6 +118,14 @@ public:
     virtual bool ListsDestFolder() const { return false; }
     // The files will be taken: the destination folder is listed where it must be. False ends the walk.
     virtual bool ListFolder(TWalkFolder &F) { (void)F; return true; }
+    // Before the folder's files, its subfolders walked: stored items whose source changed kind
+    // (a stored file under the name of a source subfolder, Subs; a folder under the stored name
+    // of a source file, Files) are orphans of their old kind and make room.
+    virtual void DropChangedKinds(TWalkFolder &F, const QStringList &Subs, const QStringList &Files,
+                                  const TStoredNames &Names)
+    {
+        (void)F, (void)Subs, (void)Files, (void)Names;
+    }
     // One selected file the run takes: decided, copied. 0 go on, 1 the walk ends, 3 the folder's
     // other files are skipped.
     virtual int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,

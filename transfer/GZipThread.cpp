@@ -30,6 +30,18 @@ quint32 winErrorOf(QIODevice *s)
     return 0;
 }
 
+// The code of an encryption that ended early. A destination that could not take the bytes is a
+// failed write (a full volume stops the run, as with every other form of copy); anything else
+// is a failure of the encryption.
+quint32 encryptionFailure(QIODevice *Dest, QString &SysErrMsg)
+{
+    const quint32 e = winErrorOf(Dest);
+    if (e == 0)
+        return ceSevError | ceEncrypt;
+    SysErrMsg = SysErrorText(e);
+    return ceSevError | (e == 112 ? ceDiskFull : ceWrite);
+}
+
 } // namespace
 
 TGZipThread::TGZipThread(const QString &ASourceName, const QString &ADestName, TEncryption *AEncryption,
@@ -129,7 +141,7 @@ quint32 TGZipThread::GZipFile()
         switch (FCrypting->EncryptStreamEx(target, dst, true, GetUserBreak())) {
         case orOk: break;
         case orUserBreak: code = ceUserBreak; break;
-        default: code = ceSevError | ceEncrypt; break;
+        default: code = encryptionFailure(dst, FSysErrMsg); break;
         }
     }
     if (code == 0) {
@@ -208,7 +220,7 @@ quint32 TGZipThread::DeflateData(QIODevice *S, QIODevice *dest, bool compress, b
             if (r == orUserBreak)
                 code = ceUserBreak;
             else if (r != orOk)
-                code = ceSevError | ceEncrypt;
+                code = encryptionFailure(dest, FSysErrMsg);
         }
     } else if (FCrypting) {
         UTotal = size;
@@ -217,7 +229,7 @@ quint32 TGZipThread::DeflateData(QIODevice *S, QIODevice *dest, bool compress, b
         if (r == orUserBreak)
             code = ceUserBreak;
         else if (r != orOk)
-            code = ceSevError | ceEncrypt;
+            code = encryptionFailure(dest, FSysErrMsg);
     } else {
         if (deflate) {
             DoProgress(acCompress, false, -size);
@@ -349,7 +361,7 @@ quint32 TGZipThread::EncryptFile()
                                              quint16(SourceFileData.FileAttr & 0xFFFF));
     code = WriteBlock(dst, header.constData(), header.size());
     if (code == 0 && !FCrypting->WriteHeader(dst))
-        code = ceSevError | ceEncrypt;
+        code = encryptionFailure(dst, FSysErrMsg);
     char *buf = Buffer();
     while (code == 0) {
         WaitForPause();
@@ -375,7 +387,7 @@ quint32 TGZipThread::EncryptFile()
         if (n > 0) {
             const quint32 w = WriteBlock(dst, buf, n);
             if (w)
-                code = (w & 0xFF) == ceDiskFull ? w : (ceSevError | ceEncrypt);
+                code = (w & 0xFF) == ceDiskFull ? w : encryptionFailure(dst, FSysErrMsg);
             else
                 PushToDisk(dst);
         }
@@ -385,7 +397,7 @@ quint32 TGZipThread::EncryptFile()
             break;
     }
     if (code == 0 && !FCrypting->WriteTrailer(dst))
-        code = ceSevError | ceEncrypt;
+        code = encryptionFailure(dst, FSysErrMsg);
     if (code == 0 && SourceFileData.FileSize != UTotal)
         code = ceSevError | ceRead;
     return FinishCopyOfSource(code);

@@ -193,6 +193,41 @@ TEST_F(RunFaults, AFullDestinationInZipModesReportsNoFileAsCopied)
     }
 }
 
+// Every form of single-file copy stops on a full volume as a plain copy does: exit code 5, the
+// line once, and what the volume holds under a stored name is whole.
+TEST_F(RunFaults, AFullDestinationStopsEveryFormOfCopy)
+{
+    if (const QString why = mountSmallDestination(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // incompressible: four files the volume holds only two of
+    for (int i = 0; i < 4; ++i)
+        drives.write(QStringLiteral("C:\\data\\f%1.bin").arg(i), randomData(700 * 1024, 60 + i));
+    struct Form
+    {
+        const char *name;
+        bool compress;
+        const char *password;
+        bool asZip;
+    };
+    for (const Form &f : {Form{"gzip", true, "", false}, Form{"encrypted", false, "full-7", false},
+                          Form{"gzip encrypted", true, "full-7", false}, Form{"zip per file", true, "", true}}) {
+        SCOPED_TRACE(f.name);
+        const QString name = QStringLiteral("formfull");
+        const QString task = saveBackupTask(name, 1, f.compress, QLatin1String(f.password), QStringLiteral("C:\\data"),
+                                            QStringLiteral("E:\\backup"), 0,
+                                            [&](TTaskSettings &s) { s.ZipCompress = f.asZip; });
+        EXPECT_EQ(orvane({QStringLiteral("/force"), task}), 5);
+        const QString log = logOf(name + QStringLiteral(".log"));
+        EXPECT_EQ(log.count(QLatin1String("*** Canceled because of full destination volume")), 1) << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String("Encryption failed"))) << log.toStdString();
+        const auto left = snapshot(drives.host(QStringLiteral("E:\\backup")));
+        for (auto i = left.cbegin(); i != left.cend(); ++i)
+            EXPECT_FALSE(i.key().contains(QLatin1String("tmp"))) << i.key().toStdString();
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+        QFile::remove(drives.host(QStringLiteral("C:\\logs\\formfull.log")));
+    }
+}
+
 // A wrong fixed password fails restore and verify and leaves their targets as they were, for
 // encrypted gzip copies and for zip archives whose names are encrypted (one for the run, one per
 // folder); the right password restores.

@@ -177,9 +177,9 @@ TEST_F(FirstCopyTest, ANameTakenOrATemporaryCopyGoneMeanwhileIsHandledAsBefore)
 }
 
 // A folder of the backup where the source now has a file of that name (the user replaced the
-// folder by a file): the folder cannot make room, so the file's copy goes beside it under its
-// replacement name, the run says so with an error, and no temporary copy stays, run after run.
-TEST_F(FirstCopyTest, AFolderHoldingTheStoredNameLeavesTheCopyBesideIt)
+// folder by a file): the folder is the stored item of the old kind and gives way, so the file is
+// stored under its own name, the run ends without errors, and no temporary copy stays.
+TEST_F(FirstCopyTest, AFolderHoldingTheStoredNameGivesWayToTheFile)
 {
     addSource(QStringLiteral("C:\\data"));
     task.Settings.DestMode = StorageModes::OneDir;
@@ -191,10 +191,10 @@ TEST_F(FirstCopyTest, AFolderHoldingTheStoredNameLeavesTheCopyBesideIt)
         clearLog();
         host.Exit = 0;
         run();
-        EXPECT_EQ(host.Exit, 4) << logText().toStdString();
-        EXPECT_GT(errors, 0);
-        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\notes-dup")), QByteArray("now a file")) << logText().toStdString();
-        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\notes\\old.txt")), QByteArray("the folder's file"));
+        EXPECT_EQ(host.Exit, 0) << logText().toStdString();
+        EXPECT_EQ(errors, 0);
+        EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\notes")), QByteArray("now a file")) << logText().toStdString();
+        EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\notes-dup"), false));
         EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\other.txt")), QByteArray("other"));
         EXPECT_EQ(temporaries(), QStringList());
     }

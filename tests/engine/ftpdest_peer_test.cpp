@@ -1094,7 +1094,7 @@ TEST_F(FtpDestTest, SynchronisationRulesHoldOnEitherKind)
     }
 }
 
-// An entry whose files did not all reach the destination is not synchronised afterwards (its
+// A folder whose files did not all reach the destination is not synchronised afterwards (its
 // failures would make stored copies look like orphans), and the run's final status says that
 // its synchronisation did not take place, on either kind of destination.
 TEST_F(FtpDestTest, SynchronisationSkippedAfterCopyErrorsIsAWarningOnEitherKind)
@@ -1108,15 +1108,19 @@ TEST_F(FtpDestTest, SynchronisationSkippedAfterCopyErrorsIsAWarningOnEitherKind)
     const QString warning = QStringLiteral("Warning: There were errors during synchronization!");
     struct Case
     {
-        bool blocked; // a folder holds the place of a file's stored copy: the copy of that file fails
+        bool blocked; // the file has become a link to nothing: its copy fails
     };
     const Case cases[] = {{true}, {false}};
+    const QString blocked = drives.host(QStringLiteral("C:\\data\\blocked.txt"));
     for (const DestKind &k : kinds) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(k.name) + (c.blocked ? " with a copy error" : " without errors"));
             useKind(k);
+            QFile::remove(blocked);
             if (c.blocked)
-                QDir().mkpath(stored(k, QStringLiteral("data/blocked.txt/inner")));
+                ASSERT_TRUE(QFile::link(drives.host(QStringLiteral("C:\\nowhere\\blocked.txt")), blocked));
+            else
+                drives.write(QStringLiteral("C:\\data\\blocked.txt"), "new");
             putStored(k, QStringLiteral("data/gone.txt"), "orphan");
             host.Exit = 0;
             host.FinalSecond.clear();
@@ -1124,7 +1128,7 @@ TEST_F(FtpDestTest, SynchronisationSkippedAfterCopyErrorsIsAWarningOnEitherKind)
             EXPECT_EQ(errors, c.blocked ? 1 : 0) << logText().toStdString();
             EXPECT_EQ(host.Exit, c.blocked ? 4 : 0);
             EXPECT_EQ(readFile(stored(k, QStringLiteral("data/ok.txt"))), QByteArray("ok"));
-            EXPECT_EQ(logText().contains(QStringLiteral("Synchronization was skipped because of errors during backup")),
+            EXPECT_EQ(logText().contains(QStringLiteral("Directory was not synchronized because of errors during backup")),
                       c.blocked)
                 << logText().toStdString();
             EXPECT_EQ(QFileInfo::exists(stored(k, QStringLiteral("data/gone.txt"))), c.blocked);

@@ -476,7 +476,7 @@ TEST_F(LocalSyncTest, SourcesThatCannotBeCheckedCountAsThere)
     EXPECT_FALSE(inDest(QStringLiteral("gone.txt")));
 }
 
-TEST_F(LocalSyncTest, EntryWithCopyErrorsIsNotSynchronisedAfterTheCopy)
+TEST_F(LocalSyncTest, FolderWithCopyErrorsIsNotSynchronisedAfterTheCopy)
 {
     src(QStringLiteral("a.txt"));
     src(QStringLiteral("unreadable.txt"));
@@ -492,7 +492,7 @@ TEST_F(LocalSyncTest, EntryWithCopyErrorsIsNotSynchronisedAfterTheCopy)
     }
     EXPECT_EQ(host.Exit, 4);
     EXPECT_TRUE(inDest(QStringLiteral("gone.txt")));
-    EXPECT_TRUE(logText().contains(QStringLiteral("Synchronization was skipped because of errors during backup")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Directory was not synchronized because of errors during backup")));
 }
 
 TEST_F(LocalSyncTest, SharedDestinationOfTwoEntriesKeepsBothBackups)

@@ -16,11 +16,14 @@ Options:
   --no-auth                 the server refuses AUTH (answers 500)
   --refuse-rmd TEXT         RMD of a folder whose path holds TEXT is refused (550)
   --refuse-stor TEXT        STOR of a file whose path holds TEXT is refused (550)
+  --refuse-rename REGEX     a rename whose source file name (without folder) matches REGEX is refused
+                            at its RNTO (550); "." refuses every rename
   --command-log FILE        every command received is appended to FILE (a password only as "PASS")
 """
 import argparse
 import logging
 import os
+import re
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -101,6 +104,7 @@ def main():
     ap.add_argument("--command-log")
     ap.add_argument("--refuse-rmd")
     ap.add_argument("--refuse-stor")
+    ap.add_argument("--refuse-rename")
     args = ap.parse_args()
     DROP["up"] = args.drop_upload_after
     DROP["down"] = args.drop_download_after
@@ -179,6 +183,18 @@ def main():
 
         base_stor = handler.ftp_STOR
         handler = type("StorHandler", (handler,), {"ftp_STOR": ftp_STOR})
+    if args.refuse_rename:
+        refused_rename = re.compile(args.refuse_rename)
+
+        def ftp_RNTO(self, path):
+            if self._rnfr and refused_rename.search(os.path.basename(self._rnfr)):
+                self._rnfr = None
+                self.respond("550 Not allowed.")
+                return None
+            return base_rnto(self, path)
+
+        base_rnto = handler.ftp_RNTO
+        handler = type("RenameHandler", (handler,), {"ftp_RNTO": ftp_RNTO})
     if args.command_log:
         log_file = args.command_log
 
