@@ -520,6 +520,16 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     const bool plain = !compress && !asZip && !enc;
     const QString suffix = form.Suffix;
     const QString eName = base + suffix;
+    // The new data always goes to a temporary name first. It is never the stored name of a file
+    // of the folder, so what lies under it is a leftover of an earlier run, which goes.
+    const QString tName = Names.TemporaryName(eName);
+    // While the new copy takes the stored name, the stored copy steps aside under a name that no
+    // source file of the folder is stored under (and that is not the upload's).
+    const QString side = TemporaryNameFor(eName, [&](const QString &n) {
+        return Names.IsStoredName(n) || n.compare(tName, Qt::CaseInsensitive) == 0;
+    });
+    if (listed(side))
+        settleSide(eName, side);
     const bool exists = listed(eName);
     if (verbose)
         log.WriteToLog(llVerbose, kSix + SafeFormat(fc::rsExaminedAtFtp(), IncludeTrailingSlash(RemoteDir) + eName));
@@ -578,9 +588,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     props.SInfo = Info;
     props.DExist = exists;
     props.Compress = compress;
-    // The new data always goes to a temporary name first. It is never the stored name of a file
-    // of the folder, so what lies under it is a leftover of an earlier run, which goes.
-    props.TName = Names.TemporaryName(eName);
+    props.TName = tName;
     if (verbose) {
         QString letters = compress ? QStringLiteral("C") : QStringLiteral("N");
         if (enc)
@@ -613,13 +621,6 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     if (listed(props.TName))
         m_ftp->DeleteFile(props.TName, true);
 
-    // The stored copy steps aside under a name that no source file of the folder is stored under
-    // (and that is not the upload's): a temporary name of the stored name.
-    const QString side = TemporaryNameFor(eName, [&](const QString &n) {
-        return Names.IsStoredName(n) || n.compare(props.TName, Qt::CaseInsensitive) == 0;
-    });
-    if (exists && listed(side))
-        m_ftp->DeleteFile(side, true);
     const int code = uploadFile(props, RemoteDir, exists, side);
     // The detailed log names a failed copy here, as the local copy does (the other modes get
     // their line from the report of the copy).
@@ -632,6 +633,25 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
             m_ftp->DeleteExistingFile(other);
     }
     return R.ReportFileCopy(code, props, ArchivePending, QString(), SubPath) == 1 ? 1 : 0;
+}
+
+void TFtpDest::settleSide(const QString &EName, const QString &Side)
+{
+    // A run broken off while the stored copy stood aside: the copy comes back to its name when
+    // no new one took it, else it is the previous version and goes.
+    TLogService &log = R.Log;
+    if (!listed(EName)) {
+        if (m_ftp->RenameFile(Side, EName, true))
+            log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), Side, EName));
+        else
+            log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), Side, EName), m_ftp->GetIndyError());
+    } else if (m_ftp->DeleteFile(Side, true)) {
+        log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), Side));
+    } else {
+        log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Side), m_ftp->GetIndyError());
+    }
+    m_ftp->SetValidDirectoryListing(false);
+    m_ftp->GetFileList();
 }
 
 quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,

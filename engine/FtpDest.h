@@ -83,6 +83,8 @@ private:
                     const QString &Rel, const QString &Ext, bool &ArchivePending) override;
     bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override;
     void LeaveFolder(TWalkFolder &F) override;
+    // Settles what a broken-off run left under the side name Side of the stored name EName.
+    void settleSide(const QString &EName, const QString &Side);
     // Side: where the stored copy waits while the new one takes its name (never a stored name).
     int uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exists, const QString &Side);
     quint32 runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,

@@ -151,3 +151,55 @@ TEST_F(FtpRefusedRename, TheStoredCopyStaysUntilTheNewOneHasItsName)
         }
     }
 }
+
+// A run broken off while a stored copy stood aside leaves it under its side name: the next run
+// brings it back to its stored name when no new copy took that name, and lets it go when one did.
+// Nothing stays under a temporary name, and the stored copies hold the source's data.
+TEST_F(FtpRefusedRename, ASideNameLeftByABrokenOffRunIsSettledByTheNextRun)
+{
+    struct Storage
+    {
+        const char *name;
+        std::function<void(TTaskSettings &)> adjust;
+        QStringList stored; // below /nightly
+        QStringList aside;  // their side names
+    };
+    const Storage storages[] = {
+        {"separate files", [](TTaskSettings &) {},
+         {QStringLiteral("data/s.txt"), QStringLiteral("data/sub/t.bin")},
+         {QStringLiteral("data/s.txt.~tmp"), QStringLiteral("data/sub/t.bin.~tmp")}},
+        {"one archive", [](TTaskSettings &s) { s.DestMode = StorageModes::OneZip; }, {QStringLiteral("Arch.zip")},
+         {QStringLiteral("Arch.old.tmp.zip")}},
+    };
+    // Where the run broke off: the new copy never took the name, or it did and the old one was
+    // still aside.
+    for (const Storage &st : storages) {
+        for (const bool newArrived : {false, true}) {
+            SCOPED_TRACE(std::string(st.name) + (newArrived ? ", new copy in place" : ", no new copy"));
+            QDir(server.path()).removeRecursively();
+            QDir().mkpath(server.path());
+            QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
+            writeSource(1);
+            ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+            ASSERT_EQ(orvane(saveTask(st.adjust)), 0) << logText().toStdString();
+            const auto complete = serverFiles();
+            for (int i = 0; i < st.stored.size(); ++i) {
+                const QString stored = server.file(QStringLiteral("nightly/") + st.stored.at(i));
+                const QString aside = server.file(QStringLiteral("nightly/") + st.aside.at(i));
+                ASSERT_TRUE(newArrived ? QFile::copy(stored, aside) : QFile::rename(stored, aside)) << stored.toStdString();
+            }
+
+            // The source is as before: a settled destination needs no new upload of separate files.
+            EXPECT_EQ(orvane(saveTask(st.adjust)), 0) << logText().toStdString();
+            const auto settled = serverFiles();
+            for (const QString &name : settled.keys())
+                EXPECT_FALSE(name.contains(QLatin1String("tmp"))) << name.toStdString();
+            if (!QString::fromLatin1(st.name).contains(QLatin1String("archive"))) {
+                EXPECT_EQ(settled, complete);
+            } else {
+                EXPECT_EQ(QStringList(settled.keys()), QStringList(complete.keys()));
+            }
+            peer.Stop();
+        }
+    }
+}
