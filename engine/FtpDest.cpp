@@ -856,7 +856,41 @@ QString segmentSuffix(int i)
     return QStringLiteral(".z") + QString::number(i + 1).rightJustified(2, QLatin1Char('0'));
 }
 
+// Part i of an archive (-1 its main file, else its segment i), under its own name and under the
+// name it waits under while a new archive takes the names.
+QString zipPartOf(const QString &ZipName, int i)
+{
+    return i < 0 ? ZipName : zipStem(ZipName) + segmentSuffix(i);
+}
+
+QString zipAsideOf(const QString &ZipName, int i)
+{
+    const QString stem = zipStem(ZipName) + QStringLiteral(".old.tmp");
+    if (i >= 0)
+        return stem + segmentSuffix(i);
+    return GetExt(ZipName).isEmpty() ? stem : stem + QLatin1Char('.') + GetExt(ZipName);
+}
+
 } // namespace
+
+void TFtpDest::settleArchiveAside(const QString &ZipName)
+{
+    // What a run broken off while the previous archive stood aside left: it comes back when no
+    // archive took the name, else it goes.
+    if (!listed(zipAsideOf(ZipName, -1)))
+        return;
+    const bool back = !listed(ZipName);
+    for (int i = -1; i < 99; ++i) {
+        if (i >= 0 && !listed(zipAsideOf(ZipName, i)))
+            break;
+        if (back)
+            m_ftp->RenameFile(zipAsideOf(ZipName, i), zipPartOf(ZipName, i), false);
+        else
+            m_ftp->DeleteExistingFile(zipAsideOf(ZipName, i));
+    }
+    m_ftp->SetValidDirectoryListing(false);
+    m_ftp->GetFileList();
+}
 
 int TFtpDest::DeleteZipOnFtp(const QString &FtpDir, const QString &ZipName)
 {
@@ -870,6 +904,7 @@ int TFtpDest::DeleteZipOnFtp(const QString &FtpDir, const QString &ZipName)
         R.Log.WriteErrorToLog(llShort, kB, fc::rsErrorReadingDirList() + FtpDir, m_ftp->GetIndyError());
         return int(ceSevError | ceFtpConnect);
     }
+    settleArchiveAside(ZipName);
     int code = 0;
     auto drop = [&](const QString &Name) {
         if (!listed(Name) || m_ftp->DeleteFile(Name, false))
@@ -963,25 +998,9 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
     // previous archive back: a server refusing the renames never loses it.
     m_ftp->SetValidDirectoryListing(false);
     m_ftp->GetFileList();
-    const QString asideStem = stem + QStringLiteral(".old.tmp");
-    const QString asideMain = asideStem + (GetExt(ZipName).isEmpty() ? QString() : zipExt);
-    const auto asideOf = [&](int i) { return i < 0 ? asideMain : asideStem + segExt(i); };
-    const auto finalOf = [&](int i) { return i < 0 ? ZipName : stem + segExt(i); };
-    // What a run broken off while the previous archive stood aside left: it comes back when no
-    // archive took the name, else it goes.
-    if (listed(asideMain)) {
-        const bool back = !listed(ZipName);
-        for (int i = -1; i < 99; ++i) {
-            if (i >= 0 && !listed(asideOf(i)))
-                break;
-            if (back)
-                m_ftp->RenameFile(asideOf(i), finalOf(i), false);
-            else
-                m_ftp->DeleteExistingFile(asideOf(i));
-        }
-        m_ftp->SetValidDirectoryListing(false);
-        m_ftp->GetFileList();
-    }
+    const auto asideOf = [&](int i) { return zipAsideOf(ZipName, i); };
+    const auto finalOf = [&](int i) { return zipPartOf(ZipName, i); };
+    settleArchiveAside(ZipName);
     QList<int> previous; // parts of the previous archive: -1 the main file, then its segments
     if (listed(ZipName))
         previous << -1;

@@ -83,6 +83,9 @@ private:
                     const QString &Rel, const QString &Ext, bool &ArchivePending) override;
     bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override;
     void LeaveFolder(TWalkFolder &F) override;
+    // Settles what a broken-off run left of the previous archive ZipName of the current remote
+    // folder under its side names (read from the folder's listing).
+    void settleArchiveAside(const QString &ZipName);
     // Settles what a broken-off run left under the side name Side of the stored name EName.
     void settleSide(const QString &EName, const QString &Side);
     // Side: where the stored copy waits while the new one takes its name (never a stored name).

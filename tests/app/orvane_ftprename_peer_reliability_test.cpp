@@ -153,8 +153,9 @@ TEST_F(FtpRefusedRename, TheStoredCopyStaysUntilTheNewOneHasItsName)
 }
 
 // A run broken off while a stored copy stood aside leaves it under its side name: the next run
-// brings it back to its stored name when no new copy took that name, and lets it go when one did.
-// Nothing stays under a temporary name, and the stored copies hold the source's data.
+// brings it back to its stored name when no new copy took that name, and lets it go when one did
+// (or when its folder no longer holds anything to store). Nothing stays under a temporary name,
+// and the stored copies hold the source's data.
 TEST_F(FtpRefusedRename, ASideNameLeftByABrokenOffRunIsSettledByTheNextRun)
 {
     struct Storage
@@ -163,6 +164,7 @@ TEST_F(FtpRefusedRename, ASideNameLeftByABrokenOffRunIsSettledByTheNextRun)
         std::function<void(TTaskSettings &)> adjust;
         QStringList stored; // below /nightly
         QStringList aside;  // their side names
+        bool emptySub = false; // the next run finds data\sub empty
     };
     const Storage storages[] = {
         {"separate files", [](TTaskSettings &) {},
@@ -170,6 +172,8 @@ TEST_F(FtpRefusedRename, ASideNameLeftByABrokenOffRunIsSettledByTheNextRun)
          {QStringLiteral("data/s.txt.~tmp"), QStringLiteral("data/sub/t.bin.~tmp")}},
         {"one archive", [](TTaskSettings &s) { s.DestMode = StorageModes::OneZip; }, {QStringLiteral("Arch.zip")},
          {QStringLiteral("Arch.old.tmp.zip")}},
+        {"archives per folder, one folder emptied", [](TTaskSettings &s) { s.DestMode = StorageModes::ZipOrg; },
+         {QStringLiteral("data/sub/Arch.zip")}, {QStringLiteral("data/sub/Arch.old.tmp.zip")}, true},
     };
     // Where the run broke off: the new copy never took the name, or it did and the old one was
     // still aside.
@@ -182,22 +186,28 @@ TEST_F(FtpRefusedRename, ASideNameLeftByABrokenOffRunIsSettledByTheNextRun)
             writeSource(1);
             ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
             ASSERT_EQ(orvane(saveTask(st.adjust)), 0) << logText().toStdString();
-            const auto complete = serverFiles();
+            auto expected = serverFiles();
             for (int i = 0; i < st.stored.size(); ++i) {
                 const QString stored = server.file(QStringLiteral("nightly/") + st.stored.at(i));
                 const QString aside = server.file(QStringLiteral("nightly/") + st.aside.at(i));
                 ASSERT_TRUE(newArrived ? QFile::copy(stored, aside) : QFile::rename(stored, aside)) << stored.toStdString();
+                if (st.emptySub)
+                    expected.remove(QStringLiteral("/nightly/") + st.stored.at(i));
+            }
+            if (st.emptySub) {
+                ASSERT_TRUE(QFile::remove(drives.host(QStringLiteral("C:\\data\\sub\\t.bin"))));
             }
 
-            // The source is as before: a settled destination needs no new upload of separate files.
+            // Otherwise the source is as before: a settled destination needs no new upload of
+            // separate files.
             EXPECT_EQ(orvane(saveTask(st.adjust)), 0) << logText().toStdString();
             const auto settled = serverFiles();
             for (const QString &name : settled.keys())
                 EXPECT_FALSE(name.contains(QLatin1String("tmp"))) << name.toStdString();
             if (!QString::fromLatin1(st.name).contains(QLatin1String("archive"))) {
-                EXPECT_EQ(settled, complete);
+                EXPECT_EQ(settled, expected);
             } else {
-                EXPECT_EQ(QStringList(settled.keys()), QStringList(complete.keys()));
+                EXPECT_EQ(QStringList(settled.keys()), QStringList(expected.keys()));
             }
             peer.Stop();
         }
