@@ -1,13 +1,19 @@
 // Backup tasks to the test's FTP server (pyftpdlib on loopback).
 #pragma once
 
+#include "foundation/ProgramContext.h"
 #include "support/FtpPeer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
+#include "tasks/TaskFile.h"
 #include "tasks/TaskSettings.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace orvtest {
 
@@ -49,6 +55,29 @@ protected:
             SetPeerDestination(s, peer, QStringLiteral("/nightly"));
         else
             s.Destination = QStringLiteral("C:\\backup");
+    }
+
+    // Saves C:\Tasks\<Name>.buj: C:\data stored in its origin layout, logged to
+    // C:\Logs\<Name>.log, as Adjust leaves it. The task file's name.
+    QString saveDataTask(const QString &Name, bool ftp, const std::function<void(TTaskSettings &)> &Adjust)
+    {
+        TTaskFile task(ProgramContext());
+        task.ResetTask();
+        TTaskSettings &s = task.Settings;
+        setDestination(s, ftp);
+        s.DestMode = StorageModes::Origin;
+        s.DriveId = QStringLiteral("Drive_?");
+        s.TaskProtMode = 2;
+        s.TaskLogName = QStringLiteral("C:\\Logs\\") + Name + QStringLiteral(".log");
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        e->SPath = e->VPath = QStringLiteral("C:\\data");
+        e->Selected = true;
+        task.Sources.Add(std::move(e));
+        Adjust(s);
+        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
+        const QString path = QStringLiteral("C:\\Tasks\\") + Name + QStringLiteral(".buj");
+        EXPECT_TRUE(task.SaveTaskFile(path));
+        return path;
     }
 };
 

@@ -24,23 +24,10 @@ class FtpRefusedRename : public orvtest::PeerBackupTest
 protected:
     QString saveTask(const std::function<void(TTaskSettings &)> &adjust)
     {
-        TTaskFile task(ProgramContext());
-        task.ResetTask();
-        TTaskSettings &s = task.Settings;
-        setDestination(s, true);
-        s.DestMode = StorageModes::Origin;
-        s.ZipName = QStringLiteral("Arch");
-        s.DriveId = QStringLiteral("Drive_?");
-        s.TaskProtMode = 2;
-        s.TaskLogName = QStringLiteral("C:\\Logs\\rename.log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
-        e->SPath = e->VPath = QStringLiteral("C:\\data");
-        e->Selected = true;
-        task.Sources.Add(std::move(e));
-        adjust(s);
-        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
-        EXPECT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\rename.buj")));
-        return QStringLiteral("C:\\Tasks\\rename.buj");
+        return saveDataTask(QStringLiteral("rename"), true, [&](TTaskSettings &s) {
+            s.ZipName = QStringLiteral("Arch");
+            adjust(s);
+        });
     }
 
     static QByteArray randomData(int size, quint32 seed)
@@ -80,6 +67,19 @@ protected:
     {
         return QString::fromUtf8(orvtest::readFile(drives.host(QStringLiteral("C:\\Logs\\rename.log"))));
     }
+
+    // A fresh server and source (the first contents), started and backed up to the end by the
+    // task as Adjust leaves it; what the server holds then.
+    QMap<QString, QByteArray> firstRun(const std::function<void(TTaskSettings &)> &adjust)
+    {
+        QDir(server.path()).removeRecursively();
+        QDir().mkpath(server.path());
+        QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
+        writeSource(1);
+        EXPECT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
+        EXPECT_EQ(orvane(saveTask(adjust)), 0) << logText().toStdString();
+        return serverFiles();
+    }
 };
 
 } // namespace
@@ -113,14 +113,8 @@ TEST_F(FtpRefusedRename, TheStoredCopyStaysUntilTheNewOneHasItsName)
     for (const Storage &st : storages) {
         for (const Refusal &rf : refusals) {
             SCOPED_TRACE(std::string(st.name) + ", refused: " + rf.name);
-            QDir(server.path()).removeRecursively();
-            QDir().mkpath(server.path());
-            QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
-
-            writeSource(1);
-            ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
-            ASSERT_EQ(orvane(saveTask(st.adjust)), 0) << logText().toStdString();
-            const auto first = serverFiles();
+            const auto first = firstRun(st.adjust);
+            ASSERT_FALSE(HasFailure());
             ASSERT_FALSE(first.isEmpty());
             peer.Stop();
 
@@ -180,13 +174,8 @@ TEST_F(FtpRefusedRename, ASideNameLeftByABrokenOffRunIsSettledByTheNextRun)
     for (const Storage &st : storages) {
         for (const bool newArrived : {false, true}) {
             SCOPED_TRACE(std::string(st.name) + (newArrived ? ", new copy in place" : ", no new copy"));
-            QDir(server.path()).removeRecursively();
-            QDir().mkpath(server.path());
-            QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
-            writeSource(1);
-            ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path())) << peer.Errors().toStdString();
-            ASSERT_EQ(orvane(saveTask(st.adjust)), 0) << logText().toStdString();
-            auto expected = serverFiles();
+            auto expected = firstRun(st.adjust);
+            ASSERT_FALSE(HasFailure());
             for (int i = 0; i < st.stored.size(); ++i) {
                 const QString stored = server.file(QStringLiteral("nightly/") + st.stored.at(i));
                 const QString aside = server.file(QStringLiteral("nightly/") + st.aside.at(i));

@@ -25,22 +25,7 @@ class StoredItems : public orvtest::PeerBackupTest
 protected:
     QString saveTask(bool ftp, const std::function<void(TTaskSettings &)> &adjust)
     {
-        TTaskFile task(ProgramContext());
-        task.ResetTask();
-        TTaskSettings &s = task.Settings;
-        setDestination(s, ftp);
-        s.DestMode = StorageModes::Origin;
-        s.DriveId = QStringLiteral("Drive_?");
-        s.TaskProtMode = 2;
-        s.TaskLogName = QStringLiteral("C:\\Logs\\items.log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
-        e->SPath = e->VPath = QStringLiteral("C:\\data");
-        e->Selected = true;
-        task.Sources.Add(std::move(e));
-        adjust(s);
-        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
-        EXPECT_TRUE(task.SaveTaskFile(QStringLiteral("C:\\Tasks\\items.buj")));
-        return QStringLiteral("C:\\Tasks\\items.buj");
+        return saveDataTask(QStringLiteral("items"), ftp, adjust);
     }
 
     // The host folder of the backup of C:\data.
