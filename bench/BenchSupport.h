@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <sched.h>
 #include <vector>
 
@@ -102,6 +103,40 @@ inline double MedianOf(const std::function<double(int round)> &run, const QStrin
     return Median(v);
 }
 
+// The spread of each side of the last Alternate call: a median printed by PrintGoal is found
+// there by its value, so its line in the table gets the side's fastest and slowest rounds.
+struct Spread
+{
+    double median = 0, min = 0, max = 0;
+};
+inline std::vector<Spread> &LastSpreads()
+{
+    static std::vector<Spread> spreads;
+    return spreads;
+}
+inline Spread SpreadOf(double median)
+{
+    for (const Spread &s : LastSpreads())
+        if (s.median == median)
+            return s;
+    return {median, median, median};
+}
+
+// The rows of the table printed at the end (PrintTable): one per goal held against a peer, and
+// one per peak memory.
+struct TableRow
+{
+    std::string label, peerName, source;
+    Spread project, peer;
+    double goal = 0;
+    bool memory = false; // project.median is megabytes, goal the limit
+};
+inline std::vector<TableRow> &Table()
+{
+    static std::vector<TableRow> rows;
+    return rows;
+}
+
 inline void PrintRatio(const char *label, double project, double peer, const char *peerName)
 {
     std::printf("%-34s project %8.3f s  %-18s %8.3f s  ratio project/peer %.2f\n", label, project, peerName, peer,
@@ -114,6 +149,7 @@ inline void PrintGoal(const char *label, double project, double peer, const char
                       const char *source = nullptr)
 {
     PrintRatio(label, project, peer, peerName);
+    Table().push_back({label, peerName, source ? source : "", SpreadOf(project), SpreadOf(peer), goal, false});
     const double ratio = peer > 0 ? project / peer : 0;
     std::printf("%-34s goal <= %.2f%s%s: %s\n", "", goal, source ? " " : "", source ? source : "",
                 ratio <= goal ? "met" : "MISSED");
@@ -193,9 +229,44 @@ inline std::vector<double> Alternate(const std::vector<Side> &sides,
         }
     }
     std::vector<double> medians;
-    for (const auto &t : times)
+    LastSpreads().clear();
+    for (const auto &t : times) {
         medians.push_back(Median(t));
+        LastSpreads().push_back({medians.back(), *std::min_element(t.begin(), t.end()),
+                                 *std::max_element(t.begin(), t.end())});
+    }
     return medians;
+}
+
+// A peak memory in the table (megabytes, held against a limit).
+inline void RecordMemory(const char *label, double mb, double limit, const char *source = nullptr)
+{
+    Table().push_back({label, "", source ? source : "", {mb, mb, mb}, {}, limit, true});
+}
+
+// The table of every goal this run measured: ratio project/peer of the medians, the medians and
+// the fastest and slowest rounds of each side, and whether the goal is met.
+inline void PrintTable()
+{
+    if (Table().empty())
+        return;
+    std::printf("\n%-40s %6s %6s  %-26s %-26s %-18s %s\n", "goal", "ratio", "limit", "project median (min-max) s",
+                "peer median (min-max) s", "peer", "");
+    for (const TableRow &r : Table()) {
+        if (r.memory) {
+            std::printf("%-40s %6s %6.0f  %-26s %-26s %-18s %s %s\n", r.label.c_str(), "", r.goal,
+                        (std::to_string(int(r.project.median + 0.5)) + " MB").c_str(), "", "", 
+                        r.project.median < r.goal ? "met" : "MISSED", r.source.c_str());
+            continue;
+        }
+        const double ratio = r.peer.median > 0 ? r.project.median / r.peer.median : 0;
+        char project[64], peer[64];
+        std::snprintf(project, sizeof project, "%.3f (%.3f-%.3f)", r.project.median, r.project.min, r.project.max);
+        std::snprintf(peer, sizeof peer, "%.3f (%.3f-%.3f)", r.peer.median, r.peer.min, r.peer.max);
+        std::printf("%-40s %6.2f %6.2f  %-26s %-26s %-18s %s %s\n", r.label.c_str(), ratio, r.goal, project, peer,
+                    r.peerName.c_str(), ratio <= r.goal ? "met" : "MISSED", r.source.c_str());
+    }
+    std::fflush(stdout);
 }
 
 } // namespace bench

@@ -44,6 +44,8 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "foundation/ProgramContext.h"
 
@@ -235,14 +237,14 @@ QStringList orvaneArgs(const QString &task)
 
 // A restore task: every file of the backup folder source (separate files, gzip copies unpacked)
 // into the folder dest, overwriting.
-QString saveRestoreTask(const QString &name, const QString &source, const QString &dest)
+QString saveRestoreTask(const QString &name, const QString &source, const QString &dest, int overwrite = 0)
 {
     TRestoreSettings r;
     InitRestoreSettings(r);
     r.Source = source;
     r.RestoreMode = 0;
     r.DestDir = dest;
-    r.Overwrite = 0;
+    r.Overwrite = overwrite;
     r.UnCompress = 1;
     r.LogMode = 1;
     r.LogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
@@ -251,6 +253,25 @@ QString saveRestoreTask(const QString &name, const QString &source, const QStrin
     QString error;
     if (!SaveRestoreTask(path, r, &error))
         bench::ProjectFailed(QStringLiteral("cannot save the restore task ") + path + QStringLiteral(": ") + error);
+    return path;
+}
+
+// A verify task: every file of the backup folder source against the folder dest.
+QString saveVerifyTask(const QString &name, const QString &source, const QString &dest)
+{
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.Source = source;
+    v.VerifyMode = 0;
+    v.Origin = false;
+    v.DestDir = dest;
+    v.LogMode = 1;
+    v.LogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
+    QDir().mkpath(host(QStringLiteral("tasks")));
+    const QString path = QStringLiteral("C:\\tasks\\") + name + QStringLiteral(".vfj");
+    QString error;
+    if (!SaveVerifyTask(path, v, &error))
+        bench::ProjectFailed(QStringLiteral("cannot save the verify task ") + path + QStringLiteral(": ") + error);
     return path;
 }
 
@@ -281,16 +302,23 @@ QProcessEnvironment programEnvironment()
     return env;
 }
 
-double runOrvane(const QString &task, bool restore = false, const QString &program = g_orvane)
+// The program's arguments for a backup task, or for a task of a tool ("/restore", "/verify").
+QStringList toolArgs(const QString &task, const char *tool)
+{
+    QStringList args = orvaneArgs(task);
+    if (tool) {
+        args.removeFirst(); // "/force" starts a backup
+        args.prepend(QString::fromLatin1(tool));
+    }
+    return args;
+}
+
+double runOrvane(const QString &task, const char *tool = nullptr, const QString &program = g_orvane)
 {
     QProcess p;
     p.setProcessEnvironment(g_env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList args = orvaneArgs(task);
-    if (restore) {
-        args.removeFirst(); // "/force" starts a backup
-        args.prepend(QStringLiteral("/restore"));
-    }
+    const QStringList args = toolArgs(task, tool);
     QElapsedTimer t;
     t.start();
     p.start(program, args);
@@ -330,6 +358,39 @@ double peer(const QString &program, const QStringList &args, const QString &work
     return bench::RunPeer(program, args, workDir);
 }
 
+// The peak memory of one run of the program (from /usr/bin/time -v), in megabytes; the line and
+// the table row held against the limit.
+void peakMemory(const char *label, const QString &task, const char *tool, double limit)
+{
+    QProcess p;
+    p.setProcessEnvironment(g_env);
+    p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), g_orvane} + toolArgs(task, tool));
+    if (!p.waitForStarted(-1))
+        bench::PeerFailed(QStringLiteral("/usr/bin/time did not start"));
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        bench::ProjectFailed(QStringLiteral("orvane under /usr/bin/time: ") + QString::fromLatin1(label));
+    const auto m = QRegularExpression(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"))
+                       .match(QString::fromLocal8Bit(p.readAllStandardError()));
+    if (!m.hasMatch())
+        bench::PeerFailed(QStringLiteral("/usr/bin/time -v printed no peak memory"));
+    const double mb = m.captured(1).toDouble() * 1024 / 1e6;
+    std::printf("%-34s %.1f MB\n%-34s goal < %.0f MB (issue 97): %s\n", label, mb, "", limit,
+                mb < limit ? "met" : "MISSED");
+    bench::RecordMemory(label, mb, limit, "(issue 97)");
+    std::fflush(stdout);
+}
+
+// Sets the write time of every file below the folder a day back: a target tree older than its
+// backup.
+void backdate(const QString &rel)
+{
+    const qint64 t = QDateTime::currentSecsSinceEpoch() - 86400 * 2;
+    struct timespec times[2] = {{t, 0}, {t, 0}};
+    for (QDirIterator it(host(rel), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        ::utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -367,7 +428,7 @@ int main(int argc, char **argv)
     // The tree of small files only where a part works on it (a run of the gzip or big part alone
     // does not wait for it).
     const bool needTree = part("tree") || part("changed") || part("verified") || part("restore") || part("memory")
-                          || part("zip");
+                          || part("zip") || part("verify");
     if (needTree)
         makeTree(files);
     QDir().mkpath(host(QStringLiteral("logs")));
@@ -390,7 +451,7 @@ int main(int argc, char **argv)
             {QStringLiteral("rsync -a"), true, [&] { return fresh(QStringLiteral("out-rsync"), rsync); }},
         });
         same(host(QStringLiteral("tree")), host(QStringLiteral("out-orv/tree")));
-        bench::PrintGoal("first backup of the tree", m[0], m[1], "cp -a", 1.5, "(issue 55)");
+        bench::PrintGoal("first backup of the tree", m[0], m[1], "cp -a", cores >= 4 ? 0.6 : 1.0, "(issue 97)");
         bench::PrintGoal("first backup of the tree", m[0], m[2], "rsync -a", 1.0, "(issue 55)");
         removeTree(QStringLiteral("out-cp"));
 
@@ -399,7 +460,7 @@ int main(int argc, char **argv)
             {QStringLiteral("orvane, run with nothing changed"), false, [&] { return fresh(QString(), [&] { return runOrvane(treeTask); }); }},
             {QStringLiteral("rsync -a, nothing changed"), true, [&] { return fresh(QString(), rsync); }},
         });
-        bench::PrintGoal("run with nothing changed", n[0], n[1], "rsync -a", 1.5, "(issue 55)");
+        bench::PrintGoal("run with nothing changed", n[0], n[1], "rsync -a", 0.8, "(issue 97)");
     }
 
     // A run after 1 % of the files changed (new content of the same size), a new 1 % every
@@ -438,7 +499,7 @@ int main(int argc, char **argv)
         });
         same(host(QStringLiteral("tree/d0")), host(QStringLiteral("out-ver/tree/d0")));
         std::printf("%-34s %d files\n", "", (files + 9) / 10);
-        bench::PrintGoal("verified first backup", m[0], m[1], "unverified backup", 2.5, "(issues 55/56)");
+        bench::PrintGoal("verified first backup", m[0], m[1], "unverified backup", 1.5, "(issue 97)");
         removeTree(QStringLiteral("out-ver"));
         removeTree(QStringLiteral("out-unv"));
     }
@@ -478,7 +539,7 @@ int main(int argc, char **argv)
                                                  QStringLiteral("C:\\back-gz"));
         const std::vector<double> r = bench::Alternate({
             {QStringLiteral("orvane, restore of the gzip copies"), false,
-             [&] { return fresh(QStringLiteral("back-gz"), [&] { return runOrvane(backTask, true); }); }},
+             [&] { return fresh(QStringLiteral("back-gz"), [&] { return runOrvane(backTask, "/restore"); }); }},
             {QStringLiteral("gzip -d -r"), true,
              [&] {
                  removeTree(QStringLiteral("peer-back"));
@@ -490,7 +551,7 @@ int main(int argc, char **argv)
              }},
         });
         same(host(QStringLiteral("text")), host(QStringLiteral("back-gz")));
-        bench::PrintGoal("restore of the gzip copies", r[0], r[1], "gzip -d -r", 1.2, "(issue 56)");
+        bench::PrintGoal("restore of the gzip copies", r[0], r[1], "gzip -d -r", 1.0, "(issue 97)");
         removeTree(QStringLiteral("back-gz"));
         removeTree(QStringLiteral("peer-back"));
         removeTree(QStringLiteral("out-gz"));
@@ -506,7 +567,7 @@ int main(int argc, char **argv)
                                                  QStringLiteral("C:\\back-tree"));
         const std::vector<double> m = bench::Alternate({
             {QStringLiteral("orvane, restore of the tree"), false,
-             [&] { return fresh(QStringLiteral("back-tree"), [&] { return runOrvane(backTask, true); }); }},
+             [&] { return fresh(QStringLiteral("back-tree"), [&] { return runOrvane(backTask, "/restore"); }); }},
             {QStringLiteral("cp -a, the backup back"), true,
              [&] {
                  return fresh(QStringLiteral("back-cp"), [&] {
@@ -515,30 +576,71 @@ int main(int argc, char **argv)
              }},
         });
         same(host(QStringLiteral("tree")), host(QStringLiteral("back-tree")));
-        bench::PrintRatio("restore of the tree", m[0], m[1], "cp -a");
+        bench::PrintGoal("restore into an empty folder", m[0], m[1], "cp -a", 1.2, "(issue 97)");
         removeTree(QStringLiteral("back-tree"));
         removeTree(QStringLiteral("back-cp"));
+        peakMemory("peak memory, restore", backTask, "/restore", 60);
+        removeTree(QStringLiteral("back-tree"));
+
+        // Over an older tree: every target a day older than its backup, both sides replacing
+        // them all (the restore taking files newer than their targets, rsync its whole files).
+        const QString overTask = saveRestoreTask(QStringLiteral("tree-over"), QStringLiteral("C:\\out-orv\\tree"),
+                                                 QStringLiteral("C:\\over-orv"), 1);
+        auto olderTree = [&](const QString &rel) {
+            removeTree(rel);
+            if (peer(QStringLiteral("cp"), {QStringLiteral("-a"), host(QStringLiteral("out-orv/tree")), host(rel)}) < 0)
+                return false;
+            backdate(rel);
+            return true;
+        };
+        const std::vector<double> o = bench::Alternate({
+            {QStringLiteral("orvane, restore over an older tree"), false,
+             [&] {
+                 return olderTree(QStringLiteral("over-orv"))
+                     ? fresh(QString(), [&] { return runOrvane(overTask, "/restore"); })
+                     : -1.0;
+             }},
+            {QStringLiteral("rsync -a, over an older tree"), true,
+             [&] {
+                 return olderTree(QStringLiteral("over-rsync"))
+                     ? fresh(QString(), [&] {
+                           return peer(QStringLiteral("rsync"), {QStringLiteral("-a"), host(QStringLiteral("out-orv/tree/")),
+                                                                  host(QStringLiteral("over-rsync/"))});
+                       })
+                     : -1.0;
+             }},
+        });
+        same(host(QStringLiteral("tree")), host(QStringLiteral("over-orv")));
+        bench::PrintGoal("restore over an older tree", o[0], o[1], "rsync -a", 1.2, "(issue 97)");
+        removeTree(QStringLiteral("over-orv"));
+        removeTree(QStringLiteral("over-rsync"));
+    }
+
+    // The verification of the tree's backup against the tree, against diff -r of the two.
+    if (part("verify")) {
+        if (!QFileInfo::exists(host(QStringLiteral("out-orv/tree"))) && runOrvane(treeTask) < 0)
+            bench::ProjectFailed(QStringLiteral("orvane, first backup before the verification"));
+        const QString verifyTask = saveVerifyTask(QStringLiteral("tree-verify"), QStringLiteral("C:\\out-orv\\tree"),
+                                                  QStringLiteral("C:\\tree"));
+        const std::vector<double> m = bench::Alternate({
+            {QStringLiteral("orvane, verify of the tree"), false,
+             [&] { return fresh(QString(), [&] { return runOrvane(verifyTask, "/verify"); }); }},
+            {QStringLiteral("diff -r"), true,
+             [&] {
+                 return fresh(QString(), [&] {
+                     return peer(QStringLiteral("diff"), {QStringLiteral("-r"), host(QStringLiteral("tree")),
+                                                          host(QStringLiteral("out-orv/tree"))});
+                 });
+             }},
+        });
+        bench::PrintGoal("verify of the tree", m[0], m[1], "diff -r", 1.2, "(issue 97)");
+        peakMemory("peak memory, verify", verifyTask, "/verify", 60);
     }
 
     // Peak memory of the first backup of the tree.
     if (part("memory")) {
         removeTree(QStringLiteral("out-orv"));
-        QProcess p;
-        p.setProcessEnvironment(g_env);
-        p.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), g_orvane} + orvaneArgs(treeTask));
-        if (!p.waitForStarted(-1))
-            bench::PeerFailed(QStringLiteral("/usr/bin/time did not start"));
-        p.waitForFinished(-1);
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            bench::ProjectFailed(QStringLiteral("orvane under /usr/bin/time"));
-        const auto m = QRegularExpression(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"))
-                           .match(QString::fromLocal8Bit(p.readAllStandardError()));
-        if (!m.hasMatch())
-            bench::PeerFailed(QStringLiteral("/usr/bin/time -v printed no peak memory"));
-        const double mb = m.captured(1).toDouble() * 1024 / 1e6;
-        std::printf("%-34s %.1f MB\n%-34s goal < 60 MB (issue 55): %s\n", "peak memory, first backup", mb, "",
-                    mb < 60 ? "met" : "MISSED");
-        std::fflush(stdout);
+        peakMemory("peak memory, first backup", treeTask, nullptr, 60);
     }
     removeTree(QStringLiteral("out-orv"));
 
@@ -559,7 +661,7 @@ int main(int argc, char **argv)
         };
         if (!base.isEmpty())
             sides.push_back({QStringLiteral("orvane (ORV_ORVANE_BASE), one large file"), false,
-                             [&] { return fresh(QStringLiteral("out-big"), [&] { return runOrvane(bigTask, false, base); }); }});
+                             [&] { return fresh(QStringLiteral("out-big"), [&] { return runOrvane(bigTask, nullptr, base); }); }});
         // Single runs of either side scatter by a factor of three on a virtual machine whose
         // host takes back the memory freed between runs (the 2 GiB of new cache are then
         // faulted in again, in some runs and not in others): at least 9 rounds.
@@ -681,6 +783,7 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     }
+    bench::PrintTable();
     std::printf("load average at the end %s\n", qPrintable(bench::Load()));
     return 0;
 }

@@ -88,6 +88,9 @@ void TFileTransferList::SetString(int Index, const QString &Name)
 
 int TFileTransferList::append(const QString &name, std::unique_ptr<TFileTransferInfo> info)
 {
+    // the entry's file name is mostly its list string: one text for both in a list of any length
+    if (info && info->FName == name)
+        info->FName = name;
     m_names.append(name);
     m_items.push_back(std::move(info));
     return Count() - 1;

@@ -14,6 +14,7 @@
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
+#include "platform/WinKeptNames.h"
 #include "platform/WinPath.h"
 #include "tasks/FtpSettings.h"
 #include "tools/BackupSource.h"
@@ -27,20 +28,28 @@
 #include "transfer/GzFormat.h"
 #include "transfer/UnZipThread.h"
 #include "transfer/UnpackThread.h"
+#include "transfer/WorkerQueue.h"
 #include "transfer/ZipFormat.h"
 #include "transfer/ZipRead.h"
 #include "transfer/ZipUtils.h"
 
 #include <QDate>
 #include <QFile>
+#include <QThread>
 
 #include <cmath>
+#include <deque>
 
 using namespace toolfiles;
 
 namespace {
 
 constexpr int kBufSize = 65536;
+// Files up to this size (stored and restored) are restored by the copy queues' threads, and this
+// many of them may wait per queue: a larger file keeps a worker that reports its progress to the
+// window and that the user can cancel while it runs.
+constexpr qint64 kQueuedRestoreSize = 1048576;
+constexpr int kQueuedRestores = 16;
 
 QString restoredText(int n)
 {
@@ -67,6 +76,29 @@ int destFileSystem(const QString &path)
 QString folded(const QString &path)
 {
     return path.toCaseFolded();
+}
+
+// The settings of a restoring worker that come from the task.
+void setUpRestoreWorker(const TRestoreSettings &Settings, bool Ftp, TCopyThread &Worker, bool Compressed)
+{
+    if (!Ftp) {
+        // a server's copy carries no properties to copy: its time and archive attribute are
+        // set when it is finished
+        Worker.SetResetArchiveBit(Settings.ArchBit);
+        Worker.SetCopyCreationTime(Settings.CreationTime);
+        Worker.SetCopyStorage(Settings.CopySummary && !Compressed);
+        Worker.SetCopyAltStreams(Settings.CopyAltStreams && !Compressed);
+        Worker.SetCopyPermissions(Settings.CopyPermissions);
+    }
+    Worker.SetOverwrite(true);
+}
+
+// The backup holds a copy for the (folded) target, restored or not: the scan's index holds the
+// targets taken for restoring, the set of the others those it passed over (the overwrite rule
+// kept them as they are), so that a target's path is kept once for a file list of any length.
+bool heldByBackup(const QHash<QString, int> &Index, const QSet<QString> &Others, const QString &FoldedTarget)
+{
+    return Index.contains(FoldedTarget) || Others.contains(FoldedTarget);
 }
 
 // A folder of a location below another one (parts joined by "\\").
@@ -217,6 +249,9 @@ void TRestoreTool::addScanError(const QString &Message)
 
 bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s)
 {
+    // every file is taken when the rule overwrites: the target is not looked at
+    if (s.Overwrite != 1 && s.Overwrite != 2)
+        return true;
     win::FileAttributeData d;
     const bool exists = win::getFileAttributesEx(LongPath(Dest), &d, false);
     bool taken = true;
@@ -409,11 +444,13 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
         ++s.Total;
         // a link information file gives the link the name without its ending
         const QString dest = isLink && !keptLink ? DelExt(destFolder + name) : destFolder + name;
-        m_backupTargets.insert(folded(dest));
-        if (!takenByOverwriteRule(dest, time, s))
-            continue;
-        const TDateTime stamp = LocalOfUnix(time);
         const QString key = folded(dest);
+        if (!takenByOverwriteRule(dest, time, s)) {
+            // (a target taken for restoring is held by the backup through its index below)
+            m_backupTargets.insert(key);
+            continue;
+        }
+        const TDateTime stamp = LocalOfUnix(time);
         const auto it = m_destIndex.constFind(key);
         if (it != m_destIndex.constEnd()) {
             TFileTransferInfo *old = m_list->GetFileTransferInfo(it.value());
@@ -793,7 +830,7 @@ void TRestoreTool::scanForSync(TBackupSource &Src, const QString &DestBase, cons
         // a file the backup holds under another name: a security copy of a version or of a
         // file the backup's synchronisation set aside
         if (!inBackup)
-            inBackup = m_backupTargets.contains(folded(folder + e.name));
+            inBackup = heldByBackup(m_destIndex, m_backupTargets, folded(folder + e.name));
         if (!inBackup && held.contains(n + QStringLiteral(".zip"))) {
             // a single-file zip copy of it; a medium that cannot tell keeps the file
             TGzFileInfo info;
@@ -819,16 +856,7 @@ quint32 TRestoreTool::runCopyThread(TBackupSource &Src, std::unique_ptr<TCopyThr
                                     const QString &Dest, TDateTime Stamp, QString &ErrorText)
 {
     TCopyThread *w = Thread.get();
-    if (!Src.IsFtp()) {
-        // a server's copy carries no properties to copy: its time and archive attribute are
-        // set when it is finished
-        w->SetResetArchiveBit(Settings.ArchBit);
-        w->SetCopyCreationTime(Settings.CreationTime);
-        w->SetCopyStorage(Settings.CopySummary && !Compressed);
-        w->SetCopyAltStreams(Settings.CopyAltStreams && !Compressed);
-        w->SetCopyPermissions(Settings.CopyPermissions);
-    }
-    w->SetOverwrite(true);
+    setUpRestoreWorker(Settings, Src.IsFtp(), *w, Compressed);
     w->SetOnProgress([this](TFileAction Action, qint64 Count, bool) { copyProgress(Action, Count); });
     m_lastCount = 0;
     m_lastTick = m_copyClock.isValid() ? m_copyClock.elapsed() : 0;
@@ -949,7 +977,7 @@ void TRestoreTool::removeLeftovers(const QString &Dest)
             t = t.mid(4);
         if (t.startsWith(QLatin1String("UNC\\")))
             t = u'\\' + t.mid(3);
-        return m_backupTargets.contains(folded(t));
+        return heldByBackup(m_destIndex, m_backupTargets, folded(t));
     });
 }
 
@@ -1007,6 +1035,47 @@ bool TRestoreTool::refusedByLink(const QString &Root, const QString &Path, bool 
 void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Errors, int &Warnings)
 {
     m_zip.reset();
+    // the folders whose names the file layer keeps for this phase are let go of at its end
+    struct TKeptRelease
+    {
+        ~TKeptRelease() { win::releaseKeptFolders(); }
+    } keptRelease;
+    // What is known of the target folder of the files in turn: the files of one folder follow
+    // each other in the list, so the folder is looked at once for them all (whether it passes
+    // through a link below the root, whether it is there), not once per file.
+    struct TTargetFolder
+    {
+        QString Root;
+        QString Folder; // with its trailing "\"; empty: none looked at yet
+        bool CrossesLink = false;
+        bool Exists = false;
+        bool MadeByRun = false; // made by this phase: it holds no leftovers of an earlier restore
+    } target;
+    QSet<QString> madeFolders; // as the list spells them, with their "\"
+    auto targetFolder = [&](const QString &Root, const QString &Dest) -> TTargetFolder & {
+        const qsizetype cut = qMax(Dest.lastIndexOf(u'\\'), Dest.lastIndexOf(u':')) + 1;
+        if (target.Folder.size() == cut && Dest.startsWith(target.Folder) && target.Root == Root)
+            return target;
+        target = TTargetFolder();
+        target.Root = Root;
+        target.Folder = Dest.left(cut);
+        // a file's path passes through a link where its folder, itself included, does
+        target.CrossesLink = !Root.isEmpty() && CrossesLink(Root, target.Folder, true);
+        target.MadeByRun = madeFolders.contains(target.Folder);
+        target.Exists = target.MadeByRun;
+        return target;
+    };
+    // A folder this phase made: its names are kept by the file layer (a name that is not there is
+    // found missing by one look at the folder), and no leftovers are looked for in it.
+    auto noteMadeFolder = [&](const QString &Folder) {
+        const QString f = AddPathDelimiter(Folder);
+        madeFolders.insert(f);
+        win::keepNamesOfNewFolder(LongPath(RemovePathDelimiter(f)));
+        if (target.Folder == f) {
+            target.Exists = true;
+            target.MadeByRun = true;
+        }
+    };
     int total = 0;
     for (int i = 0; i < m_list->Count(); ++i)
         if (m_list->GetFileType(i) == ftFile && m_list->GetSelected(i))
@@ -1015,7 +1084,97 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
     // made by this run; a path that crosses a link already in the target is refused.
     QList<QPair<int, QString>> links; // entry, root of its scan
     QString root;
-    for (int i = 0; i < m_list->Count() && !Ui().Stopped(); ++i) {
+    // The end of a file's restore: its counts and log lines. True when the copy phase ends here.
+    auto fileDone = [&](const TFileTransferInfo *e, const QString &dest, quint32 code, const QString &sysText,
+                        bool lost) {
+        if (lost) {
+            // the connection could not be restored: an error of the run, never a user's cancel
+            ++Errors;
+            ++Count; // counted like a failed file, so that Count - Errors stays the restored files
+            Log().WriteErrorToLog(1, u'R', toolftp::ConnectionLostText());
+            return true;
+        }
+        if (code == 0) {
+            ++Count;
+            Log().WriteToLog(2, QStringLiteral("      ") + gtx("Restored: ") + dest);
+        } else if (code == 1) {
+            Log().WriteToLog(2, QStringLiteral("      ") + gtx("Skipped: ") + dest);
+        } else if (CopyErrorNumber(code) == ceUserBreak) {
+            // the workers write through a temporary file: the target is as it was
+        } else {
+            if (code & 0x200)
+                ++Warnings;
+            else
+                ++Errors;
+            ++Count;
+            // a failure at the target (a folder in the way, no room) names the target
+            Log().WriteErrorToLog(1, u'R',
+                                  FormatCopyErrorOf(e->FSource, dest, code) + QStringLiteral(": ") + gtx("Restoring")
+                                      + u' ' + e->FSource + gtx(" to ") + dest,
+                                  sysText);
+        }
+        if (Ui().Stopped()) {
+            m_zip.reset();
+            return true;
+        }
+        if (code > 1 && !e->FromZip && !Src.KeepAlive(QString())) {
+            // a file that failed may have lost the connection; one that cannot be restored ends
+            // the copy phase as an error of the run
+            ++Errors;
+            ++Count; // counted like a failed file, so that Count - Errors stays the restored files
+            Log().WriteErrorToLog(1, u'R', toolftp::ConnectionLostText());
+            return true;
+        }
+        updateStatus(Count, Errors, Warnings, total);
+        return false;
+    };
+    // Small plain and gzip files of a folder location are restored by the queues' threads while
+    // this thread looks at the next ones; their results are taken in the list's order, before
+    // anything else is logged or restored, so that the log reads as if one file followed the other.
+    struct TQueuedRestore
+    {
+        const TFileTransferInfo *Entry;
+        QString Dest;
+        std::unique_ptr<TCopyThread> Worker;
+        TWorkerQueue *Queue;
+    };
+    const int queueCount = Src.IsFtp() ? 0 : QThread::idealThreadCount() < 2 ? 1 : 2;
+    std::unique_ptr<TWorkerQueue> queues[2];
+    for (int q = 0; q < queueCount; ++q)
+        queues[q] = std::make_unique<TWorkerQueue>();
+    std::deque<TQueuedRestore> queued; // destroyed (its workers waited for) before the queues
+    int nextQueue = 0;
+    bool queueEnded = false; // a queued file ended the copy phase
+    // Takes the result of the first queued file; a Cancel pressed meanwhile cancels them all.
+    auto takeQueued = [&]() {
+        TQueuedRestore r = std::move(queued.front());
+        queued.pop_front();
+        while (!r.Queue->WaitFor(r.Worker.get(), 10)) {
+            Ui().ProcessEvents();
+            if (Ui().Stopped())
+                for (TQueuedRestore &c : queued)
+                    c.Worker->CancelThread();
+            if (Ui().Stopped())
+                r.Worker->CancelThread();
+        }
+        quint32 code = r.Worker->ErrorCode();
+        const QString sysText = code ? Src.WorkerErrorText(*r.Worker) : QString();
+        if (code == 0)
+            code = Src.FinishRestore(*r.Worker, r.Dest, r.Entry->FTimeStamp, Settings.ArchBit);
+        r.Worker.reset();
+        // a file restored before a Cancel reached it counts as restored
+        if (fileDone(r.Entry, r.Dest, code, sysText, false) && !queueEnded) {
+            queueEnded = true;
+            for (TQueuedRestore &c : queued)
+                c.Worker->CancelThread();
+        }
+    };
+    auto takeAllQueued = [&]() {
+        while (!queued.empty())
+            takeQueued();
+        return queueEnded;
+    };
+    for (int i = 0; i < m_list->Count() && !Ui().Stopped() && !queueEnded; ++i) {
         TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
         switch (e->FType) {
         case ftZipName:
@@ -1036,16 +1195,28 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
             continue;
         case ftDir:
         case ftEmpty:
-            if (e->IsSelected && (e->FType == ftDir || Settings.EmptyDirs) && !XlDirectoryExists(e->FDest, false)
-                && !refusedByLink(root, e->FDest, true, e->FSource, Count, Errors) && !XlForceDirectories(e->FDest)) {
-                // a file in the way of the folder: an error naming the target
-                ++Count;
-                ++Errors;
-                Log().WriteErrorToLog(1, u'R',
-                                      FormatCopyError(ceOpCopy | ceSevError | ceCreateDir, RemovePathDelimiter(e->FDest))
-                                          + QStringLiteral(": ") + gtx("Restoring") + u' ' + e->FSource + gtx(" to ")
-                                          + e->FDest,
-                                      SystemErrorText(win::lastError()));
+            if (!e->IsSelected || (e->FType != ftDir && !Settings.EmptyDirs) || XlDirectoryExists(e->FDest, false))
+                continue;
+            // (what was queued before is logged before the folder's error; a queued file that
+            // ended the copy phase ends the loop)
+            if (!root.isEmpty() && CrossesLink(root, e->FDest, true)) {
+                if (!takeAllQueued())
+                    refusedByLink(root, e->FDest, true, e->FSource, Count, Errors);
+            } else if (XlForceDirectories(e->FDest)) {
+                noteMadeFolder(e->FDest);
+            } else {
+                const quint32 error = win::lastError();
+                if (!takeAllQueued()) {
+                    // a file in the way of the folder: an error naming the target
+                    ++Count;
+                    ++Errors;
+                    Log().WriteErrorToLog(1, u'R',
+                                          FormatCopyError(ceOpCopy | ceSevError | ceCreateDir,
+                                                          RemovePathDelimiter(e->FDest))
+                                              + QStringLiteral(": ") + gtx("Restoring") + u' ' + e->FSource
+                                              + gtx(" to ") + e->FDest,
+                                          SystemErrorText(error));
+                }
             }
             continue;
         case ftLink:
@@ -1059,11 +1230,21 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
         default:
             continue;
         }
-        if (refusedByLink(root, e->FDest, false, e->FSource, Count, Errors)) {
+        TTargetFolder &folder = targetFolder(root, e->FDest);
+        if (folder.CrossesLink) {
+            if (takeAllQueued())
+                break;
+            refusedByLink(root, e->FDest, false, e->FSource, Count, Errors);
             updateStatus(Count, Errors, Warnings, total);
             continue;
         }
-        // a file
+        // a file: small plain and gzip copies of a folder location go to the queues; anything
+        // else waits for what they hold
+        const bool queueable = queueCount > 0 && !e->FromZip && !e->Encrypted && !(e->Compressed && e->ZipCompressed)
+            && e->FSize >= 0 && e->USize >= 0 && qMax(e->FSize, e->USize) <= kQueuedRestoreSize;
+        if (!queueable && takeAllQueued())
+            break;
+        bool isQueued = false;
         QString dest = e->FDest;
         bool encrypted = e->Encrypted;
         bool compressed = e->Compressed;
@@ -1071,8 +1252,12 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
         quint32 code = 0;
         QString sysText;
         bool lost = false;
-        if (!e->FromZip && !XlDirectoryExists(dirOf(dest), false))
-            XlForceDirectories(dirOf(dest));
+        if (!e->FromZip && !folder.Exists) {
+            if (XlDirectoryExists(folder.Folder, false))
+                folder.Exists = true;
+            else if (XlForceDirectories(folder.Folder))
+                noteMadeFolder(folder.Folder);
+        }
         for (;;) {
             if (Settings.NoDecrypt && e->FSource.endsWith(QStringLiteral(".enc"), Qt::CaseInsensitive)) {
                 encrypted = false;
@@ -1123,7 +1308,9 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
                     m_zip->InitEncryption(m_cryptPwd, m_keyMode);
                 }
             }
-            removeLeftovers(dest);
+            // a folder this run made holds nothing an earlier restore left
+            if (!folder.MadeByRun)
+                removeLeftovers(dest);
             Ui().SetPrompt(e->FSource + QStringLiteral(" (") + SizeText(e->FSize) + u')');
             if (e->FromZip) {
                 if (!m_zip)
@@ -1151,6 +1338,16 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
                 if (!w) {
                     lost = Src.Lost();
                     code = ceOpCopy | ceSevError | ceNotFound;
+                } else if (queueable && !encrypted) {
+                    setUpRestoreWorker(Settings, Src.IsFtp(), *w, compressed);
+                    w->SetRunInCallingThread(false);
+                    TWorkerQueue *q = queues[nextQueue].get();
+                    nextQueue = (nextQueue + 1) % queueCount;
+                    w->SetQueue(q);
+                    w->Start();
+                    queued.push_back({e, dest, std::move(w), q});
+                    isQueued = true;
+                    break;
                 } else
                     code = runCopyThread(Src, std::move(w), compressed, dest, e->FTimeStamp, sysText);
             }
@@ -1169,47 +1366,15 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
             }
             break;
         }
-        if (lost) {
-            // the connection could not be restored: an error of the run, never a user's cancel
-            ++Errors;
-            ++Count; // counted like a failed file, so that Count - Errors stays the restored files
-            Log().WriteErrorToLog(1, u'R', toolftp::ConnectionLostText());
+        if (isQueued) {
+            while (queued.size() > size_t(kQueuedRestores * queueCount))
+                takeQueued();
+            continue;
+        }
+        if (fileDone(e, dest, code, sysText, lost))
             break;
-        }
-        const QString relDest = dest;
-        if (code == 0) {
-            ++Count;
-            Log().WriteToLog(2, QStringLiteral("      ") + gtx("Restored: ") + relDest);
-        } else if (code == 1) {
-            Log().WriteToLog(2, QStringLiteral("      ") + gtx("Skipped: ") + relDest);
-        } else if (CopyErrorNumber(code) == ceUserBreak) {
-            // the workers write through a temporary file: the target is as it was
-        } else {
-            if (code & 0x200)
-                ++Warnings;
-            else
-                ++Errors;
-            ++Count;
-            // a failure at the target (a folder in the way, no room) names the target
-            Log().WriteErrorToLog(1, u'R',
-                                  FormatCopyErrorOf(e->FSource, dest, code) + QStringLiteral(": ") + gtx("Restoring")
-                                      + u' ' + e->FSource + gtx(" to ") + dest,
-                                  sysText);
-        }
-        if (Ui().Stopped()) {
-            m_zip.reset();
-            break;
-        }
-        if (code > 1 && !e->FromZip && !Src.KeepAlive(QString())) {
-            // a file that failed may have lost the connection; one that cannot be restored ends
-            // the copy phase as an error of the run
-            ++Errors;
-            ++Count; // counted like a failed file, so that Count - Errors stays the restored files
-            Log().WriteErrorToLog(1, u'R', toolftp::ConnectionLostText());
-            break;
-        }
-        updateStatus(Count, Errors, Warnings, total);
     }
+    takeAllQueued();
     for (const auto &[index, linkRoot] : std::as_const(links)) {
         if (Ui().Stopped())
             break;

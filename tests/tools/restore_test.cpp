@@ -8,11 +8,14 @@
 #include "foundation/AesLib.h"
 #include "tools/BackupSource.h"
 #include "tools/RestoreTool.h"
+#include "tools/ToolFiles.h"
 #include "tasks/ToolTasks.h"
 #include "transfer/CopyThread.h"
 #include "transfer/FileErrors.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 
 using namespace tt;
 
@@ -492,4 +495,126 @@ TEST_F(Restore, SmallStoredFilesAreWorkedOnInTheToolsThread)
         EXPECT_TRUE(c->Done());
         EXPECT_EQ(c->ErrorCode(), 0u);
     }
+}
+
+namespace {
+
+// Sixty small files in two folders of a plain backup (every fifth a gzip copy), with the order
+// the restore takes them in: the folders' listings, as its scan reads them.
+QStringList manySmallFiles(const std::function<QString(const QString &, const QByteArray &)> &write,
+                           const std::function<void(int, const QString &)> &gzip)
+{
+    for (int i = 0; i < 60; ++i) {
+        const QString rel = QStringLiteral("d%1\\f%2.txt").arg(i / 30).arg(i, 2, 10, QLatin1Char('0'));
+        const QByteArray data = QByteArray("line of file ").append(QByteArray::number(i)).append('\n').repeated(40 + i);
+        if (i % 5 == 4)
+            gzip(i, rel);
+        else
+            write(QStringLiteral("E:\\Many\\") + rel, data);
+    }
+    QStringList order;
+    for (const toolfiles::DirEntry &d : toolfiles::ListFolder(QStringLiteral("E:\\Many\\")))
+        for (const toolfiles::DirEntry &f : toolfiles::ListFolder(QStringLiteral("E:\\Many\\") + d.name + u'\\'))
+            order << d.name + u'\\' + (f.name.endsWith(QLatin1String(".gz")) ? f.name.chopped(3) : f.name);
+    return order;
+}
+
+} // namespace
+
+// Small files are restored side by side while the next ones are looked at: the log still
+// names them in the order of the backup's listing, a target that cannot be written is the one
+// error among them, and everything else comes back whole.
+TEST_F(Restore, ManySmallFilesKeepTheirOrderAndTheirOneError)
+{
+    QMap<QString, QByteArray> expected;
+    const QStringList order = manySmallFiles(
+        [&](const QString &w, const QByteArray &data) {
+            QString rel = w.mid(QStringLiteral("E:\\Many\\").size());
+            expected.insert(rel.replace(u'\\', u'/'), data);
+            return write(w, data);
+        },
+        [&](int i, const QString &rel) {
+            const QByteArray data = QByteArray("packed ").append(QByteArray::number(i)).repeated(100);
+            write(QStringLiteral("C:\\Data\\") + rel, data);
+            ASSERT_EQ(backupFile(Form::Gz, QStringLiteral("C:\\Data\\") + rel, QStringLiteral("E:\\Many\\") + rel + u".gz"),
+                      0u);
+            QString r = rel;
+            expected.insert(r.replace(u'\\', u'/'), data);
+        });
+    ASSERT_EQ(order.size(), 60);
+    // a folder in the way of one target
+    makeDir(QStringLiteral("C:\\Out\\d1\\f42.txt\\inside"));
+    expected.remove(QStringLiteral("d1/f42.txt"));
+    TRestoreSettings s = settings(QStringLiteral("E:\\Many"), QStringLiteral("C:\\Out"));
+    EXPECT_EQ(run(s).ExitCode, 4);
+    QMap<QString, QByteArray> restored = treeOf(host(QStringLiteral("C:\\Out")));
+    restored.remove(QStringLiteral("d1/f42.txt/inside"));
+    EXPECT_EQ(restored, expected);
+
+    QStringList named; // the targets as the log names them, restored or failed
+    int errors = 0;
+    for (const QString &l : log()) {
+        const qsizetype at = l.indexOf(QStringLiteral("C:\\Out\\"));
+        if (l.contains(QStringLiteral("Restored: ")) && at >= 0)
+            named << l.mid(at + 7);
+        else if (l.contains(QStringLiteral(" to C:\\Out\\d1\\f42.txt"))) {
+            named << QStringLiteral("d1\\f42.txt");
+            ++errors;
+        }
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(named, order);
+    EXPECT_TRUE(hasLine(log(), QStringLiteral("(59 files restored)"))) << log().join(u'\n').toStdString();
+}
+
+// A Cancel among queued small files: what the log counts as restored is what the target holds,
+// each of them whole, and no temporary file stays behind.
+TEST_F(Restore, CancelAmongSmallFilesCountsWhatWasRestored)
+{
+    QMap<QString, QByteArray> source;
+    manySmallFiles(
+        [&](const QString &w, const QByteArray &data) {
+            QString rel = w.mid(QStringLiteral("E:\\Many\\").size());
+            source.insert(rel.replace(u'\\', u'/'), data);
+            return write(w, data);
+        },
+        [&](int i, const QString &rel) {
+            const QByteArray data = QByteArray("packed ").append(QByteArray::number(i)).repeated(100);
+            write(QStringLiteral("C:\\Data\\") + rel, data);
+            ASSERT_EQ(backupFile(Form::Gz, QStringLiteral("C:\\Data\\") + rel, QStringLiteral("E:\\Many\\") + rel + u".gz"),
+                      0u);
+            QString r = rel;
+            source.insert(r.replace(u'\\', u'/'), data);
+        });
+    class StopAtFile : public FakeUi
+    {
+    public:
+        bool armed = false;
+        void SetPrompt(const QString &Text) override
+        {
+            FakeUi::SetPrompt(Text);
+            if (Text.contains(QStringLiteral("f33.txt")))
+                armed = true;
+        }
+        void ProcessEvents() override
+        {
+            FakeUi::ProcessEvents();
+            if (armed)
+                Stop();
+        }
+    } ui;
+    TRestoreSettings s = settings(QStringLiteral("E:\\Many"), QStringLiteral("C:\\Out"));
+    EXPECT_EQ(run(s, &ui).ExitCode, 5);
+    const QMap<QString, QByteArray> restored = treeOf(host(QStringLiteral("C:\\Out")));
+    EXPECT_LT(restored.size(), 60);
+    for (auto it = restored.cbegin(); it != restored.cend(); ++it) {
+        EXPECT_FALSE(it.key().contains(QStringLiteral(".~restore"))) << it.key().toStdString();
+        EXPECT_EQ(it.value(), source.value(it.key())) << it.key().toStdString();
+    }
+    const QRegularExpression status(QStringLiteral("Status: Canceled by user \\((\\d+) files? restored\\)"));
+    int counted = -1;
+    for (const QString &l : log())
+        if (const auto m = status.match(l); m.hasMatch())
+            counted = m.captured(1).toInt();
+    EXPECT_EQ(counted, restored.size()) << log().join(u'\n').toStdString();
 }
