@@ -1149,14 +1149,18 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
     auto takeQueued = [&]() {
         TQueuedRestore r = std::move(queued.front());
         queued.pop_front();
-        while (!r.Queue->WaitFor(r.Worker.get(), 10)) {
+        // the window is served once per file at least, as the scan serves it
+        auto serve = [&] {
             Ui().ProcessEvents();
-            if (Ui().Stopped())
+            if (Ui().Stopped()) {
+                r.Worker->CancelThread();
                 for (TQueuedRestore &c : queued)
                     c.Worker->CancelThread();
-            if (Ui().Stopped())
-                r.Worker->CancelThread();
-        }
+            }
+        };
+        serve();
+        while (!r.Queue->WaitFor(r.Worker.get(), 10))
+            serve();
         quint32 code = r.Worker->ErrorCode();
         const QString sysText = code ? Src.WorkerErrorText(*r.Worker) : QString();
         if (code == 0)

@@ -18,16 +18,24 @@
 #include "transfer/CompareThread.h"
 #include "transfer/FileErrors.h"
 #include "transfer/GzFormat.h"
+#include "transfer/WorkerQueue.h"
 #include "transfer/ZipRead.h"
 #include "transfer/ZipUtils.h"
 
+#include <QThread>
+
 #include <cmath>
+#include <deque>
 
 using namespace toolfiles;
 
 namespace {
 
 constexpr int kBufSize = 65536;
+// Plain copies up to this size are compared by the queues' threads, and this many of them may
+// wait per queue: a larger one keeps a worker that reports its progress.
+constexpr qint64 kQueuedCompareSize = 1048576;
+constexpr int kQueuedCompares = 16;
 
 // A folder below the location, or a file of one.
 QString subFolder(const QString &Folder, const QString &Name)
@@ -300,11 +308,52 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
         ++m_different;
         Log().WriteErrorToLog(1, u'V', NameClashText(Src.FilePath(folder, c)));
     }
+    // Plain copies of a folder location are compared by two queues' threads while the next files
+    // are looked at; their outcomes are reported in the listing's order, before anything else is
+    // logged for the folder, and before its subfolders are walked.
+    struct TQueuedCompare
+    {
+        std::unique_ptr<TCopyThread> Worker;
+        TWorkerQueue *Queue;
+        QString Shown, RefFile;
+        qint64 Size;
+    };
+    std::unique_ptr<TWorkerQueue> queues[2];
+    std::deque<TQueuedCompare> queued; // destroyed (its workers waited for) before the queues
+    const int queueCount = Src.IsFtp() ? 0 : QThread::idealThreadCount() < 2 ? 1 : 2;
+    int nextQueue = 0;
+    auto takeQueued = [&] {
+        TQueuedCompare c = std::move(queued.front());
+        queued.pop_front();
+        // the window is served once per file at least
+        auto serve = [&] {
+            Ui().ProcessEvents();
+            if (Ui().Stopped()) {
+                c.Worker->CancelThread();
+                for (TQueuedCompare &q : queued)
+                    q.Worker->CancelThread();
+            }
+        };
+        serve();
+        while (!c.Queue->WaitFor(c.Worker.get(), 10))
+            serve();
+        const quint32 code = c.Worker->ErrorCode();
+        const QString sysText = code ? Src.WorkerErrorText(*c.Worker) : QString();
+        c.Worker.reset();
+        const Outcome outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+        report(outcome, code, c.Shown, c.RefFile, c.Size, 0, sysText, false, 6);
+    };
+    auto takeAllQueued = [&] {
+        while (!queued.empty())
+            takeQueued();
+    };
     // the stored form is read from the header where the medium allows it; a server's copy is
     // known by its ending (a zip copy may then be encrypted without telling)
     for (const TSourceEntry &f : std::as_const(listing.Files)) {
-        if (Ui().Stopped() || Src.Lost())
+        if (Ui().Stopped() || Src.Lost()) {
+            takeAllQueued();
             return;
+        }
         const QString s = f.Name;
         if (IsLinkFile(s) || IsTimeStampFile(s))
             continue;
@@ -322,6 +371,7 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
                 if (sf.Form == StoredForm::Damaged) {
                     // the program's copy by its suffix, but not readable as one
                     if (m_fFilter.MatchesFilter(s)) {
+                        takeAllQueued();
                         ++m_examined;
                         report(oDifferent, sf.Error, shown, rf + DelExt(s), f.Size, sf.Error & 0xF000, QString(),
                                false, 6);
@@ -359,22 +409,33 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
         ++m_examined;
         if (!toolftp::IsSafeRemoteName(s) || !toolftp::IsSafeRemoteName(n)) {
             // a name that is no plain file name is compared with nothing
+            takeAllQueued();
             Log().WriteErrorToLog(1, u'V', SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), s, Src.FolderPath(folder)));
             ++m_different;
             progress();
             continue;
         }
         QString refFile = rf + n;
-        if (!XlFileExists(refFile, true) && XlFileExists(rf + s, true)) {
+        bool refThere = XlFileExists(refFile, true);
+        if (!refThere && XlFileExists(rf + s, true)) {
             refFile = rf + s;
+            refThere = true;
             packed = zip = false;
         }
+        // a small plain copy with its reference there goes to a queue; anything else waits for
+        // what the queues hold
+        const bool queueable = queueCount > 0 && refThere && !packed && !encrypted && !m_zipEnc && f.Size >= 0
+            && f.Size <= kQueuedCompareSize;
+        if (!queueable)
+            takeAllQueued();
+        bool isQueued = false;
         QString prompt = gtx("To verify encrypted file:\r\n%s\r\nrequires a password!");
         Outcome outcome = oVerified;
         quint32 code = 0;
         QString sysText;
-        for (;;) {
-            if (!XlFileExists(refFile, true)) {
+        for (bool first = true;; first = false) {
+            // (the reference was just looked at for the first try)
+            if (first ? !refThere : !XlFileExists(refFile, true)) {
                 ++m_notFound;
                 outcome = oNotFound;
                 break;
@@ -399,6 +460,19 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
                 break;
             }
             Ui().SetPrompt(path + QStringLiteral(" (") + SizeText(f.Size) + u')');
+            if (queueable && !(encrypted || m_zipEnc)) {
+                std::unique_ptr<TCopyThread> w = Src.OpenCompare(folder, f, refFile, nullptr, false, false);
+                w->SetRunInCallingThread(false);
+                if (!queues[nextQueue])
+                    queues[nextQueue] = std::make_unique<TWorkerQueue>();
+                TWorkerQueue *q = queues[nextQueue].get();
+                nextQueue = (nextQueue + 1) % queueCount;
+                w->SetQueue(q);
+                w->Start();
+                queued.push_back({std::move(w), q, shown, refFile, f.Size});
+                isQueued = true;
+                break;
+            }
             auto compare = [&](TEncryption *dec) {
                 std::unique_ptr<TCopyThread> w = Src.OpenCompare(folder, f, refFile, dec, packed, zip);
                 w->Start();
@@ -438,11 +512,19 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
             outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
             break;
         }
+        if (isQueued) {
+            while (queued.size() > size_t(kQueuedCompares * queueCount))
+                takeQueued();
+            continue;
+        }
         const quint32 op = packed ? 0x3000 : (encrypted ? 0x6000 : 0);
         report(outcome, code, shown, refFile, f.Size, op, sysText, false, 6);
-        if (outcome != oCanceled && !sourceAlive(Src, folder))
+        if (outcome != oCanceled && !sourceAlive(Src, folder)) {
+            takeAllQueued();
             return;
+        }
     }
+    takeAllQueued();
     for (const TSourceEntry &d : std::as_const(listing.Dirs)) {
         if (Ui().Stopped() || Src.Lost())
             return;

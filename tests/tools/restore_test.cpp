@@ -15,7 +15,6 @@
 
 #include <QRegularExpression>
 
-#include <functional>
 
 using namespace tt;
 
@@ -499,57 +498,51 @@ TEST_F(Restore, SmallStoredFilesAreWorkedOnInTheToolsThread)
 
 namespace {
 
-// Sixty small files in two folders of a plain backup (every fifth a gzip copy), with the order
-// the restore takes them in: the folders' listings, as its scan reads them.
-QStringList manySmallFiles(const std::function<QString(const QString &, const QByteArray &)> &write,
-                           const std::function<void(int, const QString &)> &gzip)
+// Sixty small files in two folders of a plain backup (every fifth a gzip copy).
+class RestoreMany : public Restore
 {
-    for (int i = 0; i < 60; ++i) {
-        const QString rel = QStringLiteral("d%1\\f%2.txt").arg(i / 30).arg(i, 2, 10, QLatin1Char('0'));
-        const QByteArray data = QByteArray("line of file ").append(QByteArray::number(i)).append('\n').repeated(40 + i);
-        if (i % 5 == 4)
-            gzip(i, rel);
-        else
-            write(QStringLiteral("E:\\Many\\") + rel, data);
+protected:
+    // Writes them, with their contents by relative path into Files; returns the order the restore
+    // takes them in: the folders' listings, as its scan reads them.
+    QStringList makeMany(QMap<QString, QByteArray> &Files)
+    {
+        for (int i = 0; i < 60; ++i) {
+            const QString rel = QStringLiteral("d%1\\f%2.txt").arg(i / 30).arg(i, 2, 10, QLatin1Char('0'));
+            const QByteArray data = QByteArray("line of file ").append(QByteArray::number(i)).append('\n').repeated(40 + i);
+            if (i % 5 == 4) {
+                write(QStringLiteral("C:\\Data\\") + rel, data);
+                EXPECT_EQ(backupFile(Form::Gz, QStringLiteral("C:\\Data\\") + rel,
+                                     QStringLiteral("E:\\Many\\") + rel + QStringLiteral(".gz")),
+                          0u);
+            } else
+                write(QStringLiteral("E:\\Many\\") + rel, data);
+            QString key = rel;
+            Files.insert(key.replace(u'\\', u'/'), data);
+        }
+        QStringList order;
+        for (const toolfiles::DirEntry &d : toolfiles::ListFolder(QStringLiteral("E:\\Many\\")))
+            for (const toolfiles::DirEntry &f : toolfiles::ListFolder(QStringLiteral("E:\\Many\\") + d.name + u'\\'))
+                order << d.name + u'\\' + (f.name.endsWith(QLatin1String(".gz")) ? f.name.chopped(3) : f.name);
+        return order;
     }
-    QStringList order;
-    for (const toolfiles::DirEntry &d : toolfiles::ListFolder(QStringLiteral("E:\\Many\\")))
-        for (const toolfiles::DirEntry &f : toolfiles::ListFolder(QStringLiteral("E:\\Many\\") + d.name + u'\\'))
-            order << d.name + u'\\' + (f.name.endsWith(QLatin1String(".gz")) ? f.name.chopped(3) : f.name);
-    return order;
-}
+};
 
 } // namespace
 
 // Small files are restored side by side while the next ones are looked at: the log still
 // names them in the order of the backup's listing, a target that cannot be written is the one
 // error among them, and everything else comes back whole.
-TEST_F(Restore, ManySmallFilesKeepTheirOrderAndTheirOneError)
+TEST_F(RestoreMany, ManySmallFilesKeepTheirOrderAndTheirOneError)
 {
     QMap<QString, QByteArray> expected;
-    const QStringList order = manySmallFiles(
-        [&](const QString &w, const QByteArray &data) {
-            QString rel = w.mid(QStringLiteral("E:\\Many\\").size());
-            expected.insert(rel.replace(u'\\', u'/'), data);
-            return write(w, data);
-        },
-        [&](int i, const QString &rel) {
-            const QByteArray data = QByteArray("packed ").append(QByteArray::number(i)).repeated(100);
-            write(QStringLiteral("C:\\Data\\") + rel, data);
-            ASSERT_EQ(backupFile(Form::Gz, QStringLiteral("C:\\Data\\") + rel, QStringLiteral("E:\\Many\\") + rel + u".gz"),
-                      0u);
-            QString r = rel;
-            expected.insert(r.replace(u'\\', u'/'), data);
-        });
+    const QStringList order = makeMany(expected);
     ASSERT_EQ(order.size(), 60);
     // a folder in the way of one target
     makeDir(QStringLiteral("C:\\Out\\d1\\f42.txt\\inside"));
     expected.remove(QStringLiteral("d1/f42.txt"));
     TRestoreSettings s = settings(QStringLiteral("E:\\Many"), QStringLiteral("C:\\Out"));
     EXPECT_EQ(run(s).ExitCode, 4);
-    QMap<QString, QByteArray> restored = treeOf(host(QStringLiteral("C:\\Out")));
-    restored.remove(QStringLiteral("d1/f42.txt/inside"));
-    EXPECT_EQ(restored, expected);
+    EXPECT_EQ(treeOf(host(QStringLiteral("C:\\Out"))), expected);
 
     QStringList named; // the targets as the log names them, restored or failed
     int errors = 0;
@@ -569,31 +562,21 @@ TEST_F(Restore, ManySmallFilesKeepTheirOrderAndTheirOneError)
 
 // A Cancel among queued small files: what the log counts as restored is what the target holds,
 // each of them whole, and no temporary file stays behind.
-TEST_F(Restore, CancelAmongSmallFilesCountsWhatWasRestored)
+TEST_F(RestoreMany, CancelAmongSmallFilesCountsWhatWasRestored)
 {
     QMap<QString, QByteArray> source;
-    manySmallFiles(
-        [&](const QString &w, const QByteArray &data) {
-            QString rel = w.mid(QStringLiteral("E:\\Many\\").size());
-            source.insert(rel.replace(u'\\', u'/'), data);
-            return write(w, data);
-        },
-        [&](int i, const QString &rel) {
-            const QByteArray data = QByteArray("packed ").append(QByteArray::number(i)).repeated(100);
-            write(QStringLiteral("C:\\Data\\") + rel, data);
-            ASSERT_EQ(backupFile(Form::Gz, QStringLiteral("C:\\Data\\") + rel, QStringLiteral("E:\\Many\\") + rel + u".gz"),
-                      0u);
-            QString r = rel;
-            source.insert(r.replace(u'\\', u'/'), data);
-        });
+    const QStringList order = makeMany(source);
+    ASSERT_EQ(order.size(), 60);
+    // the Cancel comes while the 41st file is on its way: the files after it are never begun
     class StopAtFile : public FakeUi
     {
     public:
+        QString at;
         bool armed = false;
         void SetPrompt(const QString &Text) override
         {
             FakeUi::SetPrompt(Text);
-            if (Text.contains(QStringLiteral("f33.txt")))
+            if (Text.contains(at))
                 armed = true;
         }
         void ProcessEvents() override
@@ -603,10 +586,11 @@ TEST_F(Restore, CancelAmongSmallFilesCountsWhatWasRestored)
                 Stop();
         }
     } ui;
+    ui.at = QStringLiteral("\\Many\\") + order.at(40);
     TRestoreSettings s = settings(QStringLiteral("E:\\Many"), QStringLiteral("C:\\Out"));
     EXPECT_EQ(run(s, &ui).ExitCode, 5);
     const QMap<QString, QByteArray> restored = treeOf(host(QStringLiteral("C:\\Out")));
-    EXPECT_LT(restored.size(), 60);
+    EXPECT_LE(restored.size(), 41);
     for (auto it = restored.cbegin(); it != restored.cend(); ++it) {
         EXPECT_FALSE(it.key().contains(QStringLiteral(".~restore"))) << it.key().toStdString();
         EXPECT_EQ(it.value(), source.value(it.key())) << it.key().toStdString();
@@ -616,5 +600,5 @@ TEST_F(Restore, CancelAmongSmallFilesCountsWhatWasRestored)
     for (const QString &l : log())
         if (const auto m = status.match(l); m.hasMatch())
             counted = m.captured(1).toInt();
-    EXPECT_EQ(counted, restored.size()) << log().join(u'\n').toStdString();
+    EXPECT_EQ(counted, int(restored.size())) << log().join(u'\n').toStdString();
 }
