@@ -6,10 +6,13 @@
 //   - the verified first backup of a tenth of the tree against the unverified one;
 //   - gzip copies of small text files (one .gz each) against gzip -6 -r -k, and their restore
 //     by the program's restore against gzip -d -r;
-//   - the restore of the tree's backup into a new folder against cp -a;
+//   - the restore of the tree's backup into a new folder against cp -a, and over a copy of the
+//     tree whose files are all older than their backup against rsync -a over such a copy;
+//   - the verification of the tree's backup against the tree, against diff -r of the two;
 //   - one large file against cp -a;
 //   - the tree into one zip archive against zip -r -6;
-//   - the peak memory of the first backup of the tree (from /usr/bin/time -v);
+//   - the peak memory of the first backup, the restore and the verification of the tree (from
+//     /usr/bin/time -v);
 //   - the cost per file of first backups of a tenth, three tenths and all of the number of files,
 //     against cp -a on the same trees: once with 100 files in every folder (the number of folders
 //     grows with the files), once with 1,000 folders at every size as in the tree part; the cost
@@ -22,11 +25,13 @@
 // temporary folder), ORV_BENCH_DROP=1 drops the page cache before every timed run (root only;
 // every timed run starts after a sync either way), ORV_BENCH_ROUNDS (at least 3), ORV_ORVANE
 // (the program; default bin/orvane beside this benchmark's build folder), ORV_BENCH_ONLY (a
-// comma list of parts to run: tree, changed, verified, gzip, restore, memory, big, zip, scaling;
+// comma list of parts to run: tree, changed, verified, gzip, restore, verify, memory, big, zip, scaling;
 // default all),
 // ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side),
 // ORV_ORVANE_BASE (another build of the program, e.g. before a change: the large-file part then
 // takes turns with it as a third side and prints its figure too).
+// At the end one table gives every goal the run measured: the ratio of the medians, the goal,
+// each side's median with its fastest and slowest round, and whether the goal is met.
 #include "BenchSupport.h"
 
 #include "tasks/TaskFile.h"

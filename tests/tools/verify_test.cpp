@@ -3,7 +3,10 @@
 #include "ToolTestSupport.h"
 
 #include "tasks/ToolTasks.h"
+#include "tools/ToolFiles.h"
 #include "tools/VerifyTool.h"
+
+#include <QRegularExpression>
 
 using namespace tt;
 
@@ -175,4 +178,42 @@ TEST_F(Verify, StartFailuresAndCancel)
     EXPECT_EQ(run(s, &ui).ExitCode, 5);
     ui.passwordAnswers = {QStringLiteral("secret")};
     EXPECT_EQ(run(s, &ui).ExitCode, 0);
+}
+
+// Small plain copies are compared side by side while the next files are looked at: the log
+// names every file once, in the order of the backup's listing, whether it was verified, differs
+// or has no reference (a gzip copy, compared on its own, among them).
+TEST_F(Verify, ManySmallFilesAreReportedInTheListingsOrder)
+{
+    for (int i = 0; i < 40; ++i) {
+        const QString rel = QStringLiteral("m\\f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        write(QStringLiteral("C:\\Data\\") + rel, QByteArray("text ").append(QByteArray::number(i)).repeated(50 + i));
+        ASSERT_EQ(backupFile(i == 20 ? Form::Gz : Form::Plain, QStringLiteral("C:\\Data\\") + rel,
+                             QStringLiteral("E:\\Bak\\") + rel + (i == 20 ? QStringLiteral(".gz") : QString())),
+                  0u);
+    }
+    write(QStringLiteral("C:\\Data\\m\\f07.txt"), QByteArray("changed"));
+    write(QStringLiteral("C:\\Data\\m\\f31.txt"), QByteArray("changed too"));
+    QFile::remove(host(QStringLiteral("C:\\Data\\m\\f12.txt")));
+    EXPECT_NE(run(settings(QStringLiteral("E:\\Bak"), QStringLiteral("C:\\Data"))).ExitCode, 0);
+
+    QStringList order;
+    for (const toolfiles::DirEntry &f : toolfiles::ListFolder(QStringLiteral("E:\\Bak\\m\\")))
+        order << QStringLiteral("m\\") + (f.name.endsWith(QLatin1String(".gz")) ? f.name.chopped(3) : f.name);
+    const QRegularExpression name(QStringLiteral("(m\\\\f\\d\\d\\.txt)"));
+    QStringList named, failed;
+    for (const QString &l : log()) {
+        const auto m = name.match(l);
+        if (!m.hasMatch())
+            continue;
+        if (!named.contains(m.captured(1)))
+            named << m.captured(1);
+        if (!l.contains(QStringLiteral("Verified: ")) && !l.contains(QStringLiteral("=>"))
+            && !failed.contains(m.captured(1)))
+            failed << m.captured(1);
+    }
+    EXPECT_EQ(named, order) << log().join(u'\n').toStdString();
+    failed.sort();
+    EXPECT_EQ(failed, QStringList({QStringLiteral("m\\f07.txt"), QStringLiteral("m\\f12.txt"), QStringLiteral("m\\f31.txt")}))
+        << log().join(u'\n').toStdString();
 }
