@@ -20,6 +20,7 @@
 #include "tools/BackupSource.h"
 #include "tools/ToolFiles.h"
 #include "tools/ToolFtp.h"
+#include "tools/ToolQueue.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/DecryptThread.h"
 #include "transfer/FileErrors.h"
@@ -28,7 +29,6 @@
 #include "transfer/GzFormat.h"
 #include "transfer/UnZipThread.h"
 #include "transfer/UnpackThread.h"
-#include "transfer/WorkerQueue.h"
 #include "transfer/ZipFormat.h"
 #include "transfer/ZipRead.h"
 #include "transfer/ZipUtils.h"
@@ -1149,18 +1149,12 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
     auto takeQueued = [&]() {
         TQueuedRestore r = std::move(queued.front());
         queued.pop_front();
-        // the window is served once per file at least, as the scan serves it
-        auto serve = [&] {
-            Ui().ProcessEvents();
-            if (Ui().Stopped()) {
-                r.Worker->CancelThread();
-                for (TQueuedRestore &c : queued)
-                    c.Worker->CancelThread();
-            }
-        };
-        serve();
-        while (!r.Queue->WaitFor(r.Worker.get(), 10))
-            serve();
+        // (the window is served once per file at least, as the scan serves it)
+        WaitForQueued(Ui(), *r.Queue, *r.Worker, [&] {
+            r.Worker->CancelThread();
+            for (TQueuedRestore &c : queued)
+                c.Worker->CancelThread();
+        });
         quint32 code = r.Worker->ErrorCode();
         const QString sysText = code ? Src.WorkerErrorText(*r.Worker) : QString();
         if (code == 0)

@@ -14,11 +14,11 @@
 #include "tools/BackupSource.h"
 #include "tools/ToolFiles.h"
 #include "tools/ToolFtp.h"
+#include "tools/ToolQueue.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/CompareThread.h"
 #include "transfer/FileErrors.h"
 #include "transfer/GzFormat.h"
-#include "transfer/WorkerQueue.h"
 #include "transfer/ZipRead.h"
 #include "transfer/ZipUtils.h"
 
@@ -325,18 +325,11 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
     auto takeQueued = [&] {
         TQueuedCompare c = std::move(queued.front());
         queued.pop_front();
-        // the window is served once per file at least
-        auto serve = [&] {
-            Ui().ProcessEvents();
-            if (Ui().Stopped()) {
-                c.Worker->CancelThread();
-                for (TQueuedCompare &q : queued)
-                    q.Worker->CancelThread();
-            }
-        };
-        serve();
-        while (!c.Queue->WaitFor(c.Worker.get(), 10))
-            serve();
+        WaitForQueued(Ui(), *c.Queue, *c.Worker, [&] {
+            c.Worker->CancelThread();
+            for (TQueuedCompare &q : queued)
+                q.Worker->CancelThread();
+        });
         const quint32 code = c.Worker->ErrorCode();
         const QString sysText = code ? Src.WorkerErrorText(*c.Worker) : QString();
         c.Worker.reset();
