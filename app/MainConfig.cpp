@@ -19,6 +19,8 @@
 #include "foundation/UnicodeIniFile.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFileCoding.h"
+#include "tasks/ui/FilterDlg.h"
+#include "ui/ShellDirDlg.h"
 #include "foundation/ProgramContext.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
@@ -312,6 +314,9 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     TaskWindow.UForm.FormPos.xprim = 50;
     TaskWindow.UForm.FormPos.yprim = 50;
     LoadTaskWindowSettings(ini, TaskWindow, tm, newPeriod);
+    // the histories of the name-filter dialog and the folder picker live in the same file
+    SetFilterDialogIni(Program.IniName, QStringLiteral("FileFilter"));
+    SetShellDirDialogIni(Program.IniName, QStringLiteral("Directories"));
     AppList.LoadFromIni(ini, QStringLiteral("Utilities"));
     TTaskList *lists[] = {&BackupList, &RestoreList, &VerifyList, &CleanupList};
     QString *lastFiles[] = {nullptr, &CurrentRest, &CurrentVerify, &CurrentClean};

@@ -668,10 +668,24 @@ void TShellDirDialog::SaveToIni()
     }
 }
 
+namespace {
+QString g_dirDlgIniName, g_dirDlgSection;
+} // namespace
+
+void SetShellDirDialogIni(const QString &IniName, const QString &Section)
+{
+    g_dirDlgIniName = IniName;
+    g_dirDlgSection = Section;
+    if (ShellDirDialog)
+        ShellDirDialog->LoadFromIni(IniName, Section);
+}
+
 TShellDirDialog *GetShellDirDialog()
 {
-    if (!ShellDirDialog)
+    if (!ShellDirDialog) {
         ShellDirDialog = new TShellDirDialog();
+        ShellDirDialog->LoadFromIni(g_dirDlgIniName, g_dirDlgSection);
+    }
     return ShellDirDialog;
 }
 

@@ -101,6 +101,9 @@ private:
 // The shared picker (created on first use, kept for the run); null before.
 extern QPointer<TShellDirDialog> ShellDirDialog;
 TShellDirDialog *GetShellDirDialog();
+// The settings file and section of the picker's history, placement and file view: loaded when
+// the picker is created (at once when it exists already) and written back after each use.
+void SetShellDirDialogIni(const QString &IniName, const QString &Section);
 
 bool ShowShellDirDialog(const QString &ATitle, bool Hidden, bool FileView, bool ZipAsFiles, const QString &HomeDir,
                         QString &Dir);
