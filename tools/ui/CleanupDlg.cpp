@@ -133,7 +133,7 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
             [this] { pickFolder(cbDir, gtx("Select directory to be cleaned up")); });
     connect(btSyncDir, &QPushButton::clicked, this, [this] { pickFolder(cbSyncDir, gtx("Select backup directory")); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
-        if (ShowRestBakDialog(2, gbBakFiles->title(), Settings().BakSec, QString(), Settings().SyncSec,
+        if (ShowRestBakDialog(2, gbBakFiles->title(), Settings().BakSec, BackupTaskFile, Settings().SyncSec,
                               ProgramTaskFolder(Program))) {
             Settings().BakSec.GetBDateSeparator();
             Settings().SyncSec.GetBDateSeparator();
@@ -314,7 +314,7 @@ void TCleanUpDialog::CleanUpNew(const QString &BackupTaskFile, QString &Name)
     InitCleanupSettings(Tool.Settings);
     PrefillCleanupFromBackupTask(ProgramContext(), BackupTaskFile, Tool.Settings);
     Tool.Settings.Subject = 0;
-    ShowNewTask(Name);
+    ShowNewTask(Name, BackupTaskFile);
 }
 
 void TCleanUpDialog::CleanupTask(const QString &File, QString &Name)

@@ -117,7 +117,7 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     gbBakFiles->SetOnCheckClick([this](TCheckGroupBox *) { SetEditStatus(esChanged); });
     connect(gbBakFiles, &QGroupBox::toggled, this, [this] { showSecCopyInfo(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
-        if (ShowRestBakDialog(0, gtx("Take security copies into account on restore"), Settings().BakSec, QString(),
+        if (ShowRestBakDialog(0, gtx("Take security copies into account on restore"), Settings().BakSec, BackupTaskFile,
                               Settings().SyncSec, ProgramTaskFolder(Program))) {
             showSecCopyInfo();
             SetEditStatus(esChanged);
@@ -296,7 +296,7 @@ void TRestoreDialog::RestoreDir(const QString &BackupTaskFile, QString &Name)
 {
     InitRestoreSettings(Tool.Settings);
     PrefillRestoreFromBackupTask(ProgramContext(), BackupTaskFile, Tool.Settings);
-    ShowNewTask(Name);
+    ShowNewTask(Name, BackupTaskFile);
 }
 
 void TRestoreDialog::RestoreTask(const QString &File, QString &Name)

@@ -352,9 +352,10 @@ void TToolForm::SaveToIni()
     m_iniName.clear();
 }
 
-void TToolForm::ShowNewTask(QString &Name)
+void TToolForm::ShowNewTask(QString &Name, const QString &FromBackupTask)
 {
     TaskFile.clear();
+    BackupTaskFile = FromBackupTask;
     ShowSettings();
     updateCaption();
     SetEditStatus(esNew);
@@ -422,6 +423,7 @@ bool TToolForm::LoadTaskFile(const QString &File)
         return false;
     }
     TaskFile = File;
+    BackupTaskFile.clear();
     ShowSettings();
     updateCaption();
     SetEditStatus(esSaved);

@@ -47,6 +47,9 @@ public:
     ~TToolForm() override;
 
     QString TaskFile;
+    // The backup task the shown task was made from (its security-copy names are imported from
+    // there by default); empty when the task was loaded from its own file.
+    QString BackupTaskFile;
     TEditStatus EditStatus = esSaved;
     TToolWindowUi Ui;
     // The log and windows of the runs (Ui when not set).
@@ -103,7 +106,7 @@ public:
     void SaveToIni();
     // The window shown modally with the settings it holds as a new task, or with a task file.
     // Name: the task file saved meanwhile.
-    void ShowNewTask(QString &Name);
+    void ShowNewTask(QString &Name, const QString &FromBackupTask = QString());
     void ShowTaskFile(const QString &File, QString &Name);
     // The unattended run of a task file by the window's engine, with the window's run options.
     TToolRunOptions WindowRunOptions();

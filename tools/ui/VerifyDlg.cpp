@@ -72,7 +72,7 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
     });
     connect(btDest, &QPushButton::clicked, this, [this] { selectDest(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
-        if (ShowRestBakDialog(1, gbBakFiles->title(), Settings().BakSec, QString(), Settings().SyncSec,
+        if (ShowRestBakDialog(1, gbBakFiles->title(), Settings().BakSec, BackupTaskFile, Settings().SyncSec,
                               ProgramTaskFolder(Program))) {
             showSecCopyInfo();
             SetEditStatus(esChanged);
@@ -177,7 +177,7 @@ void TVerifyDialog::VerifySettings(const TVerifySettings &S, QString &Name)
 {
     if (&S != &Tool.Settings)
         Tool.Settings = S;
-    ShowNewTask(Name);
+    ShowNewTask(Name, BackupTaskFile);
 }
 
 void TVerifyDialog::VerifyTask(const QString &File, QString &Name)
