@@ -802,6 +802,22 @@ int TTaskScheduleDialog::Execute(int aIndex, int aTrgIndex, TOrvAction kind, con
             taskName = folder->Tasks(pickedTask)->TaskName();
             trigger = task->TriggerCount() > 0 ? qBound(0, pickedTrigger, task->TriggerCount() - 1) : -1;
             existing = true;
+            const int action = task->IndexOfNextExecAction(0);
+            if (kind == paStarter && action >= 0) {
+                // the starter's groups and options of the task are edited in the starter's own dialog first
+                QString arguments = task->Actions(action)->Arguments();
+                if (EditStarterTask && !EditStarterTask(taskName, arguments, aOptions)) {
+                    folder->Refresh();
+                    aTaskNr = pickedTask + 1;
+                    aTrgNr = 0;
+                    return 2;
+                }
+                task->Actions(action)->SetArguments(arguments.trimmed());
+                // the task keeps the starter name its definition data holds
+                const QString prefix = OrvUserData(paStarter, QString());
+                if (FTask.isEmpty() && task->UserData().startsWith(prefix, Qt::CaseInsensitive))
+                    FTask = task->UserData().mid(prefix.size());
+            }
         } else if (picked == mrNo) {
             if (kind == paStarter) {
                 ErrorDialog(fmt(gtx("No scheduled tasks using %s found!"), QStringLiteral("OrvStarter")));

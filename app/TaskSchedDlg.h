@@ -43,6 +43,10 @@ public:
     std::function<QStringList(const QString &Title, const QString &Filter, const QString &Folder)> ChooseTaskFiles;
     // The text dialog of the wake-up query (tests replace it): true on OK.
     std::function<bool(const QPoint &Pos, const QString &Title, const QString &Prompt, QString &Text)> EditQueryText;
+    // The starter's own dialog for a picked starter task (its name, and its arguments in and
+    // out; Groups: the starter's group names as comma text); false when cancelled. Null: the
+    // arguments are kept as they are.
+    std::function<bool(const QString &TaskName, QString &Arguments, const QString &Groups)> EditStarterTask;
     // The wake-up query the next save writes.
     QString WakeUpQuery() const { return wut; }
 

@@ -31,15 +31,27 @@ function(orv_automoc_if_needed target)
   endforeach()
 endfunction()
 
-# orv_library(name [WIDGETS] [EXCLUDE_MAIN] DEPS lib...)
+# orv_library(name [WIDGETS] [EXCLUDE_MAIN] [MODULES m...] [EXCLUDE m...] DEPS lib...)
 # Builds every .cpp/.h of the calling folder (no subfolders) into a static library.
-# Sources are globbed so that modules can be added without touching this file.
+# Sources are globbed so that modules can be added without touching this file. MODULES takes
+# only the named modules (m.cpp and m.h) of the folder; EXCLUDE leaves the named ones out (they
+# form a library of their own).
 function(orv_library name)
-  cmake_parse_arguments(ARG "WIDGETS;EXCLUDE_MAIN" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "WIDGETS;EXCLUDE_MAIN" "" "DEPS;MODULES;EXCLUDE" ${ARGN})
+  if(ARG_MODULES)
+    set(srcs)
+    foreach(m ${ARG_MODULES})
+      list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${m}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${m}.h)
+    endforeach()
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
   if(ARG_EXCLUDE_MAIN)
     list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   endif()
+  foreach(m ${ARG_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${m}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${m}.h)
+  endforeach()
   if(NOT srcs)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
     file(WRITE ${stub} "// no modules yet\n")

@@ -68,6 +68,7 @@ QString rsLogNotFound() { return gtx("Log file not found: "); }
 QString rsEnterFixedPwd() { return gtx("Enter fixed password for user account"); }
 
 QString rsEditWinTask() { return gtx("Edit Windows Scheduled Task"); }
+QString rsPartOfPackage() { return gtx("Part of program package:"); }
 QString rsAppStartError() { return gtx("Error starting application: %s"); }
 QString rsStartApp() { return gtx("Start an application under different user account"); }
 QString rsNoFileManager() { return gtx("Please specify a file manager!"); }

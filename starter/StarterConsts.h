@@ -66,6 +66,7 @@ QString rsLogNotFound();         // "Log file not found: "
 QString rsEnterFixedPwd();       // "Enter fixed password for user account"
 
 QString rsEditWinTask();         // "Edit Windows Scheduled Task"
+QString rsPartOfPackage();       // "Part of program package:"
 QString rsAppStartError();       // "Error starting application: %s"
 QString rsStartApp();            // "Start an application under different user account"
 QString rsNoFileManager();       // "Please specify a file manager!"

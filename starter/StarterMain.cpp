@@ -7,6 +7,8 @@
 #include "StarterMailDlg.h"
 #include "StarterShortcuts.h"
 
+#include "app/TaskSchedDlg.h"
+
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
@@ -615,9 +617,29 @@ void TMainForm::bbDesktopClick()
         NotifyShellChanged();
 }
 
+TTaskScheduleDialog *TMainForm::Wizard()
+{
+    if (!m_wizard) {
+        m_wizard = std::make_unique<TTaskScheduleDialog>();
+        m_wizard->SetProgramFile(StarterExe);
+        // a picked task's groups and options are edited in the shortcut dialog first; the task
+        // keeps its name (it is shown, not edited)
+        m_wizard->EditStarterTask = [this](const QString &taskName, QString &arguments, const QString &groups) {
+            TShortcutDialog dlg(this);
+            dlg.SettingsFolder = m_paths.SettingsFolder;
+            dlg.edName->setReadOnly(true);
+            QString name = taskName;
+            return dlg.Execute(rsEditWinTask(), rsWinTaskName(), false, groups.split(QLatin1Char(','), Qt::SkipEmptyParts),
+                               name, arguments, rsNext());
+        };
+    }
+    m_wizard->InitTaskScheduler(TaskScheduler);
+    return m_wizard.get();
+}
+
 void TMainForm::bbNewWinTaskClick()
 {
-    if (!TaskScheduler) {
+    if (!Wizard()->IsAvailable()) {
         QString text;
         GetTaskSchedulerErrorText(TaskSchedStatus, text);
         ErrorDialog(text);
@@ -629,46 +651,32 @@ void TMainForm::bbNewWinTaskClick()
     dlg.SettingsFolder = m_paths.SettingsFolder;
     if (!dlg.Execute(rsCreateWinTask(), rsWinTaskName(), false, groupNames(), name, cmdLine, rsNext()))
         return;
-    QString error;
-    const quint32 hr = CreateGroupScheduledTask(*TaskScheduler, name, StarterExe, cmdLine, error);
-    if (hr != 0)
-        ErrorDialog(rsWinTaskError() + QLatin1Char('\n') + SystemErrorText(hr & 0xFFFF) + QStringLiteral(" - ") + error);
+    // a logon or parameter failure lets the user try again with the values entered
+    int taskNr = 0, trgNr = 0;
+    bool retry = false;
+    while (Wizard()->Execute(-1, paStarter, m_paths.JobDir, name, cmdLine, taskNr, trgNr, retry) == mrRetry)
+        retry = true;
 }
 
 void TMainForm::bbEditWinTaskClick()
 {
-    if (!TaskScheduler) {
+    if (!Wizard()->IsAvailable()) {
         QString text;
         GetTaskSchedulerErrorText(TaskSchedStatus, text);
         ErrorDialog(text);
         return;
     }
-    if (GroupScheduledTasks(*TaskScheduler, StarterExe).isEmpty()) {
-        if (ConfirmDialog(SafeFormat(rsNoWinTasks(), QStringLiteral("OrvStarter"))))
-            bbNewWinTaskClick();
-        return;
-    }
     StoreGroup();
-    QString name, cmdLine;
-    const TTaskProperties *g = shown();
-    if (!FindGroupScheduledTask(*TaskScheduler, StarterExe, g ? g->Desc : QString(), name, cmdLine))
-        return;
-    TShortcutDialog dlg(this);
-    dlg.SettingsFolder = m_paths.SettingsFolder;
-    // the task keeps its name: it is shown, not edited
-    dlg.edName->setReadOnly(true);
-    QString newName = name;
-    if (!dlg.Execute(rsEditWinTask(), rsWinTaskName(), false, groupNames(), newName, cmdLine, rsNext()))
-        return;
-    QString error;
-    const quint32 hr = UpdateGroupScheduledTask(*TaskScheduler, name, cmdLine, error);
-    if (hr != 0)
-        ErrorDialog(rsWinTaskError() + QLatin1Char('\n') + SystemErrorText(hr & 0xFFFF) + QStringLiteral(" - ") + error);
+    int taskNr = 0, trgNr = 0;
+    const int r = Wizard()->Execute(0, paStarter, m_paths.JobDir, QString(), groupNames().join(QLatin1Char(',')),
+                                    taskNr, trgNr, false);
+    if (r == mrNo && ConfirmDialog(SafeFormat(rsNoWinTasks(), QStringLiteral("OrvStarter"))))
+        bbNewWinTaskClick();
 }
 
 void TMainForm::bbInfoClick()
 {
-    InfoDialogAt(ControlBottomLeft(bbInfo), ProgramVersionText(4) + QLatin1Char('\n') + NoticeText());
+    InfoDialogAt(ControlBottomLeft(bbInfo), GetAboutText(m_run.OrvPath, BuildDate, 3));
 }
 
 void TMainForm::bbStartAppClick()

@@ -23,6 +23,7 @@
 #include <memory>
 
 class TRadioGroup;
+class TTaskScheduleDialog;
 class TWinTaskScheduler;
 
 class TMainForm : public TForm
@@ -35,11 +36,15 @@ public:
 
     // Where the starter itself lies (the target of shortcuts and scheduled tasks).
     QString StarterExe;
+    // The starter's build date (the about box).
+    QString BuildDate;
     // Desktop folder for the shortcuts (the user's desktop by default).
     QString DesktopFolder;
     // The Task Scheduler connection (null when it is not available) and its opening result.
     TWinTaskScheduler *TaskScheduler = nullptr;
     quint32 TaskSchedStatus = 0;
+    // The scheduled-task wizard on the connection above (made on first use); tests answer it.
+    TTaskScheduleDialog *Wizard();
     // Prepares the application dialog before it runs (tests answer its pickers); may be empty.
     std::function<void(class TAppDialog &)> OnAppDialog;
     // The task-file picker (multi-select); replaceable for tests.
@@ -117,6 +122,7 @@ private:
     void moveTask(int step);
     bool m_filling = false;
     bool m_closed = false;
+    std::unique_ptr<TTaskScheduleDialog> m_wizard;
     TStarterSettings &m_settings;
     TStarterPaths m_paths;
     TStarterRun &m_run;

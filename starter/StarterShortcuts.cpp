@@ -5,9 +5,11 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/OrvConsts.h"
 #include "foundation/OrvUtils.h"
+#include "foundation/InitProg.h"
 #include "foundation/PathUtils.h"
 #include "foundation/SchedTaskArgs.h"
 #include "foundation/StringUtils.h"
+#include "foundation/WinApiUtils.h"
 #include "foundation/WinShell.h"
 #include "foundation/WinTask.h"
 
@@ -206,4 +208,19 @@ quint32 UpdateGroupScheduledTask(TWinTaskScheduler &scheduler, const QString &na
         return folder->ErrorCode() ? folder->ErrorCode() : 0x80004005u;
     }
     return 0;
+}
+
+QString GetAboutText(const QString &exeFile, const QString &buildDate, int parts)
+{
+    QString text = ProgramVersionText(4) + QStringLiteral(" - ") + buildDate + QLatin1Char('\n') + NoticeText();
+    TFileVersionInfo info;
+    if (exeFile.isEmpty() || !ReadFileVersionInfo(exeFile, info))
+        return text;
+    QString package = info.InternalName + BitnessSuffix();
+    if (parts > 0)
+        package += QStringLiteral(" (") + info.Version.split(QLatin1Char('.')).mid(0, parts).join(QLatin1Char('.'))
+                   + QLatin1Char(')');
+    if (!package.isEmpty())
+        text += QLatin1Char('\n') + StarterConsts::rsPartOfPackage() + QLatin1Char('\n') + package;
+    return text;
 }

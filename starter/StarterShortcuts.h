@@ -57,3 +57,9 @@ bool FindGroupScheduledTask(TWinTaskScheduler &scheduler, const QString &starter
 // Gives a registered task new arguments, keeping its triggers and account.
 quint32 UpdateGroupScheduledTask(TWinTaskScheduler &scheduler, const QString &name, const QString &cmdLine,
                                  QString &errorText);
+
+// The about text: the starter's title, bit-ness and version, " - " and the build date, the notice
+// line; then, when the version resource of exeFile (the backup program) can be read, "Part of
+// program package:" with its internal name, bit-ness and (for parts > 0) its version cut to that
+// many numbers.
+QString GetAboutText(const QString &exeFile, const QString &buildDate, int parts);

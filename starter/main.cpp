@@ -108,6 +108,7 @@ int main(int argc, char *argv[])
     window.StarterExe = win::fromHostPath(QApplication::applicationFilePath());
     if (window.StarterExe.isEmpty())
         window.StarterExe = QApplication::applicationFilePath();
+    window.BuildDate = buildDate;
     window.TaskScheduler = int(schedStatus) >= 0 ? scheduler.get() : nullptr;
     window.TaskSchedStatus = schedStatus;
     window.TaskIndex = settings.IndexOfGroup(settings.LastTask);

@@ -5,10 +5,13 @@
 
 #include "starter/StarterShortcuts.h"
 
+#include "foundation/OrvUtils.h"
 #include "foundation/WinTask.h"
 #include "platform/WinShellLink.h"
+#include "platform/WinPath.h"
 #include "platform/WinTaskService.h"
 
+#include "support/ProgramRun.h"
 #include "support/WaitUntil.h"
 
 using namespace starter_test;
@@ -42,6 +45,25 @@ TEST(ShortcutCommandLine, BuiltInTheOrderTheStarterReads)
         EXPECT_EQ(back.ActErr, c.options.ActErr);
         EXPECT_EQ(back.IniPath, c.options.IniPath);
     }
+}
+
+TEST(StarterAbout, NamesTheBackupProgramOfThePackageWhenItsVersionCanBeRead)
+{
+    const QString orvane = win::fromHostPath(orvtest::builtProgram(QStringLiteral("orvane")));
+    QStringList lines = GetAboutText(orvane, QStringLiteral("16.12.2026"), 3).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0], ProgramVersionText(4) + QStringLiteral(" - 16.12.2026"));
+    EXPECT_EQ(lines[1], NoticeText());
+    EXPECT_EQ(lines[2], QStringLiteral("Part of program package:"));
+    const QString version = QStringLiteral(ORV_VERSION).split(QLatin1Char('.')).mid(0, 3).join(QLatin1Char('.'));
+    EXPECT_EQ(lines[3], QStringLiteral("Orvane") + BitnessSuffix() + QStringLiteral(" (") + version + QLatin1Char(')'));
+    // no version number asked for: the name alone
+    lines = GetAboutText(orvane, QStringLiteral("16.12.2026"), 0).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[3], QStringLiteral("Orvane") + BitnessSuffix());
+    // a backup program that is not there (or has no version): the starter's own lines only
+    lines = GetAboutText(QStringLiteral("C:\\nowhere\\orvane.exe"), QStringLiteral("16.12.2026"), 3).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 2);
 }
 
 TEST(ShortcutCommandLine, ReadingOptionsAndNames)

@@ -7,6 +7,8 @@
 #include "starter/StarterGroups.h"
 #include "starter/StarterMailDlg.h"
 #include "starter/StarterMain.h"
+#include "starter/StarterShortcuts.h"
+#include "app/TaskSchedDlg.h"
 
 #include "foundation/MemIniFile.h"
 #include "foundation/ProcessUtils.h"
@@ -25,6 +27,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -452,9 +457,11 @@ TEST_F(StarterWindow, DesktopShortcutForGroups)
     form->close();
 }
 
-// A scheduled task for a group made from the window, then edited there: the edit changes the
-// options of that task, whose name is shown but not open to change (it would not be used).
-TEST_F(StarterWindow, ScheduledTaskOfAGroupMadeAndEdited)
+// A scheduled task for a group made from the window through the shortcut dialog and the wizard,
+// then edited there: the task is picked, its groups and options are edited in the shortcut
+// dialog (its name shown, not open to change), and the wizard registers it again with the new
+// options and schedule. Without tasks of the starter, editing offers a new one.
+TEST_F(StarterWindow, ScheduledTaskOfAGroupMadeAndEditedThroughTheWizard)
 {
     settings.Groups.push_back(std::make_unique<TTaskProperties>(QStringLiteral("Night")));
     win::setTaskStoreFolder(dir.file(QStringLiteral("taskstore")));
@@ -462,30 +469,76 @@ TEST_F(StarterWindow, ScheduledTaskOfAGroupMadeAndEdited)
     ASSERT_GE(int(OpenTaskScheduler(scheduler)), 0);
     auto form = Open();
     form->TaskScheduler = scheduler.get();
+    QStringList boxes;
+    auto pressFirst = [&boxes](QWidget *w) {
+        boxes << w->findChild<QLabel *>(QStringLiteral("stInfo"))->text();
+        pressDefault(w);
+    };
+    auto weeklyThroughTheWizard = [](QWidget *w) {
+        auto *wiz = qobject_cast<TTaskScheduleDialog *>(w);
+        ASSERT_NE(wiz, nullptr) << w->metaObject()->className();
+        // the starter's kind: no program page, the schedule first
+        EXPECT_EQ(wiz->windowTitle(), QStringLiteral("Windows Scheduled Task Wizard (Start backups)"));
+        EXPECT_EQ(wiz->pcPages->currentWidget(), wiz->tsSchedule);
+        wiz->rbCycle[1]->click();
+        child<QAbstractButton>(w, "btNext")->click();
+        child<QAbstractButton>(w, "btNext")->click(); // "Done"
+    };
     {
+        // editing before there is any task: the wizard says so, and a new one is offered
         ModalDriver d;
-        d.step([](QWidget *w) {
-            auto *dlg = static_cast<TShortcutDialog *>(w);
-            EXPECT_FALSE(dlg->edName->isReadOnly());
-            dlg->edName->setText(QStringLiteral("Night run"));
-            pressDefault(w);
-        });
-        form->bbNewWinTask->click();
+        d.step(pressFirst)
+            .stepNew(pressFirst)
+            .stepNew([](QWidget *w) {
+                auto *dlg = qobject_cast<TShortcutDialog *>(w);
+                ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+                EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Create Windows Scheduled Task"));
+                EXPECT_FALSE(dlg->edName->isReadOnly());
+                dlg->edName->setText(QStringLiteral("Night run"));
+                pressDefault(w);
+            })
+            .stepNew(weeklyThroughTheWizard);
+        form->bbEditWinTask->click();
         EXPECT_TRUE(d.done());
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_EQ(boxes[0], QStringLiteral("No scheduled tasks using OrvStarter found!"));
+        EXPECT_TRUE(boxes[1].startsWith(boxes[0]) && boxes[1].endsWith(QStringLiteral("Create new task?"))) << boxes[1].toStdString();
     }
     win::RegisteredTaskInfo info;
     ASSERT_EQ(win::getRegisteredTask(QStringLiteral("\\"), QStringLiteral("Starter-Night run"), info), 0u);
-    EXPECT_FALSE(info.Definition.Actions.value(0).Arguments.contains(QStringLiteral("/end:")));
+    EXPECT_EQ(info.Definition.Actions.value(0).Arguments, QStringLiteral("Night /force /ini:") + cfg
+                                                               + QStringLiteral(" /logmode:1"));
+    ASSERT_EQ(info.Definition.Triggers.size(), 1);
+    EXPECT_EQ(info.Definition.Triggers[0].Type, win::TaskTriggerWeekly);
+    EXPECT_EQ(info.Definition.Data, QStringLiteral("Starter-Night run"));
     {
         ModalDriver d;
         d.step([](QWidget *w) {
-            auto *dlg = static_cast<TShortcutDialog *>(w);
-            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit Windows Scheduled Task"));
-            EXPECT_EQ(dlg->edName->text(), QStringLiteral("Starter-Night run"));
-            EXPECT_TRUE(dlg->edName->isReadOnly());
-            dlg->rgAction->Item(5)->click();
-            pressDefault(w);
-        });
+             // the task picker lists the starter's task
+             auto *tasks = w->findChild<QTreeWidget *>(QStringLiteral("lvTasks"));
+             ASSERT_NE(tasks, nullptr) << w->metaObject()->className();
+             ASSERT_EQ(tasks->topLevelItemCount(), 1);
+             tasks->setCurrentItem(tasks->topLevelItem(0));
+             child<QAbstractButton>(w, "btnEdit")->click();
+         })
+            .stepNew([](QWidget *w) {
+                auto *dlg = qobject_cast<TShortcutDialog *>(w);
+                ASSERT_NE(dlg, nullptr) << w->metaObject()->className();
+                EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit Windows Scheduled Task"));
+                EXPECT_EQ(dlg->edName->text(), QStringLiteral("Starter-Night run"));
+                EXPECT_TRUE(dlg->edName->isReadOnly());
+                dlg->rgAction->Item(5)->click();
+                pressDefault(w);
+            })
+            .stepNew([](QWidget *w) {
+                auto *wiz = qobject_cast<TTaskScheduleDialog *>(w);
+                ASSERT_NE(wiz, nullptr) << w->metaObject()->className();
+                // the task's own trigger is shown
+                EXPECT_TRUE(wiz->rbCycle[1]->isChecked());
+                wiz->rbCycle[0]->click();
+                child<QAbstractButton>(w, "btNext")->click();
+                child<QAbstractButton>(w, "btNext")->click();
+            });
         form->bbEditWinTask->click();
         EXPECT_TRUE(d.done());
     }
@@ -495,11 +548,40 @@ TEST_F(StarterWindow, ScheduledTaskOfAGroupMadeAndEdited)
     EXPECT_EQ(tasks[0].Name, QStringLiteral("Starter-Night run"));
     EXPECT_TRUE(tasks[0].Definition.Actions.value(0).Arguments.endsWith(QStringLiteral("/end:shutdown")))
         << tasks[0].Definition.Actions.value(0).Arguments.toStdString();
+    ASSERT_EQ(tasks[0].Definition.Triggers.size(), 1);
+    EXPECT_EQ(tasks[0].Definition.Triggers[0].Type, win::TaskTriggerDaily);
+    // the definition data still names the starter task
+    EXPECT_EQ(tasks[0].Definition.Data, QStringLiteral("Starter-Night run"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     form->close();
     form.reset();
     scheduler.reset();
     win::setTaskStoreFolder(QString());
+}
+
+// Without a Task Scheduler both buttons show the wizard's error text for the stored status and
+// open nothing else.
+TEST_F(StarterWindow, ScheduledTaskButtonsWithoutTheTaskScheduler)
+{
+    auto form = Open();
+    form->TaskScheduler = nullptr;
+    form->TaskSchedStatus = 0x80070005u;
+    QString expected;
+    GetTaskSchedulerErrorText(form->TaskSchedStatus, expected);
+    ASSERT_FALSE(expected.isEmpty());
+    for (TButton *b : {form->bbNewWinTask, form->bbEditWinTask}) {
+        QStringList boxes;
+        ModalDriver d;
+        d.step([&boxes](QWidget *w) {
+            boxes << w->findChild<QLabel *>(QStringLiteral("stInfo"))->text();
+            pressDefault(w);
+        });
+        b->click();
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(boxes, QStringList{expected}) << b->objectName().toStdString();
+        EXPECT_EQ(d.titles().size(), 1);
+    }
+    form->close();
 }
 
 TEST_F(StarterWindow, MailSettingsAndTheMailBox)
