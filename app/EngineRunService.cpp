@@ -4,6 +4,7 @@
 
 #include "engine/BackupRun.h"
 #include "engine/LogService.h"
+#include "foundation/PathUtils.h"
 #include "tasks/TaskFile.h"
 #include "foundation/ProgramContext.h"
 
@@ -30,6 +31,7 @@ TEngineRunService::TEngineRunService(TRunControl &Control) : m_control(Control) 
 TBuResult TEngineRunService::DoBackupJob(const TRunRequest &Request)
 {
     if (m_windows) {
+        m_windows->RunName = DelExt(ExtractFileName(Request.TaskFile));
         TWindowRunHost host(m_control, *m_windows);
         TProgressWindowDisplay display(m_windows->Progress());
         display.Options = RunProgressOptions(Request.AutoIndex,

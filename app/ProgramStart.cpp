@@ -285,6 +285,13 @@ void TProgram::InitProgram()
                                                              : MainConsts::rsStartingProgram());
 }
 
+int TProgram::StartTimerInterval() const
+{
+    if (Control.StartActionKind() == TStartAction::Auto)
+        return 3000;
+    return Control.NoSplash ? 500 : 1500;
+}
+
 bool TProgram::RunStartActions()
 {
     TRunControl &rc = Control;
@@ -843,6 +850,8 @@ int TProgram::Run(const QStringList &arguments, const TCmdLineContext &context)
     }
     ResolveIniName();
     InitProgram();
+    if (WaitStartTimer)
+        WaitStartTimer(StartTimerInterval());
     Ends = RunStartActions();
     if (Ends)
         FinishProgram();

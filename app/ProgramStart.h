@@ -82,6 +82,12 @@ public:
 
     // Waits the start delay of a command-line run (seconds); tests replace it.
     std::function<void(int)> WaitSeconds;
+    // With windows, the start-up actions wait for the start timer (milliseconds, StartTimerInterval),
+    // while the splash window shows and the events are processed; none without windows.
+    std::function<void(int)> WaitStartTimer;
+    // The start timer's first interval: 3000 ms for "auto", else 500 ms without a splash window and
+    // 1500 ms with one.
+    int StartTimerInterval() const;
 
     // ---- end of runs, of the program and of the session -----------------------------------
     // The information event of a command-line run.

@@ -69,6 +69,12 @@ TRunWindows::~TRunWindows()
         ZeigFortschritt = nullptr;
 }
 
+void TControlProgressHost::UpdateTaskBar(unsigned position, unsigned maximum)
+{
+    if (Windows && Windows->ProgressInfo && maximum > 0)
+        Windows->ProgressInfo(Windows->RunName, int(qMin<quint64>(100, quint64(position) * 100 / maximum)));
+}
+
 bool TControlProgressHost::IdleBackup() const { return m_control.IdleBackup; }
 bool TControlProgressHost::SoundOn() const { return m_control.SoundOn; }
 int TControlProgressHost::OrvInstance() const { return m_control.OrvInstance; }

@@ -40,6 +40,10 @@ public:
     // letter of the run and stops (true: back to the normal or error icon).
     std::function<void(const QString &letter)> StartIconAnimate;
     std::function<void(bool normal)> StopIconAnimate;
+    // The run's progress for the notification icon's tooltip: the name of the task the progress
+    // window shows (RunName) and its total percentage; null: not shown.
+    QString RunName;
+    std::function<void(const QString &name, int percent)> ProgressInfo;
     // Shows the log of a run that ended ("Log" of the end screen); null: the shared viewer
     // (LogViewerCmds.h), where "Select" of a missing log picks another one with SelectLog.
     std::function<void(const QString &)> ShowLog;
@@ -69,6 +73,9 @@ public:
     bool IdleBackup() const override;
     bool SoundOn() const override;
     int OrvInstance() const override;
+    // The total progress goes on to the windows' ProgressInfo.
+    void UpdateTaskBar(unsigned position, unsigned maximum) override;
+    TRunWindows *Windows = nullptr;
 
 private:
     const TRunControl &m_control;

@@ -1,6 +1,7 @@
 #include "StartDlg.h"
 
 #include "MainConfig.h"
+#include "ProgramStart.h"
 #include "TrayIcons.h"
 
 #include "foundation/AutoTask.h"
@@ -17,6 +18,7 @@
 #include "ui/WinUtils.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,4 +329,20 @@ void TStartScreen::paintEvent(QPaintEvent *event)
     p.setPen(QPen(palette().color(QPalette::Mid), 1));
     p.setBrush(palette().color(QPalette::Window));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+void InstallStartScreen(TProgram &program)
+{
+    auto splash = std::make_shared<std::unique_ptr<TStartScreen>>();
+    program.ShowSplash = [splash](const QString &message) {
+        *splash = std::make_unique<TStartScreen>();
+        (*splash)->ShowMsg(ProgramVersionText(3), NoticeText(), message);
+        QCoreApplication::processEvents();
+    };
+    program.CloseSplash = [splash] { splash->reset(); };
+    program.WaitStartTimer = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
 }

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
 class TMainConfig;
+class TProgram;
 
 // The answers of the start dialog.
 enum : int { sdStart = 1, sdCancel = 2, sdEdit = 6, sdControlPanel = 7 };
@@ -83,3 +84,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
+
+// Gives a program with windows its splash window and its start timer: ShowSplash shows the
+// window with the version and notice texts, WaitStartTimer keeps the events running (the splash
+// among them) until the start timer fires, CloseSplash closes and frees the window.
+void InstallStartScreen(TProgram &program);

@@ -93,15 +93,8 @@ int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &
                                   w->ShowMainWindow(TMainPage::Backup);
                               w->BringToFront();
                           });
-    std::unique_ptr<TStartScreen> splash;
-    if (window) {
-        program.ShowSplash = [&splash](const QString &message) {
-            splash = std::make_unique<TStartScreen>();
-            splash->ShowMsg(ProgramVersionText(3), NoticeText(), message);
-            QCoreApplication::processEvents();
-        };
-        program.CloseSplash = [&splash] { splash.reset(); };
-    }
+    if (window)
+        InstallStartScreen(program);
     TEngineRunService runService(program.Control);
     program.Control.SetRunService(&runService);
     // With a screen a run shows its progress window and asks its questions there.
@@ -116,6 +109,11 @@ int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &
         };
         runWindows->StartIconAnimate = [w = window.get()](const QString &letter) { w->StartIconAnimate(letter); };
         runWindows->StopIconAnimate = [w = window.get()](bool normal) { w->StopIconAnimate(normal); };
+        // the engine's task and total percentage in the icon's tooltip
+        runWindows->ProgressInfo = [w = window.get()](const QString &name, int percent) {
+            w->SetProgressInfo(QString(), name, percent);
+        };
+        progressHost.Windows = runWindows.get();
     }
     const int code = program.Run(QApplication::arguments().mid(1), TCmdLineContext::System());
     if (program.Ends)

@@ -5,6 +5,7 @@
 #include "app/EngineRunService.h"
 #include "app/MainForm.h"
 #include "app/SchedTasksPage.h"
+#include "app/StartDlg.h"
 #include "app/StartImmDlg.h"
 #include "app/TrayIcons.h"
 #include "tasks/ui/BackupForm.h"
@@ -795,6 +796,57 @@ TEST_F(MainWindow, ErrorStatusIsAcknowledged)
     EXPECT_TRUE(d.done());
     EXPECT_EQ(own.program.ErrorCount, 0);
     EXPECT_FALSE(form->sbErrorStatus->isVisible());
+}
+
+TEST_F(MainWindow, SplashShowsUntilTheStartTimerFiresUnlessTheStartSaysNo)
+{
+    struct Case
+    {
+        QByteArray config;
+        QStringList args;
+        QString message; // empty: no splash
+        int interval;
+    } cases[] = {
+        {QByteArray(), {}, QStringLiteral("Starting Orvane"), 1500},
+        // an end action alone: a batch start with no task, so the splash shows
+        {QByteArray(), {QStringLiteral("/end:logoff")}, QStringLiteral("Starting batch processing"), 1500},
+        {"NoSplash=1\r\n", {}, QString(), 500},
+        {QByteArray(), {QStringLiteral("/force"), QStringLiteral("a.buj")}, QString(), 500},
+        {"Startup=0\r\n", {QStringLiteral("/auto")}, QStringLiteral("Starting Orvane"), 3000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString() + " " + c.config.toStdString());
+        writeIni(c.config);
+        form = std::make_unique<TBuMainForm>(own.program);
+        form->Control().SetRunService(&runs);
+        form->Program().WaitSeconds = [](int) {};
+        InstallStartScreen(form->Program());
+        const auto startTimer = form->Program().WaitStartTimer;
+        QList<int> intervals;
+        QString shown;
+        bool linesShown = false;
+        form->Program().WaitStartTimer = [&](int ms) {
+            intervals << ms;
+            // a moment of the real timer: the splash's own timer shows its three lines
+            startTimer(250);
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("StartScreen") && w->isVisible()) {
+                    shown = w->findChild<QLabel *>(QStringLiteral("paHint"))->text();
+                    linesShown = w->findChild<QLabel *>(QStringLiteral("paVers"))->isVisible();
+                    EXPECT_FALSE(w->findChild<QLabel *>(QStringLiteral("paVers"))->text().isEmpty());
+                }
+        };
+        TCmdLineContext context;
+        form->Program().Run(QStringList{QStringLiteral("/ini:") + Ini} + c.args, context);
+        EXPECT_EQ(intervals, QList<int>{c.interval});
+        EXPECT_EQ(shown, c.message);
+        EXPECT_EQ(linesShown, !c.message.isEmpty());
+        // the start-up actions closed it
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->objectName() == QLatin1String("StartScreen") && w->isVisible());
+        orvtest::closeLeftoverWindows();
+        form.reset();
+    }
 }
 
 TEST_F(MainWindow, EscapeClosesTheWindowAndEndsTheProgram)
