@@ -244,7 +244,7 @@ TBuMainForm::TBuMainForm(TProgramContext &Context) : m_program(std::make_unique<
         m_iconFrame = (m_iconFrame + 1) % 6;
         setTrayImage(AnimationFrameName(m_iconLetter, m_iconFrame));
         if (m_inTaskBar)
-            ModifyTrayIcon(m_trayReceiver->Handle(), TaskBarId, QIcon(), ProgramVersionText(3) + m_progressInfo);
+            ModifyTrayIcon(m_trayReceiver->Handle(), TaskBarId, QIcon(), m_animTitle + m_progressInfo);
     });
     Control().ShowChildError = [this](const QString &text) { ErrorBox(text); };
     m_program->ShowError = [this](const QString &text) { ErrorBox(text); };
@@ -940,6 +940,9 @@ void TBuMainForm::StartIconAnimate(const QString &letter)
 {
     m_iconLetter = letter;
     m_iconFrame = 1;
+    // the title as it stands now: the progress window shows its percentage in the application's
+    // title while the program is in the background, which is no part of the tooltip
+    m_animTitle = ProgramVersionText(3);
     setTrayImage(AnimationFrameName(m_iconLetter, m_iconFrame));
     m_animTimer->start();
 }

@@ -226,6 +226,7 @@ private:
     bool m_listLoaded = false;
     bool m_closing = false;
     QString m_progressInfo;
+    QString m_animTitle; // the tooltip's title while the icon is animated
     QString m_iconLetter;
     int m_iconFrame = 0;
     int m_defWidth = 840, m_defHeight = 540;

@@ -10,7 +10,7 @@ packages=(
   p7zip-full zip unzip gzip pigz openssl attr acl rsync time
   python3 python3-pyftpdlib python3-openssl python3-aiosmtpd
   desktop-file-utils poppler-utils dbus libxml2-utils
-  xvfb xdotool libxcb-cursor0
+  xvfb xdotool libxcb-cursor0 openbox trayer x11-apps x11-utils
 )
 
 missing=()

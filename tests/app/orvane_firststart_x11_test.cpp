@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 #include "support/XSession.h"
+#include "X11TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using orvtest::XServer;
+using x11test::filesText;
 
 namespace {
 
@@ -54,22 +56,6 @@ bool pressUntilGone(const XServer &x, const QString &title, const QString &key)
         }
         return x.waitForNoWindow(title, 2000);
     }, 60000);
-}
-
-// The text of the files below a host folder whose name contains the part.
-QByteArray filesText(const QString &folder, const QString &part)
-{
-    QByteArray all;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        if (!f.contains(part, Qt::CaseInsensitive))
-            continue;
-        QFile file(f);
-        if (file.open(QIODevice::ReadOnly))
-            all += file.readAll();
-    }
-    return all;
 }
 
 // A first start: the real orvane with a fresh settings folder (the home folder, on drive C: as a

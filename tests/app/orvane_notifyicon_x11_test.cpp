@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "support/WaitUntil.h"
 #include "support/XSession.h"
+#include "X11TestSupport.h"
 
 #include <QFile>
 
@@ -15,27 +16,10 @@
 #include "OrvTestPaths.h"
 
 using orvtest::XServer;
+using x11test::describe;
+using x11test::trayCalls;
 
 namespace {
-
-// The lines of the layer's log, split at the tabs (texts as written, CR LF as "\r\n").
-QList<QStringList> trayCalls(const QString &log)
-{
-    QFile f(log);
-    QList<QStringList> r;
-    if (f.open(QIODevice::ReadOnly))
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            r << line.split(QLatin1Char('\t'));
-    return r;
-}
-
-QString describe(const QList<QStringList> &calls)
-{
-    QStringList s;
-    for (const QStringList &c : calls)
-        s << c.join(QStringLiteral(" | "));
-    return s.join(QLatin1Char('\n'));
-}
 
 // The sample task of the examples as "daily" (it backs up C:\tmp\orvane-example\data).
 void writeFixture(orvtest::TempDrives &drives, const QString &ini, const QByteArray &config)
