@@ -288,21 +288,31 @@ bool XServer::startWindowManager()
 
 bool XServer::startTray()
 {
-    if (!startHelper(m_tray, QStringLiteral("trayer"),
-                     {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                      QStringLiteral("--width"), QStringLiteral("160"), QStringLiteral("--heighttype"),
-                      QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
-                      QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--transparent"),
-                      QStringLiteral("false"), QStringLiteral("--tint"), QStringLiteral("0xd0d0d0")}))
-        return false;
-    // the panel shows once it owns the notification area of the screen
-    return waitUntil([&] {
-        m_trayWindow = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                                QStringLiteral("^trayer$")})
-                           .section(QLatin1Char('\n'), 0, 0);
-        return !m_trayWindow.isEmpty();
-    }, 30000);
+    // the panel shows once it owns the notification area of the screen; on a busy machine a
+    // start that shows nothing is tried again
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (m_tray && m_tray->state() == QProcess::Running) {
+            m_tray->kill();
+            m_tray->waitForFinished(5000);
+        }
+        if (!startHelper(m_tray, QStringLiteral("trayer"),
+                         {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                          QStringLiteral("--width"), QStringLiteral("160"), QStringLiteral("--heighttype"),
+                          QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
+                          QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--transparent"),
+                          QStringLiteral("false"), QStringLiteral("--tint"), QStringLiteral("0xd0d0d0")}))
+            return false;
+        if (waitUntil([&] {
+                m_trayWindow = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--class"), QStringLiteral("^trayer$")})
+                                   .section(QLatin1Char('\n'), 0, 0);
+                return !m_trayWindow.isEmpty() || m_tray->state() != QProcess::Running;
+            }, 20000)
+            && !m_trayWindow.isEmpty())
+            return true;
+    }
+    return false;
 }
 
 void XServer::activate(const QString &window) const
