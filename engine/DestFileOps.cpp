@@ -262,7 +262,8 @@ int TDestFileOps::SetAttributesWithLog(const QString &Path, quint32 Attributes, 
     return 0;
 }
 
-void TDestFileOps::DeleteOldFiles(const QString &Folder, const QString &Mask, TDateTime CutOff)
+void TDestFileOps::DeleteOldFiles(const QString &Folder, const QString &Mask, TDateTime CutOff,
+                                  const std::function<bool(const QString &Name)> &Keep)
 {
     const QString dir = AddPathDelimiter(Folder);
     QStringList victims;
@@ -273,7 +274,7 @@ void TDestFileOps::DeleteOldFiles(const QString &Folder, const QString &Mask, TD
                 continue;
             TFileInfo info;
             SearchRecToFileInfo(sr.FindData, info);
-            if (info.DateTime < CutOff)
+            if (info.DateTime < CutOff && !(Keep && Keep(sr.Name)))
                 victims.append(sr.Name);
         } while (FindNext(sr) == 0);
         FindClose(sr);

@@ -64,8 +64,10 @@ public:
     // has now when the caller knows them (read through its handle), else faInvalid: read here.
     int SetAttributesWithLog(const QString &Path, quint32 Attributes, bool Force, const QString &Kind,
                              quint32 Current = faInvalid);
-    // Deletes the files of the mask in the folder last written before the cut-off (local time).
-    void DeleteOldFiles(const QString &Folder, const QString &Mask, TDateTime CutOff);
+    // Deletes the files of the mask in the folder last written before the cut-off (local time),
+    // but none that Keep (when given) keeps.
+    void DeleteOldFiles(const QString &Folder, const QString &Mask, TDateTime CutOff,
+                        const std::function<bool(const QString &Name)> &Keep = {});
 
     // Deletes a folder tree depth first. Links inside the tree are removed as links; what they
     // point to is never touched. True when everything that was to go is gone.

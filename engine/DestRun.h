@@ -31,6 +31,7 @@
 class TCopyThread;
 class TEncryption;
 class TExtensionList;
+class TStoredNames;
 class TSyncDest;
 struct TSyncItem;
 class TWalkDest;
@@ -57,6 +58,9 @@ struct TCopyProps
     FILETIME LwTime;
     int CRatio = -1;
     QStringList OtherForms; // other stored forms of the name, deleted once the new copy is in place
+    // The stored names of the folder: the names derived for the copy (its security copy, its
+    // replacement name) never take one of them.
+    std::shared_ptr<const TStoredNames> Names;
     // Set by the worker through the copy's open handle (plain copies): -1 not done, else 0 or the
     // Windows error of setting the write time; the copy's attributes at its close (faInvalid: unknown).
     qint64 TimesResult = -1;

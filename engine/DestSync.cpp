@@ -6,6 +6,7 @@
 #include "LogService.h"
 #include "RunDisplay.h"
 #include "SecurityCopies.h"
+#include "StoredNames.h"
 
 #include "foundation/DriveUtils.h"
 #include "foundation/ExtSysUtils.h"
@@ -15,6 +16,7 @@
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 #include "platform/WinMounts.h"
+#include "tasks/DerivedNames.h"
 #include "tasks/ExtensionList.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskSettings.h"
@@ -215,6 +217,20 @@ QString TDestSync::syncFolderForFiles(const QString &CurDst, const QString &DstD
     return AddPathDelimiter(folder.isEmpty() ? RemovePathDelimiter(CurDst) : folder);
 }
 
+// A synchronisation security copy made in its own folder, also one numbered because its name
+// was taken.
+bool TDestSync::isSyncCopy(const QString &Name, const QString &Storage, bool Zip, bool Gzip, bool Enc) const
+{
+    auto copy = [&](const QString &n) { return !IsNotSyncCopy(n, S.SyncSec.FileSuffix, Zip, Gzip, Enc); };
+    if (copy(Name))
+        return true;
+    const bool withStorage = !Storage.isEmpty() && Name.endsWith(Storage, Qt::CaseInsensitive);
+    QString natural;
+    int n = 0;
+    return SplitNumberedName(withStorage ? Name.chopped(Storage.size()) : Name, natural, n)
+           && copy(withStorage ? natural + Name.right(Storage.size()) : natural);
+}
+
 // Security folders of the synchronisation and of the backup are never orphans.
 bool TDestSync::isKeptSecurityFolder(const QString &Name) const
 {
@@ -302,7 +318,7 @@ bool TDestSync::removeOrphanDirectory(const QString &DstDir, const QString &SubP
     return false;
 }
 
-TDestSync::TStoredOf TDestSync::describe(const QString &N, const QString &DstPath)
+TDestSync::TStoredOf TDestSync::describe(const QString &N, const QString &DstPath, const TStoredNames *Stored)
 {
     // A destination that can read the name stored in a compressed copy takes it from there
     // (with security copies kept, the file name alone does not tell); the others go by the
@@ -337,6 +353,13 @@ TDestSync::TStoredOf TDestSync::describe(const QString &N, const QString &DstPat
     }
     d.StorageExt = d.Base == N ? QString() : N.mid(N.lastIndexOf(QLatin1Char('.')));
     d.SourceName = d.Base;
+    // The stored copy of a file of the source folder, by the names the backup gave.
+    const QString owner = Stored ? Stored->SourceOf(N) : QString();
+    if (!owner.isEmpty()) {
+        d.SourceName = owner;
+        d.Listed = true;
+        return d;
+    }
     const TSecSettings &bak = S.BakSec;
     const QString bakSuffix = bak.FileSuffix.isEmpty() && bak.DirMode == sdNone ? m_program.Settings.SecCopySettings.BakSuffix
                                                                                  : bak.FileSuffix;
@@ -346,7 +369,7 @@ TDestSync::TStoredOf TDestSync::describe(const QString &N, const QString &DstPat
 }
 
 int TDestSync::disposeFile(const QString &CurDst, const QString &DstDir, const QString &SubPath, const TSyncItem &It,
-                           const TStoredOf &D, int &Deleted)
+                           const TStoredOf &D, int &Deleted, const TStoredNames *Stored)
 {
     const QString &N = It.Name;
     const QString dstPath = CurDst + N;
@@ -356,22 +379,22 @@ int TDestSync::disposeFile(const QString &CurDst, const QString &DstDir, const Q
     if (S.KeepSync) {
         QString newName;
         bool made = true;
+        const QString storage = D.Zip    ? QStringLiteral(".zip")
+                                : D.Gzip ? (D.Enc ? QStringLiteral(".gze") : QStringLiteral(".gz"))
+                                : D.Enc  ? QStringLiteral(".enc")
+                                         : QString();
+        const QString copyName = MakeSyncCopyName(D.SourceName, S.SyncSec.FileSuffix, It.Info.FileTime);
         if (S.SyncSec.DirMode == sdNone) {
             // Already a synchronisation security copy: it stays as it is.
-            if (!IsNotSyncCopy(N, S.SyncSec.FileSuffix, D.Zip, D.Gzip, D.Enc))
+            if (isSyncCopy(N, storage, D.Zip, D.Gzip, D.Enc))
                 return 0;
-            newName = CurDst + MakeSyncCopyName(D.SourceName, S.SyncSec.FileSuffix, It.Info.FileTime);
+            // Beside the stored copies of the folder: never under the name of one.
+            newName = CurDst + (Stored ? Stored->FreeName(copyName, storage) : copyName + storage);
         } else {
             const QString folder = syncFolderForFiles(CurDst, DstDir);
             made = m_dest.MakeFolder(folder);
-            newName = folder + MakeSyncCopyName(D.SourceName, S.SyncSec.FileSuffix, It.Info.FileTime);
+            newName = folder + copyName + storage;
         }
-        if (D.Zip)
-            newName += QStringLiteral(".zip");
-        else if (D.Gzip)
-            newName += D.Enc ? QStringLiteral(".gze") : QStringLiteral(".gz");
-        else if (D.Enc)
-            newName += QStringLiteral(".enc");
         const QString relNew = m_dest.Shown(MakeRelativePath(dstBase, newName));
         int e = 0;
         if (SamePath(newName, dstPath))
@@ -568,6 +591,12 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
     m_display.ProcessMessages();
     int examined = 0, left = 0;
     const TSecSettings &bak = S.BakSec;
+    // The stored names of the source folder's files, settled as the backup settles them: a file
+    // stored under a name of its own ("~2", a form kept apart from the program's files) is the
+    // copy of its source, and no copy the synchronisation keeps takes such a name. Without a
+    // complete listing each name is judged by itself.
+    TStoredNames names(S, m_encrypt);
+    const TStoredNames *stored = names.ReadSourceFolder(curSrc) ? &names : nullptr;
     for (const TSyncItem &it : std::as_const(items)) {
         if (it.Dir)
             continue;
@@ -589,7 +618,7 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
         ++Count;
 
         // 7. Base name, flags and source name.
-        const TStoredOf d = describe(N, dstPath);
+        const TStoredOf d = describe(N, dstPath, stored);
         const bool zip = d.Zip, gzip = d.Gzip;
         const QString &sourceName = d.SourceName;
         const QString srcPath = curSrc + sourceName;
@@ -607,7 +636,9 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
             // 8. Orphan test.
             const bool noCompN = S.AktNoComp.contains(FileTypeOf(N), Qt::CaseInsensitive);
             // A source that is a folder now leaves its old stored copy an orphan of its old kind.
-            if (zip) {
+            if (d.Listed) {
+                orphan = false; // (its source was listed)
+            } else if (zip) {
                 orphan = !sourceFileExists(srcPath);
             } else if (gzip) {
                 orphan = !sourceFileExists(srcPath);
@@ -642,7 +673,7 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
             m_log.WriteToLog(llVerbose, kEight + SafeFormat(rsExistingSource(), existing));
         } else {
             // 9. Rename, recycle or delete.
-            const int r = disposeFile(curDst, DstDir, SubPath, it, d, Deleted);
+            const int r = disposeFile(curDst, DstDir, SubPath, it, d, Deleted, stored);
             if (r < 0)
                 result = false;
             else if (r == 1)

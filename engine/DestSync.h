@@ -54,6 +54,7 @@ struct TSyncItem
 // What the synchronisation asks of a destination. Paths are the destination's own, with "\" as
 // the delimiter (a local folder, or the remote path of a folder on the server). Operations
 // answer 0 for success, else an error code; ErrorText() may then hold the peer's own words.
+class TStoredNames;
 class TSyncDest
 {
 public:
@@ -154,12 +155,15 @@ private:
         QString SourceName;
         QString StorageExt;
         bool Zip = false, Gzip = false, Enc = false;
+        bool Listed = false; // the stored copy of a file of the source folder, by its stored name
     };
-    TStoredOf describe(const QString &N, const QString &DstPath);
+    // Stored: the stored names of the source folder's files (none: each name judged by itself).
+    TStoredOf describe(const QString &N, const QString &DstPath, const TStoredNames *Stored = nullptr);
     // An orphan file of CurDst renamed, recycled or deleted: -1 failed (logged), 0 left as it is
     // (a synchronisation security copy already), 1 it left the folder, 2 renamed within it.
+    // A synchronisation copy made in the folder never takes a stored name of Stored.
     int disposeFile(const QString &CurDst, const QString &DstDir, const QString &SubPath, const TSyncItem &It,
-                    const TStoredOf &D, int &Deleted);
+                    const TStoredOf &D, int &Deleted, const TStoredNames *Stored = nullptr);
     bool removeOrphanDirectory(const QString &DstDir, const QString &SubPath, const TSyncItem &Item, int &Deleted,
                                int &Count);
     void deleteSecurityCopies(const QString &CurDst, const QString &DstDir, const QString &SubPath,
@@ -167,6 +171,7 @@ private:
     void removeEmptySecurityDirs(const QString &CurDst, const QString &DstDir, const QString &SubPath);
     QString syncFolderForFiles(const QString &CurDst, const QString &DstDir) const;
     bool isKeptSecurityFolder(const QString &Name) const;
+    bool isSyncCopy(const QString &Name, const QString &Storage, bool Zip, bool Gzip, bool Enc) const;
     void logFailure(int Level, const QString &Msg, int Error);
     QString indent() const;
     int successLevel() const;

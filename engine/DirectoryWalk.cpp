@@ -870,7 +870,8 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     };
     QList<TSub> subs;
     QList<std::pair<TFileInfo, TFileTimestamps>> files;
-    TStoredNames storedNames(S, Encryption != nullptr);
+    auto names = std::make_shared<TStoredNames>(S, Encryption != nullptr);
+    TStoredNames &storedNames = *names;
     quint32 listError = 0;
     QString lastName;
     {
@@ -911,6 +912,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         }
     }
     storedNames.Resolve();
+    F.Names = names;
     if (destAhead.Done.valid()) {
         destAhead.Done.wait();
         destAhead.Done = {};
@@ -1207,7 +1209,15 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
         F.DestListed = true;
     }
     // (a folder new to the destination lists nothing: no name to build for a look-up)
-    const auto found = Listing.isEmpty() ? Listing.constEnd() : Listing.constFind(key(base + suffix));
+    auto found = Listing.isEmpty() ? Listing.constEnd() : Listing.constFind(key(base + suffix));
+    if (found != Listing.constEnd() && found.value().Name != base + suffix && !found.value().Name.isEmpty()) {
+        // The source's name changed in case only: the stored copy takes the new spelling (a copy
+        // replaced later keeps the name it has).
+        if (m_ops.TryRenameWithLog(CurDst, AddPath(CurDst, found.value().Name), eName) == 0) {
+            Listing[key(base + suffix)].Name = base + suffix;
+            found = Listing.constFind(key(base + suffix));
+        }
+    }
     const TFileInfo *dest = found != Listing.constEnd() ? &found.value() : nullptr;
     // A name that another source file gave way to may still hold that file's copy from a run
     // before the two met: only a copy of this file is compared with it.
@@ -1217,6 +1227,9 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
         QString stored = GetGzFileInfo(eName, gi) ? gi.Filename : QString();
         stored.replace(QLatin1Char('/'), QLatin1Char('\\'));
         destOfOther = ExtractFileName(stored).compare(Info.Name, Qt::CaseInsensitive) != 0;
+    } else if (dest && form.Contested && !asZip && !enc) {
+        // (a plain copy of this file has its size; another file's packed copy hardly ever)
+        destOfOther = dest->Size != Info.Size;
     }
     const TDecision d = DecideLocal(Info, destOfOther ? nullptr : dest, eName, compress, asZip, enc);
 
@@ -1251,6 +1264,7 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
             TSecurityCopies copies(m_ops, m_log);
             copies.Sec = S.BakSec;
             copies.BaseDir = BaseDir;
+            copies.Names = F.Names.get();
             copies.AgeOutLocal(CurDst, WalkDestRoot(CurDst, SubPath), eName, suffix);
         }
         fileUpToDate(CurSrc, rel, Info, d.Reason == 4, dest ? dest->DateTime : TDateTime(0), ArchivePending);
@@ -1291,6 +1305,7 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     if (dest)
         Props.LwTime = dest->FileTime;
     Props.Compress = compress;
+    Props.Names = F.Names;
 
     // The new data always goes to a temporary name first and takes the stored name only when it
     // is complete. The temporary name is never the stored name of a file of the folder, so what
@@ -1389,6 +1404,7 @@ bool TBackupRun::makeSecurityCopy(TCopyProps &Props)
     TSecurityCopies copies(m_ops, m_log);
     copies.Sec = S.BakSec;
     copies.BaseDir = BaseDir;
+    copies.Names = Props.Names.get();
     int renameErrors = 0, attrWarnings = 0;
     const bool ok = copies.MakeLocalCopy(Props.DDir, Props.DestRoot, Props.EName, Props.EName.mid(Props.DName.size()),
                                          Props.LwTime, renameErrors, attrWarnings);
@@ -1501,10 +1517,10 @@ int TBackupRun::finishFileCopy(TPendingCopy &Copy)
         // stays old, which is an error of the run.
         if (Props.DExist || folderThere)
             keptOld = int(ceSevError | ceDelete);
-        const QString last = QLatin1Char('.') + GetExt(Props.EName);
-        const QString stem = Props.EName.left(Props.EName.size() - (GetExt(Props.EName).isEmpty() ? 0 : last.size()));
-        const QString dup = GetExt(Props.EName).isEmpty() ? Props.EName + QStringLiteral("-dup")
-                                                          : InsertNameSuffix(stem, QStringLiteral("-dup")) + last;
+        // "-dup" before the name's own extension, never the stored name of another file.
+        const QString storage = Props.EName.mid(Props.DName.size());
+        const QString dupName = InsertNameSuffix(ExtractFileName(Props.DName), QStringLiteral("-dup"));
+        const QString dup = AddPath(Props.DDir, Props.Names ? Props.Names->FreeName(dupName, storage) : dupName + storage);
         m_log.WriteErrorToLog(llVerbose, kB, rsReplacementFile() + QStringLiteral(": ") + dup);
         if (!m_ops.FileDelete(Props.DDir, dup)) {
             dropTemp();

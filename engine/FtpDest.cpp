@@ -538,9 +538,10 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     bool copy = false;
     int reason = 0;
     TDateTime remoteTime = 0;
-    if (exists && form.Contested) {
-        // Another source file gave way to this name; what lies under it may be that file's copy
-        // from a run before the two met, so this file is stored again.
+    if (exists && form.Contested && (!plain || m_ftp->CheckSize(eName, Info.Size))) {
+        // Another source file gave way to this name, or was stored under it in another form:
+        // what lies under it may be that file's copy from a run before, so this file is stored
+        // again (a plain copy of this file has its size; another file's packed copy hardly ever).
         copy = true;
     } else if (R.UseArchive) {
         reason = exists ? 4 : 0;
@@ -588,6 +589,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     props.SInfo = Info;
     props.DExist = exists;
     props.Compress = compress;
+    props.Names = F.Names;
     props.TName = tName;
     if (verbose) {
         QString letters = compress ? QStringLiteral("C") : QStringLiteral("N");
@@ -723,7 +725,7 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
     QString aside;
     if (Exists) {
         if (S.KeepBak) {
-            moved = makeSecurityCopy(Props.EName, &aside);
+            moved = makeSecurityCopy(Props.EName, Props.Names.get(), &aside);
         } else if (m_ftp->RenameFile(Props.EName, Side, true)) {
             aside = Side;
         } else {
@@ -768,7 +770,7 @@ int TFtpDest::uploadFile(TCopyProps &Props, const QString &RemoteDir, bool Exist
 
 // ---- security copies on the server ---------------------------------------------------------------
 
-bool TFtpDest::makeSecurityCopy(const QString &EName, QString *CopyName)
+bool TFtpDest::makeSecurityCopy(const QString &EName, const TStoredNames *Names, QString *CopyName)
 {
     const TSecSettings &sec = R.Settings.BakSec;
     TLogService &log = R.Log;
@@ -797,9 +799,13 @@ bool TFtpDest::makeSecurityCopy(const QString &EName, QString *CopyName)
         }
     }
     const QString suffix = RemoteCopySuffix(sec);
-    const TNumberedName nameOf = [&](int i, int d) {
-        return SecurityCopyName(plainName, NumberedSuffix(suffix, i, d), storage);
+    // A copy in the file's own folder never takes the stored name of another file.
+    const TStoredNames *names = prefix.isEmpty() ? Names : nullptr;
+    auto formCopyName = [&](const QString &Suffix) {
+        return names ? names->FreeName(SecurityCopyName(plainName, Suffix, QString()), storage)
+                     : SecurityCopyName(plainName, Suffix, storage);
     };
+    const TNumberedName nameOf = [&](int i, int d) { return formCopyName(NumberedSuffix(suffix, i, d)); };
     QString copyName;
     m_ftp->SetValidDirectoryListing(false);
     m_ftp->GetFileList();
@@ -821,7 +827,7 @@ bool TFtpDest::makeSecurityCopy(const QString &EName, QString *CopyName)
         }
         copyName = nameOf(1, HistoryDigits(sec.MaxHist));
     } else {
-        copyName = suffix.isEmpty() ? EName : SecurityCopyName(plainName, suffix, storage);
+        copyName = suffix.isEmpty() ? EName : formCopyName(suffix);
         // Outside its folder a copy without a suffix would be the stored copy itself: that stays.
         if (prefix.isEmpty() && copyName.compare(EName, Qt::CaseInsensitive) == 0)
             return false;

@@ -93,8 +93,9 @@ private:
     quint32 runUpload(const QString &Source, const QString &RemoteDir, const QString &Name, quint32 Flags,
                       QString &ErrMsg, bool UseEncryption);
     // Moves the replaced remote version EName to its security name. False when it stays.
-    // CopyName gets the name the old copy took (relative to the file's folder).
-    bool makeSecurityCopy(const QString &EName, QString *CopyName = nullptr);
+    // CopyName gets the name the old copy took (relative to the file's folder), which is never
+    // the stored name of another file of Names.
+    bool makeSecurityCopy(const QString &EName, const TStoredNames *Names, QString *CopyName = nullptr);
     bool listed(const QString &Name);
 
     TDestRun &R;

@@ -2,6 +2,7 @@
 
 #include "DestFileOps.h"
 #include "LogService.h"
+#include "StoredNames.h"
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
@@ -79,6 +80,14 @@ QString dateText(TDateTime Day)
 bool exists(const QString &Name)
 {
     return XlFileExists(Name, false);
+}
+
+// An age clean-up in a file's own folder keeps the stored copies of the folder's files.
+std::function<bool(const QString &)> keepStored(const TStoredNames *Names)
+{
+    if (!Names)
+        return {};
+    return [Names](const QString &Name) { return Names->IsStoredName(Name); };
 }
 
 } // namespace
@@ -323,13 +332,17 @@ bool TSecurityCopies::MakeLocalCopy(const QString &DDir, const QString &DestRoot
 
     const QString suffix = LocalCopySuffix(Sec, FileTimeToLocalFileTime(LwTime));
     const TDateTime limit = SecurityAgeLimit(Sec.AgeInWeeks, current);
+    // In the file's own folder a copy's name may be the stored name of another file.
+    const TStoredNames *names = SameDir(folder, DDir) ? Names : nullptr;
+    auto copyName = [&](const QString &Suffix) {
+        return AddPath(folder, names ? names->FreeName(SecurityCopyName(fName, Suffix, QString()), Ext)
+                                     : SecurityCopyName(fName, Suffix, Ext));
+    };
     QString copy;
     if (IsNumberedHistory(Sec.MaxHist, suffix)) {
         const int maxHist = qMin(Sec.MaxHist, 99);
         const int d = HistoryDigits(maxHist);
-        const TNumberedName nameOf = [&](int n, int digits) {
-            return AddPath(folder, SecurityCopyName(fName, NumberedSuffix(suffix, n, digits), Ext));
-        };
+        const TNumberedName nameOf = [&](int n, int digits) { return copyName(NumberedSuffix(suffix, n, digits)); };
         for (int i = maxHist; i >= 2; --i) {
             const QString cur = nameOf(i, d);
             const QString prev = PreviousNumberedName(i, nameOf, exists);
@@ -357,8 +370,8 @@ bool TSecurityCopies::MakeLocalCopy(const QString &DDir, const QString &DestRoot
         copy = nameOf(1, d);
     } else {
         if (Sec.AgeInWeeks > 0)
-            m_ops.DeleteOldFiles(folder, SecurityCopyMask(Sec, fName, Ext), limit);
-        copy = AddPath(folder, SecurityCopyName(fName, suffix, Ext));
+            m_ops.DeleteOldFiles(folder, SecurityCopyMask(Sec, fName, Ext), limit, keepStored(names));
+        copy = copyName(suffix);
     }
     if (SamePath(copy, EName))
         return false; // never the stored copy itself
@@ -396,18 +409,24 @@ void TSecurityCopies::AgeOutLocal(const QString &DDir, const QString &DestRoot, 
         return;
     const TDateTime limit = SecurityAgeLimit(Sec.AgeInWeeks, current);
     const QString raw = u'.' + Sec.FileSuffix;
+    const TStoredNames *names = SameDir(folder, DDir) ? Names : nullptr;
     if (IsNumberedHistory(Sec.MaxHist, raw)) {
         const int maxHist = qMin(Sec.MaxHist, 99);
         const int d = HistoryDigits(maxHist);
+        auto nameOf = [&](int n, int digits) {
+            const QString suffix = NumberedSuffix(raw, n, digits);
+            return AddPath(folder, names ? names->FreeName(SecurityCopyName(fName, suffix, QString()), Ext)
+                                         : SecurityCopyName(fName, suffix, Ext));
+        };
         for (int i = maxHist; i >= qMax(1, Sec.MinHist); --i) {
-            QString name = AddPath(folder, SecurityCopyName(fName, NumberedSuffix(raw, i, d), Ext));
+            QString name = nameOf(i, d);
             if (i < 10 && !exists(name))
-                name = AddPath(folder, SecurityCopyName(fName, NumberedSuffix(raw, i, 1), Ext));
+                name = nameOf(i, 1);
             if (exists(name) && XlFileAge(name, false) <= limit)
                 m_ops.FileDelete(folder, name);
         }
     } else if (XlDirectoryExists(folder, false)) {
-        m_ops.DeleteOldFiles(folder, SecurityCopyMask(Sec, fName, Ext), limit);
+        m_ops.DeleteOldFiles(folder, SecurityCopyMask(Sec, fName, Ext), limit, keepStored(names));
     }
 }
 

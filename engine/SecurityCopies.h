@@ -19,6 +19,7 @@
 #include <functional>
 
 class TDestFileOps;
+class TStoredNames;
 class TLogService;
 
 // ---- names and places ------------------------------------------------------------------------
@@ -114,6 +115,9 @@ public:
 
     TSecSettings Sec;       // the task's settings for replaced files
     QString BaseDir;        // the run's destination folder
+    // The stored names of the files of the folder (none: not checked): a copy made in the
+    // file's own folder never takes one of them, but the first numbered form that is free.
+    const TStoredNames *Names = nullptr;
     // The clock (tests may set it): local time.
     std::function<TDateTime()> Now;
 

@@ -1,7 +1,12 @@
 #include "StoredNames.h"
 
+#include "foundation/FileUtils.h"
+#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
+#include "platform/WinError.h"
+#include "platform/WinFind.h"
 #include "foundation/StringUtils.h"
+#include "tasks/DerivedNames.h"
 #include "tasks/SelectionUtils.h"
 #include "tasks/TaskSettings.h"
 #include "transfer/TempNames.h"
@@ -27,6 +32,24 @@ TStoredForm TStoredNames::natural(const QString &SourceName) const
 }
 
 void TStoredNames::Add(const QString &SourceName) { m_sources.append(SourceName); }
+
+bool TStoredNames::ReadSourceFolder(const QString &Folder)
+{
+    win::FindData fd;
+    win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd, win::FindNoDots);
+    bool complete = h != win::InvalidFindHandle || win::lastError() == win::ErrorFileNotFound;
+    if (h != win::InvalidFindHandle) {
+        do {
+            if (fd.error == 0 && !(fd.attributes & faDirectory)
+                && fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0)
+                Add(fd.name);
+        } while (win::findNextFile(h, &fd));
+        complete = win::lastError() == win::ErrorNoMoreFiles;
+        win::findClose(h);
+    }
+    Resolve();
+    return complete;
+}
 
 void TStoredNames::Resolve()
 {
@@ -58,8 +81,8 @@ void TStoredNames::Resolve()
         const int c = a.Source.compare(b.Source, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.Source < b.Source;
     });
-    auto claim = [&](const QString &sourceKey, const TStoredForm &f, const QString &storedKey) {
-        m_stored.insert(storedKey);
+    auto claim = [&](const QString &sourceKey, const TStoredForm &f, const QString &storedKey, const QString &source) {
+        m_stored.insert(storedKey, source);
         m_forms.insert(sourceKey, f);
         // Only a stored name ending in the first temporary suffix can be a temporary name taken.
         if (storedKey.endsWith(QLatin1String(".tmp")))
@@ -68,29 +91,41 @@ void TStoredNames::Resolve()
     // Names with a storage suffix first: they are the only ones their kind of copy can have;
     // then names stored as they are, where free.
     std::vector<const TCandidate *> plain;
-    QList<std::pair<QString, TStoredForm>> yielding; // by key of the source name
+    struct TYielding
+    {
+        QString SourceKey, Source;
+        TStoredForm Form;
+    };
+    QList<TYielding> yielding;
     for (const TCandidate &c : order) {
         if (c.Form.Suffix.isEmpty())
             plain.push_back(&c);
         else if (m_stored.contains(c.StoredKey))
-            yielding.append({c.SourceKey, c.Form});
+            yielding.append({c.SourceKey, c.Source, c.Form});
         else
-            claim(c.SourceKey, c.Form, c.StoredKey);
+            claim(c.SourceKey, c.Form, c.StoredKey, c.Source);
     }
     for (const TCandidate *c : plain) {
-        if (m_stored.contains(c->StoredKey))
-            yielding.append({c->SourceKey, c->Form});
-        else
-            claim(c->SourceKey, c->Form, c->StoredKey);
+        if (IsReservedStoredName(c->Form.Name())) {
+            TStoredForm f = c->Form;
+            f.Reserved = true;
+            yielding.append({c->SourceKey, c->Source, f});
+        } else if (m_stored.contains(c->StoredKey)) {
+            yielding.append({c->SourceKey, c->Source, c->Form});
+        } else {
+            claim(c->SourceKey, c->Form, c->StoredKey, c->Source);
+        }
     }
     // A file whose name is taken is stored compressed where the task compresses, else (or when
     // that name is taken too) under its name numbered.
-    for (auto [sourceKey, f] : std::as_const(yielding)) {
-        for (auto it = m_forms.begin(); it != m_forms.end(); ++it) {
-            if (key(it.value().Name()) == key(f.Name()))
-                it.value().Contested = true;
+    for (auto [sourceKey, source, f] : std::as_const(yielding)) {
+        if (!f.Reserved) {
+            for (auto it = m_forms.begin(); it != m_forms.end(); ++it) {
+                if (key(it.value().Name()) == key(f.Name()))
+                    it.value().Contested = true;
+            }
+            f.Moved = true;
         }
-        f.Moved = true;
         f.NaturalName = f.Name();
         TStoredForm packed = f;
         if (S.Compress && !S.ZipCompress && !f.Compress) {
@@ -101,10 +136,22 @@ void TStoredNames::Resolve()
             f = packed;
         } else {
             const QString base = f.Base;
-            for (int n = 2; m_stored.contains(key(f.Name())); ++n)
-                f.Base = InsertNameSuffix(base, QLatin1Char('~') + QString::number(n));
+            // (a name kept for the program's files is never the file's own, even where free)
+            for (int n = 2; (f.Reserved && n == 2) || m_stored.contains(key(f.Name())); ++n)
+                f.Base = NumberedName(base, n);
         }
-        claim(sourceKey, f, key(f.Name()));
+        claim(sourceKey, f, key(f.Name()), source);
+    }
+    // A stored name that is another storage form of a second file's name (the task stored that
+    // file compressed, or not, before) may still hold that file's copy from such a run.
+    for (const TCandidate &c : order) {
+        for (const QString &suffix : StorageSuffixes()) {
+            if (suffix == c.Form.Suffix)
+                continue;
+            const auto owner = m_stored.constFind(key(c.Form.Base + suffix));
+            if (owner != m_stored.constEnd() && key(owner.value()) != c.SourceKey)
+                m_forms[key(owner.value())].Contested = true;
+        }
     }
 }
 
@@ -115,6 +162,16 @@ TStoredForm TStoredNames::FormOf(const QString &SourceName) const
 }
 
 bool TStoredNames::IsStoredName(const QString &Name) const { return m_stored.contains(key(Name)); }
+
+QString TStoredNames::SourceOf(const QString &StoredName) const { return m_stored.value(key(StoredName)); }
+
+QString TStoredNames::FreeName(const QString &Name, const QString &Suffix) const
+{
+    QString name = Name + Suffix;
+    for (int n = 2; m_stored.contains(key(name)); ++n)
+        name = NumberedName(Name, n) + Suffix;
+    return name;
+}
 
 QString TStoredNames::TemporaryName(const QString &StoredName) const
 {

@@ -8,7 +8,14 @@
 // therefore settled for all its files at once: files with a storage suffix keep their names, and a
 // file stored as it is whose name another file's copy takes is stored compressed instead (or,
 // where that name is taken too or nothing is compressed, under its name with "~2", "~3", ...
-// before its extension). Either way no file of the folder loses its copy to another's.
+// before its extension). Either way no file of the folder loses its copy to another's. A file
+// whose name is one the program keeps for its own files ("*.orvlink", "$TimeStamp.orvu") is moved
+// the same way, so that it is never taken for one of them.
+//
+// The record answers both ways: the stored name of a source file (FormOf), and the source file
+// of a stored name (SourceOf), which the synchronisation asks before it takes a stored file for
+// an orphan. The names the run derives in the folder (security copies, synchronisation copies,
+// replacement names) pass through FreeName, so that none lands on a stored copy.
 #pragma once
 
 #include <QHash>
@@ -29,9 +36,12 @@ struct TStoredForm
     // file of the folder) takes.
     bool Moved = false;
     QString NaturalName;
-    // Another file of the folder gave way to this one: what lies under the name may still be that
-    // file's copy from a run before the two met.
+    // Another file of the folder gave way to this one, or this name is another storage form of
+    // another file's name: what lies under the name may still be that file's copy from a run
+    // before the two met (or before the task's compression changed).
     bool Contested = false;
+    // Stored under its numbered name because its own is one the program keeps for its files.
+    bool Reserved = false;
     QString Name() const { return Base + Suffix; }
 };
 
@@ -43,11 +53,21 @@ public:
     // Every file of the source folder, before Resolve.
     void Add(const QString &SourceName);
     void Resolve();
+    // Adds the files of the source folder Folder as the walk takes them (no folders, no second
+    // name that differs from another only by case, no lock file) and resolves. False when the
+    // folder could not be listed completely.
+    bool ReadSourceFolder(const QString &Folder);
 
     // The stored form of a source file of the folder (one not added gets its own form).
     TStoredForm FormOf(const QString &SourceName) const;
     // Whether Name (compared without case) is the stored name of a file of the folder.
     bool IsStoredName(const QString &Name) const;
+    // The source file stored under StoredName (compared without case); empty when none.
+    QString SourceOf(const QString &StoredName) const;
+    // A name the run derives in the folder for a copy with the storage suffix Suffix: Name +
+    // Suffix unless that is the stored name of a file of the folder, else the first numbered
+    // form of Name (plus Suffix) that is none.
+    QString FreeName(const QString &Name, const QString &Suffix = QString()) const;
     // The temporary name of a copy that takes StoredName: never the stored name of a file of the
     // folder, and within the host's name length.
     QString TemporaryName(const QString &StoredName) const;
@@ -67,6 +87,6 @@ private:
     bool m_encrypt;
     QStringList m_sources;
     QHash<QString, TStoredForm> m_forms; // by key of the source name
-    QSet<QString> m_stored;              // keys of the stored names
+    QHash<QString, QString> m_stored;    // source names by key of their stored names
     bool m_temporaryTaken = false;       // a stored name may be a temporary name
 };

@@ -52,6 +52,9 @@ struct TWalkFolder
     int Levels = 0;
     // Shared with the folder's copies in flight and with its end.
     std::shared_ptr<TFolderState> State = std::make_shared<TFolderState>();
+    // The stored names of the folder's files, which every name the destination derives for
+    // them is checked against (shared with the copies in flight).
+    std::shared_ptr<const TStoredNames> Names;
 };
 
 // The end of a folder of the walk (its source's archive bit, its destination folder's attributes

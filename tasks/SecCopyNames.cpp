@@ -1,5 +1,7 @@
 #include "tasks/SecCopyNames.h"
 
+#include "tasks/DerivedNames.h"
+
 #include "foundation/MemIniFile.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"
@@ -578,7 +580,12 @@ QString RemoveSecCopySuffix(const QString &FileName, const QString &FileSuffix)
                 const int end = b < dots.size() ? dots.at(b) : int(FileName.size());
                 if (behind && end != FileName.size())
                     continue;
-                const QString segment = FileName.mid(dots.at(a) + 1, end - dots.at(a) - 1);
+                QString segment = FileName.mid(dots.at(a) + 1, end - dots.at(a) - 1);
+                // (a copy whose name was taken carries its number behind the copy part)
+                QString natural;
+                int n = 0;
+                if (SplitNumberedName(segment, natural, n) && !natural.contains(u'.'))
+                    segment = natural;
                 if (dots.at(a) > 0 && MatchesFileMask(segment, mask))
                     return FileName.left(dots.at(a)) + FileName.mid(end);
             }

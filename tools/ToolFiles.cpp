@@ -7,6 +7,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "platform/WinAttributes.h"
+#include "tasks/DerivedNames.h"
 #include "platform/WinError.h"
 #include "platform/WinFind.h"
 #include "transfer/BackupFileInfo.h"
@@ -220,8 +221,12 @@ StoredFile RecogniseStoredFile(const QString &Path, bool Gzip, bool Zip, const Q
         quint32 openError = 0;
         if (GetGzFileInfo(Path, r.Info, &openError)) {
             const QString &h = r.Info.Filename;
+            QString natural;
+            int n = 0;
             if (h.compare(DelExt(name), Qt::CaseInsensitive) == 0
-                || (!h.isEmpty() && SecNames.contains(h, Qt::CaseInsensitive)))
+                || (!h.isEmpty() && SecNames.contains(h, Qt::CaseInsensitive))
+                || (!h.isEmpty() && SplitNumberedName(DelExt(name), natural, n)
+                    && h.compare(natural, Qt::CaseInsensitive) == 0))
                 r.Form = StoredForm::Gzip;
         } else if (openError == 0) {
             r.Form = StoredForm::Damaged;

@@ -58,7 +58,8 @@ bool IsTimeStampFile(const QString &Name);
 bool IsPlainName(const QString &Name);
 // How a file of a backup of separately stored files is read back (restore and verify share it).
 // A ".gz"/".gze" file is a gzip copy of the program only when its header names the file that its
-// own name gives without the suffix; another gzip file (the user's own) is a plain file. A
+// own name gives without the suffix (or the name that this one numbers, a copy stored under a
+// numbered name); another gzip file (the user's own) is a plain file. A
 // ".zip" file is a copy when it holds exactly one entry with the copy flag. A file that carries
 // the stored suffix and cannot be read as the copy it is (a gzip header that cannot be read, a
 // one-entry copy whose directory is cut or whose two headers disagree on the flag, a ".zip"

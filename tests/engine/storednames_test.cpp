@@ -46,6 +46,15 @@ TEST(StoredNames, TwoFilesNeverMeetOnOneStoredName)
         {"one-file zips", false, true, false, {},
          {x, QStringLiteral("x.zip")},
          {{x, QStringLiteral("x.zip"), false}, {QStringLiteral("x.zip"), QStringLiteral("x.zip.zip"), false}}},
+        {"names of the program's own files, stored as they are: numbered at their end", false, false, false, {},
+         {QStringLiteral("l.orvlink"), QStringLiteral("l.orvlink~2"), QStringLiteral("$TimeStamp.orvu"), QStringLiteral("l~2.orvlink")},
+         {{QStringLiteral("l.orvlink"), QStringLiteral("l.orvlink~2"), false},
+          {QStringLiteral("l.orvlink~2"), QStringLiteral("l.orvlink~2~2"), false},
+          {QStringLiteral("l~2.orvlink"), QStringLiteral("l~2.orvlink~2"), false},
+          {QStringLiteral("$TimeStamp.orvu"), QStringLiteral("$TimeStamp.orvu~2"), false}}},
+        {"the same names compressed: nothing to move", true, false, false, {},
+         {QStringLiteral("l.orvlink")},
+         {{QStringLiteral("l.orvlink"), QStringLiteral("l.orvlink.gz"), false}}},
     };
     for (const FormCase &c : cases) {
         TTaskSettings s;
@@ -62,10 +71,32 @@ TEST(StoredNames, TwoFilesNeverMeetOnOneStoredName)
             EXPECT_EQ(f.Name(), stored) << c.what << ": " << src.toStdString();
             EXPECT_EQ(f.Moved, moved) << c.what << ": " << src.toStdString();
             EXPECT_TRUE(names.IsStoredName(stored.toUpper())) << c.what;
+            // and back: the stored name is that of this source file
+            EXPECT_EQ(names.SourceOf(stored.toUpper()), src) << c.what;
             EXPECT_FALSE(seen.contains(stored.toLower())) << c.what;
             seen.insert(stored.toLower());
         }
     }
+}
+
+// Names the run derives in the folder (security copies, synchronisation copies, replacement
+// names) never take a stored name: they take the first numbered form that none is.
+TEST(StoredNames, DerivedNamesPassStoredNamesOver)
+{
+    TTaskSettings s;
+    s.Compress = true;
+    s.AktNoComp = {QStringLiteral("txt")};
+    TStoredNames names(s, false);
+    for (const char *n : {"report.txt", "report.bak.txt", "report.bak~2.txt", "data", "data.bak"})
+        names.Add(QLatin1String(n));
+    names.Resolve();
+    ASSERT_EQ(names.FormOf(QStringLiteral("data")).Name(), QStringLiteral("data.gz"));
+    EXPECT_EQ(names.FreeName(QStringLiteral("report.bak.txt")), QStringLiteral("report.bak~3.txt"));
+    EXPECT_EQ(names.FreeName(QStringLiteral("REPORT-dup.txt")), QStringLiteral("REPORT-dup.txt"));
+    // a storage suffix stays behind the number
+    EXPECT_EQ(names.FreeName(QStringLiteral("data.bak"), QStringLiteral(".gz")), QStringLiteral("data~2.bak.gz"));
+    EXPECT_EQ(names.FreeName(QStringLiteral("data"), QStringLiteral(".gz")), QStringLiteral("data~2.gz"));
+    EXPECT_TRUE(names.SourceOf(QStringLiteral("data.bak")).isEmpty()); // stored as data.bak.gz
 }
 
 TEST(StoredNames, TemporaryNamesPassStoredNamesOverAndFitTheHost)
