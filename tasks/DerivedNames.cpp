@@ -1,5 +1,7 @@
 #include "tasks/DerivedNames.h"
 
+#include "foundation/PathUtils.h"
+
 namespace {
 
 // Position of the extension's dot in a file name (none for a leading dot).
@@ -32,14 +34,7 @@ bool isProgramFile(const QString &Name)
 QString NumberedName(const QString &Name, int N)
 {
     const QString number = u'~' + QString::number(N);
-    if (IsReservedStoredName(Name))
-        return Name + number;
-    const qsizetype dot = extDot(Name);
-    if (dot < 0)
-        return Name + number;
-    QString out = Name;
-    out.insert(dot, number);
-    return out;
+    return IsReservedStoredName(Name) ? Name + number : InsertNameSuffix(Name, number);
 }
 
 bool SplitNumberedName(const QString &Name, QString &Natural, int &N)

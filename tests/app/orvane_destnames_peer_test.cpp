@@ -1,7 +1,12 @@
 // The real orvane backs up to a local folder and to a real FTP server (pyftpdlib) without losing
-// a stored copy to another file's name: sources named like the run's temporary names or like
-// another file's compressed copy, names at the host's length limit, a source folder the program
-// may not read during a synchronisation, and a security folder that cannot be made.
+// a stored copy to another file's name: sources named like the run's temporary names, like
+// another file's compressed copy, like what the run derives for another file (its security copy,
+// synchronisation copy, "-dup" copy, "~n" name) or like the program's own files, names at the
+// host's length limit, a source folder the program may not read during a synchronisation, and a
+// security folder that cannot be made. The synchronisation never takes a file stored under a name
+// of its own for an orphan, and the restore gives every file back under its own name; switching
+// compression leaves one stored form per file; a name changed in case only reaches the
+// destination.
 #include "PeerFtpTask.h"
 #include "support/FtpPeer.h"
 #include "support/ProgramRun.h"
@@ -9,7 +14,9 @@
 #include "support/TestSupport.h"
 
 #include "tasks/ExtensionList.h"
+#include "tasks/FtpSettings.h"
 #include "tasks/TaskFile.h"
+#include "tasks/ToolTasks.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +24,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -109,7 +118,7 @@ protected:
         f.write(data);
     }
     // The content of a stored copy, through gzip where it is compressed; "missing" when absent.
-    QByteArray content(const QString &rel, bool gz) const
+    QByteArray content(const QString &rel, bool gz = false) const
     {
         const QString p = stored(rel);
         if (!QFileInfo::exists(p))
@@ -121,6 +130,83 @@ protected:
     }
     QString log() const { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\names.log"))); }
     QStringList storedNames() const { return QDir(stored(QString())).entryList(QDir::Files | QDir::Hidden); }
+    void clean()
+    {
+        QDir(drives.host(QStringLiteral("C:\\data"))).removeRecursively();
+        QDir(stored(QString())).removeRecursively();
+        QDir().mkpath(drives.host(QStringLiteral("C:\\data")));
+        QFile::remove(drives.host(QStringLiteral("C:\\logs\\names.log")));
+    }
+    void removeSource(const QString &name) { ASSERT_TRUE(QFile::remove(drives.host(QStringLiteral("C:\\data\\") + name))); }
+    QStringList sortedNames() const
+    {
+        QStringList names = storedNames();
+        names.sort();
+        return names;
+    }
+    // A gzip file of the user's own (GNU gzip, no name in its header).
+    QByteArray usersGzip(const QByteArray &text) const
+    {
+        const QString plain = dir.file(QStringLiteral("plain.txt"));
+        QFile f(plain);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            return QByteArray();
+        f.close();
+        const orvtest::ProgramResult r =
+            orvtest::ProgramRun(QStringLiteral("/usr/bin/gzip")).args({QStringLiteral("-nc"), plain}).run();
+        return r.exitCode == 0 ? r.out : QByteArray();
+    }
+
+    // Restores the whole backup into C:\out, every stored form unpacked; the exit code.
+    int restore()
+    {
+        TRestoreSettings r;
+        InitRestoreSettings(r);
+        r.DestDir = QStringLiteral("C:\\out");
+        r.Overwrite = 0;
+        r.UnCompress = 3;
+        r.LogName = QStringLiteral("C:\\logs\\r.log");
+        r.LogMode = 3;
+        if (ftp()) {
+            r.FtpBackup = true;
+            InitFtpParams(r.FtpParams);
+            r.FtpParams.Host = QStringLiteral("127.0.0.1");
+            r.FtpParams.Port = peer.Port();
+            r.FtpParams.Username = peer.User();
+            r.FtpParams.Password = peer.Password();
+            r.FtpParams.Directory = QStringLiteral("/bk");
+            r.FtpParams.CaseMode = tcNone;
+            r.FtpParams.ConnTimeout = 30000;
+            r.FtpParams.ResponseTimeOut = 60000;
+            r.Source = QStringLiteral("C:\\Last");
+        } else {
+            r.Source = QStringLiteral("E:\\bk");
+        }
+        QFile::remove(drives.host(QStringLiteral("C:\\logs\\r.log")));
+        QDir(drives.host(QStringLiteral("C:\\out"))).removeRecursively();
+        QDir().mkpath(drives.host(QStringLiteral("C:\\out")));
+        EXPECT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        return orvtest::ProgramRun()
+            .args(QStringList{QStringLiteral("/restore")} + orvtest::headlessOptions(ini)
+                  + QStringList{QStringLiteral("C:\\Tasks\\r.rsj")})
+            .drives(drives)
+            .workDir(dir.path())
+            .run()
+            .exitCode;
+    }
+    QString restoreLog() const { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\r.log"))); }
+    QByteArray restored(const QString &rel) const
+    {
+        const QString p = drives.host(QStringLiteral("C:\\out\\") + rel);
+        return QFileInfo::exists(p) ? orvtest::readFile(p) : QByteArray("missing");
+    }
+    QStringList restoredNames() const
+    {
+        QStringList names = QDir(drives.host(QStringLiteral("C:\\out"))).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    }
 };
 
 struct NameCase
@@ -131,6 +217,19 @@ struct NameCase
     // source name, stored name, stored compressed
     QList<std::tuple<QString, QString, bool>> files;
     bool warns; // one file gave way to another's name
+};
+
+// One source file named like what the run derives for another one; every step (a run, an edit
+// of the sources) ends with what each stored name holds.
+struct DerivedCase
+{
+    const char *what;
+    bool localOnly;
+    std::function<void(TTaskSettings &)> settings;
+    std::function<void()> first, second; // the sources before each run
+    int secondExit;
+    QList<std::pair<QString, QByteArray>> stored; // after the second run (and a third)
+    QStringList restoredAs;                       // the sources a restore brings back
 };
 
 } // namespace
@@ -261,6 +360,212 @@ TEST_P(OrvaneDestNames, CapitalisedNamesStayCopiesOfTheirSources)
             EXPECT_FALSE(log().contains(QStringLiteral("was deleted"))) << log().toStdString();
         }
     }
+}
+
+TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
+{
+    using P = std::pair<QString, QByteArray>;
+    const QByteArray gz1 = usersGzip("x.gz"), gz2 = usersGzip("x.gz again"), gz3 = usersGzip("x.gz.gz");
+    ASSERT_FALSE(gz1.isEmpty());
+    const DerivedCase cases[] = {
+        {"security copy of a replaced file, kept in place", false,
+         [](TTaskSettings &s) {
+             s.KeepBak = true;
+             s.BakSec.DirMode = sdNone;
+             s.BakSec.FileSuffix = QStringLiteral("bak");
+         },
+         [&] {
+             source(QStringLiteral("report.txt"), "report 1");
+             source(QStringLiteral("report.bak.txt"), "the user's own");
+         },
+         [&] { source(QStringLiteral("report.txt"), "report 2"); }, 0,
+         {P{"report.txt", "report 2"}, P{"report.bak.txt", "the user's own"}, P{"report.bak~2.txt", "report 1"}},
+         {QStringLiteral("report.bak.txt"), QStringLiteral("report.bak~2.txt"), QStringLiteral("report.txt")}},
+        {"synchronisation copy of a deleted file, kept in place", false,
+         [](TTaskSettings &s) {
+             s.SyncMode = 1;
+             s.KeepSync = true;
+             s.SyncSec.DirMode = sdNone;
+             s.SyncSec.FileSuffix = QStringLiteral("sync");
+         },
+         [&] {
+             source(QStringLiteral("old.txt"), "old");
+             source(QStringLiteral("old.sync.txt"), "the user's own");
+         },
+         [&] { removeSource(QStringLiteral("old.txt")); }, 0,
+         {P{"old.sync.txt", "the user's own"}, P{"old.sync~2.txt", "old"}},
+         {QStringLiteral("old.sync.txt"), QStringLiteral("old.sync~2.txt")}},
+        {"replacement copy beside one whose security folder cannot be made", true,
+         [](TTaskSettings &s) {
+             s.KeepBak = true;
+             s.BakSec.DirMode = sdSubDir;
+             s.BakSec.DirPrefix = QStringLiteral("old");
+             s.BakSec.DirSuffix = QStringLiteral("bak");
+             s.BakSec.FileSuffix.clear();
+         },
+         [&] {
+             source(QStringLiteral("r.txt"), "r 1");
+             source(QStringLiteral("r-dup.txt"), "the user's own");
+             source(QStringLiteral("oldbak"), "a file where the security folder would go");
+         },
+         [&] { source(QStringLiteral("r.txt"), "r 2"); }, 4,
+         {P{"r.txt", "r 1"}, P{"r-dup.txt", "the user's own"}, P{"r-dup~2.txt", "r 2"}},
+         {}},
+        {"a name taken by another file's compressed copy, synchronised", false,
+         [](TTaskSettings &s) {
+             s.Compress = true;
+             s.SetNoComp({QStringLiteral("gz")});
+             s.SyncMode = 1;
+         },
+         [&] {
+             source(QStringLiteral("x"), "x");
+             source(QStringLiteral("x.gz"), gz1);
+             source(QStringLiteral("x.gz.gz"), gz3);
+         },
+         [&] { source(QStringLiteral("x.gz"), gz2); }, 0,
+         {P{"x~2.gz", gz2}, P{"x.gz.gz", gz3}},
+         {QStringLiteral("x"), QStringLiteral("x.gz"), QStringLiteral("x.gz.gz")}},
+        {"user files named like the program's own files, synchronised", false,
+         [](TTaskSettings &s) { s.SyncMode = 1; },
+         [&] {
+             source(QStringLiteral("link.orvlink"), "not a link");
+             source(QStringLiteral("$TimeStamp.orvu"), "not a time stamp");
+             source(QStringLiteral("keep.txt"), "keep");
+         },
+         [&] { source(QStringLiteral("keep.txt"), "keep 2"); }, 0,
+         {P{"link.orvlink~2", "not a link"}, P{"$TimeStamp.orvu~2", "not a time stamp"}, P{"keep.txt", "keep 2"}},
+         {QStringLiteral("$TimeStamp.orvu"), QStringLiteral("keep.txt"), QStringLiteral("link.orvlink")}},
+    };
+    for (const DerivedCase &c : cases) {
+        if (c.localOnly && ftp())
+            continue;
+        SCOPED_TRACE(c.what);
+        clean();
+        prepareTask();
+        c.settings(s);
+        saveTask();
+        ++generation;
+        c.first();
+        ASSERT_EQ(orvane(), 0) << log().toStdString();
+        ++generation;
+        c.second();
+        QFile::remove(drives.host(QStringLiteral("C:\\logs\\names.log")));
+        EXPECT_EQ(orvane(), c.secondExit) << log().toStdString();
+        // (a third run finds everything in place: nothing is taken for a copy to rename or delete)
+        for (int again = 0; again < 2; ++again) {
+            for (const auto &[name, data] : c.stored)
+                EXPECT_EQ(content(name), data) << name.toStdString() << " after run " << (again + 2) << "\n"
+                                               << sortedNames().join(u' ').toStdString() << "\n" << log().toStdString();
+            if (again == 0) {
+                QFile::remove(drives.host(QStringLiteral("C:\\logs\\names.log")));
+                EXPECT_EQ(orvane(), c.secondExit) << log().toStdString();
+                if (c.secondExit == 0)
+                    EXPECT_FALSE(log().contains(QStringLiteral("was deleted"))) << log().toStdString();
+            }
+        }
+        if (!c.restoredAs.isEmpty()) {
+            EXPECT_EQ(restore(), 0) << restoreLog().toStdString();
+            EXPECT_EQ(restoredNames(), c.restoredAs) << restoreLog().toStdString();
+            for (const QString &n : c.restoredAs)
+                if (QFileInfo::exists(drives.host(QStringLiteral("C:\\data\\") + n)))
+                    EXPECT_EQ(restored(n), drives.read(QStringLiteral("C:\\data\\") + n)) << n.toStdString();
+        }
+    }
+}
+
+// A file stored under a name of its own comes back under its source's name, and goes with its
+// source: deleted from the source, its copy is an orphan like any other.
+TEST_P(OrvaneDestNames, FilesStoredUnderNamesOfTheirOwnRestoreAsThemselvesAndGoWithTheirSource)
+{
+    clean();
+    prepareTask();
+    s.Compress = true;
+    s.SetNoComp({QStringLiteral("gz")});
+    s.SyncMode = 1;
+    saveTask();
+    ++generation;
+    source(QStringLiteral("x"), "x");
+    source(QStringLiteral("x.gz"), usersGzip("x.gz"));
+    source(QStringLiteral("x.gz.gz"), usersGzip("x.gz.gz"));
+    source(QStringLiteral("a.orvlink"), "not a link");
+    source(QStringLiteral("$TimeStamp.orvu"), "not a time stamp");
+    ASSERT_EQ(orvane(), 0) << log().toStdString();
+    EXPECT_EQ(content(QStringLiteral("x~2.gz")), usersGzip("x.gz"));
+    EXPECT_EQ(content(QStringLiteral("a.orvlink.gz"), true), QByteArray("not a link"));
+    EXPECT_EQ(content(QStringLiteral("$TimeStamp.orvu.gz"), true), QByteArray("not a time stamp"));
+
+    EXPECT_EQ(restore(), 0) << restoreLog().toStdString();
+    for (const char *n : {"x", "x.gz", "x.gz.gz", "a.orvlink", "$TimeStamp.orvu"})
+        EXPECT_EQ(restored(QString::fromLatin1(n)), drives.read(QStringLiteral("C:\\data\\") + QString::fromLatin1(n)))
+            << n << "\n" << restoreLog().toStdString();
+
+    // Gone from the source: the copy goes with it (the other files keep theirs).
+    removeSource(QStringLiteral("x.gz"));
+    ASSERT_EQ(orvane(), 0) << log().toStdString();
+    EXPECT_EQ(content(QStringLiteral("x~2.gz")), QByteArray("missing")) << sortedNames().join(u' ').toStdString();
+    EXPECT_EQ(content(QStringLiteral("x.gz"), true), QByteArray("x"));
+    EXPECT_EQ(content(QStringLiteral("x.gz.gz")), usersGzip("x.gz.gz"));
+}
+
+// Compression switched on and off (and a type taken out of compression): each file keeps one
+// stored form, never another file's, and the restore gives every file back.
+TEST_P(OrvaneDestNames, SwitchingCompressionLeavesOneStoredFormPerFile)
+{
+    clean();
+    prepareTask();
+    saveTask();
+    ++generation;
+    source(QStringLiteral("a.txt"), "a");
+    source(QStringLiteral("b"), "b");
+    const QByteArray usersB = usersGzip("the user's b.gz");
+    source(QStringLiteral("b.gz"), usersB); // stored as it is while gz is not compressed
+    const struct
+    {
+        const char *what;
+        bool compress;
+        QStringList noComp;
+        QStringList names;
+    } steps[] = {
+        {"compression on", true, {QStringLiteral("gz")}, {"a.txt.gz", "b.gz", "b.gz.gz"}},
+        {"txt taken out of compression", true, {QStringLiteral("gz"), QStringLiteral("txt")}, {"a.txt", "b.gz", "b.gz.gz"}},
+        {"compression off", false, {QStringLiteral("gz")}, {"a.txt", "b", "b.gz"}},
+        {"compression on again", true, {QStringLiteral("gz")}, {"a.txt.gz", "b.gz", "b.gz.gz"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        s.Compress = step.compress;
+        s.SetNoComp(step.noComp);
+        saveTask();
+        QFile::remove(drives.host(QStringLiteral("C:\\logs\\names.log")));
+        EXPECT_EQ(orvane(), 0) << log().toStdString();
+        EXPECT_EQ(sortedNames(), step.names) << log().toStdString();
+        EXPECT_EQ(restore(), 0) << restoreLog().toStdString();
+        EXPECT_EQ(restoredNames(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b"), QStringLiteral("b.gz")}))
+            << restoreLog().toStdString();
+        EXPECT_EQ(restored(QStringLiteral("b.gz")), usersB) << restoreLog().toStdString();
+        EXPECT_EQ(restored(QStringLiteral("b")), QByteArray("b"));
+    }
+}
+
+// A name changed in case only at the source: the stored copy takes the new spelling, whether
+// the file changed too or not.
+TEST_P(OrvaneDestNames, ACaseOnlyRenameReachesTheDestination)
+{
+    clean();
+    prepareTask();
+    saveTask();
+    ++generation;
+    source(QStringLiteral("name.txt"), "same");
+    source(QStringLiteral("other.txt"), "one");
+    ASSERT_EQ(orvane(), 0) << log().toStdString();
+    ASSERT_TRUE(QFile::rename(drives.host(QStringLiteral("C:\\data\\name.txt")), drives.host(QStringLiteral("C:\\data")) + QStringLiteral("/NAME.txt")));
+    ASSERT_TRUE(QFile::rename(drives.host(QStringLiteral("C:\\data\\other.txt")), drives.host(QStringLiteral("C:\\data")) + QStringLiteral("/Other.TXT")));
+    ++generation;
+    source(QStringLiteral("Other.TXT"), "two");
+    ASSERT_EQ(orvane(), 0) << log().toStdString();
+    EXPECT_EQ(sortedNames(), (QStringList{QStringLiteral("NAME.txt"), QStringLiteral("Other.TXT")})) << log().toStdString();
+    EXPECT_EQ(content(QStringLiteral("Other.TXT")), QByteArray("two"));
+    EXPECT_EQ(content(QStringLiteral("NAME.txt")), QByteArray("same"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, OrvaneDestNames, ::testing::Values(false, true),
