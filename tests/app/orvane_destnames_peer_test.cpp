@@ -460,16 +460,18 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
             if (again == 0) {
                 QFile::remove(drives.host(QStringLiteral("C:\\logs\\names.log")));
                 EXPECT_EQ(orvane(), c.secondExit) << log().toStdString();
-                if (c.secondExit == 0)
+                if (c.secondExit == 0) {
                     EXPECT_FALSE(log().contains(QStringLiteral("was deleted"))) << log().toStdString();
+                }
             }
         }
         if (!c.restoredAs.isEmpty()) {
             EXPECT_EQ(restore(), 0) << restoreLog().toStdString();
             EXPECT_EQ(restoredNames(), c.restoredAs) << restoreLog().toStdString();
             for (const QString &n : c.restoredAs)
-                if (QFileInfo::exists(drives.host(QStringLiteral("C:\\data\\") + n)))
+                if (QFileInfo::exists(drives.host(QStringLiteral("C:\\data\\") + n))) {
                     EXPECT_EQ(restored(n), drives.read(QStringLiteral("C:\\data\\") + n)) << n.toStdString();
+                }
         }
     }
 }
