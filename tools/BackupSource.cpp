@@ -8,6 +8,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/WinShell.h"
 #include "platform/WinAttributes.h"
+#include "tasks/DerivedNames.h"
 #include "tools/ToolFtp.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/CompareThread.h"
@@ -69,6 +70,40 @@ bool HoldsFiles(TBackupSource &Src, const QString &Sub, const std::function<bool
         if (!d.Link && !Stopped() && HoldsFiles(Src, Sub.isEmpty() ? d.Name : Sub + u'\\' + d.Name, Stopped))
             return true;
     return false;
+}
+
+TStoredFolderNames::TStoredFolderNames(TBackupSource &Src, const QString &Sub, const TSourceFolder &Listing, bool Gzip,
+                                       bool Zip)
+    : m_src(Src), m_sub(Sub), m_listing(Listing), m_gzip(Gzip), m_zip(Zip)
+{
+}
+
+QString TStoredFolderNames::OwnNameOf(const QString &Name, const QString &Storage)
+{
+    if (!Name.contains(u'~'))
+        return Name;
+    if (m_index.isEmpty())
+        for (qsizetype i = 0; i < m_listing.Files.size(); ++i)
+            m_index.insert(m_listing.Files.at(i).Name.toCaseFolded(), i);
+    // Whether the folder holds another file's copy under Form (with the storage suffix): a
+    // numbered copy, or a copy of the program's whose header names another file.
+    auto taken = [&](const QString &Form) {
+        const auto it = m_index.constFind((Form + Storage).toCaseFolded());
+        if (it == m_index.constEnd())
+            return false;
+        QString natural;
+        int n = 0;
+        if (SplitNumberedName(Form, natural, n))
+            return true;
+        if (!m_gzip && !m_zip)
+            return false;
+        const StoredFile other = m_src.ReadRestoreForm(m_sub, m_listing.Files.at(it.value()), m_gzip, m_zip, {});
+        QString held = other.Info.Filename;
+        held.replace(u'/', u'\\');
+        return (other.Form == StoredForm::Gzip || other.Form == StoredForm::ZipCopy)
+               && ExtractFileName(held).compare(Form, Qt::CaseInsensitive) != 0;
+    };
+    return ::OwnNameOf(Name, taken);
 }
 
 // ---- A local or network folder ------------------------------------------------------------------

@@ -132,6 +132,28 @@ public:
 // cannot be read.
 bool HoldsFiles(TBackupSource &Src, const QString &Sub, const std::function<bool()> &Stopped);
 
+// The names the files of one folder of the backup were backed up from. A file that the backup
+// stored under a numbered form of its name ("x~2.gz" for "x.gz", "a.orvlink~2" for "a.orvlink")
+// because another file's copy had taken that name reads back as its own name; the restore and
+// the verification ask the same question.
+class TStoredFolderNames
+{
+public:
+    // Listing: the folder Sub as listed; Gzip, Zip: whether gzip and single-file zip copies are
+    // read by their headers (a copy whose header names another file takes a name from a file).
+    TStoredFolderNames(TBackupSource &Src, const QString &Sub, const TSourceFolder &Listing, bool Gzip, bool Zip);
+    // The name the plain or encrypted file Name (after its storage suffix Storage, ".enc" or
+    // empty) was backed up from.
+    QString OwnNameOf(const QString &Name, const QString &Storage);
+
+private:
+    TBackupSource &m_src;
+    QString m_sub;
+    const TSourceFolder &m_listing;
+    bool m_gzip, m_zip;
+    QHash<QString, qsizetype> m_index; // the folder's files by folded name, read at the first question
+};
+
 // A local or network folder.
 class TLocalSource : public TBackupSource
 {

@@ -16,7 +16,6 @@
 #include "platform/WinFind.h"
 #include "platform/WinKeptNames.h"
 #include "platform/WinPath.h"
-#include "tasks/DerivedNames.h"
 #include "tasks/FtpSettings.h"
 #include "tools/BackupSource.h"
 #include "tools/ToolFiles.h"
@@ -277,37 +276,6 @@ bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, 
     return taken;
 }
 
-QString TRestoreTool::ownNameOf(TBackupSource &Src, const QString &Sub, const TSourceFolder &Listing,
-                                QHash<QString, qsizetype> &Index, const QString &Name, const QString &Storage)
-{
-    if (!Name.contains(u'~'))
-        return Name;
-    // The folder's files by name, read once where a name asks for it.
-    if (Index.isEmpty())
-        for (qsizetype i = 0; i < Listing.Files.size(); ++i)
-            Index.insert(folded(Listing.Files.at(i).Name), i);
-    // Whether the folder holds another file's copy under Form (with the storage suffix): a
-    // numbered copy, or a copy of the program's whose header names another file.
-    auto taken = [&](const QString &Form) {
-        const auto it = Index.constFind(folded(Form + Storage));
-        if (it == Index.constEnd())
-            return false;
-        QString natural;
-        int n = 0;
-        if (SplitNumberedName(Form, natural, n))
-            return true;
-        if (!(Settings.UnCompress & 3))
-            return false;
-        const StoredFile other =
-            Src.ReadRestoreForm(Sub, Listing.Files.at(it.value()), Settings.UnCompress & 1, Settings.UnCompress & 2, {});
-        QString held = other.Info.Filename;
-        held.replace(u'/', u'\\');
-        return (other.Form == StoredForm::Gzip || other.Form == StoredForm::ZipCopy)
-               && ExtractFileName(held).compare(Form, Qt::CaseInsensitive) != 0;
-    };
-    return OwnNameOf(Name, taken);
-}
-
 void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const QString &Rel, Scan &s)
 {
     if (Ui().ScanCancelled() || Src.Lost())
@@ -371,7 +339,7 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
     for (const TSourceEntry &e : std::as_const(listing.Dirs))
         if (e.Link && !Src.IsFtp())
             files.append(e);
-    QHash<QString, qsizetype> fileIndex; // (by ownNameOf)
+    TStoredFolderNames ownNames(Src, sub, listing, Settings.UnCompress & 1, Settings.UnCompress & 2);
     for (const TSourceEntry &e : std::as_const(files)) {
         if (Ui().ScanCancelled() || Src.Lost())
             break;
@@ -470,7 +438,7 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
             version = version || name != stored;
         }
         if (!isLink && !comp)
-            name = ownNameOf(Src, sub, listing, fileIndex, name, enc ? stored.mid(name.size()) : QString());
+            name = ownNames.OwnNameOf(name, enc ? stored.mid(name.size()) : QString());
         if (!m_rFilter.MatchesFilter(isLink && !keptLink ? DelExt(name) : name))
             continue;
         const bool ageOk = FileAgeMatches(s.Age.Mode, time, s.Age.Limit);

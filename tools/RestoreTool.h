@@ -17,7 +17,6 @@
 #include <memory>
 
 class TBackupSource;
-struct TSourceFolder;
 class TCopyThread;
 class TEncryption;
 class TZipRead;
@@ -85,10 +84,6 @@ private:
     // The separately stored files of the folder Base\Rel of the location (Base: a drive folder or
     // empty; Rel with a trailing "\" or empty).
     void scanBackupDir(TBackupSource &Src, const QString &Base, const QString &Rel, Scan &s);
-    // The name a plain file of a folder of the backup restores under: its own one where the
-    // backup stored it under a numbered form (Index: the folder's files by name, filled here).
-    QString ownNameOf(TBackupSource &Src, const QString &Sub, const TSourceFolder &Listing,
-                      QHash<QString, qsizetype> &Index, const QString &Name, const QString &Storage);
     void scanFolderZips(const QString &Base, const QString &ZipName, const QString &Rel, Scan &s);
     void scanZipArchive(const QString &Folder, const QString &ZipName, Scan &s);
     int checkZipPassword(const QString &Folder, const QString &ZipName);

@@ -342,6 +342,7 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
     };
     // the stored form is read from the header where the medium allows it; a server's copy is
     // known by its ending (a zip copy may then be encrypted without telling)
+    TStoredFolderNames ownNames(Src, folder, listing, Settings.UnCompress, Settings.UnCompress);
     for (const TSourceEntry &f : std::as_const(listing.Files)) {
         if (Ui().Stopped() || Src.Lost()) {
             takeAllQueued();
@@ -394,6 +395,8 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
         if (!packed) {
             encrypted = lower.endsWith(QLatin1String(".enc")) && !Settings.NoDecrypt;
             n = encrypted ? DelExt(s) : s;
+            // (a file stored under a numbered name of its own is compared with its source)
+            n = ownNames.OwnNameOf(n, encrypted ? s.mid(n.size()) : QString());
         }
         if (!selectedName(n, time) || !m_fFilter.MatchesFilter(s)) {
             Ui().SetPrompt(rf);
