@@ -1210,26 +1210,32 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     }
     // (a folder new to the destination lists nothing: no name to build for a look-up)
     auto found = Listing.isEmpty() ? Listing.constEnd() : Listing.constFind(key(base + suffix));
+    // What lies under the stored name is compared with the source only when it is this file's
+    // copy as the source now names it.
+    bool destOfOther = false;
     if (found != Listing.constEnd() && found.value().Name != base + suffix && !found.value().Name.isEmpty()) {
         // The source's name changed in case only: the stored copy takes the new spelling (a copy
-        // replaced later keeps the name it has).
+        // replaced later keeps the name it has). A gzip or zip copy holds the old spelling inside
+        // and is written again, so that a restore gives the file back as it is named now.
         if (m_ops.TryRenameWithLog(CurDst, AddPath(CurDst, found.value().Name), eName) == 0) {
             Listing[key(base + suffix)].Name = base + suffix;
             found = Listing.constFind(key(base + suffix));
+            destOfOther = compress || asZip;
         }
     }
     const TFileInfo *dest = found != Listing.constEnd() ? &found.value() : nullptr;
     // A name that another source file gave way to may still hold that file's copy from a run
     // before the two met: only a copy of this file is compared with it.
-    bool destOfOther = false;
-    if (dest && form.Contested && compress) {
-        TGzFileInfo gi;
-        QString stored = GetGzFileInfo(eName, gi) ? gi.Filename : QString();
-        stored.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        destOfOther = ExtractFileName(stored).compare(Info.Name, Qt::CaseInsensitive) != 0;
-    } else if (dest && form.Contested && !asZip && !enc) {
-        // (a plain copy of this file has its size; another file's packed copy hardly ever)
-        destOfOther = dest->Size != Info.Size;
+    if (!destOfOther && dest && form.Contested) {
+        if (compress) {
+            TGzFileInfo gi;
+            QString stored = GetGzFileInfo(eName, gi) ? gi.Filename : QString();
+            stored.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            destOfOther = ExtractFileName(stored).compare(Info.Name, Qt::CaseInsensitive) != 0;
+        } else if (!asZip && !enc) {
+            // (a plain copy of this file has its size; another file's packed copy hardly ever)
+            destOfOther = dest->Size != Info.Size;
+        }
     }
     const TDecision d = DecideLocal(Info, destOfOther ? nullptr : dest, eName, compress, asZip, enc);
 

@@ -344,6 +344,15 @@ bool TFtpDest::listed(const QString &Name)
     return m_ftp->FileList().IndexOf(m_ftp->RetrieveName(m_ftp->ModifyName(Name))) >= 0;
 }
 
+QString TFtpDest::listedOtherwise(const QString &Name)
+{
+    const QString remote = m_ftp->RetrieveName(m_ftp->ModifyName(Name));
+    for (const QString &n : m_ftp->FileList().Names())
+        if (n.size() == remote.size() && n.compare(remote, Qt::CaseInsensitive) == 0)
+            return n;
+    return QString();
+}
+
 TWalkDest::TEnter TFtpDest::EnterFolder(TWalkFolder &F)
 {
     // The remote folder is entered (and made) below the current one.
@@ -513,13 +522,30 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     };
     // The stored name, settled with those of the folder's other files.
     const TStoredForm form = Names.FormOf(Info.Name);
-    const QString base = form.Base;
+    QString base = form.Base;
     const bool compress = form.Compress;
     const bool asZip = S.ZipCompress;
     const bool enc = R.Encryption != nullptr;
     const bool plain = !compress && !asZip && !enc;
     const QString suffix = form.Suffix;
-    const QString eName = base + suffix;
+    QString eName = base + suffix;
+    bool respelled = false;
+    if (!listed(eName)) {
+        // The source's name changed in case only: the stored copy takes the new spelling where the
+        // server renames it, else it keeps the one it has (never a second copy beside it). A gzip
+        // or zip copy holds the old spelling inside and is stored again.
+        const QString spelled = listedOtherwise(eName);
+        if (!spelled.isEmpty()) {
+            if (m_ftp->RenameFile(spelled, eName, true)) {
+                log.WriteToLog(llVerbose, kSix + SafeFormat(rsWasRenamed(), rsFile(), spelled, eName));
+                m_ftp->GetFileList();
+                respelled = compress || asZip;
+            } else {
+                base = spelled.left(spelled.size() - suffix.size());
+                eName = spelled;
+            }
+        }
+    }
     // The new data always goes to a temporary name first. It is never the stored name of a file
     // of the folder, so what lies under it is a leftover of an earlier run, which goes.
     const QString tName = Names.TemporaryName(eName);
@@ -538,7 +564,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     bool copy = false;
     int reason = 0;
     TDateTime remoteTime = 0;
-    if (exists && form.Contested && (!plain || m_ftp->CheckSize(eName, Info.Size))) {
+    if (respelled || (exists && form.Contested && (!plain || m_ftp->CheckSize(eName, Info.Size)))) {
         // Another source file gave way to this name, or was stored under it in another form:
         // what lies under it may be that file's copy from a run before, so this file is stored
         // again (a plain copy of this file has its size; another file's packed copy hardly ever).

@@ -97,6 +97,8 @@ private:
     // the stored name of another file of Names.
     bool makeSecurityCopy(const QString &EName, const TStoredNames *Names, QString *CopyName = nullptr);
     bool listed(const QString &Name);
+    // A listed file whose name is Name in another case; empty when none.
+    QString listedOtherwise(const QString &Name);
 
     TDestRun &R;
     std::unique_ptr<TExtFtp> m_ftp;

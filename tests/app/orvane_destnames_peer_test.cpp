@@ -158,11 +158,38 @@ protected:
         return r.exitCode == 0 ? r.out : QByteArray();
     }
 
+    // The server's backup folder as the tools read it.
+    TFtpParams toolFtpParams() const
+    {
+        TFtpParams p;
+        InitFtpParams(p);
+        p.Host = QStringLiteral("127.0.0.1");
+        p.Port = peer.Port();
+        p.Username = peer.User();
+        p.Password = peer.Password();
+        p.Directory = QStringLiteral("/bk");
+        p.CaseMode = tcNone;
+        p.ConnTimeout = 30000;
+        p.ResponseTimeOut = 60000;
+        return p;
+    }
+    int tool(const QString &option, const QString &taskFile)
+    {
+        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
+        return orvtest::ProgramRun()
+            .args(QStringList{option} + orvtest::headlessOptions(ini) + QStringList{taskFile})
+            .drives(drives)
+            .workDir(dir.path())
+            .run()
+            .exitCode;
+    }
+
     // Restores the whole backup into C:\out, every stored form unpacked; the exit code.
-    int restore()
+    int restore(const QString &password = QString())
     {
         TRestoreSettings r;
         InitRestoreSettings(r);
+        r.Password = password;
         r.DestDir = QStringLiteral("C:\\out");
         r.Overwrite = 0;
         r.UnCompress = 3;
@@ -170,15 +197,7 @@ protected:
         r.LogMode = 3;
         if (ftp()) {
             r.FtpBackup = true;
-            InitFtpParams(r.FtpParams);
-            r.FtpParams.Host = QStringLiteral("127.0.0.1");
-            r.FtpParams.Port = peer.Port();
-            r.FtpParams.Username = peer.User();
-            r.FtpParams.Password = peer.Password();
-            r.FtpParams.Directory = QStringLiteral("/bk");
-            r.FtpParams.CaseMode = tcNone;
-            r.FtpParams.ConnTimeout = 30000;
-            r.FtpParams.ResponseTimeOut = 60000;
+            r.FtpParams = toolFtpParams();
             r.Source = QStringLiteral("C:\\Last");
         } else {
             r.Source = QStringLiteral("E:\\bk");
@@ -187,15 +206,28 @@ protected:
         QDir(drives.host(QStringLiteral("C:\\out"))).removeRecursively();
         QDir().mkpath(drives.host(QStringLiteral("C:\\out")));
         EXPECT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
-        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
-        return orvtest::ProgramRun()
-            .args(QStringList{QStringLiteral("/restore")} + orvtest::headlessOptions(ini)
-                  + QStringList{QStringLiteral("C:\\Tasks\\r.rsj")})
-            .drives(drives)
-            .workDir(dir.path())
-            .run()
-            .exitCode;
+        return tool(QStringLiteral("/restore"), QStringLiteral("C:\\Tasks\\r.rsj"));
     }
+    // Verifies the backup against the sources in C:\data; the exit code (log C:\logs\v.log).
+    int verify()
+    {
+        TVerifySettings v;
+        InitVerifySettings(v);
+        v.Origin = false;
+        v.DestDir = QStringLiteral("C:\\data");
+        v.LogName = QStringLiteral("C:\\logs\\v.log");
+        v.LogMode = 3;
+        if (ftp()) {
+            v.FtpBackup = true;
+            v.FtpParams = toolFtpParams();
+        } else {
+            v.Source = QStringLiteral("E:\\bk");
+        }
+        QFile::remove(drives.host(QStringLiteral("C:\\logs\\v.log")));
+        EXPECT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+        return tool(QStringLiteral("/verify"), QStringLiteral("C:\\Tasks\\v.vfj"));
+    }
+    QString verifyLog() const { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\v.log"))); }
     QString restoreLog() const { return QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\r.log"))); }
     QByteArray restored(const QString &rel) const
     {
@@ -229,8 +261,10 @@ struct DerivedCase
     std::function<void(TTaskSettings &)> settings;
     std::function<void()> first, second; // the sources before each run
     int secondExit;
-    QList<std::pair<QString, QByteArray>> stored; // after the second run (and a third)
+    // after the second run (and a third); a ".gz" name's content is read through gzip
+    QList<std::pair<QString, QByteArray>> stored;
     QStringList restoredAs;                       // the sources a restore brings back
+    bool verifies = false; // every stored file is the copy of a source: a verification passes
 };
 
 } // namespace
@@ -396,6 +430,35 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
          [&] { removeSource(QStringLiteral("old.txt")); }, 0,
          {P{"old.sync.txt", "the user's own"}, P{"old.sync~2.txt", "old"}},
          {QStringLiteral("old.sync.txt"), QStringLiteral("old.sync~2.txt")}},
+        {"security copy of a replaced file, compressed and kept in place", false,
+         [](TTaskSettings &s) {
+             s.Compress = true;
+             s.KeepBak = true;
+             s.BakSec.DirMode = sdNone;
+             s.BakSec.FileSuffix = QStringLiteral("bak");
+         },
+         [&] {
+             source(QStringLiteral("report.txt"), "report 1");
+             source(QStringLiteral("report.bak.txt"), "the user's own");
+         },
+         [&] { source(QStringLiteral("report.txt"), "report 2"); }, 0,
+         {P{"report.txt.gz", "report 2"}, P{"report.bak.txt.gz", "the user's own"}, P{"report.bak~2.txt.gz", "report 1"}},
+         {QStringLiteral("report.bak.txt"), QStringLiteral("report.bak~2.txt.gz"), QStringLiteral("report.txt")}},
+        {"synchronisation copy of a deleted file, compressed and kept in place", false,
+         [](TTaskSettings &s) {
+             s.Compress = true;
+             s.SyncMode = 1;
+             s.KeepSync = true;
+             s.SyncSec.DirMode = sdNone;
+             s.SyncSec.FileSuffix = QStringLiteral("sync");
+         },
+         [&] {
+             source(QStringLiteral("old.txt"), "old");
+             source(QStringLiteral("old.sync.txt"), "the user's own");
+         },
+         [&] { removeSource(QStringLiteral("old.txt")); }, 0,
+         {P{"old.sync.txt.gz", "the user's own"}, P{"old.sync~2.txt.gz", "old"}},
+         {QStringLiteral("old.sync.txt"), QStringLiteral("old.sync~2.txt.gz")}},
         {"replacement copy beside one whose security folder cannot be made", true,
          [](TTaskSettings &s) {
              s.KeepBak = true;
@@ -424,8 +487,11 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
              source(QStringLiteral("x.gz.gz"), gz3);
          },
          [&] { source(QStringLiteral("x.gz"), gz2); }, 0,
-         {P{"x~2.gz", gz2}, P{"x.gz.gz", gz3}},
-         {QStringLiteral("x"), QStringLiteral("x.gz"), QStringLiteral("x.gz.gz")}},
+         {P{"x~2.gz", "x.gz again"}, P{"x.gz.gz", "x.gz.gz"}},
+         {QStringLiteral("x"), QStringLiteral("x.gz"), QStringLiteral("x.gz.gz")},
+         // (a verification over FTP tells gzip copies by their ending: the user's own gzip files
+         // stored as they are read as copies there)
+         !ftp()},
         {"user files named like the program's own files, synchronised", false,
          [](TTaskSettings &s) { s.SyncMode = 1; },
          [&] {
@@ -435,7 +501,7 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
          },
          [&] { source(QStringLiteral("keep.txt"), "keep 2"); }, 0,
          {P{"link.orvlink~2", "not a link"}, P{"$TimeStamp.orvu~2", "not a time stamp"}, P{"keep.txt", "keep 2"}},
-         {QStringLiteral("$TimeStamp.orvu"), QStringLiteral("keep.txt"), QStringLiteral("link.orvlink")}},
+         {QStringLiteral("$TimeStamp.orvu"), QStringLiteral("keep.txt"), QStringLiteral("link.orvlink")}, true},
     };
     for (const DerivedCase &c : cases) {
         if (c.localOnly && ftp())
@@ -455,7 +521,7 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
         // (a third run finds everything in place: nothing is taken for a copy to rename or delete)
         for (int again = 0; again < 2; ++again) {
             for (const auto &[name, data] : c.stored)
-                EXPECT_EQ(content(name), data) << name.toStdString() << " after run " << (again + 2) << "\n"
+                EXPECT_EQ(content(name, name.endsWith(QLatin1String(".gz"))), data) << name.toStdString() << " after run " << (again + 2) << "\n"
                                                << sortedNames().join(u' ').toStdString() << "\n" << log().toStdString();
             if (again == 0) {
                 QFile::remove(drives.host(QStringLiteral("C:\\logs\\names.log")));
@@ -472,6 +538,9 @@ TEST_P(OrvaneDestNames, DerivedNamesNeverLandOnTheStoredCopyOfAnotherFile)
                 if (QFileInfo::exists(drives.host(QStringLiteral("C:\\data\\") + n))) {
                     EXPECT_EQ(restored(n), drives.read(QStringLiteral("C:\\data\\") + n)) << n.toStdString();
                 }
+        }
+        if (c.verifies) {
+            EXPECT_EQ(verify(), 0) << verifyLog().toStdString();
         }
     }
 }
@@ -550,27 +619,53 @@ TEST_P(OrvaneDestNames, SwitchingCompressionLeavesOneStoredFormPerFile)
     }
 }
 
-// A name changed in case only at the source: the stored copy at a local destination takes the
-// new spelling, whether the file changed too or not.
+// A name changed in case only at the source: the stored copy takes the new spelling in every
+// storage form, whether the file changed too or not (on the server too, which keeps names as they
+// are spelled), and the restore gives the file back as it is named now.
 TEST_P(OrvaneDestNames, ACaseOnlyRenameReachesTheDestination)
 {
-    if (ftp())
-        GTEST_SKIP() << "an FTP destination stores the new spelling beside the old one";
-    clean();
-    prepareTask();
-    saveTask();
-    ++generation;
-    source(QStringLiteral("name.txt"), "same");
-    source(QStringLiteral("other.txt"), "one");
-    ASSERT_EQ(orvane(), 0) << log().toStdString();
-    ASSERT_TRUE(QFile::rename(drives.host(QStringLiteral("C:\\data\\name.txt")), drives.host(QStringLiteral("C:\\data")) + QStringLiteral("/NAME.txt")));
-    ASSERT_TRUE(QFile::rename(drives.host(QStringLiteral("C:\\data\\other.txt")), drives.host(QStringLiteral("C:\\data")) + QStringLiteral("/Other.TXT")));
-    ++generation;
-    source(QStringLiteral("Other.TXT"), "two");
-    ASSERT_EQ(orvane(), 0) << log().toStdString();
-    EXPECT_EQ(sortedNames(), (QStringList{QStringLiteral("NAME.txt"), QStringLiteral("Other.TXT")})) << log().toStdString();
-    EXPECT_EQ(content(QStringLiteral("Other.TXT")), QByteArray("two"));
-    EXPECT_EQ(content(QStringLiteral("NAME.txt")), QByteArray("same"));
+    const struct
+    {
+        const char *what;
+        bool compress, zip;
+        QString password, ext;
+    } forms[] = {
+        {"stored as it is", false, false, {}, {}},
+        {"gzip", true, false, {}, QStringLiteral(".gz")},
+        {"one-entry zip", false, true, {}, QStringLiteral(".zip")},
+        {"encrypted", false, false, QStringLiteral("case pass"), QStringLiteral(".enc")},
+        {"gzip and encrypted", true, false, QStringLiteral("case pass"), QStringLiteral(".gze")},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.what);
+        clean();
+        prepareTask();
+        s.Compress = f.compress;
+        s.ZipCompress = f.zip;
+        s.Encrypt = !f.password.isEmpty();
+        if (s.Encrypt) {
+            s.FixPwd = true;
+            s.SetCryptPwd(f.password);
+        }
+        saveTask();
+        ++generation;
+        source(QStringLiteral("name.txt"), "same");
+        source(QStringLiteral("other.txt"), "one");
+        ASSERT_EQ(orvane(), 0) << log().toStdString();
+        const QString data = drives.host(QStringLiteral("C:\\data"));
+        ASSERT_TRUE(QFile::rename(data + QStringLiteral("/name.txt"), data + QStringLiteral("/NAME.txt")));
+        ASSERT_TRUE(QFile::rename(data + QStringLiteral("/other.txt"), data + QStringLiteral("/Other.TXT")));
+        ++generation;
+        source(QStringLiteral("Other.TXT"), "two");
+        ASSERT_EQ(orvane(), 0) << log().toStdString();
+        EXPECT_EQ(sortedNames(), (QStringList{QStringLiteral("NAME.txt") + f.ext, QStringLiteral("Other.TXT") + f.ext}))
+            << log().toStdString();
+        EXPECT_EQ(restore(f.password), 0) << restoreLog().toStdString();
+        EXPECT_EQ(restoredNames(), (QStringList{QStringLiteral("NAME.txt"), QStringLiteral("Other.TXT")}))
+            << restoreLog().toStdString();
+        EXPECT_EQ(restored(QStringLiteral("Other.TXT")), QByteArray("two"));
+        EXPECT_EQ(restored(QStringLiteral("NAME.txt")), QByteArray("same"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, OrvaneDestNames, ::testing::Values(false, true),
