@@ -1,7 +1,5 @@
 #include "tasks/DerivedNames.h"
 
-#include "foundation/PathUtils.h"
-
 namespace {
 
 // Position of the extension's dot in a file name (none for a leading dot).
@@ -33,8 +31,10 @@ bool isProgramFile(const QString &Name)
 
 QString NumberedName(const QString &Name, int N)
 {
+    // (read back by SplitNumberedName: a leading dot starts no extension here)
     const QString number = u'~' + QString::number(N);
-    return IsReservedStoredName(Name) ? Name + number : InsertNameSuffix(Name, number);
+    const qsizetype dot = IsReservedStoredName(Name) ? -1 : extDot(Name);
+    return dot < 0 ? Name + number : QString(Name).insert(dot, number);
 }
 
 bool SplitNumberedName(const QString &Name, QString &Natural, int &N)
