@@ -632,7 +632,7 @@ TEST_P(OrvaneDestNames, ACaseOnlyRenameReachesTheDestination)
     } forms[] = {
         {"stored as it is", false, false, {}, {}},
         {"gzip", true, false, {}, QStringLiteral(".gz")},
-        {"one-entry zip", false, true, {}, QStringLiteral(".zip")},
+        {"one-entry zip", true, true, {}, QStringLiteral(".zip")},
         {"encrypted", false, false, QStringLiteral("case pass"), QStringLiteral(".enc")},
         {"gzip and encrypted", true, false, QStringLiteral("case pass"), QStringLiteral(".gze")},
     };
