@@ -668,5 +668,28 @@ TEST_P(OrvaneDestNames, ACaseOnlyRenameReachesTheDestination)
     }
 }
 
+// A server that refuses the rename keeps the copy under its old spelling: never a second copy of
+// the file beside it.
+TEST_P(OrvaneDestNames, ACaseOnlyRenameTheServerRefusesKeepsOneCopy)
+{
+    if (!ftp())
+        GTEST_SKIP() << "a server's refusal";
+    peer.Stop();
+    ASSERT_TRUE(peer.Start(orvtest::FtpPeer::Plain, server.path(), nullptr,
+                           {QStringLiteral("--refuse-rename"), QStringLiteral("^name\\.txt$")}))
+        << peer.Errors().toStdString();
+    clean();
+    prepareTask();
+    saveTask();
+    ++generation;
+    source(QStringLiteral("name.txt"), "same");
+    ASSERT_EQ(orvane(), 0) << log().toStdString();
+    const QString data = drives.host(QStringLiteral("C:\\data"));
+    ASSERT_TRUE(QFile::rename(data + QStringLiteral("/name.txt"), data + QStringLiteral("/NAME.txt")));
+    EXPECT_EQ(orvane(), 0) << log().toStdString();
+    EXPECT_EQ(sortedNames(), QStringList{QStringLiteral("name.txt")}) << log().toStdString();
+    EXPECT_EQ(content(QStringLiteral("name.txt")), QByteArray("same"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Destinations, OrvaneDestNames, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "ftp" : "local"; });
