@@ -1,6 +1,7 @@
 // The real orvane with the command-line values that change a run: each one must reach the run,
 // which the destination and the run log show. Also what a run leaves in its task file
 // ("LastBackup") and the version its log names.
+#include "DataTaskFile.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/InitProg.h"
@@ -36,24 +37,11 @@ protected:
     // A task that copies C:\data into E:\backup, all files in one folder, with its own log.
     QString saveTask(const QString &name, const std::function<void(TTaskSettings &)> &adjust = {})
     {
-        TTaskFile task(ProgramContext());
-        task.ResetTask();
-        TTaskSettings &s = task.Settings;
-        s.Destination = QStringLiteral("E:\\backup");
-        s.DestMode = StorageModes::OneDir;
-        s.TaskBufferSize = 4194304;
-        s.TaskProtMode = 3;
-        s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
-        if (adjust)
-            adjust(s);
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
-        e->SPath = e->VPath = QStringLiteral("C:\\data");
-        e->Selected = true;
-        task.Sources.Add(std::move(e));
-        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
-        const QString path = QStringLiteral("C:\\Tasks\\") + name + QStringLiteral(".buj");
-        EXPECT_TRUE(task.SaveTaskFile(path));
-        return path;
+        return SaveDataTask(drives, name, QStringLiteral("E:\\backup"), [&](TTaskSettings &s) {
+            s.TaskBufferSize = 4194304;
+            if (adjust)
+                adjust(s);
+        });
     }
 
     QString logOf(const QString &name) const

@@ -1,6 +1,7 @@
 // The real orvane with what a user hands a run beside the files themselves: destinations too long
 // for any system, Windows variables in command-line values, a temporary folder that is not there,
 // and sparse files, which plain copies keep sparse both ways.
+#include "DataTaskFile.h"
 #include "foundation/ProgramContext.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
@@ -41,23 +42,7 @@ protected:
     // A task that copies C:\data into Dest, all files in one folder, with its own log.
     QString saveTask(const QString &name, const QString &dest, const std::function<void(TTaskSettings &)> &adjust = {})
     {
-        TTaskFile task(ProgramContext());
-        task.ResetTask();
-        TTaskSettings &s = task.Settings;
-        s.Destination = dest;
-        s.DestMode = StorageModes::OneDir;
-        s.TaskProtMode = 3;
-        s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
-        if (adjust)
-            adjust(s);
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
-        e->SPath = e->VPath = QStringLiteral("C:\\data");
-        e->Selected = true;
-        task.Sources.Add(std::move(e));
-        QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
-        const QString path = QStringLiteral("C:\\Tasks\\") + name + QStringLiteral(".buj");
-        EXPECT_TRUE(task.SaveTaskFile(path));
-        return path;
+        return SaveDataTask(drives, name, dest, adjust);
     }
 
     QString logOf(const QString &name) const
