@@ -8,6 +8,8 @@
 
 #include "tasks/TaskSummary.h"
 
+#include "ToolRunFixture.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -15,18 +17,10 @@
 
 namespace {
 
-class OrvaneBackupMode : public ::testing::Test
+class OrvaneBackupMode : public ToolRunTest
 {
 protected:
-    orvtest::TempDrives drives{{QStringLiteral("C"), QStringLiteral("E")}};
-    orvtest::TempDir dir;
-
-    int orvane(const QString &task)
-    {
-        const QString ini = dir.file(QStringLiteral("cfg/orvane.ini"));
-        const QStringList args = QStringList{QStringLiteral("/force")} + orvtest::headlessOptions(ini) + QStringList{task};
-        return orvtest::ProgramRun().args(args).drives(drives).workDir(dir.path()).run().exitCode;
-    }
+    int orvane(const QString &task) { return ToolRunTest::orvane(QStringLiteral("force"), task); }
 
     QString writeTask(const QString &globalKeys)
     {
