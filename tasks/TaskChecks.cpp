@@ -8,6 +8,7 @@
 #include "foundation/PathUtils.h"
 #include "foundation/UserPrompter.h"
 #include "foundation/ProgramContext.h"
+#include "tasks/OptionRules.h"
 
 namespace TaskCheckConsts {
 QString rsNoSourceDir() { return gtx("You must select at least one directory for backup!"); }
@@ -279,7 +280,8 @@ bool TTaskChecks::ConfirmRiskyOptions(const QString &Suffix)
 {
     if (m_settings.SourceDelete && !Prompter().Confirm(rsDeleteSourceWarning() + Suffix))
         return false;
-    if (!m_settings.DestMode.IsZip() && BackupMode != 0 && !Prompter().Confirm(rsBackupModeWarning() + Suffix))
+    if (!m_settings.DestMode.IsZip() && BackupModeOf(m_settings, m_sources.Count()) != bmUpdate
+        && !Prompter().Confirm(rsBackupModeWarning() + Suffix))
         return false;
     return true;
 }

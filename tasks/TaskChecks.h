@@ -44,8 +44,6 @@ public:
 
     ITaskCheckPrompter &Prompter() const;
 
-    // Backup mode chosen in the window: 0 Update, 1 Full (new), 2 Differential, 3 Incremental.
-    int BackupMode = 0;
     // The source list has a selected item.
     bool SourceItemSelected = true;
     // File system kind of the first source, set by SourcesOnOneDrive.
@@ -63,7 +61,8 @@ public:
     bool HasDuplicateLastDirNames() const;
     bool SourcesOnOneDrive();
     bool DestIsSourceDriveRoot() const;
-    // Confirms "delete source files" and the backup modes that empty the destination.
+    // Confirms "delete source files" and the backup modes that empty the destination (the mode
+    // the task's settings give, as the window shows it and the run takes it).
     bool ConfirmRiskyOptions(const QString &Suffix);
     int FindOverlappingSource(const QString &Path, bool BothWays, int SkipIndex) const;
     int FindOverlappingSourceBoth(const QString &Path, int SkipIndex) const

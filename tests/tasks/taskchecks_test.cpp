@@ -150,7 +150,8 @@ TEST_F(TaskChecks, FirstFailingMessageOfEachCheck)
                                       "successful backup, the files will be deleted at source!\r\nDo you really want "
                                       "to save this task?"));
     settings.SourceDelete = false;
-    checks.BackupMode = 2;
+    settings.ClearDest = true; // "Differential": the mode as the task's settings hold it
+    settings.UseArchive = true;
     prompter.shown.clear();
     EXPECT_FALSE(checks.ConfirmRiskyOptions(TaskCheckConsts::rsExecuteQuestion()));
     EXPECT_EQ(first(), QStringLiteral("C:You selected one of the backup modes \"Full\", \"Differential\" or "
@@ -161,7 +162,7 @@ TEST_F(TaskChecks, FirstFailingMessageOfEachCheck)
     prompter.shown.clear();
     EXPECT_TRUE(checks.ConfirmRiskyOptions(QString()));
     settings.DestMode = StorageModes::Drives;
-    checks.BackupMode = 0;
+    settings.ClearDest = false; // "Update"
     EXPECT_TRUE(checks.ConfirmRiskyOptions(QString()));
     EXPECT_TRUE(prompter.shown.isEmpty());
 

@@ -840,3 +840,67 @@ TEST_F(TaskWindow, MailProfileTaskFromTheMenu)
             << k[0] << "/" << k[1];
     EXPECT_TRUE(form->close());
 }
+
+// A backup mode that empties the destination is confirmed on saving and on starting, as the
+// combo box shows it: No leaves the task file and the destination as they were, and no run starts.
+TEST_F(TaskWindow, BackupModeThatEmptiesTheDestinationIsConfirmed)
+{
+    drives.write(QStringLiteral("C:\\backup\\kept.txt"), "earlier backup");
+    QStringList started;
+    MainWindowLinks().StartBackup = [&](const QString &taskFile) { started << taskFile; };
+    auto form = Open();
+    BuildTask(form.get());
+    saveName = QStringLiteral("C:\\Tasks\\modes.buj");
+    clickButton(form.get(), "sbSaveTask"); // "Update": nothing to confirm
+    ASSERT_EQ(form->SavedTaskName, saveName);
+    const QByteArray asSaved = drives.read(saveName);
+
+    auto *mode = child<QComboBox>(form.get(), "BuModeCB");
+    ASSERT_TRUE(mode->isEnabled());
+    mode->setCurrentIndex(2); // "Differential", as a user picks it
+    emit mode->activated(2);
+    const QString question = QStringLiteral("You selected one of the backup modes \"Full\", \"Differential\" or "
+                                            "\"Incremental\"!\nThis will delete the destination directory before backup!\n");
+    auto shownText = [](QString &into) {
+        return [&into](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                into += l->text();
+        };
+    };
+    // save: No keeps the file, Yes writes the mode
+    {
+        ModalDriver d;
+        QString text;
+        d.step(shownText(text));
+        d.step(answer(mrNo));
+        clickButton(form.get(), "sbSaveTask");
+        EXPECT_TRUE(d.done());
+        EXPECT_TRUE(text.contains(question + QStringLiteral("Do you really want to save this task?"))) << text.toStdString();
+    }
+    EXPECT_EQ(drives.read(saveName), asSaved);
+    {
+        ModalDriver d;
+        d.step(answer(mrYes));
+        clickButton(form.get(), "sbSaveTask");
+        EXPECT_TRUE(d.done());
+    }
+    TTaskFile saved(program);
+    ASSERT_TRUE(saved.LoadTaskFile(saveName, true, iaNone));
+    EXPECT_TRUE(saved.Settings.ClearDest);
+    EXPECT_TRUE(saved.Settings.UseArchive);
+    EXPECT_FALSE(saved.Settings.ResetArchive);
+    // start: No starts nothing, Yes starts the saved task
+    for (const bool yes : {false, true}) {
+        ModalDriver d;
+        QString text;
+        d.step(shownText(text));
+        d.step(answer(yes ? mrYes : mrNo));
+        clickButton(form.get(), "StartBtn");
+        EXPECT_TRUE(d.done());
+        EXPECT_TRUE(text.contains(question + QStringLiteral("Do you really want to execute this task?")))
+            << text.toStdString();
+        EXPECT_EQ(started, yes ? QStringList{saveName} : QStringList{});
+    }
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\backup\\kept.txt")), QByteArray("earlier backup"));
+    MainWindowLinks() = TMainWindowLinks();
+}
