@@ -30,6 +30,7 @@ public:
     }
     void SetStepProgress(int Percent) override { m_window->SetStepProgress(Percent); }
     void SetTotalProgress(int Percent) override { m_window->UpdateTotalProgress(Percent); }
+    void SetRunIncomplete() override { m_window->RunIncomplete = true; }
     void SetTotalAmount(const QString &Text) override
     {
         m_window->SetTotalAmount(Text);
@@ -73,6 +74,11 @@ public:
     void UpdatePrompt(const QString &Hint, const QString &Prompt, qint64 FileSize) override
     {
         m_window->UpdatePrompt(ssFile, Hint, Prompt, FileSize);
+        ShowSoon();
+    }
+    void UpdateProgramPrompt(const QString &Title, const QString &Prompt) override
+    {
+        m_window->UpdatePrompt(ssNoSrc, Title, Prompt, 0);
         ShowSoon();
     }
     void UpdateView() override

@@ -40,6 +40,10 @@ using namespace EngineConsts;
 
 namespace {
 
+// The headings of the end screen of a run that did not go through.
+QString rsBackupCanceledTitle() { return gtx("Backup canceled"); }
+QString rsBackupFailed() { return gtx("Backup failed"); }
+
 const QString kB = QStringLiteral("B");
 
 QString countPhrase(qint64 n, const QString &zero, const QString &one, const QString &many)
@@ -541,12 +545,19 @@ TBuResult TBackupRun::Execute()
         createShadowCopy();
 
     TotalSize = 0;
+    m_expectedFiles = m_expectedBytes = 0;
     for (int i = 0; i < task.Sources.Count(); ++i) {
         const TExtensionList &e = task.Sources[i];
-        if (e.Selected)
-            TotalSize += m_ctx.Program.Settings.ViewSettings.SizeProgress ? qMax<qint64>(0, e.IBytes) : qMax(0, e.ICount);
+        if (!e.Selected)
+            continue;
+        m_expectedFiles += qMax(0, e.ICount);
+        m_expectedBytes += qMax<qint64>(0, e.IBytes);
     }
-    m_display.SetTotalAmount(m_ctx.Program.Settings.ViewSettings.SizeProgress ? SizeText(TotalSize) : filesText(TotalSize));
+    TotalSize = m_ctx.Program.Settings.ViewSettings.SizeProgress ? m_expectedBytes : m_expectedFiles;
+    // A task without stored counts has no total to show ("0% of No files" says nothing).
+    m_display.SetTotalAmount(TotalSize <= 0                                        ? QString()
+                             : m_ctx.Program.Settings.ViewSettings.SizeProgress ? SizeText(TotalSize)
+                                                                                 : filesText(TotalSize));
 
     bool destFailed = false, createFailed = false;
     try {
@@ -564,7 +575,8 @@ TBuResult TBackupRun::Execute()
         return finishRun(AutoIndex, Interaction, finalTimeout, destFailed, createFailed);
     } catch (const EInOutError &e) {
         releaseShadowCopy();
-        m_host.ShowFinalStatus(psError, rsBackupCompleted(), rsUnexpectedError(), QStringLiteral(" "), 0x0000FF,
+        m_display.SetRunIncomplete();
+        m_host.ShowFinalStatus(psError, rsBackupFailed(), rsUnexpectedError(), QStringLiteral(" "), 0x0000FF,
                                finalTimeout);
         m_log.WriteToLog(QStringLiteral("  *** ") + rsUnexpectedError() + QStringLiteral(" (")
                          + SystemErrorText(quint32(e.ErrorCode)) + QLatin1Char(')'));
@@ -1254,11 +1266,17 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
         RunStatus = text;
         mail(QStringLiteral("  *** ") + text);
         m_host.SetExitCode(5, AutoIndex);
+        // The end screen of a run that stopped early counts against what the run had before it
+        // (the stored counts of its entries), not only against the files it reached.
+        const QString reached = CopyProgressText(FilesCopied, qMax<qint64>(FilesProcessed, m_expectedFiles), BytesCopied,
+                                                 qMax(BytesProcessed, m_expectedBytes));
+        const bool byUser = BuStatus == bsCanceled || BuStatus == bsCancelAll;
         if (FinalTimeout == -1)
             m_host.WriteEvent(text, 0xC0000011);
         else
-            resultCode = m_host.ShowFinalStatus(psCancel, rsBackupCompleted(), text + QStringLiteral(" - ") + progress,
-                                                QStringLiteral(" "), 0x0000FF, FinalTimeout);
+            resultCode = m_host.ShowFinalStatus(psCancel, byUser ? rsBackupCanceledTitle() : rsBackupFailed(),
+                                                text + QStringLiteral(" - ") + reached, QStringLiteral(" "), 0x0000FF,
+                                                FinalTimeout);
     } else {
         const QString second = SyncWarning ? rsSyncWarning() : QStringLiteral(" ");
         if (!FailureText.isEmpty()) {
@@ -1266,9 +1284,11 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
                 m_host.SetExitCode(4, AutoIndex);
             if (FinalTimeout == -1)
                 m_host.WriteEvent(FailureText, 0xC0000011);
-            else
-                resultCode = m_host.ShowFinalStatus(psError, rsBackupCompleted(), FailureText, QString(), 0x0000FF,
+            else {
+                m_display.SetRunIncomplete();
+                resultCode = m_host.ShowFinalStatus(psError, rsBackupFailed(), FailureText, QString(), 0x0000FF,
                                                     FinalTimeout);
+            }
         } else if (ErrorCount + WarningCount > 0) {
             QString text;
             if (ErrorCount > 0) {

@@ -45,6 +45,8 @@ public:
     {
         (void)Hint, (void)Prompt, (void)FileSize;
     }
+    // Work that is no file (an external program): its title and its text, without a subject.
+    virtual void UpdateProgramPrompt(const QString &Title, const QString &Prompt) { UpdatePrompt(Title, Prompt, 0); }
     virtual void UpdateView() {}
 
     // Starts the run's display: caption, final-window time-out (< 0: no window), whether the
@@ -55,6 +57,8 @@ public:
     }
     // Closes the window without the end screen.
     virtual void CloseRun() {}
+    // The run failed before it went through: its end screen does not show it complete.
+    virtual void SetRunIncomplete() {}
     // 0 normal, 1 a question is open (the window's buttons are ignored).
     virtual void SetLockStatus(int Status) { (void)Status; }
     // The run that takes the window's pause and cancel commands while it exists (null after).

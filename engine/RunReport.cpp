@@ -35,7 +35,7 @@ TExtProgResult TBackupRun::runProgram(const TExternalProg &Prog, const QString &
     TExtProgContext c = programContext(m_log, m_host, m_ctx.Program, m_ctx.Task, BaseDest, zipName);
     // The program in the progress window; its button stops a wait without time-out.
     m_display.SetDestination(BaseDest);
-    m_display.UpdatePrompt(Title, ProgramCommandText(Prog.Command, Status < 0 ? -1 : Status, c), 0);
+    m_display.UpdateProgramPrompt(Title, ProgramCommandText(Prog.Command, Status < 0 ? -1 : Status, c));
     m_display.SetLockStatus(2);
     const TExtProgResult r = RunExternalProgram(Prog, m_interaction, Status, c);
     programMailLine(r, Prog);

@@ -369,6 +369,7 @@ void TZeigFortschritt::closeEvent(QCloseEvent *event)
 
 void TZeigFortschritt::ResetView()
 {
+    RunIncomplete = false;
     EinzelBalken->SetPosition(0);
     GesamtBalken->SetPosition(0);
     Model.Reset();
@@ -701,7 +702,7 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
     AutoUpdate = false;
     FLockStatus = lsNormal;
     TUpdateStatus &u = Model.UpdateStatus;
-    if (Mode != psCancel)
+    if (Mode != psCancel && !RunIncomplete)
         u.Total = 100;
     Application().SetTitle(ATitel);
     if (FHost)

@@ -96,6 +96,9 @@ public:
     bool Minimized = false;  // the minimise message was posted
     bool AutoUpdate = false; // the timer redraws
     bool ShowOnTop = false;
+    // The run ended before it went through (it failed): the end screen keeps the total bar where
+    // the run left it instead of filling it. Cleared for each run.
+    bool RunIncomplete = false;
 
     // The pause of the end screen's wait loop (100 ms); tests replace it so that nothing
     // sleeps and the countdown can be fired.

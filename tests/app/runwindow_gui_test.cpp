@@ -160,10 +160,16 @@ TEST_F(RunWindow, PauseHoldsTheRunAndContinueFinishesIt)
 TEST_F(RunWindow, CancelConfirmedEndsTheRunWithCodeFiveAndDeclinedGoesOn)
 {
     writeFiles(12, 40 * 1024);
-    const QString file = saveTask(QStringLiteral("cancel"), [](TTaskSettings &s) {
-        s.MaxRate = 200;
-        s.FullSpeed = false;
-    });
+    const QString file = saveTask(
+        QStringLiteral("cancel"),
+        [](TTaskSettings &s) {
+            s.MaxRate = 200;
+            s.FullSpeed = false;
+        },
+        [](TExtensionList &e) { // the counts an earlier run stored
+            e.ICount = 12;
+            e.IBytes = 12 * 40 * 1024;
+        });
     struct Case
     {
         const char *what;
@@ -175,7 +181,12 @@ TEST_F(RunWindow, CancelConfirmedEndsTheRunWithCodeFiveAndDeclinedGoesOn)
         SCOPED_TRACE(c.what);
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         endScreens.clear();
-        QString question;
+        QString question, heading;
+        int totalBar = -1;
+        onEndScreen = [&](TZeigFortschritt *w) {
+            heading = w->ActionLabel->text();
+            totalBar = w->GesamtBalken->Position();
+        };
         answered = 0;
         answerClick(c.confirm ? KitConsts::BtnYes() : KitConsts::BtnNo(), [&](QWidget *w) { question = textsOf(w); });
         bool pressed = false;
@@ -201,10 +212,18 @@ TEST_F(RunWindow, CancelConfirmedEndsTheRunWithCodeFiveAndDeclinedGoesOn)
             EXPECT_TRUE(log.contains(QStringLiteral("Canceled by user"))) << log.toStdString();
             EXPECT_LT(filesBelow(QStringLiteral("E:\\backup")), 12);
             EXPECT_EQ(service.RunStatus(), bsCanceled);
+            // the end screen says what happened: not complete, counted against the whole task
+            EXPECT_EQ(heading, QStringLiteral("Backup canceled"));
+            EXPECT_LT(totalBar, 100);
+            ASSERT_EQ(endScreens.size(), 1);
+            EXPECT_TRUE(endScreens[0].contains(QStringLiteral(" of 12 files copied"))) << endScreens[0].toStdString();
         } else {
             EXPECT_EQ(code, 0) << log.toStdString();
             EXPECT_EQ(filesBelow(QStringLiteral("E:\\backup")), 12);
+            EXPECT_EQ(heading, QStringLiteral("Backup completed"));
+            EXPECT_EQ(totalBar, 100);
         }
+        onEndScreen = nullptr;
         EXPECT_EQ(endScreens.size(), 1);
     }
 }
@@ -404,16 +423,23 @@ TEST_F(RunWindow, CancelWhileTheProgramBeforeRunsStopsWaitingForIt)
         answered = 0;
         answerClick(goOn ? KitConsts::BtnYes() : KitConsts::BtnNo(), [&](QWidget *w) { question = textsOf(w); });
         bool pressed = false;
+        QString subject, action;
         during = [&] {
             TZeigFortschritt *w = windows.Progress();
             if (pressed || w->LockStatus() != lsExternal)
                 return;
             pressed = true;
+            w->UpdateView();
+            subject = w->FileLabel->text();
+            action = w->ActionLabel->text();
             w->ButtonClick(); // no question: the wait ends
         };
         const int code = runTask(file);
         during = nullptr;
         EXPECT_TRUE(pressed);
+        // the window names the program's step, without the subject of a file before it
+        EXPECT_TRUE(subject.isEmpty()) << subject.toStdString();
+        EXPECT_EQ(action, QStringLiteral("External program before backup"));
         EXPECT_EQ(answered, 1);
         EXPECT_TRUE(question.contains(QStringLiteral("Continue backup?"))) << question.toStdString();
         const QString log = logOf(QStringLiteral("prog"));
