@@ -1,4 +1,5 @@
 #include "ProgramStart.h"
+#include "ExternalPrograms.h"
 #include "ToolTaskRuns.h"
 
 #include "EndActions.h"
@@ -165,11 +166,15 @@ void TProgram::InitFolders(const TCmdLineContext &context)
 {
     if (!context.ProgramName.isEmpty())
         ProgramName = context.ProgramName;
+    SetCompanionFolder(context.ProgramHostFolder);
     const QString appData = GetUserAppDataDir();
     AppPfad = appData.isEmpty() ? QString() : AddPath(AddPathDelimiter(appData), QStringLiteral("orvane6\\"));
+    // The start folder of the folder dialogs and the default task folder: the documents folder,
+    // else the program folder where a drive shows it, else the profile folder. A folder that no
+    // drive shows has only a host name, which never goes into a task, a setting or a message.
     DocsDir = GetUserDocumentsDir();
     if (DocsDir.isEmpty())
-        DocsDir = context.ProgramFolder;
+        DocsDir = context.ProgramFolder.startsWith(u'/') ? GetUserProfileDir() : context.ProgramFolder;
     DocsDir = AddPathDelimiter(DocsDir);
     Context.UserDocsDir = DocsDir;
     const QString progFolder = context.ProgramFolder;

@@ -37,7 +37,9 @@
 #include "ui/Timer.h"
 #include "ui/WinUtils.h"
 #include "foundation/ProgramContext.h"
+#include "tasks/ui/TaskFileFilter.h"
 #include "ui/DialogPaths.h"
+#include "ui/FileDialogs.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -83,7 +85,6 @@ QWidget *Page(QTabWidget *tabs, const char *name, const QString &caption)
 QString Gs(const char *text) { return gtx(text); }
 
 QString rsConfigureTask() { return gtx("Configure backup task"); }
-QString rsBackupTasksFilter() { return SafeFormat(gtx("Backup tasks|*.%s"), QStringLiteral("buj")) + QStringLiteral("|") + gtx("all|*.*"); }
 QString rsSelectTask() { return gtx("Select backup task"); }
 QString rsSaveCurrentTask() { return gtx("Save current task"); }
 QString rsImportTask() { return gtx("Import directories from other task"); }
@@ -393,7 +394,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     connect(ShellTreeView, &TShellTreeView::FolderChanged, this, &TBackupForm::treeFolderChanged);
     connect(BuZiel, &QComboBox::editTextChanged, this, [this] { destChanged(); });
 
-    Editor.OnEditStatus = [this](TEditStatus s) { updateSaveCommands(s); };
+    // The caption follows every change (its " (S)" says whether the task synchronises).
+    Editor.OnEditStatus = [this](TEditStatus s) {
+        updateSaveCommands(s);
+        updateCaption();
+    };
     Editor.EntryText = [this](const TExtensionList &e) { return itemText(e, false); };
     Editor.OnError = [this](const QString &text) { ErrorBox(text); };
 
@@ -936,9 +941,7 @@ void TBackupForm::OpenTaskItemClick()
         return;
     const QString file = PickOpenFile
         ? PickOpenFile(rsSelectTask(), dialogFolder())
-        : win::fromHostPath(QFileDialog::getOpenFileName(this, rsSelectTask(), hostFolder(dialogFolder()),
-                                                         QStringLiteral("*.buj"), nullptr,
-                                                         QFileDialog::DontUseNativeDialog));
+        : AskFileName(this, false, rsSelectTask(), dialogFolder(), BackupTasksFilter(), QStringLiteral("buj"));
     if (!file.isEmpty())
         OpenTaskFile(file);
     showSourcePages();
@@ -978,8 +981,8 @@ void TBackupForm::StartBtnClick()
         return;
     takeOverTypedValue();
     // the run reads the task file: what the window shows is saved first (the save checks the
-    // task), a task saved already is checked here
-    if (Editor.EditStatus() != esSaved || ShownTaskName().isEmpty()) {
+    // task), a task saved already (also one the wizard has just made) is checked here
+    if (Editor.EditStatus() == esChanged || ShownTaskName().isEmpty()) {
         const QString name = Editor.Task.ActTaskName;
         const QString text = Editor.CaptType == ctNew || name.isEmpty()
             ? rsSaveNewTask()
@@ -987,7 +990,7 @@ void TBackupForm::StartBtnClick()
         if (!ConfirmDialogAt(StartBtn->mapToGlobal(QPoint(0, StartBtn->height())), text))
             return;
         SaveTaskItemClick();
-        if (Editor.EditStatus() != esSaved || ShownTaskName().isEmpty())
+        if (Editor.EditStatus() == esChanged || ShownTaskName().isEmpty())
             return;
     } else if (!checkTask(TaskCheckConsts::rsExecuteQuestion()))
         return;
@@ -1057,9 +1060,8 @@ bool TBackupForm::SaveTaskAs(bool AskFixedPassword)
         return false;
     const QString current = Editor.Task.ActTaskName;
     QString name = PickSaveFile ? PickSaveFile(rsSaveCurrentTask(), dialogFolder(), current)
-                                : DialogResultPath(QFileDialog::getSaveFileName(
-                                      this, rsSaveCurrentTask(), hostFolder(current.isEmpty() ? dialogFolder() : current),
-                                      QStringLiteral("*.buj"), nullptr, QFileDialog::DontUseNativeDialog));
+                                : AskFileName(this, true, rsSaveCurrentTask(), current.isEmpty() ? dialogFolder() : current,
+                                              BackupTasksFilter(), QStringLiteral("buj"));
     if (name.isEmpty())
         return false;
     if (GetExt(name).isEmpty())
@@ -1093,9 +1095,7 @@ void TBackupForm::ImportItemClick()
 {
     const QString file = PickOpenFile
         ? PickOpenFile(rsImportTask(), dialogFolder())
-        : win::fromHostPath(QFileDialog::getOpenFileName(this, rsImportTask(), hostFolder(dialogFolder()),
-                                                         QStringLiteral("*.buj"), nullptr,
-                                                         QFileDialog::DontUseNativeDialog));
+        : AskFileName(this, false, rsImportTask(), dialogFolder(), BackupTasksFilter(), QStringLiteral("buj"));
     if (file.isEmpty())
         return;
     Editor.ImportTask(file);
@@ -1122,9 +1122,8 @@ void TBackupForm::ExportItemClick()
         return;
     }
     QString name = PickSaveFile ? PickSaveFile(rsExportSave(), dialogFolder(), QString())
-                                : DialogResultPath(QFileDialog::getSaveFileName(
-                                      this, rsExportSave(), hostFolder(dialogFolder()), QStringLiteral("*.buj"),
-                                      nullptr, QFileDialog::DontUseNativeDialog));
+                                : AskFileName(this, true, rsExportSave(), dialogFolder(), BackupTasksFilter(),
+                                              QStringLiteral("buj"));
     if (name.isEmpty())
         return;
     if (GetExt(name).isEmpty())
@@ -1290,6 +1289,11 @@ void TBackupForm::StoreSettings()
 }
 
 // ---- entry points --------------------------------------------------------------------------
+
+QString BackupTasksFilter()
+{
+    return SafeFormat(gtx("Backup tasks|*.%s"), QStringLiteral("buj")) + QStringLiteral("|") + gtx("all|*.*");
+}
 
 TMainWindowLinks &MainWindowLinks()
 {

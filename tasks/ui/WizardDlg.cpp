@@ -22,7 +22,9 @@
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "foundation/ProgramContext.h"
+#include "tasks/ui/TaskFileFilter.h"
 #include "ui/DialogPaths.h"
+#include "ui/FileDialogs.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -78,19 +80,24 @@ QTime toTime(TDateTime value)
     return QTime(minutes / 60, minutes % 60);
 }
 
-QString defaultUserFolder(const QString &docsDir, int index)
+// The user's folder of a box, empty when the account has none: the folder must be there (a fresh
+// account may have no documents or music folder) and have a Windows name. The documents folder
+// is the known folder itself, never the program's fallback start folder for dialogs.
+QString defaultUserFolder(int index)
 {
     using win::KnownFolder;
+    QString dir;
     switch (index) {
-    case 0: return docsDir.isEmpty() ? win::knownFolderPath(KnownFolder::Documents) : docsDir;
-    case 1: return win::knownFolderPath(KnownFolder::RoamingAppData);
-    case 2: return win::knownFolderPath(KnownFolder::Music);
-    case 3: return win::knownFolderPath(KnownFolder::Pictures);
-    case 4: return win::knownFolderPath(KnownFolder::Videos);
-    case 5: return win::knownFolderPath(KnownFolder::Desktop);
-    case 8: return win::knownFolderPath(KnownFolder::Favorites);
-    default: return {}; // Downloads, Saved Games, Contacts, Links, Searches: none here
+    case 0: dir = win::knownFolderPath(KnownFolder::Documents); break;
+    case 1: dir = win::knownFolderPath(KnownFolder::RoamingAppData); break;
+    case 2: dir = win::knownFolderPath(KnownFolder::Music); break;
+    case 3: dir = win::knownFolderPath(KnownFolder::Pictures); break;
+    case 4: dir = win::knownFolderPath(KnownFolder::Videos); break;
+    case 5: dir = win::knownFolderPath(KnownFolder::Desktop); break;
+    case 8: dir = win::knownFolderPath(KnownFolder::Favorites); break;
+    default: break; // Downloads, Saved Games, Contacts, Links, Searches: none here
     }
+    return !dir.isEmpty() && DirectoryExists(dir) ? dir : QString();
 }
 
 } // namespace
@@ -360,9 +367,9 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
         return d.isEmpty() ? QStringList() : QStringList{d};
     };
     PickSaveName = [this](const QString &title, const QString &folder) {
-        return DialogResultPath(QFileDialog::getSaveFileName(this, title, win::toHostPath(folder),
-                                                              QStringLiteral("*.buj"), nullptr,
-                                                              QFileDialog::DontUseNativeDialog));
+        return AskFileName(this, true, title, folder,
+                           BackupTasksFilter(),
+                           QStringLiteral("buj"));
     };
     EditFtp = [this](TFtpParams &p) { return ::EditFtpSettings(m_program, this, p, true, 0); };
     AskPassword = [this](QByteArray &pwd) {
@@ -372,7 +379,7 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
         const TMainWindowLinks &links = MainWindowLinks();
         return links.FreeAutoTask ? links.FreeAutoTask() : -1;
     };
-    UserFolder = [this](int index) { return defaultUserFolder(m_program.UserDocsDir, index); };
+    UserFolder = [](int index) { return defaultUserFolder(index); };
 }
 
 QPoint TWizardDialog::below(QWidget *w) const { return w->mapToGlobal(QPoint(0, w->height())); }

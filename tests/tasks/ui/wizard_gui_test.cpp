@@ -19,6 +19,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,15 @@ TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
                 << k[0] << "/" << k[1];
     }
     EXPECT_EQ(form.ShownTaskName(), file);
+    // "Start backup" runs the task the wizard has just saved, without asking to save it again
+    QStringList started;
+    MainWindowLinks().StartBackup = [&started](const QString &f) { started << f; };
+    {
+        ModalDriver none(2000);
+        click(&form, "StartBtn");
+        EXPECT_EQ(none.watchdogClosed(), 0);
+    }
+    EXPECT_EQ(started, QStringList{file});
 
     // Cancel on the start page: the window keeps its task; the wizard is offered its destination
     for (const auto &[button, count, text] :
@@ -326,5 +336,76 @@ TEST_F(Wizard, EditBackupTaskReturnsTheTaskShown)
         d.step([this, &file](QWidget *) { QFile::remove(drives.host(file)); }).key(Qt::Key_Escape);
         EXPECT_EQ(EditBackupTask(program, file), QString());
         EXPECT_TRUE(d.done());
+    }
+}
+
+// "Add selected user directories" adds the user's folders that are there, by their Windows names;
+// a folder the account lacks, or one that no drive shows, is reported by its box and left out.
+TEST_F(Wizard, UserFoldersThatAreMissingAreReportedNotReplaced)
+{
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    struct Restore
+    {
+        QByteArray home, config;
+        ~Restore()
+        {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", config);
+        }
+    } restore{oldHome, oldConfig};
+    struct Case
+    {
+        const char *what;
+        QString home; // host folder
+        QStringList added;
+        QStringList reported;
+    };
+    QTemporaryDir unmapped; // a home that no drive shows
+    QDir().mkpath(unmapped.path() + QStringLiteral("/Documents"));
+    QDir().mkpath(drives.host(QStringLiteral("C:\\home\\u\\Pictures")));
+    QDir().mkpath(drives.host(QStringLiteral("C:\\home\\u\\.config")));
+    const Case cases[] = {
+        {"fresh account", drives.host(QStringLiteral("C:\\home\\u")),
+         {QStringLiteral("C:\\home\\u\\.config"), QStringLiteral("C:\\home\\u\\Pictures")},
+         {QStringLiteral("Documents"), QStringLiteral("Music"), QStringLiteral("Videos")}},
+        {"home on no drive", unmapped.path(), {},
+         {QStringLiteral("Documents"), QStringLiteral("Application Data"), QStringLiteral("Music"),
+          QStringLiteral("Pictures"), QStringLiteral("Videos")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("HOME", c.home.toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (c.home + QStringLiteral("/.config")).toLocal8Bit());
+        TWizardDialog dlg(program);
+        hook(dlg);
+        QStringList reported;
+        ModalDriver d;
+        d.step([&](QWidget *w) {
+            click(w, "btnWizard");
+            click(w, "btnNext2");
+            ASSERT_EQ(page(w), QStringLiteral("tsSource"));
+            click(w, "btMyFiles");
+            QStringList added;
+            auto *list = child<QListWidget>(w, "lbDirectories");
+            for (int i = 0; i < list->count(); ++i)
+                added << list->item(i)->text();
+            added.sort();
+            EXPECT_EQ(added, c.added);
+            click(w, "btnCancel3");
+        });
+        for (int i = 0; i < c.reported.size(); ++i)
+            d.stepNew([&](QWidget *box) {
+                for (QLabel *l : box->findChildren<QLabel *>())
+                    if (l->text().startsWith(QStringLiteral("Directory for")))
+                        reported << l->text();
+                box->close();
+            });
+        TBackupTask t;
+        dlg.Execute(t);
+        EXPECT_TRUE(d.done());
+        QStringList want;
+        for (const QString &r : c.reported)
+            want << QStringLiteral("Directory for \"%1\" not found!").arg(r);
+        EXPECT_EQ(reported, want);
     }
 }
