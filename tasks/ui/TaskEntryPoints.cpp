@@ -18,7 +18,9 @@
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "foundation/ProgramContext.h"
+#include "tasks/ui/TaskFileFilter.h"
 #include "ui/DialogPaths.h"
+#include "ui/FileDialogs.h"
 
 #include <QFileDialog>
 
@@ -89,9 +91,9 @@ bool TBackupForm::NewTbTask(QString &Name)
     if (dest.isEmpty())
         return false;
     QString name = PickSaveFile ? PickSaveFile(rsSaveTask(), dialogFolder(), Name)
-                                : DialogResultPath(QFileDialog::getSaveFileName(
-                                      this, rsSaveTask(), win::toHostPath(Name.isEmpty() ? dialogFolder() : Name),
-                                      QStringLiteral("*.buj"), nullptr, QFileDialog::DontUseNativeDialog));
+                                : AskFileName(this, true, rsSaveTask(), Name.isEmpty() ? dialogFolder() : Name,
+                                              BackupTasksFilter(),
+                                              QStringLiteral("buj"));
     if (name.isEmpty())
         return false;
     if (GetExt(name).isEmpty())

@@ -12,6 +12,8 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/GetText.h"
+#include "foundation/InitProg.h"
+#include "foundation/OrvUtils.h"
 #include "support/TempDrives.h"
 #include "support/gui/Gallery.h"
 #include "support/gui/GuiScreens.h"
@@ -21,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -57,6 +60,12 @@ protected:
         SetDarkStyleName(DarkStyleName);
         ApplyDarkStyle(style == QLatin1String("dark"));
         tag = style + QLatin1Char('-') + lang;
+        // the program's own name and version, as orvane sets them at its start (its windows and
+        // status bar show them; the pictures of the README come from here)
+        QApplication::setApplicationName(QStringLiteral("Orvane"));
+        QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION));
+        QString title, buildDate;
+        InitVersionInfo(QStringLiteral("Orvane"), BuildVersion(), NoticeText(), 3, title, buildDate);
 
         drives.write(QStringLiteral("C:\\Data\\Letters\\letter.txt"), "dear");
         drives.write(QStringLiteral("C:\\Data\\photo.jpg"), "jpeg");
@@ -69,6 +78,16 @@ protected:
                      "[Global]\r\nDestination=C:\\Backup\\Photos\\\r\nDirCount=1\r\n[Dir000]\r\nEnabled=1\r\n"
                      "Source=C:\\Data\r\n");
         drives.write(QStringLiteral("C:\\Backup\\Photos\\Data\\photo.jpg"), "jpeg");
+        // tool tasks with long paths and the program's default security-copy names (the tool
+        // windows show what they read, and must show it whole)
+        const QByteArray longSource = "C:\\Backup\\Documents and pictures of the whole family\\Drive_C\\Users\\Family";
+        const QByteArray longTarget = "C:\\Restored files of the whole family\\Documents and pictures";
+        drives.write(QStringLiteral("C:\\Tasks\\Restore family documents.rsj"),
+                     "[Restore]\r\nSource=" + longSource + "\r\nDestDir=" + longTarget + "\r\nOrigin=0\r\n");
+        drives.write(QStringLiteral("C:\\Tasks\\Verify family documents.vfj"),
+                     "[Verify]\r\nSource=" + longSource + "\r\nDestDir=" + longTarget + "\r\nOrigin=0\r\n");
+        drives.write(QStringLiteral("C:\\Tasks\\Clean up family documents.cuj"),
+                     "[Cleanup]\r\nDirectory=" + longSource + "\r\nSubject=2\r\nMode=3\r\nTimeCount=2\r\n");
         for (const char *log : {"OrvErrors.log", "OrvFtp.log", "OrvSmtp.log", "Photos.log"})
             drives.write(QStringLiteral("C:\\Logs\\") + QLatin1String(log), "2026-01-02 21:00 a line of the log\r\n");
         drives.write(Ini, "[Config]\r\nJobDir=C:\\Tasks\\\r\nProtDir=C:\\Logs\\\r\nTaskCount=1\r\n"
@@ -157,6 +176,16 @@ TEST_P(Gallery, WizardAndToolWindows)
     for (TToolKind kind : {TToolKind::Restore, TToolKind::Verify, TToolKind::Cleanup})
         EXPECT_TRUE(gallery->open([&] { form->OpenToolTask(kind, QString()); },
                                   QStringLiteral("tool%1").arg(int(kind))));
+    // the same windows with a task of long paths and the default names of security copies
+    const QString tasks[] = {QStringLiteral("C:\\Tasks\\Restore family documents.rsj"),
+                             QStringLiteral("C:\\Tasks\\Verify family documents.vfj"),
+                             QStringLiteral("C:\\Tasks\\Clean up family documents.cuj")};
+    int i = 0;
+    for (TToolKind kind : {TToolKind::Restore, TToolKind::Verify, TToolKind::Cleanup}) {
+        const QString file = tasks[i++];
+        EXPECT_TRUE(gallery->open([&] { form->OpenToolTask(kind, file); },
+                                  QStringLiteral("tooltask%1").arg(int(kind)), 1));
+    }
     EXPECT_EQ(runs.started, 0);
 }
 

@@ -56,8 +56,8 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     gbBakFiles = new TCheckGroupBox(this);
     gbBakFiles->setObjectName(QStringLiteral("gbBakFiles"));
     gbBakFiles->SetCaption(gtx("Take security copies into account"));
-    SetBounds(gbBakFiles, 8, 368, 400, 98);
-    createSecCopyRows(gbBakFiles, 130, 152, 298,
+    SetBounds(gbBakFiles, 8, 368, 400, 116);
+    createSecCopyRows(gbBakFiles, 130, 250, -1,
                       gtx("Settings to exclude security copies created at backup and/or synchronization"));
 
     createAgeGroup(Age, 416, 8, 276, false);

@@ -2,6 +2,7 @@
 
 #include "tools/ui/ToolFormKit.h"
 #include "tools/ui/ToolWindows.h"
+#include "ui/FileDialogs.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/DateTimeUtils.h"
@@ -165,7 +166,12 @@ void TToolForm::createSecCopyRows(QGroupBox *Group, int LabelW, int NamesW, int 
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setWordWrap(true);
     }
-    btnBakCopies = Button(Group, "btnBakCopies", gtx("Settings"), ButtonHint, ButtonX, 20, 94);
+    // ButtonX < 0: the button goes below the two captions, and the names take the group's width
+    // right of them (each kind of security copy keeps to one line there).
+    if (ButtonX >= 0)
+        btnBakCopies = Button(Group, "btnBakCopies", gtx("Settings"), ButtonHint, ButtonX, 20, 94);
+    else
+        btnBakCopies = Button(Group, "btnBakCopies", gtx("Settings"), ButtonHint, 10, 84, LabelW);
 }
 
 void TToolForm::createMailGroup(int x, int y, int w, const QString &EditHint)
@@ -463,21 +469,7 @@ QString AskToolTaskFile(QWidget *Parent, bool Save, const QString &Current, cons
                         const QString &Title, const QString &Filter, const QString &Ext)
 {
     // the filter of the task files: "Restore tasks|*.rsj|all|*.*"
-    const QStringList parts = Filter.split(u'|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + u')';
-    const QString start = Current.isEmpty() ? TaskFolder : Current;
-    const QString host = start.isEmpty() ? QString() : win::toHostPath(start);
-    QFileDialog dlg(Parent, Title, host);
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setNameFilters(filters);
-    dlg.setDefaultSuffix(Ext);
-    dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return QString();
-    return win::fromHostPath(dlg.selectedFiles().first());
+    return AskFileName(Parent, Save, Title, Current.isEmpty() ? TaskFolder : Current, Filter, Ext);
 }
 
 bool TToolForm::LoadTaskDialog()

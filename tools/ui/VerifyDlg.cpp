@@ -19,7 +19,7 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
     : TBackupToolForm(Tool, gtx("Verify backed-up files"), QStringLiteral("vfj"), parent)
 {
     setObjectName(QStringLiteral("VerifyDialog"));
-    SetClientSize(700, 480);
+    SetClientSize(700, 498);
 
     QGroupBox *gbFrom = Group(this, "gbFrom", gtx("Verification of"), 8, 8, 400, 124);
     rbLocal = Radio(gbFrom, "rbLocal", gtx("Local or network directory"), 10, 20, 190);
@@ -39,8 +39,8 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
     cbDecrypt = Check(this, "cbDecrypt", gtx("No decryption of *.enc files"), 16, 248, 380);
     createFilterGroup("gbxFilter", 274, 400);
 
-    gbBakFiles = Group(this, "gbBakFiles", gtx("Exclude security copies from verification"), 8, 328, 400, 98);
-    createSecCopyRows(gbBakFiles, 130, 152, 298,
+    gbBakFiles = Group(this, "gbBakFiles", gtx("Exclude security copies from verification"), 8, 328, 400, 116);
+    createSecCopyRows(gbBakFiles, 130, 250, -1,
                       gtx("Settings to exclude security copies created at backup and/or synchronization"));
 
     createAgeGroup(Age, 416, 8, 276, false);
@@ -50,7 +50,7 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
     bbtStart = Button(this, "bbtStart", gtx("&Verify files"), gtx("Compare all selected files to source"), 416, 302,
                       276, 40);
     bbtStart->SetDefault(true);
-    createCommandButtons(440);
+    createCommandButtons(458);
 
     for (QRadioButton *r : {rbLocal, rbFtp, rbSingle, rbFolderZip, rbZip, rbtOrigin})
         connect(r, &QRadioButton::toggled, this, [this] {

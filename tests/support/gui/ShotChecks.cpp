@@ -75,9 +75,16 @@ void checkReadable(QWidget *window)
             fits(c->text(), c->width() - 20);
         else if (auto *rb = qobject_cast<QRadioButton *>(w))
             fits(rb->text(), rb->width() - 20);
-        else if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap() && l->textFormat() != Qt::RichText)
+        else if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap() && l->textFormat() != Qt::RichText) {
             if (!l->text().isEmpty() && l->objectName() != QLatin1String("laPath"))
                 fits(l->text(), l->width());
+        } else if (l && l->wordWrap() && !l->text().isEmpty()) {
+            // a text that wraps must fit with all its lines: a line wrapped below the label's
+            // bottom is cut off as well
+            EXPECT_LE(l->heightForWidth(l->width()), l->height())
+                << window->objectName().toStdString() << ": \"" << l->text().toStdString()
+                << "\" is cut off at the bottom";
+        }
     }
 }
 
