@@ -1,8 +1,11 @@
 #include "ExternalPrograms.h"
 
 #include "foundation/PathUtils.h"
+#include "foundation/UnicodeIniFile.h"
+#include "platform/WinProcess.h"
 #include "tasks/TaskSummary.h"
 
+#include <QDir>
 #include <QStringList>
 
 QString ExternalProgramFile(const QString &name, const QString &progPath)
@@ -10,6 +13,28 @@ QString ExternalProgramFile(const QString &name, const QString &progPath)
     if (name.contains(QLatin1Char(':')) || name.startsWith(QLatin1Char('\\')))
         return name;
     return AddPathDelimiter(progPath) + name;
+}
+
+namespace {
+QString &companionFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void SetCompanionFolder(const QString &hostFolder) { companionFolder() = hostFolder; }
+
+QString CompanionFolder() { return companionFolder(); }
+
+QString ExternalProgramHostFile(const QString &name, const QString &progPath)
+{
+    const QString progHostFolder = companionFolder();
+    const QString file = ExternalProgramFile(name, progPath);
+    if (file == name || progHostFolder.isEmpty())
+        return win::FindProgram(file, QDir::currentPath());
+    return win::FindProgram(QDir(progHostFolder).filePath(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))),
+                            QDir::currentPath());
 }
 
 QString FoldersBeforePlaceholder(const QString &destination)

@@ -6,6 +6,15 @@
 
 // The file a program name stands for: a name without drive or leading "\" lies in progPath.
 QString ExternalProgramFile(const QString &name, const QString &progPath);
+// The program's folder on the host, where its companion programs stand (the start sets it from
+// its command-line context; empty: the program folder's Windows path is used).
+void SetCompanionFolder(const QString &hostFolder);
+QString CompanionFolder();
+// The program a name stands for as it stands on the host (empty when there is none): a name
+// without drive or leading "\" is looked for in the companion folder (else in progPath), and a
+// name with ".exe" also finds the program without it ("OrvStarter.exe" finds "OrvStarter" beside
+// orvane, whether or not a drive shows that folder).
+QString ExternalProgramHostFile(const QString &name, const QString &progPath);
 // The leading folders of a destination up to (not including) the first folder holding a
 // placeholder ("%"), with a trailing "\"; the whole destination when it holds none.
 QString FoldersBeforePlaceholder(const QString &destination);

@@ -21,6 +21,8 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/FormatSettings.h"
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/LanguageList.h"
@@ -48,6 +50,7 @@
 #include "app/UpdateDlg.h"
 #include "app/StartImmDlg.h"
 #include "ui/StatusWindow.h"
+#include "ui/StartStyle.h"
 #include "ui/StyleUtils.h"
 #include "ui/TrayIcons.h"
 #include "ui/WinUtils.h"
@@ -56,6 +59,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
@@ -513,6 +517,8 @@ void TBuMainForm::createControls()
         prev = w;
     }
     createAutoPage();
+    // The controls that make scheduled tasks work only with a connection to the task service.
+    m_program->Context.TaskSchedulerReady = ProgramTaskScheduler() != nullptr;
     createToolsPage();
     createSchedPage();
     updateButtons();
@@ -988,8 +994,13 @@ void TBuMainForm::SetProgressInfo(const QString &action, const QString &name, in
 
 void TBuMainForm::ShowVersionInfo()
 {
-    InfoDialog(ProgramVersionText(3) + QStringLiteral(" (") + rsVersion() + QLatin1Char(' ')
-               + QApplication::applicationVersion() + QStringLiteral(")") + CrLf + NoticeText());
+    // name and bitness, the version once, the date the program was built (its file's date)
+    QString text = ProgramTitle() + BitnessSuffix() + QStringLiteral(" (") + rsVersion() + QLatin1Char(' ')
+                   + GetProgVersion(3, QStringLiteral("0.0.0.0")) + QLatin1Char(')');
+    const QDate built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
+    if (built.isValid())
+        text += QStringLiteral(" - ") + DateToStr(EncodeDate(built.year(), built.month(), built.day()));
+    InfoDialog(text + CrLf + NoticeText());
 }
 
 // ---- window life ------------------------------------------------------------------------------
@@ -1166,7 +1177,7 @@ void TBuMainForm::updateButtons()
     bbBuShortcut->setEnabled(shown && !m_info.File.isEmpty());
     bbBuAddSchedule->setEnabled(shown && !m_info.File.isEmpty());
     bbBuEditSchedule->setEnabled(shown && lbTimeSched->isEnabled() && lbTimeSched->currentRow() >= 0);
-    bbBuScheduler->setEnabled(shown && !m_info.File.isEmpty());
+    bbBuScheduler->setEnabled(shown && !m_info.File.isEmpty() && m_program->Context.TaskSchedulerReady);
     const bool any = lbMyBackups->count() > 0;
     bbBuSort->setEnabled(any && !m_runActive);
     bbBuRemAll->setEnabled(any && !m_runActive);
@@ -1812,10 +1823,7 @@ void TBuMainForm::BringToFront()
 void TBuMainForm::ApplyStartStyle(bool darkOption, bool darkSetting)
 {
     SetDarkStyleName(DarkStyleName);
-    if (darkOption)
-        ApplyDarkStyle(true);
-    else if (darkSetting)
-        ApplyWindowsColorMode();
+    ::ApplyStartStyle(darkOption, darkSetting);
 }
 
 void TBuMainForm::FirstStart()
@@ -2050,7 +2058,11 @@ void TBuMainForm::createAutoPage()
         AddBackupTask(file);
         ShowMainWindow(TMainPage::Backup);
     };
-    links.Changed = [this] { BuildTaskMenu(); };
+    // A schedule added, changed or removed shows in the pane of the task it starts at once.
+    links.Changed = [this] {
+        BuildTaskMenu();
+        showFocusedEntry();
+    };
     m_autoPage = new TAutoBackupsPage(this, m_program->Config.AutoTasks, m_program->Context, links);
     SetBounds(m_autoPage, 140, 48, m_defWidth - 148, 454);
     SetAnchors(m_autoPage, akAll);
@@ -2111,6 +2123,7 @@ bool TBuMainForm::AddSchedule(const QPoint &pos, const QString &taskFile, bool s
         return false;
     }
     BuildTaskMenu();
+    showFocusedEntry();
     ShowAutoBackups(index);
     return true;
 }

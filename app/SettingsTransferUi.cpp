@@ -44,7 +44,12 @@ void TBuMainForm::ExportSettingsAsked()
                        + gtx("preferably to a USB stick, so that you can import them later if necessary,")
                        + QStringLiteral("\r\n")
                        + gtx("e.g. in the event of problems or for use on another computer?");
-    if (ShowSelectDialogAt(pos, rsExportTitle(), text, mtConfirmation, {}, TButtonArray{rsContinue()}) != 0)
+    // The focus starts on "Continue", so that Enter goes on (the question has no option box,
+    // which bit 8 of the preselection would tick; its low byte 0 names the first button).
+    constexpr int FocusContinue = 0x100;
+    if (ShowSelectDialogAt(pos, rsExportTitle(), text, mtConfirmation, {}, TButtonArray{rsContinue()}, QString(), 0,
+                           FocusContinue)
+        != 0)
         return;
     TMainConfig &c = m_program->Config;
     QString folder = c.LastExpDir.isEmpty() ? m_program->Context.UserDocsDir : c.LastExpDir;

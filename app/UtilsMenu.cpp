@@ -20,8 +20,8 @@
 
 void TBuMainForm::StartProgram(const QString &name, const QString &arguments)
 {
-    const QString file = ExternalProgramFile(name, ProgPath);
-    if (FileExists(file)) {
+    const QString file = ExternalProgramHostFile(name, ProgPath);
+    if (!file.isEmpty()) {
         win::ProcessHandle process;
         win::ShellExecute(QStringLiteral("open"), file, arguments, QString(), process);
         win::CloseProcess(process);
@@ -42,29 +42,42 @@ void TBuMainForm::EditUtilityPrograms()
 
 void TBuMainForm::addCompanionItems(QMenu *m, bool tray)
 {
+    // The entries of the companion programs show only where the program stands beside orvane
+    // (looked at whenever the menu opens): only the starter is part of this system.
+    const auto showWhenThere = [m](QAction *a, const QString &program) {
+        connect(m, &QMenu::aboutToShow, a, [a, program] {
+            a->setVisible(!ExternalProgramHostFile(program, ProgPath).isEmpty());
+        });
+        a->setVisible(!ExternalProgramHostFile(program, ProgPath).isEmpty());
+    };
     // the notification menu's items carry "Tray" after the name, so that each name is found once
-    const auto add = [this, tray](QMenu *menu, const char *name, const QString &caption, auto handler) {
+    const auto add = [this, tray, &showWhenThere](QMenu *menu, const char *name, const QString &caption,
+                                                  const QString &program, auto handler) {
         QAction *a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name) + (tray ? QStringLiteral("Tray") : QString()));
         connect(a, &QAction::triggered, this, handler);
+        showWhenThere(a, program);
         return a;
     };
-    add(m, "pmiSched", gtx("Configure backup schedules"), [this] { StartProgram(QStringLiteral("OrvAgenda.exe")); });
+    const QString agenda = QStringLiteral("OrvAgenda.exe"), restoreProgram = QStringLiteral("OrvRestore.exe");
+    add(m, "pmiSched", gtx("Configure backup schedules"), agenda, [this, agenda] { StartProgram(agenda); });
     QMenu *restore = m->addMenu(gtx("External Restore program"));
     restore->menuAction()->setObjectName(QStringLiteral("pmiExtRestore") + (tray ? QStringLiteral("Tray") : QString()));
-    add(restore, "pmiRestoreSingleFiles", gtx("Restore files"), [this] {
-        StartProgram(QStringLiteral("OrvRestore.exe"),
-                     RestoreFilesArguments(m_info.Ftp, edBuDest ? edBuDest->text() : QString()));
+    showWhenThere(restore->menuAction(), restoreProgram);
+    add(restore, "pmiRestoreSingleFiles", gtx("Restore files"), restoreProgram, [this, restoreProgram] {
+        StartProgram(restoreProgram, RestoreFilesArguments(m_info.Ftp, edBuDest ? edBuDest->text() : QString()));
     });
-    add(restore, "pmiRestoreFromZip", gtx("Restore from zip archive"), [this] {
-        StartProgram(QStringLiteral("OrvRestore.exe"), RestoreFromZipArguments(m_program->Config.CurrentTask));
+    add(restore, "pmiRestoreFromZip", gtx("Restore from zip archive"), restoreProgram, [this, restoreProgram] {
+        StartProgram(restoreProgram, RestoreFromZipArguments(m_program->Config.CurrentTask));
     });
-    add(m, "pmiOrvAgenda", gtx("Start Backup under different account"),
-        [this] { StartProgram(QStringLiteral("OrvStarter.exe")); });
-    add(m, "pmiMailSaver", gtx("Thunderbird mail backup"), [this] { StartProgram(QStringLiteral("MailSaver.exe")); });
-    add(m, "pmiGadgetSaver", gtx("Portable device backup"), [this] { StartProgram(QStringLiteral("GadgetSaver.exe")); });
-    add(m, "pmiOrvWatch", tray ? gtx("Real time backup monitoring") : gtx("Real time backup with OrvWatchdog"),
-        [this] { StartProgram(QStringLiteral("OrvWatchdog.exe")); });
+    const auto starts = [this](const QString &program) { return [this, program] { StartProgram(program); }; };
+    const QString starter = QStringLiteral("OrvStarter.exe"), mail = QStringLiteral("MailSaver.exe"),
+                  gadget = QStringLiteral("GadgetSaver.exe"), watch = QStringLiteral("OrvWatchdog.exe");
+    add(m, "pmiOrvAgenda", gtx("Start Backup under different account"), starter, starts(starter));
+    add(m, "pmiMailSaver", gtx("Thunderbird mail backup"), mail, starts(mail));
+    add(m, "pmiGadgetSaver", gtx("Portable device backup"), gadget, starts(gadget));
+    add(m, "pmiOrvWatch", tray ? gtx("Real time backup monitoring") : gtx("Real time backup with OrvWatchdog"), watch,
+        starts(watch));
 }
 
 void TBuMainForm::createUtilsMenu()

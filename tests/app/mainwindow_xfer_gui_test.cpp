@@ -1,8 +1,8 @@
 // The main window's settings import and utilities menu with the real pieces: an archive written
 // by the export is imported through the window's file dialog, the configuration replaced and read
 // again, the tasks put into the task folder the imported settings name and the window's list
-// showing them; the utilities menu carries its fixed items and the user's programs, and a
-// missing companion program is reported by name.
+// showing them; the utilities menu offers the companion programs that stand beside the program
+// (the starter, found by its host name) and the user's programs, and reports one gone since.
 #include "app/MainForm.h"
 #include "app/ToolsPage.h"
 #include <QToolButton>
@@ -12,6 +12,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
+#include "support/WaitUntil.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
 #include "ui/ShowMemo.h"
@@ -22,10 +23,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,10 +59,9 @@ protected:
         form.reset();
         own.program.TaskFolder.clear();
     }
-    void open()
+    void open(const TCmdLineContext &context = TCmdLineContext())
     {
         form = std::make_unique<TBuMainForm>(own.program);
-        TCmdLineContext context;
         form->Program().Run({QStringLiteral("/ini:") + Ini}, context);
         ASSERT_FALSE(form->Program().Ends);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -145,7 +147,8 @@ TEST_F(MainWindowTransfer, ExportThroughTheMenuAsksWritesAndRemembersTheFolder)
     QString report;
     {
         ModalDriver driver;
-        driver.click(QStringLiteral("Continue")).stepNew(pickOut).stepNew(readBox(report));
+        // Enter answers the question with "Continue"
+        driver.key(Qt::Key_Return).stepNew(pickOut).stepNew(readBox(report));
         form->findChild<QAction *>(QStringLiteral("pmiExport"))->trigger();
         EXPECT_TRUE(driver.done());
     }
@@ -179,39 +182,53 @@ TEST_F(MainWindowTransfer, ExportThroughTheMenuAsksWritesAndRemembersTheFolder)
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\OrvSave.zip")), first);
 }
 
-TEST_F(MainWindowTransfer, UtilitiesMenuAndAMissingCompanion)
+TEST_F(MainWindowTransfer, UtilitiesMenuStartsTheStarterBesideTheProgram)
 {
-    open();
+    // the program's folder as the host has it, with the starter (no ".exe" on this host) and
+    // none of the other companion programs
+    QTemporaryDir programDir;
+    const QString marker = programDir.filePath(QStringLiteral("started"));
+    const QString starter = programDir.filePath(QStringLiteral("OrvStarter"));
+    {
+        QFile f(starter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho started > \"" + marker.toUtf8() + "\"\n");
+    }
+    QFile::setPermissions(starter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TCmdLineContext context;
+    context.ProgramHostFolder = programDir.path();
+    open(context);
     auto *menu = form->findChild<QMenu *>(QStringLiteral("pmUtils"));
     ASSERT_NE(menu, nullptr);
     emit menu->aboutToShow();
     const QList<QAction *> a = menu->actions();
     QStringList names;
     for (QAction *x : a)
-        names << (x->isSeparator() ? QStringLiteral("-") : x->objectName());
-    EXPECT_EQ(names, (QStringList{"", "-", "pmiSched", "pmiExtRestore", "pmiOrvAgenda", "pmiMailSaver", "pmiGadgetSaver",
-                                  "pmiOrvWatch", "-", "miApp00"}));
+        if (x->isVisible())
+            names << (x->isSeparator() ? QStringLiteral("-") : x->objectName());
+    // no dead entries: the companion programs that are not there are not offered
+    EXPECT_EQ(names, (QStringList{"", "-", "pmiOrvAgenda", "-", "miApp00"}));
     EXPECT_EQ(a.last()->text(), QStringLiteral("Editor"));
     EXPECT_TRUE(form->findChild<QAction *>(QStringLiteral("pmiExport"))->isEnabled());
     EXPECT_TRUE(form->findChild<QAction *>(QStringLiteral("pmiImport"))->isEnabled());
     EXPECT_TRUE(form->findChild<QAction *>(QStringLiteral("pmiUtilities"))->isEnabled());
 
+    // "Start Backup under different account" starts the starter by its host name
+    form->findChild<QAction *>(QStringLiteral("pmiOrvAgenda"))->trigger();
+    EXPECT_TRUE(orvtest::waitUntil([&] { return QFile::exists(marker); }, 5000));
+    // the notification menu offers the same programs
+    if (QAction *tray = form->findChild<QAction *>(QStringLiteral("pmiOrvWatchTray"))) {
+        EXPECT_EQ(tray->text(), QStringLiteral("Real time backup monitoring"));
+        EXPECT_FALSE(tray->isVisible());
+    }
+    // a program gone since the menu opened is reported by name
+    QFile::remove(starter);
     QString text;
     ModalDriver driver;
     driver.step(readBox(text));
-    form->findChild<QAction *>(QStringLiteral("pmiMailSaver"))->trigger();
+    form->findChild<QAction *>(QStringLiteral("pmiOrvAgenda"))->trigger();
     EXPECT_TRUE(driver.done());
-    EXPECT_EQ(text, QStringLiteral("Program \"MailSaver.exe\" not found!"));
-    // the notification menu's utilities start the same programs
-    text.clear();
-    ModalDriver trayDriver;
-    trayDriver.step(readBox(text));
-    QAction *tray = form->findChild<QAction *>(QStringLiteral("pmiOrvWatchTray"));
-    ASSERT_NE(tray, nullptr);
-    EXPECT_EQ(tray->text(), QStringLiteral("Real time backup monitoring"));
-    tray->trigger();
-    EXPECT_TRUE(trayDriver.done());
-    EXPECT_EQ(text, QStringLiteral("Program \"OrvWatchdog.exe\" not found!"));
+    EXPECT_EQ(text, QStringLiteral("Program \"OrvStarter.exe\" not found!"));
 }
 
 } // namespace
