@@ -28,6 +28,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -57,6 +60,43 @@ QTime toTime(TDateTime value)
     return QTime(minutes / 60, minutes % 60);
 }
 
+// A day of the week: a day that is on is filled with the style's selection colour and its name
+// set in bold on it, so that on and off read at a glance in the light and the dark style alike
+// (a pressed-in tool button barely differs from a raised one there).
+class TDayButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!isChecked()) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const QColor fill = palette().color(group, QPalette::Highlight);
+        p.setPen(fill.darker(140));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(palette().color(group, QPalette::HighlightedText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = rect().adjusted(3, 3, -3, -3);
+            focus.backgroundColor = fill;
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
+    }
+};
+
 } // namespace
 
 // ---- weekdays ---------------------------------------------------------------------------------
@@ -66,7 +106,7 @@ TWeekdayBox::TWeekdayBox(QWidget *parent) : QWidget(parent)
     const char *const names[] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
     const char *const longNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     for (int i = 0; i < 7; ++i) {
-        auto *b = new QToolButton(this);
+        auto *b = new TDayButton(this);
         b->setObjectName(QStringLiteral("ccWeekday%1").arg(i));
         b->setText(gtx(names[i]));
         SetHint(b, gtx(longNames[i]));

@@ -246,6 +246,11 @@ namespace {
 bool writeLink(const QString &name, const QString &arguments, const QString &description, bool runAs,
                const TShortcutTarget &target)
 {
+    const QString missing = PrepareShortcutFolder(target.DesktopFolder);
+    if (!missing.isEmpty()) {
+        ErrorDialog(gtx("Error creating desktop shortcut!") + CrLf + missing);
+        return false;
+    }
     const QString link = AddPathDelimiter(target.DesktopFolder) + name + QStringLiteral(".lnk");
     if (ToolShortcutExists(link) && !ConfirmDialog(SafeFormat(gtx("Replace existing desktop shortcut \"%s\"?"), name)))
         return false;

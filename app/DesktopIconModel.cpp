@@ -1,6 +1,9 @@
 #include "app/DesktopIconModel.h"
 
 #include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/WinError.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
@@ -166,4 +169,15 @@ QString AutoBackupList(const QList<TAutoBackupName> &backups)
     for (const TAutoBackupName &b : backups)
         items << QLatin1Char('"') + QString::number(b.Number) + QStringLiteral(": ") + b.TaskName + QLatin1Char('"');
     return items.join(QLatin1Char(','));
+}
+
+QString PrepareShortcutFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return gtx("The desktop folder was not found!");
+    if (DirectoryExists(folder) || ForceDirectories(folder))
+        return {};
+    const quint32 error = win::lastError();
+    return SafeFormat(gtx("The desktop folder \"%s\" could not be created!"), RemovePathDelimiter(folder))
+           + QStringLiteral("\r\n") + SystemErrorText(error);
 }

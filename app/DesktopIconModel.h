@@ -55,3 +55,8 @@ struct TAutoBackupName
     QString TaskName;
 };
 QString AutoBackupList(const QList<TAutoBackupName> &backups);
+
+// Makes the folder a desktop shortcut goes into when it is missing (a fresh account may have no
+// desktop folder yet). Empty when the folder is there; else the message that says why no
+// shortcut can be written there.
+QString PrepareShortcutFolder(const QString &folder);

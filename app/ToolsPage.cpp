@@ -1,5 +1,6 @@
 #include "app/ToolsPage.h"
 
+#include "app/DesktopIconModel.h"
 #include "app/PageControls.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
@@ -472,10 +473,16 @@ void TToolSubPage::ShortcutClick()
 {
     if (m_current.isEmpty())
         return;
-    const TToolShortcut link = ToolShortcutFor(m_kind, m_current, DesktopFolder(), ProgramFile, m_program.TaskFolder);
+    const QString desktop = DesktopFolder();
+    const TToolShortcut link = ToolShortcutFor(m_kind, m_current, desktop, ProgramFile, m_program.TaskFolder);
     const QPoint at = ControlBottomLeft(edFrom);
     if (!ConfirmDialogAt(at, ToolShortcutQuestion(m_kind, link, ToolShortcutExists(link.LinkFile))))
         return;
+    const QString missing = PrepareShortcutFolder(desktop);
+    if (!missing.isEmpty()) {
+        ErrorDialogAt(at, gtx("Error creating desktop shortcut!") + CrLf + missing);
+        return;
+    }
     const HRESULT hr = CreateShellLink(link.LinkFile, link.Data.Target, link.Data.Arguments, link.Data.WorkingDir,
                                        link.Data.Description, link.Data.IconFile, link.Data.IconIndex, false);
     if (hr != 0)

@@ -180,10 +180,10 @@ TToolSummary ReadToolSummary(TToolKind kind, const QString &file)
     } else {
         s.From = ftp ? ReadFtpUrl(ini) : ini.ReadString(sec, QStringLiteral("Source"), QString());
         const bool zip = s.From.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
+        // "Origin" as the tool reads it: a verify task compares with the origin unless told not to.
+        const bool origin = ini.ReadBool(sec, QStringLiteral("Origin"), kind == TToolKind::Verify);
+        s.To = origin ? gtx("Orginal source") : ini.ReadString(sec, QStringLiteral("DestDir"), QString());
         if (kind == TToolKind::Restore) {
-            s.To = ini.ReadBool(sec, QStringLiteral("Origin"), false)
-                ? gtx("Orginal source")
-                : ini.ReadString(sec, QStringLiteral("DestDir"), QString());
             s.ModeText = RestoreModeText(zip ? ini.ReadInteger(sec, QStringLiteral("RestoreMode"), 0) : 0);
             s.Info = age + CrLf;
             if (!filter.isEmpty())
@@ -193,7 +193,6 @@ TToolSummary ReadToolSummary(TToolKind kind, const QString &file)
                 : over == 1     ? gtx("overwrite older files")
                                 : gtx("overwrite no files");
         } else {
-            s.To = ini.ReadString(sec, QStringLiteral("DestDir"), QString());
             s.ModeText = VerifyModeText(zip ? ini.ReadInteger(sec, QStringLiteral("VerifyMode"), 0) : 0);
             s.Info = age + CrLf + filter;
         }

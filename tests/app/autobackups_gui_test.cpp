@@ -19,6 +19,7 @@
 #include "support/TempDrives.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
+#include "ui/Graphics.h"
 #include "ui/StyleUtils.h"
 
 #include <QAbstractButton>
@@ -103,6 +104,8 @@ TEST_F(AutoPage, AddedFromTheBackupPageEditedWithDefaultsAndNeverConfirmed)
 {
     open();
     ASSERT_TRUE(form->bbBuAddSchedule->isEnabled());
+    ASSERT_EQ(form->lbTimeSched->count(), 1);
+    EXPECT_EQ(form->lbTimeSched->item(0)->text(), QStringLiteral("No schedule configured for this task"));
     {
         ModalDriver d;
         d.click(QStringLiteral("&Yes"));
@@ -124,6 +127,10 @@ TEST_F(AutoPage, AddedFromTheBackupPageEditedWithDefaultsAndNeverConfirmed)
     EXPECT_LE(qAbs(page()->dtpAutoTime->time().secsTo(QTime::currentTime())), 120);
     EXPECT_EQ(page()->AutoEndCbx->currentIndex(), 1);
     EXPECT_TRUE(form->cbSysTray->isChecked()); // waiting for a time keeps the program running
+    // the task's pane on the backup page shows the new schedule at once
+    ASSERT_EQ(form->lbTimeSched->count(), 1);
+    EXPECT_NE(form->lbTimeSched->item(0)->text(), QStringLiteral("No schedule configured for this task"));
+    EXPECT_TRUE(form->lbTimeSched->isEnabled());
 
     // another active kind is asked for: "On first logon" gives Monday only, "Wait for prompt"
     {
@@ -393,4 +400,42 @@ TEST_F(AutoPage, TaskWindowAddsOrEditsSchedulesAndMakesAShortcutForSeveralTasks)
     EXPECT_TRUE(data.Arguments.startsWith(QStringLiteral("\"C:\\Tasks\\a.buj\" \"C:\\Tasks\\b.buj\" /f")))
         << data.Arguments.toStdString();
     EXPECT_EQ(data.Description, QStringLiteral("Backup: a, b"));
+}
+
+namespace {
+
+// The mean colour of a control as it is drawn.
+QColor meanColour(QWidget *w)
+{
+    const QImage img = w->grab().toImage();
+    qint64 r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+            ++n;
+        }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+} // namespace
+
+// A day that is on stands out from a day that is off in the light and in the dark style.
+TEST_F(AutoPage, WeekdaysThatAreOnStandOutInBothStyles)
+{
+    open();
+    form->ShowAutoBackups(0);
+    TWeekdayBox *days = page()->ccWeekdays;
+    days->SetMask(0x1); // Monday only
+    SetDarkStyleName(DarkStyleName);
+    for (const bool dark : {false, true}) {
+        ApplyDarkStyle(dark);
+        QApplication::processEvents();
+        const QColor on = meanColour(days->Buttons()[0]), off = meanColour(days->Buttons()[1]);
+        EXPECT_GE(ColorDistance(QColorToColor(on), QColorToColor(off)), 60)
+            << (dark ? "dark" : "light") << " " << on.name().toStdString() << " " << off.name().toStdString();
+    }
+    ApplyDarkStyle(false);
 }

@@ -130,6 +130,8 @@ TEST_F(ToolsPageGui, PagesListSummariseAndDropWhatIsGone)
     EXPECT_EQ(r->edTo->text(), QStringLiteral("C:\\Out2"));
     EXPECT_TRUE(r->bbStart->isEnabled());
     EXPECT_TRUE(r->bbShortcut->isEnabled());
+    // the task service answers: a shown task can be scheduled
+    EXPECT_TRUE(r->bbSchedule->isEnabled());
 
     // a click on a restore task that is gone: the message, and the entry leaves list and history
     std::remove(qPrintable(drives.host(QStringLiteral("C:\\Tasks\\gone.rsj"))));
@@ -361,15 +363,28 @@ TEST_F(ToolsPageGui, ShortcutGoesToTheDesktopFolderAfterTheQuestion)
     EXPECT_EQ(asked, QStringLiteral("Restore task\r\nReplace existing desktop shortcut \"Orv-Rest-Weekly\"?"));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Desk\\Orv-Rest-Weekly.desktop")), QByteArray("[Desktop Entry]\nComment=mine\n"));
 
-    // a folder that cannot take it: the error
-    r->DesktopFolder = [] { return QStringLiteral("C:\\No such folder"); };
+    // a fresh account without a desktop folder: the folder is made for the shortcut
+    r->DesktopFolder = [] { return QStringLiteral("C:\\home\\u\\Desktop"); };
+    {
+        ModalDriver d;
+        d.step(answer(true));
+        r->bbShortcut->click();
+        EXPECT_TRUE(d.done());
+    }
+    ASSERT_EQ(win::loadShellLink(QStringLiteral("C:\\home\\u\\Desktop\\Orv-Rest-Weekly.lnk"), &data), 0u);
+    EXPECT_EQ(data.Description, QStringLiteral("Restore: Weekly"));
+
+    // a folder that cannot be made (a file stands in its way): the error says which and why
+    r->DesktopFolder = [] { return QStringLiteral("C:\\Desk\\x\\Desktop"); };
     {
         ModalDriver d;
         d.step(answer(true)).stepNew(answer(false, &asked));
         r->bbShortcut->click();
         EXPECT_TRUE(d.done());
     }
-    EXPECT_TRUE(asked.startsWith(QStringLiteral("Error creating desktop shortcut!"))) << asked.toStdString();
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Error creating desktop shortcut!\r\nThe desktop folder "
+                                                "\"C:\\Desk\\x\\Desktop\" could not be created!")))
+        << asked.toStdString();
 }
 
 // Start on the restore page runs the task through the file confirmation window: OK there restores

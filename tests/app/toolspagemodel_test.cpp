@@ -63,10 +63,17 @@ TEST_F(ToolsPageModel, RestoreSummaryModeCountsOnlyForZipSources)
         EXPECT_EQ(s.From, QLatin1String(c.source));
     }
     // verify numbers its modes alike
-    const QString v = task(QStringLiteral("v.vfj"), "[Verify]\r\nSource=E:\\x.zip\r\nVerifyMode=1\r\nDestDir=C:\\D\r\n");
+    const QString v = task(QStringLiteral("v.vfj"),
+                           "[Verify]\r\nSource=E:\\x.zip\r\nVerifyMode=1\r\nOrigin=0\r\nDestDir=C:\\D\r\n");
     const TToolSummary vs = ReadToolSummary(TToolKind::Verify, v);
     EXPECT_EQ(vs.ModeText, QStringLiteral("Verify zip archives per directory:"));
     EXPECT_EQ(vs.To, QStringLiteral("C:\\D"));
+    // "Compare to:" of a verify task that compares with the origin, as the verify tool reads it
+    // (without the key it does)
+    for (const QByteArray origin : {QByteArray("Origin=1\r\n"), QByteArray()}) {
+        const QString o = task(QStringLiteral("o.vfj"), "[Verify]\r\nSource=E:\\Bak\r\n" + origin);
+        EXPECT_EQ(ReadToolSummary(TToolKind::Verify, o).To, QStringLiteral("Orginal source")) << origin.constData();
+    }
 }
 
 TEST_F(ToolsPageModel, SummariesReadTheTaskFileAsThePageShowsIt)
