@@ -13,6 +13,7 @@
 #include "ui/PasswordDlg.h"
 #include "ui/SelectDlg.h"
 #include "ui/ShowMessageDlg.h"
+#include "ui/StartStyle.h"
 #include "ui/StyleUtils.h"
 
 #include "platform/HostFileIo.h"
@@ -92,10 +93,10 @@ int main(int argc, char *argv[])
     if (run.CheckForce(options, settings))
         return run.ExitCode();
 
-    // The dark style with the option or the backup program's view setting.
+    // The style as the backup program starts with it: the option, or its view setting "Allow
+    // dark mode" (on unless switched off) with the system's choice.
     SetDarkStyleName(DarkStyleName);
-    if (options.UseDarkMode || ReadIniBool(CfgFileName, QStringLiteral("Config"), QStringLiteral("DarkMode"), false))
-        ApplyDarkStyle(true);
+    ApplyStartStyle(options.UseDarkMode, ReadIniBool(CfgFileName, QStringLiteral("Config"), QStringLiteral("DarkMode"), true));
     std::unique_ptr<TWinTaskScheduler> scheduler;
     quint32 schedStatus = 0;
     try {

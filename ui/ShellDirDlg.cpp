@@ -23,6 +23,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QStyle>
 
 QPointer<TShellDirDialog> ShellDirDialog;
@@ -489,7 +490,12 @@ void TShellDirDialog::FormShow()
         ShellTreeView->SetPath(text);
     if (QTreeWidgetItem *item = ShellTreeView->currentItem())
         ShellTreeView->scrollToItem(item);
-    ShellTreeView->setFocus();
+    // The focus starts in the path field with its text selected: what the user types replaces
+    // the path (typed into the tree it would only jump between the tree's top entries). The tree
+    // is one Tab away.
+    cbxSelectedDir->setFocus();
+    if (QLineEdit *edit = cbxSelectedDir->lineEdit())
+        edit->selectAll();
 }
 
 void TShellDirDialog::KeyDown(QKeyEvent *event)

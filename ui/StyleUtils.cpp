@@ -1,4 +1,5 @@
 #include "StyleUtils.h"
+#include "StartStyle.h"
 
 #include "platform/WinRegistry.h"
 
@@ -297,6 +298,14 @@ void ApplyDarkStyle(bool dark)
 void ApplyWindowsColorMode()
 {
     ApplyDarkStyle(SystemUsesDarkMode());
+}
+
+void ApplyStartStyle(bool DarkOption, bool AllowDarkMode)
+{
+    if (DarkOption)
+        ApplyDarkStyle(true);
+    else if (AllowDarkMode)
+        ApplyWindowsColorMode();
 }
 
 void SetDarkModeReader(TDarkModeReader reader)

@@ -121,9 +121,10 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     connect(bbApplyTimeslot, &QPushButton::clicked, this, [this] { bbApplyTimeslotClick(); });
     connect(CopyTimeBtn, &QPushButton::clicked, this, [this] { CopyTimeBtnClick(); });
     rgTimeSelect = named::Place(new QWidget(gbTimeSlot), "rgTimeSelect", 2, 124, 144, 36, Gs("Timestamp"));
-    rbModified = named::Place(new QRadioButton(Gs("Modified"), rgTimeSelect), "rbModified", 4, 0, 72, 18);
-    rbCreated = named::Place(new QRadioButton(Gs("Created"), rgTimeSelect), "rbCreated", 78, 0, 64, 18);
-    rbBoth = named::Place(new QRadioButton(Gs("Both"), rgTimeSelect), "rbBoth", 4, 18, 72, 18);
+    // "Modified" has the first row to itself: longer translations of it ran into "Created".
+    rbModified = named::Place(new QRadioButton(Gs("Modified"), rgTimeSelect), "rbModified", 4, 0, 138, 18);
+    rbCreated = named::Place(new QRadioButton(Gs("Created"), rgTimeSelect), "rbCreated", 4, 18, 72, 18);
+    rbBoth = named::Place(new QRadioButton(Gs("Both"), rgTimeSelect), "rbBoth", 78, 18, 64, 18);
     rbModified->setChecked(true);
     for (QRadioButton *r : {rbModified, rbCreated, rbBoth})
         connect(r, &QRadioButton::clicked, this, [this] { rgTimeSelectClick(); });

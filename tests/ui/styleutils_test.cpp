@@ -1,5 +1,6 @@
 // Light and dark styles and the colour helpers.
 #include "ui/Graphics.h"
+#include "ui/StartStyle.h"
 #include "ui/StyleUtils.h"
 #include "platform/WinRegistry.h"
 #include "support/TestSupport.h"
@@ -67,6 +68,32 @@ TEST(StyleUtils, SystemDarkModeFlag)
     SetDarkModeReader(nullptr);
     ApplyWindowsColorMode();
     EXPECT_FALSE(StyleIsActive());
+}
+
+// Both programs start with this rule, so the same settings give the same style in each.
+TEST(StyleUtils, StartStyleFromOptionSettingAndSystem)
+{
+    SetDarkStyleName(DarkStyleName);
+    struct Case
+    {
+        bool option, allow, systemDark, dark;
+    } cases[] = {
+        {false, true, false, false}, // a fresh account: allowed, the system asks for light
+        {false, true, true, true},   {false, false, true, false}, {true, false, false, true},
+        {true, true, false, true},
+    };
+    for (const Case &c : cases) {
+        ApplyDarkStyle(false);
+        const bool systemDark = c.systemDark;
+        SetDarkModeReader([systemDark](quint32 &v) {
+            v = systemDark ? 0 : 1;
+            return true;
+        });
+        ApplyStartStyle(c.option, c.allow);
+        EXPECT_EQ(StyleIsActive(), c.dark) << c.option << c.allow << c.systemDark;
+    }
+    SetDarkModeReader(nullptr);
+    ApplyDarkStyle(false);
 }
 
 TEST(StyleUtils, ColorDistance)

@@ -190,6 +190,26 @@ TEST_F(OptionPages, TaskSettingsPageWritesTheTaskFile)
     form->Editor.SetEditStatus(esSaved);
 }
 
+// The caption's " (S)" follows the synchronisation as it is switched on and off.
+TEST_F(OptionPages, CaptionSaysWhetherTheTaskSynchronises)
+{
+    auto form = Open();
+    QWidget *f = form.get();
+    form->pcMain->setCurrentWidget(form->tsOptions);
+    auto *caption = child<QLabel>(f, "laTaskName");
+    EXPECT_FALSE(caption->text().endsWith(QStringLiteral(" (S)"))) << caption->text().toStdString();
+    {
+        ModalDriver d;
+        d.step(answer(mrYes));
+        choose(f, "cbSync", 1);
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_TRUE(caption->text().endsWith(QStringLiteral(" (S)"))) << caption->text().toStdString();
+    choose(f, "cbSync", 0);
+    EXPECT_FALSE(caption->text().endsWith(QStringLiteral(" (S)"))) << caption->text().toStdString();
+    form->Editor.SetEditStatus(esSaved);
+}
+
 // Synchronisation, security copies and the option pages of "Other options" reach the file.
 TEST_F(OptionPages, OtherOptionsPageWritesTheTaskFile)
 {
