@@ -189,10 +189,14 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
 
 quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio)
 {
+    // The display shows the file decided last: only that one's end fills its bar (the copies
+    // queued before it end while it is still being written).
+    const bool shown = !m_pending.empty() && &Copy == &m_pending.back();
     if (Copy.GaveUp) { // timed out while an earlier copy was waited for
         Copy.GaveUp = false;
         ErrMsg.clear();
-        m_display.SetStepProgress(100);
+        if (shown)
+            m_display.SetStepProgress(100);
         return ceSevError | ceTimeout;
     }
     TCopyThread *worker = Copy.Worker;
@@ -272,7 +276,8 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         }
     }
     Copy.Worker = nullptr;
-    m_display.SetStepProgress(100);
+    if (shown)
+        m_display.SetStepProgress(100);
     return code;
 }
 

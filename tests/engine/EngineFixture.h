@@ -100,6 +100,13 @@ public:
     {
         if (StepHook && Percent < 100)
             StepHook();
+        if (OnStep)
+            OnStep(Percent);
+    }
+    void UpdatePrompt(const QString &Hint, const QString &Prompt, qint64 FileSize) override
+    {
+        (void)Hint, (void)FileSize;
+        Shown = Prompt;
     }
     void SetStepStyle(int Style) override { StepStyles.append(Style); }
     void WriteStatus(int Index, const QString &Text) override
@@ -110,6 +117,8 @@ public:
     void SetSpeed(const QString &Text) override { Speed = Text; }
     std::function<void()> Hook;
     std::function<void()> StepHook;
+    std::function<void(int)> OnStep; // every per-file percentage set
+    QString Shown;                   // the text of the file in work
     QString Speed; // the last speed text
     QList<int> StepStyles;
     QString Status1; // the last status line 1

@@ -261,6 +261,58 @@ TEST_F(CopyQueueTest, PausedCopiesDoNotTimeOut)
     EXPECT_FALSE(logText().contains(QStringLiteral("Timeout error"))) << logText().toStdString();
 }
 
+// A queued copy that waits at its start until the test opens the gate.
+std::atomic<bool> g_gate{false};
+class GatedWorker : public TWinCopyThread
+{
+public:
+    using TWinCopyThread::TWinCopyThread;
+
+protected:
+    void Execute() override
+    {
+        while (!g_gate.load())
+            QThread::msleep(2);
+        TWinCopyThread::Execute();
+    }
+};
+
+// The window shows the file decided last; the copies queued before it end while it is still being
+// written, and their ends must not fill its bar.
+TEST_F(CopyQueueTest, BarOfTheShownFileFillsOnlyWhenItsCopyEnds)
+{
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "g.txt", "h.txt"})
+        drives.write(QStringLiteral("C:\\data\\") + QLatin1String(name), QByteArray(name).repeated(200));
+    addSource(QStringLiteral("C:\\data"));
+    task.Settings.CopyTimeout = 30;
+    g_gate = false;
+    Prepare = [](TBackupRun &r) {
+        r.WorkerFactory = [](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+            if (p.RName.endsWith(QLatin1String("h.txt")))
+                return new GatedWorker(p.RName, p.TName, nullptr, flags, true, 65536);
+            return new TWinCopyThread(p.RName, p.TName, nullptr, flags, true, 65536);
+        };
+    };
+    const auto lastShown = [&] { return display.Shown.endsWith(QLatin1String("h.txt")); };
+    int waits = 0, filledEarly = 0, filledAtEnd = 0;
+    display.Hook = [&] {
+        if (lastShown() && ++waits > 20)
+            g_gate = true;
+    };
+    display.OnStep = [&](int percent) {
+        if (percent == 100 && lastShown())
+            ++(g_gate ? filledAtEnd : filledEarly);
+    };
+    run();
+    g_gate = true;
+    EXPECT_EQ(host.Exit, 0);
+    EXPECT_EQ(copied, 8);
+    EXPECT_GT(waits, 20); // the run waited for the last copy with its name shown
+    EXPECT_EQ(filledEarly, 0);
+    EXPECT_GE(filledAtEnd, 1);
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\h.txt")), QByteArray("h.txt").repeated(200));
+}
+
 // The progress window's pause and cancel arrive as messages, whenever the run processes them: also
 // right after a copy's worker was freed, while its record still waits to be reported.
 TEST_F(CopyQueueTest, PauseAndCancelMessagesMeetNoFreedWorker)
