@@ -37,6 +37,7 @@
 #include "foundation/WinShell.h"
 #include "platform/WinPath.h"
 #include "tasks/ui/BackupForm.h"
+#include "tasks/ui/LogDlg.h"
 #include "tasks/ui/TaskLogCmds.h"
 #include "tasks/ui/WizardDlg.h"
 #include "ui/InputTextDlg.h"
@@ -489,7 +490,8 @@ void TBuMainForm::createControls()
         NewScheduledTask(files);
     });
     connect(bbBuShortcut, &QPushButton::clicked, this, [this] { CreateTaskShortcut(m_info.File); });
-    connect(paTaskLog, &QPushButton::clicked, this, [this] { ShowLogFile(m_info.LogFile, false); });
+    // A click on the log line edits the task's log settings; Enter on it shows the log (key table).
+    connect(paTaskLog, &QPushButton::clicked, this, [this] { editTaskLog(); });
 
     // The status bar.
     paStatus = new QWidget(this);
@@ -602,7 +604,8 @@ void TBuMainForm::createMenus()
             [this] { showCurrentLog(); });
     connect(item(sel, QStringLiteral("pmiDelCurrentLog"), gtx("Delete log ...")), &QAction::triggered, this,
             [this] { deleteCurrentLog(); });
-    item(sel, QStringLiteral("pmiLogSettings"), gtx("Edit log settings ..."), false);
+    connect(item(sel, QStringLiteral("pmiLogSettings"), gtx("Edit log settings ...")), &QAction::triggered, this,
+            [this] { editTaskLog(); });
     connect(item(logs, QStringLiteral("pmiSelectLog"), gtx("Show other log ...")), &QAction::triggered, this,
             [this] { selectAndShowLog(); });
     connect(item(logs, QStringLiteral("pmiErrorLog"), gtx("Show error log ...")), &QAction::triggered, this,
@@ -1349,6 +1352,28 @@ void TBuMainForm::editDescription()
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
     TUnicodeIniFile ini(m_info.File, TUnicodeIniFile::omWrite);
     ini.WriteString(QStringLiteral("Global"), QStringLiteral("Note"), LinesToNote(lines));
+    ini.UpdateFile();
+    ShowTaskInfo(m_info.File);
+}
+
+void TBuMainForm::editTaskLog()
+{
+    if (!m_info.Shown || m_info.LogMode < 0)
+        return;
+    int mode = m_info.LogMode;
+    QString name;
+    {
+        TUnicodeIniFile task(m_info.File, TUnicodeIniFile::omRead);
+        name = task.ReadString(QStringLiteral("Global"), QStringLiteral("LogName"), QString());
+    }
+    if (!ShowLogDialog(m_program->Context, ControlBottomLeft(paTaskLog), m_info.Ftp ? lkFtpBackup : lkBackup, mode,
+                       name))
+        return;
+    // the list of errors during the run is no setting of this dialog: its bit stays as it was
+    mode |= m_info.LogMode & lmShowErrors;
+    TUnicodeIniFile ini(m_info.File, TUnicodeIniFile::omWrite);
+    ini.WriteInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), mode);
+    ini.WriteString(QStringLiteral("Global"), QStringLiteral("LogName"), name);
     ini.UpdateFile();
     ShowTaskInfo(m_info.File);
 }

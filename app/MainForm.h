@@ -185,6 +185,8 @@ private:
     void removeSelected();
     void removeAll();
     void editDescription();
+    // The log mode and log file of the shown task, in its file.
+    void editTaskLog();
     void runDirect(const QString &file);
     void startChildren(const QStringList &files, bool parallel, bool closeStatus);
     void errorStatusClicked();

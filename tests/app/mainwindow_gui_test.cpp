@@ -22,10 +22,12 @@
 #include "support/TestSupport.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
+#include "ui/RadioGroup.h"
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StyleUtils.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -783,6 +785,49 @@ TEST_F(MainWindow, ShowsTheLogOfTheTaskOrOffersAnother)
         EXPECT_TRUE(d.done());
     }
     EXPECT_FALSE(FileExists(log));
+}
+
+// A click on the log line and "Edit log settings ..." edit the shown task's log mode and log file
+// in its file; the list of errors during the run, which the dialog does not show, stays on.
+TEST_F(MainWindow, LogLineEditsTheLogSettingsOfTheTask)
+{
+    drives.write(QStringLiteral("C:\\Tasks\\c.buj"),
+                 "[Global]\r\nDestination=C:\\Backup\\\r\nNote=#task c#\r\nLogFile=1025\r\n");
+    open();
+    ASSERT_EQ(form->TaskInfo().File, QStringLiteral("C:\\Tasks\\c.buj"));
+    EXPECT_EQ(form->paTaskLog->text(), QStringLiteral("Log: Short"));
+    const auto stored = [this](const char *key) {
+        TUnicodeIniFile ini(QStringLiteral("C:\\Tasks\\c.buj"), TUnicodeIniFile::omRead);
+        return ini.ReadString(QStringLiteral("Global"), QLatin1String(key), QString());
+    };
+    {
+        ModalDriver d;
+        d.step([](QWidget *w) {
+            ASSERT_EQ(w->objectName(), QStringLiteral("LogDialog"));
+            w->findChild<TRadioGroup *>(QStringLiteral("rgMode"))->SetItemIndex(2);
+            w->findChild<QRadioButton *>(QStringLiteral("rbTaskLog"))->click();
+            w->findChild<QLineEdit *>(QStringLiteral("edLogname"))->setText(QStringLiteral("c-own.log"));
+            w->findChild<QAbstractButton *>(QStringLiteral("OKBtn"))->click();
+        });
+        form->paTaskLog->click();
+        EXPECT_TRUE(d.done());
+    }
+    EXPECT_EQ(stored("LogFile").toInt() & 0x403, 0x402);
+    EXPECT_EQ(stored("LogName"), QStringLiteral("c-own.log"));
+    EXPECT_TRUE(form->paTaskLog->text().startsWith(QStringLiteral("Log: Long"))) << form->paTaskLog->text().toStdString();
+    // the menu entry opens the same dialog; Cancel changes nothing
+    const QByteArray before = drives.read(QStringLiteral("C:\\Tasks\\c.buj"));
+    QAction *menuEntry = action(QStringLiteral("pmiLogSettings"));
+    ASSERT_TRUE(menuEntry->isEnabled());
+    {
+        ModalDriver d;
+        QString shown;
+        d.step([&shown](QWidget *w) { shown = w->objectName(); }).key(Qt::Key_Escape);
+        menuEntry->trigger();
+        EXPECT_TRUE(d.done());
+        EXPECT_EQ(shown, QStringLiteral("LogDialog"));
+    }
+    EXPECT_EQ(drives.read(QStringLiteral("C:\\Tasks\\c.buj")), before);
 }
 
 TEST_F(MainWindow, ErrorStatusIsAcknowledged)
