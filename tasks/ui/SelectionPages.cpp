@@ -50,10 +50,12 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     lbRegular->setVisible(false);
 
     gbAttributes = named::Place(new QGroupBox(Gs("Attributes"), p), "gbAttributes", 2, 32, 142, 160);
-    auto *laOnly = named::Place(new QLabel(Gs("Only"), gbAttributes), "laOnly", 88, 18, 26, 18);
+    // The two column heads stand centred over their check boxes, with room between them for
+    // longer translations.
+    auto *laOnly = named::Place(new QLabel(Gs("Only"), gbAttributes), "laOnly", 82, 18, 30, 18);
     auto *laNot = named::Place(new QLabel(Gs("Not"), gbAttributes), "laNot", 112, 18, 30, 18);
-    Q_UNUSED(laOnly);
-    Q_UNUSED(laNot);
+    for (QLabel *head : {laOnly, laNot})
+        head->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     struct AttrRow
     {
         const char *caption, *only, *not_;
@@ -68,10 +70,10 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     int y = 40;
     for (const AttrRow &r : rows) {
         auto *l = new QLabel(Gs(r.caption), gbAttributes);
-        SetBounds(l, 6, y, 84, 20);
-        *r.onlyBox = named::Place(new QCheckBox(gbAttributes), r.only, 92, y, 20, 20,
+        SetBounds(l, 6, y, 80, 20);
+        *r.onlyBox = named::Place(new QCheckBox(gbAttributes), r.only, 90, y, 20, 20,
                            SafeFormat(Gs("Only files with the attribute \"%s\""), Gs(r.caption)));
-        *r.notBox = named::Place(new QCheckBox(gbAttributes), r.not_, 116, y, 20, 20,
+        *r.notBox = named::Place(new QCheckBox(gbAttributes), r.not_, 120, y, 20, 20,
                           SafeFormat(Gs("Only files without the attribute \"%s\""), Gs(r.caption)));
         QCheckBox *o = *r.onlyBox, *n = *r.notBox;
         connect(o, &QCheckBox::clicked, this, [this, o] { AttrClick(o); });
