@@ -156,6 +156,37 @@ TEST_P(RunWindowShots, CancelQuestionsDuringTheRun)
         during = nullptr;
         EXPECT_EQ(control.ResultCode(), 0);
     }
+    // confirmed: the end screen of a canceled run, counted against the totals of the last scan
+    const QString counted = saveTask(
+        QStringLiteral("canceled"),
+        [](TTaskSettings &s) {
+            s.MaxRate = 200;
+            s.FullSpeed = false;
+        },
+        [](TExtensionList &e) {
+            e.ICount = 8;
+            e.IBytes = 8 * 40 * 1024;
+        });
+    QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
+    answerClick(KitConsts::BtnYes());
+    bool pressed = false;
+    during = [&] {
+        TZeigFortschritt *w = windows.Progress();
+        if (pressed || !w->AutoUpdate || filesBelow(QStringLiteral("E:\\backup")) < 1)
+            return;
+        pressed = true;
+        w->ButtonClick();
+    };
+    bool shot = false;
+    onEndScreen = [&](TZeigFortschritt *w) {
+        shot = true;
+        shoot(w, QStringLiteral("runprogress-canceled-") + tag);
+    };
+    runTask(counted);
+    during = nullptr;
+    onEndScreen = nullptr;
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(control.ResultCode(), 5);
 }
 
 TEST_P(RunWindowShots, TimeSlotDialog)
