@@ -55,23 +55,28 @@ protected:
     {
         answerClick(caption, [this, name](QWidget *w) { shoot(w, name + QLatin1Char('-') + tag); });
     }
+    // A task over the eight files of writeFiles(8, 40 KiB) at a speed limit that lets the test act
+    // while it runs, with the counts of its last scan (which the total bar measures against).
+    QString slowCountedTask(const QString &name)
+    {
+        return saveTask(
+            name,
+            [](TTaskSettings &s) {
+                s.MaxRate = 200;
+                s.FullSpeed = false;
+            },
+            [](TExtensionList &e) {
+                e.ICount = 8;
+                e.IBytes = 8 * 40 * 1024;
+            });
+    }
     QString tag;
 };
 
 TEST_P(RunWindowShots, ProgressWindowDuringTheRunAndItsEndScreen)
 {
     writeFiles(8, 40 * 1024);
-    // the counts of the last scan, which the total bar measures against
-    const QString file = saveTask(
-        QStringLiteral("shots"),
-        [](TTaskSettings &s) {
-            s.MaxRate = 200;
-            s.FullSpeed = false;
-        },
-        [](TExtensionList &e) {
-            e.ICount = 8;
-            e.IBytes = 8 * 40 * 1024;
-        });
+    const QString file = slowCountedTask(QStringLiteral("shots"));
     bool shot = false;
     during = [&] {
         TZeigFortschritt *w = windows.Progress();
@@ -131,16 +136,17 @@ TEST_P(RunWindowShots, QuestionsOfTheRun)
 TEST_P(RunWindowShots, CancelQuestionsDuringTheRun)
 {
     writeFiles(8, 40 * 1024);
-    const QString file = saveTask(QStringLiteral("cancel"), [](TTaskSettings &s) {
-        s.MaxRate = 200;
-        s.FullSpeed = false;
-    });
-    for (const bool automatic : {false, true}) {
+    // the counts of the last scan: the end screen of a canceled run counts against them
+    const QString file = slowCountedTask(QStringLiteral("cancel"));
+    enum Pass { Declined, AutomaticGoesOn, Confirmed };
+    for (const Pass pass : {Declined, AutomaticGoesOn, Confirmed}) {
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
-        if (automatic)
+        if (pass == AutomaticGoesOn)
             shootAndClick(QStringLiteral("runq-cancelauto"), ProgressConsts::rsContinue());
-        else
+        else if (pass == Declined)
             shootAndClick(QStringLiteral("runq-cancel"), KitConsts::BtnNo());
+        else
+            answerClick(KitConsts::BtnYes());
         bool pressed = false;
         during = [&] {
             TZeigFortschritt *w = windows.Progress();
@@ -149,44 +155,21 @@ TEST_P(RunWindowShots, CancelQuestionsDuringTheRun)
             pressed = true;
             w->ButtonClick();
         };
-        if (automatic)
+        bool shot = false;
+        if (pass == Confirmed)
+            onEndScreen = [&](TZeigFortschritt *w) {
+                shot = true;
+                shoot(w, QStringLiteral("runprogress-canceled-") + tag);
+            };
+        if (pass == AutomaticGoesOn)
             service.DoBackupJob(control.NewRunRequest(file, 1, tpNormal, iaPrompt));
         else
             runTask(file);
         during = nullptr;
-        EXPECT_EQ(control.ResultCode(), 0);
+        onEndScreen = nullptr;
+        EXPECT_EQ(control.ResultCode(), pass == Confirmed ? 5 : 0);
+        EXPECT_EQ(shot, pass == Confirmed);
     }
-    // confirmed: the end screen of a canceled run, counted against the totals of the last scan
-    const QString counted = saveTask(
-        QStringLiteral("canceled"),
-        [](TTaskSettings &s) {
-            s.MaxRate = 200;
-            s.FullSpeed = false;
-        },
-        [](TExtensionList &e) {
-            e.ICount = 8;
-            e.IBytes = 8 * 40 * 1024;
-        });
-    QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
-    answerClick(KitConsts::BtnYes());
-    bool pressed = false;
-    during = [&] {
-        TZeigFortschritt *w = windows.Progress();
-        if (pressed || !w->AutoUpdate || filesBelow(QStringLiteral("E:\\backup")) < 1)
-            return;
-        pressed = true;
-        w->ButtonClick();
-    };
-    bool shot = false;
-    onEndScreen = [&](TZeigFortschritt *w) {
-        shot = true;
-        shoot(w, QStringLiteral("runprogress-canceled-") + tag);
-    };
-    runTask(counted);
-    during = nullptr;
-    onEndScreen = nullptr;
-    EXPECT_TRUE(shot);
-    EXPECT_EQ(control.ResultCode(), 5);
 }
 
 TEST_P(RunWindowShots, TimeSlotDialog)

@@ -261,20 +261,25 @@ TEST_F(CopyQueueTest, PausedCopiesDoNotTimeOut)
     EXPECT_FALSE(logText().contains(QStringLiteral("Timeout error"))) << logText().toStdString();
 }
 
-// A queued copy that waits at its start until the test opens the gate.
-std::atomic<bool> g_gate{false};
+// A queued copy that waits at its start until the test opens its gate.
 class GatedWorker : public TWinCopyThread
 {
 public:
-    using TWinCopyThread::TWinCopyThread;
+    GatedWorker(std::atomic<bool> &Gate, const QString &Source, const QString &Dest, TCopyOptions Flags)
+        : TWinCopyThread(Source, Dest, nullptr, Flags, true, 65536), gate(Gate)
+    {
+    }
 
 protected:
     void Execute() override
     {
-        while (!g_gate.load())
+        while (!gate.load())
             QThread::msleep(2);
         TWinCopyThread::Execute();
     }
+
+private:
+    std::atomic<bool> &gate;
 };
 
 // The window shows the file decided last; the copies queued before it end while it is still being
@@ -285,31 +290,40 @@ TEST_F(CopyQueueTest, BarOfTheShownFileFillsOnlyWhenItsCopyEnds)
         drives.write(QStringLiteral("C:\\data\\") + QLatin1String(name), QByteArray(name).repeated(200));
     addSource(QStringLiteral("C:\\data"));
     task.Settings.CopyTimeout = 30;
-    g_gate = false;
-    Prepare = [](TBackupRun &r) {
-        r.WorkerFactory = [](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+    // g.txt ends only after h.txt, the last file, is shown; h.txt ends after that
+    std::atomic<bool> gGate{false}, hGate{false};
+    Prepare = [&](TBackupRun &r) {
+        r.WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+            if (p.RName.endsWith(QLatin1String("g.txt")))
+                return new GatedWorker(gGate, p.RName, p.TName, flags);
             if (p.RName.endsWith(QLatin1String("h.txt")))
-                return new GatedWorker(p.RName, p.TName, nullptr, flags, true, 65536);
+                return new GatedWorker(hGate, p.RName, p.TName, flags);
             return new TWinCopyThread(p.RName, p.TName, nullptr, flags, true, 65536);
         };
     };
     const auto lastShown = [&] { return display.Shown.endsWith(QLatin1String("h.txt")); };
     int waits = 0, filledEarly = 0, filledAtEnd = 0;
     display.Hook = [&] {
-        if (lastShown() && ++waits > 20)
-            g_gate = true;
+        if (!lastShown())
+            return;
+        ++waits;
+        if (waits > 10)
+            gGate = true;
+        if (waits > 40)
+            hGate = true;
     };
     display.OnStep = [&](int percent) {
         if (percent == 100 && lastShown())
-            ++(g_gate ? filledAtEnd : filledEarly);
+            ++(hGate ? filledAtEnd : filledEarly);
     };
     run();
-    g_gate = true;
+    gGate = hGate = true;
     EXPECT_EQ(host.Exit, 0);
     EXPECT_EQ(copied, 8);
-    EXPECT_GT(waits, 20); // the run waited for the last copy with its name shown
+    EXPECT_GT(waits, 40); // the run waited for the last copies with the last name shown
     EXPECT_EQ(filledEarly, 0);
     EXPECT_GE(filledAtEnd, 1);
+    EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\g.txt")), QByteArray("g.txt").repeated(200));
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\h.txt")), QByteArray("h.txt").repeated(200));
 }
 
