@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 
 #include "foundation/BuConsts.h"
+#include "foundation/InitProg.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"
 #include "tools/ui/CleanupDlg.h"
@@ -197,4 +198,6 @@ TEST_F(MainToolWindows, VersionButtonOfAToolWindowShowsTheProgramsVersion)
     EXPECT_TRUE(message.contains(QStringLiteral("Version ") + QApplication::applicationVersion()))
         << message.toStdString();
     EXPECT_TRUE(message.contains(NoticeText().left(20))) << message.toStdString();
+    // the version once (with the date the program was built after it)
+    EXPECT_EQ(message.count(GetProgVersion(3, QStringLiteral("0.0.0.0"))), 1) << message.toStdString();
 }
