@@ -91,12 +91,21 @@ TEST_F(RunWindow, MissingDestinationMediumAskedUntilInsertedOrCancelled)
     const QString question = SafeFormat(rsDriveNotReadyInsert(), QStringLiteral("E:"));
     ASSERT_FALSE(question.isEmpty());
 
-    // Cancel: the destination is not available, exit code 2
+    // Cancel: the destination is not available, exit code 2; the end screen says the run failed
+    // and leaves the total bar where the run stopped
     {
-        QString shown;
+        QString shown, heading;
+        int totalBar = -1;
+        onEndScreen = [&](TZeigFortschritt *w) {
+            heading = w->ActionLabel->text();
+            totalBar = w->GesamtBalken->Position();
+        };
         answerClick(KitConsts::BtnCancel(), [&](QWidget *w) { shown = textsOf(w); });
         EXPECT_EQ(runTask(file), 2);
+        onEndScreen = nullptr;
         EXPECT_EQ(answered, 1);
+        EXPECT_EQ(heading, QStringLiteral("Backup failed"));
+        EXPECT_LT(totalBar, 100);
         EXPECT_TRUE(shown.contains(QString(question).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))))
             << shown.toStdString();
         const QString log = logOf(QStringLiteral("medium"));
