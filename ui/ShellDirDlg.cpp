@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTimer>
 
 QPointer<TShellDirDialog> ShellDirDialog;
 
@@ -494,8 +495,11 @@ void TShellDirDialog::FormShow()
     // the path (typed into the tree it would only jump between the tree's top entries). The tree
     // is one Tab away.
     cbxSelectedDir->setFocus();
-    if (QLineEdit *edit = cbxSelectedDir->lineEdit())
-        edit->selectAll();
+    // (selected once the window has the focus: its activation would take the selection away)
+    QTimer::singleShot(0, this, [this] {
+        if (QLineEdit *edit = cbxSelectedDir->lineEdit())
+            edit->selectAll();
+    });
 }
 
 void TShellDirDialog::KeyDown(QKeyEvent *event)

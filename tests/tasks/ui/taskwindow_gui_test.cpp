@@ -864,7 +864,7 @@ TEST_F(TaskWindow, BackupModeThatEmptiesTheDestinationIsConfirmed)
     auto shownText = [](QString &into) {
         return [&into](QWidget *w) {
             for (QLabel *l : w->findChildren<QLabel *>())
-                into += l->text();
+                into += QString(l->text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         };
     };
     // save: No keeps the file, Yes writes the mode

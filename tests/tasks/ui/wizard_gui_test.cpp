@@ -224,6 +224,8 @@ TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
     MainWindowLinks().SetAutoTask = [&handedIndex](int index, const QString &, TAutoStart, TDateTime, quint32, bool) {
         handedIndex = index;
     };
+    QStringList started;
+    MainWindowLinks().StartBackup = [&started](const QString &f) { started << f; };
     TBackupForm form(program);
     int wizards = 0;
     QString proposed;
@@ -262,8 +264,7 @@ TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
     }
     EXPECT_EQ(form.ShownTaskName(), file);
     // "Start backup" runs the task the wizard has just saved, without asking to save it again
-    QStringList started;
-    MainWindowLinks().StartBackup = [&started](const QString &f) { started << f; };
+    ASSERT_TRUE(child<QAbstractButton>(&form, "StartBtn")->isEnabled());
     {
         ModalDriver none(2000);
         click(&form, "StartBtn");
