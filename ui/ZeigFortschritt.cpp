@@ -757,7 +757,9 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
         }
         ViewLog->setVisible(!plan.Counting);
         cbRepeat->setVisible(!plan.Counting && Mode != psOK);
-        cbRepeat->move(width() - cbRepeat->fontMetrics().horizontalAdvance(cbRepeat->text()) - 45, cbRepeat->y());
+        // right-aligned by its text, and never wider than the room left of the window's edge
+        const int room = cbRepeat->fontMetrics().horizontalAdvance(cbRepeat->text()) + 45;
+        cbRepeat->setGeometry(width() - room, cbRepeat->y(), room, cbRepeat->height());
         if (!isVisible())
             showForInput();
         if (!plan.Counting)
