@@ -255,9 +255,8 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     os.SMTPLog = (logFiles & 2) != 0;
     SysTray = ini.ReadBool(Config, QStringLiteral("SysTray"), false);
     OldIcon = ini.ReadInteger(Config, QStringLiteral("OldIcon"), 0);
-    // Pass phrase of the TLS clients' key file, enciphered like every stored password; without
-    // the key the built-in default holds.
-    SetCertKeyPassphrase(PasswordFromStored(ini.ReadString(Config, QStringLiteral("CertKeyPassword"), QString())));
+    // Pass phrase of the TLS clients' key file, enciphered like every stored password.
+    ReadCertKeyPassphrase(ini);
 
     // Task folder.
     TOrvDirectories &dirs = gs.Directories;
@@ -534,8 +533,7 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
     ini.WriteInteger(Config, QStringLiteral("LogFiles"), (os.VssLog ? 1 : 0) | (os.SMTPLog ? 2 : 0));
     ini.WriteBool(Config, QStringLiteral("SysTray"), SysTray);
     ini.WriteInteger(Config, QStringLiteral("OldIcon"), OldIcon == 2 ? 2 : OldIcon == 1 ? 1 : 0);
-    if (CertKeyPassphrase() != DefaultCertKeyPassphrase())
-        ini.WriteString(Config, QStringLiteral("CertKeyPassword"), StoredPasswordText(CertKeyPassphrase()));
+    WriteCertKeyPassphrase(ini);
     ini.WriteInteger(Config, QStringLiteral("TaskCount"), MaxAutoTasks);
     for (int n = 0; n < MaxAutoTasks; ++n)
         AutoTasks[size_t(n)]->SaveToIni(ini, autoTaskSection(n));

@@ -1,6 +1,7 @@
 #include "tasks/FtpSettings.h"
 
 #include "foundation/BuConsts.h"
+#include "foundation/Exceptions.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
@@ -205,21 +206,49 @@ QString certFolder;
 
 } // namespace
 
-QString DefaultCertKeyPassphrase()
-{
-    return QStringLiteral("OrvaneClientKy"); // fourteen letters, matching the delivered key file
-}
-
 QString CertKeyPassphrase()
 {
     QMutexLocker lock(&certMutex);
-    return certPassphrase.isEmpty() ? DefaultCertKeyPassphrase() : certPassphrase;
+    return certPassphrase;
 }
 
 void SetCertKeyPassphrase(const QString &Passphrase)
 {
     QMutexLocker lock(&certMutex);
     certPassphrase = Passphrase;
+}
+
+namespace {
+const QString certKeySection = QStringLiteral("Config");
+const QString certKeyIdent = QStringLiteral("CertKeyPassword");
+} // namespace
+
+void ReadCertKeyPassphrase(const TMemIniFile &Ini)
+{
+    SetCertKeyPassphrase(PasswordFromStored(Ini.ReadString(certKeySection, certKeyIdent, QString())));
+}
+
+void WriteCertKeyPassphrase(TMemIniFile &Ini)
+{
+    const QString phrase = CertKeyPassphrase();
+    if (phrase.isEmpty())
+        Ini.DeleteKey(certKeySection, certKeyIdent);
+    else
+        Ini.WriteString(certKeySection, certKeyIdent, StoredPasswordText(phrase));
+}
+
+bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, QString &Error)
+{
+    SetCertKeyPassphrase(Passphrase);
+    try {
+        TUnicodeIniFile ini(IniName, TUnicodeIniFile::omWrite);
+        WriteCertKeyPassphrase(ini);
+        ini.Free();
+        return true;
+    } catch (const Exception &e) {
+        Error = e.Message();
+        return false;
+    }
 }
 
 QString CertFolder()

@@ -37,11 +37,17 @@ QString ReadFtpUrl(const TMemIniFile &Ini);
 QString GetTaskFtpUrl(const QString &TaskFile);
 
 // The pass phrase of the client key file that every TLS client of the program uses. It is a
-// setting of the program with a built-in default, so a key file with another pass phrase can be
-// used.
-QString DefaultCertKeyPassphrase();
+// setting of the program (key "CertKeyPassword" of section "Config", enciphered like every
+// stored password) with no built-in value: empty opens only a key file without pass phrase.
 QString CertKeyPassphrase();
 void SetCertKeyPassphrase(const QString &Passphrase);
+// Reads the setting from the program's settings into the value above; writes the value back
+// (an empty value removes the key).
+void ReadCertKeyPassphrase(const TMemIniFile &Ini);
+void WriteCertKeyPassphrase(TMemIniFile &Ini);
+// Sets the value and stores it at once in the settings file IniName; false when it could not be
+// saved (Error tells why). The value in memory is set either way.
+bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, QString &Error);
 // The folder of the certificate files (the program folder unless set).
 QString CertFolder();
 void SetCertFolder(const QString &Folder);

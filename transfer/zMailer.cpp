@@ -122,11 +122,15 @@ TzMailer::TzMailer(const QString &Path, const QString &Root, const QString &Cert
     : TzMailer()
 {
     fCertPwd = Pwd;
-    if (Root.isEmpty() || Cert.isEmpty() || Key.isEmpty() || !TTlsContext::LibraryAvailable())
+    if (!TTlsContext::LibraryAvailable())
         return;
-    const QString root = Path + Root, cert = Path + Cert, key = Path + Key;
-    if (!QFile::exists(root) || !QFile::exists(cert) || !QFile::exists(key))
-        return;
+    auto present = [&Path](const QString &name) {
+        return !name.isEmpty() && QFile::exists(Path + name) ? Path + name : QString();
+    };
+    const QString root = present(Root);
+    QString cert = present(Cert), key = present(Key);
+    if (cert.isEmpty() || key.isEmpty())
+        cert.clear(), key.clear();
     fTls = std::make_unique<TTlsContext>();
     fTls->SetFiles(root, cert, key);
     fTls->SetKeyPassword([this] {
@@ -302,8 +306,11 @@ void TzMailer::sendSession(const QByteArray &message)
     SSL_CTX *ctx = nullptr;
     if (fSecure != stNone) {
         ctx = fTls ? fTls->Handle() : nullptr;
-        if (!ctx)
-            throw ENetError(TNetErrorKind::Tls, QString::fromLatin1(kNoSecure));
+        if (!ctx) {
+            const QString why = fTls ? fTls->Error() : QString();
+            throw ENetError(TNetErrorKind::Tls, why.isEmpty() ? QString::fromLatin1(kNoSecure)
+                                                              : QString::fromLatin1(kNoSecure) + QLatin1Char(' ') + why);
+        }
         SSL_CTX_set_default_verify_paths(ctx);
     }
 

@@ -60,12 +60,13 @@ private:
 class TzMailer
 {
 public:
-    // Without certificate files: no TLS.
+    // A mailer without TLS.
     TzMailer();
-    // TLS is usable when Root, Cert and Key are given, the TLS library loads, and the files
-    // Path + Root, Path + Cert and Path + Key exist (Path is a host folder ending in "/").
-    // The server's certificate must chain to the root certificates of Path + Root or of the system.
-    // Pwd is the pass phrase of the key file unless OnSSLPassword is set.
+    // TLS is usable whenever the TLS library loads. The server's certificate must chain to the
+    // root certificates of the system or, when the file Path + Root exists, to those in it (Path
+    // is a host folder ending in "/"). When both Path + Cert and Path + Key exist, they are sent
+    // as the client certificate; without them the mailer speaks TLS without one, as mail clients
+    // do. Pwd is the pass phrase of the key file unless OnSSLPassword is set.
     TzMailer(const QString &Path, const QString &Root, const QString &Cert, const QString &Key,
              const QString &Pwd);
     ~TzMailer();

@@ -153,6 +153,11 @@ TFtpDialog::TFtpDialog(const TProgramContext &Program, QWidget *parent)
     NewLabel(gbCert, Gs("MD5 &fingerprint"), 50, 102, 420, edFingerprint);
     btnGetFp = NewButton(gbCert, "btnGetFp", QStringLiteral("..."), 478, 121, 30, 25,
                          Gs("Insert MD5 fingerprint of server certicate"));
+    // The pass phrase of the client key is one setting of the program, shared by every task.
+    auto *gbClientKey = Group(p, "gbClientKey", Gs("Client certificate"), 10, 180, 520, 60);
+    edKeyPwd = NewEdit(gbClientKey, "edKeyPwd", 250, 24, 258);
+    edKeyPwd->setEchoMode(QLineEdit::Password);
+    NewLabel(gbClientKey, Gs("&Pass phrase of the key file:"), 10, 27, 235, edKeyPwd);
     btnGeneral1 = NewButton(p, "btnGeneral1", Gs("&General settings"), 10, 390, 200);
 
     btnOk = NewButton(this, "btnOk", Gs("OK"), 370, 435, 75);
@@ -396,6 +401,7 @@ bool TFtpDialog::Execute(TFtpParams &params, bool backup, int page)
     rbConfirm->setChecked(params.CertVerify == 1);
     rbCompare->setChecked(params.CertVerify != 1);
     edFingerprint->setText(params.Fingerprint);
+    edKeyPwd->setText(CertKeyPassphrase());
     updateCertControls();
 
     m_showing = true;
@@ -404,6 +410,13 @@ bool TFtpDialog::Execute(TFtpParams &params, bool backup, int page)
     if (!ok)
         return false;
     params = CurrentParams(params);
+    if (edKeyPwd->text() != CertKeyPassphrase()) {
+        QString error;
+        if (FIniName.isEmpty())
+            SetCertKeyPassphrase(edKeyPwd->text());
+        else if (!StoreCertKeyPassphrase(FIniName, edKeyPwd->text(), error))
+            ErrorDialog(error);
+    }
     edServer->AddItem(params.Host);
     edUsername->AddItem(params.Username);
     if (!params.Directory.isEmpty())

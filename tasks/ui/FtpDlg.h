@@ -59,6 +59,7 @@ public:
     QRadioButton *rbConfirm, *rbCompare;
     QLineEdit *edFingerprint;
     TButton *btnGetFp;
+    QLineEdit *edKeyPwd;
     TButton *btnOk, *btnCancel;
 
     void SecureModeChanged(int index);

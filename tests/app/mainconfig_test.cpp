@@ -331,9 +331,8 @@ TEST_F(MainConfigFile, SingleValueWritersAndAFailedSave)
 
 } // namespace
 
-// The pass phrase of the TLS clients' key file is a setting: enciphered in the file, its
-// built-in default when the key is missing, never written in clear and not written while it is
-// the default.
+// The pass phrase of the TLS clients' key file is a setting: enciphered in the file, never
+// written in clear, empty (no built-in value) and not written when the key is missing.
 TEST_F(MainConfigFile, KeyFilePassPhraseIsAnEncipheredSetting)
 {
     const QString phrase = QStringLiteral("my own key phrase");
@@ -350,10 +349,12 @@ TEST_F(MainConfigFile, KeyFilePassPhraseIsAnEncipheredSetting)
     EXPECT_EQ(PasswordFromStored(stored), phrase);
     EXPECT_FALSE(drives.read(iniName).contains(phrase.toUtf8()));
 
-    // without the key: the default, which is not written out
+    // without the key: empty, and nothing is written out
     seed({{QStringLiteral("Config"), QStringLiteral("Width"), QStringLiteral("900")}});
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
-    EXPECT_EQ(CertKeyPassphrase(), DefaultCertKeyPassphrase());
+    EXPECT_TRUE(CertKeyPassphrase().isEmpty());
+    InitCertInfos(certs);
+    EXPECT_TRUE(certs.Password.isEmpty());
     ASSERT_TRUE(config.SaveToIni(rc, error)) << qPrintable(error);
     EXPECT_EQ(read(QStringLiteral("Config"), QStringLiteral("CertKeyPassword")), QStringLiteral("<missing>"));
 }

@@ -250,6 +250,54 @@ TEST_F(SmtpPeer, StartTlsAndImplicitTlsWithATrustedServer)
     }
 }
 
+// Mail over TLS needs no client certificate: with no certificate files at all the server is
+// checked against the system's roots (here the test's root through SSL_CERT_FILE), with only the
+// root file against that root; nothing else is needed.
+TEST_F(SmtpPeer, TlsWithoutClientCertificateFiles)
+{
+    orvtest::TempDir empty;
+    const QByteArray oldCertFile = qgetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", dir.file(QStringLiteral("server.pem")).toLocal8Bit());
+    struct Restore {
+        QByteArray v;
+        ~Restore() { v.isNull() ? qunsetenv("SSL_CERT_FILE") : void(qputenv("SSL_CERT_FILE", v)); }
+    } restore{oldCertFile};
+    QDir().mkpath(dir.file(QStringLiteral("onlyroot")));
+    ASSERT_TRUE(QFile::copy(dir.file(QStringLiteral("server.pem")), dir.file(QStringLiteral("onlyroot/orvaneroot.pem"))));
+    const struct {
+        const char *serverTls;
+        TSecTransfer mode;
+        bool systemRoots;
+    } rows[] = {{"starttls", stExplicit, true}, {"starttls", stRequired, true}, {"implicit", stImplicit, true},
+                {"starttls", stRequired, false}, {"implicit", stImplicit, false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.serverTls) + (r.systemRoots ? " system roots" : " root file"));
+        if (!r.systemRoots)
+            qputenv("SSL_CERT_FILE", dir.file(QStringLiteral("other.pem")).toLocal8Bit());
+        clearMails();
+        start({QString::fromLatin1(r.serverTls), QStringLiteral("orv"), QStringLiteral("pw"), QString()});
+        const QString folder = r.systemRoots ? empty.path() + QLatin1Char('/') : dir.path() + QStringLiteral("/onlyroot/");
+        TzMailer m(folder, QStringLiteral("orvaneroot.pem"), QStringLiteral("orvane.crt"), QStringLiteral("orvane.key"),
+                   QString());
+        EXPECT_TRUE(m.TlsAvailable());
+        m.Host = QStringLiteral("127.0.0.1");
+        m.Port = port;
+        m.Timeout = 30000;
+        m.From = {QStringLiteral("Orvane Backup"), QStringLiteral("backup@example.org")};
+        m.Recipients.SetEMailAddresses(QStringLiteral("to@example.org"));
+        m.Subject = QStringLiteral("Backup report");
+        m.Body = {QStringLiteral("All files were copied.")};
+        m.SetSecureTransfer(r.mode);
+        m.UserId = QStringLiteral("orv");
+        m.Password = QStringLiteral("pw");
+        EXPECT_TRUE(m.Send()) << errors(m).toStdString();
+        const QJsonObject j = delivered();
+        EXPECT_TRUE(j[QStringLiteral("tls")].toBool());
+        EXPECT_TRUE(j[QStringLiteral("authenticated")].toBool());
+        stop();
+    }
+}
+
 TEST_F(SmtpPeer, NothingIsSentWithoutTheDemandedTls)
 {
     // The server offers no STARTTLS: the required mode sends nothing, not even the password.
@@ -286,7 +334,7 @@ TEST_F(SmtpPeer, AnUntrustedServerCertificateIsRefusedBeforeLogin)
 
 TEST_F(SmtpPeer, RequiredTlsWithoutCertificateFilesMakesNoConnection)
 {
-    TzMailer m; // no certificate files: TLS is not usable
+    TzMailer m; // a mailer made without TLS
     m.Host = QStringLiteral("127.0.0.1");
     m.Port = orvtest::freePort();
     m.SetSecureTransfer(stRequired);

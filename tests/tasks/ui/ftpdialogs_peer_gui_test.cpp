@@ -10,7 +10,9 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/ProgramContext.h"
+#include "foundation/MemIniFile.h"
 #include "tasks/FtpSettings.h"
+#include "tasks/TaskFileCoding.h"
 #include "ui/NumberEdit.h"
 #include "ui/RadioGroup.h"
 #include "ui/StatusWindow.h"
@@ -158,6 +160,57 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
     });
     EXPECT_FALSE(EditFtpSettings(program, nullptr, params, true, 0));
     EXPECT_TRUE(params == kept);
+}
+
+// The pass phrase of the client key is set on the certificate page, stored at once in the
+// program's settings file, enciphered, and removed again when cleared. Nothing is built in.
+TEST_F(FtpDialogs, ClientKeyPassPhraseIsSetOnTheCertificatePage)
+{
+    SetCertKeyPassphrase(QString());
+    program.IniName = work.file(QStringLiteral("orvane.ini"));
+    const QString phrase = QStringLiteral("k3y-phr\u00e4se");
+    DialogScript s;
+    s.on(QStringLiteral("FtpDialog"), [&](QWidget *w) {
+        auto *ed = child<QLineEdit>(w, "edKeyPwd");
+        EXPECT_TRUE(ed->isVisible());
+        EXPECT_TRUE(ed->text().isEmpty());
+        EXPECT_EQ(ed->echoMode(), QLineEdit::Password);
+        ed->setText(phrase);
+        child<QAbstractButton>(w, "btnOk")->click();
+    });
+    ASSERT_TRUE(EditFtpSettings(program, nullptr, params, true, 2));
+    EXPECT_EQ(CertKeyPassphrase(), phrase);
+    TCertInfos certs;
+    InitCertInfos(certs);
+    EXPECT_EQ(certs.Password, phrase.toUtf8());
+    const QByteArray file = readFile(program.IniName);
+    EXPECT_FALSE(file.contains(phrase.toUtf8()));
+    EXPECT_FALSE(file.contains(QByteArray(reinterpret_cast<const char *>(phrase.utf16()), phrase.size() * 2)));
+    {
+        TMemIniFile ini(program.IniName);
+        EXPECT_EQ(PasswordFromStored(ini.ReadString(QStringLiteral("Config"), QStringLiteral("CertKeyPassword"), QString())), phrase);
+    }
+
+    // Cancel keeps it; clearing it removes the key from the file.
+    DialogScript s2;
+    s2.on(QStringLiteral("FtpDialog"), [&](QWidget *w) {
+        EXPECT_EQ(child<QLineEdit>(w, "edKeyPwd")->text(), phrase);
+        child<QLineEdit>(w, "edKeyPwd")->clear();
+        press(w, mrCancel);
+    });
+    EXPECT_FALSE(EditFtpSettings(program, nullptr, params, true, 2));
+    EXPECT_EQ(CertKeyPassphrase(), phrase);
+    DialogScript s3;
+    s3.on(QStringLiteral("FtpDialog"), [&](QWidget *w) {
+        child<QLineEdit>(w, "edKeyPwd")->clear();
+        child<QAbstractButton>(w, "btnOk")->click();
+    });
+    ASSERT_TRUE(EditFtpSettings(program, nullptr, params, true, 2));
+    EXPECT_TRUE(CertKeyPassphrase().isEmpty());
+    TMemIniFile ini(program.IniName);
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Config"), QStringLiteral("CertKeyPassword")));
+    InitCertInfos(certs);
+    EXPECT_TRUE(certs.Password.isEmpty());
 }
 
 TEST_F(FtpDialogs, BrowserListsAscendsAndPicksAFolder)
