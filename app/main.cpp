@@ -11,6 +11,8 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/ProgramContext.h"
 #include "foundation/StringUtils.h"
+#include "tasks/FtpSettings.h"
+#include "tasks/ui/ConfirmCertDlg.h"
 
 #include "platform/HostFileIo.h"
 #include "platform/WinSession.h"
@@ -81,6 +83,9 @@ int runProgram(QApplication &app, TInstanceManager &instances, TProgramContext &
     else
         headless = std::make_unique<TProgram>(context);
     TProgram &program = window ? window->Program() : *headless;
+    // With a window, a server certificate that the task leaves to the user is shown to the user.
+    if (window)
+        SetFtpCertConfirmer([](const TCerticateInfo &info) { return ShowConfirmCertDialog(info); });
     // a second start that the start question told to run its backup here
     program.InstanceFlags = instances.InstanceFlags & ifRunHere;
     // Messages of later starts of the user: a task file handed over, a call to the front.

@@ -113,6 +113,11 @@ bool TFtpDest::Prepare()
         R.FailureText = fc::rsConnectFailed();
         return false;
     }
+    // A certificate left to the user's judgement is shown to whoever is there; an unattended run
+    // asks nobody, and the certificate is refused.
+    if (!IsQuietMode(R.Interaction()))
+        if (TConfirmPeerCert confirm = FtpCertConfirmer())
+            m_ftp->SetOnConfirmCert(std::move(confirm));
     const QString user = m_ftp->Username;
     log.WriteToLog(llLong, QStringLiteral("   => ") + fc::rsTryingToConnect() + QStringLiteral(": ") + GetFtpUrl(S.FtpPar));
     if (!m_ftp->DoConnect(qMax(1, params.ConnAttempts), params.CertVerify != 0)) {

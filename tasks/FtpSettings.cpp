@@ -251,6 +251,22 @@ bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, Q
     }
 }
 
+namespace {
+TConfirmPeerCert certConfirmer;
+} // namespace
+
+void SetFtpCertConfirmer(TConfirmPeerCert Confirm)
+{
+    QMutexLocker lock(&certMutex);
+    certConfirmer = std::move(Confirm);
+}
+
+TConfirmPeerCert FtpCertConfirmer()
+{
+    QMutexLocker lock(&certMutex);
+    return certConfirmer;
+}
+
 QString CertFolder()
 {
     QMutexLocker lock(&certMutex);

@@ -48,6 +48,11 @@ void WriteCertKeyPassphrase(TMemIniFile &Ini);
 // Sets the value and stores it at once in the settings file IniName; false when it could not be
 // saved (Error tells why). The value in memory is set either way.
 bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, QString &Error);
+// Who confirms a server certificate that a task's settings leave to the user (certificate check
+// "confirmed by the user"). The program installs its confirmation dialog when it has a window;
+// empty (without a window) nobody is asked and such a certificate is refused.
+void SetFtpCertConfirmer(TConfirmPeerCert Confirm);
+TConfirmPeerCert FtpCertConfirmer();
 // The folder of the certificate files (the program folder unless set).
 QString CertFolder();
 void SetCertFolder(const QString &Folder);
