@@ -394,11 +394,18 @@ void TWizardDialog::ShowStep(int Step)
     if (Step == 2 && !rbFtp->isChecked()) {
         edTargetDir->setFocus(Qt::TabFocusReason);
     } else if (!focus || !page->isAncestorOf(focus)) {
+        // The first control of the step, never its "< Back" or "Cancel": Enter on a focused button
+        // presses it, so Enter must go on to the step's default button.
+        const QList<QWidget *> passOver = {btnBack2, btnBack3, btnBack4, btnBack5,
+                                           btnCancel2, btnCancel3, btnCancel4, btnCancel5};
+        QWidget *first = nullptr;
         for (QWidget *w = page->nextInFocusChain(); w != page && page->isAncestorOf(w); w = w->nextInFocusChain())
-            if (w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                w->setFocus(Qt::TabFocusReason);
+            if (w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !passOver.contains(w)) {
+                first = w;
                 break;
             }
+        if (first)
+            first->setFocus(Qt::TabFocusReason);
     }
     if (Step == 2 && !rbFtp->isChecked() && edTargetDir->text().isEmpty() && isVisible())
         SelectTargetDir();

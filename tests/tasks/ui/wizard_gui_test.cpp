@@ -17,6 +17,7 @@
 #include "support/gui/ModalDriver.h"
 #include "foundation/ProgramContext.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
@@ -130,6 +131,43 @@ TEST_F(Wizard, StepsInOrderFillTheRecord)
     EXPECT_NEAR(t.AutoTime, (21 * 60 + 30) / 1440.0, 1e-9);
     EXPECT_EQ(t.AutoDays, 0x3Fu);
     EXPECT_TRUE(t.Resume);
+}
+
+// With the keyboard: every step opens with the focus on a control of its own, never on its
+// "< Back" or "Cancel", so Enter goes forward (the step's default button) up to "Done"; the
+// source step takes its folders from its own button first.
+TEST_F(Wizard, EnterGoesForwardOnEveryStep)
+{
+    TWizardDialog dlg(program);
+    hook(dlg);
+    QStringList pages;
+    auto enter = [&pages](QWidget *w) {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr) << qPrintable(page(w));
+        const QString name = f->objectName();
+        pages << page(w) + QLatin1Char(':') + name;
+        EXPECT_FALSE(name.startsWith(QLatin1String("btnBack")) || name.startsWith(QLatin1String("btnCancel")))
+            << qPrintable(page(w)) << " " << qPrintable(name);
+        EXPECT_TRUE(child<QStackedWidget>(w, "pcSteps")->currentWidget()->isAncestorOf(f)) << qPrintable(name);
+        QTest::keyClick(f, Qt::Key_Return);
+    };
+    ModalDriver d;
+    d.step([&](QWidget *w) {
+        enter(w); // start -> destination (picked by the folder picker)
+        enter(w); // destination -> sources
+        ASSERT_EQ(page(w), QStringLiteral("tsSource"));
+        click(w, "btFolder");
+        child<QWidget>(w, "lbDirectories")->setFocus();
+        enter(w); // sources -> method
+        enter(w); // method -> schedule
+        ASSERT_EQ(page(w), QStringLiteral("tsAuto"));
+        enter(w); // Done
+    });
+    TBackupTask t;
+    EXPECT_EQ(dlg.Execute(t), 6) << qPrintable(pages.join(QLatin1Char(' ')));
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(t.TargetDir, QStringLiteral("D:\Backup"));
+    EXPECT_EQ(t.NewTaskName, QStringLiteral("C:\Tasks\wiz.buj"));
 }
 
 TEST_F(Wizard, StartPageConfigureAndCancel)
