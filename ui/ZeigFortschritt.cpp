@@ -762,8 +762,12 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
         cbRepeat->setGeometry(width() - room, cbRepeat->y(), room, cbRepeat->height());
         if (!isVisible())
             showForInput();
-        if (!plan.Counting)
+        if (!plan.Counting) {
+            // It waits for its user: it takes the keyboard, so Enter presses its button.
             raise();
+            activateWindow();
+            Button->setFocus(Qt::ActiveWindowFocusReason);
+        }
         QApplication::processEvents();
         // The window waits for its user in a loop of its own: it says so, so that a test's
         // modal driver finds it (and its watchdog closes it) as it does a modal dialog.

@@ -291,6 +291,21 @@ TEST_F(Fixture, EndScreenWaitsAndResults)
     code = win->ShowStatus(psOK, QString(), QStringLiteral("done"), QString(), clBlack, 0);
     EXPECT_EQ(code, prcNone + prcShowLog);
 
+    // The window that waits takes the keyboard: Enter on it presses "Done".
+    start(TProgressOptions{poBackup});
+    sleeps = 0;
+    onSleep = [&](int) {
+        EXPECT_TRUE(win->isActiveWindow());
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(win->Button));
+        if (QWidget *f = QApplication::focusWidget())
+            QTest::keyClick(f, Qt::Key_Return);
+        else
+            win->Button->click();
+    };
+    code = win->ShowStatus(psOK, QString(), QStringLiteral("done"), QString(), clBlack, 0);
+    EXPECT_EQ(code, prcNone);
+    EXPECT_EQ(sleeps, 1);
+
     // Wait -1: nothing shown, no wait.
     start(TProgressOptions{poBackup}, 0, -1);
     EXPECT_FALSE(win->isVisible());
