@@ -389,13 +389,12 @@ void TWizardDialog::ShowStep(int Step)
     QWidget *pages[] = {tsStart, tsDest, tsSource, tsMethod, tsAuto};
     QWidget *page = pages[qBound(1, Step, 5) - 1];
     pcSteps->setCurrentWidget(page);
-    // the keyboard goes on in the step shown, not on a button of the hidden one
-    QWidget *focus = focusWidget();
+    // The keyboard goes on in the step shown, on its first control: never on a button of the
+    // hidden step, nor on the "< Back" or "Cancel" that the focus of a hidden button passes to.
+    // Enter on a focused button presses it, so Enter must go on to the step's default button.
     if (Step == 2 && !rbFtp->isChecked()) {
         edTargetDir->setFocus(Qt::TabFocusReason);
-    } else if (!focus || !page->isAncestorOf(focus)) {
-        // The first control of the step, never its "< Back" or "Cancel": Enter on a focused button
-        // presses it, so Enter must go on to the step's default button.
+    } else {
         const QList<QWidget *> passOver = {btnBack2, btnBack3, btnBack4, btnBack5,
                                            btnCancel2, btnCancel3, btnCancel4, btnCancel5};
         QWidget *first = nullptr;
