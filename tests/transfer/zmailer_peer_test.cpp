@@ -260,7 +260,13 @@ TEST_F(SmtpPeer, TlsWithoutClientCertificateFiles)
     qputenv("SSL_CERT_FILE", dir.file(QStringLiteral("server.pem")).toLocal8Bit());
     struct Restore {
         QByteArray v;
-        ~Restore() { v.isNull() ? qunsetenv("SSL_CERT_FILE") : void(qputenv("SSL_CERT_FILE", v)); }
+        ~Restore()
+        {
+            if (v.isNull())
+                qunsetenv("SSL_CERT_FILE");
+            else
+                qputenv("SSL_CERT_FILE", v);
+        }
     } restore{oldCertFile};
     QDir().mkpath(dir.file(QStringLiteral("onlyroot")));
     ASSERT_TRUE(QFile::copy(dir.file(QStringLiteral("server.pem")), dir.file(QStringLiteral("onlyroot/orvaneroot.pem"))));
