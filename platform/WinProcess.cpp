@@ -259,6 +259,9 @@ struct Process
     int status = 0;
     bool terminated = false;
     quint32 terminateCode = 0;
+    // A runtime folder made for the process alone (a program started under another account
+    // whose session has none); it goes when the process has ended.
+    QString runtimeDir;
 
     // Collects the exit status when the process has ended; with block, waits for it.
     void reap(bool block)
@@ -277,6 +280,15 @@ struct Process
             reaped = true;
             lost = true;
         }
+        if (reaped)
+            removeRuntimeDir(runtimeDir);
+    }
+
+    static void removeRuntimeDir(QString &dir)
+    {
+        if (!dir.isEmpty())
+            QDir(dir).removeRecursively(); // links in it are removed, never followed
+        dir.clear();
     }
 
     ~Process()
@@ -286,14 +298,29 @@ struct Process
         if (!reaped && pid > 0) {
             // The process goes on running; someone must still collect it when it ends.
             const pid_t p = pid;
-            std::thread([p] {
+            std::thread([p, dir = runtimeDir]() mutable {
                 int st;
                 while (::waitpid(p, &st, 0) < 0 && errno == EINTR) {
                 }
+                removeRuntimeDir(dir);
             }).detach();
         }
     }
 };
+
+// A private runtime folder for a program started under the account uid, in the system's
+// temporary folder: owned by the account, mode 0700 (empty when it could not be made).
+QString makeRuntimeDir(uid_t uid, gid_t gid)
+{
+    QByteArray templ = QByteArray("/tmp/orvane-runtime-") + QByteArray::number(uid) + "-XXXXXX";
+    if (!::mkdtemp(templ.data()))
+        return {};
+    if (::chown(templ.constData(), uid, gid) != 0 || ::chmod(templ.constData(), 0700) != 0) {
+        ::rmdir(templ.constData());
+        return {};
+    }
+    return QString::fromLocal8Bit(templ);
+}
 
 QStringList CommandLineToArgv(const QString &commandLine)
 {
@@ -600,7 +627,8 @@ quint32 CreateProcessWithLogon(const QString &user, const QString &domain, const
 
     // The user's environment: this one with the user's home, name and shell, and without the
     // folders and bus of this user's own session, which the other account cannot use (it gets
-    // its own runtime folder where its session has one; the rest follow from its home).
+    // its session's runtime folder where it has one, else a private one that goes when the
+    // program ends; the rest follow from its home).
     static const char *const sessionOfThisUser[] = {"HOME=", "USER=", "LOGNAME=", "SHELL=", "XDG_RUNTIME_DIR=",
                                                     "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
                                                     "XDG_STATE_HOME=", "TMPDIR=", "DBUS_SESSION_BUS_ADDRESS="};
@@ -619,15 +647,24 @@ quint32 CreateProcessWithLogon(const QString &user, const QString &domain, const
     env.append("SHELL=" + shell);
     const QByteArray runtime = "/run/user/" + QByteArray::number(uid);
     struct stat rs;
-    if (::stat(runtime.constData(), &rs) == 0 && S_ISDIR(rs.st_mode) && rs.st_uid == uid)
+    QString ownRuntime;
+    if (::stat(runtime.constData(), &rs) == 0 && S_ISDIR(rs.st_mode) && rs.st_uid == uid) {
         env.append("XDG_RUNTIME_DIR=" + runtime);
+    } else {
+        ownRuntime = makeRuntimeDir(uid, gid);
+        if (!ownRuntime.isEmpty())
+            env.append("XDG_RUNTIME_DIR=" + ownRuntime.toLocal8Bit());
+    }
     std::vector<char *> argv = pointers(prep.argv);
     std::vector<char *> envp = pointers(env);
     const QByteArray dir = prep.dir.isEmpty() ? QByteArray() : prep.dir;
 
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return errorOfErrno(errno);
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int e = errno;
+        Process::removeRuntimeDir(ownRuntime);
+        return errorOfErrno(e);
+    }
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
@@ -657,6 +694,7 @@ quint32 CreateProcessWithLogon(const QString &user, const QString &domain, const
     ::close(report[1]);
     if (pid < 0) {
         ::close(report[0]);
+        Process::removeRuntimeDir(ownRuntime);
         return errorOfErrno(forkErr);
     }
     int childErr = 0;
@@ -669,9 +707,11 @@ quint32 CreateProcessWithLogon(const QString &user, const QString &domain, const
         int st;
         while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
         }
+        Process::removeRuntimeDir(ownRuntime);
         return errorOfErrno(childErr);
     }
     process = makeHandle(pid);
+    process->runtimeDir = ownRuntime;
     return 0;
 }
 

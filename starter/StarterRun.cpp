@@ -306,24 +306,22 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
 {
     if (OrvPath.isEmpty()) {
         const QString text = SafeFormat(rsNotFound(), QStringLiteral("orvane.exe"));
-        StartFailed = true;
-        if (ShowError)
-            ShowError(text);
-        if (!options.Force)
+        if (!options.Force) {
+            StartFailed = true;
+            if (ShowError)
+                ShowError(text);
             return false;
-        // an unattended run says in its log why nothing ran
-        LogList.clear();
-        LogList.append(ProgramVersionText(4));
-        LogList.append(RunLogLine(rsStart() + NowText()));
-        LogList.append(ErrorMark + text);
-        ErrCount = 1;
-        LogList.append(RunLogLine(rsEnd() + QStringLiteral(": ") + NowText()));
-        if (options.WriteLog)
-            WriteRunLog();
+        }
+        FailUnattended(options, text);
         return true;
     }
     if (!options.Force)
         return false;
+    // Without its settings file no group is known: nothing can run.
+    if (!IsAbsolutePath(SettingsFile) || !FileExists(SettingsFile)) {
+        FailUnattended(options, SafeFormat(rsNotFound(), SettingsFile));
+        return true;
+    }
     if (options.ActPrompt) {
         bool terminate = false;
         const int choice = AskAction ? AskAction(options.ConfigList.join(QStringLiteral(", ")), terminate) : -1;
@@ -387,6 +385,25 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
     else if (options.SuspendMode != ssmNone)
         SuspendSystem(options.SuspendMode);
     return true;
+}
+
+void TStarterRun::FailUnattended(const TStarterOptions &options, const QString &text)
+{
+    StartFailed = true;
+    if (ShowError)
+        ShowError(text);
+    // the run log and the error mail say why nothing ran; no end action follows a run that
+    // never started
+    LogList.clear();
+    LogList.append(ProgramVersionText(4));
+    LogList.append(RunLogLine(rsStart() + NowText()));
+    LogList.append(ErrorMark + text);
+    ErrCount = 1;
+    LogList.append(RunLogLine(rsEnd() + QStringLiteral(": ") + NowText()));
+    if (options.WriteLog && !LogName.isEmpty())
+        WriteRunLog();
+    if (MailData.Enabled)
+        SendErrorMail(MailData);
 }
 
 bool TStarterRun::WriteRunLog()

@@ -40,7 +40,8 @@ public:
 
     QString OrvPath;            // the backup program
     QString AIniPath;           // settings folder given with "ini", else empty
-    QString LogName;            // the run log
+    QString LogName;            // the run log (empty: none can be written)
+    QString SettingsFile;       // the settings file the groups come from
     QString SettingsFolder;     // the program's log folder (the mail's communication log)
     TStarterMailData MailData;  // error mail after an unattended run
     QStringList LogList;        // lines of the current run log
@@ -72,8 +73,12 @@ public:
 
     // The unattended run of the groups named on the command line; true when the program ends
     // afterwards (the option "force"), false when the window is to be shown. A backup program
-    // that cannot be found or started is logged and leaves StartFailed set.
+    // that cannot be found or started is logged and leaves StartFailed set. An unattended run
+    // that cannot start at all (no backup program, no settings file) says why in its run log,
+    // its error mail and on standard error, and performs no end action.
     bool CheckForce(TStarterOptions &options, const TStarterSettings &settings);
+    // The run that could not start: the reason logged, mailed and shown.
+    void FailUnattended(const TStarterOptions &options, const QString &text);
     // The exit code of the program after an unattended run, for whoever started it (a scheduled
     // task, a script): 0 when every group ran without an error, 1 when the run log holds an error
     // (a failed backup, an unknown group, a missing task file, a start failure) or the run was

@@ -138,6 +138,10 @@ TStarterPaths SetupStarterPaths(const TStarterOptions &options, const QString &o
 {
     TStarterPaths p;
     GetConfigFolders(p.AppPath, p.UserPath, p.ProgPath);
+    // A profile folder without a drive (the home folder outside the drive table) has no Windows
+    // path: the settings live beside the program then, as the backup program keeps them.
+    if (PlaceholderSources().Folder(pfAppData).isEmpty())
+        p.AppPath = ownFolder.isEmpty() ? QString() : AddPathDelimiter(ownFolder);
     p.JobDir = p.UserPath + QStringLiteral("orvane\\");
     p.OrvPath = FindBackupProgram(ownFolder, ownHostFolder);
 
@@ -168,7 +172,8 @@ TStarterPaths SetupStarterPaths(const TStarterOptions &options, const QString &o
     if (!p.AIniPath.isEmpty())
         p.SettingsFolder = p.AIniPath;
     p.OrvSettingsFile = p.SettingsFolder + QStringLiteral("orvane.ini");
-    p.LogName = ExtractFilePath(p.IniName) + StarterName + QStringLiteral(".log");
+    // never a log below whatever the current folder happens to be
+    p.LogName = IsAbsolutePath(p.IniName) ? ExtractFilePath(p.IniName) + StarterName + QStringLiteral(".log") : QString();
     return p;
 }
 

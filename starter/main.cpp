@@ -10,6 +10,8 @@
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/ProgramContext.h"
 #include "foundation/WinTask.h"
+#include "foundation/FileUtils.h"
+#include "tasks/FtpSettings.h"
 #include "ui/PasswordDlg.h"
 #include "ui/SelectDlg.h"
 #include "ui/ShowMessageDlg.h"
@@ -58,11 +60,16 @@ int main(int argc, char *argv[])
                                                   QApplication::applicationDirPath());
     TStarterSettings settings;
     ReadStarterSettings(paths.IniName, options.LastTask, settings);
+    // The pass phrase of the client key, should the error mail's TLS use one: the backup
+    // program's setting.
+    if (FileExists(paths.OrvSettingsFile))
+        ReadCertKeyPassphrase(*TUnicodeIniFile::CreateForRead(paths.OrvSettingsFile));
 
     TStarterRun run;
     run.OrvPath = paths.OrvPath;
     run.AIniPath = paths.AIniPath;
     run.LogName = paths.LogName;
+    run.SettingsFile = paths.IniName;
     run.SettingsFolder = paths.SettingsFolder;
     run.MailData = settings.Mail;
     run.ProcessMessages = [] { QCoreApplication::processEvents(); };

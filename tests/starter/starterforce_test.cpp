@@ -160,7 +160,8 @@ TEST_F(StarterProgram, NoRunLogWithLogModeZero)
 
 // The backup program started under a group's account gets that account's profile: its home,
 // and none of the starter user's own session folders (runtime folder, temporary folder, session
-// bus), which the account could not use; the settings of this machine's stand-ins pass on.
+// bus), which the account could not use; the settings of this machine's stand-ins pass on. An
+// account whose session has no runtime folder gets a private one, gone when the program ends.
 TEST_F(StarterProgram, AccountProgramGetsItsOwnProfile)
 {
     if (::geteuid() != 0)
@@ -170,7 +171,8 @@ TEST_F(StarterProgram, AccountProgramGetsItsOwnProfile)
         GTEST_SKIP() << "no test account could be made";
     const QString fake = dir.write(QStringLiteral("bin/orvane"), R"(#!/bin/sh
 { echo "home=$HOME"; echo "runtime=$XDG_RUNTIME_DIR"; echo "tmp=$TMPDIR"; echo "bus=$DBUS_SESSION_BUS_ADDRESS";
-  echo "config=$XDG_CONFIG_HOME"; echo "drives=$ORVANE_DRIVES"; } > "$ORV_FAKE_RECORD/run-$$.txt"
+  echo "config=$XDG_CONFIG_HOME"; echo "drives=$ORVANE_DRIVES";
+  echo "runtime-owner=$(stat -c '%u %a' "$XDG_RUNTIME_DIR")"; } > "$ORV_FAKE_RECORD/run-$$.txt"
 )");
     QFile::setPermissions(fake, Open755);
     Group(QStringLiteral("Night"), account.name, account.password)->AddTask(Task(QStringLiteral("a.buj")), true);
@@ -194,9 +196,74 @@ TEST_F(StarterProgram, AccountProgramGetsItsOwnProfile)
     const QStringList lines = rec[0];
     const QString runtime = QStringLiteral("/run/user/%1").arg(account.uid);
     EXPECT_EQ(lines.value(0), QStringLiteral("home=") + QString::fromLocal8Bit(::getpwnam(account.name.toLocal8Bit().constData())->pw_dir));
-    EXPECT_EQ(lines.value(1), QStringLiteral("runtime=") + (QFileInfo(runtime).isDir() ? runtime : QString()));
+    const QString runtimeUsed = lines.value(1).mid(8);
+    if (QFileInfo(runtime).isDir()) {
+        EXPECT_EQ(runtimeUsed, runtime);
+    } else {
+        EXPECT_TRUE(runtimeUsed.startsWith(QStringLiteral("/tmp/orvane-runtime-"))) << runtimeUsed.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(runtimeUsed)) << "left behind: " << runtimeUsed.toStdString();
+    }
+    EXPECT_EQ(lines.value(6), QStringLiteral("runtime-owner=%1 700").arg(account.uid));
     EXPECT_EQ(lines.value(2), QStringLiteral("tmp="));
     EXPECT_EQ(lines.value(3), QStringLiteral("bus="));
     EXPECT_EQ(lines.value(4), QStringLiteral("config="));
     EXPECT_EQ(lines.value(5), QStringLiteral("drives=C:=/"));
+}
+
+// A drive table that holds neither the home folder nor the starter's settings folder in it: the
+// settings beside the starter serve, as the backup program keeps them then. A run without any
+// settings file cannot start: it says why on standard error and in its run log, and performs no
+// end action; nor does a starter whose own folder has no drive either.
+TEST_F(StarterProgram, HomeFolderOutsideTheDriveTable)
+{
+    orvtest::TempDrives drives;
+    orvtest::TempDir home;
+    const QString prog = drives.host(QStringLiteral("C:\\prog"));
+    QDir().mkpath(prog);
+    ASSERT_TRUE(QFile::copy(starter, prog + QStringLiteral("/OrvStarter")));
+    ASSERT_TRUE(QFile::copy(dir.file(QStringLiteral("bin/orvane")), prog + QStringLiteral("/orvane")));
+    for (const QString &f : {QStringLiteral("/OrvStarter"), QStringLiteral("/orvane")})
+        QFile::setPermissions(prog + f, Open755);
+    drives.write(QStringLiteral("C:\\t.buj"), "[Global]\r\n");
+    Group(QStringLiteral("G2"), QStringLiteral("no-such-user-xyz"), QStringLiteral("pw"))->AddTask(QStringLiteral("C:\\t.buj"), true);
+    SaveStarterSettings(QStringLiteral("C:\\prog\\OrvStarter.ini"), settings);
+    const QString runLog = drives.host(QStringLiteral("C:\\prog\\OrvStarter.log"));
+    auto run = [&](const QString &program) {
+        QFile::remove(PowerLogFile());
+        QFile::remove(runLog);
+        orvtest::ProgramRun r(program);
+        r.args({QStringLiteral("/force"), QStringLiteral("/logmode:1"), QStringLiteral("/end:logoff"), QStringLiteral("G2")})
+            .drives(drives)
+            .env(QStringLiteral("HOME"), home.path())
+            .unsetEnv(QStringLiteral("XDG_CONFIG_HOME"))
+            .env(QStringLiteral("ORV_FAKE_RECORD"), dir.file(QStringLiteral("records")))
+            .powerLog(PowerLogFile())
+            .workDir(dir.file(QStringLiteral("records")));
+        return r.run();
+    };
+
+    // the group's account is unknown: the run itself started, logged and ends with its action
+    orvtest::ProgramResult r = run(prog + QStringLiteral("/OrvStarter"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1);
+    const QString log = QString::fromUtf8(orvtest::readFile(runLog));
+    EXPECT_TRUE(log.contains(QStringLiteral("Backup group: G2"))) << log.toStdString() << r.errText().toStdString();
+    EXPECT_EQ(PowerLog(), QStringList{QStringLiteral("logoff force")});
+
+    // no settings file: nothing could start
+    ASSERT_TRUE(QFile::remove(drives.host(QStringLiteral("C:\\prog\\OrvStarter.ini"))));
+    r = run(prog + QStringLiteral("/OrvStarter"));
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("\"C:\\prog\\OrvStarter.ini\" not found"))) << r.errText().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(orvtest::readFile(runLog)).contains(QStringLiteral("  *** \"C:\\prog\\OrvStarter.ini\" not found")));
+    EXPECT_TRUE(PowerLog().isEmpty()) << PowerLog().join(QLatin1Char('|')).toStdString();
+
+    // the starter outside the drive table as well: no settings folder at all
+    r = run(starter);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("OrvStarter.ini\" not found"))) << r.errText().toStdString();
+    EXPECT_TRUE(PowerLog().isEmpty()) << PowerLog().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Records().isEmpty());
 }
