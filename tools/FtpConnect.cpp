@@ -1,6 +1,8 @@
 #include "tools/FtpConnect.h"
 
 #include "foundation/ProgramContext.h"
+#include "engine/EngineConsts.h"
+#include "engine/FtpDestConsts.h"
 #include "tasks/FtpBrowser.h"
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
@@ -12,9 +14,11 @@
 
 // ---- Connecting ----------------------------------------------------------------------------------
 
-bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, const TFtpConnectHooks &Hooks)
+bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, const TFtpConnectHooks &Hooks,
+                       QString *Reason)
 {
     bool ok = false;
+    QString why;
     if (!Params.Host.isEmpty() && !Params.Username.isEmpty()) {
         TFtpClientSetup setup;
         setup.TempDir = !Hooks.TempDir.isEmpty() ? Hooks.TempDir : GetProgramTempFolder();
@@ -28,7 +32,12 @@ bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, 
         };
         setup.AskProxyPasswordWithoutUser = true;
         // Passwords typed here live in this client only.
-        ok = SetUpFtpClient(Params, setup, Ftp) == TFtpClientSetupResult::Ready;
+        const TFtpClientSetupResult prepared = SetUpFtpClient(Params, setup, Ftp);
+        ok = prepared == TFtpClientSetupResult::Ready;
+        if (prepared == TFtpClientSetupResult::NoTls)
+            why = SafeFormat(FtpDestConsts::rsTlsNotAvailable(), QStringLiteral(" "), Params.Host);
+        else if (!ok)
+            why = EngineConsts::rsCanceledByUser();
         if (ok) {
             if (Hooks.ConfirmCert)
                 Ftp->SetOnConfirmCert(Hooks.ConfirmCert);
@@ -36,9 +45,13 @@ bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, 
             // is refused when nobody can confirm it.
             ok = Ftp->DoConnect(Params.ConnAttempts, Params.CertVerify != 0)
                 && Ftp->SetRemoteDir(Params.Directory);
+            if (!ok)
+                why = Ftp->GetIndyError();
         }
     }
     if (!ok)
         Ftp.reset();
+    if (Reason)
+        *Reason = why;
     return ok;
 }

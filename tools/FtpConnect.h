@@ -25,5 +25,7 @@ struct TFtpConnectHooks
 // Opens a client for the tools: connected and in the remote directory. The server certificate is
 // checked as the record says (CertVerify); TLS asked for never ends in a clear-text login (see
 // SetUpFtpClient). Passwords entered at the prompts serve this connection only; the record is
-// never changed. False (and no client) on any failure; nothing is shown.
-bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, const TFtpConnectHooks &Hooks = {});
+// never changed. False (and no client) on any failure; nothing is shown, and Reason (when given)
+// says why: the client's last error or the server's last reply.
+bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, const TFtpConnectHooks &Hooks = {},
+                       QString *Reason = nullptr);

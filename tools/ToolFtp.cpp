@@ -12,7 +12,7 @@
 namespace toolftp {
 
 bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
-                    const QString &TempDir, const QString &LogName)
+                    const QString &TempDir, const QString &LogName, QString *Reason)
 {
     TFtpConnectHooks hooks;
     hooks.TempDir = TempDir;
@@ -24,7 +24,7 @@ bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std
     // unattended runs refuse it.
     if (Interactive)
         hooks.ConfirmCert = [&Ui](const TCerticateInfo &Info) { return Ui.ConfirmCertificate(Info); };
-    return OpenFtpConnection(Params, Ftp, hooks);
+    return OpenFtpConnection(Params, Ftp, hooks, Reason);
 }
 
 bool Reconnect(TExtFtp &Ftp, const TFtpParams &Params)

@@ -204,7 +204,8 @@ TBuResult TToolEngine::RunOverFtp(const TFtpParams &Params, bool Interactive, st
                                   const std::function<TBuResult()> &Body, QString &Message)
 {
     TBuResult r = brError;
-    if (toolftp::OpenConnection(Params, *m_ui, Interactive, Ftp, m_workTempDir, m_ftpLogName))
+    QString reason;
+    if (toolftp::OpenConnection(Params, *m_ui, Interactive, Ftp, m_workTempDir, m_ftpLogName, &reason))
         r = Body();
     Ftp.reset();
     if (r == brError) {
@@ -212,7 +213,10 @@ TBuResult TToolEngine::RunOverFtp(const TFtpParams &Params, bool Interactive, st
             Message = gtx("Canceled by user");
         else {
             m_resultCode = 3;
+            // the reason (a refused certificate, a refused login) once, in the line that says so
             Message = gtx("Connection to FTP server failed") + QStringLiteral(": ") + GetFtpUrl(Params);
+            if (!reason.isEmpty())
+                Message += QStringLiteral(" (") + reason + QLatin1Char(')');
         }
     }
     return r;
