@@ -269,10 +269,12 @@ TEST_F(FtpDestTest, DroppedConnectionDuringAnUploadIsRecovered)
     EXPECT_GE(commandLines().filter(QStringLiteral("STOR b.txt.tmp")).size(), 2);
 }
 
+// The server demands the client certificate on every connection, the data connections too: the
+// key opens with the pass phrase of the settings and the files arrive.
 TEST_F(FtpDestTest, ExplicitTlsWithTheClientKeyPassPhraseFromTheSettings)
 {
     useCertificates();
-    ASSERT_TRUE(start(FtpPeer::Explicit, {}, &tls)) << peer.Errors().toStdString();
+    ASSERT_TRUE(start(FtpPeer::Explicit, {QStringLiteral("--client-ca"), tls.clientCert}, &tls)) << peer.Errors().toStdString();
     writeSources();
     addSource(QStringLiteral("C:\\data\\docs"));
     task.Settings.FtpPar.SecureMode = 1;

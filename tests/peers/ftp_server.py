@@ -134,6 +134,9 @@ def main():
             ctx.load_verify_locations(args.client_ca)
             ctx.set_verify(SSL.VERIFY_PEER | SSL.VERIFY_FAIL_IF_NO_PEER_CERT,
                            lambda conn, cert, errno, depth, ok: bool(ok))
+            # A server that checks client certificates can resume a session only within a session
+            # id context; without one OpenSSL refuses the resumed session of every data channel.
+            ctx.set_session_id(b"orvane-test-ftp")
 
         if args.mode == "required":
             Handler.tls_control_required = True

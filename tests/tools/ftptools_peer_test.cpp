@@ -217,6 +217,55 @@ TEST_P(FtpTools, CleanupDeletesOldRootDirectoriesWithTheirFiles)
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, FtpTools, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Tls" : "Plain"; });
 
+// A server that demands a client certificate: the restore and the verify carry their data
+// connections with the program's client certificate (the control connection alone would not
+// show it), both stored forms come back byte for byte and compare equal.
+namespace {
+class FtpClientCertificate : public FtpToolFixture
+{
+};
+} // namespace
+
+TEST_F(FtpClientCertificate, CarriesRestoreAndVerify)
+{
+    startServer(true, {QStringLiteral("--client-ca"), tls.clientCert});
+    write(QStringLiteral("C:\\Data\\plain.txt"), QByteArray("plain text\n").repeated(300), kNew);
+    write(QStringLiteral("C:\\Data\\sub\\secret.bin"), QByteArray(70000, '\x5a'), kNew);
+    backup(Form::Plain, QStringLiteral("C:\\Data\\plain.txt"), QStringLiteral("\\bak\\DrvC\\Data\\plain.txt"));
+    backup(Form::Enc, QStringLiteral("C:\\Data\\sub\\secret.bin"), QStringLiteral("\\bak\\DrvC\\Data\\sub\\secret.bin"));
+
+    TRestoreSettings r;
+    InitRestoreSettings(r);
+    r.LogMode = 3;
+    r.FtpBackup = true;
+    r.FtpParams = params(QStringLiteral("/bak/DrvC/Data"));
+    r.DestDir = QStringLiteral("C:\\Out");
+    r.Overwrite = 0;
+    r.UnCompress = 3;
+    r.Password = QStringLiteral("secret");
+    ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
+    {
+        KeptLog log;
+        EXPECT_EQ(RunRestoreTaskFile(ToolRequest(QStringLiteral("C:\\Tasks\\r.rsj")), options(&log)).ExitCode, 0)
+            << joined(log).toStdString();
+    }
+    EXPECT_EQ(treeOf(host(QStringLiteral("C:\\Out"))), treeOf(host(QStringLiteral("C:\\Data"))));
+
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.LogMode = 3;
+    v.FtpBackup = true;
+    v.FtpParams = params(QStringLiteral("/bak"));
+    v.Origin = true;
+    v.DriveId = QStringLiteral("Drv?");
+    v.Password = QStringLiteral("secret");
+    ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
+    KeptLog log;
+    EXPECT_EQ(RunVerifyTaskFile(ToolRequest(QStringLiteral("C:\\Tasks\\v.vfj")), options(&log)).ExitCode, 0)
+        << joined(log).toStdString();
+    EXPECT_TRUE(hasLine(log.kept, QStringLiteral("2 files verified"))) << joined(log).toStdString();
+}
+
 // ---- Safe forms ---------------------------------------------------------------------------------
 
 namespace {
