@@ -48,8 +48,9 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     ZipUnpackCB = Check(gbTo, "ZipUnpackCB", gtx("zip files"), 200, 78, 150);
     cbDecrypt = Check(gbTo, "cbDecrypt", gtx("No decryption of *.enc files"), 10, 102, 380);
     cbEmptyDirs = Check(gbTo, "cbEmptyDirs", gtx("Restore empty directories"), 10, 124, 380);
-    cbResArchive = Check(gbTo, "cbResArchive", gtx("Reset archive bit"), 200, 146, 190);
+    // created in the order of the row, so that Tab follows it
     cbSync = Check(gbTo, "cbSync", gtx("Synchronize"), 10, 146, 190);
+    cbResArchive = Check(gbTo, "cbResArchive", gtx("Reset archive bit"), 200, 146, 190);
 
     createFilterGroup("gbFilter", 314, 400);
 
