@@ -877,3 +877,28 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
         EXPECT_TRUE(shown.contains(QStringLiteral("Orvane 9.8.7"))) << shown.toStdString();
     }
 }
+
+// Tab goes along the rows of the restore window: "Synchronize" on the left of its row, then
+// "Reset archive bit" on the right.
+TEST_F(ToolWindows, TabFollowsTheRowOfTheRestoreTargetOptions)
+{
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    s.Source = QStringLiteral("E:\\Bak");
+    s.DestDir = QStringLiteral("C:\\Out");
+    const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
+    ASSERT_TRUE(SaveRestoreTask(task, s));
+    ModalDriver d;
+    d.step([](QWidget *w) {
+        auto *r = qobject_cast<TRestoreDialog *>(w);
+        ASSERT_NE(r, nullptr);
+        ASSERT_TRUE(r->cbSync->isVisible());
+        r->cbSync->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(r->cbSync, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(r->cbResArchive));
+        r->bbtBack->click();
+    });
+    QString name;
+    EditRestoreTask(task, name);
+    EXPECT_TRUE(d.done());
+}
