@@ -42,6 +42,7 @@ protected:
         orvtest::SetPeerDestination(s, peer, QStringLiteral("/nightly"));
         s.FtpPar.SecureMode = 2;
         s.FtpPar.CertVerify = 1; // confirmed by the user
+        s.DestMode = StorageModes::Origin;
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = QStringLiteral("C:\\data");
         e->VPath = e->SPath;

@@ -169,11 +169,11 @@ TEST_F(StarterProgram, AccountProgramGetsItsOwnProfile)
     TestAccount account;
     if (!account.ok)
         GTEST_SKIP() << "no test account could be made";
-    const QString fake = dir.write(QStringLiteral("bin/orvane"), R"(#!/bin/sh
+    const QString fake = dir.write(QStringLiteral("bin/orvane"), R"sh(#!/bin/sh
 { echo "home=$HOME"; echo "runtime=$XDG_RUNTIME_DIR"; echo "tmp=$TMPDIR"; echo "bus=$DBUS_SESSION_BUS_ADDRESS";
   echo "config=$XDG_CONFIG_HOME"; echo "drives=$ORVANE_DRIVES";
   echo "runtime-owner=$(stat -c '%u %a' "$XDG_RUNTIME_DIR")"; } > "$ORV_FAKE_RECORD/run-$$.txt"
-)");
+)sh");
     QFile::setPermissions(fake, Open755);
     Group(QStringLiteral("Night"), account.name, account.password)->AddTask(Task(QStringLiteral("a.buj")), true);
     SaveStarterSettings(cfg + QStringLiteral("OrvStarter.ini"), settings);
