@@ -166,8 +166,8 @@ TEST_F(Wizard, EnterGoesForwardOnEveryStep)
     TBackupTask t;
     EXPECT_EQ(dlg.Execute(t), 6) << qPrintable(pages.join(QLatin1Char(' ')));
     EXPECT_TRUE(d.done());
-    EXPECT_EQ(t.TargetDir, QStringLiteral("D:\Backup"));
-    EXPECT_EQ(t.NewTaskName, QStringLiteral("C:\Tasks\wiz.buj"));
+    EXPECT_EQ(t.TargetDir, QStringLiteral("D:\\Backup"));
+    EXPECT_EQ(t.NewTaskName, QStringLiteral("C:\\Tasks\\wiz.buj"));
 }
 
 TEST_F(Wizard, StartPageConfigureAndCancel)
