@@ -318,7 +318,7 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
     if (!options.Force)
         return false;
     // Without its settings file no group is known: nothing can run.
-    if (!IsAbsolutePath(SettingsFile) || !FileExists(SettingsFile)) {
+    if (!SettingsFile.isEmpty() && (!IsAbsolutePath(SettingsFile) || !FileExists(SettingsFile))) {
         FailUnattended(options, SafeFormat(rsNotFound(), SettingsFile));
         return true;
     }

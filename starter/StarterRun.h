@@ -41,7 +41,7 @@ public:
     QString OrvPath;            // the backup program
     QString AIniPath;           // settings folder given with "ini", else empty
     QString LogName;            // the run log (empty: none can be written)
-    QString SettingsFile;       // the settings file the groups come from
+    QString SettingsFile;       // the settings file the groups come from (empty: not checked)
     QString SettingsFolder;     // the program's log folder (the mail's communication log)
     TStarterMailData MailData;  // error mail after an unattended run
     QStringList LogList;        // lines of the current run log
