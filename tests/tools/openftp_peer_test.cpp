@@ -99,7 +99,10 @@ TEST_F(OpenFtp, ServerCertificateIsCheckedAsTheTaskSays)
     ftp.reset();
 
     p.Fingerprint = QStringLiteral("00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff");
-    EXPECT_FALSE(OpenFtpConnection(p, ftp, hooks));
+    // the refusal comes with its reason, for the run's log
+    QString reason;
+    EXPECT_FALSE(OpenFtpConnection(p, ftp, hooks, &reason));
+    EXPECT_FALSE(reason.isEmpty());
 
     // a certificate that must be confirmed is refused when nobody can confirm it
     p.CertVerify = 1;
