@@ -129,7 +129,7 @@ TEST_F(OrvaneFirstStartOpenbox, FramesFocusAndTheWindowManagersCloseActAsTheWind
     x.keys({QStringLiteral("alt+n"), QStringLiteral("alt+a")});
     const QString folders = framedAndActive(QStringLiteral("Select directory to be backed up"));
     ASSERT_FALSE(folders.isEmpty());
-    x.keys({QStringLiteral("Tab")});
+    // the path field has the focus with its text selected: what is typed replaces it
     x.type(QStringLiteral("C:\\Data"));
     x.keys({QStringLiteral("Return")});
     ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("Select directory to be backed up"))) << titles();

@@ -118,7 +118,7 @@ protected:
         const QString folders = x.waitForWindow(QStringLiteral("Select directory to be backed up"));
         ASSERT_FALSE(folders.isEmpty()) << titles();
         x.focus(folders);
-        x.keys({QStringLiteral("Tab")});
+        // the path field has the focus with its text selected: what is typed replaces it
         x.type(QStringLiteral("C:\\Data"));
         x.keys({QStringLiteral("Return")});
         ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("Select directory to be backed up")));

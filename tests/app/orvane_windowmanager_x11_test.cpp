@@ -97,7 +97,8 @@ TEST_F(OrvaneWindowManagerX11, FirstStartToAFinishedBackupWithEnter)
     x.keys({QStringLiteral("Return")});
     // the source step: a folder picked in the folder dialog
     ASSERT_FALSE(keysTo(QStringLiteral("New backup task"), {QStringLiteral("alt+a")}).isEmpty());
-    ASSERT_FALSE(keysTo(QStringLiteral("Select directory to be backed up"), {QStringLiteral("Tab")}).isEmpty());
+    // the dialog opens with the focus in its path field, the text selected: what is typed replaces it
+    ASSERT_FALSE(keysTo(QStringLiteral("Select directory to be backed up"), {}).isEmpty());
     x.type(QStringLiteral("C:\\Data"));
     x.keys({QStringLiteral("Return")});
     ASSERT_TRUE(x.waitForNoWindow(QStringLiteral("Select directory to be backed up"))) << titles();
