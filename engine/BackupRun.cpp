@@ -5,6 +5,7 @@
 #include "FtpDest.h"
 #include "SecurityCopies.h"
 #include "VssThread.h"
+#include "RunDest.h"
 #include "ZipDest.h"
 
 #include "foundation/AesLib.h"
@@ -309,7 +310,7 @@ void TBackupRun::writeHeader(int AutoIndex, const QString &TaskFile)
         return;
 
     QStringList settings;
-    if (!S.DestMode.IsZip()) {
+    if (m_dest->StoresSeparateFiles()) {
         if (S.Compress)
             settings << (S.ZipCompress ? rsCompressFiles() + QLatin1Char(' ') + rsAsZip() : rsCompressFiles());
         if (S.AltStreams)
@@ -454,6 +455,8 @@ TBuResult TBackupRun::Execute()
         return brError;
     }
     guard.LockCreated = CreateLockFile(m_ctx.Program.IniDir, TaskFile);
+    m_firstVolume = FirstSourceVolume(task.Sources);
+    makeDestination();
 
     // Encryption password.
     if (S.Encrypt) {
@@ -479,7 +482,7 @@ TBuResult TBackupRun::Execute()
         }
     }
     Encrypt = S.Encrypt && !ActPwd.isEmpty();
-    if (Encrypt && !S.DestMode.IsZip()) {
+    if (Encrypt && m_dest->StoresSeparateFiles()) {
         Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), S.EncryptionMode(ActPwd), S.CopyBufferSize());
     }
 
@@ -511,7 +514,6 @@ TBuResult TBackupRun::Execute()
         m_log.WriteToLog(QStringLiteral("  *** ") + rsInvalidTimeSlot());
         abort = true;
     }
-    m_firstVolume = FirstSourceVolume(task.Sources);
     if (!abort) {
         QString caption = FullTitle;
         const QString tag = StartSourceTag(m_ctx.Options.StartAppKind);
@@ -561,7 +563,7 @@ TBuResult TBackupRun::Execute()
 
     bool destFailed = false, createFailed = false;
     try {
-        if (!prepareDestination(AutoIndex, mediaAsk, finalTimeout)) {
+        if (!m_dest->PrepareRun(mediaAsk, finalTimeout)) {
             destFailed = true;
         } else {
             applyModeSwitches(AutoIndex, schedule);
@@ -587,13 +589,20 @@ TBuResult TBackupRun::Execute()
 
 // ---- destination ---------------------------------------------------------------------------------
 
-bool TBackupRun::prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeout)
+void TBackupRun::makeDestination()
 {
-    (void)AutoIndex;
-    if (S.BuFtp()) {
-        m_ftpDest = std::make_unique<TFtpDest>(*this);
-        return m_ftpDest->Prepare();
-    }
+    TRunDestination d = MakeRunDestination(
+        S.DestMode, S.BuFtp() ? TDestKind::Ftp : TDestKind::Local, *this,
+        [this](bool SecurityFolders) { return makeLocalDest(SecurityFolders); },
+        MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip, m_firstVolume, S.BackupCount));
+    m_ftpDest = std::move(d.Ftp);
+    m_localDest = std::move(d.Local);
+    m_zip = std::move(d.Zip);
+    m_dest = d.Top;
+}
+
+bool TBackupRun::prepareLocalFolder(bool MediaAsk, int FinalTimeout)
+{
     m_display.SetLockStatus(1);
     QString dest = BaseDest;
     const QString &buDir = m_ctx.Options.BuDir;
@@ -705,7 +714,7 @@ bool TBackupRun::prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeo
 
 void TBackupRun::applyModeSwitches(int AutoIndex, TSchedule *Schedule)
 {
-    ClearDest = S.ClearDest && !S.DestMode.IsZip();
+    ClearDest = S.ClearDest && m_dest->MayClear();
     UseArchive = S.UseArchive;
     ResetArchive = S.ResetArchive;
     if (AutoIndex > 0 && Schedule && Schedule->StepMode > 0) {
@@ -716,7 +725,7 @@ void TBackupRun::applyModeSwitches(int AutoIndex, TSchedule *Schedule)
                 UseArchive = false;
                 ResetArchive = true;
             } else {
-                ClearDest = !S.DestMode.IsZip();
+                ClearDest = m_dest->MayClear();
                 UseArchive = true;
                 ResetArchive = !Mode.Differential;
             }
@@ -725,7 +734,7 @@ void TBackupRun::applyModeSwitches(int AutoIndex, TSchedule *Schedule)
         const int sm = m_ctx.Options.SpecMode;
         UseArchive = (sm & 2) != 0;
         ResetArchive = (sm & 1) != 0;
-        if (sm > 1 && !S.DestMode.IsZip())
+        if (sm > 1 && m_dest->MayClear())
             ClearDest = true;
     }
 }
@@ -736,12 +745,7 @@ bool TBackupRun::applyCycleFolder(TSchedule *Schedule)
         return true;
     const QString folder = CycleFolderName(*Schedule, Mode);
     CycleText = ::CycleText(*Schedule);
-    if (m_ftpDest)
-        return m_ftpDest->EnterCycleFolder(folder);
-    BaseDir = AddPath(BaseDir, folder);
-    if (!m_ops.CreateBackupDir(BaseDir, false))
-        return false;
-    return true;
+    return m_dest->EnterCycleFolder(folder);
 }
 
 void TBackupRun::logModeLines()
@@ -750,15 +754,15 @@ void TBackupRun::logModeLines()
     const bool fromSchedule = Mode.Alternating || (m_autoIndex <= 0 && m_ctx.Options.SpecMode > 0);
     const int textIndex = fromSchedule && !Mode.Full ? Mode.Index : taskIndex;
     QString line = QStringLiteral("  ") + rsBackupModeLabel() + QStringLiteral(": ");
-    if (!S.DestMode.IsZip())
+    if (m_dest->StoresSeparateFiles())
         line += BackupModeName(textIndex) + rsTo() + QLatin1Char('"') + BaseDir + QLatin1Char('"');
     else
         line += rsNewZipArchives();
     m_log.WriteToLog(line);
     mail(line);
     if (ClearDest)
-        DestStamp = m_ftpDest ? m_ftpDest->ReadTimestamp() : ReadTimestampFile(BaseDir);
-    if (m_log.CurrentLogMode() == 3 && !ClearDest && (taskIndex == 0 || S.DestMode.IsZip())) {
+        DestStamp = m_dest->ReadTimestamp();
+    if (m_log.CurrentLogMode() == 3 && !ClearDest && (taskIndex == 0 || !m_dest->StoresSeparateFiles())) {
         const QString indent = Spaces(rsBackupModeLabel().size() + 4);
         if (UseArchive) {
             QString t = rsArchiveBit() + QLatin1Char(' ') + rsUse();
@@ -767,7 +771,7 @@ void TBackupRun::logModeLines()
             if (S.ArchiveOnly)
                 t += QStringLiteral(" (") + rsOnlyArchive() + QLatin1Char(')');
             m_log.WriteToLog(llVerbose, indent + t);
-        } else if (!S.DestMode.IsZip()) {
+        } else if (m_dest->StoresSeparateFiles()) {
             QString t = rsCompareTimestamps();
             if (ResetArchive)
                 t += QStringLiteral(" (") + rsArchiveBit() + QLatin1Char(' ') + rsReset() + QLatin1Char(')');
@@ -801,7 +805,7 @@ int TBackupRun::checkVolume(const QString &Path, const QString &VolName, bool Pr
         const QString drive = ExtractFileDrive(Path);
         const QString newDrive = ExtractFileDrive(root);
         FullPath = AddPathDelimiter(newDrive + Path.mid(drive.size()));
-        Drive = (S.DestMode.Layout == TDestLayout::Drives) ? VolName : newDrive;
+        Drive = S.DestMode.HasDriveFolders() ? VolName : newDrive;
         QString d, rel;
         SplitSourceFolder(FullPath, d, rel);
         RelPath = rel;
@@ -846,7 +850,7 @@ bool TBackupRun::isOutsideOtherEntries(const QString &Dir, int Index) const
 
 bool TBackupRun::holdsASource(const QString &Folder) const
 {
-    if (S.BuFtp() || Folder.isEmpty())
+    if (!m_dest || !m_dest->IsLocalFolder() || Folder.isEmpty())
         return false;
     const QString real = win::realHostPath(RemovePathDelimiter(Folder));
     const QString root = real.endsWith(QLatin1Char('/')) ? real : real + QLatin1Char('/');
@@ -928,30 +932,8 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
     TSourceList &list = m_ctx.Task.Sources;
     // One entry loop over the destination of the run: a local folder, an FTP folder, or the zip
     // archives built for either.
-    const bool entryZip = S.DestMode == StorageModes::OneZip || S.DestMode == StorageModes::ZipRoot;
-    if (!m_ftpDest)
-        m_localDest = makeLocalDest(!entryZip); // a folder of run or entry archives has no security folders
-    TWalkDest *folders = m_ftpDest ? static_cast<TWalkDest *>(m_ftpDest.get()) : m_localDest.get();
-    if (S.DestMode.IsZip()) {
-        // The archives of the run or of its entries lie in the local destination folder itself (or
-        // go to the FTP server's); those of single folders go into the folders of the destination.
-        m_zip = std::make_unique<TZipDest>(*this, entryZip ? m_localDest.get() : folders,
-                                           entryZip ? nullptr : m_localDest.get());
-        m_zip->ZipName = MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip, m_firstVolume,
-                                     S.BackupCount);
-        if (m_ftpDest) {
-            m_zip->FtpDir = m_ftpDest->RemoteRoot;
-            m_zip->UploadZipToFtp = [this](const QString &LocalZip, const QString &FtpDir, const QString &ZipName,
-                                           int &NumSeg, qint64 &Size, bool DeleteLocal) {
-                return m_ftpDest->UploadZipToFtp(LocalZip, FtpDir, ZipName, NumSeg, Size, DeleteLocal);
-            };
-            m_zip->DeleteZipOnFtp = [this](const QString &FtpDir, const QString &ZipName) {
-                return m_ftpDest->DeleteZipOnFtp(FtpDir, ZipName);
-            };
-        }
-    }
     m_writtenDests.clear();
-    TWalkDest &dest = m_zip ? *m_zip : *folders;
+    TWalkDest &dest = *m_dest;
     for (int i = 0; i < list.Count(); ++i) {
         if (m_display.Stopped())
             break;
@@ -1162,6 +1144,52 @@ void TBackupRun::finishLocalFolder(const QString &SourcePath, const QString &Des
 
 // ---- end of the run ------------------------------------------------------------------------------
 
+void TBackupRun::finishLocalRun(bool WriteStamp, const QString &ShadowDocument)
+{
+    if (BaseDir.isEmpty())
+        return;
+    // A run that left its folder empty takes the folder away again (unless it is the task's own),
+    // with the time-stamp file of an earlier run in it.
+    if (!Mode.Alternating && IsDestinationEmpty(BaseDir)) {
+        XlDeleteFileIfExists(AddPathDelimiter(BaseDir) + TimeStampFileName, true);
+        if (!SameDir(BaseDir, TaskDestDir) || HasDatePlaceholder(S.Destination))
+            XlRemoveDir(BaseDir);
+        return;
+    }
+    if (WriteStamp) {
+        int e = 0;
+        if (!WriteTimestampFile(BaseDir, StartTime, &e) && e != 0)
+            throw EInOutError(QString(), e);
+    }
+    storeLocalShadowDocument(ShadowDocument);
+    if ((SameDir(LastEntryDest, BaseDir) && S.DestMode != StorageModes::OneDir) || IsDriveRoot(BaseDir))
+        return;
+    TFileTimestamps ts;
+    ts.Valid = true;
+    ts.LastWriteTime = LocalDateTimeToFileTime(StartTime);
+    ts.CreationTime = ts.LastWriteTime;
+    ts.LastAccessTime = ts.LastWriteTime;
+    const int e = XlSetDirTimestamps(BaseDir, ts, false, false);
+    if (e != 0)
+        m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, BaseDir, TimestampText(StartTime)),
+                              quint32(e));
+}
+
+void TBackupRun::reportLocalFolderUnavailable(const QString &BaseDest)
+{
+    const QString text = SafeFormat(rsDirNotAvailable(), BaseDest);
+    const QString line = QStringLiteral("  *** ") + text;
+    mail(line);
+    m_log.WriteToLog(line);
+    FailureText = text;
+}
+
+bool TBackupRun::enterLocalCycleFolder(const QString &Folder)
+{
+    BaseDir = AddPath(BaseDir, Folder);
+    return m_ops.CreateBackupDir(BaseDir, false);
+}
+
 TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int FinalTimeout, bool DestFailed,
                                 bool CreateFailed)
 {
@@ -1172,58 +1200,15 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
         mail(line);
         m_log.WriteToLog(line);
         FailureText = SafeFormat(rsCouldNotCreateDirBox(), BaseDir);
-    } else if (DestFailed && S.BuFtp()) {
-        m_host.SetExitCode(2, AutoIndex);
-        const QString line = QStringLiteral("  ==> ") + SafeFormat(gtx("FTP server: %s"), BaseDest);
-        mail(line);
-        m_log.WriteToLog(line);
     } else if (DestFailed) {
         m_host.SetExitCode(2, AutoIndex);
-        const QString text = SafeFormat(rsDirNotAvailable(), BaseDest);
-        const QString line = QStringLiteral("  *** ") + text;
-        mail(line);
-        m_log.WriteToLog(line);
-        FailureText = text;
+        m_dest->ReportUnavailable(BaseDest);
     } else {
         m_log.WriteErrorSummary();
         if (m_log.CurrentLogMode() == 3)
             m_log.WriteToLog();
-        if (m_zip)
-            m_zip->FinishRun();
-        // Time-stamp file and the destination folder's time.
-        if (m_ftpDest) {
-            copyShadowDocument();
-            m_ftpDest->FinishRun(Mode.Alternating || ClearDest || S.WriteTsFile);
-        }
-        if (!S.BuFtp() && !BaseDir.isEmpty()) {
-            if (!Mode.Alternating && IsDestinationEmpty(BaseDir)) {
-                XlDeleteFileIfExists(AddPathDelimiter(BaseDir) + TimeStampFileName, true);
-                if (!SameDir(BaseDir, TaskDestDir) || HasDatePlaceholder(S.Destination))
-                    XlRemoveDir(BaseDir);
-            } else {
-                if (Mode.Alternating || ClearDest || S.WriteTsFile) {
-                    int e = 0;
-                    if (!WriteTimestampFile(BaseDir, StartTime, &e) && e != 0)
-                        throw EInOutError(QString(), e);
-                }
-                copyShadowDocument();
-                if (!SameDir(LastEntryDest, BaseDir) || S.DestMode == StorageModes::OneDir) {
-                    if (!IsDriveRoot(BaseDir)) {
-                        TFileTimestamps ts;
-                        ts.Valid = true;
-                        ts.LastWriteTime = LocalDateTimeToFileTime(StartTime);
-                        ts.CreationTime = ts.LastWriteTime;
-                        ts.LastAccessTime = ts.LastWriteTime;
-                        const int e = XlSetDirTimestamps(BaseDir, ts, false, false);
-                        if (e != 0)
-                            m_log.WriteErrorToLog(llWarning, kB,
-                                                  FormatCopyError(ceSevWarning | ceTimestamp, BaseDir,
-                                                                  TimestampText(StartTime)),
-                                                  quint32(e));
-                    }
-                }
-            }
-        }
+        // Archives still open, the time-stamp file, the destination folder's time.
+        m_dest->FinishRun(Mode.Alternating || ClearDest || S.WriteTsFile, shadowDocument());
     }
 
     releaseShadowCopy();

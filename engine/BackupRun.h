@@ -300,7 +300,15 @@ private:
     void catchUpStatusLine();
 
     // Steps of the run.
-    bool prepareDestination(int AutoIndex, bool MediaAsk, int FinalTimeout);
+    // The destination made for the task's storage method and kind (before the run's header).
+    void makeDestination();
+    // The steps of the local folder destination (TLocalDest): the folder found, its medium
+    // waited for and the folder made; the folder named when it is not there; the cycle folder
+    // made; the end of the run in the folder.
+    bool prepareLocalFolder(bool MediaAsk, int FinalTimeout);
+    void reportLocalFolderUnavailable(const QString &BaseDest);
+    bool enterLocalCycleFolder(const QString &Folder);
+    void finishLocalRun(bool WriteStamp, const QString &ShadowDocument);
     void applyModeSwitches(int AutoIndex, TSchedule *Schedule);
     bool applyCycleFolder(TSchedule *Schedule);
     void logModeLines();
@@ -352,7 +360,10 @@ private:
     void entryStatus(TExtensionList &Entry, int Copied, int SnapErrors, int SnapProcessed, qint64 SnapBytes);
     // Shadow copy of the first source drive (RunShadowCopy.cpp).
     void createShadowCopy();
-    void copyShadowDocument();
+    // The components document of the shadow copy to store beside the backup (empty: none).
+    QString shadowDocument() const;
+    // Stores it into the tree root of a local destination (the run's folder without one).
+    void storeLocalShadowDocument(const QString &Document);
     void releaseShadowCopy();
     // The name a worker reads a source file from: through the shadow copy while one is in use.
     QString shadowReadName(const QString &SourceName) const;
@@ -429,6 +440,8 @@ private:
     std::unique_ptr<TWalkDest> m_localDest;
     // The zip archives of a run in the zip storage modes (null in the other modes).
     std::unique_ptr<TZipDest> m_zip;
+    // The destination of the run (one of the above), made for the task's storage method.
+    TWalkDest *m_dest = nullptr;
     // The shadow-copy thread and its drive.
     std::unique_ptr<TVssThread> m_vss;
     QString m_vssDrive;

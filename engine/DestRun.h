@@ -69,6 +69,9 @@ struct TCopyProps
     bool Renamed = false;
 };
 
+// The name of the shadow copy's components document, stored beside the backup of its drive.
+inline const QString ShadowDocumentName = QStringLiteral("VssBackupDoc.xml");
+
 class TDestRun
 {
 public:

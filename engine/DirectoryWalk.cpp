@@ -179,8 +179,8 @@ void TBackupRun::PauseJob(bool Pause)
         if (c.Worker && c.Worker != m_worker && !c.Worker->Done())
             c.Worker->SetPaused(Pause);
     }
-    if (m_zip)
-        m_zip->Pause(Pause);
+    if (m_dest)
+        m_dest->Pause(Pause);
 }
 
 void TBackupRun::CancelJob(bool All)
@@ -197,8 +197,8 @@ void TBackupRun::CancelJob(bool All)
                 c.Worker->CancelThread();
         }
     }
-    if (m_zip)
-        m_zip->Cancel();
+    if (m_dest)
+        m_dest->Cancel();
     BuStatus = All ? bsCancelAll : bsCanceled;
     m_display.SetStopped(true);
 }
@@ -337,6 +337,17 @@ public:
     // that holds the archives of the run or of its entries).
     TLocalDest(TBackupRun &Run, bool SecurityFolders) : r(Run), S(Run.S), m_securityFolders(SecurityFolders) {}
 
+    // ---- the run ----
+    bool PrepareRun(bool MediaAsk, int FinalTimeout) override { return r.prepareLocalFolder(MediaAsk, FinalTimeout); }
+    void ReportUnavailable(const QString &BaseDest) override { r.reportLocalFolderUnavailable(BaseDest); }
+    bool EnterCycleFolder(const QString &Folder) override { return r.enterLocalCycleFolder(Folder); }
+    TDateTime ReadTimestamp() override { return ReadTimestampFile(r.BaseDir); }
+    void FinishRun(bool WriteStamp, const QString &ShadowDocument) override
+    {
+        r.finishLocalRun(WriteStamp, ShadowDocument);
+    }
+    bool IsLocalFolder() const override { return true; }
+
     // ---- one source entry ----
     TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
                            TEntryPlace &Place) override
@@ -350,7 +361,7 @@ public:
             log.WriteToLog(llLong, QStringLiteral("  *** ") + SafeFormat(rsNoPermissions(), rsSourceWord()));
         r.TreeRoot = r.BaseDir;
         const QString destFolder = r.entryDestination(Drive, RelPath);
-        if (S.DestMode.Layout == TDestLayout::Drives)
+        if (S.DestMode.HasDriveFolders())
             r.TreeRoot = AddPath(r.BaseDir, DriveFolderFor(S.DriveId, Drive));
         r.m_display.SetDestination(r.BaseDir + r.CycleText);
         r.m_display.ProcessMessages();
@@ -415,7 +426,8 @@ public:
     {
         r.writeJunctionInfo(F.CurDst, Target, Kind);
     }
-    bool FollowsLinksIntoDriveFolders() const override { return true; }
+    // Separate files in a folder per drive (the folders of zip archives take no link's tree).
+    bool FollowsLinksIntoDriveFolders() const override { return S.DestMode == StorageModes::Drives; }
 
     TEnter EnterFolder(TWalkFolder &F) override
     {
@@ -582,7 +594,7 @@ void TBackupRun::walkEntry(TWalkDest &Dest, const QString &SourcePath, const QSt
     m_selTimes.Heute = Today();
     m_selTimes.LastBackupTime = S.LastBackupTime;
     m_entryRoot = SourcePath;
-    m_destInSource = S.BuFtp() ? QString() : destinationInSource(SourcePath, BaseDir);
+    m_destInSource = Dest.IsLocalFolder() ? destinationInSource(SourcePath, BaseDir) : QString();
     walkFolder(Dest, SourcePath, DestPath, QString(), QString(), TFileTimestamps(), 0, false, Entry);
 }
 
@@ -763,7 +775,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                 }
                 m_log.WriteToLog(llLong, kSix + msg);
                 LinkRoot = target;
-                if (S.FollowJunctions && S.DestMode == StorageModes::Drives && Dest.FollowsLinksIntoDriveFolders()
+                if (S.FollowJunctions && Dest.FollowsLinksIntoDriveFolders()
                     && !target.startsWith(QLatin1String("\\\\"))) {
                     // The link's tree goes into the folder of its target's drive.
                     Dest.WriteLinkInfo(F, target, kind);
@@ -782,7 +794,7 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                     DirAttr = XlFileGetAttr(target, true);
                 }
             } else {
-                if (!S.IgnoreJunctions && !target.isEmpty() && !S.DestMode.IsZip()) {
+                if (!S.IgnoreJunctions && !target.isEmpty() && Dest.StoresSeparateFiles()) {
                     Dest.WriteLinkInfo(F, target, kind);
                     m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsWriteInfo());
                 } else {
@@ -1133,7 +1145,7 @@ int TBackupRun::walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info,
         return 0;
     }
     const bool archBit = (Info.Attr & faArchive) != 0;
-    if (UseArchive && (S.ArchiveOnly || ClearDest || S.DestMode.IsZip()) && !archBit) {
+    if (UseArchive && (S.ArchiveOnly || ClearDest || !Dest.StoresSeparateFiles()) && !archBit) {
         ++FilesProcessed;
         BytesProcessed += Info.Size;
         if (verbose)

@@ -13,6 +13,7 @@
 #include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
+#include "foundation/GetText.h"
 #include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -228,10 +229,43 @@ bool TFtpDest::WriteTimestamp(TDateTime Stamp)
     return m_ftp->Flush(&buf, TimeStampFileName, false) == 0;
 }
 
-void TFtpDest::FinishRun(bool WriteStamp)
+bool TFtpDest::PrepareRun(bool MediaAsk, int FinalTimeout)
+{
+    (void)MediaAsk, (void)FinalTimeout;
+    return Prepare();
+}
+
+void TFtpDest::ReportUnavailable(const QString &BaseDest)
+{
+    // Prepare logged why; the run's failure text stays empty (the server's reply is the reason).
+    const QString line = QStringLiteral("  ==> ") + SafeFormat(gtx("FTP server: %s"), BaseDest);
+    R.Mail(line);
+    R.Log.WriteToLog(line);
+}
+
+void TFtpDest::storeShadowDocument(const QString &Document)
+{
+    if (Document.isEmpty())
+        return;
+    quint32 code = 0;
+    try {
+        if (!m_ftp->ReConnect(RemoteRoot, true, false)
+            || (!R.TreeRoot.isEmpty() && m_ftp->ChangeToNewDir(R.TreeRoot) < 0))
+            code = ceSevError | ceOpCopy | ceFtpWrite;
+        else
+            code = m_ftp->CopyFile(Document, ShadowDocumentName);
+    } catch (const std::exception &) {
+        code = ceSevError | ceOpCopy | ceFtpWrite;
+    }
+    if (code != 0)
+        R.Log.WriteErrorToLog(llShort, QStringLiteral("B"), FormatCopyError(code, ShadowDocumentName));
+}
+
+void TFtpDest::FinishRun(bool WriteStamp, const QString &ShadowDocument)
 {
     if (!m_ftp)
         return;
+    storeShadowDocument(ShadowDocument);
     if (WriteStamp && R.BuStatus == bsOK)
         WriteTimestamp(R.StartTime);
     try {

@@ -33,10 +33,12 @@ public:
     // Connects, logs in and enters (creating) the remote folder of the task. False when the
     // destination cannot be used; the run's failure text then says why.
     bool Prepare();
-    // Creates and enters the cycle folder below the remote root.
-    bool EnterCycleFolder(const QString &Folder);
-    // The time-stamp file of the remote root: 0 when there is none.
-    TDateTime ReadTimestamp();
+    // The run's questions (TWalkDest): Prepare; the server named; the cycle folder created and
+    // entered below the remote root; the time-stamp file of the remote root.
+    bool PrepareRun(bool MediaAsk, int FinalTimeout) override;
+    void ReportUnavailable(const QString &BaseDest) override;
+    bool EnterCycleFolder(const QString &Folder) override;
+    TDateTime ReadTimestamp() override;
     bool WriteTimestamp(TDateTime Stamp);
     // One source entry of the entry loop in the non-zip modes and the folder archive modes: its
     // remote folder, its clearing and synchronisation, the walk and the removal of emptied folders.
@@ -47,8 +49,9 @@ public:
     bool SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override;
     void WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override;
     void FinishEntry(const QString &Source, const TEntryPlace &Place) override;
-    // The end of the run: the time-stamp file and the disconnection.
-    void FinishRun(bool WriteStamp);
+    // The end of the run: the shadow copy's components document into the tree root, the
+    // time-stamp file and the disconnection.
+    void FinishRun(bool WriteStamp, const QString &ShadowDocument) override;
 
     // Uploads the archive LocalZip with all its parts into the remote folder FtpDir (made when
     // missing) as ZipName: every part under a temporary name first, then, when all arrived (and
@@ -96,6 +99,8 @@ private:
     // CopyName gets the name the old copy took (relative to the file's folder), which is never
     // the stored name of another file of Names.
     bool makeSecurityCopy(const QString &EName, const TStoredNames *Names, QString *CopyName = nullptr);
+    // Uploads the shadow copy's components document into the tree root of the run.
+    void storeShadowDocument(const QString &Document);
     bool listed(const QString &Name);
     // A listed file whose name is Name in another case; empty when none.
     QString listedOtherwise(const QString &Name);

@@ -28,10 +28,7 @@ TExtProgContext programContext(TLogService &Log, TBackupHost &Host, const TProgr
 
 TExtProgResult TBackupRun::runProgram(const TExternalProg &Prog, const QString &Title, int Status)
 {
-    const QString zipName = S.DestMode.IsZip()
-                                ? MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip,
-                                              m_firstVolume, S.BackupCount)
-                                : QString();
+    const QString zipName = m_dest ? m_dest->ArchiveName() : QString();
     TExtProgContext c = programContext(m_log, m_host, m_ctx.Program, m_ctx.Task, BaseDest, zipName);
     // The program in the progress window; its button stops a wait without time-out.
     m_display.SetDestination(BaseDest);

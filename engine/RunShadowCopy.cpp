@@ -32,7 +32,6 @@ namespace {
 
 QString rsVssCreated() { return gtx("Volume Shadow Copy was created: %s"); }
 QString rsDeletingVss() { return gtx("Deleting Volume Shadow Copy for drive %s"); }
-const QString kDocName = QStringLiteral("VssBackupDoc.xml");
 
 // The folder of the program's temporary work files, made when missing.
 QString workFolder(const TProgramContext &Program)
@@ -110,7 +109,7 @@ void TBackupRun::createShadowCopy()
         return;
     }
     // Without its components document the copy still serves the backup; the failure is logged.
-    const QString doc = workFolder(m_ctx.Program) + kDocName;
+    const QString doc = workFolder(m_ctx.Program) + ShadowDocumentName;
     try {
         m_vss->SaveBackupComponentsDocument(win::toHostPath(doc));
         VssDocument = doc;
@@ -122,32 +121,19 @@ void TBackupRun::createShadowCopy()
     m_log.WriteToLog(QStringLiteral("  ### ") + SafeFormat(rsVssCreated(), m_vss->ShadowDeviceName()));
 }
 
-void TBackupRun::copyShadowDocument()
+QString TBackupRun::shadowDocument() const
 {
-    if (!S.UseVss || S.DestMode == StorageModes::OneZip || VssDocument.isEmpty())
+    return S.UseVss ? VssDocument : QString();
+}
+
+void TBackupRun::storeLocalShadowDocument(const QString &Document)
+{
+    if (Document.isEmpty())
         return;
-    if (S.BuFtp()) {
-        TExtFtp *ftp = m_ftpDest ? m_ftpDest->Ftp() : nullptr;
-        if (!ftp)
-            return;
-        quint32 code = 0;
-        try {
-            if (!ftp->ReConnect(m_ftpDest->RemoteRoot, true, false)
-                || (!TreeRoot.isEmpty() && ftp->ChangeToNewDir(TreeRoot) < 0))
-                code = ceSevError | ceOpCopy | ceFtpWrite;
-            else
-                code = ftp->CopyFile(VssDocument, kDocName);
-        } catch (const std::exception &) {
-            code = ceSevError | ceOpCopy | ceFtpWrite;
-        }
-        if (code != 0)
-            m_log.WriteErrorToLog(llShort, QStringLiteral("B"), FormatCopyError(code, kDocName));
-        return;
-    }
     // The one-folder-per-run modes have no tree root; the document then goes into the run's folder.
     const QString root = TreeRoot.isEmpty() ? BaseDir : TreeRoot;
     try {
-        XlCopyFileWithAttributes(VssDocument, AddPathDelimiter(root) + kDocName, -1, 65536);
+        XlCopyFileWithAttributes(Document, AddPathDelimiter(root) + ShadowDocumentName, -1, 65536);
     } catch (const Exception &e) {
         m_log.WriteErrorToLog(llShort, QStringLiteral("B"), e.Message());
     }
@@ -173,9 +159,9 @@ void TBackupRun::addShadowDocument(TZipWrite &Archive)
         return;
     try {
         int ratio = -1;
-        Archive.AddFile(VssDocument, kDocName, ratio, true);
+        Archive.AddFile(VssDocument, ShadowDocumentName, ratio, true);
     } catch (const EZipError &e) {
-        m_log.WriteErrorToLog(llShort, QStringLiteral("B"), FormatCopyError(e.ZipError, kDocName), e.SysErrorMsg);
+        m_log.WriteErrorToLog(llShort, QStringLiteral("B"), FormatCopyError(e.ZipError, ShadowDocumentName), e.SysErrorMsg);
     }
 }
 

@@ -6,6 +6,7 @@
 // GUI thread only.
 #pragma once
 
+#include "foundation/DateTimeUtils.h"
 #include "foundation/FileTimestamps.h"
 #include "foundation/FileUtils.h"
 
@@ -74,6 +75,46 @@ class TWalkDest
 {
 public:
     virtual ~TWalkDest() = default;
+
+    // ---- the run (what the run asks of its destination before and after the entry loop) ----
+    // The kinds of destination (a local folder, an FTP folder) and the zip archives built into
+    // either answer these themselves; the run never asks which destination it has.
+
+    // The destination becomes usable: a local folder is found (its medium waited for where the
+    // run may ask, MediaAsk) and made, an FTP server is connected and its folder entered. False
+    // when it cannot be used (logged); the run then ends through ReportUnavailable.
+    virtual bool PrepareRun(bool MediaAsk, int FinalTimeout) = 0;
+    // The destination that could not be used, in the log and the mail (BaseDest: the destination
+    // as the task names it).
+    virtual void ReportUnavailable(const QString &BaseDest) = 0;
+    // Makes and enters the cycle folder of an alternating schedule below the run's folder.
+    virtual bool EnterCycleFolder(const QString &Folder) = 0;
+    // The time-stamp file of the run's folder: 0 when there is none.
+    virtual TDateTime ReadTimestamp() = 0;
+    // The end of a run whose destination was usable: archives still open are finished, the
+    // time-stamp file is written when WriteStamp (a run that stored nothing leaves its emptied
+    // folder instead), the shadow copy's components document (ShadowDocument, empty when there is
+    // none) is stored beside the backup, the destination folder gets the run's time.
+    virtual void FinishRun(bool WriteStamp, const QString &ShadowDocument) = 0;
+
+    // Whether the destination's folders may be cleared before the copy (the zip archives are
+    // written anew every run and clear nothing).
+    virtual bool MayClear() const { return true; }
+    // Whether the files are stored one by one, each compared with its stored copy: then the
+    // per-file settings (compression, streams, summaries, permissions, creation times) and the
+    // run's encryption of copies apply, links are recorded, and the run's backup mode is what
+    // decides. The zip archives take every selected file anew (the archive bit alone selects).
+    virtual bool StoresSeparateFiles() const { return true; }
+    // Whether the destination is a folder of this computer (a local, removable or network drive):
+    // only such a folder can overlap a source by the host's paths.
+    virtual bool IsLocalFolder() const { return false; }
+    // The archive name of the run that the programs before and after it get ("%zipname%"); empty
+    // when the files are not stored in archives.
+    virtual QString ArchiveName() const { return {}; }
+    // Commands of the progress window for the work the destination does on its own (the zip
+    // writer's queue); the run's copies are paused and cancelled by the run.
+    virtual void Pause(bool Paused) { (void)Paused; }
+    virtual void Cancel() {}
 
     // ---- one source entry (the entry loop of the run) ----
     enum TEntryStart { esGo, esNext, esEnd };

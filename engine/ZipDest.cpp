@@ -215,9 +215,46 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
 
 // ---- the destination ---------------------------------------------------------------------------
 
-TZipDest::TZipDest(TDestRun &Run, TWalkDest *Entries, TWalkDest *Folders)
-    : r(Run), S(Run.Settings), m_entries(Entries), m_folders(Folders)
+TZipDest::TZipDest(TDestRun &Run, TWalkDest &Base, TWalkDest *Entries, TWalkDest *Folders)
+    : r(Run), S(Run.Settings), m_base(Base), m_entries(Entries), m_folders(Folders)
 {
+}
+
+// ---- the run -------------------------------------------------------------------------------------
+
+bool TZipDest::PrepareRun(bool MediaAsk, int FinalTimeout)
+{
+    if (!m_base.PrepareRun(MediaAsk, FinalTimeout))
+        return false;
+    if (FtpRoot)
+        FtpDir = FtpRoot();
+    return true;
+}
+
+void TZipDest::ReportUnavailable(const QString &BaseDest)
+{
+    m_base.ReportUnavailable(BaseDest);
+}
+
+bool TZipDest::EnterCycleFolder(const QString &Folder)
+{
+    if (!m_base.EnterCycleFolder(Folder))
+        return false;
+    if (FtpRoot)
+        FtpDir = FtpRoot();
+    return true;
+}
+
+TDateTime TZipDest::ReadTimestamp()
+{
+    return m_base.ReadTimestamp();
+}
+
+void TZipDest::FinishRun(bool WriteStamp, const QString &ShadowDocument)
+{
+    finishArchive();
+    // the one archive of the run took the components document before its directory
+    m_base.FinishRun(WriteStamp, S.DestMode == StorageModes::OneZip ? QString() : ShadowDocument);
 }
 
 TZipDest::~TZipDest()
@@ -228,7 +265,7 @@ TZipDest::~TZipDest()
 
 bool TZipDest::localDest() const
 {
-    return !S.BuFtp();
+    return m_base.IsLocalFolder();
 }
 
 bool TZipDest::perFolder() const
@@ -253,7 +290,7 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     m_baseDir = BaseDir.isEmpty() ? QString() : AddPathDelimiter(BaseDir);
     m_failed = false;
     m_archive->SetTempDir(ForceDirectoryOrDefault(r.Program.Settings.Directories.TempDir, r.Program.ProgTempDir));
-    m_archive->SetIsTemp(S.BuFtp());
+    m_archive->SetIsTemp(!localDest());
     m_archive->SetEncryptNames(S.EncNames);
     m_archive->SetThreadPriority(HostThreadPriority(r.Options.CopyPriority));
     m_archive->SetOnProgress([this](TFileAction a, qint64 c, bool l) { r.CopyProgress(a, c, l); });
@@ -515,7 +552,7 @@ void TZipDest::EntryWalked()
     commitSources();
 }
 
-void TZipDest::FinishRun()
+void TZipDest::finishArchive()
 {
     if (CreationFailed && r.BuStatus == bsOK) {
         // The entry loop ended early: a run without its archives is no success (any mode).

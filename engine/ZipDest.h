@@ -61,12 +61,15 @@ using TZipUploadFn = std::function<int(const QString &LocalZip, const QString &F
 class TZipDest : public TWalkDest
 {
 public:
-    // Entries: the destination whose entry steps (place, clearing, preparing, synchronising and
-    // finishing an entry's folder) the folder archives follow; for the archives of the run or of
-    // an entry the local folder that holds them (its preparing and finishing), null for an FTP
-    // server. Folders: the local folder destination whose folders take the folder archives (null
-    // for an FTP server and for the archives of the run or of an entry).
-    TZipDest(TDestRun &Run, TWalkDest *Entries, TWalkDest *Folders);
+    // Base: the destination of the task's kind (a local folder, an FTP folder) that receives the
+    // archives; it answers the run's questions about the folder of the run (its preparation,
+    // cycle folder, time-stamp file, end). Entries: the destination whose entry steps (place,
+    // clearing, preparing, synchronising and finishing an entry's folder) the folder archives
+    // follow; for the archives of the run or of an entry the local folder that holds them (its
+    // preparing and finishing), null for an FTP server. Folders: the local folder destination
+    // whose folders take the folder archives (null for an FTP server and for the archives of the
+    // run or of an entry).
+    TZipDest(TDestRun &Run, TWalkDest &Base, TWalkDest *Entries, TWalkDest *Folders);
     // An archive still open is discarded (its temporary files deleted).
     ~TZipDest() override;
     TZipDest(const TZipDest &) = delete;
@@ -82,6 +85,22 @@ public:
     // Removes an archive (and its segments) from an FTP folder; 0 when it is gone or was not there.
     std::function<int(const QString &FtpDir, const QString &ZipName)> DeleteZipOnFtp;
     QString FtpDir;
+    // The remote folder of the run (FTP), asked once the folder is prepared and entered.
+    std::function<QString()> FtpRoot;
+
+    // ---- the run ----
+    // The folder of the run is the base destination's; the archives of the run are finished
+    // before its end. The one archive of the run holds the shadow copy's components document.
+    bool PrepareRun(bool MediaAsk, int FinalTimeout) override;
+    void ReportUnavailable(const QString &BaseDest) override;
+    bool EnterCycleFolder(const QString &Folder) override;
+    TDateTime ReadTimestamp() override;
+    void FinishRun(bool WriteStamp, const QString &ShadowDocument) override;
+    // Archives are written anew every run: nothing is cleared, every selected file is taken.
+    bool MayClear() const override { return false; }
+    bool StoresSeparateFiles() const override { return false; }
+    bool IsLocalFolder() const override { return m_base.IsLocalFolder(); }
+    QString ArchiveName() const override { return ZipName; }
 
     // ---- entry loop ----
     // Modes 4 and 5 prepare the archive of an entry: a new one for every entry in mode 5, the
@@ -102,8 +121,6 @@ public:
     void EntryWalked() override;
     int EntryCopied(int Copied) const override;
     void FinishEntry(const QString &Source, const TEntryPlace &Place) override;
-    // Mode 4 at the end of the run: finishes the run's archive; a problem sets FailureText.
-    void FinishRun();
 
     // ---- the walk ----
     // Archives record no links.
@@ -124,8 +141,8 @@ public:
     void LeaveFolder(TWalkFolder &F) override;
 
     // Commands of the progress window.
-    void Pause(bool Paused);
-    void Cancel();
+    void Pause(bool Paused) override;
+    void Cancel() override;
 
     // Turns the archive into the newest older version and moves the older ones on, each with its
     // segment files. Failed renames count as errors (or warnings, when only attributes failed).
@@ -143,6 +160,8 @@ private:
         bool Compress = false;
     };
 
+    // Mode 4 at the end of the run: finishes the run's archive; a problem sets FailureText.
+    void finishArchive();
     bool localDest() const;
     bool perFolder() const;
     // The previous archive of a folder that has no file to back up any more.
@@ -175,6 +194,7 @@ private:
 
     TDestRun &r;
     const TTaskSettings &S;
+    TWalkDest &m_base;
     TWalkDest *const m_entries;
     TWalkDest *const m_folders;
     std::unique_ptr<TZipWrite> m_archive;
