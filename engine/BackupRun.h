@@ -230,7 +230,8 @@ private:
     // The local form: the item Name of the folder DestDir\SubPath (Dir: a folder).
     bool dropLocalOldKind(const QString &DestDir, const QString &SubPath, const QString &Name, bool Dir);
 
-    // The local destination of the walk (a folder; also the one that holds the zip archives).
+    // The local destination of the walk (a folder; also the one that holds the zip archives), with
+    // its steps of the run in LocalDest.cpp.
     class TLocalDest;
     std::unique_ptr<TWalkDest> makeLocalDest(bool SecurityFolders);
     // The one walk, over a local folder, an FTP folder or the zip archives.

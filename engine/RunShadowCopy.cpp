@@ -126,19 +126,6 @@ QString TBackupRun::shadowDocument() const
     return S.UseVss ? VssDocument : QString();
 }
 
-void TBackupRun::storeLocalShadowDocument(const QString &Document)
-{
-    if (Document.isEmpty())
-        return;
-    // The one-folder-per-run modes have no tree root; the document then goes into the run's folder.
-    const QString root = TreeRoot.isEmpty() ? BaseDir : TreeRoot;
-    try {
-        XlCopyFileWithAttributes(Document, AddPathDelimiter(root) + ShadowDocumentName, -1, 65536);
-    } catch (const Exception &e) {
-        m_log.WriteErrorToLog(llShort, QStringLiteral("B"), e.Message());
-    }
-}
-
 QString TBackupRun::shadowReadName(const QString &SourceName) const
 {
     return ReplSourceDrv.isEmpty() ? SourceName : MapDrive(SourceName, ReplSourceDrv);
