@@ -19,7 +19,7 @@ TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &
     TRunDestination d;
     // The archives of the run or of each entry lie in the destination folder itself; those of
     // single folders go into the folders of the destination, which keep their security folders.
-    const bool entryArchives = Mode.IsZip() && (Mode.IsOneFolder() || Mode.IsByRootFolder());
+    const bool entryArchives = Mode.IsZip() && ZipScopeOf(Mode) != TZipScope::Folder;
     TWalkDest *folders;
     if (Kind == TDestKind::Ftp) {
         d.Ftp = std::make_unique<TFtpDest>(Run);
@@ -32,7 +32,7 @@ TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &
     if (!Mode.IsZip())
         return d;
 
-    d.Zip = std::make_unique<TZipDest>(Run, *folders, entryArchives ? d.Local.get() : folders,
+    d.Zip = std::make_unique<TZipDest>(Run, ZipScopeOf(Mode), *folders, entryArchives ? d.Local.get() : folders,
                                        entryArchives ? nullptr : d.Local.get());
     d.Zip->ZipName = ZipName;
     if (TFtpDest *ftp = d.Ftp.get()) {

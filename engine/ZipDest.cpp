@@ -215,8 +215,8 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
 
 // ---- the destination ---------------------------------------------------------------------------
 
-TZipDest::TZipDest(TDestRun &Run, TWalkDest &Base, TWalkDest *Entries, TWalkDest *Folders)
-    : r(Run), S(Run.Settings), m_base(Base), m_entries(Entries), m_folders(Folders)
+TZipDest::TZipDest(TDestRun &Run, TZipScope Scope, TWalkDest &Base, TWalkDest *Entries, TWalkDest *Folders)
+    : r(Run), S(Run.Settings), m_scope(Scope), m_base(Base), m_entries(Entries), m_folders(Folders)
 {
 }
 
@@ -254,7 +254,7 @@ void TZipDest::FinishRun(bool WriteStamp, const QString &ShadowDocument)
 {
     finishArchive();
     // the one archive of the run took the components document before its directory
-    m_base.FinishRun(WriteStamp, S.DestMode == StorageModes::OneZip ? QString() : ShadowDocument);
+    m_base.FinishRun(WriteStamp, m_scope == TZipScope::Run ? QString() : ShadowDocument);
 }
 
 TZipDest::~TZipDest()
@@ -270,7 +270,7 @@ bool TZipDest::localDest() const
 
 bool TZipDest::perFolder() const
 {
-    return S.DestMode == StorageModes::ZipDir || S.DestMode == StorageModes::ZipOrg;
+    return m_scope == TZipScope::Folder;
 }
 
 QString TZipDest::ftpTempName() const
@@ -401,9 +401,9 @@ bool TZipDest::beginArchive(const QString &SourcePath, const QString &Drive, con
 {
     m_abortWalk = false;
     m_entryAdded = 0;
-    if (S.DestMode == StorageModes::ZipRoot || !m_archive) {
+    if (m_scope == TZipScope::Entry || !m_archive) {
         QString name, base;
-        if (S.DestMode == StorageModes::ZipRoot) {
+        if (m_scope == TZipScope::Entry) {
             // the archive is named after the entry's root folder, a drive root after its drive folder
             QString stem = EntryTargetSubPath(TDestLayout::RootFolder, S.DriveId, Drive, RelPath);
             if (stem.isEmpty())
@@ -480,7 +480,7 @@ int TZipDest::putInPlace(const QString &Temp, const QString &Final)
 int TZipDest::EntryCopied(int Copied) const
 {
     // The run's one archive counts what the entry added to it; a run that stops drops it.
-    if (S.DestMode == StorageModes::OneZip)
+    if (m_scope == TZipScope::Run)
         return r.BuStatus == bsOK ? m_entryAdded : 0;
     return Copied;
 }
@@ -489,14 +489,14 @@ void TZipDest::EntryWalked()
 {
     if (!m_archive)
         return;
-    if (S.DestMode == StorageModes::OneZip) {
+    if (m_scope == TZipScope::Run) {
         // The last results of the entry come in while its names are still the walk's (after a
         // stop the archive goes anyway, and the results of the dropped files with it).
         if (r.BuStatus == bsOK)
             m_archive->FlushQueue();
         return;
     }
-    if (S.DestMode != StorageModes::ZipRoot)
+    if (m_scope != TZipScope::Entry)
         return;
     if (r.BuStatus != bsOK) {
         discard();
@@ -559,7 +559,7 @@ void TZipDest::finishArchive()
         r.FailureText = rsErrorWritingZip();
         return;
     }
-    if (S.DestMode != StorageModes::OneZip)
+    if (m_scope != TZipScope::Run)
         return;
     // The temporary archive by its full name, as it lies on the disk.
     const QString tempShown = m_temp;

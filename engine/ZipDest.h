@@ -13,6 +13,8 @@
 #include "DestRun.h"
 #include "WalkDest.h"
 
+#include "tasks/StorageMode.h"
+
 #include <QList>
 #include <QString>
 
@@ -54,6 +56,14 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
 using TZipUploadFn = std::function<int(const QString &LocalZip, const QString &FtpDir, const QString &ZipName,
                                        int &NumSeg, qint64 &Size, bool DeleteLocal)>;
 
+// What one archive of a zip storage method holds: everything of the run (one folder), one source
+// entry (by root folder), or one folder of the walk (by drive and subfolder, by subfolder).
+enum class TZipScope : quint8 { Run, Entry, Folder };
+constexpr TZipScope ZipScopeOf(TStorageMode Mode)
+{
+    return Mode.IsOneFolder() ? TZipScope::Run : Mode.IsByRootFolder() ? TZipScope::Entry : TZipScope::Folder;
+}
+
 // The zip storage modes as the destination of the walk and of the entry loop. The archives of
 // the run or of each entry take the walk's folders and files themselves; the archives of single
 // folders go into the folders of a plain destination (a local folder, or an FTP folder for which
@@ -69,7 +79,8 @@ public:
     // preparing and finishing), null for an FTP server. Folders: the local folder destination
     // whose folders take the folder archives (null for an FTP server and for the archives of the
     // run or of an entry).
-    TZipDest(TDestRun &Run, TWalkDest &Base, TWalkDest *Entries, TWalkDest *Folders);
+    // Scope: what one archive holds.
+    TZipDest(TDestRun &Run, TZipScope Scope, TWalkDest &Base, TWalkDest *Entries, TWalkDest *Folders);
     // An archive still open is discarded (its temporary files deleted).
     ~TZipDest() override;
     TZipDest(const TZipDest &) = delete;
@@ -194,6 +205,7 @@ private:
 
     TDestRun &r;
     const TTaskSettings &S;
+    const TZipScope m_scope;
     TWalkDest &m_base;
     TWalkDest *const m_entries;
     TWalkDest *const m_folders;
