@@ -9,6 +9,7 @@
 #include "foundation/WinShell.h"
 #include "platform/WinAttributes.h"
 #include "tasks/DerivedNames.h"
+#include "tasks/FtpSettings.h"
 #include "tools/ToolFtp.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/CompareThread.h"
@@ -21,6 +22,7 @@
 #include "transfer/FileErrors.h"
 #include "transfer/GUnZipThread.h"
 #include "transfer/UnZipThread.h"
+#include "platform/WinFile.h"
 #include "platform/WinPath.h"
 
 #include <QBuffer>
@@ -139,6 +141,26 @@ bool TLocalSource::List(const QString &Sub, TSourceFolder &Folder, QString &Erro
     return true;
 }
 
+QString TLocalSource::RootName(const QString &Sub) const
+{
+    return ShortenPath(RemovePathDelimiter(FolderPath(Sub)), 50);
+}
+
+bool TLocalSource::ReadLink(const QString &Path, QString &Target)
+{
+    const QString path = LongPath(RemovePathDelimiter(Path));
+    if (!IsReparsePoint(path))
+        return false;
+    if (!win::readSymbolicLink(path, &Target))
+        Target.clear();
+    return true;
+}
+
+bool TLocalSource::Overlaps(const QString &Folder) const
+{
+    return FoldersOverlap(Folder, m_root);
+}
+
 bool TLocalSource::IsLinkedFolder(const QString &Sub) const
 {
     // the location the user names is followed (a link is a common way to reach a disk)
@@ -254,6 +276,41 @@ QString TFtpSource::FolderPath(const QString &Sub) const
 QString TFtpSource::FilePath(const QString &Sub, const QString &Name) const
 {
     return IncludeTrailingSlash(RemoteDir(Sub)) + Name;
+}
+
+QString TFtpSource::RelativeText(const QString &Rel) const
+{
+    return u'/' + joinSub(Rel, u'/');
+}
+
+QString TFtpSource::FolderUrl(const QString &Sub) const
+{
+    return MakeFtpUrl(m_params, FolderPath(Sub));
+}
+
+QString TFtpSource::LocationUrl() const
+{
+    return GetFtpUrl(m_params);
+}
+
+QString TFtpSource::RootName(const QString &Sub) const
+{
+    return Sub.isEmpty() ? m_params.Directory : ShortenPath(RemovePathDelimiter(FolderPath(Sub)), 50);
+}
+
+bool TFtpSource::IsSafeName(const QString &Name) const
+{
+    return toolftp::IsSafeRemoteName(Name);
+}
+
+bool TFtpSource::SecureNow() const
+{
+    return m_ftp.TlsActive();
+}
+
+void TFtpSource::LogSecureState(TToolLog &Log, bool UsedTls) const
+{
+    toolftp::LogSecureState(Log, m_params, UsedTls);
 }
 
 bool TFtpSource::enter(const QString &Sub)

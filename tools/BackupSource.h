@@ -19,6 +19,7 @@
 class TCopyThread;
 class TEncryption;
 class TExtFtp;
+class TToolLog;
 class TToolUi;
 
 // One entry of a folder of a backup.
@@ -49,7 +50,45 @@ class TBackupSource
 public:
     virtual ~TBackupSource();
 
-    virtual bool IsFtp() const = 0;
+    // ---- what the medium is ----
+    // The separator of its paths: "\" in a folder, "/" on a server.
+    virtual QChar Separator() const = 0;
+    // A path below a walked folder (parts joined by "\") as the log shows it: "sub\a.txt" in a
+    // folder, "/sub/a.txt" on a server.
+    virtual QString RelativeText(const QString &Rel) const = 0;
+    // A folder as the log names it: its path, on a server its URL.
+    virtual QString FolderUrl(const QString &Sub) const = 0;
+    // The location as the task names it: the folder, on a server the URL of the task's directory.
+    virtual QString LocationUrl() const = 0;
+    // A folder as the root line of a list shows it: its path cut to 50 characters; on a server the
+    // location itself goes by the directory the task names.
+    virtual QString RootName(const QString &Sub) const = 0;
+    // A listed name may become a file name of a local folder: a server may list names that would
+    // lead out of it ("..", "a/b"), a folder lists none.
+    virtual bool IsSafeName(const QString &Name) const = 0;
+    // Links are kept as links, which a restore can make again; a server's listing shows a link
+    // but not where it leads.
+    virtual bool KeepsLinks() const = 0;
+    // Path (as FilePath gave it) is a link kept as a link: Target is where it leads (empty when
+    // that cannot be read). False for anything else.
+    virtual bool ReadLink(const QString &Path, QString &Target) = 0;
+    // A stored file brings its properties along to a restored copy (creation time, attributes,
+    // permissions, summaries, streams); a server's copy brings none and takes its time and
+    // archive attribute when it is finished (FinishRestore).
+    virtual bool CarriesProperties() const = 0;
+    // Several files may be read at once; a server's one connection reads one after the other.
+    virtual bool ReadsInParallel() const = 0;
+    // A stored file can be opened where it lies (to look at it before a restore).
+    virtual bool OpensInPlace() const = 0;
+    // The location and Folder lie in one another on the disk (a server lies on none).
+    virtual bool Overlaps(const QString &Folder) const = 0;
+    // The connection is secured by TLS now (a folder has no connection).
+    virtual bool SecureNow() const = 0;
+    // The run's log line about the connection's security: whether the TLS the task asks for was
+    // used (UsedTls). Nothing for a folder, or a task that asks for none.
+    virtual void LogSecureState(TToolLog &Log, bool UsedTls) const = 0;
+
+    // ---- reading and changing it ----
     // The folder or file as the log and the progress window show it: "E:\Bak\sub\" and
     // "E:\Bak\sub\a.txt", or "/bak/sub" and "/bak/sub/a.txt".
     virtual QString FolderPath(const QString &Sub) const = 0;
@@ -160,7 +199,20 @@ class TLocalSource : public TBackupSource
 public:
     explicit TLocalSource(const QString &Folder);
 
-    bool IsFtp() const override { return false; }
+    QChar Separator() const override { return u'\\'; }
+    QString RelativeText(const QString &Rel) const override { return Rel; }
+    QString FolderUrl(const QString &Sub) const override { return FolderPath(Sub); }
+    QString LocationUrl() const override { return FolderPath(QString()); }
+    QString RootName(const QString &Sub) const override;
+    bool IsSafeName(const QString &) const override { return true; }
+    bool KeepsLinks() const override { return true; }
+    bool ReadLink(const QString &Path, QString &Target) override;
+    bool CarriesProperties() const override { return true; }
+    bool ReadsInParallel() const override { return true; }
+    bool OpensInPlace() const override { return true; }
+    bool Overlaps(const QString &Folder) const override;
+    bool SecureNow() const override { return false; }
+    void LogSecureState(TToolLog &, bool) const override {}
     QString FolderPath(const QString &Sub) const override;
     QString FilePath(const QString &Sub, const QString &Name) const override;
     bool List(const QString &Sub, TSourceFolder &Folder, QString &Error) override;
@@ -200,7 +252,20 @@ class TFtpSource : public TBackupSource
 public:
     TFtpSource(TExtFtp &Ftp, const TFtpParams &Params, TToolUi &Ui);
 
-    bool IsFtp() const override { return true; }
+    QChar Separator() const override { return u'/'; }
+    QString RelativeText(const QString &Rel) const override;
+    QString FolderUrl(const QString &Sub) const override;
+    QString LocationUrl() const override;
+    QString RootName(const QString &Sub) const override;
+    bool IsSafeName(const QString &Name) const override;
+    bool KeepsLinks() const override { return false; }
+    bool ReadLink(const QString &, QString &) override { return false; }
+    bool CarriesProperties() const override { return false; }
+    bool ReadsInParallel() const override { return false; }
+    bool OpensInPlace() const override { return false; }
+    bool Overlaps(const QString &) const override { return false; }
+    bool SecureNow() const override;
+    void LogSecureState(TToolLog &Log, bool UsedTls) const override;
     QString FolderPath(const QString &Sub) const override;
     QString FilePath(const QString &Sub, const QString &Name) const override;
     bool List(const QString &Sub, TSourceFolder &Folder, QString &Error) override;

@@ -712,8 +712,8 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
     if (!Quiet)
         Ui().ShowScanStatus(gtx("Scanning directories"));
     m_list = std::make_unique<TFileTransferList>();
-    const bool usedTls = Src.IsFtp() && Ftp && Ftp->TlsActive();
-    const QString location = Src.IsFtp() ? GetFtpUrl(S.FtpParams) : Src.FolderPath(QString());
+    const bool usedTls = Src.SecureNow();
+    const QString location = Src.LocationUrl();
     int count = 0;
     int origins = 1;
     QString refusal;
@@ -749,7 +749,7 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
             }
         }
     } else if (S.SyncMode != 0) {
-        if (!Src.IsFtp() && FoldersOverlap(location, S.SyncDir)) {
+        if (Src.Overlaps(S.SyncDir)) {
             // a file of the folder "missing" in a folder that overlaps it would be one of the
             // origin's own files (or the origin itself): nothing is read, nothing deleted
             refusal = SafeFormat(gtx("Overlapping directory was not synchronized: \"%s\""), S.SyncDir);
@@ -810,10 +810,8 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
                                               count, message);
 
     const TToolRunStart start = BeginRun();
-    if (Src.IsFtp())
-        toolftp::LogSecureState(Log(), S.FtpParams, usedTls);
-    const QString shownDir = Src.IsFtp() ? MakeFtpUrl(S.FtpParams, IncludeLeadingSlash(S.FtpParams.Directory)) : location;
-    logHeader(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + shownDir, ageText, typesText, syncText);
+    Src.LogSecureState(Log(), usedTls);
+    logHeader(QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + location, ageText, typesText, syncText);
     QString countsLine;
     bool errorFlag = true;
     TToolRunEnd end;

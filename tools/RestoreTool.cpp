@@ -79,11 +79,12 @@ QString folded(const QString &path)
 }
 
 // The settings of a restoring worker that come from the task.
-void setUpRestoreWorker(const TRestoreSettings &Settings, bool Ftp, TCopyThread &Worker, bool Compressed)
+void setUpRestoreWorker(const TRestoreSettings &Settings, bool CarriesProperties, TCopyThread &Worker,
+                        bool Compressed)
 {
-    if (!Ftp) {
-        // a server's copy carries no properties to copy: its time and archive attribute are
-        // set when it is finished
+    if (CarriesProperties) {
+        // (a server's copy carries none: its time and archive attribute are set when it is
+        // finished)
         Worker.SetResetArchiveBit(Settings.ArchBit);
         Worker.SetCopyCreationTime(Settings.CreationTime);
         Worker.SetCopyStorage(Settings.CopySummary && !Compressed);
@@ -299,10 +300,9 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
     quint64 created = 0, written = 0;
     Src.FolderInfo(folder, folderAttr, created, written);
     // the list names folders with the separator of the location
-    const QString dot = Src.IsFtp() ? QStringLiteral("./") : QStringLiteral(".\\");
+    const QString dot = QString(u'.') + Src.Separator();
     const QString shownRel = RemovePathDelimiter(Rel);
-    const QString rootName = Src.IsFtp() && Base.isEmpty() ? Settings.FtpParams.Directory
-                                                           : ShortenPath(RemovePathDelimiter(folder), 50);
+    const QString rootName = Src.RootName(sub);
     if (Rel.isEmpty()) {
         m_list->AddItem(rootName, ftRoot, folder, destFolder, 0, 0);
         m_list->AddItem(dot, ftDir, folder, destFolder, written ? LocalOf(written) : 0, int(folderAttr), 0, 0, 0,
@@ -329,7 +329,7 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
     // A link kept in the backup itself (a file or a folder) is made again as a link where links
     // may be made, else passed over with a note; what it leads to is never read.
     auto linkAllowed = [&](const TSourceEntry &e) {
-        if (s.Links && !Src.IsFtp())
+        if (s.Links && Src.KeepsLinks())
             return true;
         m_scanNotes.append(QStringLiteral("      ")
                            + SafeFormat(gtx("Symbolic link skipped: \"%s\""), Src.FilePath(sub, e.Name)));
@@ -337,14 +337,14 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
     };
     QList<TSourceEntry> files = listing.Files;
     for (const TSourceEntry &e : std::as_const(listing.Dirs))
-        if (e.Link && !Src.IsFtp())
+        if (e.Link && Src.KeepsLinks())
             files.append(e);
     TStoredFolderNames ownNames(Src, sub, listing, Settings.UnCompress & 1, Settings.UnCompress & 2);
     for (const TSourceEntry &e : std::as_const(files)) {
         if (Ui().ScanCancelled() || Src.Lost())
             break;
         const QString stored = e.Name;
-        const bool keptLink = e.Link && !Src.IsFtp();
+        const bool keptLink = e.Link && Src.KeepsLinks();
         if (keptLink && !linkAllowed(e))
             continue;
         const bool isLink = keptLink || GetExt(stored).toLower() == QLatin1String("orvlink");
@@ -354,7 +354,7 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
             continue;
         if (!m_fFilter.MatchesFilter(stored))
             continue;
-        if (Src.IsFtp() && !toolftp::IsSafeRemoteName(stored)) {
+        if (!Src.IsSafeName(stored)) {
             // a listed name that would lead out of the destination is never restored
             addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), stored, folder));
             continue;
@@ -498,13 +498,13 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
             break;
         if (m_masks.IsSecDir(e.Name))
             continue;
-        if (Src.IsFtp() && !toolftp::IsSafeRemoteName(e.Name)) {
+        if (!Src.IsSafeName(e.Name)) {
             addScanError(SafeFormat(gtx("Invalid file name \"%s\" in \"%s\""), e.Name, folder));
             continue;
         }
         if (e.Link) {
             // listed above as a link (a server's linked folder is only passed over)
-            if (Src.IsFtp())
+            if (!Src.KeepsLinks())
                 linkAllowed(e);
             continue;
         }
@@ -859,7 +859,7 @@ quint32 TRestoreTool::runCopyThread(TBackupSource &Src, std::unique_ptr<TCopyThr
                                     const QString &Dest, TDateTime Stamp, QString &ErrorText)
 {
     TCopyThread *w = Thread.get();
-    setUpRestoreWorker(Settings, Src.IsFtp(), *w, Compressed);
+    setUpRestoreWorker(Settings, Src.CarriesProperties(), *w, Compressed);
     w->SetOnProgress([this](TFileAction Action, qint64 Count, bool) { copyProgress(Action, Count); });
     m_lastCount = 0;
     m_lastTick = m_copyClock.isValid() ? m_copyClock.elapsed() : 0;
@@ -912,11 +912,8 @@ bool TRestoreTool::restoreLink(TBackupSource &Src, const QString &Source, const 
 {
     QString target;
     int kind = 2;
-    if (!Src.IsFtp() && IsReparsePoint(LongPath(RemovePathDelimiter(Source)))) {
-        // a link kept in the backup: its own target
-        if (!win::readSymbolicLink(LongPath(RemovePathDelimiter(Source)), &target))
-            target.clear();
-    } else {
+    if (!Src.ReadLink(Source, target)) {
+        // a link stored as an information file: its target on the second line, its kind on the third
         QByteArray data;
         QString error;
         if (!Src.ReadSmallFile(Source, data, error)) {
@@ -984,7 +981,7 @@ void TRestoreTool::removeLeftovers(const QString &Dest)
     });
 }
 
-void TRestoreTool::overlapRefusal(TBackupSource &Src, const QString &BackupDir, QString &Text, QString &Detail) const
+void TRestoreTool::overlapRefusal(TBackupSource &Src, QString &Text, QString &Detail) const
 {
     const TRestoreSettings &S = Settings;
     Text.clear();
@@ -994,15 +991,14 @@ void TRestoreTool::overlapRefusal(TBackupSource &Src, const QString &BackupDir, 
         if (S.Origin) {
             Text = SafeFormat(gtx("Contents of directory was not deleted: \"%s\""), gtx("to source directory"));
             Detail = gtx("Only a selected destination directory can be cleared!");
-        } else if (!Src.IsFtp() && FoldersOverlap(S.DestDir, BackupDir)) {
+        } else if (Src.Overlaps(S.DestDir)) {
             Text = SafeFormat(gtx("Contents of directory was not deleted: \"%s\""), S.DestDir);
             Detail = gtx("The directory overlaps the backup location!");
         }
     }
     // the synchronisation deletes what the backup does not hold: in a destination overlapping the
     // backup, the backup's own files
-    if (Text.isEmpty() && S.SyncMode && m_restMode == 0 && !S.Origin && !Src.IsFtp()
-        && FoldersOverlap(S.DestDir, BackupDir)) {
+    if (Text.isEmpty() && S.SyncMode && m_restMode == 0 && !S.Origin && Src.Overlaps(S.DestDir)) {
         Text = SafeFormat(gtx("Overlapping directory was not synchronized: \"%s\""), S.DestDir);
         Detail = gtx("The directory overlaps the backup location!");
     }
@@ -1141,7 +1137,7 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
         std::unique_ptr<TCopyThread> Worker;
         TWorkerQueue *Queue;
     };
-    const int queueCount = Src.IsFtp() ? 0 : QThread::idealThreadCount() < 2 ? 1 : 2;
+    const int queueCount = !Src.ReadsInParallel() ? 0 : QThread::idealThreadCount() < 2 ? 1 : 2;
     std::unique_ptr<TWorkerQueue> queues[2];
     for (int q = 0; q < queueCount; ++q)
         queues[q] = std::make_unique<TWorkerQueue>();
@@ -1340,7 +1336,7 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
                     lost = Src.Lost();
                     code = ceOpCopy | ceSevError | ceNotFound;
                 } else if (queueable && !encrypted) {
-                    setUpRestoreWorker(Settings, Src.IsFtp(), *w, compressed);
+                    setUpRestoreWorker(Settings, Src.CarriesProperties(), *w, compressed);
                     w->SetRunInCallingThread(false);
                     TWorkerQueue *q = queues[nextQueue].get();
                     nextQueue = (nextQueue + 1) % queueCount;
@@ -1535,15 +1531,14 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
     const QString backupDir = Src.FolderPath(QString());
     const QString zipName = m_restMode > 0 ? ExtractFileName(location) : QString();
     // the location as the log names it
-    const QString ftpDir = IncludeLeadingSlash(S.FtpParams.Directory);
-    const QString fromText = Src.IsFtp() ? MakeFtpUrl(S.FtpParams, ftpDir) : backupDir;
-    const bool usedTls = Src.IsFtp() && Ftp && Ftp->TlsActive();
+    const QString fromText = Src.LocationUrl();
+    const bool usedTls = Src.SecureNow();
     const QString overwriteText = S.Overwrite == 0 ? gtx("overwrite all files")
         : S.Overwrite == 1                         ? gtx("overwrite older files")
                                                    : gtx("overwrite no files");
     const int wait = StatusWait(Interactive, Quiet, WaitTime);
     QString refusal, refusalDetail;
-    overlapRefusal(Src, backupDir, refusal, refusalDetail);
+    overlapRefusal(Src, refusal, refusalDetail);
     Scan scan;
     scan.Overwrite = S.Overwrite;
     scan.Age = ToolAgeLimit(S.AgeMode, S.TimeCount, S.Date, Now());
@@ -1630,7 +1625,7 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
         const QString where = gtx("destination");
         QStringList warnings;
         // a server's copies bring no permissions, summaries or streams along
-        const bool properties = !Src.IsFtp();
+        const bool properties = Src.CarriesProperties();
         if (properties && S.CopyPermissions && !ntfsClass(fileSystem) && fileSystem != fsLtfs && fileSystem != fsRemote
             && fileSystem != fsReFS && fileSystem != fsBTRFS)
             warnings << SafeFormat(gtx("The file system at the %s does not support file permissions!"), where);
@@ -1703,7 +1698,7 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
             req.ShowEmpty = S.EmptyDirs;
             req.Count = scan.Found;
             // a stored file can be looked at where it lies on a folder (not on a server)
-            req.ContextMode = Src.IsFtp() ? 0 : 2;
+            req.ContextMode = Src.OpensInPlace() ? 2 : 0;
             restore = Ui().ConfirmFiles(req, *m_list);
             if (!restore)
                 status = gtx("Canceled by user");
@@ -1723,8 +1718,7 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
 
     const TToolRunStart start = BeginRun();
     const QString &title = start.Title;
-    if (Src.IsFtp())
-        toolftp::LogSecureState(Log(), S.FtpParams, usedTls);
+    Src.LogSecureState(Log(), usedTls);
     const QString modeText = m_restMode == 1 ? gtx("Zip archives per directory")
         : m_restMode == 2                    ? gtx("Zip archive(s)")
                                              : gtx("Separate files");

@@ -119,7 +119,7 @@ private:
     // A restore with synchronisation or clearing of a destination that overlaps the backup
     // location is refused before anything is read: what it deletes would be the backup's own
     // files. Text and Detail say why (empty: the run may go on).
-    void overlapRefusal(TBackupSource &Src, const QString &BackupDir, QString &Text, QString &Detail) const;
+    void overlapRefusal(TBackupSource &Src, QString &Text, QString &Detail) const;
     // Deletes the temporary files that a broken-off restore left beside the target Dest.
     void removeLeftovers(const QString &Dest);
 

@@ -320,7 +320,7 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
     };
     std::unique_ptr<TWorkerQueue> queues[2];
     std::deque<TQueuedCompare> queued; // destroyed (its workers waited for) before the queues
-    const int queueCount = Src.IsFtp() ? 0 : QThread::idealThreadCount() < 2 ? 1 : 2;
+    const int queueCount = !Src.ReadsInParallel() ? 0 : QThread::idealThreadCount() < 2 ? 1 : 2;
     int nextQueue = 0;
     auto takeQueued = [&] {
         TQueuedCompare c = std::move(queued.front());
@@ -353,7 +353,7 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
             continue;
         const QString path = Src.FilePath(folder, s);
         // the name in the log: relative to the walked folder
-        const QString shown = Src.IsFtp() ? u'/' + subFolder(Rel, s).replace(u'\\', u'/') : subFolder(Rel, s);
+        const QString shown = Src.RelativeText(subFolder(Rel, s));
         qint64 time = f.UnixTime;
         QString n = s;
         bool packed = false, zip = false, encrypted = false;
@@ -490,16 +490,16 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
             code = compare(decrypt ? m_decryption.get() : nullptr);
             if (m_zipEnc && !encrypted && CopyErrorNumber(code) == ceDecrypt)
                 code = compare(nullptr);
-            if (CopyErrorNumber(code) == ceDecrypt && !decrypt && zip && Src.IsFtp() && !Ui().Stopped()) {
+            if (CopyErrorNumber(code) == ceDecrypt && !decrypt && zip && !Src.ReadsHeaders() && !Ui().Stopped()) {
                 // a zip copy known by its ending only turned out to be encrypted: it is compared
                 // again with the password, as the restore reads it again (no password was tried yet)
                 m_zipEnc = true;
                 continue;
             }
-            if (CopyErrorNumber(code) == ceDecrypt && !Ui().Stopped() && (encrypted || Src.IsFtp())) {
+            if (CopyErrorNumber(code) == ceDecrypt && !Ui().Stopped() && (encrypted || !Src.ReadsHeaders())) {
                 m_cryptPwd.clear();
                 m_decryption.reset();
-                if (Src.IsFtp())
+                if (!Src.ReadsHeaders())
                     m_zipEnc = true; // a copy of unknown form needs the password
                 prompt = gtx("The password entered for\r\n%s\r\nis invalid! Please try again!");
                 if (Settings.Password.isEmpty())
@@ -802,12 +802,9 @@ TBuResult TVerifyTool::runVerification(TBackupSource &Src, bool Interactive, boo
     m_zipEnc = false;
     m_lost = false;
     const QString l = Src.FolderPath(QString());
-    auto where = [&](const QString &Folder) {
-        return Src.IsFtp() ? MakeFtpUrl(S.FtpParams, Src.FolderPath(Folder)) : Src.FolderPath(Folder);
-    };
+    auto where = [&](const QString &Folder) { return Src.FolderUrl(Folder); };
     const TToolRunStart start = BeginRun();
-    if (Src.IsFtp())
-        toolftp::LogSecureState(Log(), S.FtpParams, Ftp->TlsActive());
+    Src.LogSecureState(Log(), Src.SecureNow());
     const QString dirLine = QStringLiteral("  ") + gtx("Directory") + QStringLiteral(": ") + where(QString());
     Log().AddToMail(dirLine);
     Log().WriteToLog(1, dirLine);
