@@ -2,6 +2,7 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FileUtils.h"
+#include "foundation/WholeFiles.h"
 #include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/LongPathUtils.h"
@@ -23,10 +24,8 @@
 #include "transfer/GUnZipThread.h"
 #include "transfer/UnZipThread.h"
 #include "platform/WinFile.h"
-#include "platform/WinPath.h"
 
 #include <QBuffer>
-#include <QFile>
 
 using namespace toolfiles;
 
@@ -540,13 +539,10 @@ std::unique_ptr<TCopyThread> TLocalSource::OpenRestore(const QString &Path, qint
 
 bool TLocalSource::ReadSmallFile(const QString &Path, QByteArray &Data, QString &Error)
 {
-    QFile f(win::toHostPath(Path));
-    if (!f.open(QIODevice::ReadOnly)) {
-        Error = f.errorString();
-        return false;
-    }
-    Data = f.readAll();
-    return true;
+    const int error = ReadWholeFile(LongPath(Path), Data);
+    if (error != 0)
+        Error = SystemErrorText(quint32(error));
+    return error == 0;
 }
 
 bool TLocalSource::FolderInfo(const QString &FolderPath, quint32 &Attr, quint64 &Creation, quint64 &Write)

@@ -9,15 +9,13 @@
 #include "platform/WinAttributes.h"
 #include "tasks/DerivedNames.h"
 #include "platform/WinError.h"
+#include "platform/WinDiskPlace.h"
 #include "platform/WinFind.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/FileErrors.h"
-#include "platform/WinPath.h"
 #include "transfer/ZipFormat.h"
 #include "transfer/ZipUtils.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace toolfiles {
 
@@ -144,32 +142,6 @@ QString RestorableLinkTarget(const QString &Root, const QString &LinkPath, const
     return Absolute ? root + reached : t;
 }
 
-namespace {
-
-// Where a folder lies on the disk: the host path of its nearest folder that exists, with links
-// resolved, followed by the rest of its path (a folder that is still to be made lies where its
-// parent leads). Empty when not even its drive can be resolved.
-QString diskPlace(const QString &Path)
-{
-    QString host = win::toHostPath(RemovePathDelimiter(Path));
-    if (host.isEmpty())
-        return QString();
-    host = QDir::cleanPath(host);
-    QString rest;
-    for (;;) {
-        const QString real = QFileInfo(host).canonicalFilePath();
-        if (!real.isEmpty())
-            return rest.isEmpty() ? real : QDir::cleanPath(real + u'/' + rest);
-        const qsizetype cut = host.lastIndexOf(u'/');
-        if (cut <= 0)
-            return QString();
-        rest = rest.isEmpty() ? host.mid(cut + 1) : host.mid(cut + 1) + u'/' + rest;
-        host = host.left(cut);
-    }
-}
-
-} // namespace
-
 bool FoldersOverlap(const QString &A, const QString &B)
 {
     if (A.isEmpty() || B.isEmpty())
@@ -177,14 +149,7 @@ bool FoldersOverlap(const QString &A, const QString &B)
     if (IsInPath(A, B) || IsInPath(B, A))
         return true;
     // the same folders reached by other names: compare where they lie on the disk
-    const QString a = diskPlace(A);
-    const QString b = diskPlace(B);
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    auto inside = [](const QString &dir, const QString &path) {
-        return path == dir || path.startsWith(dir.endsWith(u'/') ? dir : dir + u'/');
-    };
-    return inside(a, b) || inside(b, a);
+    return win::pathsOverlapOnDisk(RemovePathDelimiter(A), RemovePathDelimiter(B));
 }
 
 qint64 UnixOf(quint64 FileTime)

@@ -5,15 +5,15 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/WholeFiles.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/PathUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/ProgramContext.h"
-#include "platform/WinPath.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -33,12 +33,12 @@ int TToolFileLog::OpenLogFile(int LogMode, const QString &FileName, bool TempCop
     m_errors.clear();
     if (m_level == 0 || FileName.isEmpty())
         return 0;
-    const QString host = win::toHostPath(FileName);
-    QDir().mkpath(QFileInfo(host).absolutePath());
-    QFile f(host);
-    if (!f.open(QIODevice::Append))
+    const QString folder = ExtractFilePath(FileName);
+    if (!folder.isEmpty())
+        ForceDirectories(folder);
+    if (AppendToFile(LongPath(FileName), QByteArray()) != 0)
         return 3;
-    m_fileName = host;
+    m_fileName = FileName;
     return 0;
 }
 
@@ -98,11 +98,10 @@ void TToolFileLog::FlushLogFile()
 {
     if (m_fileName.isEmpty() || m_pending.isEmpty())
         return;
-    QFile f(m_fileName);
-    if (f.open(QIODevice::Append)) {
-        for (const QString &l : std::as_const(m_pending))
-            f.write(l.toUtf8() + "\r\n");
-    }
+    QByteArray lines;
+    for (const QString &l : std::as_const(m_pending))
+        lines += l.toUtf8() + "\r\n";
+    AppendToFile(LongPath(m_fileName), lines);
     m_pending.clear();
 }
 
@@ -120,12 +119,12 @@ void TToolFileLog::CloseLogFile(int ResultCode)
                 lines.append(*it);
                 break;
             }
-        const QString folder = win::toHostPath(GetLogFolder(ProgramContext()));
-        if (!folder.isEmpty() && QDir().mkpath(folder)) {
-            QFile f(QDir(folder).filePath(QStringLiteral("OrvErrors.log")));
-            if (f.open(QIODevice::Append))
-                for (const QString &l : std::as_const(lines))
-                    f.write(l.toUtf8() + "\r\n");
+        const QString folder = GetLogFolder(ProgramContext());
+        if (!folder.isEmpty() && ForceDirectories(folder)) {
+            QByteArray text;
+            for (const QString &l : std::as_const(lines))
+                text += l.toUtf8() + "\r\n";
+            AppendToFile(LongPath(AddPathDelimiter(folder) + QStringLiteral("OrvErrors.log")), text);
         }
     }
     m_fileName.clear();

@@ -2,6 +2,7 @@
 #include "foundation/ExtFileStream.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LongPathUtils.h"
+#include "foundation/WholeFiles.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
@@ -206,6 +207,39 @@ TEST(FileUtils, ForceNewDirectoriesEndsAsForceDirectories)
             EXPECT_EQ(error[0], error[1]);
         }
     }
+}
+
+// Whole files by Windows path: appending makes a missing file and keeps what was there; a
+// failure (no folder, read-only file, a folder) leaves nothing behind and names its reason.
+TEST(FileUtils, AppendToFileAndReadWholeFile)
+{
+    orvtest::TempDrives drives;
+    const QString log = QStringLiteral("C:\\logs\\run.log");
+    EXPECT_EQ(AppendToFile(log, "a"), int(win::ErrorPathNotFound));
+    ASSERT_TRUE(ForceDirectories(QStringLiteral("C:\\logs")));
+    EXPECT_EQ(AppendToFile(log, QByteArray()), 0); // made empty
+    EXPECT_EQ(drives.read(log), QByteArray());
+    EXPECT_EQ(AppendToFile(log, "one\r\n"), 0);
+    EXPECT_EQ(AppendToFile(log, "two\r\n"), 0);
+    QByteArray data("stale");
+    EXPECT_EQ(ReadWholeFile(log, data), 0);
+    EXPECT_EQ(data, QByteArray("one\r\ntwo\r\n"));
+
+    // more than one read's worth, with every byte value
+    QByteArray big;
+    for (int i = 0; i < 200000; ++i)
+        big.append(char(i * 7));
+    drives.write(QStringLiteral("C:\\big.bin"), big);
+    EXPECT_EQ(ReadWholeFile(QStringLiteral("C:\\big.bin"), data), 0);
+    EXPECT_EQ(data, big);
+
+    data = "stale";
+    EXPECT_EQ(ReadWholeFile(QStringLiteral("C:\\logs\\missing.log"), data), int(win::ErrorFileNotFound));
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_NE(ReadWholeFile(QStringLiteral("C:\\logs"), data), 0);
+    ASSERT_EQ(FileSetAttr(log, faReadOnly, false), 0);
+    EXPECT_EQ(AppendToFile(log, "three"), int(win::ErrorAccessDenied));
+    EXPECT_EQ(drives.read(log), QByteArray("one\r\ntwo\r\n"));
 }
 
 // A time is clamped when it lies more than a day after the local time: in a zone far west of

@@ -1,5 +1,6 @@
 // Windows file semantics on real host files: handles, rename, delete, folders, errors.
 #include "platform/WinAttributes.h"
+#include "platform/WinDiskPlace.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
@@ -328,4 +329,34 @@ TEST(WinFile, SymbolicLinksAreReparsePoints)
     EXPECT_EQ(drives.read(QStringLiteral("C:\\target\\f.txt")), QByteArray("t"));
     EXPECT_TRUE(deleteFile(QStringLiteral("C:\\rel")));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\target\\f.txt")), QByteArray("t"));
+}
+
+// Two paths overlap where they lie on the disk, whatever names reach them: through a link, through
+// a second drive letter over the same folder, or as a folder still to be made below one of them.
+TEST(WinFile, PathsOverlapWhereTheyLieOnTheDisk)
+{
+    orvtest::TempDrives drives;
+    drives.write(QStringLiteral("C:\\data\\sub\\f.txt"), "f");
+    drives.write(QStringLiteral("C:\\other\\g.txt"), "g");
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\lnk"), QStringLiteral("C:\\data"), SymbolicLinkDirectory));
+    drives.addDrive(u'F', drives.host(QStringLiteral("C:\\data")));
+    const struct
+    {
+        const char *a, *b;
+        bool overlap;
+    } rows[] = {
+        {"C:\\data", "C:\\data", true},
+        {"C:\\lnk", "C:\\data\\sub", true},          // through a link
+        {"C:\\data\\sub", "C:\\lnk", true},          // either way round
+        {"F:\\sub", "C:\\data", true},               // another drive over the same folder
+        {"C:\\lnk\\new\\deeper", "F:\\", true},      // still to be made, below the folder
+        {"C:\\other", "C:\\data", false},
+        {"C:\\data2", "C:\\data", false},            // a name that only begins alike
+        {"C:\\lnk", "C:\\other\\g.txt", false},
+        {"Q:\\data", "C:\\data", false},             // no such drive
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.a) + " / " + r.b);
+        EXPECT_EQ(pathsOverlapOnDisk(QString::fromLatin1(r.a), QString::fromLatin1(r.b)), r.overlap);
+    }
 }
