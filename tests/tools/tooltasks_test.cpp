@@ -575,6 +575,328 @@ TEST_F(ToolTasks, ConfigurationSectionsStartFromTheProgramsDefaults)
     EXPECT_TRUE(vb.Origin);
 }
 
+// The main configuration file as the program keeps it: each tool window reads its section when
+// it opens and writes it back when it closes. A file the program saved comes back byte for byte;
+// one of an older version loses the keys the configuration no longer keeps (the log mode, the
+// verification's folder prefix), and the values every new window starts from (overwrite older
+// files, any age, the program's drive identifier) replace what it stored.
+TEST_F(ToolTasks, ConfigurationFilesComeBackByteForByte)
+{
+    const QString path = QStringLiteral("C:\\cfg\\Orvane.ini");
+    // one window after the other, each with the file as the one before left it
+    auto openAndClose = [&] {
+        {
+            TRestoreSettings s;
+            InitRestoreSettings(s);
+            QStringList sources, dests;
+            ReadRestoreConfig(TMemIniFile(path), s, sources, dests);
+            TMemIniFile ini(path);
+            WriteRestoreConfig(ini, s, sources, dests);
+            ini.UpdateFile();
+        }
+        {
+            TVerifySettings s;
+            InitVerifySettings(s);
+            QStringList sources, dests;
+            ReadVerifyConfig(TMemIniFile(path), s, sources, dests);
+            TMemIniFile ini(path);
+            WriteVerifyConfig(ini, s, sources, dests);
+            ini.UpdateFile();
+        }
+        {
+            TCleanupSettings s;
+            InitCleanupSettings(s);
+            QStringList dirs, syncs;
+            ReadCleanupConfig(TMemIniFile(path), s, dirs, syncs);
+            TMemIniFile ini(path);
+            WriteCleanupConfig(ini, s, dirs, syncs);
+            ini.UpdateFile();
+        }
+    };
+    // as the program saved it, with the histories of the windows' folders and sections of others
+    const QString saved = QStringLiteral(
+        "[Config]\r\n"
+        "Language=en\r\n"
+        "\r\n"
+        "[RSource]\r\n"
+        "History0=E:\\Bak\\Archiv 2024.zip\r\n"
+        "History1=E:\\Bak\r\n"
+        "\r\n"
+        "[RDestination]\r\n"
+        "History0=D:\\Zurück\r\n"
+        "\r\n"
+        "[Restore]\r\n"
+        "Source=E:\\Bak\\Archiv 2024.zip\r\n"
+        "DestDir=D:\\Zurück\r\n"
+        "Overwrite=1\r\n"
+        "Mode=0\r\n"
+        "TimeCount=12\r\n"
+        "Date=2025-11-30\r\n"
+        "RestoreMode=2\r\n"
+        "Origin=1\r\n"
+        "UnCompress=1\r\n"
+        "NoDecrypt=0\r\n"
+        "SecurityCopies=0\r\n"
+        "BakDirs=1\r\n"
+        "BakFiles=1\r\n"
+        "BakPrefix=~bak\r\n"
+        "BakSuffix=\r\n"
+        "SyncDirs=0\r\n"
+        "SyncFiles=1\r\n"
+        "SyncPrefix=_sync\r\n"
+        "SyncSuffix=\r\n"
+        "Regular=1\r\n"
+        "FilterMode=2\r\n"
+        "Filter=\\.tmp$\r\n"
+        "Timespan=2\r\n"
+        "IgnoreDst=0\r\n"
+        "DriveId=Drv?\r\n"
+        "\r\n"
+        "[VSource]\r\n"
+        "History0=E:\\Bak\\Archiv*.zip\r\n"
+        "\r\n"
+        "[VDestination]\r\n"
+        "History0=C:\\Daten\r\n"
+        "\r\n"
+        "[Verify]\r\n"
+        "Source=E:\\Bak\\Archiv*.zip\r\n"
+        "DestDir=C:\\Daten\r\n"
+        "Mode=0\r\n"
+        "TimeCount=7\r\n"
+        "Date=2025-11-30\r\n"
+        "VerifyMode=2\r\n"
+        "UnCompress=0\r\n"
+        "NoDecrypt=1\r\n"
+        "BakPrefix=~bak\r\n"
+        "BakSuffix=\r\n"
+        "SyncPrefix=_sync\r\n"
+        "SyncSuffix=\r\n"
+        "DriveId=Drv?\r\n"
+        "\r\n"
+        "[CSource]\r\n"
+        "History0=\\\\nas\\share\\Sicherung\r\n"
+        "\r\n"
+        "[Cleanup]\r\n"
+        "Subject=2\r\n"
+        "Mode=6\r\n"
+        "TimeCount=999\r\n"
+        "Date=2025-01-01\r\n"
+        "Types=0\r\n"
+        "UseRecycler=0\r\n"
+        "EmptyDirs=1\r\n"
+        "Compressed=0\r\n"
+        "IgnoreEnc=1\r\n"
+        "TypeList=\r\n"
+        "BakDirs=0\r\n"
+        "BakFiles=0\r\n"
+        "BakPrefix=~bak\r\n"
+        "BakSuffix=\r\n"
+        "SyncDirs=0\r\n"
+        "SyncFiles=0\r\n"
+        "SyncPrefix=_sync\r\n"
+        "SyncSuffix=\r\n"
+        "SecOptions=4102\r\n"
+        "Regular=0\r\n"
+        "FilterMode=0\r\n"
+        "Filter=*\r\n"
+        "DriveId=Drv?\r\n"
+        "\r\n");
+    // an older version kept the log mode and the folder prefix, and stored values a window now
+    // starts from instead; the program's save drops the empty sections
+    const QString older = QStringLiteral(
+        "[Config]\r\n"
+        "Language=de\r\n"
+        "[RSource]\r\n"
+        "History0=E:\\Sicherung\\Müller\r\n"
+        "History1=\\\\nas\\backup\\daily\r\n"
+        "[RDestination]\r\n"
+        "History0=C:\\Wiederhergestellt\r\n"
+        "[Restore]\r\n"
+        "Source=E:\\Sicherung\\Müller\r\n"
+        "DestDir=C:\\Wiederhergestellt\r\n"
+        "Overwrite=0\r\n"
+        "Mode=5\r\n"
+        "TimeCount=3\r\n"
+        "Date=2024-03-05\r\n"
+        "RestoreMode=2\r\n"
+        "Origin=0\r\n"
+        "LogFile=3\r\n"
+        "UnCompress=2\r\n"
+        "NoDecrypt=1\r\n"
+        "SecurityCopies=1\r\n"
+        "BakDirs=1\r\n"
+        "BakFiles=0\r\n"
+        "BakPrefix=~bak\r\n"
+        "BakSuffix=%fdate%\r\n"
+        "SyncDirs=1\r\n"
+        "SyncFiles=1\r\n"
+        "SyncPrefix=_sync\r\n"
+        "SyncSuffix=+old\r\n"
+        "Regular=0\r\n"
+        "FilterMode=1\r\n"
+        "Filter=*.doc;*.xls\r\n"
+        "Timespan=3\r\n"
+        "IgnoreDst=1\r\n"
+        "DriveId=Disk?\r\n"
+        "[VSource]\r\n"
+        "History0=E:\\Sicherung\\Müller\r\n"
+        "[VDestination]\r\n"
+        "[Verify]\r\n"
+        "Source=E:\\Sicherung\\Müller\r\n"
+        "DestDir=\r\n"
+        "Mode=2\r\n"
+        "TimeCount=1\r\n"
+        "Date=2024-01-31\r\n"
+        "VerifyMode=0\r\n"
+        "LogFile=1\r\n"
+        "UnCompress=1\r\n"
+        "NoDecrypt=0\r\n"
+        "BakPrefix=~bak\r\n"
+        "BakSuffix=%fdate%\r\n"
+        "SyncPrefix=_sync\r\n"
+        "SyncSuffix=+old\r\n"
+        "DirPrefix=old\r\n"
+        "DriveId=Drv?\r\n"
+        "[CSource]\r\n"
+        "History0=E:\\Sicherung\r\n"
+        "[CSyncDir]\r\n"
+        "History0=C:\\Daten\r\n"
+        "[Cleanup]\r\n"
+        "Subject=1\r\n"
+        "Mode=3\r\n"
+        "TimeCount=6\r\n"
+        "Date=2023-12-24\r\n"
+        "Types=1\r\n"
+        "UseRecycler=1\r\n"
+        "EmptyDirs=0\r\n"
+        "Compressed=1\r\n"
+        "IgnoreEnc=0\r\n"
+        "TypeList=tmp;bak\r\n"
+        "BakDirs=1\r\n"
+        "BakFiles=1\r\n"
+        "BakPrefix=~bak\r\n"
+        "BakSuffix=%fdate%\r\n"
+        "SyncDirs=0\r\n"
+        "SyncFiles=1\r\n"
+        "SyncPrefix=_sync\r\n"
+        "SyncSuffix=+old\r\n"
+        "SecOptions=69638\r\n"
+        "Regular=1\r\n"
+        "FilterMode=2\r\n"
+        "Filter=^~\r\n"
+        "LogFile=2\r\n"
+        "DriveId=Drv?\r\n"
+        "[Window]\r\n"
+        "Left=10\r\n");
+    const QString olderSaved = QStringLiteral(
+        "[Config]\r\n"
+        "Language=de\r\n"
+        "\r\n"
+        "[Window]\r\n"
+        "Left=10\r\n"
+        "\r\n"
+        "[RSource]\r\n"
+        "History0=E:\\Sicherung\\Müller\r\n"
+        "History1=\\\\nas\\backup\\daily\r\n"
+        "\r\n"
+        "[RDestination]\r\n"
+        "History0=C:\\Wiederhergestellt\r\n"
+        "\r\n"
+        "[Restore]\r\n"
+        "Source=E:\\Sicherung\\Müller\r\n"
+        "DestDir=C:\\Wiederhergestellt\r\n"
+        "Overwrite=1\r\n"
+        "Mode=0\r\n"
+        "TimeCount=3\r\n"
+        "Date=2024-03-05\r\n"
+        "RestoreMode=0\r\n"
+        "Origin=0\r\n"
+        "UnCompress=2\r\n"
+        "NoDecrypt=1\r\n"
+        "SecurityCopies=1\r\n"
+        "BakDirs=1\r\n"
+        "BakFiles=0\r\n"
+        "BakPrefix=~bak\r\n"
+        "BakSuffix=%fdate%\r\n"
+        "SyncDirs=1\r\n"
+        "SyncFiles=1\r\n"
+        "SyncPrefix=_sync\r\n"
+        "SyncSuffix=+old\r\n"
+        "Regular=0\r\n"
+        "FilterMode=1\r\n"
+        "Filter=*.doc;*.xls\r\n"
+        "Timespan=3\r\n"
+        "IgnoreDst=1\r\n"
+        "DriveId=Drv?\r\n"
+        "\r\n"
+        "[VSource]\r\n"
+        "History0=E:\\Sicherung\\Müller\r\n"
+        "\r\n"
+        "[Verify]\r\n"
+        "Source=E:\\Sicherung\\Müller\r\n"
+        "DestDir=\r\n"
+        "Mode=0\r\n"
+        "TimeCount=1\r\n"
+        "Date=2024-01-31\r\n"
+        "VerifyMode=0\r\n"
+        "UnCompress=1\r\n"
+        "NoDecrypt=0\r\n"
+        "BakPrefix=~bak\r\n"
+        "BakSuffix=%fdate%\r\n"
+        "SyncPrefix=_sync\r\n"
+        "SyncSuffix=+old\r\n"
+        "DriveId=Drv?\r\n"
+        "\r\n"
+        "[CSource]\r\n"
+        "History0=E:\\Sicherung\r\n"
+        "\r\n"
+        "[CSyncDir]\r\n"
+        "History0=C:\\Daten\r\n"
+        "\r\n"
+        "[Cleanup]\r\n"
+        "Subject=1\r\n"
+        "Mode=3\r\n"
+        "TimeCount=6\r\n"
+        "Date=2023-12-24\r\n"
+        "Types=1\r\n"
+        "UseRecycler=1\r\n"
+        "EmptyDirs=0\r\n"
+        "Compressed=1\r\n"
+        "IgnoreEnc=0\r\n"
+        "TypeList=tmp;bak\r\n"
+        "BakDirs=1\r\n"
+        "BakFiles=1\r\n"
+        "BakPrefix=~bak\r\n"
+        "BakSuffix=%fdate%\r\n"
+        "SyncDirs=0\r\n"
+        "SyncFiles=1\r\n"
+        "SyncPrefix=_sync\r\n"
+        "SyncSuffix=+old\r\n"
+        "SecOptions=69638\r\n"
+        "Regular=1\r\n"
+        "FilterMode=2\r\n"
+        "Filter=^~\r\n"
+        "DriveId=Drv?\r\n"
+        "\r\n");
+    const struct
+    {
+        const char *what;
+        QString before, after;
+    } rows[] = {
+        {"saved by the program", saved, saved},
+        {"of an older version", older, olderSaved},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        drives.write(path, utf16(row.before));
+        openAndClose();
+        EXPECT_EQ(fileText(drives, path), row.after);
+        EXPECT_EQ(drives.read(path), utf16(row.after));
+        openAndClose(); // and so it stays
+        EXPECT_EQ(drives.read(path), utf16(row.after));
+    }
+}
+
 // ---- Task files cut short -----------------------------------------------------------------
 
 // A tool task file that ends inside a line was cut short: it loads as damaged (no run takes it),
