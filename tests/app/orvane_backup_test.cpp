@@ -399,7 +399,7 @@ TEST_F(OrvaneBackup, DestinationInsideTheSourceByItsRealPathIsNeverBackedUpIntoI
         t.ResetTask();
         t.Settings.Destination = QStringLiteral("E:\\Bak");
         t.Settings.DestMode = StorageModeFromNumber(c.mode);
-        t.Settings.Compress = c.mode >= 4;
+        t.Settings.Compress = t.Settings.DestMode.IsZip();
         t.Settings.UserZipName = t.Settings.ZipName = QStringLiteral("all");
         t.Settings.TaskProtMode = 2;
         t.Settings.TaskLogName = QStringLiteral("C:\\logs\\inside.log");

@@ -56,7 +56,7 @@ struct ModeCase
     qint64 split = 0;   // zip segment size
     bool sync = false;
     bool ftp = false;
-    bool zip() const { return destMode >= 4; }
+    bool zip() const { return StorageModeFromNumber(destMode).IsZip(); }
 };
 
 class KilledRun : public ::testing::TestWithParam<ModeCase>
