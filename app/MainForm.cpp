@@ -40,6 +40,7 @@
 #include "tasks/ui/LogDlg.h"
 #include "tasks/ui/TaskLogCmds.h"
 #include "tasks/ui/WizardDlg.h"
+#include "ui/Application.h"
 #include "ui/InputTextDlg.h"
 #include "tools/ui/ToolWindows.h"
 #include "ui/LanguageMenu.h"
@@ -1849,6 +1850,12 @@ void TBuMainForm::ApplyStartStyle(bool darkOption, bool darkSetting)
 {
     SetDarkStyleName(DarkStyleName);
     ::ApplyStartStyle(darkOption, darkSetting);
+}
+
+void TBuMainForm::KeepGlyphSizes(bool keep)
+{
+    // the application's tag is the flag the dialogs look at after their construction
+    Application().SetTag(keep ? 1 : 0);
 }
 
 void TBuMainForm::FirstStart()

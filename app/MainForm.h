@@ -55,6 +55,7 @@ public:
     void ShowMainWindow(TMainPage page) override;
     void CloseForSessionEnd() override;
     void ApplyStartStyle(bool darkOption, bool darkSetting) override;
+    void KeepGlyphSizes(bool keep) override;
     void FirstStart() override;
     bool AddNotifyIcon(const QString &title, const QString &text, const QString &tip) override;
     bool ShowNotification(const QString &title, const QString &text, const QString &tip) override;

@@ -196,6 +196,8 @@ void TProgram::InitFolders(const TCmdLineContext &context)
     Config.LastExpDir = DocsDir;
     Context.ProgTempDir = GetProgramTempFolder();
     Context.UseEventLog = IsEventSourceRegistered(QStringLiteral("Orvane"));
+    // a running screen reader reaches the static texts of the dialogs with the Tab key
+    Context.ScreenReaderActive = IsScreenReaderActive();
     Context.TaskFolder.clear();
     Control.LogonTime = Now();
     Control.InterActiveMode = Control.IsBatch ? iaQuiet : iaNone;
@@ -281,8 +283,10 @@ void TProgram::InitProgram()
     if (rc.Wt >= 0)
         Context.Settings.ViewSettings.AutoWaitTime = rc.Wt;
     rc.SetExitCode(0, 0);
-    if (Windows)
+    if (Windows) {
         Windows->ApplyStartStyle(rc.UseDarkMode, Context.Settings.ViewSettings.DarkMode);
+        Windows->KeepGlyphSizes(rc.NoScale);
+    }
     if (!rc.NoSplash)
         rc.NoSplash = Context.Settings.StartSettings.NoSplashScreen;
     if (!rc.NoSplash && ShowSplash)

@@ -46,6 +46,9 @@ public:
     // The style of the windows at start: the dark style with the option "dark"; else, when the
     // view setting allows dark mode, the style the system's colour mode asks for.
     virtual void ApplyStartStyle(bool darkOption, bool darkSetting) {}
+    // With the option "noscale" the dialogs keep the design size of their button glyphs on a
+    // monitor of more pixels per inch.
+    virtual void KeepGlyphSizes(bool keep) {}
     // The first start on this computer (no configuration found): the default preferences or an
     // import of exported ones, and the preferences dialog when asked for.
     virtual void FirstStart() {}

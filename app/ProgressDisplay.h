@@ -29,7 +29,8 @@ public:
         ShowSoon();
     }
     void SetStepProgress(int Percent) override { m_window->SetStepProgress(Percent); }
-    void SetTotalProgress(int Percent) override { m_window->UpdateTotalProgress(Percent); }
+    // the run's share of its total so far (the window shows at most 99 until the end screen)
+    void SetTotalProgress(int Percent) override { m_window->SetTotalProgress(Percent); }
     void SetRunIncomplete() override { m_window->RunIncomplete = true; }
     void SetTotalAmount(const QString &Text) override
     {

@@ -8,6 +8,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/PathUtils.h"
+#include "foundation/ProgramContext.h"
 #include "foundation/TextViewUtils.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
@@ -244,6 +245,16 @@ TShowTextDialog::TShowTextDialog(QWidget *parent) : TForm(parent)
     connect(NextErrBtn, &QPushButton::clicked, this, [this] { NextErrClick(); });
     PrinterSettings = PrintLayoutOf(DefaultPrinterSettings());
     layoutButtons(TShowDlgButtons());
+    // a screen reader reaches the static texts with the Tab key (the status line's panels too,
+    // which are filled only when a file is shown)
+    if (ProgramContext().ScreenReaderActive) {
+        SetReadOnlyTabStops(this, true);
+        for (QLabel *panel : {StatusPanel0, StatusPanel1})
+            panel->setFocusPolicy(Qt::TabFocus);
+    }
+    // the glyphs follow the monitor's pixels per inch unless the program was started with "noscale"
+    if (Application().Tag() == 0)
+        ScaleButtonGlyphs(this, DesignPpi, MonitorPpi(screen()));
 }
 
 TShowTextDialog::~TShowTextDialog()

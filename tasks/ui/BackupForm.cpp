@@ -4,6 +4,7 @@
 #include "PreviewDlg.h"
 #include "SelectFilesDlg.h"
 #include "SelectionPages.h"
+#include "SourceDrag.h"
 #include "SourceListTools.h"
 #include "TaskLogCmds.h"
 #include "SubDirPage.h"
@@ -41,6 +42,7 @@
 #include "ui/DialogPaths.h"
 #include "ui/FileDialogs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -169,7 +171,7 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     auto *laSources = new QLabel(Gs("&Directories:"), tsDirectories);
     laSources->setObjectName(QStringLiteral("laSources"));
     SetBounds(laSources, 6, 6, 300, 18);
-    SelectedDirBox = new QListWidget(tsDirectories);
+    SelectedDirBox = new TSourceListBox(tsDirectories);
     SelectedDirBox->setObjectName(QStringLiteral("SelectedDirBox"));
     laSources->setBuddy(SelectedDirBox);
     SetHint(SelectedDirBox, Gs("List of directories to be backed up"));
@@ -232,7 +234,7 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     SetAnchors(pcTools, akAll);
     tsDirs = Page(pcTools, "tsDirs", Gs("Folders"));
     tsFTypes = Page(pcTools, "tsFTypes", Gs("Type lists"));
-    ShellTreeView = new TShellTreeView(tsDirs);
+    ShellTreeView = new TSourceFolderTree(tsDirs);
     ShellTreeView->setObjectName(QStringLiteral("ShellTreeView"));
     SetHint(ShellTreeView, Gs("Select directory to be added"));
     SetBounds(ShellTreeView, 4, 4, 380, 376);
@@ -392,6 +394,10 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     connect(SelectedDirBox, &QListWidget::currentRowChanged, this, &TBackupForm::sourceRowChanged);
     connect(SelectedDirBox, &QListWidget::itemChanged, this, &TBackupForm::sourceItemChanged);
     connect(ShellTreeView, &TShellTreeView::FolderChanged, this, &TBackupForm::treeFolderChanged);
+    // folders dragged between the folder tree and the source list; a drag starts 5 pixels away
+    // from where the mouse went down
+    new TSourceDrops(*this);
+    QApplication::setStartDragDistance(5);
     connect(BuZiel, &QComboBox::editTextChanged, this, [this] { destChanged(); });
 
     // The caption follows every change (its " (S)" says whether the task synchronises).
@@ -489,7 +495,7 @@ void TBackupForm::FillSourceList()
     for (int i = 0; i < list.Count(); ++i) {
         const TExtensionList &e = list[i];
         auto *item = new QListWidgetItem(itemText(e, true));
-        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+        Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled;
         if (e.IsAvailable)
             flags |= Qt::ItemIsEnabled;
         item->setFlags(flags);
@@ -626,10 +632,12 @@ void TBackupForm::treeFolderChanged()
         return;
     }
     TShellFolder f;
-    if (ShellTreeView->SelectedFolder(f) && f.IsFileSystem) {
+    if (!ShellTreeView->SelectedFolder(f))
+        return;
+    // a node without a folder of its own (the computer, the network, a server) has none to add
+    AddBtn->setEnabled(f.IsFileSystem);
+    if (f.IsFileSystem)
         edFolder->setText(f.Path);
-        AddBtn->setEnabled(true);
-    }
 }
 
 void TBackupForm::destChanged()

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include "OrvTestPaths.h"
 
@@ -243,46 +245,79 @@ TEST_F(OrvaneDesktopX11, KeepRunningInBackgroundHidesTheWindowInTheIconAndAClick
 TEST_F(OrvaneDesktopX11, QuietRunShowsItsProgressInTheIconsTooltip)
 {
     // a second start runs the task quietly in its own icon (the running program is the one that
-    // stays; the run's start is a batch start, which bypasses the hand-over)
-    orvtest::ProgramRun quiet;
-    const QString quietLog = dir.path() + QStringLiteral("/quiet-tray.log");
-    quiet.args({QStringLiteral("/ini:") + ini, QStringLiteral("/force"), QStringLiteral("/prompt:quiet"),
-                QStringLiteral("/noupdate"), QStringLiteral("daily")})
-        .drives(drives)
-        .workDir(dir.path())
-        .homeBelow(dir.path())
-        .env(QStringLiteral("DISPLAY"), x.display())
-        .env(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
-        .env(QStringLiteral("ORVANE_TRAY_LOG"), quietLog)
-        .unsetEnv(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"))
-        .timeout(300000);
-    ASSERT_TRUE(quiet.start());
-    bool hovered = false;
-    EXPECT_TRUE(orvtest::waitUntil([&] {
+    // stays; the run's start is a batch start, which bypasses the hand-over); it runs twice:
+    // first without stored counts, then with the counts the first run stored
+    const auto quietRun = [&](const QString &quietLog, bool look) {
+        orvtest::ProgramRun quiet;
+        quiet.args({QStringLiteral("/ini:") + ini, QStringLiteral("/force"), QStringLiteral("/prompt:quiet"),
+                    QStringLiteral("/noupdate"), QStringLiteral("daily")})
+            .drives(drives)
+            .workDir(dir.path())
+            .homeBelow(dir.path())
+            .env(QStringLiteral("DISPLAY"), x.display())
+            .env(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
+            .env(QStringLiteral("ORVANE_TRAY_LOG"), quietLog)
+            .unsetEnv(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"))
+            .timeout(300000);
+        ASSERT_TRUE(quiet.start());
+        bool hovered = !look;
+        EXPECT_TRUE(orvtest::waitUntil([&] {
+            for (const QStringList &c : trayCalls(quietLog))
+                if (c.value(0) == QLatin1String("tip") && c.value(2).contains(u'%')) {
+                    if (!hovered && x.trayIcons().size() > 1) {
+                        // the run's own icon: the tooltip as a user sees it
+                        x.mouseMove(x.geometry(x.trayIcons().constFirst()).center());
+                        QThread::msleep(800);
+                        shot(QStringLiteral("quiet-run-tooltip"));
+                        hovered = true;
+                    }
+                    return true;
+                }
+            return !quiet.running();
+        }, 120000));
+        const orvtest::ProgramResult r = quiet.finish();
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.errText().toStdString();
+    };
+    // The percentages of the tooltips, in order.
+    const auto percentages = [](const QString &quietLog) {
+        QList<int> p;
         for (const QStringList &c : trayCalls(quietLog))
             if (c.value(0) == QLatin1String("tip") && c.value(2).contains(u'%')) {
-                if (!hovered && x.trayIcons().size() > 1) {
-                    // the run's own icon: the tooltip as a user sees it
-                    x.mouseMove(x.geometry(x.trayIcons().constFirst()).center());
-                    QThread::msleep(800);
-                    shot(QStringLiteral("quiet-run-tooltip"));
-                    hovered = true;
-                }
-                return true;
+                // the program's title (not the progress in the application's title), a line
+                // break, the task and its percentage
+                EXPECT_TRUE(c.value(2).startsWith(QStringLiteral("Orvane - "))) << c.value(2).toStdString();
+                EXPECT_TRUE(c.value(2).contains(QStringLiteral("\\r\\ndaily - "))) << c.value(2).toStdString();
+                EXPECT_TRUE(c.value(2).endsWith(u'%')) << c.value(2).toStdString();
+                const QString tail = c.value(2).section(QStringLiteral(" - "), -1);
+                p << tail.chopped(1).toInt();
             }
-        return !quiet.running();
-    }, 120000));
-    const orvtest::ProgramResult r = quiet.finish();
-    EXPECT_TRUE(r.finished);
-    bool progress = false;
-    for (const QStringList &c : trayCalls(quietLog))
-        if (c.value(0) == QLatin1String("tip") && c.value(2).contains(u'%')) {
-            // the program's title (not the progress in the application's title), a line break,
-            // the task and its percentage
-            EXPECT_TRUE(c.value(2).startsWith(QStringLiteral("Orvane - "))) << c.value(2).toStdString();
-            EXPECT_TRUE(c.value(2).contains(QStringLiteral("\\r\\ndaily - "))) << c.value(2).toStdString();
-            EXPECT_TRUE(c.value(2).endsWith(u'%')) << c.value(2).toStdString();
-            progress = true;
+        return p;
+    };
+    const QString firstLog = dir.path() + QStringLiteral("/quiet-tray.log");
+    quietRun(firstLog, true);
+    const QList<int> first = percentages(firstLog);
+    EXPECT_FALSE(first.isEmpty()) << describe(trayCalls(firstLog)).toStdString();
+    const QString secondLog = dir.path() + QStringLiteral("/quiet-tray-2.log");
+    quietRun(secondLog, false);
+    const QList<int> second = percentages(secondLog);
+    EXPECT_FALSE(second.isEmpty()) << describe(trayCalls(secondLog)).toStdString();
+    // The total grows with the files done and stays below 100 until the run has ended: without
+    // stored counts the count so far stands in for the total (99 at most), with the stored
+    // counts it rises in steps; the end shows 100.
+    for (const QList<int> &p : {first, second}) {
+        QStringList seen;
+        for (int v : p)
+            seen << QString::number(v);
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            EXPECT_GE(p[i], 0) << seen.join(u' ').toStdString();
+            EXPECT_LE(p[i], i + 1 < p.size() ? 99 : 100) << seen.join(u' ').toStdString();
+            if (i > 0)
+                EXPECT_GE(p[i], p[i - 1]) << seen.join(u' ').toStdString();
         }
-    EXPECT_TRUE(progress) << describe(trayCalls(quietLog)).toStdString();
+        if (!p.isEmpty())
+            EXPECT_EQ(p.last(), 100) << seen.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(std::any_of(second.begin(), second.end(), [](int v) { return v > 0 && v < 90; }))
+        << "the stored counts show the run's progress in steps";
 }

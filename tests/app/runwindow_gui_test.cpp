@@ -166,6 +166,62 @@ TEST_F(RunWindow, PauseHoldsTheRunAndContinueFinishesIt)
     EXPECT_EQ(endScreens.size(), 1);
 }
 
+TEST_F(RunWindow, TotalProgressStaysBelowAHundredUntilTheEndScreenShowsAHundred)
+{
+    // ten files in two folders, copied slowly enough that the total is seen between the files
+    for (int i = 0; i < 10; ++i)
+        drives.write(QStringLiteral("C:\\data\\%1\\f%2.bin").arg(QLatin1String(i < 5 ? "a" : "b")).arg(i),
+                     QByteArray(20 * 1024, char('a' + i)));
+    struct TaskBar : TProgressHost
+    {
+        void UpdateTaskBar(unsigned position, unsigned maximum) override
+        {
+            highest = qMax(highest, position);
+            EXPECT_EQ(maximum, 100u);
+        }
+        unsigned highest = 0;
+    } taskBar;
+    windows.Progress()->SetHost(&taskBar);
+    const struct
+    {
+        int stored;
+        int shownAtLeast; // what the total reaches before the end screen
+        const char *what;
+    } cases[] = {
+        {10, 50, "the stored count is the count now"},
+        {4, 99, "fewer files stored than there are now"},
+        {0, 99, "no stored count: the total counted so far takes its place after the first folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively(); // every file copied again
+        const QString file = saveTask(
+            QStringLiteral("total"),
+            [](TTaskSettings &s) {
+                s.MaxRate = 200;
+                s.FullSpeed = false;
+            },
+            [&c](TExtensionList &e) { e.ICount = c.stored; });
+        int highest = -1, atEnd = -1;
+        taskBar.highest = 0;
+        during = [&] {
+            TZeigFortschritt *w = windows.Progress();
+            if (w->AutoUpdate)
+                highest = qMax(highest, qMax(w->Model.UpdateStatus.Total, w->GesamtBalken->Position()));
+        };
+        onEndScreen = [&](TZeigFortschritt *w) { atEnd = w->GesamtBalken->Position(); };
+        EXPECT_EQ(runTask(file), 0) << logOf(QStringLiteral("total")).toStdString();
+        during = nullptr;
+        onEndScreen = nullptr;
+        EXPECT_EQ(filesBelow(QStringLiteral("E:\\backup")), 10);
+        EXPECT_LE(highest, 99);
+        EXPECT_GE(highest, c.shownAtLeast);
+        EXPECT_EQ(atEnd, 100);
+        EXPECT_EQ(taskBar.highest, 100u) << "the task bar ends at the end screen's 100";
+    }
+    windows.Progress()->SetHost(nullptr);
+}
+
 TEST_F(RunWindow, CancelConfirmedEndsTheRunWithCodeFiveAndDeclinedGoesOn)
 {
     writeFiles(12, 40 * 1024);

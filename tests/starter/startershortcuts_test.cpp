@@ -12,6 +12,7 @@
 #include "platform/WinTaskService.h"
 
 #include "support/ProgramRun.h"
+#include "support/ShippedLanguage.h"
 #include "support/WaitUntil.h"
 
 using namespace starter_test;
@@ -64,6 +65,13 @@ TEST(StarterAbout, NamesTheBackupProgramOfThePackageWhenItsVersionCanBeRead)
     // a backup program that is not there (or has no version): the starter's own lines only
     lines = GetAboutText(QStringLiteral("C:\\nowhere\\orvane.exe"), QStringLiteral("16.12.2026"), 3).split(QLatin1Char('\n'));
     EXPECT_EQ(lines.size(), 2);
+    // in German from the shipped catalogue
+    orvtest::useShippedLanguage(QStringLiteral("de"));
+    lines = GetAboutText(orvane, QStringLiteral("16.12.2026"), 0).split(QLatin1Char('\n'));
+    UseLanguage(QString());
+    SetCatalogueFolder(QString());
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[2], QStringLiteral("Teil des Programmpakets:"));
 }
 
 TEST(ShortcutCommandLine, ReadingOptionsAndNames)

@@ -76,7 +76,7 @@ void TToolWindowUi::SetProgress(int FilePercent, int TotalPercent)
         return;
     TZeigFortschritt *p = ProgressWindow();
     p->SetStepProgress(FilePercent);
-    p->UpdateTotalProgress(TotalPercent);
+    p->SetTotalProgress(TotalPercent);
 }
 
 void TToolWindowUi::StartFileProgress(TFileAction Action)

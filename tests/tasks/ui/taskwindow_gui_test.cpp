@@ -3,6 +3,7 @@
 // each case; save-as; drag and drop from a file manager; grey entries of a drive that goes and
 // comes back; the keyboard table; and a task made in the window run by the real orvane.
 #include "tasks/ui/BackupForm.h"
+#include "tasks/ui/SourceDrag.h"
 #include "tasks/ui/SourceListTools.h"
 #include "tasks/ui/SelectionPages.h"
 #include "tasks/TaskFile.h"
@@ -12,6 +13,7 @@
 #include "foundation/UnicodeIniFile.h"
 #include "platform/WinDrives.h"
 #include "platform/WinPath.h"
+#include "ui/ShellCtrls.h"
 #include "ui/Timer.h"
 
 #include "support/ProgramRun.h"
@@ -24,6 +26,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDirIterator>
 #include <QMimeData>
 #include <QTest>
@@ -460,6 +464,136 @@ TEST_F(TaskWindow, DropFromAFileManagerAndGreyEntries)
     form->tmDevices->Fire();
     EXPECT_TRUE(box->item(0)->flags() & Qt::ItemIsEnabled);
     form->Editor.SetEditStatus(esSaved);
+}
+
+// Sends a drag over a view and drops it there, as the mouse does (enter, move, drop); true when
+// the view took the drop. The work of the drop runs when the events are processed after it.
+bool dragAndDrop(QAbstractItemView *target, QMimeData *data)
+{
+    QWidget *port = target->viewport();
+    const QPoint at = port->rect().center();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &drop);
+    // copied, never moved: a move would take the item out of the view the drag began in
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    return drop.isAccepted();
+}
+
+// What a view's drag of its selected items carries.
+std::unique_ptr<QMimeData> dragOf(QAbstractItemView *view)
+{
+    return std::unique_ptr<QMimeData>(view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+}
+
+TEST_F(TaskWindow, FoldersDraggedBetweenTheFolderTreeAndTheSourceList)
+{
+    auto form = Open();
+    auto *box = child<QListWidget>(form.get(), "SelectedDirBox");
+    auto *tree = child<TShellTreeView>(form.get(), "ShellTreeView");
+    auto *add = child<QAbstractButton>(form.get(), "AddBtn");
+    const auto sources = [&] {
+        QStringList l;
+        for (int i = 0; i < form->Editor.Sources().Count(); ++i)
+            l << form->Editor.Sources()[i].SPath;
+        return l;
+    };
+
+    // a folder of the tree dropped on the list is added as the add button adds it
+    ASSERT_TRUE(tree->SetPath(QStringLiteral("C:\\data\\docs")));
+    ASSERT_TRUE(add->isEnabled());
+    auto data = dragOf(tree);
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(dragAndDrop(box, data.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sources(), QStringList{QStringLiteral("C:\\data\\docs")});
+    EXPECT_EQ(box->count(), 1);
+    ASSERT_TRUE(tree->SetPath(QStringLiteral("C:\\work")));
+    data = dragOf(tree);
+    EXPECT_TRUE(dragAndDrop(box, data.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sources(), (QStringList{QStringLiteral("C:\\data\\docs"), QStringLiteral("C:\\work")}));
+
+    // the computer has no folder of its own: the add button is off and the list refuses the drag
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_FALSE(add->isEnabled());
+    data = dragOf(tree);
+    EXPECT_FALSE(dragAndDrop(box, data.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sources().size(), 2);
+
+    // a view's drag on itself comes to nothing; so does a drag marked by another list of the
+    // same name (not this window's)
+    ASSERT_TRUE(tree->SetPath(QStringLiteral("C:\\data\\pics")));
+    data = dragOf(tree);
+    EXPECT_FALSE(dragAndDrop(tree, data.get()));
+    box->setCurrentRow(1);
+    data = dragOf(box);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(dragAndDrop(box, data.get()));
+    QListWidget other;
+    other.setObjectName(QStringLiteral("SelectedDirBox"));
+    QMimeData foreign;
+    MarkDragOrigin(&foreign, &other);
+    EXPECT_FALSE(dragAndDrop(tree, &foreign));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sources().size(), 2);
+
+    // an entry of the list dropped on the tree is removed as the remove button removes it,
+    // after its question; "No" keeps it
+    {
+        ModalDriver d;
+        d.step(answer(mrNo));
+        EXPECT_TRUE(dragAndDrop(tree, data.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.done(); }, 10000));
+    }
+    EXPECT_EQ(sources().size(), 2);
+    {
+        ModalDriver d;
+        d.step(answer(mrYes));
+        EXPECT_TRUE(dragAndDrop(tree, data.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.done(); }, 10000));
+    }
+    EXPECT_EQ(sources(), QStringList{QStringLiteral("C:\\data\\docs")});
+    EXPECT_EQ(box->count(), 1);
+
+    // files of a file manager dropped on either view are added as on the rest of the window
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(drives.host(QStringLiteral("E:\\stick")))});
+    EXPECT_TRUE(dragAndDrop(tree, &files));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sources(), (QStringList{QStringLiteral("C:\\data\\docs"), QStringLiteral("E:\\stick")}));
+    form->Editor.SetEditStatus(esSaved);
+}
+
+TEST(SourceDrag, WhatADropOnTheTwoViewsDoes)
+{
+    const struct
+    {
+        bool onList, fromTree, fromList, addEnabled, files;
+        TViewDrop action;
+    } cases[] = {
+        {true, true, false, true, false, TViewDrop::AddTreeFolder},
+        {true, true, false, false, false, TViewDrop::None}, // the add button is off
+        {false, false, true, true, false, TViewDrop::RemoveListEntry},
+        {false, false, true, false, false, TViewDrop::RemoveListEntry},
+        {false, true, false, true, false, TViewDrop::None}, // the tree's drag on the tree
+        {true, false, true, true, false, TViewDrop::None},  // the list's drag on the list
+        {true, false, false, false, true, TViewDrop::AddDroppedFiles},
+        {false, false, false, true, true, TViewDrop::AddDroppedFiles},
+        {true, false, false, true, false, TViewDrop::None}, // someone else's data
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ViewDropAction(c.onList, c.fromTree, c.fromList, c.addEnabled, c.files), c.action)
+            << c.onList << c.fromTree << c.fromList << c.addEnabled << c.files;
 }
 
 TEST_F(TaskWindow, KeyboardTable)
