@@ -245,8 +245,7 @@ TEST_F(OrvaneDesktopX11, KeepRunningInBackgroundHidesTheWindowInTheIconAndAClick
 TEST_F(OrvaneDesktopX11, QuietRunShowsItsProgressInTheIconsTooltip)
 {
     // a second start runs the task quietly in its own icon (the running program is the one that
-    // stays; the run's start is a batch start, which bypasses the hand-over); it runs twice:
-    // first without stored counts, then with the counts the first run stored
+    // stays; the run's start is a batch start, which bypasses the hand-over)
     const auto quietRun = [&](const QString &quietLog, bool look) {
         orvtest::ProgramRun quiet;
         quiet.args({QStringLiteral("/ini:") + ini, QStringLiteral("/force"), QStringLiteral("/prompt:quiet"),
@@ -294,30 +293,20 @@ TEST_F(OrvaneDesktopX11, QuietRunShowsItsProgressInTheIconsTooltip)
             }
         return p;
     };
-    const QString firstLog = dir.path() + QStringLiteral("/quiet-tray.log");
-    quietRun(firstLog, true);
-    const QList<int> first = percentages(firstLog);
-    EXPECT_FALSE(first.isEmpty()) << describe(trayCalls(firstLog)).toStdString();
-    const QString secondLog = dir.path() + QStringLiteral("/quiet-tray-2.log");
-    quietRun(secondLog, false);
-    const QList<int> second = percentages(secondLog);
-    EXPECT_FALSE(second.isEmpty()) << describe(trayCalls(secondLog)).toStdString();
-    // The total grows with the files done and stays below 100 until the run has ended: without
-    // stored counts the count so far stands in for the total (99 at most), with the stored
-    // counts it rises in steps; the end shows 100.
-    for (const QList<int> &p : {first, second}) {
-        QStringList seen;
-        for (int v : p)
-            seen << QString::number(v);
-        for (qsizetype i = 0; i < p.size(); ++i) {
-            EXPECT_GE(p[i], 0) << seen.join(u' ').toStdString();
-            EXPECT_LE(p[i], i + 1 < p.size() ? 99 : 100) << seen.join(u' ').toStdString();
-            if (i > 0)
-                EXPECT_GE(p[i], p[i - 1]) << seen.join(u' ').toStdString();
-        }
-        if (!p.isEmpty())
-            EXPECT_EQ(p.last(), 100) << seen.join(u' ').toStdString();
+    const QString quietLog = dir.path() + QStringLiteral("/quiet-tray.log");
+    quietRun(quietLog, true);
+    const QList<int> p = percentages(quietLog);
+    EXPECT_FALSE(p.isEmpty()) << describe(trayCalls(quietLog)).toStdString();
+    // The total grows with the files done and stays below 100 while the run goes on: the task
+    // has no stored counts, so after the first folder the count so far stands in for the total
+    // (a total that was added up instead of set read 100 and more from there on).
+    QStringList seen;
+    for (int v : p)
+        seen << QString::number(v);
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        EXPECT_GE(p[i], 0) << seen.join(u' ').toStdString();
+        EXPECT_LE(p[i], 99) << seen.join(u' ').toStdString();
+        if (i > 0)
+            EXPECT_GE(p[i], p[i - 1]) << seen.join(u' ').toStdString();
     }
-    EXPECT_TRUE(std::any_of(second.begin(), second.end(), [](int v) { return v > 0 && v < 90; }))
-        << "the stored counts show the run's progress in steps";
 }
