@@ -301,6 +301,22 @@ bool loadRecord(const QString &host, const HostStat &st, DosRecord *record)
     return decodeRecord(QByteArray::fromBase64(stored), record);
 }
 
+bool loadRecordOf(int fd, const QString &host, const HostStat &st, DosRecord *record)
+{
+    char buf[512];
+    ssize_t n = -1;
+    if (!S_ISLNK(st.mode))
+        n = ::fgetxattr(fd, AttrName, buf, sizeof buf);
+    if (n >= 0)
+        return decodeRecord(QByteArray::fromRawData(buf, n), record);
+    if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return loadRecord(host, st, record);
+    const QByteArray stored = storeLookup(st);
+    if (stored.isEmpty())
+        return false;
+    return decodeRecord(QByteArray::fromBase64(stored), record);
+}
+
 namespace {
 // getxattrat (Linux 6.13): an attribute of a name in an open folder, without walking the path.
 #ifndef SYS_getxattrat

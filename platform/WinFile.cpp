@@ -942,7 +942,9 @@ bool basicInformation(Handle f, FileInformation *info, HostStat *out)
         rec = f->knownRecord;
         hasRec = true;
     } else {
-        hasRec = !(f->kind == FileObject::File && f->recordless) && loadRecord(f->host, st, &rec);
+        const bool byDescriptor = f->kind == FileObject::File && f->fd >= 0 && !f->pathOnly;
+        hasRec = !(f->kind == FileObject::File && f->recordless)
+                 && (byDescriptor ? loadRecordOf(f->fd, f->host, st, &rec) : loadRecord(f->host, st, &rec));
     }
     HostStat target;
     const HostStat *tp = (S_ISLNK(st.mode) && hostStat(f->host, true, &target)) ? &target : nullptr;

@@ -192,6 +192,8 @@ struct DosRecord
 bool stampHolds(const DosRecord &record, const HostStat &st);
 // false when the file has no record (defaults apply).
 bool loadRecord(const QString &host, const HostStat &st, DosRecord *record);
+// The same through an open descriptor of the file (not O_PATH).
+bool loadRecordOf(int fd, const QString &host, const HostStat &st, DosRecord *record);
 // The same for the entry name of an open folder (host: its path, where the host cannot look up
 // attributes relative to a folder).
 bool loadRecordAt(int dirFd, const QByteArray &name, const QString &host, const HostStat &st, DosRecord *record);

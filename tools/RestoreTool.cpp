@@ -94,13 +94,6 @@ void setUpRestoreWorker(const TRestoreSettings &Settings, bool CarriesProperties
     Worker.SetOverwrite(true);
 }
 
-// The backup holds a copy for the (folded) target, restored or not: the scan's index holds the
-// targets taken for restoring, the set of the others those it passed over (the overwrite rule
-// kept them as they are), so that a target's path is kept once for a file list of any length.
-bool heldByBackup(const QHash<QString, int> &Index, const QSet<QString> &Others, const QString &FoldedTarget)
-{
-    return Index.contains(FoldedTarget) || Others.contains(FoldedTarget);
-}
 
 // A folder of a location below another one (parts joined by "\\").
 QString joinSub(const QString &Base, const QString &Name)
@@ -109,6 +102,20 @@ QString joinSub(const QString &Base, const QString &Name)
 }
 
 } // namespace
+
+int TRestoreTool::destIndexOf(const QString &FoldedTarget) const
+{
+    const auto [first, last] = m_destIndex.equal_range(qHash(FoldedTarget));
+    for (auto it = first; it != last; ++it)
+        if (folded(m_list->GetFileTransferInfo(*it)->FDest) == FoldedTarget)
+            return *it;
+    return -1;
+}
+
+bool TRestoreTool::heldByBackup(const QString &FoldedTarget) const
+{
+    return destIndexOf(FoldedTarget) >= 0 || m_backupTargets.contains(FoldedTarget);
+}
 
 TAgeLimit ToolAgeLimit(int AgeMode, int Count, TDateTime Date, TDateTime Now)
 {
@@ -454,10 +461,9 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
             continue;
         }
         const TDateTime stamp = LocalOfUnix(time);
-        const auto it = m_destIndex.constFind(key);
-        if (it != m_destIndex.constEnd()) {
-            TFileTransferInfo *old = m_list->GetFileTransferInfo(it.value());
-            if (!Settings.SecurityCopies || (!version && !m_versions.contains(it.value()))) {
+        if (const int at = destIndexOf(key); at >= 0) {
+            TFileTransferInfo *old = m_list->GetFileTransferInfo(at);
+            if (!Settings.SecurityCopies || (!version && !m_versions.contains(at))) {
                 // two files of the backup for one target: the first one stays, the second is an error
                 addScanError(FormatCopyError(ceOpCopy | ceSevError | ceExists, old->FDest) + QStringLiteral(": ")
                              + gtx("Restoring") + u' ' + src + gtx(" to ") + old->FDest);
@@ -478,12 +484,12 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
                 old->Encrypted = enc;
             }
             if (version)
-                m_versions.insert(it.value());
+                m_versions.insert(at);
             continue;
         }
         const int i = m_list->AddItem(name, ageOk ? kind : ftNone, src, dest, stamp, attr, 0, usize, fsize, comp,
                                       zipComp, enc, true);
-        m_destIndex.insert(key, i);
+        m_destIndex.insert(qHash(key), i);
         if (version)
             m_versions.insert(i);
         if (ageOk)
@@ -833,7 +839,7 @@ void TRestoreTool::scanForSync(TBackupSource &Src, const QString &DestBase, cons
         // a file the backup holds under another name: a security copy of a version or of a
         // file the backup's synchronisation set aside
         if (!inBackup)
-            inBackup = heldByBackup(m_destIndex, m_backupTargets, folded(folder + e.name));
+            inBackup = heldByBackup(folded(folder + e.name));
         if (!inBackup && held.contains(n + QStringLiteral(".zip"))) {
             // a single-file zip copy of it; a medium that cannot tell keeps the file
             TGzFileInfo info;
@@ -977,7 +983,7 @@ void TRestoreTool::removeLeftovers(const QString &Dest)
             t = t.mid(4);
         if (t.startsWith(QLatin1String("UNC\\")))
             t = u'\\' + t.mid(3);
-        return heldByBackup(m_destIndex, m_backupTargets, folded(t));
+        return heldByBackup(folded(t));
     });
 }
 
@@ -1332,6 +1338,10 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
                 TEncryption *dec = encrypted ? m_decryption.get() : nullptr;
                 std::unique_ptr<TCopyThread> w = Src.OpenRestore(e->FSource, e->FSize, dest, dec, compressed,
                                                                  compressed && e->ZipCompressed, sysText);
+                // a folder this run made holds nothing but what the run put there, and the list
+                // goes to each target once
+                if (w && folder.MadeByRun)
+                    w->SetDestAbsent(true);
                 if (!w) {
                     lost = Src.Lost();
                     code = ceOpCopy | ceSevError | ceNotFound;

@@ -123,8 +123,18 @@ private:
     // Deletes the temporary files that a broken-off restore left beside the target Dest.
     void removeLeftovers(const QString &Dest);
 
+    // The list entry of a (folded) target path, or -1.
+    int destIndexOf(const QString &FoldedTarget) const;
+    // The backup holds a copy for the (folded) target, restored or not: the scan's index holds the
+    // targets taken for restoring, the set of the others those it passed over (the overwrite rule
+    // kept them as they are).
+    bool heldByBackup(const QString &FoldedTarget) const;
+
     std::unique_ptr<TFileTransferList> m_list;
-    QHash<QString, int> m_destIndex; // folded destination path -> list index
+    // The targets taken for restoring: the hash of the folded path -> list index (the entry's own
+    // path tells two paths of one hash apart), so that a target's path is kept once, in its entry,
+    // for a list of any length.
+    QMultiHash<size_t, int> m_destIndex;
     int m_syncErrors = 0;            // folders the synchronisation could not read
     QSet<int> m_versions;            // entries taken from a security copy (an older version)
     QSet<QString> m_backupTargets;   // folded target paths the backup holds a copy for, restored or not

@@ -30,25 +30,26 @@ void TCompareThread::Execute()
 {
     AttachCrypting();
     quint32 code = 0;
-    if (win::getFileAttributes(DestNameXL) == win::InvalidFileAttributes)
-        code = ceSevError | ceNotFound;
-    else if (win::getFileAttributes(SourceNameXL) == win::InvalidFileAttributes)
-        code = ceSevError2 | ceNotFound;
-    if (code == 0) {
-        quint32 err = 0;
-        QIODevice *ref = THandleStream::OpenRead(DestNameXL, &err);
-        if (!ref) {
-            FSysErrMsg = SysErrorText(err);
+    // Both files are opened at once; only a file that cannot be opened is looked at, to tell a
+    // missing one (the reference's first) from one that is there but cannot be read.
+    quint32 refError = 0, backupError = 0;
+    QIODevice *ref = THandleStream::OpenRead(DestNameXL, &refError);
+    QIODevice *backup = ref ? THandleStream::OpenRead(SourceNameXL, &backupError) : nullptr;
+    if (ref)
+        SetDestStream(ref);
+    if (backup)
+        SetSourceStream(backup);
+    if (!ref || !backup) {
+        if (!ref && win::getFileAttributes(DestNameXL) == win::InvalidFileAttributes)
+            code = ceSevError | ceNotFound;
+        else if (win::getFileAttributes(SourceNameXL) == win::InvalidFileAttributes)
+            code = ceSevError2 | ceNotFound;
+        else if (!ref) {
+            FSysErrMsg = SysErrorText(refError);
             code = ceSevError | ceOpen;
         } else {
-            SetDestStream(ref);
-            QIODevice *backup = THandleStream::OpenRead(SourceNameXL, &err);
-            if (!backup) {
-                FSysErrMsg = SysErrorText(err);
-                code = ceSevError2 | ceOpen;
-            } else {
-                SetSourceStream(backup);
-            }
+            FSysErrMsg = SysErrorText(backupError);
+            code = ceSevError2 | ceOpen;
         }
     }
     if (code == 0) {

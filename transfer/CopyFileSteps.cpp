@@ -188,7 +188,7 @@ quint32 TCopyThread::OpenStreams(bool sourceData)
     // The copy takes the size seen now (for a link: the size of what it points to).
     SourceFileData.FileSize = src->SizeAtOpen();
     FSourceSizeAtOpen = SourceFileData.FileSize;
-    if (FOverwrite && win::getFileAttributes(DestNameXL) != win::InvalidFileAttributes) {
+    if (FOverwrite && !FDestAbsent && win::getFileAttributes(DestNameXL) != win::InvalidFileAttributes) {
         if (!win::setFileAttributes(DestNameXL, win::FileAttributeArchive) && SetSysError(win::lastError()))
             return ceSevError | ceAttributes;
     }
@@ -402,8 +402,17 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
     // look up again); nothing in between changes either.
     bool timesSet = false, attributesRead = false;
     quint32 timesResult = 0, currentAttributes = win::InvalidFileAttributes;
+    if (FTimesPreset) {
+        // set through the handle before the close (SetTimesBeforeClose)
+        timesSet = true;
+        timesResult = *FTimesPreset;
+        currentAttributes = FAttributesPreset;
+        attributesRead = currentAttributes != win::InvalidFileAttributes;
+        FTimesPreset.reset();
+        FAttributesPreset = win::InvalidFileAttributes;
+    }
     auto *handleStream = dynamic_cast<THandleStream *>(sDest.get());
-    if (code == 0 && FTimesThroughHandle && !copyAltStreams && !copyStorage && !copyPermissions && handleStream
+    if (code == 0 && !timesSet && FTimesThroughHandle && !copyAltStreams && !copyStorage && !copyPermissions && handleStream
         && handleStream->Handle() != win::InvalidHandle) {
         if (FCopyTimeStamp && !FCopyCrTm) {
             timesResult = setWriteTimeOf(handleStream->Handle(), times, FCheckTime);
@@ -445,6 +454,30 @@ quint32 TCopyThread::FinishDestination(bool copyStorage, bool copyAltStreams, qu
             code = ceSevWarning | ceAttributes;
     }
     return code;
+}
+
+void TCopyThread::SetTimesBeforeClose(bool copyStorage, bool copyAltStreams, const TFileTimestamps &times,
+                                      bool copyPermissions)
+{
+    FTimesPreset.reset();
+    FAttributesPreset = win::InvalidFileAttributes;
+    auto *dst = dynamic_cast<THandleStream *>(sDest.get());
+    if (!dst || dst->Handle() == win::InvalidHandle || !FCopyTimeStamp || copyStorage || copyAltStreams
+        || copyPermissions)
+        return;
+    quint32 result = 0;
+    if (FCopyCrTm) {
+        // all three times, as setTimestamps sets them by path
+        quint64 c, a, w;
+        timesToSet(times, FCheckTime, &c, &a, &w);
+        if (!win::setFileTime(dst->Handle(), &c, &a, &w))
+            result = win::lastError();
+    } else {
+        result = setWriteTimeOf(dst->Handle(), times, FCheckTime);
+    }
+    FTimesPreset = result;
+    if (FCopyAttr && result == 0)
+        FAttributesPreset = win::getFileAttributesByHandle(dst->Handle());
 }
 
 quint32 TCopyThread::FinishHeldDestination()

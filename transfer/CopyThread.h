@@ -176,6 +176,11 @@ public:
     void SetRenameTo(const QString &name) { FRenameTo = name; }
     // After Done(): true when the copy took the name of SetRenameTo.
     bool Renamed() const { return FRenamed; }
+    // The owner knows that nothing lies under the destination's name (a folder it made in this
+    // run, which no other file of the run goes to): a restoring worker then neither looks at the
+    // name before it writes nor before its last rename, which never replaces; a rename that meets
+    // an entry there after all takes the usual road.
+    void SetDestAbsent(bool v) { FDestAbsent = v; }
     // Opens the source in the calling thread (the owner's, before Start) and asks the system to
     // read its data ahead: the worker's thread then copies from the open source while the data
     // is on its way. A source that cannot be opened now is opened by the worker as ever (which
@@ -323,6 +328,12 @@ protected:
     quint32 SystemFileCopy(const QString &source, const QString &dest);
     quint32 FinishDestination(bool copyStorage, bool copyAltStreams, quint32 attributes,
                               const TFileTimestamps &times, bool copyPermissions);
+    // For a FinishDestination with the same arguments after the destination was closed (and
+    // renamed): the write time goes on the copy through its open handle now, and its attributes
+    // are read there, so that FinishDestination takes both from here instead of by path. Does
+    // nothing where more than the write time and the attributes is to follow.
+    void SetTimesBeforeClose(bool copyStorage, bool copyAltStreams, const TFileTimestamps &times,
+                             bool copyPermissions);
     // The end of a written copy: on success the source's attributes, times and the chosen
     // extras go to the destination; on failure the streams are released. Returns the code.
     quint32 FinishCopyOfSource(quint32 code);
@@ -410,6 +421,9 @@ protected:
     quint32 FAttributesAtClose = 0xFFFFFFFFu;
     QString FRenameTo;
     bool FRenamed = false;
+    bool FDestAbsent = false;
+    std::optional<quint32> FTimesPreset; // SetTimesBeforeClose: the result of setting the write time
+    quint32 FAttributesPreset = 0xFFFFFFFFu; // and the attributes read then
     std::unique_ptr<THandleStream> FSourceAhead; // OpenSourceAhead's stream, until OpenStreams takes it
     qint64 FPushed = 0;  // PushToDisk: the destination up to here is on its way to the disk
     qint64 FDropped = 0; // and up to here dropped from the cache

@@ -91,10 +91,12 @@ quint32 TGUnZipThread::GUnZipFile()
     code = ReadGzHeader(src, name, time, mode, cs, us);
     if (code == 0)
         code = UnpackGzData(src, dst, mode, us, SourceFileData.FileSize > DecryptInMemoryLimit);
-    if ((code = EndRestore(code)))
-        return code;
     TFileTimestamps times = SourceFileData.TimeStamps;
     if (time > 0)
         times.LastWriteTime = UnixTimeToFileTime(time);
+    if (code == 0)
+        SetTimesBeforeClose(false, false, times, FCopyAcl);
+    if ((code = EndRestore(code)))
+        return code;
     return FinishDestination(false, false, SourceFileData.FileAttr, times, FCopyAcl);
 }

@@ -87,17 +87,36 @@ void TUnpackThread::DetachCrypting()
 
 quint32 TUnpackThread::OpenRestoreStreams()
 {
-    if (!GetFileData(SourceNameXL, SourceFileData))
-        return ceSevError | ceNotFound;
-    if (DestName.isEmpty())
+    if (DestName.isEmpty()) {
+        if (!GetFileData(SourceNameXL, SourceFileData))
+            return ceSevError | ceNotFound;
         return ceSevError | ceCreate;
+    }
     quint32 err = 0;
-    QIODevice *src = THandleStream::OpenRead(SourceNameXL, &err);
+    THandleStream *src = THandleStream::OpenRead(SourceNameXL, &err);
     if (!src) {
+        // a missing source is told from one that cannot be opened
+        if (!GetFileData(SourceNameXL, SourceFileData))
+            return ceSevError | ceNotFound;
         FSysErrMsg = SysErrorText(err);
         return ceSevError | ceOpen;
     }
     SetSourceStream(src);
+    // The source's attributes and times through the open file (its path is not walked again).
+    InitFileData(SourceFileData);
+    win::FileAttributeData d;
+    if (win::getFileBasicInformation(src->Handle(), &d)) {
+        const qsizetype cut = qMax(SourceName.lastIndexOf(QLatin1Char('\\')), SourceName.lastIndexOf(QLatin1Char(':')));
+        SourceFileData.FileName = SourceName.mid(cut + 1);
+        SourceFileData.TimeStamps.CreationTime = U64ToFileTime(d.creationTime);
+        SourceFileData.TimeStamps.LastAccessTime = U64ToFileTime(d.lastAccessTime);
+        SourceFileData.TimeStamps.LastWriteTime = U64ToFileTime(d.lastWriteTime);
+        SourceFileData.TimeStamps.Valid = true;
+        SourceFileData.FileSize = d.size;
+        SourceFileData.FileAttr = d.attributes;
+    } else if (!GetFileData(SourceNameXL, SourceFileData)) {
+        return ceSevError | ceNotFound;
+    }
     return OpenRestoreTarget();
 }
 
@@ -106,7 +125,8 @@ quint32 TUnpackThread::OpenRestoreTarget()
     if (DestName.isEmpty())
         return ceSevError | ceCreate;
     FTargetXL = DestNameXL;
-    const quint32 attr = win::getFileAttributes(FTargetXL);
+    // (nothing to look at where the owner knows the name is free)
+    const quint32 attr = FDestAbsent ? win::InvalidFileAttributes : win::getFileAttributes(FTargetXL);
     if (attr != win::InvalidFileAttributes) {
         if (!FOverwrite || (attr & win::FileAttributeDirectory)) {
             FSysErrMsg = SysErrorText(80); // the file exists
@@ -136,6 +156,27 @@ quint32 TUnpackThread::CommitRestore()
     if (FTempXL.isEmpty())
         return 0;
     DestNameXL = FTargetXL;
+    if (FDestAbsent) {
+        // The name is free: one rename that never replaces. Where it meets an entry after all,
+        // the usual road below looks at it (a folder in the way is refused as when opening).
+        if (win::moveFile(FTempXL, FTargetXL, 0)) {
+            FTempXL.clear();
+            return 0;
+        }
+        if (win::lastError() != win::ErrorAlreadyExists) {
+            SetSysError(win::lastError());
+            win::deleteFile(FTempXL);
+            FTempXL.clear();
+            return ceSevError | ceRename;
+        }
+        const quint32 there = win::getFileAttributes(FTargetXL);
+        if (there != win::InvalidFileAttributes && ((there & win::FileAttributeDirectory) || !FOverwrite)) {
+            FSysErrMsg = SysErrorText(80); // the file exists
+            win::deleteFile(FTempXL);
+            FTempXL.clear();
+            return ceSevError | ceCreate;
+        }
+    }
     const quint32 attr = win::getFileAttributes(FTargetXL);
     if (attr != win::InvalidFileAttributes && attr != win::FileAttributeArchive
         && !win::setFileAttributes(FTargetXL, win::FileAttributeArchive) && SetSysError(win::lastError())) {
@@ -169,6 +210,8 @@ quint32 TUnpackThread::RestorePlainCopy()
                       : CopyData(sSource.get(), sDest.get(), true, SourceFileData.FileSize);
     if (code == 0 && UserBreak())
         code = ceUserBreak;
+    if (code == 0)
+        SetTimesBeforeClose(FCopyStorage, FCopyAltStreams, SourceFileData.TimeStamps, FCopyAcl);
     if ((code = EndRestore(code)))
         return code;
     return FinishDestination(FCopyStorage, FCopyAltStreams, SourceFileData.FileAttr, SourceFileData.TimeStamps,
@@ -258,13 +301,19 @@ quint32 TUnpackThread::ExtractZipData(QIODevice *S, QIODevice *D, const TZipFile
 
 quint32 TUnpackThread::CompareStreams(QIODevice *R, QIODevice *B, bool speedLimit)
 {
-    std::unique_ptr<char[]> second(new char[FBufSize]);
-    const qint64 size = R->size();
+    // (a file just opened to read has its size from the open, and stands at its start)
+    auto sizeOf = [](QIODevice *d) {
+        const auto *h = dynamic_cast<THandleStream *>(d);
+        const qint64 atOpen = h ? h->SizeAtOpen() : -1;
+        return atOpen >= 0 ? atOpen : d->size();
+    };
+    const qint64 size = sizeOf(R);
     DoProgress(acVerify, false, -size);
-    if (size != B->size())
+    if (size != sizeOf(B))
         return ceSevError | ceSize;
-    if (!R->seek(0) || !B->seek(0))
+    if ((R->pos() != 0 && !R->seek(0)) || (B->pos() != 0 && !B->seek(0)))
         return ceSevError | ceRead;
+    std::unique_ptr<char[]> second(new char[size_t(qBound<qint64>(1, size, FBufSize))]);
     quint32 code = 0;
     qint64 left = size, count = 0;
     char *first = Buffer();

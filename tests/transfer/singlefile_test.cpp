@@ -4,6 +4,7 @@
 #include "SingleFileSupport.h"
 
 #include "foundation/AesLib.h"
+#include "platform/WinAttributes.h"
 #include "transfer/BackupFileInfo.h"
 #include "transfer/CompareThread.h"
 #include "transfer/DecryptThread.h"
@@ -220,6 +221,65 @@ TEST_F(SingleFile, RestoreReplacesOnlyWithOverwrite)
     ASSERT_TRUE(run(replace));
     EXPECT_EQ(replace.ErrorCode(), 0u);
     EXPECT_EQ(orvtest::readFile(target), "new content");
+}
+
+// A restore whose owner knows the target's name is free takes it in one rename without a look;
+// where an entry lies there after all, it goes the usual road: a file is replaced (read-only
+// too), a folder is refused and stays. The copy's write time, attributes and creation time are
+// the backup's either way, set before the rename, and nothing of the worker is left beside
+// the target.
+TEST_F(SingleFile, RestoreOntoANameTheOwnerHoldsFreeFallsBackWhereItIsTaken)
+{
+    enum class There { Nothing, File, ReadOnlyFile, Folder };
+    const struct
+    {
+        Form form;
+        There there;
+        bool restored;
+    } cases[] = {
+        {Form::Plain, There::Nothing, true}, {Form::Plain, There::File, true}, {Form::Plain, There::ReadOnlyFile, true},
+        {Form::Plain, There::Folder, false}, {Form::Gz, There::Nothing, true}, {Form::Gz, There::File, true},
+        {Form::Gz, There::Folder, false},
+    };
+    const QByteArray data = textBytes(5000);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.form)) + " / " + std::to_string(int(c.there)));
+        const QString src = source(data, 1500000000);
+        const QString bak = dir.file(QStringLiteral("stored.bin"));
+        QFile::remove(bak);
+        ASSERT_EQ(backup({c.form, 0, "form"}, src, bak, nullptr), 0u);
+        // the backup's attributes come back on the copy
+        ASSERT_TRUE(win::setFileAttributes(winName(bak), win::FileAttributeHidden | win::FileAttributeArchive));
+        const QString out = dir.file(QStringLiteral("out/target.txt"));
+        QDir(dir.file(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(dir.file(QStringLiteral("out")));
+        if (c.there == There::Folder)
+            QDir().mkpath(out + QStringLiteral("/inside"));
+        else if (c.there != There::Nothing)
+            dir.write(QStringLiteral("out/target.txt"), "older");
+        if (c.there == There::ReadOnlyFile)
+            ASSERT_TRUE(win::setFileAttributes(winName(out), win::FileAttributeReadOnly));
+        auto r = restorer(c.form, winName(bak), winName(out), nullptr);
+        r->SetOverwrite(true);
+        r->SetDestAbsent(true);
+        r->SetCopyCreationTime(true);
+        ASSERT_TRUE(run(*r));
+        EXPECT_EQ(QDir(dir.file(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("target.txt")});
+        if (!c.restored) {
+            EXPECT_EQ(CopyErrorNumber(r->ErrorCode()), ceCreate);
+            EXPECT_TRUE(QFileInfo(out + QStringLiteral("/inside")).isDir());
+            continue;
+        }
+        ASSERT_EQ(r->ErrorCode(), 0u) << r->SysErrorMsg().toStdString();
+        EXPECT_EQ(orvtest::readFile(out), data);
+        EXPECT_EQ(mtime(out), 1500000000);
+        EXPECT_EQ(win::getFileAttributes(winName(out)), win::FileAttributeHidden | win::FileAttributeArchive);
+        quint64 storedCreation = 0, restoredCreation = 0;
+        ASSERT_TRUE(win::getFileTimes(winName(bak), &storedCreation, nullptr, nullptr));
+        ASSERT_TRUE(win::getFileTimes(winName(out), &restoredCreation, nullptr, nullptr));
+        EXPECT_EQ(restoredCreation, storedCreation);
+    }
 }
 
 TEST_F(SingleFile, OptionsChooseTheStorageForm)
