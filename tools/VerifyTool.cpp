@@ -10,6 +10,7 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinAttributes.h"
+#include "platform/WinError.h"
 #include "tasks/FtpSettings.h"
 #include "tools/BackupSource.h"
 #include "tools/ToolFiles.h"
@@ -28,6 +29,20 @@
 #include <deque>
 
 using namespace toolfiles;
+
+namespace {
+
+// XlFileExists(Path, true) without reading the attributes of the file (links followed as there);
+// a path that cannot be looked at so (missing, a link leading nowhere) is asked the usual way.
+bool referenceIsFile(const QString &Path)
+{
+    const bool folder = win::pathIsFolder(LongPath(Path));
+    if (win::lastError() == win::ErrorSuccess)
+        return !folder;
+    return XlFileExists(Path, true);
+}
+
+} // namespace
 
 namespace {
 
@@ -318,8 +333,8 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
         QString Shown, RefFile;
         qint64 Size;
     };
-    std::unique_ptr<TWorkerQueue> queues[2];
-    std::deque<TQueuedCompare> queued; // destroyed (its workers waited for) before the queues
+    std::unique_ptr<TWorkerQueue> (&queues)[2] = m_queues;
+    std::deque<TQueuedCompare> queued; // destroyed (its workers waited for) here, the queues kept
     const int queueCount = !Src.ReadsInParallel() ? 0 : QThread::idealThreadCount() < 2 ? 1 : 2;
     int nextQueue = 0;
     auto takeQueued = [&] {
@@ -412,7 +427,7 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
             continue;
         }
         QString refFile = rf + n;
-        bool refThere = XlFileExists(refFile, true);
+        bool refThere = referenceIsFile(refFile);
         if (!refThere && XlFileExists(rf + s, true)) {
             refFile = rf + s;
             refThere = true;

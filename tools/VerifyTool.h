@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class TWorkerQueue;
+
 class TBackupSource;
 class TEncryption;
 class TZipRead;
@@ -91,6 +93,9 @@ private:
     // The end of a run that compared nothing because the location holds no file.
     bool emptyLocation(bool Found) const { return Found && m_examined == 0 && !m_sawFiles; }
     bool m_lost = false; // the connection to the location was lost
+    // The copy queues of the plain copies, made on first use and kept for the whole walk (their
+    // threads then serve every folder, not only one).
+    std::unique_ptr<TWorkerQueue> m_queues[2];
 };
 
 // The texts of the verify tool.
