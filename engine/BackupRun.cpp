@@ -1276,6 +1276,6 @@ TBuResult DoBackupJob(TBackupContext &Context)
         task.UpdateTaskFile(TaskFile);
     }
     host.StopIconAnimate(true);
-    log.CloseLogFile(true, QString(), host.ExitCode());
+    log.CloseLogFile(true, run.ErrorLogStatus, host.ExitCode());
     return r;
 }

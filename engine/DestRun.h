@@ -129,6 +129,9 @@ public:
     QString TreeRoot;
     QString FailureText;
     QString RunStatus;
+    // What the error log says of a run that could not reach its destination, with the reason
+    // (empty: the text of the run's exit code).
+    QString ErrorLogStatus;
     // The mode switches of this run.
     bool ClearDest = false;
     bool UseArchive = false;

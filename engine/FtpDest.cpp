@@ -99,6 +99,7 @@ bool TFtpDest::Prepare()
         R.Mail(QStringLiteral("  *** ") + SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral("\r\n"), params.Host));
         R.Host.SetExitCode(2, R.AutoIndex());
         R.FailureText = fc::rsConnectFailed();
+        R.ErrorLogStatus = SafeFormat(fc::rsTlsNotAvailable(), QStringLiteral(" "), params.Host);
         return false;
     }
     if (params.SecureMode > 0)
@@ -112,6 +113,7 @@ bool TFtpDest::Prepare()
         R.Mail(line);
         log.WriteToLog(line + QStringLiteral(" (") + rsCanceledByUser() + QLatin1Char(')'));
         R.FailureText = fc::rsConnectFailed();
+        R.ErrorLogStatus = fc::rsConnectFailed() + QStringLiteral(" (") + rsCanceledByUser() + QLatin1Char(')');
         return false;
     }
     // A certificate left to the user's judgement is shown to whoever is there; an unattended run
@@ -126,7 +128,9 @@ bool TFtpDest::Prepare()
         R.Display.UpdatePrompt(fc::rsConnectFailed(), QString(), 0);
         const QString line = QStringLiteral("  *** ") + fc::rsConnectFailed();
         R.Mail(line);
-        log.WriteToLog(line + QStringLiteral(" (") + m_ftp->GetIndyError() + QLatin1Char(')'));
+        // the reason once, in the run's log and in the error log
+        R.ErrorLogStatus = fc::rsConnectFailed() + QStringLiteral(" (") + m_ftp->GetIndyError() + QLatin1Char(')');
+        log.WriteToLog(QStringLiteral("  *** ") + R.ErrorLogStatus);
         R.FailureText = fc::rsConnectFailed();
         return false;
     }

@@ -122,3 +122,54 @@ TEST_F(OrvaneFtp, ARefusedUploadIsNamedInTheLogOfEveryMode)
         EXPECT_TRUE(log.contains(QStringLiteral("1 error during backup"))) << log.toStdString();
     }
 }
+
+// A server whose TLS the run refuses (its certificate is not the one the task names, or it wants
+// a client certificate the program has none of) ends the run with exit code 2 and nothing sent;
+// the run's log and the error log say why, once, and never that a folder was not found.
+TEST_F(OrvaneFtp, ARefusedServerIsNamedWithItsReasonOnce)
+{
+    orvtest::TempDir certs;
+    orvtest::TlsFiles tls;
+    QString error;
+    ASSERT_TRUE(orvtest::MakeTlsFiles(certs.path(), tls, &error)) << error.toStdString();
+    drives.write(QStringLiteral("C:\\data\\hello.txt"), "hello");
+    const struct
+    {
+        const char *name;
+        QStringList serverArgs;
+        QString fingerprint;
+    } rows[] = {
+        {"another certificate", {}, QStringLiteral("00:11:22:33:44:55:66:77:88:99:aa:bb:cc:dd:ee:ff")},
+        {"client certificate wanted", {QStringLiteral("--client-ca"), tls.clientCert}, tls.serverMd5},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        orvtest::FtpPeer tlsPeer;
+        ASSERT_TRUE(tlsPeer.Start(orvtest::FtpPeer::Required, server.path(), &tls, row.serverArgs))
+            << tlsPeer.Errors().toStdString();
+        const QString task = ftpTask(peer.Password());
+        TTaskFile t(ProgramContext());
+        ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
+        t.Settings.FtpPar.Port = tlsPeer.Port();
+        t.Settings.FtpPar.Username = tlsPeer.User();
+        t.Settings.FtpPar.Password = tlsPeer.Password();
+        t.Settings.FtpPar.SecureMode = 2;
+        t.Settings.FtpPar.CertVerify = 2;
+        t.Settings.FtpPar.Fingerprint = row.fingerprint;
+        t.Settings.TaskProtMode = 2;
+        t.Settings.TaskLogName = QStringLiteral("C:\\Logs\\ftp.log");
+        ASSERT_TRUE(t.SaveTaskFile(task));
+        QDir(drives.host(QStringLiteral("C:\\Logs"))).removeRecursively();
+
+        EXPECT_EQ(orvane(task), 2);
+        EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("nightly/data/hello.txt"))));
+        const QString log = QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\ftp.log")));
+        const QString errors = QString::fromUtf8(drives.read(QStringLiteral("C:\\Logs\\OrvErrors.log")));
+        for (const auto &[name, text] : {std::pair{"run log", log}, std::pair{"error log", errors}}) {
+            SCOPED_TRACE(name);
+            const QStringList failed = text.split(QStringLiteral("\r\n")).filter(QStringLiteral("*** Connection to FTP server failed ("));
+            EXPECT_EQ(failed.size(), 1) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("not found"))) << text.toStdString();
+        }
+    }
+}
