@@ -3,6 +3,7 @@
 #include "ui/Anchors.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
+#include "ui/FramePlacement.h"
 #include "ui/Graphics.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/TabStops.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -498,4 +500,39 @@ TEST(FormKit, WatchdogClosesAForgottenModal)
         EXPECT_EQ(d.watchdogClosed(), 1);
         EXPECT_EQ(failures.size(), 1);
     }
+}
+
+// A window's frame is kept inside the work area: a frame that leaves it on any side comes back
+// to that side, one that is larger keeps its top left corner (the title bar) inside.
+TEST(FrameInsideArea, EverySideAndTooLargeFrames)
+{
+    const QRect area(0, 30, 1280, 994); // a panel along the top
+    const struct
+    {
+        const char *what;
+        QRect frame;
+        QPoint expected;
+    } rows[] = {
+        {"inside", QRect(100, 100, 900, 645), QPoint(100, 100)},
+        {"title bar above the area", QRect(18, -20, 902, 645), QPoint(18, 30)},
+        {"off the left", QRect(-40, 200, 300, 200), QPoint(0, 200)},
+        {"off the right", QRect(1200, 200, 300, 200), QPoint(980, 200)},
+        {"off the bottom", QRect(100, 900, 300, 200), QPoint(100, 824)},
+        {"wider and taller than the area", QRect(-10, -10, 1400, 1100), QPoint(0, 30)},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(FrameInsideArea(r.frame, area), r.expected) << r.what;
+}
+
+// A window shown where its frame leaves the screen is brought inside once shown.
+TEST(FrameInsideArea, AWindowShownOffTheScreenComesInside)
+{
+    TForm f;
+    f.SetBorderStyle(TFormBorderStyle::bsDialog);
+    f.SetClientSize(300, 200);
+    f.move(-60, -40);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QRect area = f.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(f.frameGeometry())) << f.frameGeometry().x() << "," << f.frameGeometry().y();
 }
