@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "ui/TabStops.h"
 #include "PrefsDialog.h"
 #include "PrefsRules.h"
 #include "InstanceManager.h"
@@ -354,6 +355,7 @@ void TBuMainForm::createControls()
         if (it->data(CommentRole).toBool())
             editComment(lbMyBackups->row(it));
     });
+    TabStopWhileFilled(lbMyBackups); // an empty list has no entry to show the focus on
 
     bbBuOpen = button(this, QStringLiteral("bbBuOpen"), gtx("&Open"), rsSelectBackupTask());
     bbBuNew = button(this, QStringLiteral("bbBuNew"), gtx("&New"), gtx("Create new backup task"));

@@ -2,11 +2,13 @@
 
 #include "StyleUtils.h"
 #include "TabStops.h"
+#include "FramePlacement.h"
 
 #include "Application.h"
 #include "ShowMessageDlg.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QDateTimeEdit>
 #include <QHash>
@@ -15,11 +17,45 @@
 #include <QTextEdit>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QGuiApplication>
+
+namespace {
+
+// A default button is drawn with the frame that the style also gives the focus: when it has the
+// focus it gets the dotted focus rectangle inside as well, so that the focus can be seen on it.
+class TDefaultFocusMark : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto *b = static_cast<QPushButton *>(watched);
+        if (!b->isDefault() || !b->hasFocus() || !b->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            return false;
+        watched->event(event); // the button as the style draws it
+        QPainter p(b);
+        p.setPen(QPen(b->palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+        p.drawRect(b->rect().adjusted(4, 4, -5, -5));
+        return true;
+    }
+};
+
+QObject *defaultFocusMark()
+{
+    static auto *mark = new TDefaultFocusMark;
+    return mark;
+}
+
+} // namespace
 
 TButton::TButton(QWidget *parent, const QString &caption)
     : QPushButton(caption, parent)
 {
+    installEventFilter(defaultFocusMark());
     setAutoDefault(false);
     QPushButton::setDefault(false);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -205,6 +241,79 @@ QRect CenterRect(const QRect &outer, const QSize &size)
                  size.width(), size.height());
 }
 
+QPoint FrameInsideArea(const QRect &frame, const QRect &area)
+{
+    QPoint p = frame.topLeft();
+    if (area.isEmpty())
+        return p;
+    if (p.x() + frame.width() > area.x() + area.width())
+        p.setX(area.x() + area.width() - frame.width());
+    if (p.x() < area.x())
+        p.setX(area.x());
+    if (p.y() + frame.height() > area.y() + area.height())
+        p.setY(area.y() + area.height() - frame.height());
+    if (p.y() < area.y())
+        p.setY(area.y());
+    return p;
+}
+
+namespace {
+
+// The watch of KeepFrameInWorkArea: an event filter on the window that removes itself once the
+// frame is known and inside, or after a few seconds (a platform without frames never knows one).
+class TFrameWatch : public QObject
+{
+public:
+    explicit TFrameWatch(QWidget *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(5000, this, [this] { deleteLater(); });
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            check();
+        return false;
+    }
+    void check()
+    {
+        QWidget *w = m_window;
+        if (m_done || !w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            return;
+        const QRect frame = w->frameGeometry();
+        QScreen *s = QGuiApplication::screenAt(frame.center());
+        if (!s)
+            s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        if (!s)
+            return;
+        const QPoint target = FrameInsideArea(frame, s->availableGeometry());
+        if (target != frame.topLeft())
+            w->move(target);
+        // the frame is known once the window manager has drawn one; a frameless window has none
+        if (frame != w->geometry() || (w->windowFlags() & Qt::FramelessWindowHint)) {
+            m_done = true;
+            deleteLater();
+        }
+    }
+
+private:
+    QWidget *m_window;
+    bool m_done = false;
+};
+
+} // namespace
+
+void KeepFrameInWorkArea(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QObjectList kids = window->children();
+    for (QObject *c : kids)
+        if (dynamic_cast<TFrameWatch *>(c))
+            delete c; // one watch, started again
+    (new TFrameWatch(window))->check();
+}
+
 void TForm::ApplyPosition()
 {
     const QSize outer = frameGeometry().size();
@@ -249,6 +358,10 @@ void TForm::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         FormShow();
         ApplyPosition();
+        KeepFrameInWorkArea(this);
+        // the control that has the focus shows it from the start, not only once Tab was pressed:
+        // whoever uses the keyboard sees where Enter and Space go
+        setAttribute(Qt::WA_KeyboardFocusChange);
     }
     QDialog::showEvent(event);
 }
@@ -353,6 +466,21 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
         return false;
     focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
     return true;
+}
+
+void TabStopWhileFilled(QAbstractItemView *view)
+{
+    const auto update = [view] {
+        if (QAbstractItemModel *m = view->model())
+            view->setFocusPolicy(m->rowCount(view->rootIndex()) > 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    if (QAbstractItemModel *m = view->model()) {
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, view, update);
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, view, update);
+        QObject::connect(m, &QAbstractItemModel::modelReset, view, update);
+        QObject::connect(m, &QAbstractItemModel::layoutChanged, view, update);
+    }
+    update();
 }
 
 bool PassesTabOn(QWidget *focused)

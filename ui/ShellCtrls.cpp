@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QStyle>
 
 namespace {
@@ -380,6 +382,23 @@ void TShellTreeView::SetListView(TShellListView *list)
         TShellFolder f;
         m_list->SetFolder(SelectedFolder(f) && f.IsFileSystem ? f.Path : QString());
     }
+}
+
+void TShellTreeView::paintEvent(QPaintEvent *event)
+{
+    QTreeWidget::paintEvent(event);
+    // With no folder chosen the focus has no item to show on: it is shown on the first one,
+    // which is not chosen by that (the folder stays as it is until the user moves).
+    QTreeWidgetItem *first = topLevelItem(0);
+    if (currentItem() || !first || !hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    QPainter p(viewport());
+    QStyleOptionFocusRect o;
+    o.initFrom(this);
+    o.rect = visualItemRect(first);
+    o.state |= QStyle::State_KeyboardFocusChange;
+    o.backgroundColor = palette().base().color();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &p, this);
 }
 
 void TShellTreeView::selectionChanged()

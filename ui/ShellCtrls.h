@@ -65,6 +65,9 @@ public:
 signals:
     void FolderChanged();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QTreeWidgetItem *addNode(QTreeWidgetItem *parent, int kind, const QString &text, const QString &path,
                              bool fileSystem, bool link);

@@ -6,6 +6,7 @@
 
 #include <QList>
 
+class QAbstractItemView;
 class QWidget;
 
 // The button of a radio group that takes the group's Tab stop: the checked one, else the focused
@@ -26,3 +27,7 @@ void SetRadioTabStops(QWidget *window);
 // True for a focused control that would keep Tab for itself (a date and time picker steps through
 // its fields, an editable memo types a tab character): the form moves the focus on instead.
 bool PassesTabOn(QWidget *focused);
+
+// An item list is a Tab stop only while it has items: an empty one has no item to show the
+// focus on. Kept up to date as items come and go.
+void TabStopWhileFilled(QAbstractItemView *view);

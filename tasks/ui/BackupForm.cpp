@@ -1,4 +1,5 @@
 #include "BackupForm.h"
+#include "ui/TabStops.h"
 #include "ScheduleButtons.h"
 #include "FilterDlg.h"
 #include "PreviewDlg.h"
@@ -177,6 +178,7 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     SetHint(SelectedDirBox, Gs("List of directories to be backed up"));
     SetBounds(SelectedDirBox, 6, 24, 470, 200);
     SetAnchors(SelectedDirBox, akAll);
+    TabStopWhileFilled(SelectedDirBox); // an empty list has no entry to show the focus on
     lblSum = new QLabel(tsDirectories);
     lblSum->setObjectName(QStringLiteral("lblSum"));
     SetBounds(lblSum, 6, 228, 470, 18);

@@ -33,6 +33,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -236,6 +237,11 @@ void TOptionPages::buildSettingsPage()
                      754, 49, 52, 26);
     for (TButton *b : {PhDirBtn, btnVolume, btnAccount})
         SetAnchors(b, rightTop);
+    // Tab along the row as it reads: the field, its buttons, "..." at the end
+    QWidget::setTabOrder(f->BuZiel, PhDirBtn);
+    QWidget::setTabOrder(PhDirBtn, btnVolume);
+    QWidget::setTabOrder(btnVolume, btnAccount);
+    QWidget::setTabOrder(btnAccount, f->btnDir);
     connect(PhDirBtn, &QPushButton::clicked, this, &TOptionPages::PhDirBtnClick);
     connect(btnVolume, &QPushButton::clicked, this, &TOptionPages::VolumeBtnClick);
     connect(btnAccount, &QPushButton::clicked, this, &TOptionPages::AccountBtnClick);
@@ -414,6 +420,9 @@ void TOptionPages::buildSettingsPage()
     f->paDriveId->setFocusPolicy(Qt::StrongFocus);
     f->paDriveId->setCursor(Qt::PointingHandCursor);
     f->paDriveId->installEventFilter(this);
+    // its place in the Tab order is its place in the group: below the left column
+    QWidget::setTabOrder(cbDelDir, f->paDriveId);
+    QWidget::setTabOrder(f->paDriveId, cbCopySummary);
     bindCheck(cbVerify, &TTaskSettings::Verify);
     bindCheck(cbDelDir, &TTaskSettings::DelEmptyDirs);
     bindCheck(cbCopySummary, &TTaskSettings::CopySummary);
@@ -442,6 +451,15 @@ bool TOptionPages::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_form->paDriveId && e->type() == QEvent::MouseButtonRelease) {
         DriveIdClick();
+        return true;
+    }
+    if (o == m_form->paDriveId && e->type() == QEvent::Paint && m_form->paDriveId->hasFocus()) {
+        // a text that takes the focus (Enter or Space edits it) shows it with a focus rectangle
+        QLabel *l = m_form->paDriveId;
+        o->event(e);
+        QPainter p(l);
+        p.setPen(QPen(l->palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        p.drawRect(l->rect().adjusted(0, 0, -1, -1));
         return true;
     }
     return QObject::eventFilter(o, e);

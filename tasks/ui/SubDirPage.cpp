@@ -1,4 +1,7 @@
 #include "SubDirPage.h"
+#include "ui/TabStops.h"
+
+#include <iterator>
 
 #include "ui/NamedControls.h"
 #include "tasks/SelectionText.h"
@@ -186,6 +189,13 @@ TSubDirPage::TSubDirPage(TTaskEditor &Editor, QWidget *Page, QRadioButton *Exclu
     btnUpdate->setParent(Page);
     SetBounds(btnUpdate, 236, 168, 224, 25);
     SetAnchors(btnUpdate, akRightBottom);
+    // Tab as the page reads: the tree, the mode, the filters and their buttons, "Update view";
+    // an empty filter list has nothing to show the focus on and is passed over
+    QWidget *order[] = {DirTreeView, rbExcludeDirs, rbIncludeDirs, DirFilterList, EditDirFilterBtn, ApplyDirFilterBtn,
+                        RemDirFilterBtn, btnUpdate};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    TabStopWhileFilled(DirFilterList);
 
     Tree.OnMarksChanged = [this] { marksChanged(); };
     ShowEntry();

@@ -22,6 +22,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
+#include "support/gui/TabWalk.h"
 #include "ui/RadioGroup.h"
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
@@ -1136,4 +1137,20 @@ TEST_F(MainWindow, DarkStyleFromTheOptionOrTheSettingAndTheSystem)
     }
     SetDarkModeReader({});
     CfgFileName = savedCfg;
+}
+
+// The task list is a Tab stop while it lists tasks, and shows the focus there; an empty list
+// has nothing to show it on and is passed over.
+TEST_F(MainWindow, TheTaskListIsATabStopWhileItListsTasks)
+{
+    open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_GT(list()->count(), 0);
+    EXPECT_TRUE(orvtest::TabChain(form->bbBuOpen).contains(QStringLiteral("lbMyBackups")));
+    EXPECT_EQ(orvtest::StopsShowingNoFocus(list(), 1), QStringList());
+    list()->clear();
+    EXPECT_FALSE(orvtest::TabChain(form->bbBuOpen).contains(QStringLiteral("lbMyBackups")));
+    new QListWidgetItem(QStringLiteral("a.buj"), list());
+    EXPECT_TRUE(orvtest::TabChain(form->bbBuOpen).contains(QStringLiteral("lbMyBackups")));
 }

@@ -1,5 +1,6 @@
 // The selection dialog: button grid, results, option box and preselection.
 #include "support/gui/ModalDriver.h"
+#include "support/gui/TabWalk.h"
 #include "ui/SelectDlg.h"
 
 #include <QApplication>
@@ -105,4 +106,28 @@ TEST(SelectDialog, CaptionsTitleAndCustomCancel)
     EXPECT_EQ(title, QStringLiteral("Warning"));
     EXPECT_EQ(buttons, 3);
     EXPECT_EQ(last, QStringLiteral("&Skip"));
+}
+
+// The question shows from the start which button has the focus (the one Enter presses), before
+// any key was pressed.
+TEST(SelectDialog, TheFocusedButtonShowsItOnOpen)
+{
+    QImage focused, plain;
+    QString name;
+    ModalDriver d;
+    d.step([&](QWidget *w) {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_TRUE(f && f->window() == w);
+        name = f->objectName();
+        focused = f->grab().toImage();
+        f->clearFocus();
+        plain = f->grab().toImage();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    ShowSelectDialog(QStringLiteral("Orvane"), QStringLiteral("Default or import?"), mtConfirmation, {},
+                     TButtonArray{QStringLiteral("Default"), QStringLiteral("Import")}, QStringLiteral("Customize"), 0, 0,
+                     QString());
+    EXPECT_TRUE(d.done());
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_NE(focused, plain) << name.toStdString() << " looks the same with and without the focus";
 }

@@ -3,9 +3,11 @@
 // settings are kept, and the source-folder dialog keeps placeholders.
 #include "support/TempDrives.h"
 #include "support/gui/ModalDriver.h"
+#include "support/gui/TabWalk.h"
 #include "ui/DirDlgShell.h"
 #include "ui/PhDirDlg.h"
 #include "ui/ShellDirDlg.h"
+#include "ui/ShellCtrls.h"
 #include "foundation/MemIniFile.h"
 #include "platform/WinAttributes.h"
 
@@ -341,4 +343,27 @@ TEST_F(DirDlgFixture, SourceFolderDialogKeepsPlaceholders)
     EXPECT_TRUE(d.done());
     EXPECT_EQ(dir, QStringLiteral("C:\\Data\\Sub"));
     EXPECT_LT(hintlessHeight, 112);
+}
+
+// A root button leaves the tree with no folder chosen; Tab into it shows the focus all the same
+// (on its first item), and choosing is still the user's.
+TEST_F(DirDlgFixture, TheTreeShowsTheFocusWithNoFolderChosen)
+{
+    QString dir = QStringLiteral("C:\\Data");
+    QStringList plain{QStringLiteral("<not walked>")};
+    bool chose = true;
+    ModalDriver d;
+    d.step([&](QWidget *w) {
+        w->findChild<QToolButton *>(QStringLiteral("spbNetwork"))->click();
+        auto *tree = w->findChild<TShellTreeView *>(QStringLiteral("ShellTreeView"));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->currentItem(), nullptr);
+        plain = orvtest::StopsShowingNoFocus(tree, 1);
+        chose = tree->currentItem() != nullptr;
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(SelectDirectory(QStringLiteral("Pick"), false, false, QString(), dir));
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(plain, QStringList());
+    EXPECT_FALSE(chose);
 }

@@ -24,6 +24,7 @@
 
 #include "support/ProgramRun.h"
 #include "support/gui/ModalDriver.h"
+#include "support/gui/TabWalk.h"
 
 #include "ToolWindowTestSupport.h"
 
@@ -901,4 +902,28 @@ TEST_F(ToolWindows, TabFollowsTheRowOfTheRestoreTargetOptions)
     QString name;
     EditRestoreTask(task, name);
     EXPECT_TRUE(d.done());
+}
+
+// Every Tab stop of the restore window shows the focus while it has it, the big default button
+// too (its default frame alone does not change with the focus).
+TEST_F(ToolWindows, EveryStopOfTheRestoreWindowShowsTheFocus)
+{
+    TRestoreSettings s;
+    InitRestoreSettings(s);
+    s.Source = QStringLiteral("E:\\Bak");
+    s.DestDir = QStringLiteral("C:\\Out");
+    const QString task = QStringLiteral("C:\\Tasks\\r.rsj");
+    ASSERT_TRUE(SaveRestoreTask(task, s));
+    QStringList plain{QStringLiteral("<not walked>")};
+    ModalDriver d;
+    d.step([&](QWidget *w) {
+        auto *r = qobject_cast<TRestoreDialog *>(w);
+        ASSERT_NE(r, nullptr);
+        plain = orvtest::StopsShowingNoFocus(r->bbtStart);
+        r->bbtBack->click();
+    });
+    QString name;
+    EditRestoreTask(task, name);
+    EXPECT_TRUE(d.done());
+    EXPECT_EQ(plain, QStringList());
 }
