@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QGuiApplication>
 
 namespace {
@@ -267,6 +268,10 @@ public:
     explicit TFrameWatch(QWidget *window) : QObject(window), m_window(window)
     {
         window->installEventFilter(this);
+        // the frame may become known without a move of the window: it is looked at now and then
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] { check(); });
+        poll->start(100);
         QTimer::singleShot(5000, this, [this] { deleteLater(); });
     }
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -280,7 +285,10 @@ public:
         QWidget *w = m_window;
         if (m_done || !w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
             return;
-        const QRect frame = w->frameGeometry();
+        // the margins as the window system knows them now (the widget's own may lag behind)
+        const QMargins margins = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+        const QRect client = w->geometry();
+        const QRect frame = client.marginsAdded(margins);
         QScreen *s = QGuiApplication::screenAt(frame.center());
         if (!s)
             s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
@@ -288,9 +296,9 @@ public:
             return;
         const QPoint target = FrameInsideArea(frame, s->availableGeometry());
         if (target != frame.topLeft())
-            w->move(target);
+            w->setGeometry(QRect(client.topLeft() + (target - frame.topLeft()), client.size()));
         // the frame is known once the window manager has drawn one; a frameless window has none
-        if (frame != w->geometry() || (w->windowFlags() & Qt::FramelessWindowHint)) {
+        if (!margins.isNull() || (w->windowFlags() & Qt::FramelessWindowHint)) {
             m_done = true;
             deleteLater();
         }

@@ -1148,7 +1148,7 @@ TEST_F(MainWindow, TheTaskListIsATabStopWhileItListsTasks)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     ASSERT_GT(list()->count(), 0);
     EXPECT_TRUE(orvtest::TabChain(form->bbBuOpen).contains(QStringLiteral("lbMyBackups")));
-    EXPECT_EQ(orvtest::StopsShowingNoFocus(list(), 1), QStringList());
+    EXPECT_EQ(orvtest::StopsShowingNoFocus(list(), 1).join(QLatin1Char(' ')).toStdString(), "");
     list()->clear();
     EXPECT_FALSE(orvtest::TabChain(form->bbBuOpen).contains(QStringLiteral("lbMyBackups")));
     new QListWidgetItem(QStringLiteral("a.buj"), list());

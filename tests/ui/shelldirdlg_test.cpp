@@ -364,6 +364,6 @@ TEST_F(DirDlgFixture, TheTreeShowsTheFocusWithNoFolderChosen)
     });
     EXPECT_FALSE(SelectDirectory(QStringLiteral("Pick"), false, false, QString(), dir));
     EXPECT_TRUE(d.done());
-    EXPECT_EQ(plain, QStringList());
+    EXPECT_EQ(plain.join(QLatin1Char(' ')).toStdString(), "");
     EXPECT_FALSE(chose);
 }

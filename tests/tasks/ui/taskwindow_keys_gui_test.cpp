@@ -44,6 +44,7 @@ protected:
     // A folder entry, selected, with its subdirectory page shown.
     void addEntry()
     {
+        form->Editor.Settings().MaskExprs = QStringList{QStringLiteral("##tmp")};
         ASSERT_EQ(form->Editor.AddSourceFolder(QStringLiteral("C:\\data"), false), 0);
         form->Editor.Selected = 0;
         form->FillSourceList();
@@ -80,9 +81,8 @@ TEST_F(TaskWindowKeys, TabReachesUpdateViewOnTheSubdirectoryPage)
     ASSERT_TRUE(form->btnUpdate->isEnabled());
     ASSERT_TRUE(form->btnUpdate->isVisible());
     const QStringList chain = orvtest::TabChain(named("DirTreeView"));
-    EXPECT_EQ(part(chain, QStringLiteral("DirTreeView"), QStringLiteral("btnUpdate")).join(QLatin1Char(' ')),
-              QStringLiteral("DirTreeView rbExcludeDirs DirFilterList EditDirFilterBtn ApplyDirFilterBtn RemDirFilterBtn "
-                             "btnUpdate"))
+    EXPECT_EQ(part(chain, QStringLiteral("DirTreeView"), QStringLiteral("btnUpdate")).join(QLatin1Char(' ')).toStdString(),
+              "DirTreeView rbExcludeDirs DirFilterList EditDirFilterBtn ApplyDirFilterBtn RemDirFilterBtn btnUpdate")
         << chain.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -93,7 +93,7 @@ TEST_F(TaskWindowKeys, TheDestinationRowIsWalkedAsItReads)
     form->pcMain->setCurrentWidget(form->tsSettings);
     QApplication::processEvents();
     const QStringList chain = orvtest::TabChain(form->BuZiel);
-    EXPECT_EQ(chain.mid(0, 5).join(QLatin1Char(' ')), QStringLiteral("BuZiel PhDirBtn btnVolume btnAccount btnDir"))
+    EXPECT_EQ(chain.mid(0, 5).join(QLatin1Char(' ')).toStdString(), "BuZiel PhDirBtn btnVolume btnAccount btnDir")
         << chain.join(QLatin1Char(' ')).toStdString();
     for (const QString &stop : chain) {
         QWidget *w = form->findChild<QWidget *>(stop);
@@ -108,8 +108,8 @@ TEST_F(TaskWindowKeys, EveryStopShowsTheFocus)
         SCOPED_TRACE(page->objectName().toStdString());
         form->pcMain->setCurrentWidget(page);
         QApplication::processEvents();
-        EXPECT_EQ(orvtest::StopsShowingNoFocus(form->pcMain).join(QLatin1Char(' ')), QString());
+        EXPECT_EQ(orvtest::StopsShowingNoFocus(form->pcMain).join(QLatin1Char(' ')).toStdString(), "");
     }
     addEntry();
-    EXPECT_EQ(orvtest::StopsShowingNoFocus(form->pcMain).join(QLatin1Char(' ')), QString());
+    EXPECT_EQ(orvtest::StopsShowingNoFocus(form->pcMain).join(QLatin1Char(' ')).toStdString(), "");
 }

@@ -925,5 +925,5 @@ TEST_F(ToolWindows, EveryStopOfTheRestoreWindowShowsTheFocus)
     QString name;
     EditRestoreTask(task, name);
     EXPECT_TRUE(d.done());
-    EXPECT_EQ(plain, QStringList());
+    EXPECT_EQ(plain.join(QLatin1Char(' ')).toStdString(), "");
 }
