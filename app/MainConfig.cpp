@@ -17,16 +17,15 @@
 #include "foundation/Placeholders.h"
 #include "foundation/TextViewUtils.h"
 #include "foundation/UnicodeIniFile.h"
+#include "foundation/WholeFiles.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskFileCoding.h"
 #include "tasks/ui/FilterDlg.h"
 #include "ui/ShellDirDlg.h"
 #include "foundation/ProgramContext.h"
 #include "platform/WinError.h"
-#include "platform/WinPath.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -41,8 +40,9 @@ bool createFolder(const QString &folder) { return !folder.isEmpty() && (Director
 
 QByteArray fileBytes(const QString &fileName)
 {
-    QFile f(win::toHostPath(fileName));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QByteArray data;
+    ReadWholeFile(fileName, data);
+    return data;
 }
 
 // The old list sections and the new ones they fill.
