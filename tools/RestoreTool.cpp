@@ -1830,6 +1830,12 @@ TBuResult TRestoreTool::runRestore(TBackupSource &Src, const QString &location, 
                     } else {
                         Log().WriteToLog(1, QStringLiteral("  ->  ") + gtx("Synchronize") + QStringLiteral(": ")
                                                 + S.DestDir);
+                        // the list is emptied for the synchronisation's scan: the targets it
+                        // held stay known by their paths, so that nothing restored is deleted
+                        for (auto it = m_destIndex.cbegin(); it != m_destIndex.cend(); ++it)
+                            if (const TFileTransferInfo *e = m_list->GetFileTransferInfo(it.value()))
+                                m_backupTargets.insert(folded(e->FDest));
+                        m_destIndex.clear();
                         m_list->Clear();
                         Ui().SetPrompt(gtx("Scanning directories for synchronizing"));
                         int found = 0;
