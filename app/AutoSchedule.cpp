@@ -22,7 +22,7 @@ double frac(TDateTime v) { return v - std::floor(v); }
 
 TThreadPriority priorityOf(int thPr) { return TThreadPriority(qBound(0, thPr, int(tpTimeCritical))); }
 
-int cycleLength(const TSchedule &s) { return s.NumZyk < 1 ? 1 : s.NumZyk; }
+int cycleLength(const TSchedule &s) { return s.CycleLength < 1 ? 1 : s.CycleLength; }
 
 } // namespace
 
@@ -96,7 +96,7 @@ TBuResult TAutoScheduler::runJob(int number, TInteraction interaction, const QSt
         if (e && r != brError) {
             e->LastTime = start;
             if (e->SchedProps.StepMode > 0)
-                e->SchedProps.LastZyk = e->SchedProps.AktZyk;
+                e->SchedProps.LastCycleStep = e->SchedProps.CycleStep;
         }
     } while (r == brRepeat);
     if (number > 0 && m_rc.ResultCode() != 0)
@@ -122,30 +122,30 @@ int TAutoScheduler::GetCycleMode(int index, TAutoStart kind, TDateTime date)
         if (dayOf(e.LastTime) >= d && kind != asLogoff && kind != asLogon)
             return -1;
         if (num % 7 != 0)
-            return s.AktZyk % num + 1;
+            return s.CycleStep % num + 1;
         const int w = IsoWeekday(d);
-        if (s.LastZyk == 1000)
-            return s.SchedMode == smNormal || w == s.FullZyk + 1 ? 4096 + w : -1;
+        if (s.LastCycleStep == 1000)
+            return s.SchedMode == smNormal || w == s.FullBackupDay + 1 ? 4096 + w : -1;
         if (d + frac(e.NextTime) <= e.LastTime)
             return -1;
-        if (s.WeekZyk * 7 + w != s.LastZyk && w < s.AktZyk)
-            s.WeekZyk = (s.WeekZyk + 1) % qMax(1, num / 7);
-        return 4096 + w + s.WeekZyk * 7;
+        if (s.CycleWeek * 7 + w != s.LastCycleStep && w < s.CycleStep)
+            s.CycleWeek = (s.CycleWeek + 1) % qMax(1, num / 7);
+        return 4096 + w + s.CycleWeek * 7;
     }
     if (s.StepMode == 2) {
-        if (s.LastZyk == 1000)
-            return 4096 + s.AktZyk;
+        if (s.LastCycleStep == 1000)
+            return 4096 + s.CycleStep;
         if (d + OneSecond > StartOfTheWeek(e.LastTime + 7))
-            return 4097 + s.AktZyk % num;
-        return 4096 + s.AktZyk;
+            return 4097 + s.CycleStep % num;
+        return 4096 + s.CycleStep;
     }
-    if (s.LastZyk == 1000)
-        return 4096 + s.AktZyk;
+    if (s.LastCycleStep == 1000)
+        return 4096 + s.CycleStep;
     if (e.BuProcess == asLogon || e.BuProcess == asDaily || e.BuProcess == asLogoff)
-        return d + OneSecond > StartOfTheWeek(e.LastTime + 7) ? 4097 + s.AktZyk % num : -1;
+        return d + OneSecond > StartOfTheWeek(e.LastTime + 7) ? 4097 + s.CycleStep % num : -1;
     if (IsoWeekday(d + OneSecond) > FirstWeekdayInSet(e.WeekDay))
         return -1;
-    return 4097 + s.AktZyk % num;
+    return 4097 + s.CycleStep % num;
 }
 
 int TAutoScheduler::GetCycleStep(int index, int code)
@@ -153,9 +153,9 @@ int TAutoScheduler::GetCycleStep(int index, int code)
     TSchedule &s = entry(index).SchedProps;
     if (code > 4096) {
         if (s.StepMode > 0)
-            s.AktZyk = code & 4095;
+            s.CycleStep = code & 4095;
         if (s.StepMode == 1)
-            return s.AktZyk + 1;
+            return s.CycleStep + 1;
     }
     return code;
 }
@@ -167,10 +167,10 @@ void TAutoScheduler::AdvanceCycle(int index, int code)
         return;
     const int num = cycleLength(s);
     if (s.StepMode == 1 && num % 7 == 0) {
-        s.WeekZyk = (s.AktZyk - 1) / 7;
-        s.AktZyk = (s.AktZyk - 1) % 7 + 1;
+        s.CycleWeek = (s.CycleStep - 1) / 7;
+        s.CycleStep = (s.CycleStep - 1) % 7 + 1;
     } else {
-        s.AktZyk = ((code & 4095) - 1) % num + 1;
+        s.CycleStep = ((code & 4095) - 1) % num + 1;
     }
 }
 
@@ -185,34 +185,34 @@ void TAutoScheduler::UpdateCycle(int index, TInteraction interaction, TDateTime 
     const bool twoFull = s.SchedMode == smDiff2 || s.SchedMode == smIncr2;
     bool missed;
     if (s.StepMode == 1 && num % 7 == 0) {
-        const int f = s.FullZyk + 1;
-        if (f == w || s.LastZyk == 1000) {
+        const int f = s.FullBackupDay + 1;
+        if (f == w || s.LastCycleStep == 1000) {
             missed = false;
-        } else if (s.LastZyk == 0) {
+        } else if (s.LastCycleStep == 0) {
             missed = true;
         } else {
-            const int l = (s.LastZyk - 1) % 7 + 1;
+            const int l = (s.LastCycleStep - 1) % 7 + 1;
             missed = f < w && l > w;
         }
     } else {
-        missed = !((s.LastZyk - 1) / num == (s.AktZyk - 1) / num || s.AktZyk % num == 1);
+        missed = !((s.LastCycleStep - 1) / num == (s.CycleStep - 1) / num || s.CycleStep % num == 1);
     }
     if (!missed)
         return;
-    const int aktZyk = s.AktZyk;
+    const int cycleStep = s.CycleStep;
     const TDateTime lastTime = e.LastTime;
     if (num % 7 == 0) {
         if (!twoFull)
-            s.AktZyk = s.FullZyk + 1;
-        else if (w < s.FullZyk + 1)
-            s.AktZyk = (1 - s.WeekZyk) * 7 + s.FullZyk + 1;
+            s.CycleStep = s.FullBackupDay + 1;
+        else if (w < s.FullBackupDay + 1)
+            s.CycleStep = (1 - s.CycleWeek) * 7 + s.FullBackupDay + 1;
         else
-            s.AktZyk = s.WeekZyk * 7 + s.FullZyk + 1;
+            s.CycleStep = s.CycleWeek * 7 + s.FullBackupDay + 1;
     } else {
-        s.AktZyk = twoFull ? (aktZyk - 1) % qMax(1, num / 2) + 1 : 1;
+        s.CycleStep = twoFull ? (cycleStep - 1) % qMax(1, num / 2) + 1 : 1;
     }
     runJob(index + 1, interaction == iaNone ? e.AutoEnd : interaction, e.TaskPath, priorityOf(e.ThPr));
-    s.AktZyk = aktZyk;
+    s.CycleStep = cycleStep;
     e.LastTime = lastTime;
 }
 

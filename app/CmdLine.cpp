@@ -502,7 +502,7 @@ void ProcessOption(TRunControl &rc, const QString &argument, const TCmdLineConte
     } else if (named("auto") || named("showlog") || named("force") || named("clean") || named("verify")
                || named("restore")) {
         rc.StartTask = named("auto");
-        rc.ProtTask = named("showlog");
+        rc.ShowLogTask = named("showlog");
         rc.ForceTask = named("force");
         rc.CleanTask = named("clean");
         rc.VerifyTask = named("verify");

@@ -17,7 +17,7 @@
 
 using namespace MainWindowConsts;
 
-bool ShowProt(const TProgramContext &Program, const QString &FileName, bool AllowDelete, bool Modeless)
+bool ShowLogViewer(const TProgramContext &Program, const QString &FileName, bool AllowDelete, bool Modeless)
 {
     const QString file = FileName.isEmpty() ? Program.DefaultLogName : FileName;
     if (!FileExists(file))
@@ -36,7 +36,7 @@ bool ShowProt(const TProgramContext &Program, const QString &FileName, bool Allo
     return true;
 }
 
-void ProtView(const TProgramContext &Program, const QString &LastLog, bool CheckEnabled, bool AllowDelete,
+void ViewLastLog(const TProgramContext &Program, const QString &LastLog, bool CheckEnabled, bool AllowDelete,
               bool LogWritten, const std::function<bool(QString &)> &SelectLog, bool Modeless)
 {
     QString name = LastLog;
@@ -53,6 +53,6 @@ void ProtView(const TProgramContext &Program, const QString &LastLog, bool Check
             name = Program.DefaultLogName;
         }
     }
-    if ((CheckEnabled && !LogWritten) || !ShowProt(Program, name, AllowDelete, Modeless))
+    if ((CheckEnabled && !LogWritten) || !ShowLogViewer(Program, name, AllowDelete, Modeless))
         InfoDialog(rsNoLogAvailable(), 0);
 }

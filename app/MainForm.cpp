@@ -232,11 +232,11 @@ TBuMainForm::TBuMainForm(TProgramContext &Context) : m_program(std::make_unique<
     // the tool windows work for this program
     ToolWindowHooks().Program = &m_program->Context;
     // the task window shows its logs in the program's viewer
-    TaskLogViewer().ShowProt = [this](const QString &file, bool allowDelete) {
-        return ShowProt(m_program->Context, file, allowDelete);
+    TaskLogViewer().ShowLogViewer = [this](const QString &file, bool allowDelete) {
+        return ShowLogViewer(m_program->Context, file, allowDelete);
     };
-    TaskLogViewer().ProtView = [this](const QString &last, bool check, bool allowDelete) {
-        ProtView(m_program->Context, last, check, allowDelete, true, [this](QString &file) { return selectLogFile(file); });
+    TaskLogViewer().ViewLastLog = [this](const QString &last, bool check, bool allowDelete) {
+        ViewLastLog(m_program->Context, last, check, allowDelete, true, [this](QString &file) { return selectLogFile(file); });
     };
     m_childTimer = new QTimer(this);
     m_childTimer->setInterval(500);
@@ -2006,7 +2006,7 @@ void TBuMainForm::closeEvent(QCloseEvent *event)
 
 void TBuMainForm::EditSettings(int page)
 {
-    TPrefsContext context{m_program->Config.DefTaskDir, m_program->AppPfad, m_program->ProgramName};
+    TPrefsContext context{m_program->Config.DefTaskDir, m_program->UserDataDir, m_program->ProgramName};
     const TSettingsPlace old = CurrentSettingsPlace(m_program->Context);
     if (!ShowPrefsDialog(page, m_program->Context, context))
         return;

@@ -963,7 +963,7 @@ void TPrefsDialog::StoreSettings(TOrvSettings &s)
             d.IniLoc = ilNormal;
         }
         if (newDir.compare(m_oldIniDir, Qt::CaseInsensitive) != 0)
-            WriteIniPathSetting(m_program, newDir, m_context.AppPfad, m_context.ProgramName);
+            WriteIniPathSetting(m_program, newDir, m_context.UserDataDir, m_context.ProgramName);
     }
 }
 

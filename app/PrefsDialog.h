@@ -28,7 +28,7 @@ class TRangeEdit;
 struct TPrefsContext
 {
     QString DefTaskDir;                        // the main window's default task folder
-    QString AppPfad;                           // the per-user settings folder (the default one)
+    QString UserDataDir;                           // the per-user settings folder (the default one)
     QString ProgramName = QStringLiteral("orvane");
 };
 

@@ -168,7 +168,7 @@ void TProgram::InitFolders(const TCmdLineContext &context)
         ProgramName = context.ProgramName;
     SetCompanionFolder(context.ProgramHostFolder);
     const QString appData = GetUserAppDataDir();
-    AppPfad = appData.isEmpty() ? QString() : AddPath(AddPathDelimiter(appData), QStringLiteral("orvane6\\"));
+    UserDataDir = appData.isEmpty() ? QString() : AddPath(AddPathDelimiter(appData), QStringLiteral("orvane6\\"));
     // The start folder of the folder dialogs and the default task folder: the documents folder,
     // else the program folder where a drive shows it, else the profile folder. A folder that no
     // drive shows has only a host name, which never goes into a task, a setting or a message.
@@ -178,7 +178,7 @@ void TProgram::InitFolders(const TCmdLineContext &context)
     DocsDir = AddPathDelimiter(DocsDir);
     Context.UserDocsDir = DocsDir;
     const QString progFolder = context.ProgramFolder;
-    if (AppPfad.isEmpty() || (!progFolder.isEmpty() && IsUsbDrive(progFolder))) {
+    if (UserDataDir.isEmpty() || (!progFolder.isEmpty() && IsUsbDrive(progFolder))) {
         IniDir = progFolder;
         Control.FIniLoc = ilNormal;
     } else {
@@ -187,7 +187,7 @@ void TProgram::InitFolders(const TCmdLineContext &context)
             IniDir = AddPathDelimiter(fromRegistry);
             Control.FIniLoc = ilRegistry;
         } else {
-            IniDir = AppPfad;
+            IniDir = UserDataDir;
             Control.FIniLoc = ilNormal;
         }
     }
@@ -231,7 +231,7 @@ void TProgram::ResolveIniName()
             rc.IniName = AddPath(IniDir, defName);
             MigrateOldSettingsFile(IniDir, defName);
         } else {
-            rc.IniName = AddPath(AppPfad, defName);
+            rc.IniName = AddPath(UserDataDir, defName);
         }
     } else {
         rc.IniName = IniNameFromOption(rc.IniOption, IniDir, ProgramName, currentWindowsDir());

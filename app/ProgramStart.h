@@ -33,7 +33,7 @@ public:
     TAutoScheduler Scheduler{Control, Config};
 
     // Base folders (Windows paths with trailing "\").
-    QString AppPfad;   // per-user data folder ("orvane6\" under the application data)
+    QString UserDataDir;   // per-user data folder ("orvane6\" under the application data)
     QString IniDir;    // settings folder
     QString DocsDir;   // the user's documents folder
     QString ProgramName = QStringLiteral("orvane");

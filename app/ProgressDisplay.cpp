@@ -15,7 +15,7 @@ TProgressOptions RunProgressOptions(int AutoIndex, bool LastLogonTask)
     return o;
 }
 
-TProgressWindowDisplay::TProgressWindowDisplay(TZeigFortschritt *Window, TProgressCommands *Commands)
+TProgressWindowDisplay::TProgressWindowDisplay(TProgressWindow *Window, TProgressCommands *Commands)
     : m_window(Window), m_commands(Commands),
       m_receiver(std::make_unique<TMessageReceiver>([this](int msg, qintptr wParam, qintptr) -> qintptr {
           if (msg == WM_CANCELBACKUP && wParam == 1)

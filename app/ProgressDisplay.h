@@ -1,4 +1,4 @@
-// The progress window as the display of a run: texts and numbers go to TZeigFortschritt, its
+// The progress window as the display of a run: texts and numbers go to TProgressWindow, its
 // pause and cancel commands come back to the run's TProgressCommands, its Stopped flag is the
 // run's stop flag, and the end screen is shown through its ShowStatus. A new text, action or
 // state is shown at the next message processing; the bars follow within the display's interval.
@@ -8,7 +8,7 @@
 #include "engine/RunDisplay.h"
 
 #include "foundation/ProgressCommands.h"
-#include "ui/ZeigFortschritt.h"
+#include "ui/ProgressWindow.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ class TProgressWindowDisplay : public TRunDisplay
 {
 public:
     // Commands: the receiver of the window's commands until a run names itself (SetCommands).
-    explicit TProgressWindowDisplay(TZeigFortschritt *Window, TProgressCommands *Commands = nullptr);
+    explicit TProgressWindowDisplay(TProgressWindow *Window, TProgressCommands *Commands = nullptr);
     ~TProgressWindowDisplay() override;
 
     bool Stopped() const override { return m_window->Stopped || TRunDisplay::Stopped(); }
@@ -96,7 +96,7 @@ public:
     }
     void SetCommands(TProgressCommands *Commands) override { m_commands = Commands; }
 
-    TZeigFortschritt *Window() const { return m_window; }
+    TProgressWindow *Window() const { return m_window; }
     // What the next StartRun shows: the window's options and the end action preselected.
     TProgressOptions Options{poBackup, poMinimize, poPause};
     int Action = 0;
@@ -104,7 +104,7 @@ public:
     bool CancelAll = false;
 
 private:
-    TZeigFortschritt *m_window;
+    TProgressWindow *m_window;
     // Commands posted after the run ended find no receiver and are dropped.
     TProgressCommands *m_commands = nullptr;
     std::unique_ptr<TMessageReceiver> m_receiver;
@@ -120,11 +120,11 @@ TProgressOptions RunProgressOptions(int AutoIndex, bool LastLogonTask);
 class TProgressWindowHost : public TBackupHost
 {
 public:
-    explicit TProgressWindowHost(TZeigFortschritt *Window) : m_window(Window) {}
+    explicit TProgressWindowHost(TProgressWindow *Window) : m_window(Window) {}
     int ShowFinalStatus(TResultStatus Kind, const QString &Title, const QString &Text1, const QString &Text2, int Colour,
                         int Timeout) override;
     int TerminateProgress() override { return m_window->Terminate(); }
 
 private:
-    TZeigFortschritt *m_window;
+    TProgressWindow *m_window;
 };

@@ -109,7 +109,7 @@ bool TRunControl::ProgressStaysOnTop(bool statusOnTopSetting) const
 
 TStartAction TRunControl::StartActionKind() const
 {
-    if (ProtTask)
+    if (ShowLogTask)
         return TStartAction::ShowLog;
     if (CleanTask)
         return TStartAction::Clean;

@@ -98,7 +98,7 @@ public:
     bool DelTemp = true;
     quint32 NoActionOnError = 0;
     int OrvInstance = 0;
-    bool ProtTask = false, ForceTask = false, BuParallel = false, CleanTask = false,
+    bool ShowLogTask = false, ForceTask = false, BuParallel = false, CleanTask = false,
          VerifyTask = false, RestTask = false, StayRun = false, StartTask = false;
     TStatusStyle StatusStyle = ssDefault;
     TDownMode LogOffMode = dmNone;

@@ -15,7 +15,7 @@
 #include "ui/ShellDirDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
-#include "ui/ZeigFortschritt.h"
+#include "ui/ProgressWindow.h"
 
 #include <QCoreApplication>
 
@@ -25,14 +25,14 @@ namespace {
 class TQuestionLock
 {
 public:
-    explicit TQuestionLock(TZeigFortschritt *Window) : m_window(Window), m_old(Window->LockStatus())
+    explicit TQuestionLock(TProgressWindow *Window) : m_window(Window), m_old(Window->LockStatus())
     {
         m_window->SetLockStatus(lsQuestion);
     }
     ~TQuestionLock() { m_window->SetLockStatus(m_old); }
 
 private:
-    TZeigFortschritt *m_window;
+    TProgressWindow *m_window;
     int m_old;
 };
 
@@ -65,8 +65,8 @@ TRunWindows::~TRunWindows()
     h.ErrorBox = nullptr;
     h.ProcessMessages = nullptr;
     hideMailStatus();
-    if (ZeigFortschritt == m_progress.get())
-        ZeigFortschritt = nullptr;
+    if (ActiveProgressWindow == m_progress.get())
+        ActiveProgressWindow = nullptr;
 }
 
 void TControlProgressHost::UpdateTaskBar(unsigned position, unsigned maximum)
@@ -79,13 +79,13 @@ bool TControlProgressHost::IdleBackup() const { return m_control.IdleBackup; }
 bool TControlProgressHost::SoundOn() const { return m_control.SoundOn; }
 int TControlProgressHost::OrvInstance() const { return m_control.OrvInstance; }
 
-TZeigFortschritt *TRunWindows::Progress()
+TProgressWindow *TRunWindows::Progress()
 {
     if (!m_progress) {
-        m_progress = std::make_unique<TZeigFortschritt>(nullptr, m_program.ScreenReaderActive);
+        m_progress = std::make_unique<TProgressWindow>(nullptr, m_program.ScreenReaderActive);
         m_progress->SetHost(ProgressHost);
-        if (!ZeigFortschritt)
-            ZeigFortschritt = m_progress.get();
+        if (!ActiveProgressWindow)
+            ActiveProgressWindow = m_progress.get();
     }
     m_progress->SetShowOnTop(StaysOnTop && StaysOnTop());
     return m_progress.get();
@@ -102,7 +102,7 @@ void TRunWindows::showMailStatus(const QString &Text)
 {
     // The caption of the run's window (the progress window of a backup or a tool, also after its
     // end screen has closed), else the program's; a visible one takes no input meanwhile.
-    QWidget *owner = ZeigFortschritt ? static_cast<QWidget *>(ZeigFortschritt) : static_cast<QWidget *>(m_progress.get());
+    QWidget *owner = ActiveProgressWindow ? static_cast<QWidget *>(ActiveProgressWindow) : static_cast<QWidget *>(m_progress.get());
     const QString title = owner && !owner->windowTitle().isEmpty() ? owner->windowTitle() : FormCaptionText(QString());
     if (owner && owner->isVisible() && owner->isEnabled()) {
         owner->setEnabled(false);
@@ -223,7 +223,7 @@ void TWindowRunHost::ShowLog(const QString &FileName)
     if (m_windows.ShowLog)
         m_windows.ShowLog(FileName);
     else
-        ProtView(m_control.Program, FileName, false, false, true, m_windows.SelectLog);
+        ViewLastLog(m_control.Program, FileName, false, false, true, m_windows.SelectLog);
 }
 
 bool TWindowRunHost::AskProgramPassword(const QString &Title, const QString &Text, QString &Password)

@@ -15,7 +15,7 @@
 #include <memory>
 
 class TStatusWindow;
-class TZeigFortschritt;
+class TProgressWindow;
 struct TProgramContext;
 
 class TRunWindows
@@ -29,7 +29,7 @@ public:
 
     // The progress window of the program, created on first use and kept (it becomes the
     // program's one progress window when there is none yet).
-    TZeigFortschritt *Progress();
+    TProgressWindow *Progress();
     // The main window's services for the progress window (taskbar, sounds); null: none.
     TProgressHost *ProgressHost = nullptr;
     // Whether the progress window stays above all other windows (the view setting and the
@@ -59,7 +59,7 @@ private:
     void hideMailStatus();
 
     const TProgramContext &m_program;
-    std::unique_ptr<TZeigFortschritt> m_progress;
+    std::unique_ptr<TProgressWindow> m_progress;
     std::unique_ptr<TStatusWindow> m_mailStatus;
     QPointer<QWidget> m_disabled;
 };

@@ -25,18 +25,18 @@ QString dayName(int index)
 
 } // namespace
 
-void WriteBackSchedule(TSchedule &sched, const TScheduleChoice &choice, int lastZyk, int todayWeekday)
+void WriteBackSchedule(TSchedule &sched, const TScheduleChoice &choice, int lastCycleStep, int todayWeekday)
 {
     sched.StepMode = choice.Recurrence;
     sched.SchedMode = TSchedMode(choice.Mode);
-    sched.NumZyk = twoFull(choice.Mode) ? 2 * choice.Steps : choice.Steps;
-    sched.AktZyk = sched.NumZyk % 7 == 0 ? todayWeekday : choice.CurrentStep;
-    sched.FullZyk = choice.Recurrence == 1 ? choice.FullDay : 0;
+    sched.CycleLength = twoFull(choice.Mode) ? 2 * choice.Steps : choice.Steps;
+    sched.CycleStep = sched.CycleLength % 7 == 0 ? todayWeekday : choice.CurrentStep;
+    sched.FullBackupDay = choice.Recurrence == 1 ? choice.FullDay : 0;
     if (choice.FullVisible && choice.Immediately) {
-        sched.WeekZyk = 0;
-        sched.LastZyk = 0;
+        sched.CycleWeek = 0;
+        sched.LastCycleStep = 0;
     } else {
-        sched.LastZyk = lastZyk;
+        sched.LastCycleStep = lastCycleStep;
     }
 }
 
@@ -58,24 +58,24 @@ TScheduleDialog::TScheduleDialog(QWidget *parent) : TForm(parent)
         connect(rbRecurrence[i], &QRadioButton::clicked, this, [this] { recurrenceClicked(); });
     }
 
-    rgZyk = new QGroupBox(gtx("Steps"), this);
-    rgZyk->setObjectName(QStringLiteral("rgZyk"));
-    SetBounds(rgZyk, 10, 84, 150, 130);
-    auto *laZyk = new QLabel(gtx("Steps per cycle:"), rgZyk);
-    SetBounds(laZyk, 10, 20, 130, 18);
-    reZyklus = new QSpinBox(rgZyk);
-    reZyklus->setObjectName(QStringLiteral("reZyklus"));
-    reZyklus->setRange(1, 31);
-    SetHint(reZyklus, gtx("Number of recurrent cycles"));
-    SetBounds(reZyklus, 10, 40, 80, 26);
-    auto *laAkt = new QLabel(gtx("Current step:"), rgZyk);
-    SetBounds(laAkt, 10, 72, 130, 18);
-    reAktZyk = new QSpinBox(rgZyk);
-    reAktZyk->setObjectName(QStringLiteral("reAktZyk"));
-    reAktZyk->setRange(1, 31);
-    SetHint(reAktZyk, gtx("Number of current cycle"));
-    SetBounds(reAktZyk, 10, 92, 80, 26);
-    connect(reZyklus, &QSpinBox::valueChanged, this, [this] { stepsChanged(); });
+    rgCycle = new QGroupBox(gtx("Steps"), this);
+    rgCycle->setObjectName(QStringLiteral("rgCycle"));
+    SetBounds(rgCycle, 10, 84, 150, 130);
+    auto *laCycleLength = new QLabel(gtx("Steps per cycle:"), rgCycle);
+    SetBounds(laCycleLength, 10, 20, 130, 18);
+    reCycleLength = new QSpinBox(rgCycle);
+    reCycleLength->setObjectName(QStringLiteral("reCycleLength"));
+    reCycleLength->setRange(1, 31);
+    SetHint(reCycleLength, gtx("Number of recurrent cycles"));
+    SetBounds(reCycleLength, 10, 40, 80, 26);
+    auto *laCycleStep = new QLabel(gtx("Current step:"), rgCycle);
+    SetBounds(laCycleStep, 10, 72, 130, 18);
+    reCycleStep = new QSpinBox(rgCycle);
+    reCycleStep->setObjectName(QStringLiteral("reCycleStep"));
+    reCycleStep->setRange(1, 31);
+    SetHint(reCycleStep, gtx("Number of current cycle"));
+    SetBounds(reCycleStep, 10, 92, 80, 26);
+    connect(reCycleLength, &QSpinBox::valueChanged, this, [this] { stepsChanged(); });
 
     rgMode = new QGroupBox(gtx("Backup mode"), this);
     rgMode->setObjectName(QStringLiteral("rgMode"));
@@ -138,8 +138,8 @@ void TScheduleDialog::setFullVisible(bool on)
 
 void TScheduleDialog::showToday()
 {
-    reAktZyk->setValue(qMin(todayWeekday(), reAktZyk->maximum()));
-    reAktZyk->setEnabled(false);
+    reCycleStep->setValue(qMin(todayWeekday(), reCycleStep->maximum()));
+    reCycleStep->setEnabled(false);
 }
 
 void TScheduleDialog::formShow()
@@ -147,31 +147,31 @@ void TScheduleDialog::formShow()
     m_filling = true;
     const TSchedule &s = m_sched;
     rbMode[qBound(0, int(s.SchedMode), 4)]->setChecked(true);
-    const int steps = twoFull(s.SchedMode) ? s.NumZyk / 2 : s.NumZyk;
-    reZyklus->setRange(1, s.StepMode == 1 ? 366 : 52);
-    reZyklus->setValue(qMax(1, steps));
-    reAktZyk->setRange(1, reZyklus->value());
-    reAktZyk->setValue(1);
+    const int steps = twoFull(s.SchedMode) ? s.CycleLength / 2 : s.CycleLength;
+    reCycleLength->setRange(1, s.StepMode == 1 ? 366 : 52);
+    reCycleLength->setValue(qMax(1, steps));
+    reCycleStep->setRange(1, reCycleLength->value());
+    reCycleStep->setValue(1);
     rbRecurrence[qBound(0, s.StepMode, 3)]->setChecked(true);
-    cbFull->setCurrentIndex(qBound(0, s.FullZyk, 6));
+    cbFull->setCurrentIndex(qBound(0, s.FullBackupDay, 6));
     if (s.StepMode == 0) {
-        reZyklus->setEnabled(false);
-        reAktZyk->setEnabled(false);
+        reCycleLength->setEnabled(false);
+        reCycleStep->setEnabled(false);
         rgMode->setEnabled(false);
     } else {
-        const bool aktEnabled = !(s.StepMode == 1 && s.NumZyk % 7 == 0);
-        if (aktEnabled) {
-            reAktZyk->setEnabled(true);
-            reAktZyk->setValue(qBound(1, s.AktZyk, reAktZyk->maximum()));
+        const bool stepEnabled = !(s.StepMode == 1 && s.CycleLength % 7 == 0);
+        if (stepEnabled) {
+            reCycleStep->setEnabled(true);
+            reCycleStep->setValue(qBound(1, s.CycleStep, reCycleStep->maximum()));
         } else {
             showToday();
         }
-        reZyklus->setEnabled(true);
+        reCycleLength->setEnabled(true);
         rgMode->setEnabled(true);
     }
-    setFullVisible(s.SchedMode != smNormal && s.NumZyk % 7 == 0 && s.StepMode != 0);
+    setFullVisible(s.SchedMode != smNormal && s.CycleLength % 7 == 0 && s.StepMode != 0);
     fullChanged();
-    m_lastZyk = s.LastZyk;
+    m_lastCycleStep = s.LastCycleStep;
     m_filling = false;
 }
 
@@ -182,27 +182,27 @@ void TScheduleDialog::recurrenceClicked()
         return;
     m_filling = true;
     setFullVisible(false);
-    m_lastZyk = 1000;
+    m_lastCycleStep = 1000;
     if (r == 0) {
-        reZyklus->setEnabled(false);
-        reAktZyk->setEnabled(false);
+        reCycleLength->setEnabled(false);
+        reCycleStep->setEnabled(false);
         rgMode->setEnabled(false);
         rbMode[0]->setChecked(true);
     } else {
         if (r == 1) {
-            reZyklus->setMaximum(366);
-            reZyklus->setValue(7);
-            reAktZyk->setRange(1, 7);
+            reCycleLength->setMaximum(366);
+            reCycleLength->setValue(7);
+            reCycleStep->setRange(1, 7);
             showToday();
             setFullVisible(mode() != smNormal);
         } else {
-            reZyklus->setMaximum(52);
-            reZyklus->setValue(4);
-            reAktZyk->setRange(1, 4);
-            reAktZyk->setEnabled(true);
-            reAktZyk->setValue(1);
+            reCycleLength->setMaximum(52);
+            reCycleLength->setValue(4);
+            reCycleStep->setRange(1, 4);
+            reCycleStep->setEnabled(true);
+            reCycleStep->setValue(1);
         }
-        reZyklus->setEnabled(true);
+        reCycleLength->setEnabled(true);
         rgMode->setEnabled(true);
     }
     m_lastMode = r;
@@ -213,24 +213,24 @@ void TScheduleDialog::stepsChanged()
 {
     if (m_filling)
         return;
-    reAktZyk->setRange(1, reZyklus->value());
-    if (recurrence() == 1 && reZyklus->value() % 7 == 0) {
+    reCycleStep->setRange(1, reCycleLength->value());
+    if (recurrence() == 1 && reCycleLength->value() % 7 == 0) {
         showToday();
     } else {
-        reAktZyk->setValue(1);
-        reAktZyk->setEnabled(true);
+        reCycleStep->setValue(1);
+        reCycleStep->setEnabled(true);
     }
-    setFullVisible(mode() != smNormal && !reAktZyk->isEnabled());
+    setFullVisible(mode() != smNormal && !reCycleStep->isEnabled());
 }
 
 void TScheduleDialog::modeClicked()
 {
     m_filling = true;
-    reZyklus->setMaximum(366);
-    reZyklus->setValue(7);
-    reAktZyk->setRange(1, 7);
+    reCycleLength->setMaximum(366);
+    reCycleLength->setValue(7);
+    reCycleStep->setRange(1, 7);
     showToday();
-    setFullVisible(mode() != smNormal && reZyklus->value() % 7 == 0);
+    setFullVisible(mode() != smNormal && reCycleLength->value() % 7 == 0);
     m_filling = false;
 }
 
@@ -241,8 +241,8 @@ TScheduleChoice TScheduleDialog::Choice() const
     TScheduleChoice c;
     c.Recurrence = recurrence();
     c.Mode = mode();
-    c.Steps = reZyklus->value();
-    c.CurrentStep = reAktZyk->value();
+    c.Steps = reCycleLength->value();
+    c.CurrentStep = reCycleStep->value();
     c.FullDay = cbFull->currentIndex();
     c.FullVisible = !gbFull->isHidden();
     c.Immediately = rbImmediate->isChecked();
@@ -257,7 +257,7 @@ bool TScheduleDialog::Execute(TSchedule &sched)
     SetPosition(TPosition::poScreenCenter);
     if (ShowModal() != mrOk)
         return false;
-    WriteBackSchedule(sched, Choice(), m_lastZyk, todayWeekday());
+    WriteBackSchedule(sched, Choice(), m_lastCycleStep, todayWeekday());
     return true;
 }
 

@@ -22,8 +22,8 @@ struct TScheduleChoice
     bool FullVisible = false;
     bool Immediately = true;
 };
-// Writes the choice into sched; lastZyk is the cycle position to keep; today's weekday 1 .. 7.
-void WriteBackSchedule(TSchedule &sched, const TScheduleChoice &choice, int lastZyk, int todayWeekday);
+// Writes the choice into sched; lastCycleStep is the cycle position to keep; today's weekday 1 .. 7.
+void WriteBackSchedule(TSchedule &sched, const TScheduleChoice &choice, int lastCycleStep, int todayWeekday);
 
 class TScheduleDialog : public TForm
 {
@@ -35,8 +35,8 @@ public:
     TScheduleChoice Choice() const;
 
     QRadioButton *rbRecurrence[4] = {};
-    QGroupBox *rgSched = nullptr, *rgZyk = nullptr, *rgMode = nullptr, *gbFull = nullptr, *gbStart = nullptr;
-    QSpinBox *reZyklus = nullptr, *reAktZyk = nullptr;
+    QGroupBox *rgSched = nullptr, *rgCycle = nullptr, *rgMode = nullptr, *gbFull = nullptr, *gbStart = nullptr;
+    QSpinBox *reCycleLength = nullptr, *reCycleStep = nullptr;
     QRadioButton *rbMode[5] = {};
     QComboBox *cbFull = nullptr;
     QRadioButton *rbImmediate = nullptr, *rbSched = nullptr;
@@ -55,7 +55,7 @@ private:
 
     TSchedule m_sched;
     int m_lastMode = 0;
-    int m_lastZyk = 0;
+    int m_lastCycleStep = 0;
     bool m_filling = false;
 };
 

@@ -39,10 +39,10 @@ TUpdateDialog::TUpdateDialog(QWidget *parent)
     imgInfo->setObjectName(QStringLiteral("imgInfo"));
     SetBounds(imgInfo, 12, 12, 32, 32);
     imgInfo->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    laHinweis = new QLabel(this);
-    laHinweis->setObjectName(QStringLiteral("laHinweis"));
-    laHinweis->setTextFormat(Qt::PlainText);
-    SetBounds(laHinweis, 56, 10, 334, 34);
+    laHint = new QLabel(this);
+    laHint->setObjectName(QStringLiteral("laHint"));
+    laHint->setTextFormat(Qt::PlainText);
+    SetBounds(laHint, 56, 10, 334, 34);
     laQuestion = new QLabel(gtx("Download update from Internet?"), this);
     laQuestion->setObjectName(QStringLiteral("laQuestion"));
     SetBounds(laQuestion, 56, 50, 334, 17);
@@ -82,7 +82,7 @@ TUpdateDialog::TUpdateDialog(QWidget *parent)
 
 TModalResult TUpdateDialog::Execute(const QString &version, bool showNo, bool autoClose, int &hashMode, bool &deleteOld)
 {
-    laHinweis->setText(UpdateAvailableText(version));
+    laHint->setText(UpdateAvailableText(version));
     btnNo->setVisible(showNo);
     // without "No" the two buttons keep to the right edge
     if (!showNo) {

@@ -24,7 +24,7 @@ public:
     // 6 Yes, 7 No, 2 Later (also Esc and the automatic close); on Yes the choices go back.
     TModalResult Execute(const QString &version, bool showNo, bool autoClose, int &hashMode, bool &deleteOld);
 
-    QLabel *imgInfo, *laHinweis, *laQuestion;
+    QLabel *imgInfo, *laHint, *laQuestion;
     QCheckBox *cbdelete;
     TRadioGroup *rgHashAlgo;
     TButton *btnOk, *btnCancel, *btnNo;

@@ -218,7 +218,7 @@ QString saveTask(const QString &name, const QString &source, const QString &dest
     s.DriveId = QStringLiteral("Drive_?");
     s.DestMode = mode;
     s.TaskBufferSize = 4194304;
-    s.TaskProtMode = 1;
+    s.TaskLogMode = 1;
     s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
     s.ZipName = s.UserZipName = QStringLiteral("bench");
     s.Compress = mode.IsZip() || options.compress;

@@ -143,10 +143,10 @@ TRunMode SettleRunMode(TBackupModeIndex TaskMode, const TSchedule *Schedule, int
     m.Index = taskIndex;
     m.TaskIndex = taskIndex;
     if (Schedule && Schedule->StepMode > 0 && Schedule->SchedMode != smNormal) {
-        const int n = Schedule->NumZyk % 7 == 0 ? Schedule->AktZyk - Schedule->FullZyk : Schedule->AktZyk;
+        const int n = Schedule->CycleLength % 7 == 0 ? Schedule->CycleStep - Schedule->FullBackupDay : Schedule->CycleStep;
         bool full = n == 1;
-        if ((Schedule->SchedMode == smDiff2 || Schedule->SchedMode == smIncr2) && Schedule->NumZyk >= 6
-            && n == Schedule->NumZyk / 2 + 1)
+        if ((Schedule->SchedMode == smDiff2 || Schedule->SchedMode == smIncr2) && Schedule->CycleLength >= 6
+            && n == Schedule->CycleLength / 2 + 1)
             full = true;
         const bool diff = Schedule->SchedMode == smDiff || Schedule->SchedMode == smDiff2;
         m.Index = full ? 1 : (diff ? 2 : 3);
@@ -171,7 +171,7 @@ TRunMode SettleRunMode(TBackupModeIndex TaskMode, const TSchedule *Schedule, int
 QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode)
 {
     QString name = Schedule.StepMode == 1 ? QStringLiteral("BD") : QStringLiteral("BW");
-    name += QString::number(Schedule.AktZyk).rightJustified(Schedule.NumZyk > 99 ? 3 : 2, QLatin1Char('0'));
+    name += QString::number(Schedule.CycleStep).rightJustified(Schedule.CycleLength > 99 ? 3 : 2, QLatin1Char('0'));
     if (Schedule.SchedMode != smNormal)
         name += Mode.Full ? QStringLiteral("F") : (Mode.Differential ? QStringLiteral("D") : QStringLiteral("I"));
     return name;
@@ -180,14 +180,14 @@ QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode)
 QString CycleText(const TSchedule &Schedule)
 {
     QString text;
-    if (Schedule.StepMode == 1 && Schedule.NumZyk > 0 && Schedule.NumZyk % 7 == 0) {
-        text = GetLongDayName((Schedule.AktZyk - 1) % 7 + 1);
-        if (Schedule.NumZyk != 7)
-            text = QString::number((Schedule.AktZyk - 1) / 7 + 1) + QStringLiteral(". ") + text;
+    if (Schedule.StepMode == 1 && Schedule.CycleLength > 0 && Schedule.CycleLength % 7 == 0) {
+        text = GetLongDayName((Schedule.CycleStep - 1) % 7 + 1);
+        if (Schedule.CycleLength != 7)
+            text = QString::number((Schedule.CycleStep - 1) / 7 + 1) + QStringLiteral(". ") + text;
     } else if (Schedule.StepMode == 1) {
-        text = rsDay() + QLatin1Char(' ') + QString::number(Schedule.AktZyk);
+        text = rsDay() + QLatin1Char(' ') + QString::number(Schedule.CycleStep);
     } else {
-        text = rsWeek() + QLatin1Char(' ') + QString::number(Schedule.AktZyk);
+        text = rsWeek() + QLatin1Char(' ') + QString::number(Schedule.CycleStep);
     }
     return QStringLiteral(" (") + text + QLatin1Char(')');
 }
@@ -1136,7 +1136,7 @@ TBuResult TBackupRun::finishRun(int AutoIndex, TInteraction Interaction, int Fin
             if (TAutoTask *a = m_ctx.Options.AutoEntry) {
                 a->LastTime = StartTime;
                 if (a->SchedProps.StepMode > 0)
-                    a->SchedProps.LastZyk = a->SchedProps.AktZyk;
+                    a->SchedProps.LastCycleStep = a->SchedProps.CycleStep;
                 if (a->TaskPath == task.LoadedTaskName)
                     S.LastBuTime = DateTimeToStr(StartTime);
             }
@@ -1200,7 +1200,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
     task.CmdAltUser = request.AltUser;
     task.CmdAltPwd = request.AltPassword;
     if (request.LogMode >= 0)
-        log.CmdProtMode = request.LogMode;
+        log.CmdLogMode = request.LogMode;
     task.Sources.Clear();
     const bool interactive = Interaction == iaPrompt || Interaction == iaErrorPrompt;
     // A task file the run cannot take: the code, a line in the default log (and so an entry in
@@ -1261,10 +1261,10 @@ TBuResult DoBackupJob(TBackupContext &Context)
         volume = task.Sources[0].VName;
     const QString destPath = s.BuFtp() ? QString() : ExpandNamePlaceholders(s.Destination, volume, s.BackupCount);
     const QString logName = LogFileNameForDest(Context.Program, s.TaskLogName, task.LoadedTaskName, destPath);
-    log.TaskProtMode = s.TaskProtMode;
+    log.TaskLogMode = s.TaskLogMode;
     log.ShowErrors = s.ShowErrors;
     log.TaskName = task.LoadedTaskName;
-    log.CheckLogError(log.OpenLogFile(s.TaskProtMode, logName, s.MailMode != mmNone && s.MailData.LogMode != mmNone),
+    log.CheckLogError(log.OpenLogFile(s.TaskLogMode, logName, s.MailMode != mmNone && s.MailData.LogMode != mmNone),
                       interactive);
     TBackupRun run(Context);
     if (Context.PrepareRun)

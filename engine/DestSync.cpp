@@ -634,7 +634,7 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
             }
             m_display.ProcessMessages();
             // 8. Orphan test.
-            const bool noCompN = S.AktNoComp.contains(FileTypeOf(N), Qt::CaseInsensitive);
+            const bool noCompN = S.NoCompressTypes.contains(FileTypeOf(N), Qt::CaseInsensitive);
             // A source that is a folder now leaves its old stored copy an orphan of its old kind.
             if (d.Listed) {
                 orphan = false; // (its source was listed)
@@ -646,7 +646,7 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
                     orphan = false; // a source file that itself ends in ".gz", stored as it is
                     existing = curSrc + N;
                 }
-            } else if (S.Compress && !S.AktNoComp.contains(FileTypeOf(sourceName), Qt::CaseInsensitive)) {
+            } else if (S.Compress && !S.NoCompressTypes.contains(FileTypeOf(sourceName), Qt::CaseInsensitive)) {
                 orphan = true; // a plain file where the compressed copy is the backup
             } else if (m_encrypt && !d.Enc) {
                 orphan = true; // a plain file where the encrypted copy is the backup

@@ -332,7 +332,7 @@ void TBackupRun::walkEntry(TWalkDest &Dest, const QString &SourcePath, const QSt
 {
     if (!m_clock.isValid())
         m_clock.start();
-    m_selTimes.Heute = Today();
+    m_selTimes.TodayStart = Today();
     m_selTimes.LastBackupTime = S.LastBackupTime;
     m_entryRoot = SourcePath;
     m_destInSource = Dest.IsLocalFolder() ? destinationInSource(SourcePath, BaseDir) : QString();

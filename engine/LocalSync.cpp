@@ -304,7 +304,7 @@ bool TBackupRun::runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &
     m_display.ProcessMessages();
 
     TDestSyncContext ctx = syncContext();
-    ctx.Times.Heute = Today();
+    ctx.Times.TodayStart = Today();
     ctx.Times.LastBackupTime = S.LastBackupTime;
     ctx.Times.CmdTmPeriod = m_selTimes.CmdTmPeriod;
     ctx.KeepFolders = EntryErrorFolders.Files;

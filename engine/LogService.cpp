@@ -172,9 +172,9 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
 {
     int mode;
     bool startAnew;
-    if (CmdProtMode >= 0) {
-        mode = CmdProtMode % 10;
-        startAnew = CmdProtMode > 10;
+    if (CmdLogMode >= 0) {
+        mode = CmdLogMode % 10;
+        startAnew = CmdLogMode > 10;
     } else {
         mode = Mode;
         startAnew = (Mode & lmDeletePrevious) != 0;
@@ -233,7 +233,7 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
         if (error != 0)
             ActMode = 0;
     }
-    TempProt = false;
+    TempLog = false;
     TempLogName.clear();
     LogHeader.clear();
     if (error == 0 && wantTemp) {
@@ -253,7 +253,7 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
             m_temp = std::make_unique<TLogFileWriter>();
             error = m_temp->open(name, false);
             if (error == 0) {
-                TempProt = true;
+                TempLog = true;
                 TempLogName = name;
             } else {
                 m_temp.reset();
@@ -308,7 +308,7 @@ void TLogService::writeLine(int Level, const QString &Line)
         if ((ActMode & 3) == 3)
             m_log->flush();
     }
-    if (TempProt && m_temp && LevelAdmits(TempMode, Level)) {
+    if (TempLog && m_temp && LevelAdmits(TempMode, Level)) {
         m_temp->append(Line);
         if ((ActMode & 3) == 3)
             m_temp->flush();
@@ -317,7 +317,7 @@ void TLogService::writeLine(int Level, const QString &Line)
 
 bool TLogService::Takes(int Level) const
 {
-    return (m_log && LevelAdmits(ActMode, Level)) || (TempProt && m_temp && LevelAdmits(TempMode, Level));
+    return (m_log && LevelAdmits(ActMode, Level)) || (TempLog && m_temp && LevelAdmits(TempMode, Level));
 }
 
 void TLogService::WriteToLog(int Level, const QString &Text)
@@ -424,7 +424,7 @@ void TLogService::CloseTempLog()
     if (m_temp)
         m_temp->close();
     m_temp.reset();
-    TempProt = false;
+    TempLog = false;
 }
 
 void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultCode)
@@ -470,7 +470,7 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultC
     m_temp.reset();
     ActMode = 0;
     TempMode = 0;
-    if ((TaskProtMode & lmPrint) && !TempLogName.isEmpty()) {
+    if ((TaskLogMode & lmPrint) && !TempLogName.isEmpty()) {
         if (Hooks.PrintFile)
             Hooks.PrintFile(TempLogName);
         else if (logWindows)
@@ -480,7 +480,7 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultC
         XlDeleteFile(TempLogName, true);
         TempLogName.clear();
     }
-    TempProt = false;
+    TempLog = false;
     LogErrorList.reset();
     if (ShowErrors) {
         if (Hooks.CloseErrorList)

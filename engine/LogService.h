@@ -95,7 +95,7 @@ public:
     // Status: the text of the run's end for the error log; empty gives the text of the result code.
     // ResultCode: the run's result code (Hooks.ResultCode, when set, gives it instead).
     void CloseLogFile(bool ErrorLog, const QString &Status = QString(), int ResultCode = 0);
-    // Closes the temporary copy so that the mail report can attach it (TempProt becomes false;
+    // Closes the temporary copy so that the mail report can attach it (TempLog becomes false;
     // the file is deleted by CloseLogFile).
     void CloseTempLog();
 
@@ -110,12 +110,12 @@ public:
     QString LogBegin;
     int ActMode = 0;
     int TempMode = 0;
-    bool TempProt = false;
+    bool TempLog = false;
     bool ErrorSummary = false;
     bool LogTime = false;
     bool ShowErrors = false;
-    int CmdProtMode = -1;
-    int TaskProtMode = 0;
+    int CmdLogMode = -1;
+    int TaskLogMode = 0;
     QString TaskName;          // shown in the status list window of errors
     std::optional<QStringList> LogErrorList;
 

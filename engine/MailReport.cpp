@@ -118,7 +118,7 @@ TProgramContext &TMailReport::program() const
 
 bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)
 {
-    if (Log.TempProt)
+    if (Log.TempLog)
         Log.CloseTempLog();
     TMailLog log;
     log.Write = [&Log](int Level, const QString &Text) { Log.WriteToLog(Level, Text); };

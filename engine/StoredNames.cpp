@@ -22,7 +22,7 @@ TStoredForm TStoredNames::natural(const QString &SourceName) const
     f.Base = ChangeCase(SourceName, S.FnMode);
     if (S.ReplMode == cpSimple)
         f.Base = ReplaceInvalidChars(f.Base, QChar(S.ReplChar));
-    f.Compress = S.Compress && !S.AktNoComp.contains(FileTypeOf(SourceName), Qt::CaseInsensitive);
+    f.Compress = S.Compress && !S.NoCompressTypes.contains(FileTypeOf(SourceName), Qt::CaseInsensitive);
     f.Suffix = S.ZipCompress            ? QStringLiteral(".zip")
                : f.Compress && m_encrypt ? QStringLiteral(".gze")
                : f.Compress             ? QStringLiteral(".gz")

@@ -782,7 +782,7 @@ int TZipDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
 {
     (void)Names, (void)Rel, (void)ArchivePending;
     const QString &CurSrc = F.CurSrc, &CurDst = F.CurDst, &SubPath = F.SubPath;
-    const bool Compress = S.Compress && !S.AktNoComp.contains(Ext, Qt::CaseInsensitive);
+    const bool Compress = S.Compress && !S.NoCompressTypes.contains(Ext, Qt::CaseInsensitive);
     ++r.FilesProcessed;
     r.BytesProcessed += Info.Size;
     TCopyProps p;

@@ -88,11 +88,11 @@ void TAutoTask::Reset()
     ErrStatus = 0;
     SchedProps = TSchedule();
     SchedProps.StepMode = 0;
-    SchedProps.LastZyk = 1000;
-    SchedProps.AktZyk = 1;
-    SchedProps.WeekZyk = 0;
-    SchedProps.NumZyk = 1;
-    SchedProps.FullZyk = 0;
+    SchedProps.LastCycleStep = 1000;
+    SchedProps.CycleStep = 1;
+    SchedProps.CycleWeek = 0;
+    SchedProps.CycleLength = 1;
+    SchedProps.FullBackupDay = 0;
     SchedProps.SchedMode = smNormal;
     WeekDay = 0x7F;
     RunIfMissed = true;
@@ -100,19 +100,19 @@ void TAutoTask::Reset()
     NextTime = 1.0 / 3;
 }
 
-void TAutoTask::LoadFromIni(const TUnicodeIniFile &IniFile, const QString &Sekt)
+void TAutoTask::LoadFromIni(const TUnicodeIniFile &IniFile, const QString &Section)
 {
-    const QString caption = IniFile.ReadString(Sekt, QStringLiteral("Caption"), TaskName);
+    const QString caption = IniFile.ReadString(Section, QStringLiteral("Caption"), TaskName);
     if (!caption.isEmpty())
         TaskName = caption;
-    const int mode = IniFile.ReadInteger(Sekt, QStringLiteral("Mode"), 0);
+    const int mode = IniFile.ReadInteger(Section, QStringLiteral("Mode"), 0);
     BuProcess = mode >= asNone && mode <= asByRequest ? TAutoStart(mode) : asNone;
-    const int end = IniFile.ReadInteger(Sekt, QStringLiteral("AutoEnd"), 1);
+    const int end = IniFile.ReadInteger(Section, QStringLiteral("AutoEnd"), 1);
     AutoEnd = end >= iaPrompt && end <= iaNone ? TInteraction(end) : iaDelay;
-    ThPr = IniFile.ReadInteger(Sekt, QStringLiteral("Priority"), 3);
-    ErrStatus = IniFile.ReadInteger(Sekt, QStringLiteral("ErrorStatus"), 0);
+    ThPr = IniFile.ReadInteger(Section, QStringLiteral("Priority"), 3);
+    ErrStatus = IniFile.ReadInteger(Section, QStringLiteral("ErrorStatus"), 0);
 
-    const int w = IniFile.ReadInteger(Sekt, QStringLiteral("WeekDay"), 0x7F);
+    const int w = IniFile.ReadInteger(Section, QStringLiteral("WeekDay"), 0x7F);
     RunIfMissed = (w & 0x100) != 0;
     if ((w & 0x200) == 0 && BuProcess == asDailyAt)
         WeekDay = 0x7F;
@@ -120,78 +120,78 @@ void TAutoTask::LoadFromIni(const TUnicodeIniFile &IniFile, const QString &Sekt)
         WeekDay = quint32(w) & 0xFF;
 
     const TDateTime today = Today();
-    qint64 d = leadingInt(IniFile.ReadString(Sekt, QStringLiteral("LastDate"), QString()), 0);
-    qint64 t = leadingInt(IniFile.ReadString(Sekt, QStringLiteral("LastTime"), QString()), 0);
+    qint64 d = leadingInt(IniFile.ReadString(Section, QStringLiteral("LastDate"), QString()), 0);
+    qint64 t = leadingInt(IniFile.ReadString(Section, QStringLiteral("LastTime"), QString()), 0);
     LastTime = d > MinStoredDay ? fromDayAndMs(d, t) : 0;
     if (LastTime > today + 1)
         LastTime = 0;
 
-    d = leadingInt(IniFile.ReadString(Sekt, QStringLiteral("BackupDate"), QString()), dayNumber(today));
-    t = leadingInt(IniFile.ReadString(Sekt, QStringLiteral("BackupTime"), QString()), 28800000);
+    d = leadingInt(IniFile.ReadString(Section, QStringLiteral("BackupDate"), QString()), dayNumber(today));
+    t = leadingInt(IniFile.ReadString(Section, QStringLiteral("BackupTime"), QString()), 28800000);
     NextTime = d > MinStoredDay ? fromDayAndMs(d, t) : today + double(t) / MsPerDay;
 
-    SchedProps.StepMode = IniFile.ReadInteger(Sekt, QStringLiteral("StepMode"), 0);
-    int c = IniFile.ReadInteger(Sekt, QStringLiteral("Cycles"), 1);
+    SchedProps.StepMode = IniFile.ReadInteger(Section, QStringLiteral("StepMode"), 0);
+    int c = IniFile.ReadInteger(Section, QStringLiteral("Cycles"), 1);
     if (SchedProps.StepMode != 1)
         c %= 1000;
     if (c > 1000) {
-        SchedProps.FullZyk = c / 1000;
-        SchedProps.NumZyk = c % 1000;
+        SchedProps.FullBackupDay = c / 1000;
+        SchedProps.CycleLength = c % 1000;
     } else {
-        SchedProps.FullZyk = 0;
-        SchedProps.NumZyk = c;
+        SchedProps.FullBackupDay = 0;
+        SchedProps.CycleLength = c;
     }
-    const int a = IniFile.ReadInteger(Sekt, QStringLiteral("ActCycle"), 1);
+    const int a = IniFile.ReadInteger(Section, QStringLiteral("ActCycle"), 1);
     if (a > 1000) {
-        SchedProps.WeekZyk = a / 1000;
-        SchedProps.AktZyk = a % 1000;
+        SchedProps.CycleWeek = a / 1000;
+        SchedProps.CycleStep = a % 1000;
     } else {
-        SchedProps.WeekZyk = 0;
-        SchedProps.AktZyk = a;
+        SchedProps.CycleWeek = 0;
+        SchedProps.CycleStep = a;
     }
-    const int sm = IniFile.ReadInteger(Sekt, QStringLiteral("SchedMode"), 0);
+    const int sm = IniFile.ReadInteger(Section, QStringLiteral("SchedMode"), 0);
     SchedProps.SchedMode = sm >= smNormal && sm <= smIncr2 ? TSchedMode(sm) : smNormal;
-    SchedProps.LastZyk = IniFile.ReadInteger(Sekt, QStringLiteral("LastCycle"), 1000);
+    SchedProps.LastCycleStep = IniFile.ReadInteger(Section, QStringLiteral("LastCycle"), 1000);
 }
 
-void TAutoTask::SaveToIni(TUnicodeIniFile &IniFile, const QString &Sekt)
+void TAutoTask::SaveToIni(TUnicodeIniFile &IniFile, const QString &Section)
 {
     if (TaskPath.isEmpty()) {
         Reset();
         TaskName.clear();
         TaskPath.clear();
     }
-    IniFile.EraseSectionValues(Sekt);
-    IniFile.WriteString(Sekt, QStringLiteral("Name"), TaskPath);
-    IniFile.WriteString(Sekt, QStringLiteral("Caption"), TaskName);
-    IniFile.WriteInteger(Sekt, QStringLiteral("Mode"), int(BuProcess));
-    IniFile.WriteInteger(Sekt, QStringLiteral("AutoEnd"), int(AutoEnd));
-    IniFile.WriteInteger(Sekt, QStringLiteral("Priority"), ThPr);
-    IniFile.WriteInteger(Sekt, QStringLiteral("ErrorStatus"), ErrStatus);
-    IniFile.WriteInteger(Sekt, QStringLiteral("StepMode"), SchedProps.StepMode);
-    IniFile.WriteInteger(Sekt, QStringLiteral("Cycles"), SchedProps.FullZyk * 1000 + SchedProps.NumZyk);
-    IniFile.WriteInteger(Sekt, QStringLiteral("ActCycle"), SchedProps.WeekZyk * 1000 + SchedProps.AktZyk);
-    IniFile.WriteInteger(Sekt, QStringLiteral("SchedMode"), int(SchedProps.SchedMode));
-    IniFile.WriteInteger(Sekt, QStringLiteral("LastCycle"), SchedProps.LastZyk);
-    IniFile.WriteInteger(Sekt, QStringLiteral("WeekDay"), int(WeekDay) + (RunIfMissed ? 0x100 : 0) + 0x200);
-    IniFile.WriteString(Sekt, QStringLiteral("LastDate"), lastDateText(LastTime));
-    IniFile.WriteString(Sekt, QStringLiteral("LastTime"), lastTimeText(LastTime));
-    IniFile.WriteString(Sekt, QStringLiteral("BackupDate"), backupDateText(NextTime));
-    IniFile.WriteString(Sekt, QStringLiteral("BackupTime"), backupTimeText(NextTime));
+    IniFile.EraseSectionValues(Section);
+    IniFile.WriteString(Section, QStringLiteral("Name"), TaskPath);
+    IniFile.WriteString(Section, QStringLiteral("Caption"), TaskName);
+    IniFile.WriteInteger(Section, QStringLiteral("Mode"), int(BuProcess));
+    IniFile.WriteInteger(Section, QStringLiteral("AutoEnd"), int(AutoEnd));
+    IniFile.WriteInteger(Section, QStringLiteral("Priority"), ThPr);
+    IniFile.WriteInteger(Section, QStringLiteral("ErrorStatus"), ErrStatus);
+    IniFile.WriteInteger(Section, QStringLiteral("StepMode"), SchedProps.StepMode);
+    IniFile.WriteInteger(Section, QStringLiteral("Cycles"), SchedProps.FullBackupDay * 1000 + SchedProps.CycleLength);
+    IniFile.WriteInteger(Section, QStringLiteral("ActCycle"), SchedProps.CycleWeek * 1000 + SchedProps.CycleStep);
+    IniFile.WriteInteger(Section, QStringLiteral("SchedMode"), int(SchedProps.SchedMode));
+    IniFile.WriteInteger(Section, QStringLiteral("LastCycle"), SchedProps.LastCycleStep);
+    IniFile.WriteInteger(Section, QStringLiteral("WeekDay"), int(WeekDay) + (RunIfMissed ? 0x100 : 0) + 0x200);
+    IniFile.WriteString(Section, QStringLiteral("LastDate"), lastDateText(LastTime));
+    IniFile.WriteString(Section, QStringLiteral("LastTime"), lastTimeText(LastTime));
+    IniFile.WriteString(Section, QStringLiteral("BackupDate"), backupDateText(NextTime));
+    IniFile.WriteString(Section, QStringLiteral("BackupTime"), backupTimeText(NextTime));
 }
 
-void TAutoTask::SaveScheduleToIni(TUnicodeIniFile &IniFile, const QString &Sekt, int ExitCode, bool BuSucceeded)
+void TAutoTask::SaveScheduleToIni(TUnicodeIniFile &IniFile, const QString &Section, int ExitCode, bool BuSucceeded)
 {
     ErrStatus = ExitCode;
-    IniFile.WriteInteger(Sekt, QStringLiteral("ErrorStatus"), ErrStatus);
+    IniFile.WriteInteger(Section, QStringLiteral("ErrorStatus"), ErrStatus);
     if (!BuSucceeded)
         return;
-    IniFile.WriteInteger(Sekt, QStringLiteral("ActCycle"), SchedProps.WeekZyk * 1000 + SchedProps.AktZyk);
-    IniFile.WriteInteger(Sekt, QStringLiteral("LastCycle"), SchedProps.LastZyk);
-    IniFile.WriteString(Sekt, QStringLiteral("LastDate"), lastDateText(LastTime));
-    IniFile.WriteString(Sekt, QStringLiteral("LastTime"), lastTimeText(LastTime));
-    IniFile.WriteString(Sekt, QStringLiteral("BackupDate"), backupDateText(NextTime));
-    IniFile.WriteString(Sekt, QStringLiteral("BackupTime"), backupTimeText(NextTime));
+    IniFile.WriteInteger(Section, QStringLiteral("ActCycle"), SchedProps.CycleWeek * 1000 + SchedProps.CycleStep);
+    IniFile.WriteInteger(Section, QStringLiteral("LastCycle"), SchedProps.LastCycleStep);
+    IniFile.WriteString(Section, QStringLiteral("LastDate"), lastDateText(LastTime));
+    IniFile.WriteString(Section, QStringLiteral("LastTime"), lastTimeText(LastTime));
+    IniFile.WriteString(Section, QStringLiteral("BackupDate"), backupDateText(NextTime));
+    IniFile.WriteString(Section, QStringLiteral("BackupTime"), backupTimeText(NextTime));
 }
 
 bool TAutoTask::WeekdayInSchedule(TDateTime dt) const
@@ -232,7 +232,7 @@ QString TAutoTask::GetAltSchedDesc() const
     if (s.StepMode < 1)
         return {};
     QString text = s.StepMode == 1 ? QStringLiteral("D") : s.StepMode == 2 ? QStringLiteral("DW") : QStringLiteral("W");
-    text += QString::number(s.NumZyk);
+    text += QString::number(s.CycleLength);
     static const char *const modes[] = {"", "D", "I", "D2", "I2"};
     if (s.SchedMode != smNormal && int(s.SchedMode) < 5)
         text += QLatin1Char('-') + QLatin1String(modes[s.SchedMode]);
@@ -254,20 +254,20 @@ QString TAutoTask::GetScheduleInfo() const
     }
     const QString crlf = QStringLiteral("\r\n");
     QString result = OrvConsts::rsScheduleMode() + mode + crlf;
-    if (s.StepMode == 1 && s.SchedMode != smNormal && s.NumZyk % 7 == 0) {
-        int w = s.NumZyk / 7;
+    if (s.StepMode == 1 && s.SchedMode != smNormal && s.CycleLength % 7 == 0) {
+        int w = s.CycleLength / 7;
         if (twice)
             w /= 2;
         const QString full = OrvConsts::rsEach() + QLatin1Char(' ') + (w > 1 ? OrdinalText(w) : QString())
-                             + longDayName(s.FullZyk + 1);
-        result += SafeFormat(OrvConsts::rsWeekCycle(), s.NumZyk / 7, full) + crlf
-                  + SafeFormat(OrvConsts::rsCurrentStep(), shortDayName(s.AktZyk));
-        if (s.NumZyk > 7)
-            result += QStringLiteral(", ") + OrdinalText(s.WeekZyk + 1) + OrvConsts::rsWeek();
+                             + longDayName(s.FullBackupDay + 1);
+        result += SafeFormat(OrvConsts::rsWeekCycle(), s.CycleLength / 7, full) + crlf
+                  + SafeFormat(OrvConsts::rsCurrentStep(), shortDayName(s.CycleStep));
+        if (s.CycleLength > 7)
+            result += QStringLiteral(", ") + OrdinalText(s.CycleWeek + 1) + OrvConsts::rsWeek();
         return result;
     }
-    const QString count = twice ? QStringLiteral("2x") + QString::number(s.NumZyk / 2) : QString::number(s.NumZyk);
-    const QString step = SafeFormat(OrvConsts::rsCurrentStep(), OrdinalText(s.AktZyk));
+    const QString count = twice ? QStringLiteral("2x") + QString::number(s.CycleLength / 2) : QString::number(s.CycleLength);
+    const QString step = SafeFormat(OrvConsts::rsCurrentStep(), OrdinalText(s.CycleStep));
     if (s.StepMode == 2)
         result += SafeFormat(OrvConsts::rsDailyWeeklyChange(), count) + crlf + step + QLatin1Char(' ') + OrvConsts::rsWeek();
     else if (s.StepMode == 3)

@@ -28,10 +28,10 @@ public:
     QString TaskPath;
 
     void Reset();
-    void LoadFromIni(const TUnicodeIniFile &IniFile, const QString &Sekt);
-    void SaveToIni(TUnicodeIniFile &IniFile, const QString &Sekt);
+    void LoadFromIni(const TUnicodeIniFile &IniFile, const QString &Section);
+    void SaveToIni(TUnicodeIniFile &IniFile, const QString &Section);
     // After a run: the exit code always, the schedule keys only after a successful run.
-    void SaveScheduleToIni(TUnicodeIniFile &IniFile, const QString &Sekt, int ExitCode, bool BuSucceeded);
+    void SaveScheduleToIni(TUnicodeIniFile &IniFile, const QString &Section, int ExitCode, bool BuSucceeded);
     bool WeekdayInSchedule(TDateTime dt) const;
     bool IsActive() const { return BuProcess != asNone; }
     QString GetScheduleDesc() const;

@@ -45,11 +45,11 @@ using TWindowActions = TEnumSet<TWindowAction>;
 struct TSchedule
 {
     int StepMode = 0; // 0 none, 1 daily change, 2 daily with weekly change, 3 weekly change
-    int LastZyk = 0;  // position in the cycle of the last run
-    int AktZyk = 0;   // current step within the cycle
-    int WeekZyk = 0;  // current week within the cycle
-    int NumZyk = 0;   // length of the cycle (days, or weeks for the weekly kinds)
-    int FullZyk = 0;  // weekday of the full backup (0 = Monday), daily kind only
+    int LastCycleStep = 0;  // position in the cycle of the last run
+    int CycleStep = 0;   // current step within the cycle
+    int CycleWeek = 0;  // current week within the cycle
+    int CycleLength = 0;   // length of the cycle (days, or weeks for the weekly kinds)
+    int FullBackupDay = 0;  // weekday of the full backup (0 = Monday), daily kind only
     TSchedMode SchedMode = smNormal;
 };
 

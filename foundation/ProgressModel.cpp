@@ -303,7 +303,7 @@ void TProgressModel::UpdatePrompt(TSourceSelection source, const QString &hint, 
     SetSourceType(source);
     SetActionHint(hint);
     UpdateStatus.FSize = fileSize;
-    UpdateStatus.Hinweis = prompt;
+    UpdateStatus.Hint = prompt;
 }
 
 // ---- status list window -----------------------------------------------------------------

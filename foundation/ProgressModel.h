@@ -58,7 +58,7 @@ struct TUpdateStatus
 {
     QString Subject;
     QString Action;
-    QString Hinweis;
+    QString Hint;
     QString Status1;
     QString Status2;
     QString Speed;

@@ -171,38 +171,38 @@ void TExtensionList::Init(const TTimePeriod &NewPeriod, TSubDirMode ASubDirMode)
     SubDirList.Clear();
 }
 
-void TExtensionList::Assign(const TExtensionList &AListe)
+void TExtensionList::Assign(const TExtensionList &Other)
 {
-    if (&AListe == this)
+    if (&Other == this)
         return;
     Clear();
-    Include.Assign(AListe.Include);
-    Exclude.Assign(AListe.Exclude);
-    Selected = AListe.Selected;
-    IsAvailable = AListe.IsAvailable;
-    SubDirMode = AListe.SubDirMode;
-    InclMode = AListe.InclMode;
-    SCount = AListe.SCount;
-    TCount = AListe.TCount;
-    ICount = AListe.ICount;
-    ECount = AListe.ECount;
-    SBytes = AListe.SBytes;
-    IBytes = AListe.IBytes;
-    EBytes = AListe.EBytes;
-    SSyncCount = AListe.SSyncCount;
-    SyncCount = AListe.SyncCount;
-    IncludeDirs = AListe.IncludeDirs;
-    DoUpdate = AListe.DoUpdate;
-    VName = AListe.VName;
-    VPath = AListe.VPath;
-    SPath = AListe.SPath;
-    assignFilter(EFilter, AListe.EFilter);
-    assignFilter(FFilter, AListe.FFilter);
-    TmPeriod = AListe.TmPeriod;
-    SizeLimits = AListe.SizeLimits;
-    Attributes = AListe.Attributes;
-    DirMask = AListe.DirMask;
-    SubDirList = AListe.SubDirList;
+    Include.Assign(Other.Include);
+    Exclude.Assign(Other.Exclude);
+    Selected = Other.Selected;
+    IsAvailable = Other.IsAvailable;
+    SubDirMode = Other.SubDirMode;
+    InclMode = Other.InclMode;
+    SCount = Other.SCount;
+    TCount = Other.TCount;
+    ICount = Other.ICount;
+    ECount = Other.ECount;
+    SBytes = Other.SBytes;
+    IBytes = Other.IBytes;
+    EBytes = Other.EBytes;
+    SSyncCount = Other.SSyncCount;
+    SyncCount = Other.SyncCount;
+    IncludeDirs = Other.IncludeDirs;
+    DoUpdate = Other.DoUpdate;
+    VName = Other.VName;
+    VPath = Other.VPath;
+    SPath = Other.SPath;
+    assignFilter(EFilter, Other.EFilter);
+    assignFilter(FFilter, Other.FFilter);
+    TmPeriod = Other.TmPeriod;
+    SizeLimits = Other.SizeLimits;
+    Attributes = Other.Attributes;
+    DirMask = Other.DirMask;
+    SubDirList = Other.SubDirList;
 }
 
 void TExtensionList::Clear()

@@ -178,7 +178,7 @@ public:
     // Every field except SubDirMode, Selected and IsAvailable back to the value of a new entry.
     void Init(const TTimePeriod &NewPeriod, TSubDirMode ASubDirMode);
     // Deep copy of every setting and counter.
-    void Assign(const TExtensionList &AListe);
+    void Assign(const TExtensionList &Other);
     // Empties both type lists, InclMode := buExclude, the scan counters := 0; the saved copies
     // and SyncCount stay.
     void Clear();

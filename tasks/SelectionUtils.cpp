@@ -45,11 +45,11 @@ bool MatchesTimeStamp(const TTimePeriod &P, TDateTime T, const TSelectionTimes &
     case tmSpan:
         return P.Dat1 <= T && T < P.Dat2 + 1;
     case tmToday:
-        return T >= Times.Heute + P.DayTime;
+        return T >= Times.TodayStart + P.DayTime;
     case tmLastDays:
-        return std::trunc(T) >= Times.Heute - P.Days;
+        return std::trunc(T) >= Times.TodayStart - P.Days;
     case tmPrevDays:
-        return std::trunc(T) < Times.Heute - P.Days;
+        return std::trunc(T) < Times.TodayStart - P.Days;
     case tmUpdate:
         return T > Times.LastBackupTime;
     default:

@@ -18,7 +18,7 @@ inline const QString NoExtType = QStringLiteral("<ohne>");
 // The times that the time tests compare with, set by the scan or run before it starts.
 struct TSelectionTimes
 {
-    TDateTime Heute = 0;          // today at midnight, taken when the scan or run starts
+    TDateTime TodayStart = 0;          // today at midnight, taken when the scan or run starts
     TDateTime LastBackupTime = 0; // when the task last ran
     TTimePeriod CmdTmPeriod{tmOff, trModify, 1, 0, 0, 0}; // period for every entry; tmOff: none
 };

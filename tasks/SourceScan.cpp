@@ -73,7 +73,7 @@ IScanHost &TSourceScanner::Host() const
 bool TSourceScanner::ScanSourceEntry(TExtensionList &Entry, bool ShowStatus)
 {
     const TExtensionList saved(Entry);
-    Times.Heute = Today();
+    Times.TodayStart = Today();
     if (ShowStatus)
         Host().ShowScanStatus(ScanConsts::rsProgramTitle() + ScanConsts::rsScanningDirectories());
     Host().ProcessMessages();

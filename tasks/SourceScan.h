@@ -60,7 +60,7 @@ public:
     IScanHost &Host() const;
     void SetHost(IScanHost *Host) { m_host = Host; }
 
-    // The times the filters compare with. Heute is set to Today() at the start of every scan.
+    // The times the filters compare with. TodayStart is set to Today() at the start of every scan.
     TSelectionTimes Times;
     // Follow junctions and symbolic links below an entry's folder.
     bool UseJunctions = false;

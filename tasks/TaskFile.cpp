@@ -257,7 +257,7 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     // carries it as a bit.
     const int logMode = Ini.ReadInteger(kGlobal, QStringLiteral("LogFile"), g.LogSettings.LogMode & 0x47);
     s.ShowErrors = (logMode & lmShowErrors) != 0;
-    s.TaskProtMode = logMode & ~lmShowErrors;
+    s.TaskLogMode = logMode & ~lmShowErrors;
     s.TaskLogName = Ini.ReadString(kGlobal, QStringLiteral("LogName"), QString());
     s.DeltaTime = Ini.ReadInteger(kGlobal, QStringLiteral("Timespan"), 2);
     s.DstIgnore = Ini.ReadInteger(kGlobal, QStringLiteral("IgnoreDst"), 2);
@@ -596,7 +596,7 @@ void TTaskFile::writeShortGlobal(TMemIniFile &Ini)
     Ini.WriteBool(kGlobal, QStringLiteral("Compress"), s.Compress);
     Ini.WriteBool(kGlobal, QStringLiteral("CompressAsZip"), s.ZipCompress && s.Compress);
     Ini.WriteString(kGlobal, QStringLiteral("NoCompTypes"),
-                    s.AktNoComp.isEmpty() ? QStringLiteral("#") : CommaTextOf(s.AktNoComp));
+                    s.NoCompressTypes.isEmpty() ? QStringLiteral("#") : CommaTextOf(s.NoCompressTypes));
     Ini.WriteInteger(kGlobal, QStringLiteral("DestMode"), DestModeNumber(s.DestMode));
     Ini.WriteString(kGlobal, QStringLiteral("ZipDefault"), s.UserZipName);
     Ini.WriteString(kGlobal, QStringLiteral("ZipName"), storedZipName(s));
@@ -629,7 +629,7 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     Ini.WriteBool(kGlobal, QStringLiteral("Compress"), s.Compress);
     Ini.WriteBool(kGlobal, QStringLiteral("CompressAsZip"), s.ZipCompress && s.Compress);
     Ini.WriteString(kGlobal, QStringLiteral("NoCompTypes"),
-                    s.AktNoComp.isEmpty() ? QStringLiteral("#") : CommaTextOf(s.AktNoComp));
+                    s.NoCompressTypes.isEmpty() ? QStringLiteral("#") : CommaTextOf(s.NoCompressTypes));
     Ini.WriteInteger(kGlobal, QStringLiteral("Encrypt"), s.EncryptValue());
     Ini.WriteBool(kGlobal, QStringLiteral("EncryptFilenames"), s.EncNames && s.Encrypt);
     Ini.WriteBool(kGlobal, QStringLiteral("ChangedEnc"), s.Encrypt != (s.LastCrypt != 0));
@@ -640,7 +640,7 @@ void TTaskFile::writeGlobal(TUnicodeIniFile &Ini, int DirCount)
     Ini.WriteInteger(kGlobal, QStringLiteral("Timeout"), s.CopyTimeout);
     Ini.WriteInteger(kGlobal, QStringLiteral("TimeoutMax"), s.TimeOutMax);
     Ini.WriteInteger(kGlobal, QStringLiteral("LogFile"),
-                     (s.TaskProtMode & ~lmShowErrors) | (s.ShowErrors ? lmShowErrors : 0));
+                     (s.TaskLogMode & ~lmShowErrors) | (s.ShowErrors ? lmShowErrors : 0));
     Ini.WriteString(kGlobal, QStringLiteral("LogName"), s.TaskLogName);
     Ini.WriteInteger(kGlobal, QStringLiteral("Timespan"), s.DeltaTime);
     Ini.WriteInteger(kGlobal, QStringLiteral("IgnoreDst"), s.DstIgnore);

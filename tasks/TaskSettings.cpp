@@ -17,7 +17,7 @@ void TTaskSettings::SetNoComp(const QStringList &Types)
     }
     std::sort(list.begin(), list.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    AktNoComp = list;
+    NoCompressTypes = list;
 }
 
 void TTaskSettings::SetCryptPwd(const QString &Password)
@@ -66,7 +66,7 @@ void ResetTask(TTaskSettings &Settings, const TOrvSettings &Program, const TTask
     Settings.ZipCompress = g.CopySettings.CompMode == 1;
     Settings.TaskBufferSize = g.CopySettings.BufferSize;
     Settings.SetNoComp(SplitCommaText(g.CopySettings.NoCompress));
-    Settings.TaskProtMode = g.LogSettings.LogMode & 0x47;
+    Settings.TaskLogMode = g.LogSettings.LogMode & 0x47;
     Settings.TaskLogName = (g.LogSettings.LogMode & lmTaskLog) ? QStringLiteral("%taskname%.log") : QString();
     Settings.UserAccount = Context.CmdAltUser;
     Settings.UserPwd = Context.CmdAltUser.isEmpty() ? QString() : Context.CmdAltPwd;

@@ -57,7 +57,7 @@ struct TTaskSettings
     bool UseVss = false;
     bool Compress = false;
     bool ZipCompress = false;      // compress as zip
-    QStringList AktNoComp;         // types not to compress: sorted, no duplicates (SetNoComp)
+    QStringList NoCompressTypes;         // types not to compress: sorted, no duplicates (SetNoComp)
     bool Encrypt = false;
     TEncKeyMode EncKeyMode = ekAuto;
     int LastCrypt = 0;             // "Encrypt" as loaded
@@ -73,7 +73,7 @@ struct TTaskSettings
     int CopyBufferSize() const { return TaskBufferSize < 4096 ? 4096 : TaskBufferSize; }
     int CopyTimeout = 60;
     int TimeOutMax = 5;
-    int TaskProtMode = 0;          // log options
+    int TaskLogMode = 0;          // log options
     bool ShowErrors = false;
     bool ErrorSummary = false;
     QString TaskLogName;

@@ -48,7 +48,7 @@ TTaskSummary ReadTaskSummary(const TProgramContext &Program, const QString &Task
     TTaskFile task(Program);
     task.ResetTask();
     r.Settings = task.Settings;
-    r.LogMode = r.Settings.TaskProtMode;
+    r.LogMode = r.Settings.TaskLogMode;
     if (TaskFile.isEmpty() || !FileExists(TaskFile))
         return r;
     r.Exists = true;
@@ -63,7 +63,7 @@ TTaskSummary ReadTaskSummary(const TProgramContext &Program, const QString &Task
     r.Read = true;
     task.ReadTaskSettings(*ini);
     r.Settings = task.Settings;
-    r.LogMode = r.Settings.TaskProtMode | (r.Settings.ShowErrors ? lmShowErrors : 0);
+    r.LogMode = r.Settings.TaskLogMode | (r.Settings.ShowErrors ? lmShowErrors : 0);
     r.StoredZipName = ini->ReadString(kGlobal, QStringLiteral("ZipName"), DefaultZipName());
     r.DirCount = ini->ReadInteger(kGlobal, QStringLiteral("DirCount"), 0);
     for (int i : PresentEntryNumbers(r.DirCount, ini->ReadSections(), QStringLiteral("Dir"))) {

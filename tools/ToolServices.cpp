@@ -179,7 +179,7 @@ TToolServiceLog::TToolServiceLog(TLogService &Service) : m_service(Service) {}
 int TToolServiceLog::OpenLogFile(int LogMode, const QString &FileName, bool TempCopy)
 {
     m_level = LogMode & 7;
-    m_service.TaskProtMode = LogMode;
+    m_service.TaskLogMode = LogMode;
     m_service.LogErrorList = QStringList();
     return m_service.OpenLogFile(LogMode, FileName, TempCopy);
 }
@@ -226,7 +226,7 @@ void TToolServiceLog::FlushLogFile()
 
 QString TToolServiceLog::MailLogCopy()
 {
-    if (m_service.TempProt)
+    if (m_service.TempLog)
         m_service.CloseTempLog();
     return m_service.TempLogName;
 }

@@ -69,15 +69,15 @@ TEditHistListDialog::TEditHistListDialog(QWidget *parent) : TForm(parent)
     connect(bbDown, &QPushButton::clicked, this, [this] { DownClick(); });
 }
 
-bool TEditHistListDialog::Execute(const QPoint &APos, const QString &Titel, const QString &Desc,
+bool TEditHistListDialog::Execute(const QPoint &APos, const QString &Title, const QString &Desc,
                                   TStringObjectList &HList, bool ADelete, bool AEdit, int &AIndex)
 {
     if (APos.x() >= 0 && APos.y() >= 0)
         PlaceForm(this, APos);
     else
         PlaceForm(this, CenterScreenPos);
-    if (!Titel.isEmpty())
-        setWindowTitle(Titel);
+    if (!Title.isEmpty())
+        setWindowTitle(Title);
     lbDesc->setText(Desc);
     bbDelete->setVisible(ADelete);
     bbEdit->setVisible(AEdit);
@@ -202,23 +202,23 @@ void TEditHistListDialog::DownClick()
     moveSelected(1);
 }
 
-bool ShowEditHistListDialog(const QPoint &APos, const QString &Titel, const QString &Desc, TStringObjectList &HList,
+bool ShowEditHistListDialog(const QPoint &APos, const QString &Title, const QString &Desc, TStringObjectList &HList,
                             bool ADelete, bool AEdit, int &AIndex)
 {
     TEditHistListDialog dlg;
-    return dlg.Execute(APos, Titel, Desc, HList, ADelete, AEdit, AIndex);
+    return dlg.Execute(APos, Title, Desc, HList, ADelete, AEdit, AIndex);
 }
 
-bool EditHistoryList(const QPoint &APos, const QString &Titel, const QString &Desc, TStringObjectList &HList)
+bool EditHistoryList(const QPoint &APos, const QString &Title, const QString &Desc, TStringObjectList &HList)
 {
     int index = -1;
-    return ShowEditHistListDialog(APos, Titel, Desc, HList, true, false, index);
+    return ShowEditHistListDialog(APos, Title, Desc, HList, true, false, index);
 }
 
-bool EditHistoryList(const QPoint &APos, const QString &Titel, const QString &Desc, QStringList &HList)
+bool EditHistoryList(const QPoint &APos, const QString &Title, const QString &Desc, QStringList &HList)
 {
     TStringObjectList list = TStringObjectList::FromStrings(HList);
-    if (!EditHistoryList(APos, Titel, Desc, list))
+    if (!EditHistoryList(APos, Title, Desc, list))
         return false;
     HList = list.Strings();
     return true;

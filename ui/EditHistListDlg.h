@@ -17,7 +17,7 @@ class TEditHistListDialog : public TForm
 public:
     explicit TEditHistListDialog(QWidget *parent = nullptr);
 
-    bool Execute(const QPoint &APos, const QString &Titel, const QString &Desc, TStringObjectList &HList, bool ADelete,
+    bool Execute(const QPoint &APos, const QString &Title, const QString &Desc, TStringObjectList &HList, bool ADelete,
                  bool AEdit, int &AIndex);
 
     QLabel *lbDesc;
@@ -41,8 +41,8 @@ private:
     void moveSelected(int step);
 };
 
-bool ShowEditHistListDialog(const QPoint &APos, const QString &Titel, const QString &Desc, TStringObjectList &HList,
+bool ShowEditHistListDialog(const QPoint &APos, const QString &Title, const QString &Desc, TStringObjectList &HList,
                             bool ADelete, bool AEdit, int &AIndex);
 // Removing allowed, editing not, no entry preselected.
-bool EditHistoryList(const QPoint &APos, const QString &Titel, const QString &Desc, TStringObjectList &HList);
-bool EditHistoryList(const QPoint &APos, const QString &Titel, const QString &Desc, QStringList &HList);
+bool EditHistoryList(const QPoint &APos, const QString &Title, const QString &Desc, TStringObjectList &HList);
+bool EditHistoryList(const QPoint &APos, const QString &Title, const QString &Desc, QStringList &HList);

@@ -17,11 +17,11 @@ TInputStringDialog::TInputStringDialog(QWidget *parent)
     Descriptor->setTextFormat(Qt::PlainText);
     SetBounds(Descriptor, 10, 8, 310, 15);
     SetAnchors(Descriptor, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
-    TextFeld = new QLineEdit(this);
-    TextFeld->setObjectName(QStringLiteral("TextFeld"));
-    SetBounds(TextFeld, 10, 26, 310, 21);
-    SetAnchors(TextFeld, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
-    Descriptor->setBuddy(TextFeld);
+    TextField = new QLineEdit(this);
+    TextField->setObjectName(QStringLiteral("TextField"));
+    SetBounds(TextField, 10, 26, 310, 21);
+    SetAnchors(TextField, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
+    Descriptor->setBuddy(TextField);
     OKBtn = new TButton(this, KitConsts::BtnOK());
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     SetBounds(OKBtn, 164, 57, 75, 25);
@@ -42,13 +42,13 @@ bool TInputStringDialog::Execute(const QPoint &pos, const QString &title, const 
     if (!title.isEmpty())
         setWindowTitle(title);
     Descriptor->setText(desc);
-    SetHint(TextFeld, desc);
-    TextFeld->setText(text);
-    SetClientWidth(qMax(defWidth, TextWidthOfFont(text, TextFeld->font()) + ScaleToForm(20, this)));
-    TextFeld->setFocus();
+    SetHint(TextField, desc);
+    TextField->setText(text);
+    SetClientWidth(qMax(defWidth, TextWidthOfFont(text, TextField->font()) + ScaleToForm(20, this)));
+    TextField->setFocus();
     if (ShowModal() != mrOk)
         return false;
-    text = TextFeld->text();
+    text = TextField->text();
     return true;
 }
 

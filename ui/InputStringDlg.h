@@ -16,7 +16,7 @@ public:
     bool Execute(const QPoint &pos, const QString &title, const QString &desc, QString &text);
 
     QLabel *Descriptor;
-    QLineEdit *TextFeld;
+    QLineEdit *TextField;
     TButton *OKBtn;
     TButton *CancelBtn;
     int defWidth = 0;

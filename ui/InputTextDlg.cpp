@@ -22,14 +22,14 @@ TInputTextDialog::TInputTextDialog(QWidget *parent)
     Descriptor->setTextFormat(Qt::PlainText);
     SetBounds(Descriptor, 10, 8, 320, 15);
     SetAnchors(Descriptor, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
-    TextFeld = new QComboBox(this);
-    TextFeld->setObjectName(QStringLiteral("TextFeld"));
-    TextFeld->setEditable(true);
-    TextFeld->setInsertPolicy(QComboBox::NoInsert);
-    TextFeld->setMaxVisibleItems(15);
-    SetBounds(TextFeld, 10, 26, 320, 21);
-    SetAnchors(TextFeld, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
-    Descriptor->setBuddy(TextFeld);
+    TextField = new QComboBox(this);
+    TextField->setObjectName(QStringLiteral("TextField"));
+    TextField->setEditable(true);
+    TextField->setInsertPolicy(QComboBox::NoInsert);
+    TextField->setMaxVisibleItems(15);
+    SetBounds(TextField, 10, 26, 320, 21);
+    SetAnchors(TextField, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
+    Descriptor->setBuddy(TextField);
     CharTabBtn = new TButton(this, dgtx("dialogs", "Character table"));
     CharTabBtn->setObjectName(QStringLiteral("CharTabBtn"));
     SetBounds(CharTabBtn, 10, 57, 110, 25);
@@ -46,7 +46,7 @@ TInputTextDialog::TInputTextDialog(QWidget *parent)
     CancelBtn->SetModalResult(mrCancel);
     CancelBtn->SetCancel(true);
     connect(CharTabBtn, &QPushButton::clicked, this, [this] {
-        const quint16 code = ShowCharTable(ControlTopRight(CharTabBtn), TextFeld->font().family());
+        const quint16 code = ShowCharTable(ControlTopRight(CharTabBtn), TextField->font().family());
         if (code != 0 && !CharTableChar(code).isNull())
             AppendChar(CharTableChar(code)); // the character the table shows
     });
@@ -55,31 +55,31 @@ TInputTextDialog::TInputTextDialog(QWidget *parent)
 QStringList TInputTextDialog::Items() const
 {
     QStringList items;
-    for (int i = 0; i < TextFeld->count(); ++i)
-        items << TextFeld->itemText(i);
+    for (int i = 0; i < TextField->count(); ++i)
+        items << TextField->itemText(i);
     return items;
 }
 
 void TInputTextDialog::SetItems(const QStringList &items)
 {
-    const QString text = TextFeld->currentText();
-    TextFeld->clear();
-    TextFeld->addItems(items);
-    TextFeld->setEditText(text);
+    const QString text = TextField->currentText();
+    TextField->clear();
+    TextField->addItems(items);
+    TextField->setEditText(text);
 }
 
 void TInputTextDialog::AppendChar(QChar c)
 {
-    TextFeld->setEditText(TextFeld->currentText() + c);
-    TextFeld->setFocus();
-    if (QLineEdit *e = TextFeld->lineEdit())
+    TextField->setEditText(TextField->currentText() + c);
+    TextField->setFocus();
+    if (QLineEdit *e = TextField->lineEdit())
         e->end(false);
 }
 
 bool TInputTextDialog::CloseQuery()
 {
     if (ModalResult() == mrOk)
-        m_accepted = TextFeld->currentText();
+        m_accepted = TextField->currentText();
     return true;
 }
 
@@ -90,28 +90,28 @@ bool TInputTextDialog::Execute(const QPoint &pos, const QString &title, const QS
     if (!title.isEmpty())
         setWindowTitle(title);
     Descriptor->setText(desc);
-    SetHint(TextFeld, desc);
+    SetHint(TextField, desc);
     CharTabBtn->setVisible(showTable);
     if (!fontName.isEmpty()) {
-        QFont f = TextFeld->font();
+        QFont f = TextField->font();
         f.setFamily(fontName);
-        TextFeld->setFont(f);
+        TextField->setFont(f);
     }
     // A drop-down with completion when there are earlier entries, else a plain field.
-    if (TextFeld->count() > 0) {
-        TextFeld->setCompleter(new QCompleter(Items(), TextFeld));
-        TextFeld->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    if (TextField->count() > 0) {
+        TextField->setCompleter(new QCompleter(Items(), TextField));
+        TextField->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     } else {
-        TextFeld->setCompleter(nullptr);
+        TextField->setCompleter(nullptr);
     }
-    TextFeld->setEditText(text);
-    SetClientWidth(qMax(defWidth, TextWidthOfFont(text, TextFeld->font()) + ScaleToForm(20, this)));
-    TextFeld->setFocus();
+    TextField->setEditText(text);
+    SetClientWidth(qMax(defWidth, TextWidthOfFont(text, TextField->font()) + ScaleToForm(20, this)));
+    TextField->setFocus();
     if (ShowModal() != mrOk)
         return false;
     text = m_accepted;
     QStringList items = Items();
-    AddToHistory(items, text, TextFeld->maxVisibleItems());
+    AddToHistory(items, text, TextField->maxVisibleItems());
     SetItems(items);
     return true;
 }

@@ -18,7 +18,7 @@ public:
                  const QString &fontName, QString &text);
 
     QLabel *Descriptor;
-    QComboBox *TextFeld;
+    QComboBox *TextField;
     TButton *OKBtn;
     TButton *CancelBtn;
     TButton *CharTabBtn;

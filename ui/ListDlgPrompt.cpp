@@ -17,7 +17,7 @@ bool prompt(const QPoint &pos, const QString &title, const QString &desc, QStrin
     auto *label = new QLabel(desc, &dlg);
     SetBounds(label, 10, 8, 330, 17);
     auto *edit = new QLineEdit(text, &dlg);
-    edit->setObjectName(QStringLiteral("TextFeld"));
+    edit->setObjectName(QStringLiteral("TextField"));
     SetBounds(edit, 10, 28, 330, 23);
     SetHint(edit, desc);
     auto *ok = new TButton(&dlg, KitConsts::BtnOK());

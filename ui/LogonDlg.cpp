@@ -24,11 +24,11 @@ TLogonDialog::TLogonDialog(QWidget *parent)
     cbName->setInsertPolicy(QComboBox::NoInsert);
     SetBounds(cbName, 105, 10, 225, 21);
     laName->setBuddy(cbName);
-    laHinweis = new QLabel(this);
-    laHinweis->setObjectName(QStringLiteral("laHinweis"));
-    laHinweis->setWordWrap(true);
-    laHinweis->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetBounds(laHinweis, 10, 38, 320, 30);
+    laHint = new QLabel(this);
+    laHint->setObjectName(QStringLiteral("laHint"));
+    laHint->setWordWrap(true);
+    laHint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetBounds(laHint, 10, 38, 320, 30);
     laPwd = new QLabel(dgtx("dialogs", "Password:"), this);
     SetBounds(laPwd, 10, 80, 90, 15);
     PwdEdit = new QLineEdit(this);
@@ -67,7 +67,7 @@ TModalResult TLogonDialog::Execute(const QString &title, const QString &hint, bo
                                    QString &password)
 {
     setWindowTitle(title);
-    laHinweis->setText(hint);
+    laHint->setText(hint);
     cbName->setEditText(user);
     PwdEdit->clear();
     SkipBtn->setVisible(showSkip);

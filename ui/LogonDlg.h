@@ -18,7 +18,7 @@ public:
 
     QLabel *laName;
     QComboBox *cbName;
-    QLabel *laHinweis;
+    QLabel *laHint;
     QLabel *laPwd;
     QLineEdit *PwdEdit;
     TButton *OKBtn;

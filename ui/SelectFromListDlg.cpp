@@ -154,12 +154,12 @@ void TSelectFromListDialog::resizeEvent(QResizeEvent *event)
         setColumns(m_cols);
 }
 
-TModalResult TSelectFromListDialog::Execute(const QPoint &APos, const QString &Titel, const QString &Desc,
+TModalResult TSelectFromListDialog::Execute(const QPoint &APos, const QString &Title, const QString &Desc,
                                             const QString &Hint, TSelectOptions Options, int ACols,
                                             TTextChange Convert, const QString &Default, QStringList &SList,
                                             QString &AText, bool ShowCancel, TCheckEntry CheckEntry)
 {
-    setWindowTitle(Titel);
+    setWindowTitle(Title);
     bbCancel->setVisible(ShowCancel);
     FCheckEntry = std::move(CheckEntry);
     lbDesc->setText(Desc);
@@ -212,12 +212,12 @@ TModalResult TSelectFromListDialog::Execute(const QPoint &APos, const QString &T
     return result;
 }
 
-bool TSelectFromListDialog::Select(const QPoint &APos, const QString &Titel, const QString &Desc,
+bool TSelectFromListDialog::Select(const QPoint &APos, const QString &Title, const QString &Desc,
                                    const QString &Hint, TSelectOptions Options, int ACols, TTextChange Convert,
                                    const QString &Default, QStringList &SList, QString &AText, bool ShowCancel,
                                    TCheckEntry CheckEntry)
 {
-    return Execute(APos, Titel, Desc, Hint, Options, ACols, Convert, Default, SList, AText, ShowCancel,
+    return Execute(APos, Title, Desc, Hint, Options, ACols, Convert, Default, SList, AText, ShowCancel,
                    std::move(CheckEntry)) != mrCancel;
 }
 
@@ -335,10 +335,10 @@ void TSelectFromListDialog::DownClick()
     lbxStringList->setCurrentRow(row + 1);
 }
 
-bool SelectFromList(const QPoint &APos, const QString &Titel, const QString &Desc, const QString &Hint,
+bool SelectFromList(const QPoint &APos, const QString &Title, const QString &Desc, const QString &Hint,
                     TSelectOptions Options, int ACols, TTextChange Convert, const QString &Default, QStringList &SList,
                     QString &AText)
 {
     TSelectFromListDialog dlg;
-    return dlg.Select(APos, Titel, Desc, Hint, Options, ACols, Convert, Default, SList, AText, true, {});
+    return dlg.Select(APos, Title, Desc, Hint, Options, ACols, Convert, Default, SList, AText, true, {});
 }

@@ -25,10 +25,10 @@ class TSelectFromListDialog : public TForm
 public:
     explicit TSelectFromListDialog(QWidget *parent = nullptr);
 
-    TModalResult Execute(const QPoint &APos, const QString &Titel, const QString &Desc, const QString &Hint,
+    TModalResult Execute(const QPoint &APos, const QString &Title, const QString &Desc, const QString &Hint,
                          TSelectOptions Options, int ACols, TTextChange Convert, const QString &Default,
                          QStringList &SList, QString &AText, bool ShowCancel = true, TCheckEntry CheckEntry = {});
-    bool Select(const QPoint &APos, const QString &Titel, const QString &Desc, const QString &Hint,
+    bool Select(const QPoint &APos, const QString &Title, const QString &Desc, const QString &Hint,
                 TSelectOptions Options, int ACols, TTextChange Convert, const QString &Default, QStringList &SList,
                 QString &AText, bool ShowCancel = true, TCheckEntry CheckEntry = {});
 
@@ -77,6 +77,6 @@ protected:
 };
 
 // Runs the list editor with "Cancel" shown and no validator; true unless it ended with Cancel.
-bool SelectFromList(const QPoint &APos, const QString &Titel, const QString &Desc, const QString &Hint,
+bool SelectFromList(const QPoint &APos, const QString &Title, const QString &Desc, const QString &Hint,
                     TSelectOptions Options, int ACols, TTextChange Convert, const QString &Default, QStringList &SList,
                     QString &AText);

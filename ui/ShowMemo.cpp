@@ -192,12 +192,12 @@ TShowTextDialog::TShowTextDialog(QWidget *parent) : TForm(parent)
                             QStyle::SP_MessageBoxWarning);
     NextErrBtn = makeButton(TopPanel, QStringLiteral("NextErrBtn"), QString(), ShowMemoConsts::NextError(),
                             QStyle::SP_MessageBoxCritical);
-    EndeBtn = makeButton(TopPanel, QStringLiteral("EndeBtn"), ShowMemoConsts::Close(), QString(),
+    CloseBtn = makeButton(TopPanel, QStringLiteral("CloseBtn"), ShowMemoConsts::Close(), QString(),
                          QStyle::SP_DialogCloseButton);
-    EndeBtn->SetModalResult(mrCancel);
-    EndeBtn->SetCancel(true);
-    SetBounds(EndeBtn, 845 - 2 - 85, 3, 85, 40);
-    SetAnchors(EndeBtn, TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop);
+    CloseBtn->SetModalResult(mrCancel);
+    CloseBtn->SetCancel(true);
+    SetBounds(CloseBtn, 845 - 2 - 85, 3, 85, 40);
+    SetAnchors(CloseBtn, TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop);
 
     StatusBar = new QWidget(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -228,7 +228,7 @@ TShowTextDialog::TShowTextDialog(QWidget *parent) : TForm(parent)
     connect(Memo, &QPlainTextEdit::cursorPositionChanged, this, [this] { updateStatus(); });
     connect(Memo, &QPlainTextEdit::textChanged, this, [this] { updateStatus(); });
     connect(FindDialog, &TMemoFindDialog::Find, this, [this] { FindClick(false); });
-    connect(EndeBtn, &QPushButton::clicked, this, [this] {
+    connect(CloseBtn, &QPushButton::clicked, this, [this] {
         if (!InModal())
             close();
     });
@@ -327,18 +327,18 @@ void TShowTextDialog::layoutButtons(TShowDlgButtons buttons)
     }
 }
 
-TModalResult TShowTextDialog::Execute(const QString &Title, const QString &TextDatei, const QString &PrevCap1,
+TModalResult TShowTextDialog::Execute(const QString &Title, const QString &TextFile, const QString &PrevCap1,
                                       const QString &NextCap1, const QString &SrchText1, const QString &PrevCap2,
                                       const QString &NextCap2, const QString &SrchText2, const QString &Filter,
                                       const QPoint &APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons,
                                       const TPrinterSettings &PrtSettings, int CodePage)
 {
     PrinterSettings = PrintLayoutOf(PrtSettings);
-    return Execute(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos,
+    return Execute(Title, TextFile, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos,
                    Line, DlgType, Buttons, CodePage);
 }
 
-TModalResult TShowTextDialog::Execute(const QString &Title, const QString &TextDatei, const QString &PrevCap1,
+TModalResult TShowTextDialog::Execute(const QString &Title, const QString &TextFile, const QString &PrevCap1,
                                       const QString &NextCap1, const QString &SrchText1, const QString &PrevCap2,
                                       const QString &NextCap2, const QString &SrchText2, const QString &Filter,
                                       const QPoint &APos, int Line, TShowDlgType DlgType, TShowDlgButtons Buttons,
@@ -346,8 +346,8 @@ TModalResult TShowTextDialog::Execute(const QString &Title, const QString &TextD
 {
     if (isVisible()) {
         // an open viewer only takes the new file
-        if (FileExists(TextDatei))
-            LoadText(TextDatei);
+        if (FileExists(TextFile))
+            LoadText(TextFile);
         raise();
         activateWindow();
         return mrNone;
@@ -355,7 +355,7 @@ TModalResult TShowTextDialog::Execute(const QString &Title, const QString &TextD
     if (!PosFromIni)
         PlaceForm(this, APos);
     FTitle = Title;
-    setWindowTitle(Title + QStringLiteral(" [") + TextDatei + QLatin1Char(']'));
+    setWindowTitle(Title + QStringLiteral(" [") + TextFile + QLatin1Char(']'));
     FFilter = Filter;
     LPos = Line;
     if (Buttons.contains(sbSection)) {
@@ -381,11 +381,11 @@ TModalResult TShowTextDialog::Execute(const QString &Title, const QString &TextD
     if (!m_codePageChosen)
         FCodePage = CodePage;
     FDlgType = DlgType;
-    if (!FileExists(TextDatei)) {
-        ErrorDialog(ShowMemoConsts::FileLabel() + SafeFormat(ShowMemoConsts::NotFound(), TextDatei));
+    if (!FileExists(TextFile)) {
+        ErrorDialog(ShowMemoConsts::FileLabel() + SafeFormat(ShowMemoConsts::NotFound(), TextFile));
         return mrCancel;
     }
-    TextName = TextDatei;
+    TextName = TextFile;
     if (DlgType == stShow) {
         show();
         return mrNone;
@@ -840,22 +840,22 @@ TShowTextDialog *sharedViewer(bool loadView)
 }
 } // namespace
 
-void ShowTextFile(const QString &Title, const QString &TextDatei, const QString &PrevCap1, const QString &NextCap1,
+void ShowTextFile(const QString &Title, const QString &TextFile, const QString &PrevCap1, const QString &NextCap1,
                   const QString &SrchText1, const QString &PrevCap2, const QString &NextCap2,
                   const QString &SrchText2, const QString &Filter, const QPoint &APos, int Line,
                   TShowDlgType DlgType, TShowDlgButtons Buttons, const TPrinterSettings &PrtSettings, int CodePage)
 {
     TShowTextDialog *viewer = sharedViewer(APos != QPoint(0, -1));
-    viewer->Execute(Title, TextDatei, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos, Line,
+    viewer->Execute(Title, TextFile, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos, Line,
                     DlgType, Buttons, PrtSettings, CodePage);
     if (DlgType == stModal && ShowTextDialog == viewer && !viewer->isVisible())
         delete viewer;
 }
 
-void ShowTextFileSimple(const QString &Title, const QString &TextDatei, const QPoint &APos, TShowDlgType DlgType,
+void ShowTextFileSimple(const QString &Title, const QString &TextFile, const QPoint &APos, TShowDlgType DlgType,
                         TShowDlgButtons Buttons, const TPrinterSettings &PrtSettings, bool AtEnd, int CodePage)
 {
-    ShowTextFile(Title, TextDatei, QString(), QString(), QString(), QString(), QString(), QString(), QString(), APos,
+    ShowTextFile(Title, TextFile, QString(), QString(), QString(), QString(), QString(), QString(), QString(), APos,
                  AtEnd ? -1 : 1, DlgType, Buttons, PrtSettings, CodePage);
 }
 

@@ -57,12 +57,12 @@ public:
     explicit TShowTextDialog(QWidget *parent = nullptr);
     ~TShowTextDialog() override;
 
-    TModalResult Execute(const QString &Title, const QString &TextDatei, const QString &PrevCap1,
+    TModalResult Execute(const QString &Title, const QString &TextFile, const QString &PrevCap1,
                          const QString &NextCap1, const QString &SrchText1, const QString &PrevCap2,
                          const QString &NextCap2, const QString &SrchText2, const QString &Filter, const QPoint &APos,
                          int Line, TShowDlgType DlgType, TShowDlgButtons Buttons, const TPrinterSettings &PrtSettings,
                          int CodePage);
-    TModalResult Execute(const QString &Title, const QString &TextDatei, const QString &PrevCap1,
+    TModalResult Execute(const QString &Title, const QString &TextFile, const QString &PrevCap1,
                          const QString &NextCap1, const QString &SrchText1, const QString &PrevCap2,
                          const QString &NextCap2, const QString &SrchText2, const QString &Filter, const QPoint &APos,
                          int Line, TShowDlgType DlgType, TShowDlgButtons Buttons, int CodePage);
@@ -109,7 +109,7 @@ public:
     TButton *NextSectBtn;
     TButton *PrevErrBtn;
     TButton *NextErrBtn;
-    TButton *EndeBtn;
+    TButton *CloseBtn;
     QPlainTextEdit *Memo;
     QWidget *StatusBar;
     QLabel *StatusPanel0;
@@ -155,11 +155,11 @@ private:
 // The shared viewer; null while none exists.
 extern QPointer<TShowTextDialog> ShowTextDialog;
 
-void ShowTextFile(const QString &Title, const QString &TextDatei, const QString &PrevCap1, const QString &NextCap1,
+void ShowTextFile(const QString &Title, const QString &TextFile, const QString &PrevCap1, const QString &NextCap1,
                   const QString &SrchText1, const QString &PrevCap2, const QString &NextCap2,
                   const QString &SrchText2, const QString &Filter, const QPoint &APos, int Line,
                   TShowDlgType DlgType, TShowDlgButtons Buttons, const TPrinterSettings &PrtSettings, int CodePage);
-void ShowTextFileSimple(const QString &Title, const QString &TextDatei, const QPoint &APos, TShowDlgType DlgType,
+void ShowTextFileSimple(const QString &Title, const QString &TextFile, const QPoint &APos, TShowDlgType DlgType,
                         TShowDlgButtons Buttons, const TPrinterSettings &PrtSettings, bool AtEnd, int CodePage);
 // Prints a text file without showing it; nothing for a missing file.
 void PrintTextFile(const QString &FileName, const TPrinterSettings &PrtSettings, int CodePage);

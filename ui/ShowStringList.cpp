@@ -60,11 +60,11 @@ void TShowStringListDialog::showBottom(bool on)
     TAnchorLayout::Of(this)->Arrange();
 }
 
-void TShowStringListDialog::Execute(const QPoint &APos, const QString &Titel, const QString &Desc,
+void TShowStringListDialog::Execute(const QPoint &APos, const QString &Title, const QString &Desc,
                                     const QString &Status, const QStringList &StrList)
 {
     PlaceForm(this, APos);
-    setWindowTitle(Titel);
+    setWindowTitle(Title);
     laDesc->setText(Desc);
     laStatus->setText(Status);
     lbStrings->clear();
@@ -73,15 +73,15 @@ void TShowStringListDialog::Execute(const QPoint &APos, const QString &Titel, co
     ShowModal();
 }
 
-void TShowStringListDialog::Execute(const QPoint &APos, const QString &Titel, const QString &Desc,
+void TShowStringListDialog::Execute(const QPoint &APos, const QString &Title, const QString &Desc,
                                     const QStringList &StrList)
 {
-    Execute(APos, Titel, Desc, QString(), StrList);
+    Execute(APos, Title, Desc, QString(), StrList);
 }
 
-void TShowStringListDialog::ShowList(TStatusListPos APos, const QString &Titel, const QString &Desc)
+void TShowStringListDialog::ShowList(TStatusListPos APos, const QString &Title, const QString &Desc)
 {
-    setWindowTitle(Titel);
+    setWindowTitle(Title);
     laDesc->setText(Desc);
     lbStrings->clear();
     showBottom(false);
@@ -120,15 +120,15 @@ TShowStringListDialog *sharedList()
 }
 } // namespace
 
-void ShowStringListAt(const QPoint &APos, const QString &Titel, const QString &Desc, const QString &Status,
+void ShowStringListAt(const QPoint &APos, const QString &Title, const QString &Desc, const QString &Status,
                       const QStringList &StrList)
 {
-    sharedList()->Execute(APos, Titel, Desc, Status, StrList);
+    sharedList()->Execute(APos, Title, Desc, Status, StrList);
 }
 
-void ShowStringListPos(TStatusListPos Pos, const QString &Titel, const QString &Desc)
+void ShowStringListPos(TStatusListPos Pos, const QString &Title, const QString &Desc)
 {
-    sharedList()->ShowList(Pos, Titel, Desc);
+    sharedList()->ShowList(Pos, Title, Desc);
 }
 
 void AddStringListItem(const QString &s)

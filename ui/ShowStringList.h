@@ -19,11 +19,11 @@ public:
     explicit TShowStringListDialog(QWidget *parent = nullptr);
 
     // Modal display of a finished list.
-    void Execute(const QPoint &APos, const QString &Titel, const QString &Desc, const QString &Status,
+    void Execute(const QPoint &APos, const QString &Title, const QString &Desc, const QString &Status,
                  const QStringList &StrList);
-    void Execute(const QPoint &APos, const QString &Titel, const QString &Desc, const QStringList &StrList);
+    void Execute(const QPoint &APos, const QString &Title, const QString &Desc, const QStringList &StrList);
     // Non-modal display of an empty list at a corner of the work area or centred on the screen.
-    void ShowList(TStatusListPos APos, const QString &Titel, const QString &Desc);
+    void ShowList(TStatusListPos APos, const QString &Title, const QString &Desc);
     void AddListItem(const QString &s);
     void CloseList();
 
@@ -45,9 +45,9 @@ private:
 // The shared window (null before its first use).
 extern TShowStringListDialog *ShowStringListDialog;
 
-void ShowStringListAt(const QPoint &APos, const QString &Titel, const QString &Desc, const QString &Status,
+void ShowStringListAt(const QPoint &APos, const QString &Title, const QString &Desc, const QString &Status,
                       const QStringList &StrList);
-void ShowStringListPos(TStatusListPos Pos, const QString &Titel, const QString &Desc);
+void ShowStringListPos(TStatusListPos Pos, const QString &Title, const QString &Desc);
 // Appends a line to the shared window when it exists.
 void AddStringListItem(const QString &s);
 // Closes the shared window when it exists.

@@ -46,7 +46,7 @@ TStatusWindow::TStatusWindow(QWidget *parent)
     connect(btnCancel, &QPushButton::clicked, this, [this] { Stopped = true; });
 }
 
-void TStatusWindow::ShowStatus(const QPoint &APos, const QString &Titel, const QString &Stat, bool AllowBreak,
+void TStatusWindow::ShowStatus(const QPoint &APos, const QString &Title, const QString &Stat, bool AllowBreak,
                                int AInterval)
 {
     const bool first = !isVisible();
@@ -58,8 +58,8 @@ void TStatusWindow::ShowStatus(const QPoint &APos, const QString &Titel, const Q
         SetClientHeight(btnCancel->y());
         btnCancel->hide();
     }
-    if (first || !Titel.isEmpty())
-        setWindowTitle(Titel);
+    if (first || !Title.isEmpty())
+        setWindowTitle(Title);
     ProgLabel->clear();
     StatusLabel->setText(Stat);
     if (first) {

@@ -19,7 +19,7 @@ public:
     // Shows the window (first call) or updates it (while visible). AllowBreak shows the
     // Cancel button. On the first call AInterval >= 1 makes the bar a running bar with that
     // timer interval in ms, a negative value a position bar at 0, and 0 hides it.
-    void ShowStatus(const QPoint &APos, const QString &Titel, const QString &Stat, bool AllowBreak, int AInterval);
+    void ShowStatus(const QPoint &APos, const QString &Title, const QString &Stat, bool AllowBreak, int AInterval);
 
     // The status line, shortened as a path to the width of the bar.
     void SetStatus(const QString &text);

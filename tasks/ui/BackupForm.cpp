@@ -265,19 +265,19 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     rbFtp->setObjectName(QStringLiteral("rbFtp"));
     SetBounds(rbFtp, 220, 22, 200, 20);
     rbFtp->setEnabled(false);
-    BuZiel = new QComboBox(gbDest);
-    BuZiel->setObjectName(QStringLiteral("BuZiel"));
-    BuZiel->setEditable(true);
-    BuZiel->setMaxCount(MaxDestinationHistory);
-    BuZiel->setInsertPolicy(QComboBox::NoInsert);
-    SetHint(BuZiel, Gs("Backup destination directory"));
+    DestCombo = new QComboBox(gbDest);
+    DestCombo->setObjectName(QStringLiteral("DestCombo"));
+    DestCombo->setEditable(true);
+    DestCombo->setMaxCount(MaxDestinationHistory);
+    DestCombo->setInsertPolicy(QComboBox::NoInsert);
+    SetHint(DestCombo, Gs("Backup destination directory"));
     auto *laDest = new QLabel(Gs("Des&tination:"), gbDest);
     laDest->setObjectName(QStringLiteral("laDest"));
-    laDest->setBuddy(BuZiel);
+    laDest->setBuddy(DestCombo);
     SetBounds(laDest, 10, 52, 100, 20);
-    SetBounds(BuZiel, 112, 50, 690, 24);
-    DestMenu = new TDestHistoryMenu(BuZiel, [this] { destChanged(); });
-    SetAnchors(BuZiel, akLeftTopRight);
+    SetBounds(DestCombo, 112, 50, 690, 24);
+    DestMenu = new TDestHistoryMenu(DestCombo, [this] { destChanged(); });
+    SetAnchors(DestCombo, akLeftTopRight);
     btnDir = Button(gbDest, "btnDir", QStringLiteral("..."), Gs("Select backup destination directory"), 810, 49, 44, 26);
     SetAnchors(btnDir, akRightTop);
 
@@ -351,7 +351,7 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     pmHelper->addAction(Gs("Edit backup destination directory"), this, [this] {
         pcMain->setCurrentWidget(tsSettings);
         rbWin->setChecked(true);
-        BuZiel->setFocus();
+        DestCombo->setFocus();
     });
     pmHelper->addAction(Gs("Select and add directory to task"), this, [this] {
         showSourcePages();
@@ -400,7 +400,7 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     // from where the mouse went down
     new TSourceDrops(*this);
     QApplication::setStartDragDistance(5);
-    connect(BuZiel, &QComboBox::editTextChanged, this, [this] { destChanged(); });
+    connect(DestCombo, &QComboBox::editTextChanged, this, [this] { destChanged(); });
 
     // The caption follows every change (its " (S)" says whether the task synchronises).
     Editor.OnEditStatus = [this](TEditStatus s) {
@@ -428,8 +428,8 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
 
     if (m_settings) {
         m_filling = true;
-        BuZiel->addItems(m_settings->DestHistory);
-        BuZiel->setEditText(m_settings->LastDest);
+        DestCombo->addItems(m_settings->DestHistory);
+        DestCombo->setEditText(m_settings->LastDest);
         edFolder->setText(m_settings->LastDir);
         m_filling = false;
         if (!m_settings->UForm.UseDefault && m_settings->UForm.FormPos.w > 0 && m_settings->UForm.FormPos.h > 0)
@@ -471,9 +471,9 @@ void TBackupForm::fillDestination()
     rbWin->setChecked(!s.BuFtp());
     rbFtp->setChecked(s.BuFtp());
     if (Editor.CaptType == ctBuTask)
-        BuZiel->setEditText(s.BuFtp() ? QString() : s.Destination);
+        DestCombo->setEditText(s.BuFtp() ? QString() : s.Destination);
     else
-        s.Destination = BuZiel->currentText(); // a new task starts at the last destination
+        s.Destination = DestCombo->currentText(); // a new task starts at the last destination
     paDriveId->setText(Gs("Drive identifier") + QStringLiteral(": ") + s.DriveId);
     Pages->LoadFromTask();
     m_filling = false;
@@ -646,7 +646,7 @@ void TBackupForm::destChanged()
 {
     if (m_filling)
         return;
-    Editor.Settings().Destination = BuZiel->currentText();
+    Editor.Settings().Destination = DestCombo->currentText();
     Editor.Changed();
 }
 
@@ -835,14 +835,14 @@ void TBackupForm::btnDirClick()
 {
     pcMain->setCurrentWidget(tsSettings);
     rbWin->setChecked(true);
-    const QString start = GetExistingDir(ReplacePathPlaceholders(BuZiel->currentText()), Program.UserDocsDir);
+    const QString start = GetExistingDir(ReplacePathPlaceholders(DestCombo->currentText()), Program.UserDocsDir);
     QString dir;
     if (!SelectFolder(Gs("Select destination directory"), start, dir)
         && (PickFolder || !SelectDirectory(Gs("Select destination directory"), false, false, start, dir)))
         return;
     if (dir.isEmpty())
         return;
-    BuZiel->setEditText(dir);
+    DestCombo->setEditText(dir);
 }
 
 // ---- task files ----------------------------------------------------------------------------
@@ -897,13 +897,13 @@ int TBackupForm::QuerySaveChanges()
 
 bool TBackupForm::checkTask(const QString &Suffix)
 {
-    Editor.Settings().Destination = BuZiel->currentText();
+    Editor.Settings().Destination = DestCombo->currentText();
     Editor.Checks.SourceItemSelected = SelectedDirBox->currentRow() >= 0;
     const bool ok = Editor.Checks.CheckTask(Suffix);
     // the check may have cleaned the destination
-    if (BuZiel->currentText() != Editor.Settings().Destination) {
+    if (DestCombo->currentText() != Editor.Settings().Destination) {
         m_filling = true;
-        BuZiel->setEditText(Editor.Settings().Destination);
+        DestCombo->setEditText(Editor.Settings().Destination);
         m_filling = false;
     }
     return ok;
@@ -926,7 +926,7 @@ void TBackupForm::NewTaskItemClick()
 {
     if (QuerySaveChanges() >= qsCancel)
         return;
-    NewTask(BuZiel->currentText(), rbFtp->isChecked(), Editor.Settings().FtpPar,
+    NewTask(DestCombo->currentText(), rbFtp->isChecked(), Editor.Settings().FtpPar,
             Program.Settings.OtherSettings.UseWizard);
 }
 
@@ -1281,9 +1281,9 @@ void TBackupForm::StoreSettings()
 {
     if (!m_settings)
         return;
-    m_settings->LastDest = BuZiel->currentText();
+    m_settings->LastDest = DestCombo->currentText();
     m_settings->LastDir = edFolder->text();
-    const QString dest = BuZiel->currentText().trimmed();
+    const QString dest = DestCombo->currentText().trimmed();
     if (!dest.isEmpty()) {
         m_settings->DestHistory.removeAll(dest);
         m_settings->DestHistory.prepend(dest);

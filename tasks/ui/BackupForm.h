@@ -77,7 +77,7 @@ public:
     TButton *AddBtn;
     QGroupBox *gbDest;
     QRadioButton *rbWin, *rbFtp;
-    QComboBox *BuZiel;
+    QComboBox *DestCombo;
     TButton *btnDir;
     QGroupBox *gbDestMode, *gbProcess, *gbOther, *gbSync;
     QLabel *paDriveId;

@@ -229,7 +229,7 @@ void TOptionPages::buildSettingsPage()
     edtFtp->hide();
     btnFTP->hide();
     // placeholder, volume label and account beside the local destination
-    SetBounds(f->BuZiel, 112, 50, 540, 24);
+    SetBounds(f->DestCombo, 112, 50, 540, 24);
     const TAnchors rightTop = TAnchors(TAnchorKind::akRight) | TAnchorKind::akTop;
     PhDirBtn = Btn(f->gbDest, "PhDirBtn", QStringLiteral("%"), Gs("Insert placeholder"), 658, 49, 34, 26);
     btnVolume = Btn(f->gbDest, "btnVolume", Gs("Label"), Gs("Replace drive letter by volume name"), 696, 49, 54, 26);
@@ -238,7 +238,7 @@ void TOptionPages::buildSettingsPage()
     for (TButton *b : {PhDirBtn, btnVolume, btnAccount})
         SetAnchors(b, rightTop);
     // Tab along the row as it reads: the field, its buttons, "..." at the end
-    QWidget::setTabOrder(f->BuZiel, PhDirBtn);
+    QWidget::setTabOrder(f->DestCombo, PhDirBtn);
     QWidget::setTabOrder(PhDirBtn, btnVolume);
     QWidget::setTabOrder(btnVolume, btnAccount);
     QWidget::setTabOrder(btnAccount, f->btnDir);
@@ -260,7 +260,7 @@ void TOptionPages::buildSettingsPage()
             UpdateSettingsView();
         }
     });
-    connect(f->BuZiel, &QComboBox::editTextChanged, this, [this] {
+    connect(f->DestCombo, &QComboBox::editTextChanged, this, [this] {
         if (!m_loading && m_form->isVisible())
             UpdateSettingsView();
     });
@@ -341,11 +341,11 @@ void TOptionPages::buildSettingsPage()
     BuModeCB->addItems({Gs("Update"), Gs("Full (new)"), Gs("Differential"), Gs("Incremental")});
     SetBounds(BuModeCB, 112, 192, 150, 24);
     btnCompare = Btn(g, "btnCompare", Gs("Comparison..."), Gs("Comparison settings"), 270, 191, 148, 26);
-    UseArchivCB = Check(g, "UseArchivCB", Gs("Use archive bit"), 10, 222, 180);
-    ResArchivCB = Check(g, "ResArchivCB", Gs("Reset archive bit"), 200, 222, 218);
+    UseArchiveCB = Check(g, "UseArchiveCB", Gs("Use archive bit"), 10, 222, 180);
+    ResetArchiveCB = Check(g, "ResetArchiveCB", Gs("Reset archive bit"), 200, 222, 218);
     cbArchFile = Check(g, "cbArchFile", Gs("Only files with archive bit set"), 10, 244, 408);
     connect(BuModeCB, &QComboBox::activated, this, &TOptionPages::BuModeChanged);
-    connect(UseArchivCB, &QCheckBox::clicked, this, [this](bool on) {
+    connect(UseArchiveCB, &QCheckBox::clicked, this, [this](bool on) {
         settings().UseArchive = on;
         if (!on) {
             settings().ResetArchive = false;
@@ -354,7 +354,7 @@ void TOptionPages::buildSettingsPage()
         UpdateSettingsView();
         changed();
     });
-    bindCheck(ResArchivCB, &TTaskSettings::ResetArchive);
+    bindCheck(ResetArchiveCB, &TTaskSettings::ResetArchive);
     bindCheck(cbArchFile, &TTaskSettings::ArchiveOnly);
     connect(btnCompare, &QPushButton::clicked, this, [this] {
         TTaskSettings t = settings();
@@ -499,7 +499,7 @@ QString TOptionPages::SourceVolumeLabel() const
 
 void TOptionPages::PhDirBtnClick()
 {
-    QLineEdit *edit = m_form->BuZiel->lineEdit();
+    QLineEdit *edit = m_form->DestCombo->lineEdit();
     const QString ph = ShowPlaceholderDialog(at(PhDirBtn, true, true), ptTime);
     if (!ph.isEmpty()) {
         if (ph.compare(QLatin1String("%volume%"), Qt::CaseInsensitive) == 0 && SourceVolumeLabel().isEmpty()) {
@@ -509,14 +509,14 @@ void TOptionPages::PhDirBtnClick()
         edit->insert(ph); // at the caret the field kept when it lost the focus
         changed();
     }
-    m_form->BuZiel->setFocus();
+    m_form->DestCombo->setFocus();
 }
 
 void TOptionPages::VolumeBtnClick()
 {
     QString label;
-    if (MakeLabelPath(m_form->BuZiel->currentText(), label) && !label.isEmpty())
-        m_form->BuZiel->setEditText(label);
+    if (MakeLabelPath(m_form->DestCombo->currentText(), label) && !label.isEmpty())
+        m_form->DestCombo->setEditText(label);
     m_form->Editor.Changed();
 }
 
@@ -524,7 +524,7 @@ void TOptionPages::AccountBtnClick()
 {
     TTaskSettings &s = settings();
     QString user = s.UserAccount, pwd = s.UserPwd;
-    if (!ShowAccountDialog(rsDataBackup(), rsAccountFor() + QStringLiteral("\r\n") + m_form->BuZiel->currentText(), user,
+    if (!ShowAccountDialog(rsDataBackup(), rsAccountFor() + QStringLiteral("\r\n") + m_form->DestCombo->currentText(), user,
                            pwd, false, false, 0))
         return;
     s.UserAccount = user;
@@ -824,7 +824,7 @@ TFileSystem TOptionPages::TargetType() const
         return fsRemote;
     // a label path counts with the drive that holds its medium now
     const QString dest =
-        ResolveLabelPath(PathBeforePlaceholder(ReplacePathPlaceholders(m_form->BuZiel->currentText())), false);
+        ResolveLabelPath(PathBeforePlaceholder(ReplacePathPlaceholders(m_form->DestCombo->currentText())), false);
     if (dest.isEmpty())
         return fsNotAvail;
     return TFileSystem(GetFileSystemKind(dest));
@@ -873,7 +873,7 @@ void TOptionPages::updateDestinationControls()
     f->rbFtp->setChecked(ftp);
     edtFtp->setVisible(ftp);
     btnFTP->setVisible(ftp);
-    for (QWidget *w : {static_cast<QWidget *>(f->BuZiel), static_cast<QWidget *>(f->btnDir),
+    for (QWidget *w : {static_cast<QWidget *>(f->DestCombo), static_cast<QWidget *>(f->btnDir),
                        static_cast<QWidget *>(PhDirBtn), static_cast<QWidget *>(btnVolume)})
         w->setVisible(!ftp);
     if (ftp)
@@ -950,8 +950,8 @@ void TOptionPages::UpdateSettingsView()
     PhZipBtn->setEnabled(r.PhZipBtn.Enabled);
     BuModeCB->setCurrentIndex(r.BackupMode);
     BuModeCB->setEnabled(r.BackupModeEnabled);
-    setState(UseArchivCB, r.UseArchive);
-    setState(ResArchivCB, r.ResetArchive);
+    setState(UseArchiveCB, r.UseArchive);
+    setState(ResetArchiveCB, r.ResetArchive);
     setState(cbArchFile, r.ArchiveOnly);
     setState(btnCompare, r.CompareBtn);
     btnCompare->setEnabled(bool(CompareDialog));
@@ -966,7 +966,7 @@ void TOptionPages::UpdateSettingsView()
     setState(cbZipCompress, r.ZipCompress);
     setState(lbComp, r.NoCompList);
     setState(NoCompList, r.NoCompList);
-    NoCompList->setText(s.AktNoComp.join(QStringLiteral(", ")));
+    NoCompList->setText(s.NoCompressTypes.join(QStringLiteral(", ")));
 
     // miscellaneous
     setState(cbVerify, r.Verify);
@@ -985,7 +985,7 @@ void TOptionPages::UpdateSettingsView()
     drive->setVisible(r.DriveIdPanel.Visible);
     SetHint(m_form->gbDestMode, SafeFormat(rsDriveIdHint(), s.DriveId));
     SetHint(rbDrives, SafeFormat(rsDriveIdHint(), s.DriveId));
-    paTaskLog->setText(rsLogLabel() + LogModeText(s.TaskProtMode));
+    paTaskLog->setText(rsLogLabel() + LogModeText(s.TaskLogMode));
     paTaskLog->setEnabled(bool(LogDialog));
 
     // other options
@@ -1311,10 +1311,10 @@ void TOptionPages::ShowOptionsPage(int Row)
         edLogname->setEnabled(task);
         btLogPh->setEnabled(task);
         cbDelLog->setEnabled(task);
-        cbDelLog->setChecked(task && (s.TaskProtMode & 0x100));
+        cbDelLog->setChecked(task && (s.TaskLogMode & 0x100));
         QString folder = GetLogFolder(m_form->Program);
         if (task) {
-            const QString expanded = ExpandLogPlaceholders(s.TaskLogName, ftp ? QString() : m_form->BuZiel->currentText());
+            const QString expanded = ExpandLogPlaceholders(s.TaskLogName, ftp ? QString() : m_form->DestCombo->currentText());
             if (!ExtractFileDrive(expanded).isEmpty() || expanded.startsWith(QLatin1Char('\\')))
                 folder.clear();
         }
@@ -1328,7 +1328,7 @@ void TOptionPages::ShowOptionsPage(int Row)
         break;
     }
     case 3:
-        showLogOptions(s.TaskProtMode);
+        showLogOptions(s.TaskLogMode);
         break;
     case 4: {
         const TTextChange c = ftp ? s.FtpPar.CaseMode : s.FnMode;
@@ -1424,13 +1424,13 @@ void TOptionPages::ApplyClick()
     case 2:
         if (rbDefLog->isChecked()) {
             s.TaskLogName.clear();
-            s.TaskProtMode &= ~0x100;
+            s.TaskLogMode &= ~0x100;
         } else {
             QString name = edLogname->text().trimmed();
             if (GetExt(name).isEmpty())
                 name += QStringLiteral(".log");
             s.TaskLogName = relativeToFolder(GetLogFolder(m_form->Program), name);
-            s.TaskProtMode = cbDelLog->isChecked() ? (s.TaskProtMode | 0x100) : (s.TaskProtMode & ~0x100);
+            s.TaskLogMode = cbDelLog->isChecked() ? (s.TaskLogMode | 0x100) : (s.TaskLogMode & ~0x100);
         }
         break;
     case 3: {
@@ -1442,7 +1442,7 @@ void TOptionPages::ApplyClick()
         if (cbErrSummary->isVisible() && cbErrSummary->isChecked())
             mode |= 0x80;
         // the log-file page's "delete previous entries" is not this page's to change
-        s.TaskProtMode = mode | (s.TaskProtMode & 0x100);
+        s.TaskLogMode = mode | (s.TaskLogMode & 0x100);
         break;
     }
     case 4: {
@@ -1481,7 +1481,7 @@ void TOptionPages::ApplyClick()
     case 13:
         s.DisplayOff = cbNoDisplay->isChecked();
         if (cbErrorList->isChecked() && !s.ShowErrors)
-            s.TaskProtMode |= 0x80;
+            s.TaskLogMode |= 0x80;
         s.ShowErrors = cbErrorList->isChecked();
         break;
     case 14:

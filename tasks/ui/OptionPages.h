@@ -67,7 +67,7 @@ public:
     TButton *PhZipBtn;
     QComboBox *cbZipSize;
     QComboBox *BuModeCB;
-    QCheckBox *UseArchivCB, *ResArchivCB, *cbArchFile;
+    QCheckBox *UseArchiveCB, *ResetArchiveCB, *cbArchFile;
     TButton *btnCompare;
     QLineEdit *edtFtp;
     TButton *btnFTP;

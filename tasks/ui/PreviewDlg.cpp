@@ -92,9 +92,9 @@ TShowFilePreview::TShowFilePreview(const TPreviewList &List, QWidget *parent) : 
     lblBase->setFont(bold);
     lblBase->setTextFormat(Qt::PlainText);
     SetAnchors(lblBase, topWide);
-    lblHinweis1 = Label(this, "lblHinweis1", QString(), 8, 28, 604);
-    lblHinweis1->setTextFormat(Qt::PlainText);
-    SetAnchors(lblHinweis1, topWide);
+    lblHint1 = Label(this, "lblHint1", QString(), 8, 28, 604);
+    lblHint1->setTextFormat(Qt::PlainText);
+    SetAnchors(lblHint1, topWide);
     rgDirs = new TRadioGroup(this, gtx("Show directories"));
     rgDirs->setObjectName(QStringLiteral("rgDirs"));
     rgDirs->SetColumns(3);
@@ -209,7 +209,7 @@ void TShowFilePreview::Execute(const QString &Title, const QString &BaseDir, con
 {
     setWindowTitle(Title);
     lblBase->setText(ShortenPath(BaseDir, 45));
-    lblHinweis1->setText(Hint);
+    lblHint1->setText(Hint);
     Model->Exclude = Options & poExclude;
     Model->ShowCrTm = Options & poShowCrTm;
     if (Options & poNoDirSel) {

@@ -49,7 +49,7 @@ public:
     void Init(const QString &IniFile);
     void Execute(const QString &Title, const QString &BaseDir, const QString &Hint, TPreviewOptions Options);
 
-    QLabel *lblBase, *lblHinweis1, *laSearch;
+    QLabel *lblBase, *lblHint1, *laSearch;
     TRadioGroup *rgDirs;
     QTableView *lvwFiles;
     TPreviewModel *Model;

@@ -151,24 +151,24 @@ TSelectionPages::TSelectionPages(TTaskEditor &Editor, QWidget *FilesPage, QWidge
     laExclude = named::Place(new QLabel(Gs("Never back up these file types"), t), "laExclude", 262, 4, 196, 18);
     lvInclude = makeView("lvInclude", 4, Gs("Back up only these file types"));
     lvExclude = makeView("lvExclude", 262, Gs("Never back up these file types"));
-    AnBtn = Button(t, "AnBtn", QStringLiteral("<"), Gs("Include selected file types"), 208, 28, 46);
-    AusBtn = Button(t, "AusBtn", QStringLiteral(">"), Gs("Exclude selected file types"), 208, 58, 46);
-    AlleAnBtn = Button(t, "AlleAnBtn", QStringLiteral("<<"), Gs("Include all file types"), 208, 98, 46);
-    AlleAusBtn = Button(t, "AlleAusBtn", QStringLiteral(">>"), Gs("Exclude all file types"), 208, 128, 46);
+    IncludeBtn = Button(t, "IncludeBtn", QStringLiteral("<"), Gs("Include selected file types"), 208, 28, 46);
+    ExcludeBtn = Button(t, "ExcludeBtn", QStringLiteral(">"), Gs("Exclude selected file types"), 208, 58, 46);
+    IncludeAllBtn = Button(t, "IncludeAllBtn", QStringLiteral("<<"), Gs("Include all file types"), 208, 98, 46);
+    ExcludeAllBtn = Button(t, "ExcludeAllBtn", QStringLiteral(">>"), Gs("Exclude all file types"), 208, 128, 46);
     IncludeRB = named::Place(new QRadioButton(Gs("Only these"), t), "IncludeRB", 4, 170, 120, 20);
     ExcludeRB = named::Place(new QRadioButton(Gs("All except"), t), "ExcludeRB", 262, 170, 120, 20);
     ExtFilterBtn = Button(t, "ExtFilterBtn", Gs("Filter..."), Gs("Apply a filter for file type selection"), 130,
                           168, 124);
-    connect(AnBtn, &QPushButton::clicked, this, [this] { AnBtnClick(); });
-    connect(AusBtn, &QPushButton::clicked, this, [this] { AusBtnClick(); });
-    connect(AlleAnBtn, &QPushButton::clicked, this, [this] { AlleAnBtnClick(); });
-    connect(AlleAusBtn, &QPushButton::clicked, this, [this] { AlleAusBtnClick(); });
+    connect(IncludeBtn, &QPushButton::clicked, this, [this] { IncludeBtnClick(); });
+    connect(ExcludeBtn, &QPushButton::clicked, this, [this] { ExcludeBtnClick(); });
+    connect(IncludeAllBtn, &QPushButton::clicked, this, [this] { IncludeAllBtnClick(); });
+    connect(ExcludeAllBtn, &QPushButton::clicked, this, [this] { ExcludeAllBtnClick(); });
     connect(IncludeRB, &QRadioButton::clicked, this, [this] { IncludeRBClick(); });
     connect(ExcludeRB, &QRadioButton::clicked, this, [this] { IncludeRBClick(); });
     connect(ExtFilterBtn, &QPushButton::clicked, this, [this] { ExtFilterBtnClick(); });
     // a double click on an item moves it; on an empty area nothing is selected and nothing moves
-    connect(lvExclude, &QTreeWidget::itemDoubleClicked, this, [this] { AnBtnClick(); });
-    connect(lvInclude, &QTreeWidget::itemDoubleClicked, this, [this] { AusBtnClick(); });
+    connect(lvExclude, &QTreeWidget::itemDoubleClicked, this, [this] { IncludeBtnClick(); });
+    connect(lvInclude, &QTreeWidget::itemDoubleClicked, this, [this] { ExcludeBtnClick(); });
 
     // the counts of a changed entry arrive from the background scan
     Rescan = new TBackgroundScan(this);
@@ -513,8 +513,8 @@ void TSelectionPages::ShowTypes()
         (e->InclMode == buInclude ? IncludeRB : ExcludeRB)->setChecked(true);
     }
     const bool moves = have && e->EFilter.Mode() == fmOff;
-    for (QWidget *w : {static_cast<QWidget *>(AnBtn), static_cast<QWidget *>(AusBtn),
-                       static_cast<QWidget *>(AlleAnBtn), static_cast<QWidget *>(AlleAusBtn),
+    for (QWidget *w : {static_cast<QWidget *>(IncludeBtn), static_cast<QWidget *>(ExcludeBtn),
+                       static_cast<QWidget *>(IncludeAllBtn), static_cast<QWidget *>(ExcludeAllBtn),
                        static_cast<QWidget *>(IncludeRB), static_cast<QWidget *>(ExcludeRB)})
         w->setEnabled(moves);
     ExtFilterBtn->setEnabled(have);
@@ -546,33 +546,33 @@ static QList<int> selectedIndexes(QTreeWidget *View, int &First, int &Last)
     return out;
 }
 
-void TSelectionPages::AnBtnClick()
+void TSelectionPages::IncludeBtnClick()
 {
     TExtensionList *e = entry();
     int first, last;
     const QList<int> sel = selectedIndexes(lvExclude, first, last);
-    if (!AnBtn->isEnabled() || !e || sel.isEmpty())
+    if (!IncludeBtn->isEnabled() || !e || sel.isEmpty())
         return;
     typesMoved(IncludeSelectedTypes(*e, sel, first));
 }
 
-void TSelectionPages::AusBtnClick()
+void TSelectionPages::ExcludeBtnClick()
 {
     TExtensionList *e = entry();
     int first, last;
     const QList<int> sel = selectedIndexes(lvInclude, first, last);
-    if (!AusBtn->isEnabled() || !e || sel.isEmpty())
+    if (!ExcludeBtn->isEnabled() || !e || sel.isEmpty())
         return;
     typesMoved(ExcludeSelectedTypes(*e, sel, last));
 }
 
-void TSelectionPages::AlleAnBtnClick()
+void TSelectionPages::IncludeAllBtnClick()
 {
     if (TExtensionList *e = entry())
         typesMoved(IncludeAllTypes(*e));
 }
 
-void TSelectionPages::AlleAusBtnClick()
+void TSelectionPages::ExcludeAllBtnClick()
 {
     if (TExtensionList *e = entry())
         typesMoved(ExcludeAllTypes(*e));

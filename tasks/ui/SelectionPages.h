@@ -58,10 +58,10 @@ public:
     void FromDateChange();
     void ToDateChange();
     void CopyTimeBtnClick();
-    void AnBtnClick();
-    void AusBtnClick();
-    void AlleAnBtnClick();
-    void AlleAusBtnClick();
+    void IncludeBtnClick();
+    void ExcludeBtnClick();
+    void IncludeAllBtnClick();
+    void ExcludeAllBtnClick();
     void IncludeRBClick();
     void ExtFilterBtnClick();
 
@@ -82,7 +82,7 @@ public:
     TButton *bbApplyTimeslot, *CopyTimeBtn;
     // Types page.
     QTreeWidget *lvInclude, *lvExclude;
-    TButton *AnBtn, *AusBtn, *AlleAnBtn, *AlleAusBtn, *ExtFilterBtn;
+    TButton *IncludeBtn, *ExcludeBtn, *IncludeAllBtn, *ExcludeAllBtn, *ExtFilterBtn;
     QRadioButton *IncludeRB, *ExcludeRB;
     QLabel *laInclude, *laExclude;
 

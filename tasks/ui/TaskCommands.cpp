@@ -116,7 +116,7 @@ void TBackupForm::itmVerifyBackupClick()
     in.DestMode = s.DestMode;
     if (!Editor.Sources().IsEmpty())
         in.FirstFolder = Editor.Sources()[0].SPath;
-    in.Destination = BuZiel->currentText();
+    in.Destination = DestCombo->currentText();
     in.ZipName = Pages->ZipNameEdit->text();
     in.FirstVolume = FirstSourceVolume(Editor.Sources());
     in.BackupCount = s.BackupCount;
@@ -151,7 +151,7 @@ TPreviewContext TBackupForm::previewContext() const
     const TTaskSettings &s = Editor.Task.Settings;
     TPreviewContext ctx;
     ctx.Times = Editor.Scanner.Times;
-    ctx.Times.Heute = Today();
+    ctx.Times.TodayStart = Today();
     ctx.UseJunctions = s.UseJunctions;
     ctx.UseArchive = s.UseArchive;
     ctx.ArchiveOnly = s.ArchiveOnly;
@@ -163,7 +163,7 @@ TPreviewContext TBackupForm::previewContext() const
 bool TBackupForm::previewArchiveMode() const
 {
     // the zip methods go by the archive bit only when it is to be used
-    return !(Editor.Task.Settings.DestMode.IsZip() && !Pages->UseArchivCB->isChecked());
+    return !(Editor.Task.Settings.DestMode.IsZip() && !Pages->UseArchiveCB->isChecked());
 }
 
 void TBackupForm::previewSelected(const QString &Title, bool Inverse, bool ArchiveMode, bool NotEmpty)

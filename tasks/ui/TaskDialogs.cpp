@@ -45,7 +45,7 @@ bool EditExternalPrograms(const TProgramContext &Program, QWidget *, TTaskSettin
 
 bool EditLogSettings(const TProgramContext &Program, QWidget *Opener, TTaskSettings &Settings)
 {
-    return ShowLogDialog(Program, bottomLeft(Opener), Settings.BuFtp() ? lkFtpBackup : lkBackup, Settings.TaskProtMode,
+    return ShowLogDialog(Program, bottomLeft(Opener), Settings.BuFtp() ? lkFtpBackup : lkBackup, Settings.TaskLogMode,
                          Settings.TaskLogName);
 }
 

@@ -12,7 +12,7 @@ struct TProgramContext;
 
 enum class TTaskDialog {
     ExternalPrograms,    // programs before and after the backup (BuPreCmd, BuPostCmd, CmdEnc)
-    LogSettings,         // log mode and log file of the task (TaskProtMode, TaskLogName)
+    LogSettings,         // log mode and log file of the task (TaskLogMode, TaskLogName)
     BackupSecurityCopies,// security copies made during the backup (BakSec)
     SyncSecurityCopies,  // security copies made by the synchronisation (SyncSec)
     CompareSettings,     // comparison of source and destination (DstIgnore, DeltaTime, CompareMode)

@@ -82,7 +82,7 @@ bool TBackupForm::NewTbTask(QString &Name)
         profile.clear();
     if (profile.isEmpty())
         return false;
-    const QString destStart = MailProfileDestStart(BuZiel->currentText(), docs);
+    const QString destStart = MailProfileDestStart(DestCombo->currentText(), docs);
     QString dest;
     if (PickFolder)
         dest = PickFolder(rsSelectDest(), destStart);

@@ -66,16 +66,16 @@ QMenu *AddTaskLogMenu(TBackupForm &Form, QMenu &Menu)
     QMenu *current = logs->addMenu(gtx("&Current log"));
     current->setObjectName(QStringLiteral("pmCurrentLog"));
     QAction *show = current->addAction(gtx("&Show ..."), &Form, [&Form] { TaskLogViewClick(Form); });
-    show->setObjectName(QStringLiteral("ProtViewItem"));
+    show->setObjectName(QStringLiteral("ShowLogItem"));
     QAction *del = current->addAction(gtx("&Delete ..."), &Form, [&Form] { TaskLogDeleteClick(Form); });
-    del->setObjectName(QStringLiteral("ProtDelItem"));
+    del->setObjectName(QStringLiteral("DeleteLogItem"));
     QAction *other = logs->addAction(gtx("Show &other ..."), &Form, [&Form] { TaskLogShowOtherClick(Form); });
     other->setObjectName(QStringLiteral("ViewLogFileItem"));
     // Without the program's viewer there is nothing to show.
     QObject::connect(logs, &QMenu::aboutToShow, logs, [show, other] {
         const TTaskLogViewer &v = TaskLogViewer();
-        show->setEnabled(bool(v.ProtView));
-        other->setEnabled(bool(v.ShowProt));
+        show->setEnabled(bool(v.ViewLastLog));
+        other->setEnabled(bool(v.ShowLogViewer));
     });
     return logs;
 }
@@ -84,13 +84,13 @@ void TaskLogViewClick(TBackupForm &Form)
 {
     TTaskFile &task = Form.Editor.Task;
     TTaskSettings &s = task.Settings;
-    if ((s.TaskProtMode & 3) == 0 && ConfirmDialog(rsLogDisabled())) {
+    if ((s.TaskLogMode & 3) == 0 && ConfirmDialog(rsLogDisabled())) {
         TTaskSettings edited = s;
-        edited.TaskProtMode = 1;
+        edited.TaskLogMode = 1;
         const bool confirmed = Form.Pages && Form.Pages->LogDialog ? Form.Pages->LogDialog(edited)
                                                                   : EditLogSettings(Form.Program, Form.sbMenu, edited);
         if (confirmed) {
-            s.TaskProtMode = edited.TaskProtMode;
+            s.TaskLogMode = edited.TaskLogMode;
             s.TaskLogName = edited.TaskLogName;
             // the log page, when it is shown, shows the new mode
             if (Form.Pages && Form.pcMain->currentWidget() == Form.tsOptions
@@ -104,8 +104,8 @@ void TaskLogViewClick(TBackupForm &Form)
             QApplication::processEvents();
         }
     }
-    if (TaskLogViewer().ProtView)
-        TaskLogViewer().ProtView(task.LastLogFile, false, true);
+    if (TaskLogViewer().ViewLastLog)
+        TaskLogViewer().ViewLastLog(task.LastLogFile, false, true);
 }
 
 void TaskLogDeleteClick(TBackupForm &Form)
@@ -138,6 +138,6 @@ void TaskLogShowOtherClick(TBackupForm &Form)
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
             file = win::fromHostPath(dlg.selectedFiles().first());
     }
-    if (!file.isEmpty() && TaskLogViewer().ShowProt)
-        TaskLogViewer().ShowProt(file, true);
+    if (!file.isEmpty() && TaskLogViewer().ShowLogViewer)
+        TaskLogViewer().ShowLogViewer(file, true);
 }

@@ -14,9 +14,9 @@ class TBackupForm;
 struct TTaskLogViewer
 {
     // Shows a log file (empty: the default log); false when it does not exist.
-    std::function<bool(const QString &FileName, bool AllowDelete)> ShowProt;
+    std::function<bool(const QString &FileName, bool AllowDelete)> ShowLogViewer;
     // Shows the log of the task, or offers another one when it does not exist.
-    std::function<void(const QString &LastLog, bool CheckEnabled, bool AllowDelete)> ProtView;
+    std::function<void(const QString &LastLog, bool CheckEnabled, bool AllowDelete)> ViewLastLog;
 };
 TTaskLogViewer &TaskLogViewer();
 
@@ -26,8 +26,8 @@ QString TaskLogToDelete(const QString &LastLog, const QString &DefaultLog);
 // The log the task window offers after a deletion: the default log when it (still) exists.
 QString TaskLogAfterDelete(const QString &DefaultLog);
 
-// The "Logs" submenu of the task window's menu: "Current log" with "Show ..." (ProtViewItem) and
-// "Delete ..." (ProtDelItem), and "Show other ..." (ViewLogFileItem).
+// The "Logs" submenu of the task window's menu: "Current log" with "Show ..." (ShowLogItem) and
+// "Delete ..." (DeleteLogItem), and "Show other ..." (ViewLogFileItem).
 QMenu *AddTaskLogMenu(TBackupForm &Form, QMenu &Menu);
 void TaskLogViewClick(TBackupForm &Form);
 void TaskLogDeleteClick(TBackupForm &Form);

@@ -35,26 +35,26 @@ QPoint below(QWidget *w) { return w->mapToGlobal(QPoint(0, w->height())); }
 TTypeListPage::TTypeListPage(TTaskEditor &Editor, QWidget *Page, TNamedTypeLists *Lists)
     : QObject(Page), m_editor(Editor), m_page(Page), m_lists(Lists ? *Lists : m_own)
 {
-    auto *la = named::Place(new QLabel(Gs("Preconfigured file type lists:"), Page), "laFilterListe", 8, 8, 260, 18);
-    FilterListe = named::Place(new QComboBox(Page), "FilterListe", 8, 28, 272, 24, Gs("Preconfigured file type lists:"));
-    la->setBuddy(FilterListe);
-    SetAnchors(FilterListe, akLeftTopRight);
+    auto *la = named::Place(new QLabel(Gs("Preconfigured file type lists:"), Page), "laFilterListBox", 8, 8, 260, 18);
+    FilterListBox = named::Place(new QComboBox(Page), "FilterListBox", 8, 28, 272, 24, Gs("Preconfigured file type lists:"));
+    la->setBuddy(FilterListBox);
+    SetAnchors(FilterListBox, akLeftTopRight);
     FilterTyp = named::Place(new QLabel(Page), "FilterTyp", 8, 58, 272, 18);
     SetAnchors(FilterTyp, akLeftTopRight);
-    TypenListe = named::Place(new QListWidget(Page), "TypenListe", 8, 78, 272, 300);
-    SetAnchors(TypenListe, akAll);
+    TypesList = named::Place(new QListWidget(Page), "TypesList", 8, 78, 272, 300);
+    SetAnchors(TypesList, akAll);
     const int bx = 288, bw = 92;
-    NeuFilterBtn = Button(Page, "NeuFilterBtn", Gs("New"), Gs("Create new file type list"), bx, 28, bw);
+    NewFilterBtn = Button(Page, "NewFilterBtn", Gs("New"), Gs("Create new file type list"), bx, 28, bw);
     UpdateFilterBtn = Button(Page, "UpdateFilterBtn", Gs("Update"), Gs("Update file type list"), bx, 58, bw);
     DelFilterBtn = Button(Page, "DelFilterBtn", Gs("Remove"), Gs("Delete file type list"), bx, 88, bw);
     UseFilterBtn = Button(Page, "UseFilterBtn", Gs("Apply"), Gs("Apply file type list to selected directory"), bx,
                           128, bw);
     LoadFilterBtn = Button(Page, "LoadFilterBtn", Gs("Load"), Gs("Load type list from file"), bx, 168, bw);
     SaveFilterBtn = Button(Page, "SaveFilterBtn", Gs("Save"), Gs("Save type list to file"), bx, 198, bw);
-    for (TButton *b : {NeuFilterBtn, UpdateFilterBtn, DelFilterBtn, UseFilterBtn, LoadFilterBtn, SaveFilterBtn})
+    for (TButton *b : {NewFilterBtn, UpdateFilterBtn, DelFilterBtn, UseFilterBtn, LoadFilterBtn, SaveFilterBtn})
         SetAnchors(b, akRightTop);
-    connect(FilterListe, &QComboBox::currentIndexChanged, this, [this] { FilterListeChange(); });
-    connect(NeuFilterBtn, &QPushButton::clicked, this, [this] { NeuFilterBtnClick(); });
+    connect(FilterListBox, &QComboBox::currentIndexChanged, this, [this] { FilterListBoxChange(); });
+    connect(NewFilterBtn, &QPushButton::clicked, this, [this] { NewFilterBtnClick(); });
     connect(UpdateFilterBtn, &QPushButton::clicked, this, [this] { UpdateFilterBtnClick(); });
     connect(DelFilterBtn, &QPushButton::clicked, this, [this] { DelFilterClick(); });
     connect(UseFilterBtn, &QPushButton::clicked, this, [this] { UseFilterClick(); });
@@ -71,7 +71,7 @@ TExtensionList *TTypeListPage::entry() const
 
 int TTypeListPage::Current() const
 {
-    const int i = FilterListe->currentIndex();
+    const int i = FilterListBox->currentIndex();
     return i >= 0 && i < int(m_lists.size()) ? i : -1;
 }
 
@@ -82,38 +82,38 @@ QString TTypeListPage::typeFilter() const
 
 void TTypeListPage::FillLists(int Current)
 {
-    const QSignalBlocker block(FilterListe);
-    FilterListe->clear();
+    const QSignalBlocker block(FilterListBox);
+    FilterListBox->clear();
     for (const TNamedTypeList &l : m_lists)
-        FilterListe->addItem(l.Name);
-    FilterListe->setCurrentIndex(Current);
-    FilterListeChange();
+        FilterListBox->addItem(l.Name);
+    FilterListBox->setCurrentIndex(Current);
+    FilterListBoxChange();
 }
 
-void TTypeListPage::FilterListeChange()
+void TTypeListPage::FilterListBoxChange()
 {
-    TypenListe->clear();
+    TypesList->clear();
     const int i = Current();
     if (i < 0) {
         FilterTyp->clear();
         return;
     }
     const TExtensionList &l = *m_lists[size_t(i)].List;
-    TypenListe->addItems(l.ActiveList().Names());
+    TypesList->addItems(l.ActiveList().Names());
     FilterTyp->setText(l.InclMode == buInclude ? Gs("only these file types") : Gs("all except these file types"));
 }
 
-void TTypeListPage::NeuFilterBtnClick()
+void TTypeListPage::NewFilterBtnClick()
 {
     const TExtensionList *e = entry();
     if (!e)
         return;
     QString name;
     if (AskName) {
-        name = AskName(below(NeuFilterBtn));
+        name = AskName(below(NewFilterBtn));
     } else {
         QString text;
-        if (InputStringAt(below(NeuFilterBtn), m_page->window()->windowTitle(), Gs("Name of type list:"), text))
+        if (InputStringAt(below(NewFilterBtn), m_page->window()->windowTitle(), Gs("Name of type list:"), text))
             name = text;
     }
     name = name.trimmed();
@@ -126,12 +126,12 @@ void TTypeListPage::UpdateFilterBtnClick()
 {
     const int i = Current();
     if (i < 0) {
-        NeuFilterBtnClick();
+        NewFilterBtnClick();
         return;
     }
     if (const TExtensionList *e = entry()) {
         UpdateNamedTypeList(m_lists, i, *e);
-        FilterListeChange();
+        FilterListBoxChange();
     }
 }
 
@@ -144,7 +144,7 @@ void TTypeListPage::DelFilterClick()
                         SafeFormat(Gs("Delete file type list:\r\n\"%s\"?"), m_lists[size_t(i)].Name), mbYes))
         FillLists(DeleteNamedTypeList(m_lists, i));
     else
-        FilterListeChange();
+        FilterListBoxChange();
 }
 
 void TTypeListPage::UseFilterClick()

@@ -34,8 +34,8 @@ public:
 
     // Refills the combo box from the lists and shows the current one.
     void FillLists(int Current);
-    void FilterListeChange();
-    void NeuFilterBtnClick();
+    void FilterListBoxChange();
+    void NewFilterBtnClick();
     void UpdateFilterBtnClick();
     void DelFilterClick();
     void UseFilterClick();
@@ -43,10 +43,10 @@ public:
     void LoadFilterBtnClick();
     int Current() const;
 
-    QComboBox *FilterListe;
-    QListWidget *TypenListe;
+    QComboBox *FilterListBox;
+    QListWidget *TypesList;
     QLabel *FilterTyp;
-    TButton *NeuFilterBtn, *UpdateFilterBtn, *DelFilterBtn, *UseFilterBtn, *LoadFilterBtn, *SaveFilterBtn;
+    TButton *NewFilterBtn, *UpdateFilterBtn, *DelFilterBtn, *UseFilterBtn, *LoadFilterBtn, *SaveFilterBtn;
 
 private:
     TExtensionList *entry() const;

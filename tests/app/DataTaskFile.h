@@ -21,7 +21,7 @@ inline QString SaveDataTask(const orvtest::TempDrives &drives, const QString &na
     TTaskSettings &s = task.Settings;
     s.Destination = dest;
     s.DestMode = StorageModes::OneDir;
-    s.TaskProtMode = 3;
+    s.TaskLogMode = 3;
     s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
     if (adjust)
         adjust(s);

@@ -67,7 +67,7 @@ protected:
         setDestination(s, ftp);
         s.DestMode = StorageModes::Origin;
         s.DriveId = QStringLiteral("Drive_?");
-        s.TaskProtMode = 2;
+        s.TaskLogMode = 2;
         s.TaskLogName = QStringLiteral("C:\\Logs\\") + Name + QStringLiteral(".log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");

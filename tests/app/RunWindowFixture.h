@@ -14,7 +14,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/ModalDriver.h"
 #include "tasks/TaskFile.h"
-#include "ui/ZeigFortschritt.h"
+#include "ui/ProgressWindow.h"
 #include "foundation/ProgramContext.h"
 
 #include <QAbstractButton>
@@ -72,7 +72,7 @@ protected:
         });
         answerer.start(20);
         QObject::connect(&closer, &QTimer::timeout, [this] {
-            TZeigFortschritt *w = windows.Progress();
+            TProgressWindow *w = windows.Progress();
             if (w->IsActive && !w->AutoUpdate && w->isVisible() && !w->Button->Cancel()) {
                 endScreens << w->StatusLabel1->text();
                 if (onEndScreen)
@@ -110,7 +110,7 @@ protected:
         s.DriveId = QStringLiteral("Drive_?");
         s.DestMode = StorageModes::OneDir;
         s.TaskBufferSize = 65536;
-        s.TaskProtMode = 3;
+        s.TaskLogMode = 3;
         s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
         if (change)
             change(s);
@@ -188,7 +188,7 @@ protected:
     // Runs every 20 ms while a run works (after the end-screen check).
     std::function<void()> during;
     bool inDuring = false;
-    std::function<void(TZeigFortschritt *)> onEndScreen;
+    std::function<void(TProgressWindow *)> onEndScreen;
     bool endWithLog = false; // the end screen is closed with "Log" instead of "Done"
     QList<std::function<void(QWidget *)>> answers;
     QPointer<QWidget> lastAnswered;

@@ -230,7 +230,7 @@ TEST_F(AutoPage, AlternatingScheduleDialogWritesBack)
         const char *name;
         int recurrence, mode, steps;
         bool onNextDay;
-        TSchedule expect; // StepMode, LastZyk, AktZyk(-1 = today), WeekZyk, NumZyk, FullZyk, SchedMode
+        TSchedule expect; // StepMode, LastCycleStep, CycleStep(-1 = today), CycleWeek, CycleLength, FullBackupDay, SchedMode
     };
     const int today = (DayOfWeek(Today()) + 5) % 7 + 1;
     const Case cases[] = {
@@ -241,14 +241,14 @@ TEST_F(AutoPage, AlternatingScheduleDialogWritesBack)
     };
     for (const Case &c : cases) {
         TSchedule s;
-        s.WeekZyk = 5;
-        s.LastZyk = 3;
+        s.CycleWeek = 5;
+        s.LastCycleStep = 3;
         TScheduleDialog dlg;
         ModalDriver d;
         d.step([&](QWidget *) {
              dlg.rbRecurrence[c.recurrence]->click();
              dlg.rbMode[c.mode]->click();
-             dlg.reZyklus->setValue(c.steps);
+             dlg.reCycleLength->setValue(c.steps);
              dlg.cbFull->setCurrentIndex(6);
              (c.onNextDay ? dlg.rbSched : dlg.rbImmediate)->setChecked(true);
              if (c.recurrence == 1) {
@@ -257,23 +257,23 @@ TEST_F(AutoPage, AlternatingScheduleDialogWritesBack)
          }).click(QStringLiteral("OK"));
         ASSERT_TRUE(dlg.Execute(s)) << c.name;
         EXPECT_EQ(s.StepMode, c.expect.StepMode) << c.name;
-        EXPECT_EQ(s.NumZyk, c.expect.NumZyk) << c.name;
-        EXPECT_EQ(s.FullZyk, c.expect.FullZyk) << c.name;
+        EXPECT_EQ(s.CycleLength, c.expect.CycleLength) << c.name;
+        EXPECT_EQ(s.FullBackupDay, c.expect.FullBackupDay) << c.name;
         EXPECT_EQ(int(s.SchedMode), int(c.expect.SchedMode)) << c.name;
-        EXPECT_EQ(s.LastZyk, c.expect.LastZyk) << c.name;
-        EXPECT_EQ(s.WeekZyk, c.expect.WeekZyk) << c.name;
-        EXPECT_EQ(s.AktZyk, c.expect.AktZyk < 0 ? today : c.expect.AktZyk) << c.name;
+        EXPECT_EQ(s.LastCycleStep, c.expect.LastCycleStep) << c.name;
+        EXPECT_EQ(s.CycleWeek, c.expect.CycleWeek) << c.name;
+        EXPECT_EQ(s.CycleStep, c.expect.CycleStep < 0 ? today : c.expect.CycleStep) << c.name;
     }
     // cancel leaves the schedule as it was
     TSchedule s;
     s.StepMode = 3;
-    s.NumZyk = 4;
+    s.CycleLength = 4;
     TScheduleDialog dlg;
     ModalDriver d;
     d.step([&](QWidget *) { dlg.rbRecurrence[1]->click(); }).click(QStringLiteral("Cancel"));
     EXPECT_FALSE(dlg.Execute(s));
     EXPECT_EQ(s.StepMode, 3);
-    EXPECT_EQ(s.NumZyk, 4);
+    EXPECT_EQ(s.CycleLength, 4);
 }
 
 TEST_F(AutoPage, AutostartEntryFollowsKeepRunningOnClose)

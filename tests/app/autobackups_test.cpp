@@ -166,12 +166,12 @@ TEST(AutoBackups, ListRowsClipboardTextAndScheduleText)
     list[1]->NextTime = at(15, 21, 30);
     list[1]->WeekDay = 0x1F;
     list[1]->SchedProps.StepMode = 1;
-    list[1]->SchedProps.NumZyk = 7;
+    list[1]->SchedProps.CycleLength = 7;
     list[1]->SchedProps.SchedMode = smDiff;
     list[1]->ErrStatus = 3;
     use(list, 10, QStringLiteral("C:\\T\\Photos.buj"), asNone);
     list[10]->SchedProps.StepMode = 1;
-    list[10]->SchedProps.NumZyk = 7;
+    list[10]->SchedProps.CycleLength = 7;
 
     const QList<TScheduleRow> rows = ScheduleRows(list);
     ASSERT_EQ(rows.size(), 4);

@@ -42,7 +42,7 @@ public:
 
     TBuResult DoBackupJob(const TRunRequest &job) override
     {
-        runs.append({job.AutoIndex, job.Interaction, job.AutoEntry ? job.AutoEntry->SchedProps.AktZyk : 0});
+        runs.append({job.AutoIndex, job.Interaction, job.AutoEntry ? job.AutoEntry->SchedProps.CycleStep : 0});
         status = afterRun;
         if (control && !codes.isEmpty())
             control->SetExitCode(codes.takeFirst(), 0);
@@ -75,7 +75,7 @@ protected:
     void dailySteps(TAutoTask &e, int num, TSchedMode mode)
     {
         e.SchedProps.StepMode = 1;
-        e.SchedProps.NumZyk = num;
+        e.SchedProps.CycleLength = num;
         e.SchedProps.SchedMode = mode;
     }
 
@@ -116,15 +116,15 @@ TEST_F(Schedule, LogonEntryWithDailyStepsAdvancesAtEveryStart)
 {
     TAutoTask &e = add(0, asLogon);
     dailySteps(e, 5, smNormal);
-    e.SchedProps.AktZyk = 2;
-    e.SchedProps.LastZyk = 1;
+    e.SchedProps.CycleStep = 2;
+    e.SchedProps.LastCycleStep = 1;
     e.LastTime = at(15, 8);
     EXPECT_EQ(scheduler.RunBackups({}, okStartUp, tpNormal, iaNone), brOK);
     clock = at(15, 12);
     scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
     EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 2}, {1, iaQuiet, 3}}));
-    EXPECT_EQ(e.SchedProps.AktZyk, 4);
-    EXPECT_EQ(e.SchedProps.LastZyk, 3);
+    EXPECT_EQ(e.SchedProps.CycleStep, 4);
+    EXPECT_EQ(e.SchedProps.LastCycleStep, 3);
     EXPECT_DOUBLE_EQ(e.LastTime, at(15, 12));
     EXPECT_EQ(saved, (QList<int>{0, 0}));
 }
@@ -132,31 +132,31 @@ TEST_F(Schedule, LogonEntryWithDailyStepsAdvancesAtEveryStart)
 TEST_F(Schedule, WeekAlignedCycleStartsOnTheFullBackupDay)
 {
     TAutoTask &e = add(0, asLogon);
-    dailySteps(e, 7, smDiff); // full backup on Monday (FullZyk 0), never run
+    dailySteps(e, 7, smDiff); // full backup on Monday (FullBackupDay 0), never run
     clock = at(14, 9);        // Tuesday
     scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
     EXPECT_TRUE(fake.runs.isEmpty());
     clock = at(20, 9); // Monday
     scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
     EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 1}}));
-    EXPECT_EQ(e.SchedProps.AktZyk, 1);
-    EXPECT_EQ(e.SchedProps.WeekZyk, 0);
+    EXPECT_EQ(e.SchedProps.CycleStep, 1);
+    EXPECT_EQ(e.SchedProps.CycleWeek, 0);
 }
 
 TEST_F(Schedule, TwoWeekCycleMovesToTheSecondWeekOnMonday)
 {
     TAutoTask &e = add(0, asDaily);
     dailySteps(e, 14, smIncr);
-    e.SchedProps.AktZyk = 7; // stored as the weekday of the last step
-    e.SchedProps.LastZyk = 7;
-    e.SchedProps.WeekZyk = 0;
+    e.SchedProps.CycleStep = 7; // stored as the weekday of the last step
+    e.SchedProps.LastCycleStep = 7;
+    e.SchedProps.CycleWeek = 0;
     e.LastTime = at(19, 9); // Sunday
     clock = at(20, 9);      // Monday
     scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
     EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 8}}));
-    EXPECT_EQ(e.SchedProps.WeekZyk, 1);
-    EXPECT_EQ(e.SchedProps.AktZyk, 1);
-    EXPECT_EQ(e.SchedProps.LastZyk, 8);
+    EXPECT_EQ(e.SchedProps.CycleWeek, 1);
+    EXPECT_EQ(e.SchedProps.CycleStep, 1);
+    EXPECT_EQ(e.SchedProps.LastCycleStep, 8);
     // Already run today: an asDaily start does not run again.
     scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
     EXPECT_EQ(fake.runs.size(), 1);
@@ -166,17 +166,17 @@ TEST_F(Schedule, MissedFullBackupIsCaughtUpFirst)
 {
     TAutoTask &e = add(0, asLogon);
     dailySteps(e, 5, smDiff);
-    e.SchedProps.AktZyk = 3; // first run of an entry in the middle of its cycle
+    e.SchedProps.CycleStep = 3; // first run of an entry in the middle of its cycle
     e.LastTime = at(10, 9);
     scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
     EXPECT_EQ(fake.runs, (QList<RunRec>{{1, iaQuiet, 1}, {1, iaQuiet, 3}}));
-    EXPECT_EQ(e.SchedProps.AktZyk, 4);
-    EXPECT_EQ(e.SchedProps.LastZyk, 3);
+    EXPECT_EQ(e.SchedProps.CycleStep, 4);
+    EXPECT_EQ(e.SchedProps.LastCycleStep, 3);
 
     // Two full backups per cycle: the catch-up takes the full step of the half cycle.
     TAutoTask &f = add(1, asLogon);
     dailySteps(f, 8, smIncr2);
-    f.SchedProps.AktZyk = 7;
+    f.SchedProps.CycleStep = 7;
     fake.runs.clear();
     scheduler.RunBackups(QStringLiteral("#2"), okRequest, tpNormal, iaNone);
     EXPECT_EQ(fake.runs, (QList<RunRec>{{2, iaQuiet, 3}, {2, iaQuiet, 7}}));
@@ -348,8 +348,8 @@ TEST_F(Schedule, RepeatErrorAndCancelAll)
     fake.answers = {brRepeat, brRepeat, brOK, brRepeat, brRepeat, brOK};
     scheduler.RunBackups({}, okStartUp, tpNormal, iaNone);
     EXPECT_EQ(fake.runs.size(), 6);
-    EXPECT_EQ(a.SchedProps.AktZyk, 2); // advanced once
-    EXPECT_EQ(b.SchedProps.AktZyk, 2);
+    EXPECT_EQ(a.SchedProps.CycleStep, 2); // advanced once
+    EXPECT_EQ(b.SchedProps.CycleStep, 2);
 
     // brError: cycle and time stay, the state is saved, the result is brError.
     fake.runs.clear();
@@ -357,9 +357,9 @@ TEST_F(Schedule, RepeatErrorAndCancelAll)
     fake.answers = {brError, brOK};
     a.LastTime = b.LastTime = 0;
     EXPECT_EQ(scheduler.RunBackups({}, okStartUp, tpNormal, iaNone), brError);
-    EXPECT_EQ(a.SchedProps.AktZyk, 2);
+    EXPECT_EQ(a.SchedProps.CycleStep, 2);
     EXPECT_DOUBLE_EQ(a.LastTime, 0);
-    EXPECT_EQ(b.SchedProps.AktZyk, 3);
+    EXPECT_EQ(b.SchedProps.CycleStep, 3);
     EXPECT_EQ(saved, (QList<int>{0, 1}));
 
     // Cancel all: no further entry.
@@ -424,19 +424,19 @@ TEST_F(Schedule, WeeklyStepsAndOnePerWeek)
 {
     TAutoTask &e = add(0, asLogon);
     e.SchedProps.StepMode = 2;
-    e.SchedProps.NumZyk = 4;
-    e.SchedProps.AktZyk = 2;
-    e.SchedProps.LastZyk = 2;
+    e.SchedProps.CycleLength = 4;
+    e.SchedProps.CycleStep = 2;
+    e.SchedProps.LastCycleStep = 2;
     e.LastTime = at(14, 9); // this week: the same step again
     EXPECT_EQ(scheduler.GetCycleMode(0, asLogon, day(16)), 4096 + 2);
     EXPECT_EQ(scheduler.GetCycleMode(0, asLogon, day(20)), 4097 + 2); // next week
-    e.SchedProps.AktZyk = 4;
+    e.SchedProps.CycleStep = 4;
     EXPECT_EQ(scheduler.GetCycleMode(0, asLogon, day(20)), 4097); // wraps to step 1
 
     e.SchedProps.StepMode = 3;
     e.BuProcess = asByRequest;
     e.WeekDay = 0x02; // Tuesday
-    e.SchedProps.AktZyk = 1;
+    e.SchedProps.CycleStep = 1;
     EXPECT_EQ(scheduler.GetCycleMode(0, asByRequest, day(14)), 4098); // Tuesday
     EXPECT_EQ(scheduler.GetCycleMode(0, asByRequest, day(15)), -1);   // later than Tuesday
     e.BuProcess = asLogon;
@@ -445,9 +445,9 @@ TEST_F(Schedule, WeeklyStepsAndOnePerWeek)
 
     // Weekly steps keep the step that was run.
     EXPECT_EQ(scheduler.GetCycleStep(0, 4098), 4098);
-    EXPECT_EQ(e.SchedProps.AktZyk, 2);
+    EXPECT_EQ(e.SchedProps.CycleStep, 2);
     scheduler.AdvanceCycle(0, 4098);
-    EXPECT_EQ(e.SchedProps.AktZyk, 2);
+    EXPECT_EQ(e.SchedProps.CycleStep, 2);
 }
 
 } // namespace

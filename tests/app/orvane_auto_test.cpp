@@ -79,7 +79,7 @@ TEST(OrvaneAutoCycle, TheAlternatingScheduleDecidesEachRunsMode)
     task.ResetTask();
     task.Settings.Destination = QStringLiteral("C:\\backup");
     task.Settings.DestMode = StorageModes::OneDir;
-    task.Settings.TaskProtMode = 2;
+    task.Settings.TaskLogMode = 2;
     task.Settings.TaskLogName = QStringLiteral("C:\\logs\\cycle.log");
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
     e->SPath = e->VPath = QStringLiteral("C:\\data");

@@ -292,7 +292,7 @@ TEST_F(OrvaneBackup, OfTwoNamesDifferingInCaseTheCopiedOneKeepsItsName)
         t.Settings.Destination = dst;
         t.Settings.DestMode = StorageModes::OneDir;
         t.Settings.Compress = compress;
-        t.Settings.TaskProtMode = 2;
+        t.Settings.TaskLogMode = 2;
         t.Settings.TaskLogName = QStringLiteral("C:\\logs\\") + tag + QStringLiteral(".log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = src;
@@ -354,7 +354,7 @@ TEST_F(OrvaneBackup, UnreadableSourceShowsTheSystemsCodeInEveryMode)
         t.ResetTask();
         t.Settings.Destination = QStringLiteral("C:\\backup%1").arg(mode);
         t.Settings.DestMode = StorageModeFromNumber(mode);
-        t.Settings.TaskProtMode = 3;
+        t.Settings.TaskLogMode = 3;
         t.Settings.TaskLogName = QStringLiteral("C:\\logs\\pipe%1.log").arg(mode);
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\src");
@@ -401,7 +401,7 @@ TEST_F(OrvaneBackup, DestinationInsideTheSourceByItsRealPathIsNeverBackedUpIntoI
         t.Settings.DestMode = StorageModeFromNumber(c.mode);
         t.Settings.Compress = t.Settings.DestMode.IsZip();
         t.Settings.UserZipName = t.Settings.ZipName = QStringLiteral("all");
-        t.Settings.TaskProtMode = 2;
+        t.Settings.TaskLogMode = 2;
         t.Settings.TaskLogName = QStringLiteral("C:\\logs\\inside.log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\Data");

@@ -76,7 +76,7 @@ protected:
     {
         task.ResetTask();
         s.DestMode = StorageModes::OneDir; // one folder: the destination mirrors C:\data
-        s.TaskProtMode = 2;
+        s.TaskLogMode = 2;
         s.TaskLogName = QStringLiteral("C:\\logs\\names.log");
         s.DriveId = QStringLiteral("Drive_?");
         if (ftp()) {

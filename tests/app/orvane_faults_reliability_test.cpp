@@ -63,7 +63,7 @@ protected:
             s.FixPwd = true;
             s.SetCryptPwd(password);
         }
-        s.TaskProtMode = 2;
+        s.TaskLogMode = 2;
         s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = source;

@@ -110,7 +110,7 @@ TEST_F(OrvaneFtp, ARefusedUploadIsNamedInTheLogOfEveryMode)
         const QString task = ftpTask(peer.Password());
         TTaskFile t(ProgramContext());
         ASSERT_TRUE(t.LoadTaskFile(task, true, iaQuiet));
-        t.Settings.TaskProtMode = logMode;
+        t.Settings.TaskLogMode = logMode;
         t.Settings.TaskLogName = QStringLiteral("C:\\Logs\\ftp.log");
         ASSERT_TRUE(t.SaveTaskFile(task));
         QFile::remove(drives.host(QStringLiteral("C:\\Logs\\ftp.log")));
@@ -156,7 +156,7 @@ TEST_F(OrvaneFtp, ARefusedServerIsNamedWithItsReasonOnce)
         t.Settings.FtpPar.SecureMode = 2;
         t.Settings.FtpPar.CertVerify = 2;
         t.Settings.FtpPar.Fingerprint = row.fingerprint;
-        t.Settings.TaskProtMode = 2;
+        t.Settings.TaskLogMode = 2;
         t.Settings.TaskLogName = QStringLiteral("C:\\Logs\\ftp.log");
         ASSERT_TRUE(t.SaveTaskFile(task));
         QDir(drives.host(QStringLiteral("C:\\Logs"))).removeRecursively();

@@ -95,7 +95,7 @@ protected:
             s.FixPwd = true;
             s.SetCryptPwd(QString::fromLatin1(kPassword));
         }
-        s.TaskProtMode = 1;
+        s.TaskLogMode = 1;
         s.TaskLogName = QStringLiteral("C:\\logs\\kill.log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\src");

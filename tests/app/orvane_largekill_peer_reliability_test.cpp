@@ -59,7 +59,7 @@ protected:
         s.DestMode = StorageModeFromNumber(GetParam().destMode);
         s.Compress = true;
         s.ZipName = s.UserZipName = QStringLiteral("large");
-        s.TaskProtMode = 1;
+        s.TaskLogMode = 1;
         s.TaskLogName = QStringLiteral("C:\\logs\\large.log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\src");

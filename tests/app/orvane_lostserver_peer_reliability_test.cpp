@@ -64,7 +64,7 @@ protected:
         TTaskSettings &s = task.Settings;
         s.DriveId = QStringLiteral("Drive_?");
         s.TaskBufferSize = 4194304;
-        s.TaskProtMode = 2;
+        s.TaskLogMode = 2;
         s.TaskLogName = QStringLiteral("C:\\logs\\ftp.log");
         s.DestKind = TDestKind::Ftp;
         s.DestMode = StorageModes::OneDir; // one folder without path: the server's folder mirrors C:\data

@@ -135,9 +135,9 @@ protected:
         t.ResetTask();
         t.Settings.Destination = QStringLiteral("E:\\Bak");
         t.Settings.DriveId = QStringLiteral("Drive_?");
-        t.Settings.TaskProtMode = 2;
+        t.Settings.TaskLogMode = 2;
         t.Settings.TaskLogName = QStringLiteral("C:\\Logs\\b.log");
-        t.Settings.AktNoComp.clear();
+        t.Settings.NoCompressTypes.clear();
         t.Settings.UserZipName = t.Settings.ZipName = QStringLiteral("all");
         set(t.Settings);
         t.Settings.FixPwd = t.Settings.Encrypt;

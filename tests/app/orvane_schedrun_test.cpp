@@ -58,7 +58,7 @@ protected:
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("C:\\Bak");
         task.Settings.DestMode = StorageModes::OneDir;
-        task.Settings.TaskProtMode = 2;
+        task.Settings.TaskLogMode = 2;
         task.Settings.TaskLogName = QStringLiteral("C:\\Logs\\%taskname%.log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\Data");

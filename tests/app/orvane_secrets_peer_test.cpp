@@ -46,7 +46,7 @@ protected:
     {
         s.DriveId = QStringLiteral("Drive_?");
         s.TaskBufferSize = 4194304;
-        s.TaskProtMode = 3; // verbose: the most a log ever says
+        s.TaskLogMode = 3; // verbose: the most a log ever says
         s.TaskPwd = QStringLiteral("task-secret-3");
         s.Encrypt = true;
         s.FixPwd = true;

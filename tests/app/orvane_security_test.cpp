@@ -40,7 +40,7 @@ protected:
         TTaskSettings &s = task.Settings;
         s.Destination = QStringLiteral("C:\\bk");
         s.DestMode = StorageModes::OneDir;
-        s.TaskProtMode = 2;
+        s.TaskLogMode = 2;
         s.KeepBak = true;
         s.BakSec.DirMode = sdNone;
         s.BakSec.DirPrefix = QStringLiteral("~");

@@ -102,7 +102,7 @@ TEST_F(OrvaneSync, ADestinationHoldingTheSourceIsNeitherSynchronisedNorCleared)
         task.Settings.SyncMode = c.clear ? 0 : 1;
         task.Settings.ClearDest = c.clear; // "Full (new)"
         task.Settings.ResetArchive = c.clear;
-        task.Settings.TaskProtMode = 2;
+        task.Settings.TaskLogMode = 2;
         task.Settings.TaskLogName = QStringLiteral("C:\\logs\\held.log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\data\\docs");

@@ -206,7 +206,7 @@ TEST_F(OrvaneTaskFiles, DestinationWithHalfACharacterIsRefused)
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("C:\\backup\\x") + half + QStringLiteral("y");
         task.Settings.DestMode = StorageModes::Origin;
-        task.Settings.TaskProtMode = 1;
+        task.Settings.TaskLogMode = 1;
         task.Settings.TaskLogName = QStringLiteral("C:\\logs\\half.log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");

@@ -49,7 +49,7 @@ TEST_F(TaskUpdate, AFullVolumeKeepsTheTaskFileWholeAndTheLogSaysSo)
     task.ResetTask();
     task.Settings.Destination = QStringLiteral("C:\\backup");
     task.Settings.DestMode = StorageModes::Origin;
-    task.Settings.TaskProtMode = 1;
+    task.Settings.TaskLogMode = 1;
     task.Settings.TaskLogName = QStringLiteral("C:\\logs\\update.log");
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
     e->SPath = e->VPath = QStringLiteral("C:\\data");

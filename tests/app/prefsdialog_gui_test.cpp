@@ -163,7 +163,7 @@ protected:
             return true;
         };
         context.DefTaskDir = QStringLiteral("C:\\Docs\\orvane\\");
-        context.AppPfad = QStringLiteral("C:\\AppData\\orvane6\\");
+        context.UserDataDir = QStringLiteral("C:\\AppData\\orvane6\\");
     }
     void TearDown() override
     {
@@ -344,7 +344,7 @@ TEST_F(Prefs, FileTypesListAddRemoveAndDefault)
          dlg.bbInsert->click();
      })
         .stepNew([](QWidget *w) {
-            w->findChild<QComboBox *>(QStringLiteral("TextFeld"))->setEditText(QStringLiteral(".pdf"));
+            w->findChild<QComboBox *>(QStringLiteral("TextField"))->setEditText(QStringLiteral(".pdf"));
             QTest::keyClick(w, Qt::Key_Return);
         })
         .step([&](QWidget *) {
@@ -486,8 +486,8 @@ TEST_F(Prefs, DirectoryRows)
     EXPECT_EQ(rec.Directories.TempDir, QStringLiteral("C:\\Scratch2"));
     EXPECT_EQ(rec.Directories.TaskDir, QStringLiteral("C:\\CmdTasks\\")); // not stored
     // a registry folder that no longer exists shows as "Default" and writes nothing
-    WriteIniPathSetting(place.program, QStringLiteral("C:\\Gone"), context.AppPfad, context.ProgramName);
-    place.program.IniDir = context.AppPfad;
+    WriteIniPathSetting(place.program, QStringLiteral("C:\\Gone"), context.UserDataDir, context.ProgramName);
+    place.program.IniDir = context.UserDataDir;
     rec.Directories.IniLoc = ilRegistry;
     const QByteArray regBefore = hives();
     TPrefsDialog gone(place.program, context);

@@ -59,7 +59,7 @@ TEST_P(PrefsShots, EveryPage)
     s.Directories.LogDir = QStringLiteral("C:\\Backup logs\\");
     TPrefsContext context;
     context.DefTaskDir = QStringLiteral("C:\\Docs\\orvane\\");
-    context.AppPfad = QStringLiteral("C:\\AppData\\orvane6\\");
+    context.UserDataDir = QStringLiteral("C:\\AppData\\orvane6\\");
     TPrefsDialog dlg(place.program, context);
     dlg.LoadSettings(s);
     EXPECT_TRUE(dlg.cbContextMenu->isEnabled());

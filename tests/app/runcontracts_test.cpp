@@ -40,7 +40,7 @@ protected:
     TBuResult RunEngine(TBackupContext &context) override
     {
         requests.append(context.Options);
-        steps.append(context.Options.AutoEntry ? context.Options.AutoEntry->SchedProps.AktZyk : -1);
+        steps.append(context.Options.AutoEntry ? context.Options.AutoEntry->SchedProps.CycleStep : -1);
         return TEngineRunService::RunEngine(context);
     }
 };
@@ -69,7 +69,7 @@ protected:
         s.Destination = QStringLiteral("E:\\backup");
         s.DestMode = StorageModes::OneDir;
         s.TaskBufferSize = 65536;
-        s.TaskProtMode = 3;
+        s.TaskLogMode = 3;
         s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
@@ -210,10 +210,10 @@ TEST_F(RunContracts, ScheduleStepReachesTheEnginesRun)
     e.BuProcess = asLogon;
     e.AutoEnd = iaQuiet;
     e.SchedProps.StepMode = 1; // daily steps
-    e.SchedProps.NumZyk = 5;
+    e.SchedProps.CycleLength = 5;
     e.SchedProps.SchedMode = smDiff;
-    e.SchedProps.AktZyk = 2;
-    e.SchedProps.LastZyk = 1;
+    e.SchedProps.CycleStep = 2;
+    e.SchedProps.LastCycleStep = 1;
     e.LastTime = now - 1.0 / 24;
     control.LogonTime = now - 2.0 / 24;
 
@@ -228,7 +228,7 @@ TEST_F(RunContracts, ScheduleStepReachesTheEnginesRun)
     EXPECT_EQ(control.ResultCode(), 0) << log.toStdString();
     EXPECT_TRUE(storedAt(QStringLiteral("a.txt")).startsWith(QStringLiteral("BD02D/"))) << storedAt(QStringLiteral("a.txt")).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(" (D)\r\n"))) << log.toStdString();
-    EXPECT_EQ(e.SchedProps.LastZyk, 2);
+    EXPECT_EQ(e.SchedProps.LastCycleStep, 2);
 }
 
 // A restore, verify or clean-up command line reaches the tool's run: its interaction and wait

@@ -96,9 +96,9 @@ TEST_F(RunWindow, MissingDestinationMediumAskedUntilInsertedOrCancelled)
     {
         QString shown, heading;
         int totalBar = -1;
-        onEndScreen = [&](TZeigFortschritt *w) {
+        onEndScreen = [&](TProgressWindow *w) {
             heading = w->ActionLabel->text();
-            totalBar = w->GesamtBalken->Position();
+            totalBar = w->TotalBar->Position();
         };
         answerClick(KitConsts::BtnCancel(), [&](QWidget *w) { shown = textsOf(w); });
         EXPECT_EQ(runTask(file), 2);
@@ -135,7 +135,7 @@ TEST_F(RunWindow, PauseHoldsTheRunAndContinueFinishesIt)
     int ticks = 0, atPause = -1, heldFor = 0;
     bool paused = false, resumed = false, sawPauseHint = false;
     during = [&] {
-        TZeigFortschritt *w = windows.Progress();
+        TProgressWindow *w = windows.Progress();
         if (!w->AutoUpdate)
             return;
         const int stored = filesBelow(QStringLiteral("E:\\backup"));
@@ -205,11 +205,11 @@ TEST_F(RunWindow, TotalProgressStaysBelowAHundredUntilTheEndScreenShowsAHundred)
         int highest = -1, atEnd = -1;
         taskBar.highest = 0;
         during = [&] {
-            TZeigFortschritt *w = windows.Progress();
+            TProgressWindow *w = windows.Progress();
             if (w->AutoUpdate)
-                highest = qMax(highest, qMax(w->Model.UpdateStatus.Total, w->GesamtBalken->Position()));
+                highest = qMax(highest, qMax(w->Model.UpdateStatus.Total, w->TotalBar->Position()));
         };
-        onEndScreen = [&](TZeigFortschritt *w) { atEnd = w->GesamtBalken->Position(); };
+        onEndScreen = [&](TProgressWindow *w) { atEnd = w->TotalBar->Position(); };
         EXPECT_EQ(runTask(file), 0) << logOf(QStringLiteral("total")).toStdString();
         during = nullptr;
         onEndScreen = nullptr;
@@ -248,15 +248,15 @@ TEST_F(RunWindow, CancelConfirmedEndsTheRunWithCodeFiveAndDeclinedGoesOn)
         endScreens.clear();
         QString question, heading;
         int totalBar = -1;
-        onEndScreen = [&](TZeigFortschritt *w) {
+        onEndScreen = [&](TProgressWindow *w) {
             heading = w->ActionLabel->text();
-            totalBar = w->GesamtBalken->Position();
+            totalBar = w->TotalBar->Position();
         };
         answered = 0;
         answerClick(c.confirm ? KitConsts::BtnYes() : KitConsts::BtnNo(), [&](QWidget *w) { question = textsOf(w); });
         bool pressed = false;
         during = [&] {
-            TZeigFortschritt *w = windows.Progress();
+            TProgressWindow *w = windows.Progress();
             if (pressed || !w->AutoUpdate || filesBelow(QStringLiteral("E:\\backup")) < 1)
                 return;
             pressed = true;
@@ -309,7 +309,7 @@ TEST_F(RunWindow, AutomaticBackupCancelsOnlyTheCurrentRunOrAll)
                     [&](QWidget *w) { question = textsOf(w); });
         bool pressed = false;
         during = [&] {
-            TZeigFortschritt *w = windows.Progress();
+            TProgressWindow *w = windows.Progress();
             if (pressed || !w->AutoUpdate || filesBelow(QStringLiteral("E:\\backup")) < 1)
                 return;
             pressed = true;
@@ -447,7 +447,7 @@ TEST_F(RunWindow, LogOfTheEndScreenShowsTheRunsLogToSearchAndPrint)
     EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
-TEST_F(RunWindow, ProtViewOffersTheDefaultLogOrSaysThereIsNone)
+TEST_F(RunWindow, ViewLastLogOffersTheDefaultLogOrSaysThereIsNone)
 {
     drives.write(QStringLiteral("C:\\cfg\\default.log"), "Orvane - the default log\r\n");
     // a missing log: "Default" shows the default log
@@ -457,7 +457,7 @@ TEST_F(RunWindow, ProtViewOffersTheDefaultLogOrSaysThereIsNone)
         shown = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo"))->toPlainText();
         w->close();
     });
-    ProtView(program, QStringLiteral("C:\\logs\\gone.log"), false, false, true, {});
+    ViewLastLog(program, QStringLiteral("C:\\logs\\gone.log"), false, false, true, {});
     EXPECT_TRUE(box.contains(MainWindowConsts::rsLogNotFound() + QStringLiteral("\nC:\\logs\\gone.log")))
         << box.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("the default log"))) << shown.toStdString();
@@ -467,7 +467,7 @@ TEST_F(RunWindow, ProtViewOffersTheDefaultLogOrSaysThereIsNone)
         box = textsOf(w);
         w->close();
     });
-    ProtView(program, QStringLiteral("C:\\cfg\\default.log"), true, false, false, {});
+    ViewLastLog(program, QStringLiteral("C:\\cfg\\default.log"), true, false, false, {});
     EXPECT_TRUE(box.contains(MainWindowConsts::rsNoLogAvailable())) << box.toStdString();
     EXPECT_EQ(answered, 3);
 }
@@ -490,7 +490,7 @@ TEST_F(RunWindow, CancelWhileTheProgramBeforeRunsStopsWaitingForIt)
         bool pressed = false;
         QString subject, action;
         during = [&] {
-            TZeigFortschritt *w = windows.Progress();
+            TProgressWindow *w = windows.Progress();
             if (pressed || w->LockStatus() != lsExternal)
                 return;
             pressed = true;
@@ -532,13 +532,13 @@ TEST_F(RunWindow, ProgressWindowStaysOnTopAsTheSettingAndTheStatusOptionSay)
     const auto onTopDuringRun = [&] {
         bool seen = false, onTop = false;
         during = [&] {
-            TZeigFortschritt *w = windows.Progress();
+            TProgressWindow *w = windows.Progress();
             if (!seen && w->isVisible()) {
                 seen = true;
                 onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             }
         };
-        onEndScreen = [&](TZeigFortschritt *w) {
+        onEndScreen = [&](TProgressWindow *w) {
             if (!seen) {
                 seen = true;
                 onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
@@ -569,7 +569,7 @@ TEST_F(RunWindow, ProgressWindowFollowsNosoundAndTheChildsNumber)
     windows.ProgressHost = &host;
     program.Settings.ViewSettings.PlaySound = true;
     QPoint placed;
-    onEndScreen = [&](TZeigFortschritt *w) { placed = w->geometry().topLeft(); };
+    onEndScreen = [&](TProgressWindow *w) { placed = w->geometry().topLeft(); };
     int before = Application().BeepCount();
     EXPECT_EQ(runTask(file), 0);
     EXPECT_GT(Application().BeepCount(), before);

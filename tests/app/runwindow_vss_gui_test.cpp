@@ -46,7 +46,7 @@ protected:
         SetVssFunctions(nullptr);
         RunWindowTest::TearDown();
     }
-    QString prompt() { return windows.Progress()->HinweisLabel->text(); }
+    QString prompt() { return windows.Progress()->HintLabel->text(); }
 
     std::shared_ptr<HeldService> service;
     TVssFunctions fns;

@@ -79,7 +79,7 @@ TEST_P(RunWindowShots, ProgressWindowDuringTheRunAndItsEndScreen)
     const QString file = slowCountedTask(QStringLiteral("shots"));
     bool shot = false;
     during = [&] {
-        TZeigFortschritt *w = windows.Progress();
+        TProgressWindow *w = windows.Progress();
         if (shot || !w->AutoUpdate || filesBelow(QStringLiteral("E:\\backup")) < 3)
             return;
         shot = true;
@@ -92,7 +92,7 @@ TEST_P(RunWindowShots, ProgressWindowDuringTheRunAndItsEndScreen)
         shoot(w, QStringLiteral("runprogress-paused-") + tag);
         w->PauseBtnClick();
     };
-    onEndScreen = [&](TZeigFortschritt *w) { shoot(w, QStringLiteral("runprogress-end-") + tag); };
+    onEndScreen = [&](TProgressWindow *w) { shoot(w, QStringLiteral("runprogress-end-") + tag); };
     EXPECT_EQ(runTask(file), 0);
     EXPECT_TRUE(shot);
 }
@@ -149,7 +149,7 @@ TEST_P(RunWindowShots, CancelQuestionsDuringTheRun)
             answerClick(KitConsts::BtnYes());
         bool pressed = false;
         during = [&] {
-            TZeigFortschritt *w = windows.Progress();
+            TProgressWindow *w = windows.Progress();
             if (pressed || !w->AutoUpdate || filesBelow(QStringLiteral("E:\\backup")) < 1)
                 return;
             pressed = true;
@@ -157,7 +157,7 @@ TEST_P(RunWindowShots, CancelQuestionsDuringTheRun)
         };
         bool shot = false;
         if (pass == Confirmed)
-            onEndScreen = [&](TZeigFortschritt *w) {
+            onEndScreen = [&](TProgressWindow *w) {
                 shot = true;
                 shoot(w, QStringLiteral("runprogress-canceled-") + tag);
             };

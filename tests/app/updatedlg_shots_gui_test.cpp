@@ -40,7 +40,7 @@ TEST(UpdateDialog, Answers)
         d.step([&](QWidget *w) {
             auto *dlg = qobject_cast<TUpdateDialog *>(w);
             ASSERT_NE(dlg, nullptr);
-            EXPECT_EQ(dlg->laHinweis->text(), QStringLiteral("There is an update available to\nOrvane Version 6.3.40"));
+            EXPECT_EQ(dlg->laHint->text(), QStringLiteral("There is an update available to\nOrvane Version 6.3.40"));
             EXPECT_EQ(dlg->btnNo->isVisible(), c.showNo);
             EXPECT_EQ(dlg->tmAutoClose->Enabled(), c.autoClose);
             EXPECT_EQ(dlg->tmAutoClose->Interval(), 10000);

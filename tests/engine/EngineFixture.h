@@ -141,7 +141,7 @@ protected:
         ForceDirectoriesFor(QStringLiteral("C:\\cfg\\x"));
         task.Settings.Destination = QStringLiteral("E:\\backup");
         task.Settings.DriveId = QStringLiteral("Drive_?");
-        task.Settings.TaskProtMode = 3;
+        task.Settings.TaskLogMode = 3;
         task.Settings.CopyTimeout = 60;
         task.Settings.TaskBufferSize = 65536;
         task.Settings.FullSpeed = true;
@@ -164,7 +164,7 @@ protected:
     // automatic backup 1 is Auto.
     TBuResult run(int autoIndex = 0, TInteraction interaction = iaQuiet)
     {
-        log.OpenLogFile(task.Settings.TaskProtMode, QStringLiteral("run.log"), false);
+        log.OpenLogFile(task.Settings.TaskLogMode, QStringLiteral("run.log"), false);
         ctx.Options.TaskFile = QStringLiteral("C:\\tasks\\t.buj");
         ctx.Options.AutoIndex = autoIndex;
         ctx.Options.AutoEntry = autoIndex == 1 ? Auto.get() : nullptr;

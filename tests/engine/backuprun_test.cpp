@@ -120,7 +120,7 @@ TEST(BackupRunRules, ModeLettersAndCycleFolders)
     const TBackupModeIndex s = bmDifferential; // without a schedule: no letter
     EXPECT_EQ(SettleRunMode(s, nullptr, 0, false).Letter, QString());
 
-    struct Case { TSchedMode mode; int num, akt, full; int step; const char *folder; const char *letter; } cases[] = {
+    struct Case { TSchedMode mode; int num, cur, full; int step; const char *folder; const char *letter; } cases[] = {
         {smDiff2, 10, 1, 0, 2, "BW01F", " (F)"}, {smDiff2, 10, 6, 0, 2, "BW06F", " (F)"},
         {smDiff2, 10, 7, 0, 2, "BW07D", " (D)"}, {smDiff2, 5, 3, 0, 2, "BW03D", " (D)"},
         {smIncr, 14, 3, 2, 1, "BD03F", " (F)"},  {smIncr, 14, 1, 2, 1, "BD01I", " (I)"},
@@ -129,9 +129,9 @@ TEST(BackupRunRules, ModeLettersAndCycleFolders)
     for (const Case &c : cases) {
         TSchedule sch;
         sch.SchedMode = c.mode;
-        sch.NumZyk = c.num;
-        sch.AktZyk = c.akt;
-        sch.FullZyk = c.full;
+        sch.CycleLength = c.num;
+        sch.CycleStep = c.cur;
+        sch.FullBackupDay = c.full;
         sch.StepMode = c.step;
         const TRunMode m = SettleRunMode(s, &sch, 0, false);
         EXPECT_EQ(m.Letter, QLatin1String(c.letter)) << c.folder;
@@ -139,8 +139,8 @@ TEST(BackupRunRules, ModeLettersAndCycleFolders)
     }
     TSchedule weekly;
     weekly.StepMode = 2;
-    weekly.AktZyk = 3;
-    weekly.NumZyk = 4;
+    weekly.CycleStep = 3;
+    weekly.CycleLength = 4;
     EXPECT_EQ(CycleFolderName(weekly, TRunMode()), QStringLiteral("BW03"));
     EXPECT_EQ(CycleText(weekly), QStringLiteral(" (week 3)"));
 
@@ -166,13 +166,13 @@ TEST_F(BackupRunTest, AlternatingRunUsesItsCycleFolder)
     addSource(QStringLiteral("C:\\src"));
     Auto = std::make_unique<TAutoTask>(QStringLiteral("Auto"));
     Auto->SchedProps.StepMode = 1;
-    Auto->SchedProps.NumZyk = 7;
-    Auto->SchedProps.AktZyk = 1;
+    Auto->SchedProps.CycleLength = 7;
+    Auto->SchedProps.CycleStep = 1;
     Auto->SchedProps.SchedMode = smDiff;
     run(1);
     EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\BD01F\\Drive_C\\src\\a.txt"), false));
     EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\BD01F\\$TimeStamp.orvu"), false));
-    EXPECT_EQ(Auto->SchedProps.LastZyk, 1);
+    EXPECT_EQ(Auto->SchedProps.LastCycleStep, 1);
 }
 
 TEST_F(BackupRunTest, TimestampFileBytes)

@@ -646,8 +646,8 @@ TEST_F(FtpDestTest, AlternatingRunUsesItsRemoteCycleFolder)
     task.Settings.DestMode = StorageModes::Drives;
     Auto = std::make_unique<TAutoTask>(QStringLiteral("Auto"));
     Auto->SchedProps.StepMode = 1;
-    Auto->SchedProps.NumZyk = 7;
-    Auto->SchedProps.AktZyk = 1;
+    Auto->SchedProps.CycleLength = 7;
+    Auto->SchedProps.CycleStep = 1;
     Auto->SchedProps.SchedMode = smDiff;
     run(1);
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();

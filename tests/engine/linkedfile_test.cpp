@@ -39,7 +39,7 @@ TEST_F(LinkedFileTest, TheCopyOfALinkedFileFollowsTheFile)
         task.Settings.Compress = c.compress;
         task.Settings.UseArchive = c.archiveBit;
         task.Settings.ResetArchive = c.archiveBit;
-        task.Settings.AktNoComp.clear();
+        task.Settings.NoCompressTypes.clear();
 
         host.Exit = 0;
         run();

@@ -131,11 +131,11 @@ TEST_F(LogServiceTest, ShortLogNeitherNumbersNorShowsDetails)
 TEST_F(LogServiceTest, CommandLineModeTwelveStartsAnewWithoutSummaryOrCopy)
 {
     drives.write(QStringLiteral("C:\\logs\\c.log"), QByteArray("\xEF\xBB\xBF" "old run\r\n"));
-    log.CmdProtMode = 12;
+    log.CmdLogMode = 12;
     ASSERT_EQ(log.OpenLogFile(3 | lmErrorSummary | lmPrint, QStringLiteral("c.log"), false), 0);
     EXPECT_EQ(log.ActMode, 2);
     EXPECT_FALSE(log.ErrorSummary);
-    EXPECT_FALSE(log.TempProt);
+    EXPECT_FALSE(log.TempLog);
     log.WriteErrorToLog(1, QStringLiteral("B"), QStringLiteral("x"));
     log.CloseLogFile(false);
     const QString t = text(QStringLiteral("C:\\logs\\c.log"));
@@ -188,7 +188,7 @@ TEST_F(LogServiceTest, TemporaryCopyGetsShortLinesWhenLogIsOff)
 {
     ASSERT_EQ(log.OpenLogFile(0, QStringLiteral("off.log"), true), 0);
     EXPECT_EQ(log.ActMode, 0);
-    ASSERT_TRUE(log.TempProt);
+    ASSERT_TRUE(log.TempLog);
     EXPECT_TRUE(log.TempLogName.startsWith(QStringLiteral("C:\\tmp\\MailLog 26-03-05 14-07-09")));
     log.WriteToLog(1, QStringLiteral("short line"));
     log.WriteToLog(2, QStringLiteral("long line"));
@@ -211,7 +211,7 @@ TEST_F(LogServiceTest, TemporaryCopiesOfRunsStartedInTheSameSecondStaySeparate)
     other.Hooks.Now = log.Hooks.Now;
     ASSERT_EQ(other.OpenLogFile(1, QStringLiteral("a.log"), true), 0);
     ASSERT_EQ(log.OpenLogFile(1, QStringLiteral("b.log"), true), 0);
-    ASSERT_TRUE(other.TempProt && log.TempProt);
+    ASSERT_TRUE(other.TempLog && log.TempLog);
     EXPECT_EQ(other.TempLogName, QStringLiteral("C:\\tmp\\MailLog 26-03-05 14-07-09.log"));
     EXPECT_EQ(log.TempLogName, QStringLiteral("C:\\tmp\\MailLog 26-03-05 14-07-09-1.log"));
     other.WriteToLog(1, QStringLiteral("task a"));

@@ -40,7 +40,7 @@ protected:
     // A run whose log keeps the temporary copy that the mail attaches.
     TBuResult mailRun()
     {
-        log.OpenLogFile(task.Settings.TaskProtMode, QStringLiteral("run.log"), true);
+        log.OpenLogFile(task.Settings.TaskLogMode, QStringLiteral("run.log"), true);
         TBackupRun r(ctx);
         current = &r;
         ctx.Options.TaskFile = task.LoadedTaskName;

@@ -91,7 +91,7 @@ TEST_F(SecurityRunTest, CounterThroughRunsAndTheLog)
 {
     addSource(QStringLiteral("C:\\data"));
     task.Settings.DestMode = StorageModes::OneDir;
-    task.Settings.TaskProtMode = 2; // long log: the moved copy gets its own line
+    task.Settings.TaskLogMode = 2; // long log: the moved copy gets its own line
     task.Settings.KeepBak = true;
     task.Settings.BakSec.DirMode = sdSubDir;
     task.Settings.BakSec.DirPrefix = QStringLiteral("$");

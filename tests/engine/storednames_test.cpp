@@ -60,7 +60,7 @@ TEST(StoredNames, TwoFilesNeverMeetOnOneStoredName)
         TTaskSettings s;
         s.Compress = c.compress;
         s.ZipCompress = c.zip;
-        s.AktNoComp = c.noComp;
+        s.NoCompressTypes = c.noComp;
         TStoredNames names(s, c.encrypt);
         for (const QString &src : c.sources)
             names.Add(src);
@@ -85,7 +85,7 @@ TEST(StoredNames, DerivedNamesPassStoredNamesOver)
 {
     TTaskSettings s;
     s.Compress = true;
-    s.AktNoComp = {QStringLiteral("txt")};
+    s.NoCompressTypes = {QStringLiteral("txt")};
     TStoredNames names(s, false);
     for (const char *n : {"report.txt", "report.bak.txt", "report.bak~2.txt", "data", "data.bak"})
         names.Add(QLatin1String(n));

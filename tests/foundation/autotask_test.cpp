@@ -38,9 +38,9 @@ TEST_F(AutoTaskIni, DefaultsAndCreate)
     EXPECT_EQ(t.TaskName, QStringLiteral("Daily job"));
     EXPECT_EQ(t.BuProcess, asNone);
     EXPECT_EQ(t.AutoEnd, iaDelay);
-    EXPECT_EQ(t.SchedProps.LastZyk, 1000);
-    EXPECT_EQ(t.SchedProps.AktZyk, 1);
-    EXPECT_EQ(t.SchedProps.NumZyk, 1);
+    EXPECT_EQ(t.SchedProps.LastCycleStep, 1000);
+    EXPECT_EQ(t.SchedProps.CycleStep, 1);
+    EXPECT_EQ(t.SchedProps.CycleLength, 1);
     EXPECT_EQ(t.WeekDay, 0x7Fu);
     EXPECT_TRUE(t.RunIfMissed);
     EXPECT_DOUBLE_EQ(t.NextTime, 1.0 / 3);
@@ -53,10 +53,10 @@ TEST_F(AutoTaskIni, WrittenSectionHasTheStoredForm)
     t.BuProcess = asDailyAt;
     t.AutoEnd = iaQuiet;
     t.SchedProps.StepMode = 1;
-    t.SchedProps.FullZyk = 2;
-    t.SchedProps.NumZyk = 14;
-    t.SchedProps.WeekZyk = 1;
-    t.SchedProps.AktZyk = 3;
+    t.SchedProps.FullBackupDay = 2;
+    t.SchedProps.CycleLength = 14;
+    t.SchedProps.CycleWeek = 1;
+    t.SchedProps.CycleStep = 3;
     t.SchedProps.SchedMode = smIncr;
     t.WeekDay = 0x03;
     t.RunIfMissed = false;
@@ -90,10 +90,10 @@ TEST_F(AutoTaskIni, WrittenSectionHasTheStoredForm)
     back.LoadFromIni(*ini, S);
     EXPECT_EQ(back.BuProcess, asDailyAt);
     EXPECT_EQ(back.AutoEnd, iaQuiet);
-    EXPECT_EQ(back.SchedProps.FullZyk, 2);
-    EXPECT_EQ(back.SchedProps.NumZyk, 14);
-    EXPECT_EQ(back.SchedProps.WeekZyk, 1);
-    EXPECT_EQ(back.SchedProps.AktZyk, 3);
+    EXPECT_EQ(back.SchedProps.FullBackupDay, 2);
+    EXPECT_EQ(back.SchedProps.CycleLength, 14);
+    EXPECT_EQ(back.SchedProps.CycleWeek, 1);
+    EXPECT_EQ(back.SchedProps.CycleStep, 3);
     EXPECT_EQ(back.SchedProps.SchedMode, smIncr);
     EXPECT_EQ(back.WeekDay, 0x03u);
     EXPECT_FALSE(back.RunIfMissed);
@@ -127,11 +127,11 @@ TEST_F(AutoTaskIni, ReaderRules)
     EXPECT_NEAR(t.NextTime, Today() + 1.0 / 3, 1e-8);
 
     t.LoadFromIni(*section({"StepMode=1", "Cycles=2005"}), S);
-    EXPECT_EQ(t.SchedProps.FullZyk, 2);
-    EXPECT_EQ(t.SchedProps.NumZyk, 5);
+    EXPECT_EQ(t.SchedProps.FullBackupDay, 2);
+    EXPECT_EQ(t.SchedProps.CycleLength, 5);
     t.LoadFromIni(*section({"StepMode=2", "Cycles=2005"}), S);
-    EXPECT_EQ(t.SchedProps.FullZyk, 0);
-    EXPECT_EQ(t.SchedProps.NumZyk, 5);
+    EXPECT_EQ(t.SchedProps.FullBackupDay, 0);
+    EXPECT_EQ(t.SchedProps.CycleLength, 5);
 }
 
 TEST_F(AutoTaskIni, ScheduleAfterARun)
@@ -156,7 +156,7 @@ TEST_F(AutoTaskIni, DescriptionTexts)
     };
     for (const auto &a : alts) {
         t.SchedProps.StepMode = a.step;
-        t.SchedProps.NumZyk = a.num;
+        t.SchedProps.CycleLength = a.num;
         t.SchedProps.SchedMode = a.mode;
         EXPECT_EQ(t.GetAltSchedDesc(), QLatin1String(a.text));
     }

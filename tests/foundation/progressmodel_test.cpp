@@ -253,7 +253,7 @@ TEST(ProgressModelRules, SourcesActionsAndHints)
     m.UpdatePrompt(ssDir, QString(), QStringLiteral("C:\\Data"), 77);
     EXPECT_EQ(m.UpdateStatus.Subject, QStringLiteral("Directory "));
     EXPECT_EQ(m.UpdateStatus.Action, QStringLiteral("is being copied"));
-    EXPECT_EQ(m.UpdateStatus.Hinweis, QStringLiteral("C:\\Data"));
+    EXPECT_EQ(m.UpdateStatus.Hint, QStringLiteral("C:\\Data"));
     EXPECT_EQ(m.UpdateStatus.FSize, 77);
 }
 

@@ -59,7 +59,7 @@ protected:
         TTaskSettings &s = task.Settings;
         s.Destination = dest;
         s.DestMode = StorageModes::OneDir;
-        s.TaskProtMode = 2;
+        s.TaskLogMode = 2;
         s.TaskLogName = QStringLiteral("C:\\Logs\\%taskname%.log");
         change(s);
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);

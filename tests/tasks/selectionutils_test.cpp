@@ -25,10 +25,10 @@ TFileInfo file(const QString &name, qint64 size = 0, quint32 attr = 0, TDateTime
     return info;
 }
 
-TSelectionTimes times(TDateTime heute, TDateTime lastBackup = 0)
+TSelectionTimes times(TDateTime todayStart, TDateTime lastBackup = 0)
 {
     TSelectionTimes t;
-    t.Heute = heute;
+    t.TodayStart = todayStart;
     t.LastBackupTime = lastBackup;
     return t;
 }
@@ -99,7 +99,7 @@ TEST(SelectionUtils, SizeLimits)
 
 TEST(SelectionUtils, TimeStamps)
 {
-    const TDateTime heute = day(2024, 5, 10);
+    const TDateTime todayStart = day(2024, 5, 10);
     const TDateTime lastBackup = at(2024, 5, 8, 12, 0);
     struct Row
     {
@@ -141,7 +141,7 @@ TEST(SelectionUtils, TimeStamps)
         p.DayTime = 8.0 / 24;
         p.Dat1 = day(2024, 5, 1);
         p.Dat2 = day(2024, 5, 5);
-        EXPECT_EQ(MatchesTimeStamp(p, rows[i].t, times(heute, lastBackup)), rows[i].pass) << "row " << i;
+        EXPECT_EQ(MatchesTimeStamp(p, rows[i].t, times(todayStart, lastBackup)), rows[i].pass) << "row " << i;
     }
 }
 
@@ -155,49 +155,49 @@ TEST(SelectionUtils, TimesBeforeTheEpochDayTruncateTowardsZero)
 
 TEST(SelectionUtils, TimeReference)
 {
-    const TDateTime heute = day(2024, 5, 10);
+    const TDateTime todayStart = day(2024, 5, 10);
     TTimePeriod p = period(tmLastDays);
     p.Days = 1;
     // Written last year, copied in (created) today.
     const TFileInfo info = file(QStringLiteral("a.txt"), 0, 0, day(2023, 6, 1), at(2024, 5, 10, 9, 0));
     p.TmRef = trModify;
-    EXPECT_FALSE(MatchesTimePeriod(p, info, times(heute)));
+    EXPECT_FALSE(MatchesTimePeriod(p, info, times(todayStart)));
     p.TmRef = trCreate;
-    EXPECT_TRUE(MatchesTimePeriod(p, info, times(heute)));
+    EXPECT_TRUE(MatchesTimePeriod(p, info, times(todayStart)));
     p.TmRef = trBoth;
-    EXPECT_TRUE(MatchesTimePeriod(p, info, times(heute)));
+    EXPECT_TRUE(MatchesTimePeriod(p, info, times(todayStart)));
     const TFileInfo old = file(QStringLiteral("b.txt"), 0, 0, day(2023, 6, 1), day(2023, 6, 1));
-    EXPECT_FALSE(MatchesTimePeriod(p, old, times(heute)));
+    EXPECT_FALSE(MatchesTimePeriod(p, old, times(todayStart)));
 }
 
 TEST(SelectionUtils, FileFiltersInOrderAndCommandLinePeriod)
 {
     TExtensionList e(TTimePeriod(), sdmNormal);
-    const TDateTime heute = day(2024, 5, 10);
+    const TDateTime todayStart = day(2024, 5, 10);
     const TFileInfo doc = file(QStringLiteral("Report.DOC"), 500, faArchive, day(2024, 5, 9));
-    EXPECT_TRUE(IsFileSelected(doc, e, times(heute)));
+    EXPECT_TRUE(IsFileSelected(doc, e, times(todayStart)));
 
     e.FFilter.SetFilter(QStringLiteral("*.doc|*.xls"));
     e.FFilter.SetMode(fmInclude);
-    EXPECT_TRUE(IsFileSelected(doc, e, times(heute)));
-    EXPECT_FALSE(IsFileSelected(file(QStringLiteral("a.txt"), 500, faArchive, day(2024, 5, 9)), e, times(heute)));
+    EXPECT_TRUE(IsFileSelected(doc, e, times(todayStart)));
+    EXPECT_FALSE(IsFileSelected(file(QStringLiteral("a.txt"), 500, faArchive, day(2024, 5, 9)), e, times(todayStart)));
     // The name given separately is the one filtered.
-    EXPECT_FALSE(MatchesFileFilters(QStringLiteral("x.txt"), doc, e, times(heute)));
+    EXPECT_FALSE(MatchesFileFilters(QStringLiteral("x.txt"), doc, e, times(todayStart)));
 
     e.Attributes.Archive = amExclude;
-    EXPECT_FALSE(IsFileSelected(doc, e, times(heute)));
+    EXPECT_FALSE(IsFileSelected(doc, e, times(todayStart)));
     e.Attributes.Archive = amIgnore;
 
     e.SizeLimits = TSizeLimits{szSmaller, 0, 500};
-    EXPECT_FALSE(IsFileSelected(doc, e, times(heute)));
+    EXPECT_FALSE(IsFileSelected(doc, e, times(todayStart)));
     e.SizeLimits = TSizeLimits();
 
     e.TmPeriod.Mode = tmNewer;
     e.TmPeriod.Dat1 = day(2024, 5, 10);
-    EXPECT_FALSE(IsFileSelected(doc, e, times(heute)));
+    EXPECT_FALSE(IsFileSelected(doc, e, times(todayStart)));
 
     // A period from the command line replaces the entry's.
-    TSelectionTimes t = times(heute);
+    TSelectionTimes t = times(todayStart);
     t.CmdTmPeriod = period(tmAll);
     EXPECT_TRUE(IsFileSelected(doc, e, t));
     // An unreadable one selects nothing, whatever the entry says.

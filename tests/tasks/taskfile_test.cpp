@@ -131,7 +131,7 @@ protected:
         s.TaskBufferSize = 1048576;
         s.CopyTimeout = 90;
         s.TimeOutMax = 3;
-        s.TaskProtMode = 0x182;
+        s.TaskLogMode = 0x182;
         s.ShowErrors = true;
         s.TaskLogName = QStringLiteral("%taskname%-%date%.log");
         s.DeltaTime = 4;
@@ -264,7 +264,7 @@ TEST_F(TaskFileTest, SavedTaskMatchesTheGoldenFileByteForByte)
     EXPECT_EQ(written, expected) << "actual file in " ORV_BINARY_DIR "/full.buj.actual";
     EXPECT_EQ(t.ActTaskName, path(QStringLiteral("full.buj")));
     // the error list is kept in ShowErrors alone, the log mode only carries it in the file
-    EXPECT_EQ(t.Settings.TaskProtMode & lmShowErrors, 0);
+    EXPECT_EQ(t.Settings.TaskLogMode & lmShowErrors, 0);
     EXPECT_TRUE(t.Settings.ShowErrors);
 }
 
@@ -280,7 +280,7 @@ TEST_F(TaskFileTest, LoadingTheGoldenFileAndSavingAgainGivesTheSameBytes)
     ASSERT_EQ(t.Sources.Count(), 2);
     const TTaskSettings &s = t.Settings;
     EXPECT_EQ(s.TaskNote, QStringLiteral("\"Daily\",\"with \"\"quotes\"\"\""));
-    EXPECT_EQ(s.AktNoComp, (QStringList{QStringLiteral("7z"), QStringLiteral("JPG"), QStringLiteral("zip")}));
+    EXPECT_EQ(s.NoCompressTypes, (QStringList{QStringLiteral("7z"), QStringLiteral("JPG"), QStringLiteral("zip")}));
     EXPECT_EQ(s.FtpPar.TimeOffset, -300);
     EXPECT_EQ(s.FtpPar.InvalidChars, QStringLiteral(":* "));
     EXPECT_EQ(s.MaxZipSize, 5368709120LL);
@@ -335,12 +335,12 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     EXPECT_EQ(s.MailMode, mmNone);
     EXPECT_TRUE(s.Compress);        // the program compresses
     EXPECT_FALSE(s.ZipCompress);    // a missing key is off
-    EXPECT_EQ(s.AktNoComp.join(QLatin1Char(',')), SortCommaText(program.Settings.CopySettings.NoCompress));
+    EXPECT_EQ(s.NoCompressTypes.join(QLatin1Char(',')), SortCommaText(program.Settings.CopySettings.NoCompress));
     EXPECT_FALSE(s.Encrypt);
     EXPECT_EQ(s.TaskBufferSize, 262144);
     EXPECT_EQ(s.CopyTimeout, 60);
     EXPECT_EQ(s.TimeOutMax, 5);
-    EXPECT_EQ(s.TaskProtMode, 0x47);
+    EXPECT_EQ(s.TaskLogMode, 0x47);
     EXPECT_TRUE(s.TaskLogName.isEmpty());
     EXPECT_EQ(s.DeltaTime, 2);
     EXPECT_EQ(s.DstIgnore, 2);
@@ -464,10 +464,10 @@ TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
         {"mail on errors", "SendMail=2\n[Mail]\nSMTP=smtp.b.c\nRecipients=a@b.c\n",
          [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, mmError); }},
         {"empty list of types not compressed", "NoCompTypes=#\n",
-         [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.AktNoComp.isEmpty()); }},
+         [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.NoCompressTypes.isEmpty()); }},
         {"list of types not compressed", "NoCompTypes=zip,\"a b\",7z\n",
          [](const TTaskFile &t) {
-             EXPECT_EQ(t.Settings.AktNoComp, (QStringList{QStringLiteral("7z"), QStringLiteral("a b"), QStringLiteral("zip")}));
+             EXPECT_EQ(t.Settings.NoCompressTypes, (QStringList{QStringLiteral("7z"), QStringLiteral("a b"), QStringLiteral("zip")}));
          }},
         {"zip compression needs compression", "Compress=0\nCompressAsZip=1\n",
          [](const TTaskFile &t) { EXPECT_FALSE(t.Settings.ZipCompress); }},
@@ -852,13 +852,13 @@ TEST_F(TaskFileTest, ErrorListSwitchSurvivesSavingAndLoading)
                                              QStringLiteral("[Global]\nLogFile=1154\nDirCount=1\n") + kSource),
                                    true, iaNone));
         EXPECT_TRUE(t.Settings.ShowErrors);
-        EXPECT_EQ(t.Settings.TaskProtMode, 0x82);
+        EXPECT_EQ(t.Settings.TaskLogMode, 0x82);
         t.Settings.ShowErrors = on;
         ASSERT_TRUE(t.SaveTaskFile(file));
         TTaskFile back(program, &host);
         ASSERT_TRUE(back.LoadTaskFile(file, true, iaNone));
         EXPECT_EQ(back.Settings.ShowErrors, on);
-        EXPECT_EQ(back.Settings.TaskProtMode, 0x82);
+        EXPECT_EQ(back.Settings.TaskLogMode, 0x82);
         // and once more through a save of the loaded task
         ASSERT_TRUE(back.SaveTaskFile(file));
         TTaskFile again(program, &host);
@@ -1103,7 +1103,7 @@ TEST_F(TaskFileTest, RulesAppliedWhenSaving)
          "ZipName", "-%date%"},
         {"zip name by root directory without a dash",
          [](TTaskSettings &s) { s.DestMode = StorageModes::ZipRoot; s.ZipName = QStringLiteral("<root directory>"); }, "ZipName", ""},
-        {"error list sets its log bit", [](TTaskSettings &s) { s.TaskProtMode = 2; s.ShowErrors = true; }, "LogFile",
+        {"error list sets its log bit", [](TTaskSettings &s) { s.TaskLogMode = 2; s.ShowErrors = true; }, "LogFile",
          "1026"},
         {"zip compression needs compression", [](TTaskSettings &s) { s.Compress = false; s.ZipCompress = true; },
          "CompressAsZip", "0"},

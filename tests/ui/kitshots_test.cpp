@@ -11,7 +11,7 @@
 #include "ui/ShowMessageDlg.h"
 #include "ui/StyleUtils.h"
 #include "ui/WinUtils.h"
-#include "ui/ZeigFortschritt.h"
+#include "ui/ProgressWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -229,7 +229,7 @@ TEST(KitShots, EndOfRunLinesAndButtonGlyphsAreReadableInBothStyles)
         useStyle(tag);
         QuietEngine engine;
         TProgressCommandReceiver &receiver = engine.receiver;
-        TZeigFortschritt win;
+        TProgressWindow win;
         win.ShowProgress(receiver.Handle(), QStringLiteral("Documents"), QStringLiteral("Destination"),
                          QStringLiteral("D:\\Backup\\Documents"), TProgressOptions{poBackup, poPause, poMinimize}, 0,
                          0, false);
@@ -274,7 +274,7 @@ TEST(KitShots, GlyphsFollowAStyleSwitchAndTheCloseCrossStaysVisible)
     // A window made under the light style keeps readable glyphs after the switch.
     ApplyDarkStyle(false);
     QuietEngine engine;
-    TZeigFortschritt win;
+    TProgressWindow win;
     win.ShowProgress(engine.receiver.Handle(), QStringLiteral("Documents"), QStringLiteral("Destination"), QString(),
                      TProgressOptions{poBackup, poPause, poMinimize}, 0, -1, false); // hidden; sets the glyphs
     useStyle(QStringLiteral("dark"));

@@ -136,7 +136,7 @@ TEST(InputText, HistoryListAndCharacterTable)
 {
     ModalDriver d;
     d.step([](QWidget *w) {
-        w->findChild<QComboBox *>(QStringLiteral("TextFeld"))->setEditText(QStringLiteral("delta"));
+        w->findChild<QComboBox *>(QStringLiteral("TextField"))->setEditText(QStringLiteral("delta"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     });
     QStringList list{"charlie", "alpha", "bravo"};
@@ -147,13 +147,13 @@ TEST(InputText, HistoryListAndCharacterTable)
 
     // An existing entry moves to the top; Cancel leaves list and text alone.
     d.step([](QWidget *w) {
-        w->findChild<QComboBox *>(QStringLiteral("TextFeld"))->setEditText(QStringLiteral("BRAVO"));
+        w->findChild<QComboBox *>(QStringLiteral("TextField"))->setEditText(QStringLiteral("BRAVO"));
         press(w, "OKBtn");
     });
     EXPECT_TRUE(InputTextEx(CenterScreenPos, QString(), QString(), false, QString(), &list, false, text));
     EXPECT_EQ(list, (QStringList{"BRAVO", "delta", "alpha", "charlie"}));
     d.step([](QWidget *w) {
-        w->findChild<QComboBox *>(QStringLiteral("TextFeld"))->setEditText(QStringLiteral("echo"));
+        w->findChild<QComboBox *>(QStringLiteral("TextField"))->setEditText(QStringLiteral("echo"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });
     EXPECT_FALSE(InputTextEx(CenterScreenPos, QString(), QString(), false, QString(), &list, false, text));

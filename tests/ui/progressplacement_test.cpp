@@ -4,7 +4,7 @@
 #include "support/gui/GuiScreens.h"
 #include "support/gui/ModalDriver.h"
 #include "foundation/ProgressCommands.h"
-#include "ui/ZeigFortschritt.h"
+#include "ui/ProgressWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,7 +31,7 @@ TEST(ProgressPlacement, OpenAndCloseOnA144PpiScreenKeepsThePosition)
     const QRect area = screens.at(1)->availableGeometry();
 
     QuietEngine engine;
-    TZeigFortschritt win;
+    TProgressWindow win;
     win.Sleep = [&win](int) { win.Button->click(); };
     // Odd and even offsets from the screen's origin: half device pixels both ways.
     for (const QPoint offset : {QPoint(101, 77), QPoint(100, 80), QPoint(203, 151)}) {

@@ -6,7 +6,7 @@
 #include "foundation/ProgressCommands.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StyleUtils.h"
-#include "ui/ZeigFortschritt.h"
+#include "ui/ProgressWindow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -71,13 +71,13 @@ struct Fixture : ::testing::Test
 {
     FakeEngine engine;
     FakeHost host;
-    std::unique_ptr<TZeigFortschritt> win;
+    std::unique_ptr<TProgressWindow> win;
     int sleeps = 0;
     std::function<void(int)> onSleep; // what the "user" does while the end screen waits
 
     void SetUp() override
     {
-        win = std::make_unique<TZeigFortschritt>();
+        win = std::make_unique<TProgressWindow>();
         win->SetHost(&host);
         win->Sleep = [this](int ms) {
             EXPECT_EQ(ms, 100);
@@ -143,13 +143,13 @@ TEST_F(Fixture, RunPauseResumeCancelAndEnd)
     EXPECT_EQ(win->ActionLabel->text(), QStringLiteral("is being copied"));
     EXPECT_GE(win->ActionLabel->x(), win->FileLabel->x() + win->FileLabel->width() - 3);
     EXPECT_EQ(win->SpeedLabel->text(), QStringLiteral("12.5 MB/s - 00:01:15"));
-    EXPECT_EQ(win->EinzelBalken->Position(), 40);
-    EXPECT_EQ(win->GesamtBalken->Position(), 25);
+    EXPECT_EQ(win->FileBar->Position(), 40);
+    EXPECT_EQ(win->TotalBar->Position(), 25);
     EXPECT_TRUE(win->FilePercentLabel->text().startsWith(QStringLiteral("40% of ")));
     EXPECT_EQ(win->TotalPercentLabel->text(), QStringLiteral("25% of 12 files"));
     EXPECT_EQ(win->StatusLabel1->text(), QStringLiteral("12 files to copy"));
     EXPECT_EQ(win->StatusLabel2->text(), QStringLiteral("1 file copied"));
-    EXPECT_TRUE(win->HinweisLabel->text().endsWith(QStringLiteral("annual-report-2026.docx")));
+    EXPECT_TRUE(win->HintLabel->text().endsWith(QStringLiteral("annual-report-2026.docx")));
     EXPECT_EQ(host.lastBar, qMakePair(25u, 100u));
 
     // Pause: the engine is told, the Cancel button is locked, the taskbar shows the pause.
@@ -218,8 +218,8 @@ TEST_F(Fixture, RunPauseResumeCancelAndEnd)
             EXPECT_EQ(win->TotalLabel->text(), QStringLiteral("Status:"));
             EXPECT_EQ(win->StatusLabel1->text(), QStringLiteral("Backup cancelled"));
             EXPECT_EQ(win->StatusLabel2->text(), QStringLiteral("1 file copied")); // kept
-            EXPECT_EQ(win->GesamtBalken->Position(), 25); // a cancelled run does not show 100
-            EXPECT_FALSE(win->HinweisLabel->isVisible());
+            EXPECT_EQ(win->TotalBar->Position(), 25); // a cancelled run does not show 100
+            EXPECT_FALSE(win->HintLabel->isVisible());
             win->Button->click();
         }
     };
@@ -241,7 +241,7 @@ TEST_F(Fixture, CountdownClosesTheEndScreenByItself)
     EXPECT_EQ(win->rgAction->ItemIndex(), 1);
     win->SetTotalProgress(100);
     win->tmUpdate->Fire();
-    EXPECT_EQ(win->GesamtBalken->Position(), 99);
+    EXPECT_EQ(win->TotalBar->Position(), 99);
 
     QStringList captions;
     onSleep = [&](int) {
@@ -249,7 +249,7 @@ TEST_F(Fixture, CountdownClosesTheEndScreenByItself)
             EXPECT_EQ(win->Button->text(), QStringLiteral("Done")); // no seconds before the first tick
             EXPECT_FALSE(win->ViewLog->isVisible());
             EXPECT_FALSE(win->cbRepeat->isVisible());
-            EXPECT_EQ(win->GesamtBalken->Position(), 100);
+            EXPECT_EQ(win->TotalBar->Position(), 100);
         }
         win->tmWait->Fire(); // one second per sleep
         captions << win->Button->text();
@@ -497,7 +497,7 @@ TEST_F(Fixture, PositionIsSavedButNotByAChildProcess)
     EXPECT_TRUE(text.contains(QStringLiteral("Top=150"))) << text.toStdString();
 
     // Another window reads it back.
-    TZeigFortschritt other;
+    TProgressWindow other;
     other.LoadFromIni(ini);
     other.Sleep = [&other](int) { other.Button->click(); };
     other.ShowProgress(engine.handle(), QStringLiteral("T"), QStringLiteral("D"), QString(), {}, 0, 0, false);
@@ -523,7 +523,7 @@ TEST(ProgressScreens, RunAndEndInTheLightAndTheDarkStyle)
             ApplyDarkStyle(true);
         }
         FakeEngine engine;
-        TZeigFortschritt win;
+        TProgressWindow win;
         win.WriteVersion(QStringLiteral("Orvane 6.0"), QStringLiteral("User name: me"));
         win.ShowProgress(engine.handle(), QStringLiteral("Documents"), QStringLiteral("Destination"),
                          QStringLiteral("D:\\Backup\\Documents"), TProgressOptions{poBackup, poAction, poPause, poMinimize},

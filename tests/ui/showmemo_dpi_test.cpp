@@ -25,7 +25,7 @@ TEST(ViewerConventions, GlyphsFollowTheMonitorUnlessStartedWithNoscale)
     TShowTextDialog kept;
     Application().SetTag(0);
     for (const char *name : {"OpenBtn", "UpdateBtn", "PrintBtn", "DeleteBtn", "SearchBtn", "PrevSectBtn", "NextErrBtn",
-                             "EndeBtn"}) {
+                             "CloseBtn"}) {
         const QSize design = kept.findChild<QAbstractButton *>(QLatin1String(name))->iconSize();
         const QSize monitor = scaled.findChild<QAbstractButton *>(QLatin1String(name))->iconSize();
         EXPECT_EQ(monitor, design * 3 / 2) << name;

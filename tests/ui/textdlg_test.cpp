@@ -8,7 +8,6 @@
 #include "ui/InputStringDlg.h"
 #include "ui/MemoDlg.h"
 #include "ui/ShowFilesDlg.h"
-#include "ui/TextEingabeDlg.h"
 #include "platform/WinPath.h"
 
 #include <QApplication>
@@ -93,8 +92,8 @@ TEST(InputStringDialog, OkEnterEscAndCaption)
         bool ok;
     } cases[] = {
         {"OK", [](QWidget *w) { press(w, "OKBtn"); }, true},
-        {"Enter", [](QWidget *w) { QTest::keyClick(child<QLineEdit>(w, "TextFeld"), Qt::Key_Return); }, true},
-        {"Esc", [](QWidget *w) { QTest::keyClick(child<QLineEdit>(w, "TextFeld"), Qt::Key_Escape); }, false},
+        {"Enter", [](QWidget *w) { QTest::keyClick(child<QLineEdit>(w, "TextField"), Qt::Key_Return); }, true},
+        {"Esc", [](QWidget *w) { QTest::keyClick(child<QLineEdit>(w, "TextField"), Qt::Key_Escape); }, false},
         {"Cancel", [](QWidget *w) { press(w, "CancelBtn"); }, false},
     };
     for (const Case &c : cases) {
@@ -102,8 +101,8 @@ TEST(InputStringDialog, OkEnterEscAndCaption)
         QString caption, before;
         d.step([&](QWidget *w) {
             caption = w->windowTitle();
-            before = child<QLineEdit>(w, "TextFeld")->text();
-            child<QLineEdit>(w, "TextFeld")->setText(QStringLiteral("*.tmp"));
+            before = child<QLineEdit>(w, "TextField")->text();
+            child<QLineEdit>(w, "TextField")->setText(QStringLiteral("*.tmp"));
             c.act(w);
         });
         QString text = QStringLiteral("*.bak");
@@ -113,26 +112,6 @@ TEST(InputStringDialog, OkEnterEscAndCaption)
         EXPECT_EQ(before, QStringLiteral("*.bak"));
         EXPECT_TRUE(d.done()) << c.what;
     }
-}
-
-TEST(TextEingabe, SelectsItsTextAndReturnsItOnOk)
-{
-    ModalDriver d;
-    QString selected;
-    d.step([&](QWidget *w) {
-        QTest::qWait(20);
-        selected = child<QLineEdit>(w, "TextFeld1")->selectedText();
-        child<QLineEdit>(w, "TextFeld1")->setText(QStringLiteral("BACKUP2"));
-        press(w, "OKBtn");
-    });
-    QString text = QStringLiteral("BACKUP1");
-    EXPECT_TRUE(InputTextSwitch(CenterScreenPos, QStringLiteral("Volume"), QStringLiteral("Volume name"), text));
-    EXPECT_EQ(text, QStringLiteral("BACKUP2"));
-    EXPECT_EQ(selected, QStringLiteral("BACKUP1"));
-    d.key(Qt::Key_Escape);
-    EXPECT_FALSE(InputTextSwitch(CenterScreenPos, QStringLiteral("Volume"), QString(), text));
-    EXPECT_EQ(text, QStringLiteral("BACKUP2"));
-    EXPECT_TRUE(d.done());
 }
 
 TEST(ConfirmDeleteDirectory, ResultFollowsTheBox)

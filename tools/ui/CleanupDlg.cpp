@@ -49,7 +49,7 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     rbAllTypes = Radio(gbTypes, "rbAllTypes", gtx("All"), 10, 20, 100);
     cbIncludeTypes = Radio(gbTypes, "cbIncludeTypes", gtx("Only these"), 115, 20, 120);
     cbExcludeTypes = Radio(gbTypes, "cbExcludeTypes", gtx("All except"), 240, 20, 120);
-    TypenEdit = Edit(gbTypes, "TypenEdit", 10, 44, 350);
+    TypesEdit = Edit(gbTypes, "TypesEdit", 10, 44, 350);
     UnPackCB = Check(gbTypes, "UnPackCB", gtx("Examine compressed single files"), 10, 74, 350);
     cbHasCrypt = Check(gbTypes, "cbHasCrypt", gtx("Consider enc files"), 10, 96, 350);
     auto *types = new QButtonGroup(this);
@@ -119,7 +119,7 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
                 showSyncPage();
         });
     for (QRadioButton *r : {rbAllTypes, cbIncludeTypes, cbExcludeTypes})
-        connect(r, &QRadioButton::toggled, this, [this] { TypenEdit->setEnabled(!rbAllTypes->isChecked()); });
+        connect(r, &QRadioButton::toggled, this, [this] { TypesEdit->setEnabled(!rbAllTypes->isChecked()); });
     connect(cxSecOptions, &QCheckBox::toggled, this, [this] {
         if (!filling())
             updateSubjectView();
@@ -181,8 +181,8 @@ void TCleanUpDialog::settingsToForm()
     (S.Subject == 1 ? rbDirs : S.Subject == 2 ? rbBakFiles : rbFiles)->setChecked(true);
     showFilter(S.Filter);
     (S.TypesMode == 1 ? cbIncludeTypes : S.TypesMode == 2 ? cbExcludeTypes : rbAllTypes)->setChecked(true);
-    TypenEdit->setText(S.TypeList);
-    TypenEdit->setEnabled(S.TypesMode != 0);
+    TypesEdit->setText(S.TypeList);
+    TypesEdit->setEnabled(S.TypesMode != 0);
     UnPackCB->setChecked(S.Compressed);
     cbHasCrypt->setChecked(S.ConsiderEnc);
     (S.SyncMode == 1 ? rbSyncOrigin : S.SyncMode == 2 ? rbSyncSelect : rbNoSync)->setChecked(true);
@@ -211,7 +211,7 @@ void TCleanUpDialog::formToSettings()
     S.Directory = cbDir->currentText().trimmed();
     S.Subject = rbDirs->isChecked() ? 1 : rbBakFiles->isChecked() ? 2 : 0;
     S.TypesMode = cbIncludeTypes->isChecked() ? 1 : cbExcludeTypes->isChecked() ? 2 : 0;
-    S.TypeList = TypenEdit->text().trimmed();
+    S.TypeList = TypesEdit->text().trimmed();
     S.Compressed = UnPackCB->isChecked();
     S.ConsiderEnc = cbHasCrypt->isChecked();
     S.SyncMode = rbSyncOrigin->isChecked() ? 1 : rbSyncSelect->isChecked() ? 2 : 0;

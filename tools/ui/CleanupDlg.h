@@ -28,7 +28,7 @@ public:
     QGroupBox *gbFilter;
     QGroupBox *gbTypes;
     QRadioButton *rbAllTypes, *cbIncludeTypes, *cbExcludeTypes;
-    QLineEdit *TypenEdit;
+    QLineEdit *TypesEdit;
     QCheckBox *UnPackCB, *cbHasCrypt;
     QGroupBox *gbSync;
     QRadioButton *rbNoSync, *rbSyncOrigin, *rbSyncSelect;

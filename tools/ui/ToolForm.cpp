@@ -74,7 +74,7 @@ void TToolForm::createCommandButtons(int y)
 QGroupBox *TToolForm::createLogGroup(int x, int y, int w)
 {
     QGroupBox *g = Group(this, "gbLog", gtx("Log"), x, y, w, 52);
-    lbProt = Label(g, "lbProt", QString(), 10, 22, w - 196);
+    lbLog = Label(g, "lbLog", QString(), 10, 22, w - 196);
     btnLog = Button(g, "btnLog", gtx("Settings"), gtx("Settings for log"), w - 182, 18, 92);
     bbtShowLog = Button(g, "bbtShowLog", gtx("Sho&w"), gtx("Show log file"), w - 86, 18, 76);
     connect(btnLog, &QPushButton::clicked, this, [this] { logSettingsClick(); });
@@ -407,7 +407,7 @@ void TToolForm::updateCaption()
 
 void TToolForm::updateLogLabel()
 {
-    lbProt->setText(LogModeText(taskLogMode()));
+    lbLog->setText(LogModeText(taskLogMode()));
     bbtShowLog->setEnabled(bool(ShowLog));
 }
 

@@ -78,7 +78,7 @@ public:
     std::function<bool(TMailData &Data, TMailMode &Mode, const QString &Caption)> EditMailSettings;
 
     TButton *LoadBtn, *SaveBtn, *SaveAsBtn, *btnSchedTask, *bbtStart, *bbtBack, *bbtShowLog, *bbtInfo;
-    QLabel *lbProt;
+    QLabel *lbLog;
     // What every tool window shows: the FTP address and button in place of the backup folder,
     // the drive identifier of origin runs, the filter, the names of the security copies, the
     // age of the files and the mail switch.

@@ -9,7 +9,7 @@
 #include "ui/PasswordDlg.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/StatusWindow.h"
-#include "ui/ZeigFortschritt.h"
+#include "ui/ProgressWindow.h"
 #include "ui/WinUtils.h"
 
 TToolWindowUi::TToolWindowUi() = default;
@@ -41,19 +41,19 @@ void TToolWindowUi::CloseScanStatus()
         m_status->hide();
 }
 
-TZeigFortschritt *TToolWindowUi::ProgressWindow()
+TProgressWindow *TToolWindowUi::ProgressWindow()
 {
-    if (ZeigFortschritt)
-        return ZeigFortschritt;
+    if (ActiveProgressWindow)
+        return ActiveProgressWindow;
     if (!m_progress)
-        m_progress = std::make_unique<TZeigFortschritt>(nullptr, Program && Program->ScreenReaderActive);
+        m_progress = std::make_unique<TProgressWindow>(nullptr, Program && Program->ScreenReaderActive);
     return m_progress.get();
 }
 
 void TToolWindowUi::ShowProgress(const QString &Title, const QString &DestCaption, const QString &Dest, int Wait)
 {
     TToolUi::ResetStop();
-    TZeigFortschritt *p = ProgressWindow();
+    TProgressWindow *p = ProgressWindow();
     p->ShowProgress(TWindowHandle(), Title, DestCaption, Dest, TProgressOptions(), 0, Wait, false);
     m_progressShown = true;
 }
@@ -74,7 +74,7 @@ void TToolWindowUi::SetProgress(int FilePercent, int TotalPercent)
 {
     if (!m_progressShown)
         return;
-    TZeigFortschritt *p = ProgressWindow();
+    TProgressWindow *p = ProgressWindow();
     p->SetStepProgress(FilePercent);
     p->SetTotalProgress(TotalPercent);
 }
@@ -83,7 +83,7 @@ void TToolWindowUi::StartFileProgress(TFileAction Action)
 {
     if (!m_progressShown)
         return;
-    TZeigFortschritt *p = ProgressWindow();
+    TProgressWindow *p = ProgressWindow();
     p->SetAction(Action);
     p->SetStepProgress(0);
 }
@@ -122,7 +122,7 @@ void TToolWindowUi::ResetStop()
 int TToolWindowUi::ShowStatus(TToolStatusKind Kind, const QString &Title, const QString &Line1, const QString &Line2,
                               quint32 Colour, int Wait)
 {
-    TZeigFortschritt *p = ProgressWindow();
+    TProgressWindow *p = ProgressWindow();
     const int result = p->ShowStatus(TResultStatus(Kind), Title, Line1, Line2, TColor(Colour), Wait);
     m_progressShown = false;
     return result;

@@ -10,7 +10,7 @@
 #include <memory>
 
 class TStatusWindow;
-class TZeigFortschritt;
+class TProgressWindow;
 struct TProgramContext;
 
 class TToolWindowUi : public TToolUi
@@ -45,7 +45,7 @@ public:
     // confirmation window; a screen reader makes the progress window's texts tab stops. Null:
     // neither.
     const TProgramContext *Program = nullptr;
-    TZeigFortschritt *ProgressWindow();
+    TProgressWindow *ProgressWindow();
 
     int GetPassword(const QString &Text, const QString &Caption, bool AllowSkip, QString &Password) override;
     void InfoBox(const QString &Text) override;
@@ -55,7 +55,7 @@ public:
 
 private:
     std::unique_ptr<TStatusWindow> m_status;
-    std::unique_ptr<TZeigFortschritt> m_progress;
+    std::unique_ptr<TProgressWindow> m_progress;
     bool m_progressShown = false;
 };
 

@@ -111,7 +111,7 @@ protected:
         form->PickSaveFile = [this](const QString &, const QString &, const QString &) { return saveName; };
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        child<QComboBox>(form.get(), "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+        child<QComboBox>(form.get(), "DestCombo")->setEditText(QStringLiteral("C:\\backup"));
         folders = {QStringLiteral("C:\\data\\docs")};
         click(form.get(), "btFolder");
         return form;
@@ -314,16 +314,16 @@ TEST_F(OptionPages, ApplyTakesOverOnlyThePageShown)
     EXPECT_EQ(form->Editor.Settings().TaskBufferSize, 524288 * 1024);
 
     // switching the error list on sets the summary bit, switching it off leaves it
-    form->Editor.Settings().TaskProtMode = 2;
+    form->Editor.Settings().TaskLogMode = 2;
     p->ShowOptionsPage(13);
     p->cbErrorList->click();
     p->ApplyClick();
-    EXPECT_EQ(form->Editor.Settings().TaskProtMode & 0x80, 0x80);
+    EXPECT_EQ(form->Editor.Settings().TaskLogMode & 0x80, 0x80);
     p->ShowOptionsPage(13);
     p->cbErrorList->click();
     p->ApplyClick();
     EXPECT_FALSE(form->Editor.Settings().ShowErrors);
-    EXPECT_EQ(form->Editor.Settings().TaskProtMode & 0x80, 0x80);
+    EXPECT_EQ(form->Editor.Settings().TaskLogMode & 0x80, 0x80);
     form->Editor.SetEditStatus(esSaved);
 }
 
@@ -467,7 +467,7 @@ TEST_F(OptionPages, VolumeLabelAndAccountOfTheDestination)
     form->pcMain->setCurrentWidget(form->tsSettings);
     drives.setLabel(QLatin1Char('C'), QStringLiteral("BACKUP1"));
     click(f, "btnVolume");
-    EXPECT_EQ(form->BuZiel->currentText(), QStringLiteral(":BACKUP1:\\backup"));
+    EXPECT_EQ(form->DestCombo->currentText(), QStringLiteral(":BACKUP1:\\backup"));
     {
         ModalDriver d;
         d.step([](QWidget *w) {
@@ -566,7 +566,7 @@ TEST_F(OptionPages, LogSettingsDialogFromThePanel)
     auto form = Open();
     QWidget *f = form.get();
     form->pcMain->setCurrentWidget(form->tsSettings);
-    form->Editor.Settings().TaskProtMode = 1;
+    form->Editor.Settings().TaskLogMode = 1;
     form->Pages->UpdateSettingsView();
     {
         ModalDriver d;
@@ -578,7 +578,7 @@ TEST_F(OptionPages, LogSettingsDialogFromThePanel)
         click(f, "paTaskLog");
         EXPECT_TRUE(d.done());
     }
-    EXPECT_EQ(form->Editor.Settings().TaskProtMode & 3, 1);
+    EXPECT_EQ(form->Editor.Settings().TaskLogMode & 3, 1);
     {
         ModalDriver d;
         d.step([](QWidget *w) {
@@ -588,8 +588,8 @@ TEST_F(OptionPages, LogSettingsDialogFromThePanel)
         click(f, "paTaskLog");
         EXPECT_TRUE(d.done());
     }
-    EXPECT_EQ(form->Editor.Settings().TaskProtMode & 3, 3);
-    EXPECT_TRUE(form->Pages->paTaskLog->text().endsWith(LogModeText(form->Editor.Settings().TaskProtMode)));
+    EXPECT_EQ(form->Editor.Settings().TaskLogMode & 3, 3);
+    EXPECT_TRUE(form->Pages->paTaskLog->text().endsWith(LogModeText(form->Editor.Settings().TaskLogMode)));
     auto ini = Save(f);
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("Global"), QStringLiteral("LogFile"), -1) & 3, 3);
 

@@ -48,14 +48,14 @@ TEST_P(OptionPagesShots, SettingsAndOptionPages)
     TBackupForm form(program);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.BuZiel->setEditText(QStringLiteral("C:\\Backups\\%taskname%"));
+    form.DestCombo->setEditText(QStringLiteral("C:\\Backups\\%taskname%"));
     form.Editor.AddSourceFolder(QStringLiteral("C:\\Users\\me\\Documents"), false);
     TTaskSettings &s = form.Editor.Settings();
     s.CopyPerms = s.Verify = true;
     s.SyncMode = 1;
     s.KeepBak = true;
-    s.TaskProtMode = 2 | 0x80;
-    s.AktNoComp = {QStringLiteral("7z"), QStringLiteral("gz"), QStringLiteral("jpg"), QStringLiteral("mp3"),
+    s.TaskLogMode = 2 | 0x80;
+    s.NoCompressTypes = {QStringLiteral("7z"), QStringLiteral("gz"), QStringLiteral("jpg"), QStringLiteral("mp3"),
                    QStringLiteral("png"), QStringLiteral("zip")};
     form.FillSourceList();
     form.Pages->LoadFromTask();

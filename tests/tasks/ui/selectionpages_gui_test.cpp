@@ -49,7 +49,7 @@ protected:
         form = std::make_unique<TBackupForm>(program);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->BuZiel->setEditText(QStringLiteral("C:\\backup"));
+        form->DestCombo->setEditText(QStringLiteral("C:\\backup"));
         ASSERT_EQ(form->Editor.AddSourceFolder(QStringLiteral("C:\\data"), false), 0);
         ASSERT_EQ(form->Editor.AddSourceFolder(QStringLiteral("C:\\other"), false), 1);
         form->Editor.Selected = 0;
@@ -250,7 +250,7 @@ TEST_F(SelectionPages, LargeEntryIsNotRescannedAfterFilterChanges)
 TEST_F(SelectionPages, TypeMovesBetweenTheLists)
 {
     form->pcSelection->setCurrentWidget(form->tsTypes);
-    p->AlleAusBtn->click();
+    p->ExcludeAllBtn->click();
     p->WaitForRescan();
     EXPECT_EQ(entry().Include.Count(), 0);
     // from the last to the first
@@ -262,7 +262,7 @@ TEST_F(SelectionPages, TypeMovesBetweenTheLists)
     p->lvExclude->clearSelection();
     p->lvExclude->topLevelItem(1)->setSelected(true);
     p->lvExclude->topLevelItem(3)->setSelected(true);
-    p->AnBtn->click();
+    p->IncludeBtn->click();
     p->WaitForRescan();
     EXPECT_EQ(entry().Exclude.Names(), QStringList({"D", "B"}));
     EXPECT_EQ(entry().Exclude.Data(0)->Index, 0);
@@ -296,11 +296,11 @@ TEST_F(SelectionPages, TypeMovesBetweenTheLists)
     EXPECT_EQ(inc, QStringList({"A", "C"}));
 
     // include all on an empty right-hand side still marks the task changed
-    p->AlleAnBtn->click();
+    p->IncludeAllBtn->click();
     EXPECT_EQ(entry().Exclude.Count(), 0);
     const auto before = form->Editor.EditStatus();
     form->Editor.SetEditStatus(esSaved);
-    p->AlleAnBtn->click();
+    p->IncludeAllBtn->click();
     EXPECT_EQ(form->Editor.EditStatus(), esChanged);
     Q_UNUSED(before);
 }

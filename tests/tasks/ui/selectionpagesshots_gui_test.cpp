@@ -78,7 +78,7 @@ TEST_P(SelectionPagesShots, FilesAndTypes)
     form.pcSelection->setCurrentWidget(form.tsTypes);
     p->lvInclude->topLevelItem(0)->setSelected(true);
     p->lvInclude->topLevelItem(2)->setSelected(true);
-    p->AusBtn->click();
+    p->ExcludeBtn->click();
     p->WaitForRescan();
     emit p->lvInclude->header()->sectionClicked(2);
     QApplication::processEvents();
@@ -119,9 +119,9 @@ TEST_P(SelectionPagesShots, SubdirectoriesAndTypeLists)
     form.Selection->IncludeRB->click();
     TTypeListPage *t = form.TypeLists;
     t->AskName = [](const QPoint &) { return QStringLiteral("Office documents"); };
-    t->NeuFilterBtnClick();
+    t->NewFilterBtnClick();
     t->AskName = [](const QPoint &) { return QStringLiteral("Pictures"); };
-    t->NeuFilterBtnClick();
+    t->NewFilterBtnClick();
     form.pcSelection->setCurrentWidget(form.tsTypes);
     form.pcTools->setCurrentWidget(form.tsFTypes);
     QApplication::processEvents();

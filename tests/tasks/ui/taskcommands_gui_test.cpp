@@ -118,7 +118,7 @@ ModalDriver::Step capture(Shown &s)
         ASSERT_NE(p, nullptr) << w->objectName().toStdString();
         s.title = p->windowTitle();
         s.base = p->lblBase->text();
-        s.summary = p->lblHinweis1->text();
+        s.summary = p->lblHint1->text();
         for (int r = 0; r < p->Model->rowCount(); ++r)
             for (int c = 0; c < p->Model->columnCount(); ++c)
                 s.cells << p->Model->data(p->Model->index(r, c), Qt::DisplayRole).toString();
@@ -157,7 +157,7 @@ TEST_F(TaskCommands, VerifyHandsTheBackupsPlaceToTheMainWindow)
         EXPECT_EQ(verify.driveId, QStringLiteral("Drv?"));
         EXPECT_TRUE(verify.compressed);
         // the destination as edited counts, not as saved
-        form->BuZiel->setEditText(QStringLiteral("E:\\Other"));
+        form->DestCombo->setEditText(QStringLiteral("E:\\Other"));
         action(form.get(), "itmVerifyBackup")->trigger();
         EXPECT_TRUE(verify.path.startsWith(QStringLiteral("E:\\Other"))) << verify.path.toStdString();
     }
@@ -256,7 +256,7 @@ TEST_F(TaskCommands, SchedulerCommandsAndShortcutOfTheOpenTask)
 
     // changed: cancelling the save question schedules nothing; "Yes" saves, then schedules
     calls.clear();
-    form->BuZiel->setEditText(QStringLiteral("E:\\Changed"));
+    form->DestCombo->setEditText(QStringLiteral("E:\\Changed"));
     ASSERT_EQ(form->Editor.EditStatus(), esChanged);
     {
         ModalDriver d;
@@ -265,7 +265,7 @@ TEST_F(TaskCommands, SchedulerCommandsAndShortcutOfTheOpenTask)
         EXPECT_TRUE(d.done());
     }
     EXPECT_TRUE(calls.isEmpty());
-    form->BuZiel->setEditText(QStringLiteral("E:\\Changed2"));
+    form->DestCombo->setEditText(QStringLiteral("E:\\Changed2"));
     {
         ModalDriver d;
         d.click(QStringLiteral("&Yes"));

@@ -46,11 +46,11 @@ protected:
         drives.write(QStringLiteral("C:\\data\\a.txt"), "a");
         drives.write(QStringLiteral("C:\\Tasks\\keep"), "");
         drives.write(QStringLiteral("C:\\logs\\keep"), "");
-        TaskLogViewer().ShowProt = [this](const QString &f, bool del) {
+        TaskLogViewer().ShowLogViewer = [this](const QString &f, bool del) {
             shown << f + (del ? QStringLiteral(" +delete") : QString());
             return true;
         };
-        TaskLogViewer().ProtView = [this](const QString &f, bool check, bool del) {
+        TaskLogViewer().ViewLastLog = [this](const QString &f, bool check, bool del) {
             viewed << f + (check ? QStringLiteral(" +check") : QString()) + (del ? QStringLiteral(" +delete") : QString());
         };
     }
@@ -65,7 +65,7 @@ protected:
         TTaskFile t(program);
         t.ResetTask();
         t.Settings.Destination = QStringLiteral("C:\\backup");
-        t.Settings.TaskProtMode = mode;
+        t.Settings.TaskLogMode = mode;
         t.Settings.TaskLogName = QStringLiteral("%taskname%.log");
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
@@ -137,7 +137,7 @@ TEST_F(TaskLogCmds, ShowHandsTheTasksLogToTheViewer)
 {
     const QString file = saveTask(QStringLiteral("daily"), 2);
     auto form = open(file);
-    item(*form, "ProtViewItem")->trigger();
+    item(*form, "ShowLogItem")->trigger();
     EXPECT_EQ(viewed, QStringList{QStringLiteral("C:\\logs\\daily.log +delete")});
     EXPECT_EQ(form->Editor.EditStatus(), esSaved);
 
@@ -160,28 +160,28 @@ TEST_F(TaskLogCmds, LoggingOffIsOfferedToBeSwitchedOnFirst)
         ModalDriver d;
         QString text;
         d.step([&](QWidget *w) { text = labels(w); }).step(answer(mrNo));
-        item(*form, "ProtViewItem")->trigger();
+        item(*form, "ShowLogItem")->trigger();
         EXPECT_TRUE(d.done());
         EXPECT_TRUE(text.contains(QStringLiteral("Logging is disabled for opened task!"))) << text.toStdString();
-        EXPECT_EQ(form->Editor.Settings().TaskProtMode, 0);
+        EXPECT_EQ(form->Editor.Settings().TaskLogMode, 0);
         EXPECT_EQ(form->Editor.EditStatus(), esSaved);
     }
     // Yes: the log dialog opens with the short mode; its answer is taken over
     {
         int offered = -1;
         form->Pages->LogDialog = [&](TTaskSettings &s) {
-            offered = s.TaskProtMode;
-            s.TaskProtMode = 3 | 0x80;
+            offered = s.TaskLogMode;
+            s.TaskLogMode = 3 | 0x80;
             s.TaskLogName = QStringLiteral("quiet-%taskname%.log");
             return true;
         };
         viewed.clear();
         ModalDriver d;
         d.step(answer(mrYes));
-        item(*form, "ProtViewItem")->trigger();
+        item(*form, "ShowLogItem")->trigger();
         EXPECT_TRUE(d.done());
         EXPECT_EQ(offered, 1);
-        EXPECT_EQ(form->Editor.Settings().TaskProtMode, 3 | 0x80);
+        EXPECT_EQ(form->Editor.Settings().TaskLogMode, 3 | 0x80);
         EXPECT_EQ(form->Editor.Settings().TaskLogName, QStringLiteral("quiet-%taskname%.log"));
         EXPECT_EQ(form->Editor.EditStatus(), esChanged);
         EXPECT_EQ(viewed, QStringList{QStringLiteral("C:\\logs\\quiet-silent.log +delete")});
@@ -199,7 +199,7 @@ TEST_F(TaskLogCmds, DeleteAsksAndThenOffersTheDefaultLog)
         ModalDriver d;
         QString text;
         d.step([&](QWidget *w) { text = labels(w); }).step(answer(mrNo));
-        item(*form, "ProtDelItem")->trigger();
+        item(*form, "DeleteLogItem")->trigger();
         EXPECT_TRUE(d.done());
         EXPECT_TRUE(text.contains(QStringLiteral("Delete log file \"daily.log\"?"))) << text.toStdString();
         EXPECT_TRUE(FileExists(QStringLiteral("C:\\logs\\daily.log")));
@@ -208,7 +208,7 @@ TEST_F(TaskLogCmds, DeleteAsksAndThenOffersTheDefaultLog)
     {
         ModalDriver d;
         d.step(answer(mrYes));
-        item(*form, "ProtDelItem")->trigger();
+        item(*form, "DeleteLogItem")->trigger();
         EXPECT_TRUE(d.done());
         EXPECT_FALSE(FileExists(QStringLiteral("C:\\logs\\daily.log")));
         EXPECT_EQ(form->Editor.Task.LastLogFile, QStringLiteral("C:\\cfg\\default.log"));
@@ -216,7 +216,7 @@ TEST_F(TaskLogCmds, DeleteAsksAndThenOffersTheDefaultLog)
     {
         ModalDriver d;
         d.step(answer(mrYes));
-        item(*form, "ProtDelItem")->trigger();
+        item(*form, "DeleteLogItem")->trigger();
         EXPECT_TRUE(d.done());
         EXPECT_FALSE(FileExists(QStringLiteral("C:\\cfg\\default.log")));
         EXPECT_EQ(form->Editor.Task.LastLogFile, QString());
@@ -226,7 +226,7 @@ TEST_F(TaskLogCmds, DeleteAsksAndThenOffersTheDefaultLog)
         ModalDriver d;
         QString text;
         d.step([&](QWidget *w) { text = labels(w); }).key(Qt::Key_Escape);
-        item(*form, "ProtDelItem")->trigger();
+        item(*form, "DeleteLogItem")->trigger();
         EXPECT_TRUE(d.done());
         EXPECT_TRUE(text.contains(QStringLiteral("No log available!"))) << text.toStdString();
     }

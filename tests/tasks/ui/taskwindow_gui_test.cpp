@@ -78,7 +78,7 @@ protected:
     // Two folder entries and a file entry, with a destination, made through the controls.
     void BuildTask(TBackupForm *form)
     {
-        child<QComboBox>(form, "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+        child<QComboBox>(form, "DestCombo")->setEditText(QStringLiteral("C:\\backup"));
         folders = {QStringLiteral("C:\\data\\docs"), QStringLiteral("C:\\work")};
         clickButton(form, "btFolder");
         clickButton(form, "btFolder");
@@ -182,7 +182,7 @@ TEST_F(TaskWindow, TaskMadeFromControlsIsSavedAndReopened)
     }
     {
         auto fresh = Open(); // a new task starts at the last destination, its history in the box
-        auto *box = child<QComboBox>(fresh.get(), "BuZiel");
+        auto *box = child<QComboBox>(fresh.get(), "DestCombo");
         EXPECT_EQ(box->currentText(), QStringLiteral("C:\\backup"));
         EXPECT_EQ(box->count(), 1);
         EXPECT_TRUE(fresh->close());
@@ -192,7 +192,7 @@ TEST_F(TaskWindow, TaskMadeFromControlsIsSavedAndReopened)
     auto again = Open(file);
     EXPECT_EQ(child<QLabel>(again.get(), "laTaskName")->text(), QStringLiteral("Backup task: made"));
     EXPECT_EQ(listTexts(again.get()), shown);
-    EXPECT_EQ(child<QComboBox>(again.get(), "BuZiel")->currentText(), QStringLiteral("C:\\backup"));
+    EXPECT_EQ(child<QComboBox>(again.get(), "DestCombo")->currentText(), QStringLiteral("C:\\backup"));
     // saved again unchanged under another name: the same task file
     saveName = QStringLiteral("C:\\Tasks\\copy.buj");
     clickButton(again.get(), "sbSaveTaskAs");
@@ -646,7 +646,7 @@ TEST_F(TaskWindow, KeyboardTable)
     folders = {QStringLiteral("C:\\dest")};
     key(Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(pcMain->currentWidget()->objectName(), QStringLiteral("tsSettings"));
-    EXPECT_EQ(child<QComboBox>(form.get(), "BuZiel")->currentText(), QStringLiteral("C:\\dest"));
+    EXPECT_EQ(child<QComboBox>(form.get(), "DestCombo")->currentText(), QStringLiteral("C:\\dest"));
     // F11 on the source list tells whether the selected entry is backed up
     child<QListWidget>(form.get(), "SelectedDirBox")->setFocus();
     EXPECT_EQ(form->HintOf(child<QListWidget>(form.get(), "SelectedDirBox")), QStringLiteral("Backup of directory enabled"));
@@ -759,7 +759,7 @@ TEST_F(TaskWindow, SourceListMenuReplacesAndRemovesEntries)
     drives.write(QStringLiteral("C:\\other\\o.txt"), "o");
     auto form = Open();
     auto *box = child<QListWidget>(form.get(), "SelectedDirBox");
-    child<QComboBox>(form.get(), "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+    child<QComboBox>(form.get(), "DestCombo")->setEditText(QStringLiteral("C:\\backup"));
     folders = {QStringLiteral("C:\\data\\docs"), QStringLiteral("E:\\stick"), QStringLiteral("C:\\work")};
     for (int i = 0; i < 3; ++i)
         clickButton(form.get(), "btFolder");

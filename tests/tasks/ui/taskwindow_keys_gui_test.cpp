@@ -92,8 +92,8 @@ TEST_F(TaskWindowKeys, TheDestinationRowIsWalkedAsItReads)
 {
     form->pcMain->setCurrentWidget(form->tsSettings);
     QApplication::processEvents();
-    const QStringList chain = orvtest::TabChain(form->BuZiel);
-    EXPECT_EQ(chain.mid(0, 5).join(QLatin1Char(' ')).toStdString(), "BuZiel PhDirBtn btnVolume btnAccount btnDir")
+    const QStringList chain = orvtest::TabChain(form->DestCombo);
+    EXPECT_EQ(chain.mid(0, 5).join(QLatin1Char(' ')).toStdString(), "DestCombo PhDirBtn btnVolume btnAccount btnDir")
         << chain.join(QLatin1Char(' ')).toStdString();
     for (const QString &stop : chain) {
         QWidget *w = form->findChild<QWidget *>(stop);

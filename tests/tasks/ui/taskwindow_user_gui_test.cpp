@@ -60,7 +60,7 @@ protected:
         form->PickSaveFile = [this](const QString &, const QString &, const QString &) { return file; };
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        child<QComboBox>(form.get(), "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+        child<QComboBox>(form.get(), "DestCombo")->setEditText(QStringLiteral("C:\\backup"));
         child<QAbstractButton>(form.get(), "btFolder")->click();
         child<QAbstractButton>(form.get(), "sbSaveTask")->click();
         EXPECT_TRUE(FileExists(file));
@@ -172,7 +172,7 @@ TEST_F(TaskWindowKeyboard, StartBackupRunsTheSavedTaskFile)
     form->PickSaveFile = [this](const QString &, const QString &, const QString &) { return file; };
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    child<QComboBox>(form.get(), "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+    child<QComboBox>(form.get(), "DestCombo")->setEditText(QStringLiteral("C:\\backup"));
     child<QAbstractButton>(form.get(), "btFolder")->click();
     auto *start = child<QAbstractButton>(form.get(), "StartBtn");
     ASSERT_TRUE(start->isEnabled());
@@ -214,7 +214,7 @@ TEST_F(TaskWindowKeyboard, WindowsPathTypedIntoTheSaveDialogIsWhereTheTaskGoes)
     form->PickFolder = [](const QString &, const QString &) { return QStringLiteral("C:\\data"); };
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    child<QComboBox>(form.get(), "BuZiel")->setEditText(QStringLiteral("C:\\backup"));
+    child<QComboBox>(form.get(), "DestCombo")->setEditText(QStringLiteral("C:\\backup"));
     child<QAbstractButton>(form.get(), "btFolder")->click();
     ModalDriver d;
     d.step([](QWidget *dialog) {

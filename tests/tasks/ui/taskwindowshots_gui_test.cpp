@@ -59,7 +59,7 @@ TEST_P(TaskWindowShots, EmptyWithEntriesAndGrey)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     shoot(&form, QStringLiteral("taskwindow-empty-") + tag());
 
-    form.BuZiel->setEditText(QStringLiteral("D:\\Backups\\%taskname%"));
+    form.DestCombo->setEditText(QStringLiteral("D:\\Backups\\%taskname%"));
     form.Editor.AddSourceFolder(QStringLiteral("C:\\Users\\me\\Documents"), false);
     form.Editor.AddSourceFiles({QStringLiteral("C:\\Users\\me\\Pictures\\p.jpg"),
                                 QStringLiteral("C:\\Users\\me\\Pictures\\q.jpg")});

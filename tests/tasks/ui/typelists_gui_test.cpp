@@ -89,8 +89,8 @@ protected:
     QStringList shownTypes() const
     {
         QStringList out;
-        for (int i = 0; i < page->TypenListe->count(); ++i)
-            out << page->TypenListe->item(i)->text();
+        for (int i = 0; i < page->TypesList->count(); ++i)
+            out << page->TypesList->item(i)->text();
         return out;
     }
     TExtensionList &entry(int i) { return form->Editor.Sources()[i]; }
@@ -112,9 +112,9 @@ TEST_F(TypeLists, NamedListSavedLoadedAndApplied)
     entry(0).Include.Clear();
     entry(0).Include.AddType(QStringLiteral("DOC"), 2, 2);
     nextName = QStringLiteral("Letters");
-    page->NeuFilterBtn->click();
+    page->NewFilterBtn->click();
     ASSERT_EQ(settings.TypeLists.size(), 1u);
-    EXPECT_EQ(page->FilterListe->currentText(), QStringLiteral("Letters"));
+    EXPECT_EQ(page->FilterListBox->currentText(), QStringLiteral("Letters"));
     EXPECT_EQ(shownTypes(), QStringList{QStringLiteral("DOC")});
     EXPECT_EQ(page->FilterTyp->text(), QStringLiteral("only these file types"));
 
@@ -163,10 +163,10 @@ TEST_F(TypeLists, RemovingListsAndADamagedFile)
 {
     for (const char *n : {"One", "Two", "Three"}) {
         nextName = QLatin1String(n);
-        page->NeuFilterBtn->click();
+        page->NewFilterBtn->click();
     }
-    ASSERT_EQ(page->FilterListe->count(), 3);
-    page->FilterListe->setCurrentIndex(2);
+    ASSERT_EQ(page->FilterListBox->count(), 3);
+    page->FilterListBox->setCurrentIndex(2);
     {
         ModalDriver d;
         QString question;
@@ -175,15 +175,15 @@ TEST_F(TypeLists, RemovingListsAndADamagedFile)
         EXPECT_TRUE(d.done());
         EXPECT_EQ(question, QStringLiteral("Delete file type list:\r\n\"Three\"?"));
     }
-    EXPECT_EQ(page->FilterListe->currentText(), QStringLiteral("Two"));
-    page->FilterListe->setCurrentIndex(0);
+    EXPECT_EQ(page->FilterListBox->currentText(), QStringLiteral("Two"));
+    page->FilterListBox->setCurrentIndex(0);
     {
         ModalDriver d;
         d.step(press(mrYes));
         page->DelFilterBtn->click();
         EXPECT_TRUE(d.done());
     }
-    EXPECT_EQ(page->FilterListe->currentIndex(), -1);
+    EXPECT_EQ(page->FilterListBox->currentIndex(), -1);
     EXPECT_EQ(settings.TypeLists.size(), 1u);
     EXPECT_TRUE(shownTypes().isEmpty());
 
@@ -226,7 +226,7 @@ TEST_F(TypeLists, TypeViewsSortByTheClickedColumn)
 
 TEST_F(TypeLists, DestinationHistoryMenu)
 {
-    QComboBox *box = form->BuZiel;
+    QComboBox *box = form->DestCombo;
     box->clear();
     box->addItems({QStringLiteral("D:\\a"), QStringLiteral("D:\\b"), QStringLiteral("D:\\c"), QStringLiteral("D:\\d"),
                    QStringLiteral("D:\\e")});

@@ -291,7 +291,7 @@ TEST_F(Wizard, TaskWindowNewGoesThroughTheWizard)
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(caption->text(), QStringLiteral("Backup task: wiz"));
     EXPECT_EQ(form.Editor.EditStatus(), esNew);
-    EXPECT_EQ(child<QComboBox>(&form, "BuZiel")->currentText(), QStringLiteral("D:\\Backup"));
+    EXPECT_EQ(child<QComboBox>(&form, "DestCombo")->currentText(), QStringLiteral("D:\\Backup"));
     EXPECT_EQ(handedIndex, 3);
     {
         auto ini = TUnicodeIniFile::CreateForRead(file);

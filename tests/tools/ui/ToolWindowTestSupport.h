@@ -5,7 +5,7 @@
 
 #include "tools/ui/ConfirmFilesDlg.h"
 #include "tools/ui/ToolForm.h"
-#include "ui/ZeigFortschritt.h"
+#include "ui/ProgressWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,7 +28,7 @@ inline QStringList &endScreens()
 inline bool closeEndScreen()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *p = qobject_cast<TZeigFortschritt *>(w);
+        auto *p = qobject_cast<TProgressWindow *>(w);
         if (!p || !p->isVisible() || !p->IsActive || p->AutoUpdate || !p->Button->isEnabled())
             continue;
         endScreens().append(p->Model.UpdateStatus.Status1);

@@ -460,7 +460,7 @@ TEST_F(ToolWindows, FilterAndLogSetInTheWindowReachTheRun)
         .stepNew([](QWidget *w) {
             auto *f = qobject_cast<TRestoreDialog *>(w);
             ASSERT_NE(f, nullptr);
-            EXPECT_EQ(f->lbProt->text(), LogModeText(2));
+            EXPECT_EQ(f->lbLog->text(), LogModeText(2));
             f->SaveAsBtn->click();
             f->bbtBack->click();
         });

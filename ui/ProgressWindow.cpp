@@ -1,4 +1,4 @@
-#include "ZeigFortschritt.h"
+#include "ProgressWindow.h"
 
 #include "foundation/ProgramContext.h"
 #include "Application.h"
@@ -29,7 +29,7 @@ using namespace ProgressConsts;
 
 
 
-TZeigFortschritt *ZeigFortschritt = nullptr;
+TProgressWindow *ActiveProgressWindow = nullptr;
 
 namespace {
 const QString IniSection = QStringLiteral("StatusWindow");
@@ -87,10 +87,10 @@ void setRightText(QLabel *label, const QString &text, int right)
 
 } // namespace
 
-TZeigFortschritt::TZeigFortschritt(QWidget *parent, bool ScreenReader)
+TProgressWindow::TProgressWindow(QWidget *parent, bool ScreenReader)
     : TForm(parent)
 {
-    setObjectName(QStringLiteral("ZeigFortschritt"));
+    setObjectName(QStringLiteral("ProgressWindow"));
     SetBorderStyle(TFormBorderStyle::bsSizeable);
     applyWindowFlags();
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -113,15 +113,15 @@ TZeigFortschritt::TZeigFortschritt(QWidget *parent, bool ScreenReader)
     SetAlign(pnProgress, TAlign::alTop);
 
     laDesc = newLabel(pnProgress, "laDesc", 10, 10, true);
-    ZielLabel = newLabel(pnProgress, "ZielLabel", 20, 10);
+    DestLabel = newLabel(pnProgress, "DestLabel", 20, 10);
     FileLabel = newLabel(pnProgress, "FileLabel", 10, 30, true);
     ActionLabel = newLabel(pnProgress, "ActionLabel", 10, 30, true);
     SpeedLabel = newLabel(pnProgress, "SpeedLabel", 560, 30);
-    HinweisLabel = newLabel(pnProgress, "HinweisLabel", 10, 46);
+    HintLabel = newLabel(pnProgress, "HintLabel", 10, 46);
     FilePercentLabel = newLabel(pnProgress, "FilePercentLabel", 555, 45);
-    EinzelBalken = new TNewProgressBar(pnProgress);
-    EinzelBalken->setObjectName(QStringLiteral("EinzelBalken"));
-    SetBounds(EinzelBalken, 10, 65, 550, 11);
+    FileBar = new TNewProgressBar(pnProgress);
+    FileBar->setObjectName(QStringLiteral("FileBar"));
+    SetBounds(FileBar, 10, 65, 550, 11);
     TotalLabel = newLabel(pnProgress, "TotalLabel", 10, 83, true);
     StatusLabel1 = newLabel(pnProgress, "StatusLabel1", 60, 83);
     StatusLabel2 = newLabel(pnProgress, "StatusLabel2", 60, 100);
@@ -129,10 +129,10 @@ TZeigFortschritt::TZeigFortschritt(QWidget *parent, bool ScreenReader)
     cbRepeat->setObjectName(QStringLiteral("cbRepeat"));
     SetBounds(cbRepeat, 475, 83, 90, 17);
     TotalPercentLabel = newLabel(pnProgress, "TotalPercentLabel", 555, 100);
-    GesamtBalken = new TNewProgressBar(pnProgress);
-    GesamtBalken->setObjectName(QStringLiteral("GesamtBalken"));
-    SetBounds(GesamtBalken, 10, 120, 550, 11);
-    for (TNewProgressBar *bar : {EinzelBalken, GesamtBalken}) {
+    TotalBar = new TNewProgressBar(pnProgress);
+    TotalBar->setObjectName(QStringLiteral("TotalBar"));
+    SetBounds(TotalBar, 10, 120, 550, 11);
+    for (TNewProgressBar *bar : {FileBar, TotalBar}) {
         bar->SetBackColor(clBtnHighlight);
         bar->SetBarWidth(50);
         bar->SetBorder(0);
@@ -140,10 +140,10 @@ TZeigFortschritt::TZeigFortschritt(QWidget *parent, bool ScreenReader)
         bar->SetStyle(npsNormal);
         SetAnchors(bar, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
     }
-    Model.StepMin = EinzelBalken->Min();
-    Model.StepMax = EinzelBalken->Max();
-    Model.TotalMin = GesamtBalken->Min();
-    Model.TotalMax = GesamtBalken->Max();
+    Model.StepMin = FileBar->Min();
+    Model.StepMax = FileBar->Max();
+    Model.TotalMin = TotalBar->Min();
+    Model.TotalMax = TotalBar->Max();
 
     // ---- subsequent action ----
     rgAction = new TRadioGroup(this, rsSubsequentAction());
@@ -189,7 +189,7 @@ TZeigFortschritt::TZeigFortschritt(QWidget *parent, bool ScreenReader)
     tmUpdate->SetOnTimer([this] { tmUpdateTimer(); });
 
     // ---- state ----
-    ATitel = Application().Title();
+    AppTitle = Application().Title();
     SetReadOnlyTabStops(this, ScreenReader);
     Top1 = Top2 = geometry().y();
     Left1 = Left2 = geometry().x();
@@ -205,18 +205,18 @@ TZeigFortschritt::TZeigFortschritt(QWidget *parent, bool ScreenReader)
     cbRepeat->hide();
 }
 
-TZeigFortschritt::~TZeigFortschritt()
+TProgressWindow::~TProgressWindow()
 {
-    if (ZeigFortschritt == this)
-        ZeigFortschritt = nullptr;
+    if (ActiveProgressWindow == this)
+        ActiveProgressWindow = nullptr;
 }
 
-QPixmap TZeigFortschritt::glyph(int index) const
+QPixmap TProgressWindow::glyph(int index) const
 {
     return imlIcons.Get(index);
 }
 
-void TZeigFortschritt::applyWindowFlags()
+void TProgressWindow::applyWindowFlags()
 {
     // No system menu and no close box: the run ends the window, not the user.
     Qt::WindowFlags f = Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::CustomizeWindowHint;
@@ -228,7 +228,7 @@ void TZeigFortschritt::applyWindowFlags()
         show();
 }
 
-void TZeigFortschritt::SetShowOnTop(bool value)
+void TProgressWindow::SetShowOnTop(bool value)
 {
     if (value == ShowOnTop)
         return;
@@ -236,7 +236,7 @@ void TZeigFortschritt::SetShowOnTop(bool value)
     applyWindowFlags();
 }
 
-void TZeigFortschritt::setTaskBarState(int state)
+void TProgressWindow::setTaskBarState(int state)
 {
     if (FHost)
         FHost->SetTaskBarState(state);
@@ -244,12 +244,12 @@ void TZeigFortschritt::setTaskBarState(int state)
 
 // ---- layout -----------------------------------------------------------------------------
 
-int TZeigFortschritt::layoutHeight() const
+int TProgressWindow::layoutHeight() const
 {
     return ProgressLayoutHeight(Button->height(), pnProgress->height(), !rgAction->isHidden(), rgAction->height());
 }
 
-void TZeigFortschritt::doLayout()
+void TProgressWindow::doLayout()
 {
     const int w = ClientWidth();
     Button->move((w - Button->width()) / 2, Button->y());
@@ -271,7 +271,7 @@ void TZeigFortschritt::doLayout()
     TAnchorLayout::Of(this)->Arrange();
 }
 
-void TZeigFortschritt::resizeEvent(QResizeEvent *event)
+void TProgressWindow::resizeEvent(QResizeEvent *event)
 {
     TForm::resizeEvent(event);
     static thread_local bool inLayout = false;
@@ -282,15 +282,15 @@ void TZeigFortschritt::resizeEvent(QResizeEvent *event)
     inLayout = false;
 }
 
-void TZeigFortschritt::placeStatusLines()
+void TProgressWindow::placeStatusLines()
 {
     const int left = TotalLabel->x() + TotalLabel->width() + ScaleToForm(10, this);
-    const int right = GesamtBalken->x() + GesamtBalken->width();
+    const int right = TotalBar->x() + TotalBar->width();
     for (QLabel *l : {StatusLabel1, StatusLabel2})
         l->setGeometry(left, l->y(), qMax(right - left, 0), l->height());
 }
 
-void TZeigFortschritt::screenChanged()
+void TProgressWindow::screenChanged()
 {
     const int ppi = MonitorPpi(screen());
     if (ppi == FPpi || FPpi <= 0)
@@ -301,7 +301,7 @@ void TZeigFortschritt::screenChanged()
     FPpi = ppi;
 }
 
-void TZeigFortschritt::FormShow()
+void TProgressWindow::FormShow()
 {
     if (windowHandle()) {
         static const char *connected = "orvScreenConnected";
@@ -337,7 +337,7 @@ void TZeigFortschritt::FormShow()
         engine->setEnabled(false);
 }
 
-bool TZeigFortschritt::CloseQuery()
+bool TProgressWindow::CloseQuery()
 {
     if (!(IsActive && AutoUpdate && Button->Cancel()))
         return true;
@@ -345,12 +345,12 @@ bool TZeigFortschritt::CloseQuery()
     return false;
 }
 
-void TZeigFortschritt::closeEvent(QCloseEvent *event)
+void TProgressWindow::closeEvent(QCloseEvent *event)
 {
     TForm::closeEvent(event);
     if (!event->isAccepted())
         return;
-    Application().SetTitle(ATitel);
+    Application().SetTitle(AppTitle);
     if (QGuiApplication::screens().size() < 2) {
         Left1 = geometry().x();
         Top1 = geometry().y();
@@ -367,11 +367,11 @@ void TZeigFortschritt::closeEvent(QCloseEvent *event)
 
 // ---- run protocol -----------------------------------------------------------------------
 
-void TZeigFortschritt::ResetView()
+void TProgressWindow::ResetView()
 {
     RunIncomplete = false;
-    EinzelBalken->SetPosition(0);
-    GesamtBalken->SetPosition(0);
+    FileBar->SetPosition(0);
+    TotalBar->SetPosition(0);
     Model.Reset();
     setAutoText(TotalLabel, rsTotal());
     for (QLabel *l : {StatusLabel1, StatusLabel2}) {
@@ -385,16 +385,16 @@ void TZeigFortschritt::ResetView()
     setAutoText(FileLabel, QString());
     setAutoText(ActionLabel, QString());
     SpeedLabel->clear();
-    HinweisLabel->show();
-    HinweisLabel->clear();
-    SetHint(HinweisLabel, QString());
+    HintLabel->show();
+    HintLabel->clear();
+    SetHint(HintLabel, QString());
     Button->setText(rsCancel());
     Button->SetCancel(true);
     Button->SetDefault(false);
     Button->SetGlyph(glyph(0));
 }
 
-void TZeigFortschritt::ShowProgress(const TWindowHandle &CfHandle, const QString &Task, const QString &Desc,
+void TProgressWindow::ShowProgress(const TWindowHandle &CfHandle, const QString &Task, const QString &Desc,
                                     const QString &Dest, TProgressOptions AOptions, int SelectedAction, int Wait,
                                     bool Swapped)
 {
@@ -403,9 +403,9 @@ void TZeigFortschritt::ShowProgress(const TWindowHandle &CfHandle, const QString
     CloseWin = false;
     setWindowTitle(ProgramVersionText(0) + QStringLiteral(" => ") + Task);
     TaskDesc = Task;
-    ZielLabel->setText(Dest);
+    DestLabel->setText(Dest);
     SetDescription(Desc + QLatin1Char(':'));
-    ZielLabel->resize(qMax(EinzelBalken->width() - ZielLabel->x(), 0), ZielLabel->height());
+    DestLabel->resize(qMax(FileBar->width() - DestLabel->x(), 0), DestLabel->height());
     Model.SwappedStatus = Swapped;
     FilePercentLabel->clear();
     TotalPercentLabel->clear();
@@ -438,7 +438,7 @@ void TZeigFortschritt::ShowProgress(const TWindowHandle &CfHandle, const QString
     }
 }
 
-void TZeigFortschritt::showForInput()
+void TProgressWindow::showForInput()
 {
     // Qt gives keys and clicks only to the topmost modal window: shown while one is open (a tool
     // window runs its restore), the progress window is modal itself, so that its buttons work.
@@ -455,73 +455,73 @@ void TZeigFortschritt::showForInput()
     show();
 }
 
-void TZeigFortschritt::SetDescription(const QString &value)
+void TProgressWindow::SetDescription(const QString &value)
 {
     setAutoText(laDesc, value);
-    ZielLabel->move(laDesc->x() + laDesc->width() + ScaleToForm(10, this), ZielLabel->y());
+    DestLabel->move(laDesc->x() + laDesc->width() + ScaleToForm(10, this), DestLabel->y());
 }
 
-void TZeigFortschritt::SetDestination(const QString &value)
+void TProgressWindow::SetDestination(const QString &value)
 {
-    const int maxWidth = EinzelBalken->width() - ZielLabel->x();
-    const QString text = MinimizeName(value, ZielLabel->fontMetrics(), maxWidth);
-    ZielLabel->setText(text);
-    ZielLabel->resize(qMax(maxWidth, 0), ZielLabel->height());
+    const int maxWidth = FileBar->width() - DestLabel->x();
+    const QString text = MinimizeName(value, DestLabel->fontMetrics(), maxWidth);
+    DestLabel->setText(text);
+    DestLabel->resize(qMax(maxWidth, 0), DestLabel->height());
 }
 
-void TZeigFortschritt::SetSourceType(TSourceSelection value)
+void TProgressWindow::SetSourceType(TSourceSelection value)
 {
     Model.SetSourceType(value);
 }
 
-void TZeigFortschritt::SetAction(TFileAction value)
+void TProgressWindow::SetAction(TFileAction value)
 {
     if (Model.SetAction(value) && value == acScan)
         FilePercentLabel->clear();
 }
 
-void TZeigFortschritt::SetActionHint(const QString &value)
+void TProgressWindow::SetActionHint(const QString &value)
 {
     Model.SetActionHint(value);
 }
 
-TNewProgressBarStyle TZeigFortschritt::StepStyle() const
+TNewProgressBarStyle TProgressWindow::StepStyle() const
 {
-    return EinzelBalken->Style();
+    return FileBar->Style();
 }
 
-void TZeigFortschritt::SetStepStyle(TNewProgressBarStyle value)
+void TProgressWindow::SetStepStyle(TNewProgressBarStyle value)
 {
-    EinzelBalken->SetStyle(value);
+    FileBar->SetStyle(value);
 }
 
-void TZeigFortschritt::SetStepProgress(int value)
+void TProgressWindow::SetStepProgress(int value)
 {
-    Model.StepMin = EinzelBalken->Min();
-    Model.StepMax = EinzelBalken->Max();
+    Model.StepMin = FileBar->Min();
+    Model.StepMax = FileBar->Max();
     Model.SetStepProgress(value);
 }
 
-void TZeigFortschritt::SetTotalProgress(int value)
+void TProgressWindow::SetTotalProgress(int value)
 {
-    Model.TotalMin = GesamtBalken->Min();
-    Model.TotalMax = GesamtBalken->Max();
+    Model.TotalMin = TotalBar->Min();
+    Model.TotalMax = TotalBar->Max();
     Model.SetTotalProgress(value);
 }
 
-void TZeigFortschritt::SetTempTotalProgress(int value)
+void TProgressWindow::SetTempTotalProgress(int value)
 {
-    Model.TotalMin = GesamtBalken->Min();
-    Model.TotalMax = GesamtBalken->Max();
+    Model.TotalMin = TotalBar->Min();
+    Model.TotalMax = TotalBar->Max();
     Model.SetTempTotalProgress(value);
 }
 
-void TZeigFortschritt::SetPauseEnabled(bool value)
+void TProgressWindow::SetPauseEnabled(bool value)
 {
     PauseBtn->setEnabled(value);
 }
 
-void TZeigFortschritt::UpdatePrompt(TSourceSelection ASource, const QString &AHint, const QString &APrompt,
+void TProgressWindow::UpdatePrompt(TSourceSelection ASource, const QString &AHint, const QString &APrompt,
                                     qint64 FileSize)
 {
     Model.UpdatePrompt(ASource, AHint, APrompt, FileSize);
@@ -529,28 +529,28 @@ void TZeigFortschritt::UpdatePrompt(TSourceSelection ASource, const QString &AHi
         UpdateView();
 }
 
-void TZeigFortschritt::UpdateView()
+void TProgressWindow::UpdateView()
 {
     const TUpdateStatus &u = Model.UpdateStatus;
     setAutoText(FileLabel, u.Subject);
     StatusLabel1->setText(u.Status1);
     StatusLabel2->setText(u.Status2);
-    const int barRight = EinzelBalken->x() + EinzelBalken->width();
+    const int barRight = FileBar->x() + FileBar->width();
     setRightText(SpeedLabel, SpeedLabelText(u.Speed, u.ElapsedTime), barRight);
-    EinzelBalken->SetPosition(u.Single);
+    FileBar->SetPosition(u.Single);
     setRightText(FilePercentLabel, FilePercentText(u.Single, u.FSize, Model.FAction),
                  barRight - ScaleToForm(5, this));
-    GesamtBalken->SetPosition(u.Total);
+    TotalBar->SetPosition(u.Total);
     setRightText(TotalPercentLabel, TotalPercentText(u.Total, u.TotAmount), barRight);
     // The current item, shortened to the room left of the file percentage.
-    const int room = EinzelBalken->width() - FilePercentLabel->width() - ScaleToForm(10, this);
-    const QFontMetrics fm = HinweisLabel->fontMetrics();
+    const int room = FileBar->width() - FilePercentLabel->width() - ScaleToForm(10, this);
+    const QFontMetrics fm = HintLabel->fontMetrics();
     bool shortened = false;
     const QString hint = ShortenHintText(
-        u.Hinweis, [&fm](const QString &s) { return fm.horizontalAdvance(s); }, room, &shortened);
-    HinweisLabel->setText(hint);
-    HinweisLabel->resize(qMax(room, 0), HinweisLabel->height());
-    SetHint(HinweisLabel, shortened ? u.Hinweis : QString());
+        u.Hint, [&fm](const QString &s) { return fm.horizontalAdvance(s); }, room, &shortened);
+    HintLabel->setText(hint);
+    HintLabel->resize(qMax(room, 0), HintLabel->height());
+    SetHint(HintLabel, shortened ? u.Hint : QString());
     // The action follows the subject.
     const int actionLeft = FileLabel->text().isEmpty()
                                ? FileLabel->x()
@@ -561,22 +561,22 @@ void TZeigFortschritt::UpdateView()
         raise();
 }
 
-void TZeigFortschritt::tmUpdateTimer()
+void TProgressWindow::tmUpdateTimer()
 {
     if (isVisible() && AutoUpdate)
         UpdateView();
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
-        Application().SetTitle(ATitel);
+        Application().SetTitle(AppTitle);
     else
         Application().SetTitle(QString::number(Model.UpdateStatus.Total) + QStringLiteral("% => ") +
-                               ZielLabel->text());
+                               DestLabel->text());
     if (FHost)
-        FHost->UpdateTaskBar(unsigned(qMax(Model.UpdateStatus.Total, 0)), unsigned(qMax(GesamtBalken->Max(), 0)));
+        FHost->UpdateTaskBar(unsigned(qMax(Model.UpdateStatus.Total, 0)), unsigned(qMax(TotalBar->Max(), 0)));
 }
 
 // ---- buttons ----------------------------------------------------------------------------
 
-void TZeigFortschritt::ButtonClick()
+void TProgressWindow::ButtonClick()
 {
     if (FLockStatus == lsQuestion)
         return;
@@ -612,7 +612,7 @@ void TZeigFortschritt::ButtonClick()
     tmUpdate->SetEnabled(true);
 }
 
-void TZeigFortschritt::PauseBtnClick()
+void TProgressWindow::PauseBtnClick()
 {
     if (FLockStatus != lsNormal)
         return;
@@ -631,7 +631,7 @@ void TZeigFortschritt::PauseBtnClick()
     tmUpdate->SetEnabled(Button->isEnabled());
 }
 
-void TZeigFortschritt::MinimizeBtnClick()
+void TProgressWindow::MinimizeBtnClick()
 {
     if (FLockStatus != lsNormal || FHandle.isNull())
         return;
@@ -639,13 +639,13 @@ void TZeigFortschritt::MinimizeBtnClick()
     Minimized = true;
 }
 
-void TZeigFortschritt::ViewLogClick()
+void TProgressWindow::ViewLogClick()
 {
     CloseWin = true;
     ShowLog = true;
 }
 
-void TZeigFortschritt::KeyDown(QKeyEvent *event)
+void TProgressWindow::KeyDown(QKeyEvent *event)
 {
     if (event->key() != Qt::Key_F11 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return;
@@ -657,7 +657,7 @@ void TZeigFortschritt::KeyDown(QKeyEvent *event)
 
 // ---- questions --------------------------------------------------------------------------
 
-bool TZeigFortschritt::Confirm(const QString &Msg)
+bool TProgressWindow::Confirm(const QString &Msg)
 {
     FLockStatus = lsQuestion;
     const bool r = ConfirmDialog(Msg);
@@ -665,14 +665,14 @@ bool TZeigFortschritt::Confirm(const QString &Msg)
     return r;
 }
 
-void TZeigFortschritt::ShowError(const QString &Msg)
+void TProgressWindow::ShowError(const QString &Msg)
 {
     FLockStatus = lsQuestion;
     ErrorDialog(Msg, 0);
     FLockStatus = lsNormal;
 }
 
-TModalResult TZeigFortschritt::GetPassword(const QString &Title, const QString &Prompt, bool Skip, QByteArray &Pwd)
+TModalResult TProgressWindow::GetPassword(const QString &Title, const QString &Prompt, bool Skip, QByteArray &Pwd)
 {
     FLockStatus = lsQuestion;
     const TModalResult r = InputPassword(Title, Prompt, Skip, Pwd);
@@ -680,7 +680,7 @@ TModalResult TZeigFortschritt::GetPassword(const QString &Title, const QString &
     return r;
 }
 
-TModalResult TZeigFortschritt::GetPassword(const QString &Title, const QString &Prompt, bool Skip, bool Enc,
+TModalResult TProgressWindow::GetPassword(const QString &Title, const QString &Prompt, bool Skip, bool Enc,
                                            QByteArray &Pwd, int &EncMode)
 {
     Q_UNUSED(Enc);
@@ -690,7 +690,7 @@ TModalResult TZeigFortschritt::GetPassword(const QString &Title, const QString &
 
 // ---- end of a run -----------------------------------------------------------------------
 
-int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, const QString &AStatus1,
+int TProgressWindow::ShowStatus(TResultStatus Mode, const QString &Hint, const QString &AStatus1,
                                  const QString &AStatus2, TColor AColor, int Wait)
 {
     SetModalResult(mrNone);
@@ -704,14 +704,14 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
     TUpdateStatus &u = Model.UpdateStatus;
     if (Mode != psCancel && !RunIncomplete)
         u.Total = 100;
-    Application().SetTitle(ATitel);
+    Application().SetTitle(AppTitle);
     if (FHost)
-        FHost->UpdateTaskBar(unsigned(qMax(u.Total, 0)), unsigned(qMax(GesamtBalken->Max(), 0)));
+        FHost->UpdateTaskBar(unsigned(qMax(u.Total, 0)), unsigned(qMax(TotalBar->Max(), 0)));
     Model.SetSourceType(ssNoSrc);
     Model.SetAction(acNone);
-    if (!Hinweis.isEmpty())
-        u.Action = Hinweis;
-    HinweisLabel->hide();
+    if (!Hint.isEmpty())
+        u.Action = Hint;
+    HintLabel->hide();
     setAutoText(TotalLabel, rsStatus());
     u.Status1 = AStatus1;
     if (!AStatus2.isEmpty())
@@ -722,7 +722,7 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
     placeStatusLines();
     UpdateView();
     Model.UseFirstStatus = true;
-    EinzelBalken->SetPosition(0);
+    FileBar->SetPosition(0);
 
     unsigned beep;
     int glyphIndex;
@@ -792,7 +792,7 @@ int TZeigFortschritt::ShowStatus(TResultStatus Mode, const QString &Hinweis, con
     return result;
 }
 
-void TZeigFortschritt::tmWaitTimer()
+void TProgressWindow::tmWaitTimer()
 {
     --CloseCount;
     Button->setText(CountdownCaption(CloseCount));
@@ -802,7 +802,7 @@ void TZeigFortschritt::tmWaitTimer()
     }
 }
 
-int TZeigFortschritt::Terminate()
+int TProgressWindow::Terminate()
 {
     setTaskBarState(tbpsNoProgress);
     const int result = ActionResultCode(rgAction->ItemIndex());
@@ -815,7 +815,7 @@ int TZeigFortschritt::Terminate()
     return result;
 }
 
-void TZeigFortschritt::CloseStatus()
+void TProgressWindow::CloseStatus()
 {
     if (!AutoUpdate)
         CloseWin = true;
@@ -823,7 +823,7 @@ void TZeigFortschritt::CloseStatus()
 
 // ---- position and texts ----------------------------------------------------------------
 
-void TZeigFortschritt::LoadFromIni(const QString &AIniName)
+void TProgressWindow::LoadFromIni(const QString &AIniName)
 {
     FIniName = AIniName;
     if (FIniName.isEmpty())
@@ -842,7 +842,7 @@ void TZeigFortschritt::LoadFromIni(const QString &AIniName)
     }
 }
 
-void TZeigFortschritt::SaveToIni()
+void TProgressWindow::SaveToIni()
 {
     if (FIniName.isEmpty())
         return;
@@ -859,17 +859,17 @@ void TZeigFortschritt::SaveToIni()
     }
 }
 
-void TZeigFortschritt::ResetPosition()
+void TProgressWindow::ResetPosition()
 {
     SetLeftTop(50, 50);
 }
 
-void TZeigFortschritt::ResetSize()
+void TProgressWindow::ResetSize()
 {
     SetClientSize(DefWidth, layoutHeight());
 }
 
-void TZeigFortschritt::WriteVersion(const QString &AVersion, const QString &AUser)
+void TProgressWindow::WriteVersion(const QString &AVersion, const QString &AUser)
 {
     setAutoText(VersionLabel, AVersion);
     setAutoText(UserLabel, AUser);

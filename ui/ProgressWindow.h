@@ -23,13 +23,13 @@
 #include <QLabel>
 #include <functional>
 
-class TZeigFortschritt : public TForm
+class TProgressWindow : public TForm
 {
     Q_OBJECT
 public:
     // ScreenReader: a screen reader runs (static texts and read-only edits take the focus too).
-    explicit TZeigFortschritt(QWidget *parent = nullptr, bool ScreenReader = false);
-    ~TZeigFortschritt() override;
+    explicit TProgressWindow(QWidget *parent = nullptr, bool ScreenReader = false);
+    ~TProgressWindow() override;
 
     // The main window's services (taskbar, idle backup, sounds, instance number); null: none.
     void SetHost(TProgressHost *host) { FHost = host; }
@@ -39,7 +39,7 @@ public:
     void ShowProgress(const TWindowHandle &CfHandle, const QString &Task, const QString &Desc, const QString &Dest,
                       TProgressOptions AOptions, int SelectedAction, int Wait, bool Swapped);
     // Shows the outcome and waits (see ProgressModel.h for the codes and the Wait value).
-    int ShowStatus(TResultStatus Mode, const QString &Hinweis, const QString &AStatus1, const QString &AStatus2,
+    int ShowStatus(TResultStatus Mode, const QString &Hint, const QString &AStatus1, const QString &AStatus2,
                    TColor AColor, int Wait);
     // Ends a run without the end screen; the code of the chosen subsequent action.
     int Terminate();
@@ -52,7 +52,7 @@ public:
     void SetSourceType(TSourceSelection value);
     void SetAction(TFileAction value);
     void SetActionHint(const QString &value);
-    void SetPrompt(const QString &value) { Model.UpdateStatus.Hinweis = value; }
+    void SetPrompt(const QString &value) { Model.UpdateStatus.Hint = value; }
     void SetSpeed(const QString &value) { Model.UpdateStatus.Speed = value; }
     void SetElapsedTime(TDateTime value) { Model.SetElapsedTime(value); }
     TNewProgressBarStyle StepStyle() const;
@@ -63,7 +63,7 @@ public:
     void SetTempTotalProgress(int value);
     void SetTotalAmount(const QString &value) { Model.UpdateStatus.TotAmount = value; }
     void SetPauseEnabled(bool value);
-    void SetTitel(const QString &value) { setWindowTitle(value); }
+    void SetTitle(const QString &value) { setWindowTitle(value); }
     void UpdateTotalProgress(int Value) { Model.UpdateTotalProgress(Value); }
     void WriteStatus(int Index, const QString &AText) { Model.WriteStatus(Index, AText); }
     void UpdatePrompt(TSourceSelection ASource, const QString &AHint, const QString &APrompt, qint64 FileSize);
@@ -107,19 +107,19 @@ public:
     // ---- controls ----
     QWidget *pnProgress;
     QLabel *laDesc;
-    QLabel *ZielLabel;
+    QLabel *DestLabel;
     QLabel *FileLabel;
     QLabel *ActionLabel;
     QLabel *SpeedLabel;
-    QLabel *HinweisLabel;
+    QLabel *HintLabel;
     QLabel *FilePercentLabel;
-    TNewProgressBar *EinzelBalken;
+    TNewProgressBar *FileBar;
     QLabel *TotalLabel;
     QLabel *StatusLabel1;
     QLabel *StatusLabel2;
     QCheckBox *cbRepeat;
     QLabel *TotalPercentLabel;
-    TNewProgressBar *GesamtBalken;
+    TNewProgressBar *TotalBar;
     TRadioGroup *rgAction;
     QWidget *pnButton;
     QLabel *VersionLabel;
@@ -166,7 +166,7 @@ private:
     QPixmap glyph(int index) const;
 
     QString FIniName;
-    QString ATitel;
+    QString AppTitle;
     QString TaskDesc;
     int DefWidth = 0;
     int ActHeight = 0;
@@ -185,4 +185,4 @@ private:
 };
 
 // The window of the program (created at start-up; null before).
-extern TZeigFortschritt *ZeigFortschritt;
+extern TProgressWindow *ActiveProgressWindow;
