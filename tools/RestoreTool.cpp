@@ -1243,8 +1243,14 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
         }
         // a file: small plain and gzip copies of a folder location go to the queues; anything
         // else waits for what they hold
-        const bool queueable = queueCount > 0 && !e->FromZip && !e->Encrypted && !(e->Compressed && e->ZipCompressed)
-            && e->FSize >= 0 && e->USize >= 0 && qMax(e->FSize, e->USize) <= kQueuedRestoreSize;
+        // A target named like the temporary name of another one is restored alone, after what the
+        // queues hold: written beside it at the same time, it could take the place of that
+        // file's temporary before its rename.
+        const bool tempLike = e->FDest.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive)
+            && e->FDest.contains(QLatin1String(".~restore"), Qt::CaseInsensitive);
+        const bool queueable = queueCount > 0 && !tempLike && !e->FromZip && !e->Encrypted
+            && !(e->Compressed && e->ZipCompressed) && e->FSize >= 0 && e->USize >= 0
+            && qMax(e->FSize, e->USize) <= kQueuedRestoreSize;
         if (!queueable && takeAllQueued())
             break;
         bool isQueued = false;
