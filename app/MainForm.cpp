@@ -6,7 +6,7 @@
 #include "StartDlg.h"
 #include "MainConsts.h"
 #include "MainWindowConsts.h"
-#include "TrayIcons.h"
+#include "TrayIconImages.h"
 #include "SelectDateDlg.h"
 
 #include "AutoBackupsPage.h"

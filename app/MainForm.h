@@ -107,7 +107,7 @@ public:
     void StopIconAnimate(bool normal);
     void SetProgressInfo(const QString &action, const QString &name, int percent);
     QString ProgressInfo() const { return m_progressInfo; }
-    // The name of the image the notification icon shows (see TrayIcons.h).
+    // The name of the image the notification icon shows (see TrayIconImages.h).
     QString TrayImage() const { return m_trayImage; }
     // The notification icon is shown.
     bool InTaskBar() const { return m_inTaskBar; }
@@ -204,7 +204,7 @@ private:
     // The language menu's choice: switches the translation; the window is then made again in it.
     void setLanguage(const QString &code);
     void rebuildInLanguage();
-    // The notification icon shows the image of a name of TrayIcons.h.
+    // The notification icon shows the image of a name of TrayIconImages.h.
     void setTrayImage(const QString &name);
     // "Taskbar icon": 0 white arrow, 1 yellow arrow, 2 old style; stored at once.
     void setIconColour(int choice);

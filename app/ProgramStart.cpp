@@ -3,7 +3,7 @@
 #include "ToolTaskRuns.h"
 
 #include "EndActions.h"
-#include "LogWindows.h"
+#include "AppLogWindows.h"
 #include "MainConsts.h"
 #include "MainWindowConsts.h"
 #include "MainWindowModel.h"

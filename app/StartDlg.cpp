@@ -2,7 +2,7 @@
 
 #include "MainConfig.h"
 #include "ProgramStart.h"
-#include "TrayIcons.h"
+#include "TrayIconImages.h"
 
 #include "foundation/AutoTask.h"
 #include "foundation/ExtSysUtils.h"

@@ -4,7 +4,7 @@
 #include "transfer/WorkerQueue.h"
 
 #include "platform/HostThreads.h"
-#include "platform/ThreadPriority.h"
+#include "platform/ThreadPriorityChange.h"
 
 #include <QDeadlineTimer>
 #include <atomic>

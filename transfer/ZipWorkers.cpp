@@ -1,7 +1,7 @@
 #include "transfer/ZipWorkers.h"
 
 #include "platform/HostThreads.h"
-#include "platform/ThreadPriority.h"
+#include "platform/ThreadPriorityChange.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>

@@ -7,7 +7,7 @@
 #include "app/SchedTasksPage.h"
 #include "app/StartDlg.h"
 #include "app/StartImmDlg.h"
-#include "app/TrayIcons.h"
+#include "app/TrayIconImages.h"
 #include "tasks/ui/BackupForm.h"
 
 #include "foundation/BuConsts.h"

@@ -2,7 +2,7 @@
 // of the source, the data flush and cache advice accept a real file, a detached descriptor reads
 // nothing more, and a lowered worker priority is restored or reported as kept.
 #include "platform/HostFileIo.h"
-#include "platform/ThreadPriority.h"
+#include "platform/ThreadPriorityChange.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "LogWindows.h"
+#include "AppLogWindows.h"
 
 #include "foundation/BuConsts.h"
 #include "ui/ShowMemo.h"

@@ -1,4 +1,4 @@
-#include "ThreadPriority.h"
+#include "ThreadPriorityChange.h"
 
 #include <cerrno>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "TrayIcons.h"
+#include "TrayIconImages.h"
 
 #include <QPainter>
 #include <QPainterPath>
