@@ -2,6 +2,10 @@
 // left below a folder, and the calls the notification-area layer logged (ORVANE_TRAY_LOG).
 #pragma once
 
+#include "support/ProgramRun.h"
+#include "support/TempDrives.h"
+#include "support/XSession.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +13,22 @@
 #include <QStringList>
 
 namespace x11test {
+
+// A first start of the program on the test's X server: the home folder lies below drive C, and
+// the settings live below that home folder, not in the tests' shared XDG folders.
+inline orvtest::ProgramRun &firstStart(orvtest::ProgramRun &run, orvtest::TempDrives &drives, const QString &workDir,
+                                       orvtest::XServer &x)
+{
+    return run.drives(drives)
+        .workDir(workDir)
+        .homeBelow(drives.root('C'))
+        .unsetEnv(QStringLiteral("XDG_CONFIG_HOME"))
+        .unsetEnv(QStringLiteral("XDG_DATA_HOME"))
+        .unsetEnv(QStringLiteral("XDG_CACHE_HOME"))
+        .env(QStringLiteral("DISPLAY"), x.display())
+        .env(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
+        .timeout(300000);
+}
 
 // The text of the files below a host folder whose path contains the part, one after the other.
 inline QByteArray filesText(const QString &folder, const QString &part)

@@ -34,15 +34,7 @@ protected:
         ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
         drives.write(QStringLiteral("C:\\Data\\hello.txt"), "hello");
         drives.write(QStringLiteral("C:\\Data\\sub\\note.txt"), "note");
-        run.drives(drives)
-            .workDir(dir.path())
-            .homeBelow(drives.root('C'))
-            .unsetEnv(QStringLiteral("XDG_CONFIG_HOME"))
-            .unsetEnv(QStringLiteral("XDG_DATA_HOME"))
-            .unsetEnv(QStringLiteral("XDG_CACHE_HOME"))
-            .env(QStringLiteral("DISPLAY"), x.display())
-            .env(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
-            .timeout(300000);
+        x11test::firstStart(run, drives, dir.path(), x);
         ASSERT_TRUE(run.start());
         QDir().mkpath(shots);
     }

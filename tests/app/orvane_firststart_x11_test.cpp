@@ -70,16 +70,7 @@ protected:
         ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
         drives.write(QStringLiteral("C:\\Data\\hello.txt"), "hello");
         drives.write(QStringLiteral("C:\\Data\\sub\\note.txt"), "note");
-        run.drives(drives)
-            .workDir(dir.path())
-            .homeBelow(drives.root('C'))
-            // the settings live below that home folder, not in the tests' shared one
-            .unsetEnv(QStringLiteral("XDG_CONFIG_HOME"))
-            .unsetEnv(QStringLiteral("XDG_DATA_HOME"))
-            .unsetEnv(QStringLiteral("XDG_CACHE_HOME"))
-            .env(QStringLiteral("DISPLAY"), x.display())
-            .env(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
-            .timeout(300000);
+        x11test::firstStart(run, drives, dir.path(), x);
         ASSERT_TRUE(run.start());
         // a first start asks how to begin: the default preferences
         const QString question = x.waitForWindow(QStringLiteral("Orvane"), 60000, true);

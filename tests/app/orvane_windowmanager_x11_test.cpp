@@ -4,6 +4,7 @@
 // wizard (Enter on the default button of every step, "Done" on the last) to a finished backup whose
 // end screen takes Enter; the task window that the wizard opens lies inside the screen with its
 // frame, so its title bar can be grabbed.
+#include "X11TestSupport.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -30,15 +31,7 @@ protected:
         ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
         ASSERT_TRUE(x.startWindowManager()) << "openbox did not start";
         drives.write(QStringLiteral("C:\\Data\\hello.txt"), "hello");
-        run.drives(drives)
-            .workDir(dir.path())
-            .homeBelow(drives.root('C'))
-            .unsetEnv(QStringLiteral("XDG_CONFIG_HOME"))
-            .unsetEnv(QStringLiteral("XDG_DATA_HOME"))
-            .unsetEnv(QStringLiteral("XDG_CACHE_HOME"))
-            .env(QStringLiteral("DISPLAY"), x.display())
-            .env(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
-            .timeout(300000);
+        x11test::firstStart(run, drives, dir.path(), x);
     }
 
     void TearDown() override
