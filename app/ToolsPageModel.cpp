@@ -11,6 +11,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/ProgramContext.h"
 #include "tasks/FtpSettings.h"
+#include "tasks/ToolAges.h"
 #include "tasks/ToolTasks.h"
 
 #include <cmath>
@@ -115,29 +116,22 @@ QString ToolFilterText(const TMemIniFile &ini, const QString &section)
 QString ToolAgeText(TToolKind kind, int mode, int count, const QString &dateText, TDateTime today)
 {
     const auto date = [&] { return DateToStr(ageDate(dateText, today)); };
-    if (kind == TToolKind::Cleanup) {
-        switch (mode) {
-        case 1: case 2: case 3: case 4: return olderThan(countText(mode - 1, count));
-        case 5: return olderThan(date());
-        case 6: return SafeFormat(gtx("since %s"), date());
-        default: return QString();
-        }
-    }
+    const bool cleanup = kind == TToolKind::Cleanup;
+    const TAgeShown shown = AgeShownOf(cleanup, mode);
     QString text;
-    switch (mode) {
-    case 1: text = olderThan(date()); break;
-    case 2: text = SafeFormat(gtx("since %s"), date()); break;
-    case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: {
-        const QString c = countText((mode - 3) / 2, count);
-        text = mode % 2 == 1 ? olderThan(c) : SafeFormat(gtx("not older than %s"), c);
-        break;
-    }
-    case 11:
+    switch (shown.Choice) {
+    case TAgeChoice::Older: text = olderThan(countText(shown.Unit, count)); break;
+    case TAgeChoice::Newer: text = SafeFormat(gtx("not older than %s"), countText(shown.Unit, count)); break;
+    case TAgeChoice::Before: text = olderThan(date()); break;
+    case TAgeChoice::Since: text = SafeFormat(gtx("since %s"), date()); break;
+    case TAgeChoice::OnDate:
         if (kind == TToolKind::Restore)
             text = SafeFormat(gtx("from %s"), date());
         break;
-    default: break;
+    case TAgeChoice::All: break;
     }
+    if (cleanup)
+        return text;
     return text.isEmpty() ? gtx("All files") : gtx("All files") + u' ' + text;
 }
 

@@ -516,11 +516,6 @@ void WriteToolAccount(TMemIniFile &Ini, const TToolAccount &Account)
     WritePassword(Ini, kUser, QStringLiteral("Password"), Account.Password);
 }
 
-bool AgeModeUsesDate(int AgeMode)
-{
-    return AgeMode == 1 || AgeMode == 2 || AgeMode == 11;
-}
-
 // ---- Restore ---------------------------------------------------------------------------------
 
 void InitRestoreSettings(TRestoreSettings &S)

@@ -12,6 +12,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/TextFilter.h"
 #include "tasks/MailData.h"
+#include "tasks/ToolAges.h"
 #include "transfer/FtpParams.h"
 
 #include <QString>
@@ -50,8 +51,6 @@ struct TToolAccount
 void ReadToolAccount(const TMemIniFile &Ini, TToolAccount &Account);
 void WriteToolAccount(TMemIniFile &Ini, const TToolAccount &Account);
 
-// The settings of the age selection of restore and verify (age modes 0..11).
-bool AgeModeUsesDate(int AgeMode);
 
 // ---- Restore ---------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "platform/WinMounts.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/SecCopyNames.h"
+#include "tasks/ToolAges.h"
 #include "tools/BackupSource.h"
 #include "tools/ToolFiles.h"
 #include "tools/ToolFtp.h"
@@ -44,14 +45,6 @@ QString filesText(int n)
 qint64 seconds(TDateTime t)
 {
     return qint64(std::llround((t - 25569.0) * 86400.0));
-}
-
-TDateTime monthsBack(TDateTime today, int months)
-{
-    int y, m, d, h, n, s, z;
-    DecodeDateTime(today, y, m, d, h, n, s, z);
-    const QDate q = QDate(y, m, d).addMonths(-months);
-    return EncodeDate(q.year(), q.month(), q.day());
 }
 
 // 1-based position of a mask of "?" and literal characters in a text, 0 when none.
@@ -121,7 +114,7 @@ void TCleanupTool::LoadTask(const QString &TaskFile, int LogMode)
 
 TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString &Message)
 {
-    if (Settings.DateError && (Settings.AgeMode == 5 || Settings.AgeMode == 6)) {
+    if (Settings.DateError && CleanupAgeModeUsesDate(Settings.AgeMode)) {
         SetResultCode(6); // an unreadable date must never select by a made-up one
         Message = gtx("Invalid task configuration");
         return brError;
@@ -155,35 +148,10 @@ TBuResult TCleanupTool::Run(bool Interactive, bool Quiet, int WaitTime, QString 
 
 void TCleanupTool::GetAgeLimit(TDateTime Now, QString &Text, int &Cmp, qint64 &Limit) const
 {
-    const TDateTime today = std::trunc(Now);
-    const int n = Settings.TimeCount;
-    const QString prefix = Settings.Subject == 1 ? gtx("Only root directories ") : gtx("Only files ");
-    static const char *const singular[] = {"day", "week", "month", "year"};
-    static const char *const plural[] = {"days", "weeks", "months", "years"};
-    TDateTime limit = Now + 1;
-    Cmp = 1;
-    switch (Settings.AgeMode) {
-    case 1: limit = today - n; break;
-    case 2: limit = today - 7.0 * n; break;
-    case 3: limit = monthsBack(today, n); break;
-    case 4: limit = monthsBack(today, 12 * n); break;
-    case 5: limit = std::trunc(Settings.Date); break;
-    case 6:
-        limit = std::trunc(Settings.Date);
-        Cmp = 2;
-        break;
-    default:
-        Cmp = 0;
-        break;
-    }
-    if (Cmp == 0)
-        Text = gtx("All files");
-    else if (Settings.AgeMode <= 4)
-        Text = prefix + SafeFormat(gtx("older than %s"), CountWithNoun(gtx(singular[Settings.AgeMode - 1]),
-                                                                       gtx(plural[Settings.AgeMode - 1]), n, true));
-    else
-        Text = prefix + SafeFormat(Cmp == 1 ? gtx("older than %s") : gtx("since %s"), DateToStr(limit));
-    Limit = seconds(limit);
+    const TAgeLimit a = CleanupAgeLimit(Settings.AgeMode, Settings.TimeCount, Settings.Date, Now, Settings.Subject == 1);
+    Text = a.Text;
+    Cmp = a.Mode;
+    Limit = a.Limit;
 }
 
 qint64 TCleanupTool::GetSecCopyLimit(TDateTime Now) const
@@ -191,9 +159,9 @@ qint64 TCleanupTool::GetSecCopyLimit(TDateTime Now) const
     const TSecAgeOption o = DecodeSecOptions(Settings.SecOptions);
     const TDateTime today = std::trunc(Now);
     if (o.Unit == 1)
-        return seconds(monthsBack(today, o.Count));
+        return seconds(MonthsBack(today, o.Count));
     if (o.Unit == 2)
-        return seconds(monthsBack(today, 12 * o.Count));
+        return seconds(MonthsBack(today, 12 * o.Count));
     return seconds(today - 7.0 * o.Count);
 }
 

@@ -1,17 +1,19 @@
-// The restore tool's engine: scanning a local or network backup (separated files, zip archives
-// per folder, one zip archive) into the file list, restoring the selected entries (files, links,
-// folders), synchronising the destination, and the unattended run of a restore task file.
+// The restore tool's engine: a backup (separately stored files on a folder or a server, zip
+// archives per folder, one zip archive) is scanned into a restore plan (RestoreScan.cpp), the
+// selected entries of the plan are restored (RestoreCopy.cpp), the destination is synchronised
+// with the backup (RestoreSync.cpp); this file's run ties the phases together with the log,
+// the confirmation and the end of the run, also for the unattended run of a restore task file.
 #pragma once
 
-#include "tools/FileTransferList.h"
+#include "tools/RestorePlan.h"
 #include "tools/ToolRun.h"
 #include "tasks/SecCopyNames.h"
+#include "tasks/ToolAges.h"
 #include "tasks/ToolTasks.h"
 #include "transfer/ExtFtp.h"
 
 #include <QElapsedTimer>
 
-#include <QHash>
 #include <QSet>
 
 #include <memory>
@@ -20,17 +22,7 @@ class TBackupSource;
 class TCopyThread;
 class TEncryption;
 class TZipRead;
-
-// Age selection of restore and verify: description, comparison kind (0 all, 1 older, 2 since,
-// 3 that day) and the limit in seconds since 1970.
-struct TAgeLimit
-{
-    QString Text;
-    int Mode = 0;
-    qint64 Limit = 0;
-};
-TAgeLimit ToolAgeLimit(int AgeMode, int Count, TDateTime Date, TDateTime Now);
-bool FileAgeMatches(int Mode, qint64 FileTime, qint64 Limit);
+struct TSourceEntry;
 
 class TRestoreTool : public TToolEngine
 {
@@ -51,7 +43,7 @@ public:
     std::unique_ptr<TExtFtp> Ftp;
 
     // The list of the last scan (kept until the next run), for callers and tests.
-    const TFileTransferList &FileList() const { return *m_list; }
+    const TFileTransferList &FileList() const { return *m_plan.List; }
 
 protected:
     void LoadTask(const QString &TaskFile, int LogMode) override;
@@ -63,6 +55,7 @@ protected:
     bool TaskDamaged() const override { return Settings.Damaged; }
 
 private:
+    // What the scan of one location shares between its folders.
     struct Scan
     {
         QString DestBase;
@@ -73,75 +66,107 @@ private:
         int Total = 0;
         int Skipped = 0;
     };
+    struct ScanFolder;  // one folder of separately stored files being scanned (RestoreScan.cpp)
+    struct StoredEntry; // one stored file as it is to be restored (RestoreScan.cpp)
+    struct RunState;    // what the steps of one run share (RestoreTool.cpp)
+    class CopyPhase;    // the restore of the selected entries (RestoreCopy.cpp)
 
-    void prepareFilters();
+    // ---- the run (RestoreTool.cpp)
     // The restore of a backup location: scan, confirmation, copy phase, synchronisation and the
     // finishing step, the same over a local folder and a server's directory. Location: as the
     // confirmation names it; RestMode: 0 separately stored files, 1 zip archives per folder, 2 one
     // zip archive (the last two in local folders only).
     TBuResult runRestore(TBackupSource &Src, const QString &Location, int RestMode, bool Interactive, bool Quiet,
                          int WaitTime);
+    void startScan(RunState &r, bool Quiet);
+    // Scans the location into the plan: the destination, or the drive folders the backup keeps.
+    void scanLocation(TBackupSource &Src, RunState &r);
+    void scanDriveFolders(TBackupSource &Src, RunState &r);
+    // Options the file system of the destination cannot keep are named (box and log).
+    void warnUnkeptOptions(const TBackupSource &Src, int FileSystem, bool Interactive);
+    // What the scan leaves to say, and whether the restore goes on (the user's confirmation).
+    void decideRestore(const TBackupSource &Src, RunState &r, bool Interactive);
+    // The selection, the scan's errors and notes in the log.
+    void logRunStart(RunState &r);
+    // The end of a run that restores nothing.
+    void endWithoutRestore(RunState &r, TToolRunEnd &End);
+    // The copy phase with its clearing, synchronisation and end.
+    void restoreAndFinish(TBackupSource &Src, RunState &r, bool Interactive, TToolRunEnd &End);
+    void copyAndSynchronise(TBackupSource &Src, RunState &r, bool Interactive, TToolRunEnd &End);
+    // The end of the copy phase: the status window, the result code and the status line of the
+    // log. Errors < 0: the run failed as a whole (Failure says how; empty: " - Error on restore!");
+    // CopyErrors: the files among Count that were not restored.
+    void restoreEnd(int Count, int Errors, int CopyErrors, int Warnings, const QString &Failure, const QString &Deleted,
+                    int Wait, QString &Status, bool &ErrorFlag, TToolRunEnd &End);
+    // A restore with synchronisation or clearing of a destination that overlaps the backup
+    // location is refused before anything is read: what it deletes would be the backup's own
+    // files. Text and Detail say why (empty: the run may go on).
+    void overlapRefusal(TBackupSource &Src, QString &Text, QString &Detail) const;
+
+    // ---- the scan into the plan (RestoreScan.cpp)
+    void prepareFilters();
     // The separately stored files of the folder Base\Rel of the location (Base: a drive folder or
     // empty; Rel with a trailing "\" or empty).
     void scanBackupDir(TBackupSource &Src, const QString &Base, const QString &Rel, Scan &s);
+    // Enters the folder into the list and lists it; false when it is passed over.
+    bool enterBackupFolder(TBackupSource &Src, ScanFolder &f, Scan &s);
+    // Whether a listed file is restored and how it is stored (false: passed over, errors noted).
+    bool readStoredEntry(TBackupSource &Src, ScanFolder &f, const TSourceEntry &e, Scan &s,
+                         StoredEntry &Out);
+    // The stored form of a compressed or encrypted copy (false: refused, errors noted).
+    bool readStoredForm(TBackupSource &Src, const ScanFolder &f, const TSourceEntry &e, StoredEntry &Out);
+    // Puts a stored file into the plan: a target of its own, a newer version of a target, or
+    // an error where two files of the backup meet on one target.
+    void addStoredEntry(const StoredEntry &Entry, Scan &s);
+    // A link kept in the backup is made again where links may be made, else passed over (noted).
+    bool linkAllowed(const TBackupSource &Src, const QString &Sub, const TSourceEntry &e, const Scan &s);
     void scanFolderZips(const QString &Base, const QString &ZipName, const QString &Rel, Scan &s);
+    // The members of one archive of a folder; false when the folder's scan ends (a broken archive).
+    bool scanFolderArchive(const QString &Archive, const QString &DestFolder, TDateTime Written, int Attr, Scan &s);
     void scanZipArchive(const QString &Folder, const QString &ZipName, Scan &s);
     int checkZipPassword(const QString &Folder, const QString &ZipName);
     bool readZipDirectory(TZipRead &zip, const QString &Archive, QString &Error);
+    std::unique_ptr<TZipRead> openZipArchive(const QString &Archive, QString &Error);
     // Takes the target Dest of the entry Entry for it; false (an error of the scan) when an
     // earlier entry of the archive meets on it.
     bool claimZipTarget(QSet<QString> &Targets, const QString &Dest, const QString &Archive, const QString &Entry);
     void selectNewestVersions();
     bool takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s);
-    void addScanError(const QString &Message);
-    void scanForSync(TBackupSource &Src, const QString &DestBase, const QString &Rel, int &Count);
+    void addScanError(const QString &Message) { m_plan.AddError(Message); }
+
+    // ---- the copy phase (RestoreCopy.cpp)
     void restoreSelectedFiles(TBackupSource &Src, int &Count, int &Errors, int &Warnings);
     // Makes the link LinkPath below Root from the link information file Source, or from Source
     // itself when that is a link kept in the backup (its own target is read, never what it leads
     // to). A target that leaves the restored tree is refused and logged; a made link is logged.
     bool restoreLink(TBackupSource &Src, const QString &Source, const QString &LinkPath, const QString &Root);
+    // Creates a junction (kind 1) or a symbolic link, in place of a link already there; failures
+    // are logged.
+    bool makeLink(const QString &LinkPath, const QString &Target, int Kind);
     // Refuses (logs and counts as an error) a path below Root that would pass through a link.
     bool refusedByLink(const QString &Root, const QString &Path, bool WithPath, const QString &Source, int &Count,
                        int &Errors);
     // Runs a restoring worker to its end and lets the location finish the file (Dest, Stamp).
     quint32 runCopyThread(TBackupSource &Src, std::unique_ptr<TCopyThread> Thread, bool Compressed,
                           const QString &Dest, TDateTime Stamp, QString &ErrorText);
-    bool deleteEmptyDirs(const QString &Base, const QString &Rel);
-    void updateStatus(int Count, int Errors, int Warnings, int Total);
-    // The end of the copy phase: the status window, the result code and the status line of the
-    // log. Errors < 0: the run failed as a whole (Failure says how; empty: " - Error on restore!");
-    // CopyErrors: the files among Count that were not restored.
-    void restoreEnd(int Count, int Errors, int CopyErrors, int Warnings, const QString &Failure, const QString &Deleted,
-                    int Wait, QString &Status, bool &ErrorFlag, TToolRunEnd &End);
-    // Creates a junction (kind 1) or a symbolic link, in place of a link already there; failures
-    // are logged.
-    bool makeLink(const QString &LinkPath, const QString &Target, int Kind);
-    // A restore with synchronisation or clearing of a destination that overlaps the backup
-    // location is refused before anything is read: what it deletes would be the backup's own
-    // files. Text and Detail say why (empty: the run may go on).
-    void overlapRefusal(TBackupSource &Src, QString &Text, QString &Detail) const;
     // Deletes the temporary files that a broken-off restore left beside the target Dest.
     void removeLeftovers(const QString &Dest);
+    void updateStatus(int Count, int Errors, int Warnings, int Total);
+    // The progress of the file in progress (the workers' and the zip reader's reports).
+    void copyProgress(TFileAction Action, qint64 Count);
 
-    // The list entry of a (folded) target path, or -1.
-    int destIndexOf(const QString &FoldedTarget) const;
-    // The backup holds a copy for the (folded) target, restored or not: the scan's index holds the
-    // targets taken for restoring, the set of the others those it passed over (the overwrite rule
-    // kept them as they are).
-    bool heldByBackup(const QString &FoldedTarget) const;
+    // ---- the synchronisation (RestoreSync.cpp)
+    // Deletes (after the confirmation where a person is there) what the destination holds and the
+    // backup does not; Errors counts what failed; the text says how many files went.
+    QString synchronise(TBackupSource &Src, const QString &Location, const QString &FilterText, bool Interactive,
+                        int &Errors);
+    // Deletes the files of the synchronisation's list that are still selected; the count.
+    int deleteUnheldFiles(int &Errors);
+    void scanForSync(TBackupSource &Src, const QString &DestBase, const QString &Rel, int &Count);
+    bool deleteEmptyDirs(const QString &Base, const QString &Rel);
 
-    std::unique_ptr<TFileTransferList> m_list;
-    // The targets taken for restoring: the hash of the folded path -> list index (the entry's own
-    // path tells two paths of one hash apart), so that a target's path is kept once, in its entry,
-    // for a list of any length.
-    QMultiHash<size_t, int> m_destIndex;
-    int m_syncErrors = 0;            // folders the synchronisation could not read
-    QSet<int> m_versions;            // entries taken from a security copy (an older version)
-    QSet<QString> m_backupTargets;   // folded target paths the backup holds a copy for, restored or not
-    QSet<QString> m_readFolders;     // folded folders of the location that the scan read
-    QStringList m_heldBack;          // targets the overwrite rule kept as they are
-    QStringList m_scanNotes;         // lines of the scan for the log (links passed over)
-    QStringList m_scanErrors;
+    TRestorePlan m_plan;
+    int m_syncErrors = 0; // folders the synchronisation could not read
     TTextFilter m_rFilter{true, true};
     TTextFilter m_fFilter{false, true};
     TSecCopyMasks m_masks;
@@ -151,8 +176,6 @@ private:
     std::unique_ptr<TZipRead> m_zip;
     TCopyThread *m_copyThread = nullptr;
     int m_restMode = 0;
-    // The progress of the file in progress (the workers' and the zip reader's reports).
-    void copyProgress(TFileAction Action, qint64 Count);
     qint64 m_fileSize = 0;
     qint64 m_lastCount = 0;
     qint64 m_lastTick = 0;

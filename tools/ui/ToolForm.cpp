@@ -595,27 +595,10 @@ void TToolForm::updateAgePages(const TAgeControls &A)
 
 void TToolForm::setAgeMode(const TAgeControls &A, int Mode, int Count, TDateTime Date)
 {
-    QRadioButton *r = A.All;
-    int unit = A.Units->currentIndex();
-    if (m_cleanupAges) {
-        // 0 all, 1..4 older than N days .. years, 5 before, 6 since
-        if (Mode >= 1 && Mode <= 4) {
-            r = A.Older;
-            unit = Mode - 1;
-        } else if (Mode == 5)
-            r = A.Before;
-        else if (Mode == 6)
-            r = A.Since;
-    } else if (Mode == 1)
-        r = A.Before;
-    else if (Mode == 2)
-        r = A.Since;
-    else if (Mode >= 3 && Mode <= 10) {
-        r = Mode % 2 == 1 ? A.Older : A.Newer;
-        unit = (Mode - 3) / 2;
-    } else if (Mode == 11)
-        r = A.OnDate;
-    r->setChecked(true);
+    const TAgeShown shown = AgeShownOf(m_cleanupAges, Mode);
+    QRadioButton *r = ageButton(A, shown.Choice);
+    const int unit = shown.Unit >= 0 ? shown.Unit : A.Units->currentIndex();
+    (r ? r : A.All)->setChecked(true);
     A.Units->setCurrentIndex(std::clamp(unit, 0, 3));
     A.Count->setValue(std::clamp(Count, 1, 999));
     if (Date > 0) {
@@ -626,27 +609,23 @@ void TToolForm::setAgeMode(const TAgeControls &A, int Mode, int Count, TDateTime
     updateAgePages(A);
 }
 
+QRadioButton *TToolForm::ageButton(const TAgeControls &A, TAgeChoice Choice)
+{
+    switch (Choice) {
+    case TAgeChoice::Older: return A.Older;
+    case TAgeChoice::Newer: return A.Newer;
+    case TAgeChoice::Before: return A.Before;
+    case TAgeChoice::Since: return A.Since;
+    case TAgeChoice::OnDate: return A.OnDate;
+    default: return A.All;
+    }
+}
+
 int TToolForm::ageMode(const TAgeControls &A) const
 {
-    const int unit = std::max(0, A.Units->currentIndex());
-    if (m_cleanupAges) {
-        if (A.Older->isChecked())
-            return 1 + unit;
-        if (A.Before->isChecked())
-            return 5;
-        if (A.Since->isChecked())
-            return 6;
-        return 0;
-    }
-    if (A.Before->isChecked())
-        return 1;
-    if (A.Since->isChecked())
-        return 2;
-    if (A.Older->isChecked())
-        return 3 + 2 * unit;
-    if (A.Newer && A.Newer->isChecked())
-        return 4 + 2 * unit;
-    if (A.OnDate && A.OnDate->isChecked())
-        return 11;
+    for (const TAgeChoice c : {TAgeChoice::Older, TAgeChoice::Newer, TAgeChoice::Before, TAgeChoice::Since,
+                               TAgeChoice::OnDate})
+        if (QRadioButton *r = ageButton(A, c); r && r->isChecked())
+            return AgeModeOf(m_cleanupAges, c, std::max(0, A.Units->currentIndex()));
     return 0;
 }

@@ -208,6 +208,8 @@ protected:
     void createAgeGroup(TAgeControls &A, int x, int y, int w, bool Cleanup);
     void setAgeMode(const TAgeControls &A, int Mode, int Count, TDateTime Date);
     int ageMode(const TAgeControls &A) const;
+    // The button of the age group for a choice (null where the group has none).
+    static QRadioButton *ageButton(const TAgeControls &A, TAgeChoice Choice);
     void updateAgePages(const TAgeControls &A);
 
     bool CloseQuery() override;
