@@ -33,7 +33,6 @@
 #include "transfer/WorkerQueue.h"
 #include "foundation/ProgramContext.h"
 
-#include <QDir>
 
 #include <cstring>
 

@@ -26,9 +26,9 @@
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
 #include "platform/WinPath.h"
+#include "platform/WinSystem.h"
 #include "transfer/FileErrors.h"
 
-#include <QDir>
 
 using namespace EngineConsts;
 
@@ -364,7 +364,7 @@ bool TBackupRun::prepareLocalFolder(bool MediaAsk, int FinalTimeout)
             break;
         }
         case 2: {
-            const QString cur = win::fromHostPath(QDir::currentPath());
+            const QString cur = win::currentDirectory();
             dest = dest.startsWith(QLatin1Char('\\')) ? ExtractFileDrive(cur) + dest : AddPath(cur, dest);
             ok = checkDestination(dest);
             if (!ok)

@@ -16,7 +16,6 @@
 #include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
-#include "platform/WinPath.h"
 #include "transfer/FileErrors.h"
 #include "transfer/ZipWrite.h"
 #include "foundation/ProgramContext.h"
@@ -84,7 +83,7 @@ void TBackupRun::createShadowCopy()
 
     const QString logFolder = RemovePathDelimiter(GetLogFolder(m_ctx.Program));
     XlForceDirectories(logFolder);
-    m_vss->SetLogFileName(win::toHostPath(AddPathDelimiter(logFolder) + QStringLiteral("OrvVss.log")));
+    m_vss->SetLogFileName(AddPathDelimiter(logFolder) + QStringLiteral("OrvVss.log"));
     m_vss->SetWriteLog(m_ctx.Program.Settings.OtherSettings.VssLog);
     // The status lines come from the shadow-copy thread; the prompt is set on this thread. Calls
     // still queued when the receiver goes are dropped with it.
@@ -111,7 +110,7 @@ void TBackupRun::createShadowCopy()
     // Without its components document the copy still serves the backup; the failure is logged.
     const QString doc = workFolder(m_ctx.Program) + ShadowDocumentName;
     try {
-        m_vss->SaveBackupComponentsDocument(win::toHostPath(doc));
+        m_vss->SaveBackupComponentsDocument(doc);
         VssDocument = doc;
     } catch (const Exception &e) {
         m_log.WriteErrorToLog(llShort, QStringLiteral("B"), e.Message());

@@ -3,10 +3,10 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/WholeFiles.h"
 #include "platform/WinProcess.h"
 #include "platform/WinSystem.h"
-
-#include <QDir>
 
 namespace {
 
@@ -72,14 +72,12 @@ QString fmt(const QString &Text, const QString &Arg)
 } // namespace
 
 TVolumeShadowCopy::TVolumeShadowCopy()
-    : fLogFileName(win::hostTempFolder() + QStringLiteral("/VssUtils.log"))
+    : fLogFileName(win::tempPath() + QStringLiteral("VssUtils.log"))
 {
 }
 
 TVolumeShadowCopy::~TVolumeShadowCopy()
 {
-    if (LogFile.isOpen())
-        LogFile.close();
     WriterList.clear();
     VssBackupComponents.reset();
     if (CoInitializeCalled && VssFunctions().CoUninitialize)
@@ -88,23 +86,16 @@ TVolumeShadowCopy::~TVolumeShadowCopy()
 
 void TVolumeShadowCopy::openLog()
 {
-    LogFile.setFileName(fLogFileName);
-    const bool existed = LogFile.exists();
-    if (!LogFile.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    if (existed)
-        LogFile.write("\r\n");
-    LogFile.flush();
+    const bool existed = FileExists(fLogFileName, true);
+    fLogOpen = !fLogFileName.isEmpty() && AppendToFile(fLogFileName, existed ? QByteArray("\r\n") : QByteArray()) == 0;
 }
 
 void TVolumeShadowCopy::SetLogFileName(const QString &Name)
 {
     const bool changed = Name.compare(fLogFileName, Qt::CaseInsensitive) != 0;
     fLogFileName = Name;
-    if (fWriteLog && changed) {
-        LogFile.close();
+    if (fWriteLog && changed)
         openLog();
-    }
 }
 
 void TVolumeShadowCopy::SetWriteLog(bool On)
@@ -115,15 +106,14 @@ void TVolumeShadowCopy::SetWriteLog(bool On)
     if (On)
         openLog();
     else
-        LogFile.close();
+        fLogOpen = false;
 }
 
 void TVolumeShadowCopy::WriteLineToLog(const QString &Line)
 {
-    if (!fWriteLog || !LogFile.isOpen())
+    if (!fWriteLog || !fLogOpen)
         return;
-    LogFile.write(Line.toUtf8() + "\r\n");
-    LogFile.flush();
+    AppendToFile(fLogFileName, Line.toUtf8() + "\r\n");
 }
 
 TOutputString TVolumeShadowCopy::logger()
@@ -368,16 +358,13 @@ void TVolumeShadowCopy::SaveBackupComponentsDocument(const QString &FileName)
     QString xml;
     check(VssBackupComponents ? VssBackupComponents->SaveAsXML(xml) : vss::E_UNEXPECTED,
           QStringLiteral("TVolumeShadowCopy.SaveBackupComponentsDocument:VssBackupComponents.SaveAsXML"));
-    QFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
     QByteArray bytes;
     bytes.reserve(xml.size() * 2);
     for (QChar c : xml) {
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    f.write(bytes);
+    WriteWholeFile(FileName, bytes);
 }
 
 void TVolumeShadowCopy::BackupComplete(bool Succeeded)

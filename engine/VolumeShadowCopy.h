@@ -9,7 +9,6 @@
 #include "engine/VssErrors.h"
 #include "engine/VssWriters.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +22,8 @@ public:
     TVolumeShadowCopy(const TVolumeShadowCopy &) = delete;
     TVolumeShadowCopy &operator=(const TVolumeShadowCopy &) = delete;
 
-    // The log file (UTF-8; appended after an empty line when it exists). The default is
-    // "VssUtils.log" in the temporary folder.
+    // The log file, a Windows path (UTF-8; appended after an empty line when it exists). The
+    // default is "VssUtils.log" in the user's temporary folder.
     void SetLogFileName(const QString &Name);
     QString LogFileName() const { return fLogFileName; }
     void SetWriteLog(bool On);
@@ -46,7 +45,7 @@ public:
     void CreateSnapshotSet(const QStringList &Volumes);
     // The device name of the first shadow copy of the latest set; empty when there is none.
     QString GetLastShadowDeviceName();
-    // The backup components document, written as UTF-16LE without byte order mark.
+    // The backup components document (a Windows path), written as UTF-16LE without byte order mark.
     void SaveBackupComponentsDocument(const QString &FileName);
     // Marks the writers' components as backed up (or not) and completes the backup.
     void BackupComplete(bool Succeeded);
@@ -92,5 +91,5 @@ private:
     bool fWriteLog = false;
     TOutputString fShowStatus;
     QString fLogFileName;
-    QFile LogFile;
+    bool fLogOpen = false;      // the log file could be opened: lines are added to it
 };

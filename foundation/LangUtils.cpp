@@ -9,9 +9,9 @@
 #include "StringUtils.h"
 #include "platform/WinLanguage.h"
 #include "platform/WinPath.h"
+#include "platform/WinSystem.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QHash>
 
 TLangCodeString CurrentLangCode;
@@ -48,7 +48,7 @@ QString expandIniValue(const QString &value)
 
 QString currentDirectory()
 {
-    const QString dir = win::fromHostPath(QDir::currentPath());
+    const QString dir = win::currentDirectory();
     return dir.isEmpty() ? ProgPath : dir;
 }
 

@@ -2,10 +2,10 @@
 
 #include "GetText.h"
 #include "PathUtils.h"
-#include "platform/WinPath.h"
+#include "WholeFiles.h"
 
 #include <QCollator>
-#include <QFile>
+#include <QResource>
 #include <QLocale>
 
 #include <algorithm>
@@ -14,22 +14,30 @@ namespace {
 
 // The lines of a text file in the system's code page (UTF-8), a byte order mark dropped; false
 // when the file cannot be read.
-bool readLines(const QString &hostPath, QStringList &lines)
+void splitLines(QByteArray data, QStringList &lines)
 {
-    QFile f(hostPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+}
+
+// The list built into the program.
+bool readBuiltInList(QStringList &lines)
+{
+    QResource list(QStringLiteral(":/IDR_LANGUAGES"));
+    if (!list.isValid())
+        return false;
+    splitLines(list.uncompressedData(), lines);
     return true;
 }
 
 bool readWindowsFile(const QString &windowsPath, QStringList &lines)
 {
-    const QString host = win::toHostPath(windowsPath);
-    return !host.isEmpty() && readLines(host, lines);
+    QByteArray data;
+    if (ReadWholeFile(windowsPath, data) != 0)
+        return false;
+    splitLines(data, lines);
+    return true;
 }
 
 // A language code that can stand in a folder name.
@@ -100,7 +108,7 @@ bool TLanguageList::ReadList()
     QStringList lines;
     bool loaded = false;
     if (m_langName.isEmpty())
-        loaded = readLines(QStringLiteral(":/IDR_LANGUAGES"), lines);
+        loaded = readBuiltInList(lines);
     else
         loaded = readWindowsFile(m_path + m_langName, lines);
     if (!loaded)

@@ -5,14 +5,12 @@
 #include "NumberUtils.h"
 #include "StringUtils.h"
 #include "UnitConsts.h"
+#include "WholeFiles.h"
 
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
-#include "platform/WinPath.h"
 #include "platform/WinSaveFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -32,17 +30,25 @@ void TMemIniFile::load()
 {
     if (m_fileName.isEmpty())
         return;
-    const QString host = win::toHostPath(m_fileName);
-    if (host.isEmpty())
-        return; // no such drive or share: nothing to read
-    QFile file(host);
-    if (!file.exists())
+    QByteArray data;
+    const int e = ReadWholeFile(m_fileName, data);
+    // no such file, folder, drive or share, or a name no file can have: nothing to read
+    switch (quint32(e)) {
+    case win::ErrorFileNotFound:
+    case win::ErrorPathNotFound:
+    case win::ErrorInvalidDrive:
+    case win::ErrorNotReady:
+    case win::ErrorBadNetPath:
+    case win::ErrorBadNetName:
+    case win::ErrorInvalidName:
+    case win::ErrorFilenameExcedRange:
+    case win::ErrorCaseDifferingNames:
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(SafeFormat(UnitConsts::rsFOpenError(), m_fileName, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(SafeFormat(UnitConsts::rsFOpenError(), m_fileName, file.errorString()));
+    default:
+        break;
+    }
+    if (e != 0)
+        throw EFOpenError(SafeFormat(UnitConsts::rsFOpenError(), m_fileName, win::systemMessage(quint32(e))));
     LoadFromData(data);
 }
 
@@ -378,17 +384,9 @@ QByteArray TMemIniFile::encodedText() const
 
 void TMemIniFile::UpdateFile()
 {
-    const QString host = win::toHostPath(m_fileName);
-    if (host.isEmpty())
-        throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, win::systemMessage(win::lastError())));
-    const QFileInfo info(host);
     // a read-only file, or one the user may not write, keeps its content
-    const quint32 attributes = info.exists() ? win::getFileAttributes(m_fileName) : win::InvalidFileAttributes;
-    if (info.exists() &&
-        (!info.isWritable() || (attributes != win::InvalidFileAttributes && (attributes & win::FileAttributeReadOnly))))
-        throw EFCreateError(SafeFormat(UnitConsts::rsFCreateError(), m_fileName, win::systemMessage(win::ErrorAccessDenied)));
     QString error;
-    const quint32 code = win::saveHostFile(host, encodedText(), QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error);
+    const quint32 code = win::saveFile(m_fileName, encodedText(), QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error);
     if (code == win::ErrorDiskFull || code == 223) // full disk, file too large
         throw EWriteError(error);
     if (code != 0)

@@ -1,6 +1,7 @@
 #include "MoFile.h"
 
-#include <QFile>
+#include "platform/WinSaveFile.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -134,8 +135,8 @@ bool TMoCatalogue::LoadFromFile(const QString &hostPath)
 {
     m_entries.clear();
     m_header.clear();
-    QFile f(hostPath);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > MaxCatalogueSize)
+    QByteArray data;
+    if (win::readPackageFile(hostPath, &data, MaxCatalogueSize) != 0)
         return false;
-    return LoadFromData(f.readAll());
+    return LoadFromData(data);
 }

@@ -32,6 +32,19 @@ int AppendToFile(const QString &path, const QByteArray &data)
     return r;
 }
 
+int WriteWholeFile(const QString &path, const QByteArray &data)
+{
+    win::Handle h = win::createFile(path, win::GenericWrite, win::ShareRead, win::CreateAlways);
+    if (h == win::InvalidHandle)
+        return lastErr();
+    qint64 written = 0;
+    int r = 0;
+    if (!data.isEmpty() && !win::writeFile(h, data.constData(), data.size(), &written))
+        r = lastErr();
+    win::closeHandle(h);
+    return r;
+}
+
 int ReadWholeFile(const QString &path, QByteArray &data)
 {
     data.clear();

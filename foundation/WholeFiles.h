@@ -10,3 +10,6 @@
 int AppendToFile(const QString &path, const QByteArray &data);
 // The whole content of a file; 0 or the Windows error code (data then empty).
 int ReadWholeFile(const QString &path, QByteArray &data);
+// The bytes as the whole new content of the file, which is made when it is missing (its folder
+// is not); 0 or the Windows error code.
+int WriteWholeFile(const QString &path, const QByteArray &data);

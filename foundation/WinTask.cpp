@@ -4,13 +4,13 @@
 #include "ExtSysUtils.h"
 #include "FormatSettings.h"
 #include "StringUtils.h"
+#include "WholeFiles.h"
 #include "WinTaskConsts.h"
 
 #include "platform/WinPath.h"
 #include "platform/WinSystem.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QMutex>
 #include <QStringDecoder>
 
@@ -1116,11 +1116,10 @@ quint32 GetServiceState(const QString &computer, const QString &service)
 
 bool ReadTaskXmlFile(const QString &fileName, QString &xml)
 {
-    const QString host = fileName.startsWith(QLatin1Char('/')) ? fileName : win::toHostPath(fileName);
-    QFile f(host);
-    if (host.isEmpty() || !f.open(QIODevice::ReadOnly))
+    // a file chosen by a person may still come as a host path
+    QByteArray bytes;
+    if (fileName.isEmpty() || ReadWholeFile(win::userPathToWindows(fileName), bytes) != 0)
         return false;
-    const QByteArray bytes = f.readAll();
     if (bytes.startsWith("\xFF\xFE"))
         xml = QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2));
     else if (bytes.startsWith("\xFE\xFF"))

@@ -1,5 +1,7 @@
 #include "HostFileIo.h"
 
+#include "WinError.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -18,6 +20,32 @@ qint64 copyFileRange(int in, int out, qint64 length, bool *diskFull)
     if (diskFull)
         *diskFull = n < 0 && (errno == ENOSPC || errno == EDQUOT);
     return qint64(n);
+}
+
+KernelCopy copyRestInKernel(int in, int out, quint32 *error, bool *destinationFailed)
+{
+    *error = 0;
+    *destinationFailed = false;
+    if (in < 0 || out < 0)
+        return KernelCopy::Unsupported;
+    bool any = false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(64) << 20, 0);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n == 0)
+            return KernelCopy::Done;
+        if (errno == EINTR)
+            continue;
+        if (!any && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF))
+            return KernelCopy::Unsupported;
+        // a full disk or a write error is the destination's
+        *destinationFailed = errno == EIO || errno == EFBIG || errno == ENOSPC || errno == EDQUOT;
+        *error = errorFromErrno(errno);
+        return KernelCopy::Failed;
+    }
 }
 
 bool hasHoles(int fd)

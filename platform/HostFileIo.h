@@ -12,6 +12,14 @@ namespace win {
 // *diskFull telling a full disk or quota apart from a pair the kernel cannot copy between.
 qint64 copyFileRange(int in, int out, qint64 length, bool *diskFull = nullptr);
 
+// Copies the rest of an open file (from its file pointer) to another one (at its file pointer)
+// inside the kernel, without a round trip through the program's memory. Unsupported when the
+// kernel cannot copy between these two files, before anything was copied (the caller copies by
+// blocks then); Failed with *error (a Windows code) and *destinationFailed telling whether the
+// destination (a full disk, a write error) or the source failed.
+enum class KernelCopy { Done, Unsupported, Failed };
+KernelCopy copyRestInKernel(int in, int out, quint32 *error, bool *destinationFailed);
+
 // Whether the file has holes: it takes fewer blocks on the disk than its size needs.
 bool hasHoles(int fd);
 

@@ -2,6 +2,7 @@
 
 #include "WinInternal.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -124,6 +125,53 @@ quint32 saveHostFile(const QString &hostPath, const QByteArray &data, QFileDevic
     }
     if (!existed)
         noteCreated(target);
+    setLastError(ErrorSuccess);
+    return 0;
+}
+
+quint32 saveFile(const QString &windowsPath, const QByteArray &data, QFileDevice::Permissions newFilePermissions,
+                 QString *errorText)
+{
+    using namespace detail;
+    Resolved r;
+    if (!resolve(windowsPath, &r) || r.isRoot) {
+        const quint32 code = r.isRoot ? quint32(ErrorAccessDenied) : lastError();
+        if (errorText)
+            *errorText = systemMessage(code);
+        return code;
+    }
+    HostStat st;
+    if (resolvedStat(r, true, &st)) {
+        const quint32 attributes = attributesOf(r.host, st, &st, 0, nullptr);
+        if ((attributes & FileAttributeReadOnly) || ::access(enc(r.host).constData(), W_OK) != 0) {
+            setLastError(ErrorAccessDenied);
+            if (errorText)
+                *errorText = systemMessage(ErrorAccessDenied);
+            return ErrorAccessDenied;
+        }
+    }
+    return saveHostFile(r.host, data, newFilePermissions, errorText);
+}
+
+quint32 readPackageFile(const QString &hostPath, QByteArray *data, qint64 maxSize)
+{
+    data->clear();
+    QFile f(hostPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        const quint32 code = f.exists() ? quint32(ErrorAccessDenied) : quint32(ErrorFileNotFound);
+        setLastError(code);
+        return code;
+    }
+    if (f.size() > maxSize) {
+        setLastError(ErrorNotEnoughMemory);
+        return ErrorNotEnoughMemory;
+    }
+    *data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        data->clear();
+        setLastError(ErrorIoDevice);
+        return ErrorIoDevice;
+    }
     setLastError(ErrorSuccess);
     return 0;
 }

@@ -1,4 +1,5 @@
-// Saving a whole file in one step, so that a failed save never loses the old file.
+// Whole files in one step: saving, so that a failed save never loses the old file, and reading
+// the files of the program's own package.
 #pragma once
 
 #include <QByteArray>
@@ -17,5 +18,16 @@ namespace win {
 quint32 saveHostFile(const QString &hostPath, const QByteArray &data,
                      QFileDevice::Permissions newFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner,
                      QString *errorText = nullptr);
+
+// The same for a file named by its Windows path. An existing file with the read-only attribute,
+// or one the user may not write, keeps its content (5).
+quint32 saveFile(const QString &windowsPath, const QByteArray &data,
+                 QFileDevice::Permissions newFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                 QString *errorText = nullptr);
+
+// The whole content of a file of the program's package (message catalogues below the program's
+// folder), named by its host path: the program's own folder needs no drive. 0 or a Windows
+// error code; 8 (not enough memory) for a file larger than maxSize bytes.
+quint32 readPackageFile(const QString &hostPath, QByteArray *data, qint64 maxSize);
 
 } // namespace win

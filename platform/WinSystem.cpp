@@ -302,4 +302,17 @@ QString tempPath()
     return p;
 }
 
+QString currentDirectory()
+{
+    return fromHostPath(QDir::currentPath());
+}
+
+void chooseOffscreenWithoutDisplay(bool hidden)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (hidden || (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 } // namespace win

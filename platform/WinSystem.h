@@ -77,6 +77,12 @@ QString hostTempFolder();
 // drive does, as a volume of its own (tempVolumeRoot()): temporary files never need a drive
 // letter, and never fall back to the current folder.
 QString tempPath();
+// The process's current folder as a Windows path; empty (3) when no drive or share holds it.
+QString currentDirectory();
+// A run without a display server (no X11 or Wayland display in its environment), or one asked to
+// stay hidden, shows its windows on the offscreen platform, unless QT_QPA_PLATFORM already names
+// a platform. Called at the start of a program, before the application object is made.
+void chooseOffscreenWithoutDisplay(bool hidden);
 // "\\?\Volume{...}\": the volume that stands for the private temporary folder (WinPath.h).
 QString tempVolumeRoot();
 // Flag of createFile (WinFile.h) for scratch files: a new file only its owner may read or write

@@ -13,9 +13,6 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 // ---- temporary folder -----------------------------------------------------------------------------
@@ -239,7 +236,7 @@ quint32 TCopyThread::CopyDataFast(THandleStream *source, THandleStream *dest, bo
             code = CopyData(source, dest, speedLimit, L);
             return code;
         }
-        if (FLongSteps && got == ssize_t(n)) {
+        if (FLongSteps && got == qint64(n)) {
             const qint64 ms = took.nsecsElapsed() / 1000000;
             if (ms < LongStepMs / 2 && step < LongStepMax)
                 step *= 2;

@@ -6,7 +6,6 @@
 #include "platform/WinSystem.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QThread>
@@ -108,7 +107,7 @@ void TExtFtp::SetTempDir(const QString &dir)
     if (!fTmpDir.isEmpty() && !fTmpDir.endsWith(QLatin1Char('/')) && !fTmpDir.endsWith(QLatin1Char('\\')))
         fTmpDir += fTmpDir.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
     if (Log().FileName().isEmpty() || Log().FileName().endsWith(QLatin1String("FtpLog.txt")))
-        Log().SetFileName(LocalFileName(fTmpDir + QStringLiteral("FtpLog.txt")));
+        Log().SetFileName(fTmpDir + QStringLiteral("FtpLog.txt"));
 }
 
 SSL_CTX *TExtFtp::TlsContext()

@@ -1,6 +1,5 @@
 #include "transfer/MailMessage.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QRegularExpression>

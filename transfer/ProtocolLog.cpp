@@ -1,14 +1,19 @@
 #include "transfer/ProtocolLog.h"
 
+#include "foundation/FileUtils.h"
+#include "foundation/PathUtils.h"
+#include "foundation/WholeFiles.h"
+#include "platform/WinError.h"
+#include "platform/WinPath.h"
+
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 void TProtocolLog::SetFileName(const QString &fileName)
 {
     QMutexLocker lock(&m_mutex);
     m_fileName = fileName;
+    // a host path is taken as it stands
+    m_path = fileName.startsWith(QLatin1Char('/')) ? win::fromHostPath(fileName) : fileName;
 }
 
 QString TProtocolLog::FileName() const
@@ -66,15 +71,12 @@ void TProtocolLog::Error(const QString &text)
 void TProtocolLog::append(const char *tag, const QByteArray &text)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_active || m_fileName.isEmpty())
-        return;
-    QFile f(m_fileName);
-    if (!f.exists())
-        QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!m_active || m_path.isEmpty())
         return;
     QByteArray clean = text;
     clean.replace('\r', ' ').replace('\n', ' ');
     const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
-    f.write(tag + QByteArray(" ") + stamp + ": " + clean + "\n");
+    const QByteArray line = tag + QByteArray(" ") + stamp + ": " + clean + "\n";
+    if (AppendToFile(m_path, line) == int(win::ErrorPathNotFound) && ForceDirectories(ExtractFilePath(m_path)))
+        AppendToFile(m_path, line);
 }

@@ -1,6 +1,7 @@
 // Protocol log of a network connection: every line sent and received, status and error lines,
-// appended to a text file while the log is active. Secrets never reach the file: commands that
-// carry a password are masked, and lines the caller marks as secret are replaced.
+// appended to a text file (a Windows path; a host path is taken as it stands) while the log is
+// active. Secrets never reach the file: commands that carry a password are masked, and lines
+// the caller marks as secret are replaced.
 #pragma once
 
 #include <QByteArray>
@@ -33,5 +34,6 @@ private:
 
     mutable QMutex m_mutex;
     QString m_fileName;
+    QString m_path;     // the file as a Windows path
     bool m_active = false;
 };

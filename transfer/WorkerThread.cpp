@@ -8,7 +8,6 @@
 
 #include <QDeadlineTimer>
 #include <atomic>
-#include <cerrno>
 #include <QMetaObject>
 #include <QObject>
 #include <vector>

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <utility>
 #include <atomic>
-#include <cerrno>
 #include <deque>
 
 // Shared by the owner and the threads: a thread blocked in a worker that was given up may

@@ -1,5 +1,6 @@
 #include "transfer/zMailer.h"
 
+#include "foundation/WholeFiles.h"
 #include "platform/WinPath.h"
 #include "platform/WinSystem.h"
 #include "transfer/FtpReply.h"
@@ -8,7 +9,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
@@ -114,7 +114,7 @@ QString TMailAddressList::EMailAddresses() const
 TzMailer::TzMailer()
 {
     // the user's private temporary folder (the shared one, or a TMPDIR that is not there, never)
-    fLog.SetFileName(win::hostTempFolder() + QStringLiteral("/SmtpLog.txt"));
+    fLog.SetFileName(win::tempPath() + QStringLiteral("SmtpLog.txt"));
 }
 
 TzMailer::TzMailer(const QString &Path, const QString &Root, const QString &Cert, const QString &Key,
@@ -163,14 +163,8 @@ void TzMailer::AddExtraHeader(const QString &fId, const QString &fContents)
 bool TzMailer::ReadAttachment(const QString &file, QByteArray *contents)
 {
     // Attachments are named by Windows paths; a host path is taken as it stands.
-    const QString host = file.startsWith(QLatin1Char('/')) ? file : win::toHostPath(file);
-    if (host.isEmpty())
-        return false;
-    QFile f(host);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    *contents = f.readAll();
-    return f.error() == QFile::NoError;
+    const QString path = file.startsWith(QLatin1Char('/')) ? win::fromHostPath(file) : file;
+    return !path.isEmpty() && ReadWholeFile(path, *contents) == 0;
 }
 
 bool TzMailer::buildMessage(QByteArray *out, QString *error)
@@ -201,11 +195,8 @@ bool TzMailer::SaveToFile(const QString &AFilename)
     QString error;
     if (!buildMessage(&msg, &error))
         return false;
-    const QString host = AFilename.startsWith(QLatin1Char('/')) ? AFilename : win::toHostPath(AFilename);
-    QFile f(host);
-    if (host.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(msg) == msg.size() && f.flush();
+    const QString path = AFilename.startsWith(QLatin1Char('/')) ? win::fromHostPath(AFilename) : AFilename;
+    return !path.isEmpty() && WriteWholeFile(path, msg) == 0;
 }
 
 bool TzMailer::Send()

@@ -106,7 +106,7 @@ public:
     const TSendErrors &ErrorList() const { return fErrorList; }
     bool TlsAvailable() const { return fTLSAvail; }
 
-    // Session log (host path), off until WriteLogFile is set.
+    // Session log (a Windows path; a host path is taken as it stands), off until WriteLogFile is set.
     QString Logname() const { return fLog.FileName(); }
     void SetLogname(const QString &name) { fLog.SetFileName(name); }
     void SetWriteLogFile(bool on) { fLog.SetActive(on); }

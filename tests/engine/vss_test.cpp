@@ -2,6 +2,7 @@
 
 #include "engine/VolumeShadowCopy.h"
 #include "engine/VssThread.h"
+#include "platform/WinPath.h"
 
 #include "support/TestSupport.h"
 
@@ -63,7 +64,7 @@ protected:
     std::unique_ptr<TVssThread> run(bool writeLog = true)
     {
         auto t = CreateVssThread(QStringLiteral("C:\\"), true);
-        t->SetLogFileName(log);
+        t->SetLogFileName(win::fromHostPath(log));
         t->SetWriteLog(writeLog);
         t->SetShowStatus([this](const QString &s) { status << s; });
         t->Start();
@@ -124,7 +125,7 @@ TEST_F(Vss, CreationSequenceAndRelease)
 
         // the owner saves the document and, after the backup, completes it
         const QString doc = dir.file(QStringLiteral("VssBackupDoc.xml"));
-        t->SaveBackupComponentsDocument(doc);
+        t->SaveBackupComponentsDocument(win::fromHostPath(doc));
         const QByteArray bytes = orvtest::readFile(doc);
         EXPECT_EQ(bytes, QByteArray("<\0D\0o\0c\0 \0\xe4\0/\0>\0", 16));
         service->calls.clear();
@@ -213,7 +214,7 @@ TEST_F(Vss, SecurityTooLateIsAcceptedOnlyWhenAsked)
 TEST_F(Vss, ShadowCopiesOfTheSystemListedAndDeleted)
 {
     TVolumeShadowCopy vsc;
-    vsc.SetLogFileName(log);
+    vsc.SetLogFileName(win::fromHostPath(log));
     vsc.SetWriteLog(true);
     vsc.Initialize(0);
     service->withOwnCopy = false;
@@ -262,7 +263,7 @@ TEST_F(Vss, ShadowCopiesOfTheSystemListedAndDeleted)
 TEST_F(Vss, WriterMetadataListedAndCommandsRun)
 {
     TVolumeShadowCopy vsc;
-    vsc.SetLogFileName(log);
+    vsc.SetLogFileName(win::fromHostPath(log));
     vsc.SetWriteLog(true);
     vsc.Initialize(0);
     // no writer known yet: gathered first, then each one printed with its components
@@ -381,7 +382,7 @@ TEST(VssSystem, NoServiceOnThisHost)
     // a run asking for a shadow copy gets a thread that fails with the "not initialized" line
     orvtest::TempDir dir;
     auto t = CreateVssThread(QStringLiteral("C:\\"), true);
-    t->SetLogFileName(dir.file(QStringLiteral("OrvVss.log")));
+    t->SetLogFileName(win::fromHostPath(dir.file(QStringLiteral("OrvVss.log"))));
     t->SetWriteLog(true);
     t->Start();
     t->wait();

@@ -211,7 +211,7 @@ TEST(FileUtils, ForceNewDirectoriesEndsAsForceDirectories)
 
 // Whole files by Windows path: appending makes a missing file and keeps what was there; a
 // failure (no folder, read-only file, a folder) leaves nothing behind and names its reason.
-TEST(FileUtils, AppendToFileAndReadWholeFile)
+TEST(FileUtils, AppendToFileWriteWholeFileAndReadWholeFile)
 {
     orvtest::TempDrives drives;
     const QString log = QStringLiteral("C:\\logs\\run.log");
@@ -240,6 +240,17 @@ TEST(FileUtils, AppendToFileAndReadWholeFile)
     ASSERT_EQ(FileSetAttr(log, faReadOnly, false), 0);
     EXPECT_EQ(AppendToFile(log, "three"), int(win::ErrorAccessDenied));
     EXPECT_EQ(drives.read(log), QByteArray("one\r\ntwo\r\n"));
+
+    // a whole new content: made where missing, replacing a longer one, never a read-only file
+    const QString doc = QStringLiteral("C:\\logs\\doc.xml");
+    EXPECT_EQ(WriteWholeFile(doc, "longer content"), 0);
+    EXPECT_EQ(WriteWholeFile(doc, "short"), 0);
+    EXPECT_EQ(drives.read(doc), QByteArray("short"));
+    EXPECT_EQ(WriteWholeFile(doc, QByteArray()), 0);
+    EXPECT_EQ(drives.read(doc), QByteArray());
+    EXPECT_EQ(WriteWholeFile(log, "x"), int(win::ErrorAccessDenied));
+    EXPECT_EQ(drives.read(log), QByteArray("one\r\ntwo\r\n"));
+    EXPECT_EQ(WriteWholeFile(QStringLiteral("C:\\none\\doc.xml"), "x"), int(win::ErrorPathNotFound));
 }
 
 // A time is clamped when it lies more than a day after the local time: in a zone far west of
