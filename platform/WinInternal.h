@@ -224,6 +224,13 @@ void forgetRecordless(const HostStat &st);
 // The record of a file was removed: its open handles no longer trust a record they stored.
 void forgetKnownRecords(const HostStat &st);
 
+// Files this process created (WinFile.cpp), by host path, until it renames or deletes them: the
+// identity a file was created with, known without a look at it.
+void rememberCreated(const QString &host, const HostStat &st);
+void forgetCreated(const QString &host);
+void forgetCreatedBelow(const QString &hostFolder);
+bool createdHere(const QString &host, HostStat *st);
+
 // Volume serial of a drive or share root.
 quint32 volumeSerialOf(const QString &hostRoot, quint64 dev);
 
