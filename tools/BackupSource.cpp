@@ -551,12 +551,10 @@ bool TLocalSource::FolderInfo(const QString &FolderPath, quint32 &Attr, quint64 
     win::FileAttributeData d;
     if (!win::getFileAttributesEx(path, &d, false))
         return false;
+    // one look gives the attributes and the times
     Attr = d.attributes;
-    quint64 access = 0;
-    if (!win::getFileTimes(path, &Creation, &access, &Write, false)) {
-        Creation = 0;
-        Write = d.lastWriteTime;
-    }
+    Creation = d.creationTime;
+    Write = d.lastWriteTime;
     return true;
 }
 
