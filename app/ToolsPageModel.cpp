@@ -5,7 +5,6 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/LogNames.h"
-#include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -101,14 +100,12 @@ TToolSummary EmptyToolSummary(TToolKind kind)
     return s;
 }
 
-QString ToolFilterText(const TMemIniFile &ini, const QString &section)
+QString ToolFilterText(const TToolFilter &filter)
 {
-    const int mode = ini.ReadInteger(section, QStringLiteral("FilterMode"), 0);
-    if (mode <= 0)
+    if (filter.Mode == fmOff)
         return QString();
-    QString s = (mode == 1 ? gtx("matching to ") : gtx("not matching to "))
-        + quoted(ini.ReadString(section, QStringLiteral("Filter"), QStringLiteral("*")));
-    if (ini.ReadBool(section, QStringLiteral("Regular"), false))
+    QString s = (filter.Mode == fmInclude ? gtx("matching to ") : gtx("not matching to ")) + quoted(filter.Text);
+    if (filter.Regular)
         s += QStringLiteral(" (RE)");
     return s;
 }
@@ -135,63 +132,86 @@ QString ToolAgeText(TToolKind kind, int mode, int count, const QString &dateText
     return text.isEmpty() ? gtx("All files") : gtx("All files") + u' ' + text;
 }
 
+namespace {
+
+// The age selection of a task as the tool reads it; a date the tool cannot read shows the day a
+// year back.
+template <class S>
+QString ageTextOf(TToolKind kind, const S &settings)
+{
+    const QString date = settings.DateError || settings.Date == 0 ? QString() : TaskDateText(settings.Date);
+    return ToolAgeText(kind, settings.AgeMode, settings.TimeCount, date, Today());
+}
+
+void fillCleanupSummary(const QString &file, TToolSummary &s)
+{
+    TCleanupSettings c;
+    LoadCleanupTask(file, c);
+    s.From = c.FtpBackup ? GetFtpUrl(c.FtpParams) : c.Directory;
+    const QString filter = ToolFilterText(c.Filter);
+    const bool filtered = !filter.isEmpty();
+    if (c.Subject == 1)
+        s.Info = filtered ? gtx("Only root directories ") + filter : gtx("All root directories");
+    else if (c.Subject == 2)
+        s.Info = filtered ? gtx("Only security backups ") + filter : gtx("Security backups");
+    else
+        s.Info = filtered ? gtx("Only files ") + filter : gtx("All files");
+    s.Info += CrLf;
+    const QString age = ageTextOf(TToolKind::Cleanup, c);
+    if (!age.isEmpty())
+        s.Info += age + CrLf;
+    if (c.TypesMode != 0)
+        s.Info += (c.TypesMode == 1 ? gtx("only these file types") : gtx("all except these file types"))
+            + QStringLiteral(": ") + quoted(c.TypeList) + CrLf;
+    if (c.SyncMode == 1)
+        s.Info += gtx("Synchronize with source directory");
+    else if (c.SyncMode == 2)
+        s.Info += gtx("Synchronize with specified directory");
+}
+
+void fillRestoreSummary(const QString &file, TToolSummary &s)
+{
+    TRestoreSettings r;
+    LoadRestoreTask(file, r);
+    s.From = r.FtpBackup ? GetFtpUrl(r.FtpParams) : r.Source;
+    s.To = r.Origin ? gtx("Orginal source") : r.DestDir;
+    s.ModeText = RestoreModeText(r.RestoreMode);
+    s.Info = ageTextOf(TToolKind::Restore, r) + CrLf;
+    const QString filter = ToolFilterText(r.Filter);
+    if (!filter.isEmpty())
+        s.Info += filter + CrLf;
+    s.Info += r.Overwrite == 0 ? gtx("overwrite all files")
+        : r.Overwrite == 1     ? gtx("overwrite older files")
+                               : gtx("overwrite no files");
+}
+
+void fillVerifySummary(const QString &file, TToolSummary &s)
+{
+    TVerifySettings v;
+    LoadVerifyTask(file, v);
+    s.From = v.FtpBackup ? GetFtpUrl(v.FtpParams) : v.Source;
+    s.To = v.Origin ? gtx("Orginal source") : v.DestDir;
+    s.ModeText = VerifyModeText(v.VerifyMode);
+    s.Info = ageTextOf(TToolKind::Verify, v) + CrLf + ToolFilterText(v.Filter);
+}
+
+} // namespace
+
+// The summary shows the task as its tool will run it: the values come from the tool's own reader
+// of the task file (its defaults, bounds and older forms), not from a second reading of the keys.
 TToolSummary ReadToolSummary(TToolKind kind, const QString &file)
 {
     TToolSummary s = EmptyToolSummary(kind);
     const TToolPageTraits traits = ToolPageTraits(kind);
-    const QString &sec = traits.Section;
-    const TMemIniFile ini(file);
     s.Found = true;
     s.Task = DelExt(ExtractFileName(file));
     s.TaskHint = file;
-    const bool ftp = ini.ReadBool(sec, QStringLiteral("FtpBackup"), false);
-    const QString age = ToolAgeText(kind, ini.ReadInteger(sec, QStringLiteral("Mode"), 2),
-                                    ini.ReadInteger(sec, QStringLiteral("TimeCount"), 0),
-                                    ini.ReadString(sec, QStringLiteral("Date"), QString()), Today());
-    const QString filter = ToolFilterText(ini, sec);
-    if (kind == TToolKind::Cleanup) {
-        s.From = ftp ? ReadFtpUrl(ini) : ini.ReadString(sec, QStringLiteral("Directory"), QString());
-        const int subject = ini.ReadInteger(sec, QStringLiteral("Subject"), 0);
-        const bool filtered = ini.ReadInteger(sec, QStringLiteral("FilterMode"), 0) != 0;
-        if (subject == 1)
-            s.Info = filtered ? gtx("Only root directories ") + filter : gtx("All root directories");
-        else if (subject == 2)
-            s.Info = filtered ? gtx("Only security backups ") + filter : gtx("Security backups");
-        else
-            s.Info = filtered ? gtx("Only files ") + filter : gtx("All files");
-        s.Info += CrLf;
-        if (!age.isEmpty())
-            s.Info += age + CrLf;
-        const int types = ini.ReadInteger(sec, QStringLiteral("Types"), 0);
-        if (types != 0)
-            s.Info += (types == 1 ? gtx("only these file types") : gtx("all except these file types"))
-                + QStringLiteral(": ") + quoted(ini.ReadString(sec, QStringLiteral("TypeList"), QString())) + CrLf;
-        const int sync = ini.ReadInteger(sec, QStringLiteral("Sync"), 0);
-        if (sync == 1)
-            s.Info += gtx("Synchronize with source directory");
-        else if (sync == 2)
-            s.Info += gtx("Synchronize with specified directory");
-    } else {
-        s.From = ftp ? ReadFtpUrl(ini) : ini.ReadString(sec, QStringLiteral("Source"), QString());
-        const bool zip = s.From.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
-        // "Origin" as the tool reads it: a verify task compares with the origin unless told not to.
-        const bool origin = ini.ReadBool(sec, QStringLiteral("Origin"), kind == TToolKind::Verify);
-        s.To = origin ? gtx("Orginal source") : ini.ReadString(sec, QStringLiteral("DestDir"), QString());
-        if (kind == TToolKind::Restore) {
-            s.ModeText = RestoreModeText(zip ? ini.ReadInteger(sec, QStringLiteral("RestoreMode"), 0) : 0);
-            s.Info = age + CrLf;
-            if (!filter.isEmpty())
-                s.Info += filter + CrLf;
-            const int over = ini.ReadInteger(sec, QStringLiteral("Overwrite"), 2);
-            s.Info += over == 0 ? gtx("overwrite all files")
-                : over == 1     ? gtx("overwrite older files")
-                                : gtx("overwrite no files");
-        } else {
-            s.ModeText = VerifyModeText(zip ? ini.ReadInteger(sec, QStringLiteral("VerifyMode"), 0) : 0);
-            s.Info = age + CrLf + filter;
-        }
+    switch (kind) {
+    case TToolKind::Cleanup: fillCleanupSummary(file, s); break;
+    case TToolKind::Restore: fillRestoreSummary(file, s); break;
+    case TToolKind::Verify: fillVerifySummary(file, s); break;
     }
-    s.LogHint = gtx("Show log file") + QStringLiteral(":") + CrLf + LogNameOfTaskFile(ProgramContext(), file, sec);
+    s.LogHint = gtx("Show log file") + QStringLiteral(":") + CrLf + LogNameOfTaskFile(ProgramContext(), file, traits.Section);
     return s;
 }
 

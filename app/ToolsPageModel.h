@@ -9,7 +9,7 @@
 
 #include <QString>
 
-class TMemIniFile;
+struct TToolFilter;
 
 // What differs between the three sub-pages.
 struct TToolPageTraits
@@ -53,7 +53,7 @@ TToolSummary EmptyToolSummary(TToolKind kind);
 TToolSummary ReadToolSummary(TToolKind kind, const QString &file);
 
 // The pieces of the summary (today: the reference day of a date that cannot be read).
-QString ToolFilterText(const TMemIniFile &ini, const QString &section);
+QString ToolFilterText(const TToolFilter &filter);
 QString ToolAgeText(TToolKind kind, int mode, int count, const QString &dateText, TDateTime today);
 
 // ---- the list of recent task files ------------------------------------------------------------

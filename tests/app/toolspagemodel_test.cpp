@@ -80,20 +80,24 @@ TEST_F(ToolsPageModel, SummariesReadTheTaskFileAsThePageShowsIt)
 {
     const QString r = task(QStringLiteral("Weekly.rsj"),
                            "[Restore]\r\nSource=E:\\Bak\r\nOrigin=1\r\nDestDir=C:\\Out\r\nMode=4\r\nTimeCount=1\r\n"
-                           "FilterMode=1\r\nFilter=*.doc\r\nRegular=1\r\nOverwrite=1\r\nLogName=C:\\Logs\\w.log\r\n");
+                           "FilterMode=1\r\nFilter=.*\\.doc\r\nRegular=1\r\nOverwrite=1\r\nLogName=C:\\Logs\\w.log\r\n");
     const TToolSummary s = ReadToolSummary(TToolKind::Restore, r);
     EXPECT_TRUE(s.Found);
     EXPECT_EQ(s.Task, QStringLiteral("Weekly"));
     EXPECT_EQ(s.TaskHint, r);
     EXPECT_EQ(s.To, QStringLiteral("Orginal source"));
-    EXPECT_EQ(s.Info, QStringLiteral("All files not older than 1 day\r\nmatching to \"*.doc\" (RE)\r\noverwrite older files"));
+    EXPECT_EQ(s.Info, QStringLiteral("All files not older than 1 day\r\nmatching to \".*\\.doc\" (RE)\r\noverwrite older files"));
     EXPECT_TRUE(s.LogHint.startsWith(QStringLiteral("Show log file:\r\n"))) << s.LogHint.toStdString();
 
-    // the defaults: age mode 2 with a date that cannot be read goes one year back, no filter line
+    // without "Mode" the restore takes every file, and the summary says so
     const QString d = task(QStringLiteral("d.rsj"), "[Restore]\r\nSource=E:\\Bak\r\nDestDir=C:\\Out\r\nDate=99.99.x\r\n");
     const TToolSummary ds = ReadToolSummary(TToolKind::Restore, d);
     EXPECT_EQ(ds.To, QStringLiteral("C:\\Out"));
-    EXPECT_EQ(ds.Info, QStringLiteral("All files since ") + yearBack() + QStringLiteral("\r\noverwrite no files"));
+    EXPECT_EQ(ds.Info, QStringLiteral("All files\r\noverwrite no files"));
+    // a date that cannot be read shows the day a year back
+    const QString y = task(QStringLiteral("y.rsj"), "[Restore]\r\nSource=E:\\Bak\r\nMode=2\r\nDate=99.99.x\r\n");
+    EXPECT_EQ(ReadToolSummary(TToolKind::Restore, y).Info,
+              QStringLiteral("All files since ") + yearBack() + QStringLiteral("\r\noverwrite no files"));
 
     // verify: no overwrite line, no line break behind the filter; age mode 11 means nothing there
     const QString v = task(QStringLiteral("v.vfj"), "[Verify]\r\nSource=E:\\Bak\r\nMode=11\r\nFilterMode=2\r\nFilter=tmp*\r\n");
@@ -112,6 +116,38 @@ TEST_F(ToolsPageModel, SummariesReadTheTaskFileAsThePageShowsIt)
     const QString c0 = task(QStringLiteral("c0.cuj"), "[Cleanup]\r\nSubject=2\r\nMode=0\r\nTypes=3\r\nTypeList=x\r\n");
     EXPECT_EQ(ReadToolSummary(TToolKind::Cleanup, c0).Info,
               QStringLiteral("Security backups\r\nall except these file types: \"x\"\r\n"));
+}
+
+// The summary and the tool read one task file alike: each row is a task file and what the page
+// says the tool will do with it (the older clean-up form without "TimeCount", values out of range,
+// a filter the tool cannot use).
+TEST_F(ToolsPageModel, SummariesSayWhatTheToolWillDo)
+{
+    const struct
+    {
+        TToolKind kind;
+        const char *text;
+        QString info;
+    } cases[] = {
+        // the older clean-up form: "Mode" alone meant 1 = a week, 2 = four weeks, 3 = six months
+        {TToolKind::Cleanup, "[Cleanup]\r\nMode=1\r\n", QStringLiteral("All files\r\nolder than 1 week\r\n")},
+        {TToolKind::Cleanup, "[Cleanup]\r\n", QStringLiteral("All files\r\nolder than 4 weeks\r\n")},
+        {TToolKind::Cleanup, "[Cleanup]\r\nMode=3\r\n", QStringLiteral("All files\r\nolder than 6 months\r\n")},
+        // a count out of range is bounded as the tool bounds it
+        {TToolKind::Cleanup, "[Cleanup]\r\nMode=1\r\nTimeCount=5000\r\n",
+         QStringLiteral("All files\r\nolder than 999 days\r\n")},
+        {TToolKind::Restore, "[Restore]\r\nMode=3\r\nTimeCount=0\r\nOverwrite=7\r\n",
+         QStringLiteral("All files older than 1 day\r\noverwrite no files")},
+        // an age mode the tools do not know selects every file
+        {TToolKind::Verify, "[Verify]\r\nMode=40\r\n", QStringLiteral("All files\r\n")},
+        // a regular expression the filter cannot use leaves the filter matching every name
+        {TToolKind::Verify, "[Verify]\r\nFilterMode=1\r\nRegular=1\r\nFilter=*.doc\r\n",
+         QStringLiteral("All files\r\nmatching to \"*\" (RE)")},
+    };
+    for (const auto &c : cases) {
+        const QString file = task(QStringLiteral("case.") + ToolPageTraits(c.kind).Ext, QByteArray(c.text));
+        EXPECT_EQ(ReadToolSummary(c.kind, file).Info, c.info) << c.text;
+    }
 }
 
 TEST_F(ToolsPageModel, AgeTexts)
