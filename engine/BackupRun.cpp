@@ -207,6 +207,7 @@ TDestRun::TDestRun(TBackupContext &Context)
       RateLimit(TRateLimit::ForRun(Context.Task.Settings.MaxRate, Context.Program.Settings.LogSettings.DecimalSizes)),
       m_ops(Context.Log, Context.Display)
 {
+    m_copies = std::make_unique<TCopyPipeline>(*this);
 }
 
 TDestRun::~TDestRun() = default;
@@ -259,17 +260,8 @@ TBackupRun::TBackupRun(TBackupContext &Context)
 TBackupRun::~TBackupRun()
 {
     m_display.SetCommands(nullptr);
-    if (m_worker) {
-        // Never left behind with a handler into a run that is gone.
-        m_worker->Abandon();
-        m_worker->FreeWhenFinished();
-    }
-    for (TPendingCopy &c : m_pending) {
-        if (c.Worker && c.Worker != m_worker) {
-            c.Worker->Abandon();
-            c.Worker->FreeWhenFinished();
-        }
-    }
+    // (the copies still in flight are given up with the pipeline)
+    m_copies.reset();
 }
 
 QString TBackupRun::copyProgressText() const

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "BackupHost.h"
+#include "CopyPipeline.h"
 #include "DestFileOps.h"
 #include "DestRun.h"
 #include "LogService.h"
@@ -56,31 +57,6 @@ class TVssThread;
 class TZipWrite;
 class TWorkerQueue;
 struct TExtProgResult;
-
-// A copy started and not yet finished: its file and its worker (null once the worker is gone,
-// or while the copy waits to be started again). Queued: the worker runs in one of the run's
-// queues (Queue, once started).
-struct TPendingCopy
-{
-    TCopyProps Props;
-    TCopyThread *Worker = nullptr;
-    bool Queued = false;
-    TWorkerQueue *Queue = nullptr;
-    bool GaveUp = false; // its worker timed out and was given up while another copy was waited for
-    // The walk's folder of the file (its destination root and the path below it, which a new
-    // medium gets again) and what its result reports into.
-    QString DestRoot;
-    QString SubPath;
-    std::shared_ptr<TFolderState> Folder;
-};
-
-// The end of a folder of the walk that waits for the copies started before it.
-struct TPendingFolderEnd
-{
-    quint64 After = 0; // runs once this many copies of the run have been reported
-    std::function<void()> Run;
-};
-
 
 // Everything a run works with.
 class TBackupRun;
@@ -146,8 +122,6 @@ public:
     qint64 TotalSize = 0;
     QString FullTitle;
     TRunMode Mode;
-    TFileSystem TargetType = fsNotAvail;
-    TFileSystem SourceType = fsNotAvail;
     bool SyncWarning = false;
     bool ProgramFailed = false;
     TDateTime DestStamp = 0;
@@ -155,7 +129,6 @@ public:
     // Destination and source folder of each entry copied so far in this run (the synchronisation
     // never deletes what an earlier entry wrote).
     QList<std::pair<QString, QString>> EntryFolders;
-    int TimeOutCount = 0;
 
     // While a shadow copy is in use: the source drive letter, "=" and the shadow device name.
     QString ReplSourceDrv;
@@ -189,8 +162,6 @@ public:
                           bool AsZip, bool Enc) const;
     int DstIgnore = 0;
 
-    // Makes the worker of one file (tests put a fake in); the default is TWinCopyThread.
-    std::function<TCopyThread *(const TCopyProps &Props, TCopyOptions Flags)> WorkerFactory;
 
 private:
     // The steps a destination takes part in (TDestRun).
@@ -198,7 +169,6 @@ private:
     void LogDestination(const QString &Dest) override { logDestination(Dest); }
     QString StatusLine(int Pending) const override { return statusLine(Pending); }
     void ShowTotalProgress() override { showTotalProgress(); }
-    void CopyProgress(TFileAction Action, qint64 Count, bool SpeedLimit) override { copyProgress(Action, Count, SpeedLimit); }
     QString ShadowReadName(const QString &SourceName) const override { return shadowReadName(SourceName); }
     void AddShadowDocument(TZipWrite &Archive) override { addShadowDocument(Archive); }
     void Walk(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry) override
@@ -209,12 +179,6 @@ private:
                       TDateTime DestTime, bool &ArchivePending) override
     {
         fileUpToDate(CurSrc, Rel, Info, ArchiveSkip, DestTime, ArchivePending);
-    }
-    quint32 RunCopyWorker(TCopyThread *Worker, QString &ErrMsg, int &Ratio) override;
-    int ReportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot,
-                       const QString &SubPath) override
-    {
-        return reportFileCopy(Code, Props, ArchivePending, DestRoot, SubPath);
     }
     bool RunSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
                  const QString &Shown) override
@@ -251,38 +215,6 @@ private:
     // The local destination's decision and copy of one file (see TWalkDest::ProcessFile).
     int processFile(TWalkFolder &F, const TFileInfo &Info, const QString &Rel, bool &ArchivePending,
                     const TStoredNames &Names);
-    // True: a file of this size is copied by a worker of the run's queue.
-    bool queuesCopy(qint64 Size) const;
-    // Queued copies in flight per queue thread.
-    static constexpr size_t MaxQueuedCopies = 32;
-    // Verified copies: two batches of the queue's second parts (TWorkerQueue::MaxTrailing) per
-    // queue, so that one batch gathers while the one before is flushed and read back.
-    static size_t maxQueuedVerifiedCopies();
-    // Folder ends that may wait behind the copies in flight (each holds a few names); more make the
-    // walk wait for the copies before the oldest.
-    static constexpr size_t MaxPendingFolderEnds = 128;
-    void startCopy(TPendingCopy &Copy);
-    // Stops the copies in flight, removes their temporary files and drops the folder ends waiting
-    // behind them (the run is cancelled or broken off).
-    void releasePending();
-    // Finishes and reports the copies in flight, oldest first, until Keep are left (and any
-    // that have ended beyond that), with the folder ends that waited for them. 1: the run stops.
-    int settlePending(size_t Keep);
-    // A folder's end, run at once when no copy started before it is in flight; else it waits.
-    // 1: the run stops.
-    int queueFolderEnd(std::function<void()> End);
-    void runReadyFolderEnds();
-    // Every copy and folder end of the walk, at the end of an entry.
-    void drainPending();
-    void holdQueuedBehindFront();
-    int finishFileCopy(TPendingCopy &Copy);
-    quint32 waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio);
-    // A short wait for the queued copy a few places behind the first one (see CopyQueue.cpp).
-    void waitForQueuedBatch();
-    int reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot, const QString &SubPath);
-    // Props: where the worker's results of a finished copy go (times, attributes at close).
-    quint32 waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props = nullptr);
-    void copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit);
     void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
     // True when the folder was read (its names are kept from then on); AsSpelt: only a folder
     // there as spelt is read.
@@ -291,14 +223,9 @@ private:
                                 QSet<QString> *Dirs = nullptr);
     // Keeps the names of a destination folder for the look-ups of the copies made in it.
     void keepDestNames(const QString &Folder);
-    bool makeSecurityCopy(TCopyProps &Props);
     void showTotalProgress();
     // Status line 1 of the progress window; Pending: files in an archive not yet in place.
     QString statusLine(int Pending = 0) const;
-    // Writes status line 1 after a copy was reported; Now: whatever the time since the last.
-    void writeStatusLine(bool Now);
-    // Writes status line 1 when a report since the last one was not written.
-    void catchUpStatusLine();
 
     // Steps of the run.
     // The destination made for the task's storage method and kind (before the run's header).
@@ -402,40 +329,9 @@ private:
     // below the root): the same for all the files of a folder.
     std::pair<QString, QString> m_destRootOf;
     QString m_destRoot;
-    TCopyThread *m_worker = nullptr;
-    // The copies of the walk that were started and are not finished yet, oldest first
-    // (CopyQueue.cpp), and the thread that runs the queued ones. The ends of the folders the walk
-    // has left wait behind them (counted by the copies started and reported so far).
-    std::deque<TPendingCopy> m_pending;
-    std::deque<TPendingFolderEnd> m_folderEnds;
-    quint64 m_copiesStarted = 0;
-    quint64 m_copiesReported = 0;
-    // The threads of the queued copies: plain copies take turns between them where the process
-    // may use more than one core (two queues below four cores or for verified copies, else
-    // three; each queue runs its copies in order and flushes and checks its verified ones in
-    // batches of its own; the engine takes the results in the order the copies were started);
-    // compressed and encrypted copies all go to the first.
-    static constexpr int CopyQueues = 3;
-    std::unique_ptr<TWorkerQueue> m_queues[CopyQueues];
-    int m_queuesUsed = 0; // 0 until first asked
-    int copyQueuesUsed();
-    int m_nextQueue = 0;
-    QString m_tempDir;           // temporary folder of the copy workers (found once per run)
-    QString m_workerTempDir;     // the same as the first worker checked it (the others take it as is)
-    qint64 m_fileSize = 0;
-    qint64 m_speedShown = -1;    // when the speed of the queued copies was last shown (m_clock)
-    qint64 m_statusWritten = -1; // when status line 1 was last written (m_clock); -1 never
-    bool m_statusBehind = false; // a report since then was not written
     TFileTimestamps m_fileTimes; // times of the file being decided
-    qint64 m_lastTick = 0;
-    qint64 m_lastCount = 0;
-    qint64 m_copyVol = 0;
-    qint64 m_copyTime = 0;
-    qint64 m_copySpeed = 0;
-    qint64 m_pausedAt = -1;
     qint64 m_expectedFiles = 0;  // the stored counts of the run's entries (files, bytes)
-    qint64 m_expectedBytes = 0;      // when the run was paused (m_clock); -1 not paused
-    QElapsedTimer m_clock;
+    qint64 m_expectedBytes = 0;
     std::unique_ptr<TFtpDest> m_ftpDest;
     // The local destination folder of a run that does not go to an FTP server.
     std::unique_ptr<TWalkDest> m_localDest;

@@ -1,9 +1,9 @@
 // The run as its destinations (the FTP folder, the zip archives) see it: what the run works with
 // (the task's settings, the log, the display, the program around it, the request, the program
 // context, the file operations), the counters and the state the run and its destinations share,
-// its cancel state (BuStatus with the display's stop), and the steps of the run a destination
-// takes part in: the walk, the report of a finished copy, the progress. TBackupRun is one; a
-// destination never sees more of it.
+// its cancel state (BuStatus with the display's stop), its copies (TCopyPipeline: workers, their
+// results and reports, the progress) and the steps of the run a destination takes part in: the
+// walk, the synchronisation. TBackupRun is one; a destination never sees more of it.
 // GUI thread only.
 #pragma once
 
@@ -28,6 +28,7 @@
 
 #include <memory>
 
+class TCopyPipeline;
 class TCopyThread;
 class TEncryption;
 class TExtensionList;
@@ -88,6 +89,8 @@ public:
     const TRunRequest &Options;
     TProgramContext &Program;
     TDestFileOps &Ops() { return m_ops; }
+    // The copies of the run: every file a destination stores goes through them.
+    TCopyPipeline &Copies() { return *m_copies; }
     // The task's transfer speed limit, shared by every copy worker of the run; none without one.
     const std::shared_ptr<TRateLimit> RateLimit;
 
@@ -140,6 +143,11 @@ public:
     bool Encrypt = false;
     QString ActPwd;
     std::unique_ptr<TEncryption> Encryption;
+    // The file systems of the run's destination and of the entry in work.
+    TFileSystem TargetType = fsNotAvail;
+    TFileSystem SourceType = fsNotAvail;
+    // Time-outs of copies the run still takes without asking (the task's limit, counted down).
+    int TimeOutCount = 0;
 
     // The volume name of the first source (name placeholders).
     const QString &FirstVolume() const { return m_firstVolume; }
@@ -162,8 +170,6 @@ public:
     // Status line 1 of the progress window; Pending: files in an archive not yet in place.
     virtual QString StatusLine(int Pending = 0) const = 0;
     virtual void ShowTotalProgress() = 0;
-    // The progress of a copy or an archive (Count < 0: a new file of -Count bytes).
-    virtual void CopyProgress(TFileAction Action, qint64 Count, bool SpeedLimit) = 0;
     // The name a worker reads a source file from: through the shadow copy while one is in use.
     virtual QString ShadowReadName(const QString &SourceName) const = 0;
     // The one archive of the run takes the components document of the shadow copy.
@@ -173,13 +179,6 @@ public:
     // A file the destination holds up to date: archive bit, log lines, counters.
     virtual void FileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
                               TDateTime DestTime, bool &ArchivePending) = 0;
-    // Runs one copy worker of the destination to its end as the run's own copies run (progress,
-    // pause, time-out); the worker is freed. Its error code; ErrMsg and Ratio get its results.
-    virtual quint32 RunCopyWorker(TCopyThread *Worker, QString &ErrMsg, int &Ratio) = 0;
-    // The result of a finished copy: log lines, counters, the source's archive bit. 0 go on,
-    // 1 the walk ends, 2 again on a new medium.
-    virtual int ReportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot,
-                               const QString &SubPath) = 0;
     // The synchronisation of an entry's destination folder with its source, with its log lines
     // and progress. False when it reported errors or could not start.
     virtual bool RunSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
@@ -201,6 +200,7 @@ public:
 
 protected:
     TDestFileOps m_ops;
+    std::unique_ptr<TCopyPipeline> m_copies;
     QString m_firstVolume;
     int m_autoIndex = 0;
     TInteraction m_interaction = iaPrompt;

@@ -1,6 +1,6 @@
 // The walk of a source folder tree: folder selection and links, the local destination's
-// copy decision of every file, one copy worker in flight while the next files are decided, the
-// finishing of each copy and the report of its result.
+// copy decision of every file, handed to the run's copies (CopyPipeline.h) while the next files
+// are decided.
 #include "BackupRun.h"
 
 #include "EngineConsts.h"
@@ -164,148 +164,18 @@ TBackupRun::TDecision TBackupRun::DecideLocal(const TFileInfo &Src, const TFileI
 
 void TBackupRun::PauseJob(bool Pause)
 {
-    // The time a copy stands paused is no transfer time: the speed measured across it stays.
-    if (m_clock.isValid()) {
-        if (Pause && m_pausedAt < 0)
-            m_pausedAt = m_clock.elapsed();
-        else if (!Pause && m_pausedAt >= 0) {
-            m_lastTick += m_clock.elapsed() - m_pausedAt;
-            m_pausedAt = -1;
-        }
-    }
-    if (m_worker && !m_worker->Done())
-        m_worker->SetPaused(Pause);
-    for (TPendingCopy &c : m_pending) {
-        if (c.Worker && c.Worker != m_worker && !c.Worker->Done())
-            c.Worker->SetPaused(Pause);
-    }
+    Copies().Pause(Pause);
     if (m_dest)
         m_dest->Pause(Pause);
 }
 
 void TBackupRun::CancelJob(bool All)
 {
-    if (m_worker) {
-        m_worker->SetPaused(false);
-        if (!m_worker->Done())
-            m_worker->CancelThread();
-    }
-    for (TPendingCopy &c : m_pending) {
-        if (c.Worker && c.Worker != m_worker) {
-            c.Worker->SetPaused(false);
-            if (!c.Worker->Done())
-                c.Worker->CancelThread();
-        }
-    }
+    Copies().Cancel();
     if (m_dest)
         m_dest->Cancel();
     BuStatus = All ? bsCancelAll : bsCanceled;
     m_display.SetStopped(true);
-}
-
-void TBackupRun::copyProgress(TFileAction Action, qint64 Count, bool SpeedLimit)
-{
-    m_sinceProgress.restart();
-    if (Count < 0) {
-        m_fileSize = -Count;
-        m_display.SetAction(Action);
-        m_display.SetStepProgress(0);
-        m_lastCount = 0;
-        m_lastTick = m_clock.elapsed();
-        return;
-    }
-    if (m_fileSize <= 0) {
-        m_display.SetStepProgress(0);
-        return;
-    }
-    m_display.SetStepProgress(int(Count * 100 / m_fileSize));
-    // The speed limit is kept by the worker, which waits in its own thread before it reports
-    // (TRateLimit): this thread only measures.
-    const qint64 elapsed = m_clock.elapsed() - m_lastTick;
-    if (SpeedLimit && elapsed > 0) {
-        m_copyVol += Count - m_lastCount;
-        m_copyTime += elapsed;
-        if (m_copyTime > 0)
-            m_copySpeed = m_copyVol * 1000 / m_copyTime;
-        m_lastTick = m_clock.elapsed();
-        m_lastCount = Count;
-        if (m_copySpeed > 0)
-            m_display.SetSpeed(SizeText(m_copySpeed) + QStringLiteral("/s"));
-    }
-}
-
-quint32 TBackupRun::RunCopyWorker(TCopyThread *Worker, QString &ErrMsg, int &Ratio)
-{
-    m_worker = Worker;
-    Worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
-    Worker->SetRateLimit(RateLimit);
-    m_lastTick = m_clock.isValid() ? m_clock.elapsed() : 0;
-    m_lastCount = 0;
-    m_copySpeed = 0;
-    Worker->Start();
-    return waitForCopyThread(ErrMsg, Ratio);
-}
-
-quint32 TBackupRun::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props)
-{
-    m_sinceProgress.restart();
-    const qint64 limit = qint64(S.CopyTimeout) * 1000;
-    bool timedOut = false;
-    catchUpStatusLine();
-    while (!m_worker->Done()) {
-        // The worker's progress reports are delivered through the event loop: this thread
-        // sleeps there until one comes, the worker ends, or the slice for the time-out passes.
-        m_worker->WaitForProgress();
-        m_display.ProcessMessages();
-        if (m_worker->Paused() || m_display.Paused())
-            m_sinceProgress.restart();
-        if (limit > 0 && m_sinceProgress.elapsed() > limit) {
-            timedOut = true;
-            break;
-        }
-    }
-    quint32 code;
-    if (timedOut) {
-        // Given up, never killed: it closes its files and frees itself when its thread returns.
-        code = m_worker->Abandon();
-        m_worker->FreeWhenFinished();
-        ErrMsg.clear();
-    } else {
-        Ratio = m_worker->Ratio();
-        code = m_worker->ErrorCode();
-        ErrMsg = code != 0 ? m_worker->SysErrorMsg() : QString();
-        if (Props) {
-            Props->TimesResult = m_worker->OwnerTimeResult();
-            Props->AttrAtClose = m_worker->AttributesAtClose();
-        }
-        delete m_worker;
-    }
-    m_worker = nullptr;
-    m_display.SetStepProgress(100);
-    m_display.ProcessMessages();
-    return code;
-}
-
-void TBackupRun::writeStatusLine(bool Now)
-{
-    // A copy that ended well changes the line at most every event interval of the display (the
-    // line costs more to make than a small copy); the counts it skipped follow with the next
-    // line written, while the run waits for a copy, and at the end of the entry.
-    const qint64 t = m_clock.isValid() ? m_clock.elapsed() : 0;
-    if (!Now && m_statusWritten >= 0 && t - m_statusWritten < TRunDisplay::EventIntervalMs && BuStatus == bsOK
-        && !m_display.Stopped()) {
-        m_statusBehind = true;
-        return;
-    }
-    m_statusBehind = false;
-    m_statusWritten = t;
-    m_display.WriteStatus(1, statusLine());
-}
-
-void TBackupRun::catchUpStatusLine()
-{
-    if (m_statusBehind)
-        writeStatusLine(true);
 }
 
 QString TBackupRun::statusLine(int Pending) const
@@ -330,8 +200,7 @@ void TBackupRun::showTotalProgress()
 
 void TBackupRun::walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry)
 {
-    if (!m_clock.isValid())
-        m_clock.start();
+    Copies().StartClock();
     m_selTimes.TodayStart = Today();
     m_selTimes.LastBackupTime = S.LastBackupTime;
     m_entryRoot = SourcePath;
@@ -1003,10 +872,9 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
 
     // To be copied. Copies still in flight that have ended are finished first; a file of one
     // block joins the queue behind them (up to a limit), any other copy waits for all of them.
-    const bool queued = queuesCopy(Info.Size);
-    const size_t ahead = (S.Verify ? maxQueuedVerifiedCopies() : MaxQueuedCopies) * size_t(copyQueuesUsed());
-    const size_t keep = queued && (m_pending.empty() || m_pending.front().Queued) ? ahead - 1 : 0;
-    if (settlePending(keep) == 1)
+    TCopyPipeline &copies = Copies();
+    const bool queued = copies.QueuesCopy(Info.Size);
+    if (copies.MakeRoom(queued) == 1)
         return 1;
     showTotalProgress();
     if (m_display.Stopped()) {
@@ -1121,306 +989,8 @@ int TBackupRun::processFile(TWalkFolder &F, const TFileInfo &Info, const QString
     copy.DestRoot = F.DestDir;
     copy.SubPath = F.SubPath;
     copy.Folder = F.State;
-    m_pending.push_back(std::move(copy));
-    ++m_copiesStarted;
-    startCopy(m_pending.back());
+    copies.Start(std::move(copy));
     ++FilesProcessed;
     BytesProcessed += Info.Size;
-    return 0;
-}
-
-bool TBackupRun::makeSecurityCopy(TCopyProps &Props)
-{
-    TSecurityCopies copies(m_ops, m_log);
-    copies.Sec = S.BakSec;
-    copies.BaseDir = BaseDir;
-    copies.Names = Props.Names.get();
-    int renameErrors = 0, attrWarnings = 0;
-    const bool ok = copies.MakeLocalCopy(Props.DDir, Props.DestRoot, Props.EName, Props.EName.mid(Props.DName.size()),
-                                         Props.LwTime, renameErrors, attrWarnings);
-    ErrorCount += renameErrors;
-    WarningCount += attrWarnings;
-    return ok;
-}
-
-int TBackupRun::finishFileCopy(TPendingCopy &Copy)
-{
-    TCopyProps &Props = Copy.Props;
-    int ratio = -1;
-    quint32 code;
-    if (Copy.Queued) {
-        code = waitForQueued(Copy, Props.ErrMsg, ratio);
-    } else {
-        // The wait frees the worker and processes messages after that: the pause and cancel
-        // commands they carry find the worker only through m_worker, never through this record.
-        m_worker = Copy.Worker;
-        Copy.Worker = nullptr;
-        code = waitForCopyThread(Props.ErrMsg, ratio, &Props);
-    }
-    Copy.Worker = nullptr;
-    Props.CRatio = ratio;
-    Props.Valid = false;
-    int result;
-    if (code == 0) {
-        result = 2;
-    } else if ((code & 0xFF) == ceDiskFull) {
-        const qint64 free = GetFreeSpace(Props.DDir);
-        if (free < S.TaskBufferSize) {
-            result = 3;
-            m_log.WriteToLog(llVerbose, QStringLiteral("   => ")
-                                            + SafeFormat(rsRemainingOnDrive(), SizeText(free), ExtractFileDrive(Props.DDir)));
-        } else {
-            result = int((code & 0xF00) | ceWrite);
-        }
-    } else {
-        result = int(code);
-    }
-    const bool failed = result == 3 || (result >= 5 && ((result & 0x100) || (result & 0xFF) >= 128));
-    // A copy that never takes its stored name does not stay under its temporary one either (unless
-    // "retain"): a later restore would take it for a file of the source.
-    const auto dropTemp = [&] {
-        if (m_ctx.Options.DelTemp && XlFileExists(Props.TName, false)) {
-            const int e = XlDeleteFile(Props.TName, true);
-            if (e == 0)
-                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), Props.TName));
-            else
-                m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorDeletingFile(), Props.TName), quint32(e));
-        }
-    };
-    if (failed) {
-        if (result != 3)
-            m_log.WriteErrorToLog(llVerbose, kB, FormatCopyErrorOf(MakeRelativePath(m_entryRoot, Props.SName), Props.TName,
-                                                                   quint32(result)),
-                                  Props.ErrMsg);
-        dropTemp();
-        return result;
-    }
-
-    // The times go on the new copy before it takes the stored name, so that a run broken off in
-    // between never leaves a stored copy that carries the time of the copying (which the next
-    // run would take for a newer file than the source). Times before attributes: a read-only
-    // copy keeps its times too. A plain copy had them set through its handle before it closed.
-    const bool timesSet = Props.TimesResult == 0;
-    // A name the destination's listing did not hold is taken in one rename that never replaces:
-    // a file that took the name meanwhile makes it fail, and so does a temporary copy that is gone;
-    // either way the steps below run as if nothing had been tried.
-    bool replaced = false;
-    if (Props.Renamed) { // (by its worker, on the same conditions)
-        m_ops.LogRenamed(Props.DDir, Props.TName, Props.EName);
-        replaced = true;
-    } else if (timesSet && !Props.DExist && m_ops.TryRenameWithLog(Props.DDir, Props.TName, Props.EName) == 0) {
-        replaced = true;
-    } else {
-        const bool haveNew = XlFileExists(Props.TName, false);
-        if (!haveNew) {
-            if (Props.DExist)
-                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
-            return 0x123;
-        }
-    }
-    const int te = timesSet ? 0
-                            : XlSetFileTimestamps(Props.TName, Props.Timestamps, !UseArchive && S.CompareMode == 0,
-                                                  false, S.CreationTime);
-    int keptOld = 0; // the error when the stored copy stays the old one
-    // Without security copies the new copy replaces the old one in one rename: a run broken off
-    // at any point leaves the old copy or the new one under the stored name, never neither.
-    if (replaced) {
-        // in place already
-    } else if (Props.DExist) {
-        m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
-        if (S.KeepBak) {
-            makeSecurityCopy(Props);
-        } else if (XlFileExists(Props.EName, false)) {
-            const int e = m_ops.ReplaceWithLog(Props.DDir, Props.TName, Props.EName);
-            replaced = e == 0;
-            if (!replaced && XlFileExists(Props.EName, false)) {
-                m_log.WriteErrorToLog(llLong, kB, SafeFormat(rsErrorDeletingFile(), MakeRelativePath(Props.DDir, Props.EName)),
-                                      quint32(e));
-                keptOld = int(ceSevError | ceDelete);
-            }
-        }
-    }
-    // A folder under the stored name (the source's folder became a file) cannot make room either.
-    const bool folderThere = !replaced && !XlFileExists(Props.EName, false) && XlDirectoryExists(Props.EName, false);
-    if (!replaced && (folderThere || XlFileExists(Props.EName, false))) {
-        // The old copy could not be moved away: the new one goes beside it, and the stored copy
-        // stays old, which is an error of the run.
-        if (Props.DExist || folderThere)
-            keptOld = int(ceSevError | ceDelete);
-        // "-dup" before the name's own extension, never the stored name of another file.
-        const QString storage = Props.EName.mid(Props.DName.size());
-        const QString dupName = InsertNameSuffix(ExtractFileName(Props.DName), QStringLiteral("-dup"));
-        const QString dup = AddPath(Props.DDir, Props.Names ? Props.Names->FreeName(dupName, storage) : dupName + storage);
-        m_log.WriteErrorToLog(llVerbose, kB, rsReplacementFile() + QStringLiteral(": ") + dup);
-        if (!m_ops.FileDelete(Props.DDir, dup)) {
-            dropTemp();
-            return 0x123;
-        }
-        Props.EName = dup;
-    }
-    QString err;
-    if (!replaced && m_ops.RenameWithLog(Props.DDir, Props.TName, Props.EName, err, llVerbose, -1) > 0) {
-        dropTemp();
-        return 0x123;
-    }
-    // Only now, with the new copy in place, do the other stored forms of the name go.
-    for (const QString &other : std::as_const(Props.OtherForms))
-        XlDeleteFileIfExists(other, true);
-    if (te != 0) {
-        result = 0x200;
-        m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, Props.EName), quint32(te));
-    }
-
-    QString options;
-    if (S.AltStreams) {
-        const int e = XlCopyAlternateStreams(Props.RName, Props.EName);
-        if (e != 0) {
-            result = 0x200;
-            m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceAltStreams, Props.EName), quint32(e));
-        } else {
-            options = rsCopyAltStreams();
-        }
-    }
-    if (S.CopyPerms && CopiesPermissionsOfKind(SourceType)) {
-        const int e = XlCopyFileSecurity(Props.RName, Props.EName);
-        if (e != 0) {
-            result = 0x200;
-            m_log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, Props.EName), quint32(e));
-        } else {
-            options += (options.isEmpty() ? QString() : QStringLiteral(", ")) + rsCopyPerms();
-        }
-    }
-    if (!options.isEmpty())
-        m_log.WriteToLog(llVerbose, kSix + rsOptionsLine() + options);
-    // Attributes read through the copy's handle still describe it: only the names changed since.
-    const quint32 current = timesSet && !S.AltStreams && !S.CopyPerms ? Props.AttrAtClose : faInvalid;
-    if (!S.NoAttributes
-        && m_ops.SetAttributesWithLog(Props.EName, Props.SInfo.Attr & faSettable, false, kB, current) != 0)
-        result = 0x200;
-    return keptOld != 0 ? keptOld : result;
-}
-
-int TBackupRun::reportFileCopy(int Code, TCopyProps &Props, bool &ArchivePending, const QString &DestRoot,
-                               const QString &SubPath)
-{
-    const qint64 size = Props.SInfo.Size;
-    bool archBit = (Props.SInfo.Attr & faArchive) != 0;
-    if (Code == 3) {
-        auto stop = [&] {
-            m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledFull());
-            m_display.SetStopped(true);
-            BuStatus = bsFull;
-            return 1;
-        };
-        if (!m_askFlag)
-            return stop();
-        for (;;) {
-            m_display.SetLockStatus(1);
-            const bool go = m_host.AskNewMedium(rsVolumeFullNewMedia() + Props.Rel);
-            m_display.SetLockStatus(0);
-            if (!go)
-                return stop();
-            if (m_ops.CreateDirWithLog(DestRoot, kB, false)
-                && (SubPath.isEmpty() || m_ops.CreateDirWithLog(AddPath(DestRoot, SubPath), kB, true))) {
-                m_log.WriteToLog(kSix + rsMediumChanged() + Props.Rel);
-                return 2;
-            }
-        }
-    }
-    // The counts change below for every copy that ended; the line is written once they have.
-    if (Code != 2 && Code < 5)
-        m_display.WriteStatus(1, statusLine());
-    // The file as the log names it (built only for a line the log takes).
-    const auto path = [&] { return MakeRelativePath(m_entryRoot, Props.SName); };
-    bool stopRun = false;
-    if (Code == 2) {
-        BytesCopied += size;
-        ++FilesCopied;
-        QString note;
-        if (ResetArchive) {
-            quint32 a = faInvalid;
-            const int e = ClearSourceArchiveBit(Props.SName, Props.SInfo, a);
-            if (e <= 0) {
-                if (e == 0) {
-                    note = QStringLiteral("(A");
-                    archBit = false;
-                } else {
-                    archBit = a != faInvalid && (a & faArchive);
-                }
-            } else {
-                m_log.WriteErrorToLog(llShort, kB,
-                                      SafeFormat(rsErrorSettingAttributes(), Props.SName) + QStringLiteral(" (")
-                                          + AttributeLetters(a) + QLatin1Char(')'),
-                                      quint32(e));
-                CountFolderError(FolderOfRel(Props.Rel));
-            }
-        }
-        if (Props.DExist)
-            note += note.isEmpty() ? QStringLiteral("(U") : QStringLiteral(",U");
-        if (Props.CRatio >= 0 && (Props.Compress || S.ZipCompress))
-            note += (note.isEmpty() ? QStringLiteral("(") : QStringLiteral(" - "))
-                    + QString::number(Props.CRatio / 10.0, 'f', 1) + QStringLiteral("%)");
-        else if (!note.isEmpty())
-            note += QLatin1Char(')');
-        if (S.SourceDelete && !SourceUnchanged(Props.SName, Props.SInfo)) {
-            // changed since it was read: the backup may hold older data, the file stays
-            m_log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + Props.SName);
-            CountFolderError(FolderOfRel(Props.Rel));
-        } else if (S.SourceDelete) {
-            const HRESULT hr = ShellDeleteFile(0, Props.SName, true, true);
-            if (hr == 0) {
-                note += rsSourceDeleted();
-                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsMovedToRecycleBin(), Props.SName));
-            } else {
-                m_log.WriteErrorToLog(llShort, kB, rsCouldNotDeleteSource() + Props.SName, quint32(hr));
-                CountFolderError(FolderOfRel(Props.Rel));
-            }
-        }
-        writeStatusLine(false);
-        if (m_log.Takes(llLong))
-            m_log.WriteToLog(llLong, LogIndentText(m_log.CurrentLogMode())
-                                         + SafeFormat(S.Verify ? rsCopiedVerified() : rsCopied(), path(), note));
-    } else if (Code >= 5) {
-        const quint32 code = quint32(Code);
-        const quint32 number = code & 0xFF;
-        if (code & 0x100) {
-            BytesSkipped += size;
-            CountFolderError(FolderOfRel(Props.Rel));
-        } else if (number != ceUserBreak) {
-            BytesCopied += size;
-            ++WarningCount;
-            ++FilesCopied;
-        } // a copy broken off by the user was not made: its partial file is gone, nothing counts
-
-        writeStatusLine(true);
-        if (number == ceTimeout || number == ceFtpTimeout) {
-            --TimeOutCount;
-            if (m_askFlag) {
-                m_display.SetLockStatus(1);
-                stopRun = m_host.Confirm(rsTimeoutCancel());
-                m_display.SetLockStatus(0);
-            } else {
-                stopRun = TimeOutCount <= 0;
-            }
-            if (stopRun)
-                BuStatus = bsCanceled;
-        }
-        if (m_log.CurrentLogMode() == 3) {
-            if (code == 0x200)
-                m_log.WriteToLog(llVerbose, QStringLiteral("     -> ") + SafeFormat(rsCopied(), path(), QString()));
-        } else if (code & 0x100) {
-            if (!(m_log.CurrentLogMode() == 2 && number == ceDelete))
-                m_log.WriteErrorToLog(llShort, kB, FormatCopyErrorOf(path(), Props.TName, code), Props.ErrMsg);
-        } else if (number != 0) {
-            m_log.WriteErrorToLog(llWarning, kB, FormatCopyErrorOf(path(), Props.TName, code), Props.ErrMsg);
-        } else {
-            m_log.WriteToLog(llLong, kSix + SafeFormat(rsCopied(), path(), QString()));
-        }
-    }
-    ArchivePending = ArchivePending || archBit;
-    if (stopRun || BuStatus != bsOK) {
-        m_display.SetStopped(true);
-        return 1;
-    }
     return 0;
 }

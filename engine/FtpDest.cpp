@@ -1,5 +1,7 @@
 #include "FtpDest.h"
 
+#include "CopyPipeline.h"
+
 #include "tasks/FtpBrowser.h"
 #include "BackupRun.h"
 #include "EngineConsts.h"
@@ -645,7 +647,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
     if (R.Display.Stopped()) {
         TCopyProps p;
         p.SInfo = Info;
-        return R.ReportFileCopy(1, p, ArchivePending, QString(), SubPath);
+        return R.Copies().Report(1, p, ArchivePending, QString(), SubPath);
     }
     TCopyProps props;
     props.Timestamps = Times;
@@ -703,7 +705,7 @@ int TFtpDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTime
         for (const QString &other : std::as_const(props.OtherForms))
             m_ftp->DeleteExistingFile(other);
     }
-    return R.ReportFileCopy(code, props, ArchivePending, QString(), SubPath) == 1 ? 1 : 0;
+    return R.Copies().Report(code, props, ArchivePending, QString(), SubPath) == 1 ? 1 : 0;
 }
 
 void TFtpDest::settleSide(const QString &EName, const QString &Side)
@@ -733,7 +735,7 @@ quint32 TFtpDest::runUpload(const QString &Source, const QString &RemoteDir, con
                                        HostThreadPriority(R.Options.CopyPriority));
     worker->SetTempDir(ForceDirectoryOrDefault(R.Program.Settings.Directories.TempDir, R.Program.ProgTempDir));
     int ratio = -1;
-    const quint32 code = R.RunCopyWorker(worker, ErrMsg, ratio);
+    const quint32 code = R.Copies().RunWorker(worker, ErrMsg, ratio);
     if (code != 0) {
         const QString detail = m_ftp->GetIndyError();
         if (ErrMsg.isEmpty())

@@ -119,7 +119,7 @@ public:
         r.walkEntry(*this, Source, Place.WalkDir, Entry);
         // Every copy of the entry is reported and every folder of it finished before its status
         // line and the finishing of its root folder.
-        r.drainPending();
+        r.Copies().Drain();
     }
 
     void FinishEntry(const QString &Source, const TEntryPlace &Place) override
@@ -224,7 +224,7 @@ public:
         kept.CurSrc = F.CurSrc;
         kept.CurDst = F.CurDst;
         kept.State = F.State;
-        return r.queueFolderEnd([End = std::move(End), kept]() mutable { End(kept); }) != 1;
+        return r.Copies().QueueFolderEnd([End = std::move(End), kept]() mutable { End(kept); }) != 1;
     }
 
     void FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr) override
@@ -276,11 +276,7 @@ public:
     void LeaveFolder(TWalkFolder &F) override
     {
         (void)F;
-        // Copies still in flight when the walk stops (cancel, abort) are stopped and their
-        // temporary files removed, so no worker outlives the run; the folder ends waiting behind
-        // them are not run. A walk that goes on keeps them (the entry's end takes the rest).
-        if ((!r.m_pending.empty() || !r.m_folderEnds.empty()) && (r.m_display.Stopped() || r.BuStatus != bsOK))
-            r.releasePending();
+        r.Copies().ReleaseIfStopped();
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "ZipDest.h"
 
+#include "CopyPipeline.h"
+
 #include "EngineConsts.h"
 #include "WorkerPriority.h"
 
@@ -293,10 +295,10 @@ bool TZipDest::createArchive(const QString &TempName, const QString &BaseDir)
     m_archive->SetIsTemp(!localDest());
     m_archive->SetEncryptNames(S.EncNames);
     m_archive->SetThreadPriority(HostThreadPriority(r.Options.CopyPriority));
-    m_archive->SetOnProgress([this](TFileAction a, qint64 c, bool l) { r.CopyProgress(a, c, l); });
+    m_archive->SetOnProgress([this](TFileAction a, qint64 c, bool l) { r.Copies().Progress(a, c, l); });
     m_archive->SetRateLimit(r.RateLimit);
     if (localDest())
-        m_archive->SetOnVerifyProgress([this](TFileAction a, qint64 c, bool l) { r.CopyProgress(a, c, l); });
+        m_archive->SetOnVerifyProgress([this](TFileAction a, qint64 c, bool l) { r.Copies().Progress(a, c, l); });
     m_archive->SetOnTimeout([this] { return onTimeout(); });
     return true;
 }
@@ -853,7 +855,7 @@ int TZipDest::onFileResult(int Code, TCopyProps &Props)
         return 0;
     }
     bool unused = false;
-    int answer = r.ReportFileCopy(Code, Props, unused, QString(), QString());
+    int answer = r.Copies().Report(Code, Props, unused, QString(), QString());
     const quint32 number = quint32(Code) & 0xFF;
     if (number == ceUserBreak || number == ceFtpClosed || r.Display.Stopped()) {
         if (perFolder()) {

@@ -44,7 +44,7 @@ protected:
     TBuResult RunEngine(TBackupContext &Context) override
     {
         Context.PrepareRun = [](TBackupRun &Run) {
-            Run.WorkerFactory = [](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+            Run.Copies().WorkerFactory = [](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
                 if (p.RName.contains(QStringLiteral("-hang"), Qt::CaseInsensitive))
                     return new HangingWorker(p.RName, p.TName);
                 return new TWinCopyThread(p.RName, p.TName, nullptr, flags, true, 65536);

@@ -111,7 +111,7 @@ TEST_F(CopyQueueTest, StalledCopyTimesOutAndTheFilesBehindItGoOn)
     task.Settings.CopyTimeout = 1;
     task.Settings.TimeOutMax = 5;
     Prepare = [](TBackupRun &r) {
-        r.WorkerFactory = [](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+        r.Copies().WorkerFactory = [](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
             if (p.RName.endsWith(QLatin1String("b.txt")))
                 return new HangingWorker(p.RName, p.TName);
             return new TWinCopyThread(p.RName, p.TName, nullptr, flags, true, 65536);
@@ -191,7 +191,7 @@ TEST_F(CopyQueueTest, BatchedVerifiedCopiesStallAndFailOneByOne)
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         clearLog();
         Prepare = [&](TBackupRun &r) {
-            r.WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+            r.Copies().WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
                 EXPECT_TRUE(flags & CopyOptionBit(coVerify));
                 if (p.RName.endsWith(QLatin1String("d.txt")))
                     return stall ? static_cast<TCopyThread *>(
@@ -293,7 +293,7 @@ TEST_F(CopyQueueTest, BarOfTheShownFileFillsOnlyWhenItsCopyEnds)
     // g.txt ends only after h.txt, the last file, is shown; h.txt ends after that
     std::atomic<bool> gGate{false}, hGate{false};
     Prepare = [&](TBackupRun &r) {
-        r.WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+        r.Copies().WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
             if (p.RName.endsWith(QLatin1String("g.txt")))
                 return new GatedWorker(gGate, p.RName, p.TName, flags);
             if (p.RName.endsWith(QLatin1String("h.txt")))
@@ -534,7 +534,7 @@ TEST_F(CopyQueueTest, FolderEndsWaitForTheirCopiesAcrossManyFolders)
         }
         task.Settings.Verify = verify;
         Prepare = [&](TBackupRun &r) {
-            r.WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+            r.Copies().WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
                 if (p.RName.endsWith(failing))
                     return new FailingWorker(p.RName, p.TName);
                 return new SlowWorker(p.RName, p.TName, nullptr, flags, true, 65536);
@@ -582,7 +582,7 @@ TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
     // More files than the copies in flight with three queues: some folders end before the cancel.
     const FolderTree t = makeTree(drives, 4, 3, 20);
     Prepare = [&](TBackupRun &r) {
-        r.WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+        r.Copies().WorkerFactory = [&](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
             return new SlowWorker(p.RName, p.TName, nullptr, flags, true, 65536);
         };
     };

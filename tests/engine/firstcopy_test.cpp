@@ -150,7 +150,7 @@ TEST_F(FirstCopyTest, ANameTakenOrATemporaryCopyGoneMeanwhileIsHandledAsBefore)
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         drives.write(src, "the source's data");
         Prepare = [&k](TBackupRun &r) {
-            r.WorkerFactory = [&k](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
+            r.Copies().WorkerFactory = [&k](const TCopyProps &p, TCopyOptions flags) -> TCopyThread * {
                 return new MeddledWorker(p, flags, k.before, k.after);
             };
         };

@@ -244,7 +244,7 @@ TEST_F(LocalCopyTest, StallingSourceTimesOutAndEndsTheRun)
     task.Settings.CopyTimeout = 1;
     task.Settings.TimeOutMax = 1;
     Prepare = [](TBackupRun &r) {
-        r.WorkerFactory = [](const TCopyProps &p, TCopyOptions) -> TCopyThread * {
+        r.Copies().WorkerFactory = [](const TCopyProps &p, TCopyOptions) -> TCopyThread * {
             return new StallingWorker(p.RName, p.TName);
         };
     };

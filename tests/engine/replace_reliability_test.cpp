@@ -101,7 +101,7 @@ TEST_F(ReplaceTest, OldCopyStaysWhenTheNewCopyCannotTakeItsName)
         touchNewer(src, "new version, longer");
         task.Settings.Compress = c.compressSecond;
         Prepare = [](TBackupRun &r) {
-            r.WorkerFactory = [](const TCopyProps &p, TCopyOptions) -> TCopyThread * {
+            r.Copies().WorkerFactory = [](const TCopyProps &p, TCopyOptions) -> TCopyThread * {
                 return new HoldingWorker(p.RName, p.TName);
             };
         };

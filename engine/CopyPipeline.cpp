@@ -18,7 +18,7 @@
 // The queue runs across folders: the walk goes on to the next folder while the copies of the one
 // it left are in flight, and that folder's end (its archive bit, its destination folder's
 // attributes and times) waits behind them; a run that stops drops the ends still waiting.
-#include "BackupRun.h"
+#include "CopyPipeline.h"
 
 #include "EngineConsts.h"
 #include "WorkerPriority.h"
@@ -76,7 +76,90 @@ void giveUpQueued(TPendingCopy &Copy)
 
 } // namespace
 
-int TBackupRun::copyQueuesUsed()
+TCopyPipeline::TCopyPipeline(TDestRun &Run) : r(Run), S(Run.Settings) {}
+
+TCopyPipeline::~TCopyPipeline()
+{
+    if (m_worker) {
+        // Never left behind with a handler into a run that is gone.
+        m_worker->Abandon();
+        m_worker->FreeWhenFinished();
+    }
+    for (TPendingCopy &c : m_pending) {
+        if (c.Worker && c.Worker != m_worker) {
+            c.Worker->Abandon();
+            c.Worker->FreeWhenFinished();
+        }
+    }
+}
+
+void TCopyPipeline::StartClock()
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+}
+
+void TCopyPipeline::Pause(bool Paused)
+{
+    // The time a copy stands paused is no transfer time: the speed measured across it stays.
+    if (m_clock.isValid()) {
+        if (Paused && m_pausedAt < 0)
+            m_pausedAt = m_clock.elapsed();
+        else if (!Paused && m_pausedAt >= 0) {
+            m_lastTick += m_clock.elapsed() - m_pausedAt;
+            m_pausedAt = -1;
+        }
+    }
+    if (m_worker && !m_worker->Done())
+        m_worker->SetPaused(Paused);
+    for (TPendingCopy &c : m_pending) {
+        if (c.Worker && c.Worker != m_worker && !c.Worker->Done())
+            c.Worker->SetPaused(Paused);
+    }
+}
+
+void TCopyPipeline::Cancel()
+{
+    if (m_worker) {
+        m_worker->SetPaused(false);
+        if (!m_worker->Done())
+            m_worker->CancelThread();
+    }
+    for (TPendingCopy &c : m_pending) {
+        if (c.Worker && c.Worker != m_worker) {
+            c.Worker->SetPaused(false);
+            if (!c.Worker->Done())
+                c.Worker->CancelThread();
+        }
+    }
+}
+
+int TCopyPipeline::MakeRoom(bool Queued)
+{
+    // A file of one block joins the queue behind the copies in flight (up to a limit), any other
+    // copy waits for all of them.
+    const size_t ahead = (S.Verify ? maxQueuedVerifiedCopies() : MaxQueuedCopies) * size_t(copyQueuesUsed());
+    const size_t keep = Queued && (m_pending.empty() || m_pending.front().Queued) ? ahead - 1 : 0;
+    return settlePending(keep);
+}
+
+void TCopyPipeline::Start(TPendingCopy Copy)
+{
+    m_pending.push_back(std::move(Copy));
+    ++m_copiesStarted;
+    startCopy(m_pending.back());
+}
+
+void TCopyPipeline::ReleaseIfStopped()
+{
+    // Copies still in flight when the walk stops (cancel, abort) are stopped and their
+    // temporary files removed, so no worker outlives the run; the folder ends waiting behind
+    // them are not run. A walk that goes on keeps them (the entry's end takes the rest).
+    if ((!m_pending.empty() || !m_folderEnds.empty()) && (r.Display.Stopped() || r.BuStatus != bsOK))
+        releasePending();
+}
+
+int TCopyPipeline::copyQueuesUsed()
 {
     // The cores are looked at once per run. A fourth queue made no run faster on four cores:
     // the queues' creates and renames in one folder wait for each other in the file system.
@@ -89,17 +172,17 @@ int TBackupRun::copyQueuesUsed()
     return m_queuesUsed;
 }
 
-size_t TBackupRun::maxQueuedVerifiedCopies()
+size_t TCopyPipeline::maxQueuedVerifiedCopies()
 {
     return 2 * TWorkerQueue::MaxTrailing();
 }
 
-bool TBackupRun::queuesCopy(qint64 Size) const
+bool TCopyPipeline::QueuesCopy(qint64 Size) const
 {
-    return S.CopyTimeout > 0 && !RateLimit && Size <= S.CopyBufferSize();
+    return S.CopyTimeout > 0 && !r.RateLimit && Size <= S.CopyBufferSize();
 }
 
-void TBackupRun::startCopy(TPendingCopy &Copy)
+void TCopyPipeline::startCopy(TPendingCopy &Copy)
 {
     TCopyProps &Props = Copy.Props;
     TCopyOptions flags = 0;
@@ -121,10 +204,10 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     if (Props.SInfo.Size < qint64(bufSize))
         bufSize = qMin(bufSize, qMax<quint32>(65536, qNextPowerOfTwo(quint32(Props.SInfo.Size))));
     TCopyThread *worker = WorkerFactory ? WorkerFactory(Props, flags)
-                                        : new TWinCopyThread(Props.RName, Props.TName, Encryption.get(), flags, true,
-                                                             bufSize, HostThreadPriority(m_ctx.Options.CopyPriority));
+                                        : new TWinCopyThread(Props.RName, Props.TName, r.Encryption.get(), flags, true,
+                                                             bufSize, HostThreadPriority(r.Options.CopyPriority));
     if (m_tempDir.isEmpty())
-        m_tempDir = ForceDirectoryOrDefault(m_ctx.Program.Settings.Directories.TempDir, m_ctx.Program.ProgTempDir);
+        m_tempDir = ForceDirectoryOrDefault(r.Program.Settings.Directories.TempDir, r.Program.ProgTempDir);
     // The folder is looked at once per run, not once per file.
     if (m_workerTempDir.isEmpty()) {
         worker->SetTempDir(m_tempDir);
@@ -132,7 +215,7 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
     } else {
         worker->SetCheckedTempDir(m_workerTempDir);
     }
-    worker->SetVerifyDelay(quint32(qMax(1, m_ctx.Program.Settings.OtherSettings.MaxWaitTime)));
+    worker->SetVerifyDelay(quint32(qMax(1, r.Program.Settings.OtherSettings.MaxWaitTime)));
     // The write time goes on the new copy through its handle where the worker can do that; the
     // finishing of the copy sets it by name otherwise.
     Props.TimesResult = -1;
@@ -145,7 +228,7 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
         worker->SetRenameTo(Props.EName);
     {
         quint64 c, a, w;
-        FileTimestampsToSet(Props.Timestamps, !UseArchive && S.CompareMode == 0, &c, &a, &w);
+        FileTimestampsToSet(Props.Timestamps, !r.UseArchive && S.CompareMode == 0, &c, &a, &w);
         worker->SetOwnerTimes(c, a, w, S.CreationTime);
     }
     Copy.Worker = worker;
@@ -154,7 +237,7 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
         // flushes and checks its verified copies in batches of its own). Any other goes to the
         // first queue: the encryption and the compression of a run serve one copy at a time.
         int q = 0;
-        if (!Props.Compress && !S.ZipCompress && !Encryption) {
+        if (!Props.Compress && !S.ZipCompress && !r.Encryption) {
             q = m_nextQueue;
             m_nextQueue = (m_nextQueue + 1) % copyQueuesUsed();
         }
@@ -162,8 +245,8 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
             m_queues[q] = std::make_unique<TWorkerQueue>();
         Copy.Queue = m_queues[q].get();
         worker->SetQueue(Copy.Queue);
-        m_display.SetAction(S.ZipCompress || Props.Compress ? acCompress : Encryption ? acEncrypt : acCopy);
-        m_display.SetStepProgress(0);
+        r.Display.SetAction(S.ZipCompress || Props.Compress ? acCompress : r.Encryption ? acEncrypt : acCopy);
+        r.Display.SetStepProgress(0);
         // The queue's threads are what a run of small files waits for: the source is opened
         // here, and its data read ahead, while they copy the files before it.
         worker->OpenSourceAhead();
@@ -171,23 +254,23 @@ void TBackupRun::startCopy(TPendingCopy &Copy)
         return;
     }
     m_worker = worker;
-    worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { copyProgress(a, c, l); });
+    worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { Progress(a, c, l); });
     // The worker keeps the speed limit in its own thread; without one a large plain copy needs
     // no report per buffer.
-    worker->SetRateLimit(RateLimit);
-    worker->SetLongKernelSteps(!RateLimit);
+    worker->SetRateLimit(r.RateLimit);
+    worker->SetLongKernelSteps(!r.RateLimit);
     // Without a copy time-out nobody gives up on a worker: a file that one block holds is copied
     // in this thread, which saves handing it to a worker thread and back (not under a speed
     // limit, whose waits belong in the worker's thread).
     if (!WorkerFactory)
-        worker->SetRunInCallingThread(S.CopyTimeout <= 0 && !RateLimit && Props.SInfo.Size <= S.CopyBufferSize());
+        worker->SetRunInCallingThread(S.CopyTimeout <= 0 && !r.RateLimit && Props.SInfo.Size <= S.CopyBufferSize());
     m_lastTick = m_clock.elapsed();
     m_lastCount = 0;
     m_copySpeed = 0;
     worker->Start();
 }
 
-quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio)
+quint32 TCopyPipeline::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Ratio)
 {
     // The display shows the file decided last: only that one's end fills its bar (the copies
     // queued before it end while it is still being written).
@@ -196,7 +279,7 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         Copy.GaveUp = false;
         ErrMsg.clear();
         if (shown)
-            m_display.SetStepProgress(100);
+            r.Display.SetStepProgress(100);
         return ceSevError | ceTimeout;
     }
     TCopyThread *worker = Copy.Worker;
@@ -212,9 +295,9 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
         quint64 ticks = worker->ProgressTicks();
         TWorkerQueue &queue = *Copy.Queue;
         while (!queue.WaitFor(worker, QueueWaitSliceMs)) {
-            catchUpStatusLine();
+            CatchUpStatusLine();
             QCoreApplication::processEvents();
-            m_display.ProcessMessages();
+            r.Display.ProcessMessages();
             if (worker->HasReturned())
                 break;
             TPendingCopy *busy = busyBehind(m_pending, queue, worker);
@@ -225,7 +308,7 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
                 still.restart();
             }
             const quint64 count = watched->ProgressTicks();
-            if (count != ticks || watched->Paused() || worker->Paused() || m_display.Paused()) {
+            if (count != ticks || watched->Paused() || worker->Paused() || r.Display.Paused()) {
                 ticks = count;
                 still.restart();
             }
@@ -269,7 +352,7 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
             const qint64 speed = m_copyVol * 1000 / m_copyTime;
             if (speed != m_copySpeed && speed > 0
                 && (m_speedShown < 0 || now - m_speedShown >= TRunDisplay::EventIntervalMs)) {
-                m_display.SetSpeed(SizeText(speed) + QStringLiteral("/s"));
+                r.Display.SetSpeed(SizeText(speed) + QStringLiteral("/s"));
                 m_copySpeed = speed;
                 m_speedShown = now;
             }
@@ -277,11 +360,11 @@ quint32 TBackupRun::waitForQueued(TPendingCopy &Copy, QString &ErrMsg, int &Rati
     }
     Copy.Worker = nullptr;
     if (shown)
-        m_display.SetStepProgress(100);
+        r.Display.SetStepProgress(100);
     return code;
 }
 
-void TBackupRun::waitForQueuedBatch()
+void TCopyPipeline::waitForQueuedBatch()
 {
     // A queue runs its workers in order: once a later one has returned, so have all before it in
     // that queue. Waiting for the front queue's one a few places back costs one wake-up for
@@ -302,7 +385,7 @@ void TBackupRun::waitForQueuedBatch()
         queue->WaitFor(m_pending[last].Worker, QueueWaitSliceMs);
 }
 
-void TBackupRun::holdQueuedBehindFront()
+void TCopyPipeline::holdQueuedBehindFront()
 {
     // The volume is full: the copies queued behind the first one wrote to it too. They are
     // stopped and their temporary files removed; they start again on the new medium.
@@ -324,7 +407,7 @@ void TBackupRun::holdQueuedBehindFront()
     }
 }
 
-int TBackupRun::settlePending(size_t Keep)
+int TCopyPipeline::settlePending(size_t Keep)
 {
     while (!m_pending.empty()) {
         TPendingCopy &front = m_pending.front();
@@ -339,7 +422,7 @@ int TBackupRun::settlePending(size_t Keep)
             holdQueuedBehindFront();
         if (!front.Folder)
             front.Folder = std::make_shared<TFolderState>();
-        const int answer = reportFileCopy(code, front.Props, front.Folder->ArchivePending, front.DestRoot, front.SubPath);
+        const int answer = Report(code, front.Props, front.Folder->ArchivePending, front.DestRoot, front.SubPath);
         if (answer == 1)
             return 1;
         if (answer == 2) {
@@ -356,8 +439,8 @@ int TBackupRun::settlePending(size_t Keep)
                     continue;
                 if (c.Folder.get() != made) {
                     made = c.Folder.get();
-                    if (m_ops.CreateDirWithLog(c.DestRoot, QStringLiteral("B"), false) && !c.SubPath.isEmpty())
-                        m_ops.CreateDirWithLog(AddPath(c.DestRoot, c.SubPath), QStringLiteral("B"), true);
+                    if (r.Ops().CreateDirWithLog(c.DestRoot, QStringLiteral("B"), false) && !c.SubPath.isEmpty())
+                        r.Ops().CreateDirWithLog(AddPath(c.DestRoot, c.SubPath), QStringLiteral("B"), true);
                 }
                 startCopy(c);
             }
@@ -370,17 +453,17 @@ int TBackupRun::settlePending(size_t Keep)
     return 0;
 }
 
-void TBackupRun::runReadyFolderEnds()
+void TCopyPipeline::runReadyFolderEnds()
 {
     // A run that stops leaves the ends of the folders it did not finish undone, as the walk does.
-    while (!m_folderEnds.empty() && m_folderEnds.front().After <= m_copiesReported && !m_display.Stopped()) {
+    while (!m_folderEnds.empty() && m_folderEnds.front().After <= m_copiesReported && !r.Display.Stopped()) {
         const std::function<void()> end = std::move(m_folderEnds.front().Run);
         m_folderEnds.pop_front();
         end();
     }
 }
 
-int TBackupRun::queueFolderEnd(std::function<void()> End)
+int TCopyPipeline::QueueFolderEnd(std::function<void()> End)
 {
     m_folderEnds.push_back({m_copiesStarted, std::move(End)});
     // The copies that have ended meanwhile are taken now: their folders' ends need not wait for
@@ -390,22 +473,22 @@ int TBackupRun::queueFolderEnd(std::function<void()> End)
     runReadyFolderEnds();
     while (m_folderEnds.size() > MaxPendingFolderEnds) {
         const quint64 ahead = m_folderEnds.front().After - m_copiesReported;
-        if (settlePending(m_pending.size() > ahead ? m_pending.size() - size_t(ahead) : 0) == 1 || m_display.Stopped())
+        if (settlePending(m_pending.size() > ahead ? m_pending.size() - size_t(ahead) : 0) == 1 || r.Display.Stopped())
             return 1;
     }
     return 0;
 }
 
-void TBackupRun::drainPending()
+void TCopyPipeline::Drain()
 {
-    if (!m_display.Stopped() && settlePending(0) != 1)
+    if (!r.Display.Stopped() && settlePending(0) != 1)
         runReadyFolderEnds();
     if (!m_pending.empty() || !m_folderEnds.empty())
         releasePending();
-    catchUpStatusLine();
+    CatchUpStatusLine();
 }
 
-void TBackupRun::releasePending()
+void TCopyPipeline::releasePending()
 {
     for (TPendingCopy &c : m_pending) {
         c.Props.Valid = false;
@@ -421,7 +504,7 @@ void TBackupRun::releasePending()
     for (TPendingCopy &c : m_pending) {
         TCopyThread *w = c.Worker;
         if (!w) {
-            if (c.GaveUp && m_ctx.Options.DelTemp)
+            if (c.GaveUp && r.Options.DelTemp)
                 XlDeleteFileIfExists(c.Props.TName, true);
             continue;
         }
@@ -458,10 +541,117 @@ void TBackupRun::releasePending()
         c.Worker = nullptr;
         // A copy whose worker gave it its stored name goes as its temporary copy would: the run
         // keeps only the copies it reported.
-        if (m_ctx.Options.DelTemp)
+        if (r.Options.DelTemp)
             XlDeleteFileIfExists(c.Props.Renamed ? c.Props.EName : c.Props.TName, true);
     }
     m_pending.clear();
     m_folderEnds.clear();
     m_copiesReported = m_copiesStarted;
+}
+
+// ---- one worker reporting to the engine, progress and status line ----------------------------------
+
+void TCopyPipeline::Progress(TFileAction Action, qint64 Count, bool SpeedLimit)
+{
+    r.ProgressCame();
+    if (Count < 0) {
+        m_fileSize = -Count;
+        r.Display.SetAction(Action);
+        r.Display.SetStepProgress(0);
+        m_lastCount = 0;
+        m_lastTick = m_clock.elapsed();
+        return;
+    }
+    if (m_fileSize <= 0) {
+        r.Display.SetStepProgress(0);
+        return;
+    }
+    r.Display.SetStepProgress(int(Count * 100 / m_fileSize));
+    // The speed limit is kept by the worker, which waits in its own thread before it reports
+    // (Tr.RateLimit): this thread only measures.
+    const qint64 elapsed = m_clock.elapsed() - m_lastTick;
+    if (SpeedLimit && elapsed > 0) {
+        m_copyVol += Count - m_lastCount;
+        m_copyTime += elapsed;
+        if (m_copyTime > 0)
+            m_copySpeed = m_copyVol * 1000 / m_copyTime;
+        m_lastTick = m_clock.elapsed();
+        m_lastCount = Count;
+        if (m_copySpeed > 0)
+            r.Display.SetSpeed(SizeText(m_copySpeed) + QStringLiteral("/s"));
+    }
+}
+
+quint32 TCopyPipeline::RunWorker(TCopyThread *Worker, QString &ErrMsg, int &Ratio)
+{
+    m_worker = Worker;
+    Worker->SetOnProgress([this](TFileAction a, qint64 c, bool l) { Progress(a, c, l); });
+    Worker->SetRateLimit(r.RateLimit);
+    m_lastTick = m_clock.isValid() ? m_clock.elapsed() : 0;
+    m_lastCount = 0;
+    m_copySpeed = 0;
+    Worker->Start();
+    return waitForCopyThread(ErrMsg, Ratio);
+}
+
+quint32 TCopyPipeline::waitForCopyThread(QString &ErrMsg, int &Ratio, TCopyProps *Props)
+{
+    r.ProgressCame();
+    const qint64 limit = qint64(S.CopyTimeout) * 1000;
+    bool timedOut = false;
+    CatchUpStatusLine();
+    while (!m_worker->Done()) {
+        // The worker's progress reports are delivered through the event loop: this thread
+        // sleeps there until one comes, the worker ends, or the slice for the time-out passes.
+        m_worker->WaitForProgress();
+        r.Display.ProcessMessages();
+        if (m_worker->Paused() || r.Display.Paused())
+            r.ProgressCame();
+        if (limit > 0 && r.SinceProgress() > limit) {
+            timedOut = true;
+            break;
+        }
+    }
+    quint32 code;
+    if (timedOut) {
+        // Given up, never killed: it closes its files and frees itself when its thread returns.
+        code = m_worker->Abandon();
+        m_worker->FreeWhenFinished();
+        ErrMsg.clear();
+    } else {
+        Ratio = m_worker->Ratio();
+        code = m_worker->ErrorCode();
+        ErrMsg = code != 0 ? m_worker->SysErrorMsg() : QString();
+        if (Props) {
+            Props->TimesResult = m_worker->OwnerTimeResult();
+            Props->AttrAtClose = m_worker->AttributesAtClose();
+        }
+        delete m_worker;
+    }
+    m_worker = nullptr;
+    r.Display.SetStepProgress(100);
+    r.Display.ProcessMessages();
+    return code;
+}
+
+void TCopyPipeline::writeStatusLine(bool Now)
+{
+    // A copy that ended well changes the line at most every event interval of the display (the
+    // line costs more to make than a small copy); the counts it skipped follow with the next
+    // line written, while the run waits for a copy, and at the end of the entry.
+    const qint64 t = m_clock.isValid() ? m_clock.elapsed() : 0;
+    if (!Now && m_statusWritten >= 0 && t - m_statusWritten < TRunDisplay::EventIntervalMs && r.BuStatus == bsOK
+        && !r.Display.Stopped()) {
+        m_statusBehind = true;
+        return;
+    }
+    m_statusBehind = false;
+    m_statusWritten = t;
+    r.Display.WriteStatus(1, r.StatusLine());
+}
+
+void TCopyPipeline::CatchUpStatusLine()
+{
+    if (m_statusBehind)
+        writeStatusLine(true);
 }
