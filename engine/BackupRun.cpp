@@ -58,68 +58,6 @@ QString filesText(qint64 n)
 
 } // namespace
 
-// ---- time-stamp file ---------------------------------------------------------------------------
-
-bool WriteTimestampFile(const QString &Dir, TDateTime Stamp, int *Error)
-{
-    const QString name = AddPathDelimiter(Dir) + TimeStampFileName;
-    if (XlFileExists(name, false) && XlDeleteFile(name, true) != 0)
-        return false;
-    win::Handle h = win::createFile(LongPath(name), win::GenericWrite, win::ShareNone, win::CreateAlways);
-    if (h == win::InvalidHandle) {
-        if (Error)
-            *Error = int(win::lastError());
-        return false;
-    }
-    char bytes[8];
-    static_assert(sizeof(double) == 8);
-    const double v = Stamp;
-    std::memcpy(bytes, &v, 8); // little-endian on every host the program runs on
-    qint64 written = 0;
-    const bool ok = win::writeFile(h, bytes, 8, &written) && written == 8;
-    const int e = ok ? 0 : int(win::lastError());
-    win::closeHandle(h);
-    if (!ok) {
-        if (Error)
-            *Error = e ? e : int(win::ErrorDiskFull);
-        return false;
-    }
-    XlSetFileTime(name, DateTimeToFileTime(Stamp), false);
-    return true;
-}
-
-TDateTime ReadTimestampFile(const QString &Dir)
-{
-    const QString name = AddPathDelimiter(Dir) + TimeStampFileName;
-    win::Handle h = win::createFile(LongPath(name), win::GenericRead, win::ShareRead, win::OpenExisting);
-    if (h == win::InvalidHandle)
-        return 0;
-    char bytes[8] = {};
-    qint64 read = 0;
-    win::readFile(h, bytes, 8, &read);
-    win::closeHandle(h);
-    double v = 0;
-    std::memcpy(&v, bytes, 8);
-    return v;
-}
-
-bool IsDestinationEmpty(const QString &Dir)
-{
-    win::FindData fd;
-    win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Dir) + QLatin1Char('*')), &fd);
-    if (h == win::InvalidFindHandle)
-        return true;
-    bool empty = true;
-    do {
-        if (fd.name != QLatin1String(".") && fd.name != QLatin1String("..") && fd.name != TimeStampFileName) {
-            empty = false;
-            break;
-        }
-    } while (win::findNextFile(h, &fd));
-    win::findClose(h);
-    return empty;
-}
-
 // ---- small rules -------------------------------------------------------------------------------
 
 bool ExtActive(int PreWait, int PostWait)
@@ -191,19 +129,11 @@ QString CycleText(const TSchedule &Schedule)
     return QStringLiteral(" (") + text + QLatin1Char(')');
 }
 
-QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const QString &Dest, const QString &SourcePath)
-{
-    QString drive, rel;
-    SplitSourceFolder(SourcePath, drive, rel);
-    // the drive layouts test the drive folder alone, the others the entry's own folder
-    return EntryTargetFolder(Mode.Layout, DriveId, Dest, drive, Mode.Layout == TDestLayout::Drives ? QString() : rel);
-}
-
 // ---- the run -------------------------------------------------------------------------------------
 
 TDestRun::TDestRun(TBackupContext &Context)
     : Settings(Context.Task.Settings), Log(Context.Log), Display(Context.Display), Host(Context.Host),
-      Options(Context.Options), Program(Context.Program),
+      Options(Context.Options), Program(Context.Program), Sources(Context.Task.Sources),
       RateLimit(TRateLimit::ForRun(Context.Task.Settings.MaxRate, Context.Program.Settings.LogSettings.DecimalSizes)),
       m_ops(Context.Log, Context.Display)
 {
@@ -584,7 +514,6 @@ void TBackupRun::makeDestination()
 {
     TRunDestination d = MakeRunDestination(
         S.DestMode, S.BuFtp() ? TDestKind::Ftp : TDestKind::Local, *this,
-        [this](bool SecurityFolders) { return makeLocalDest(SecurityFolders); },
         MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip, m_firstVolume, S.BackupCount));
     m_ftpDest = std::move(d.Ftp);
     m_localDest = std::move(d.Local);
@@ -766,11 +695,6 @@ bool TBackupRun::mayClearEntryFolder(int Index, const QString &Source, const QSt
     if (holds)
         ++ErrorCount; // the clearing the task asks for cannot be done at all
     return false;
-}
-
-QString TBackupRun::entryDestination(const QString &Drive, const QString &RelPath) const
-{
-    return EntryTargetFolder(S.DestMode.Layout, S.DriveId, BaseDir, Drive, RelPath);
 }
 
 void TBackupRun::logSourceEntry(int N, const QString &Path, const QString &VolumeName)

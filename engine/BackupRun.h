@@ -16,6 +16,7 @@
 #include "LogService.h"
 #include "RunRequest.h"
 #include "RunDisplay.h"
+#include "TimestampFile.h"
 #include "WalkDest.h"
 
 #include "tasks/BackupMode.h"
@@ -75,36 +76,16 @@ struct TBackupContext
     std::function<void(TBackupRun &)> PrepareRun = {};
 };
 
-// The time-stamp file of a destination folder.
-inline const QString TimeStampFileName = QStringLiteral("$TimeStamp.orvu");
-// Writes the 8 bytes of Stamp and sets the file's last-write time to it. False when the old file
-// cannot be removed; a file that cannot be written gives false and the Windows error in Error.
-bool WriteTimestampFile(const QString &Dir, TDateTime Stamp, int *Error = nullptr);
-TDateTime ReadTimestampFile(const QString &Dir);
-// True when the folder holds nothing but "." / ".." / the time-stamp file.
-bool IsDestinationEmpty(const QString &Dir);
 
 // Bit $2000 in either Wait value.
 bool ExtActive(int PreWait, int PostWait);
 // Every "%mode%" (any case) replaced by "Updt", "Full", "Diff" or "Incr".
 QString ReplaceModePlaceholder(const QString &Text, int ModeIndex);
-// The mode of a run settled from the task, the schedule and the command line.
-struct TRunMode
-{
-    int Index = 0;       // 0 update, 1 full, 2 differential, 3 incremental
-    int TaskIndex = 0;   // the task's own backup mode (BackupModeOf), whatever the run takes
-    QString Letter;      // " (F)", " (D)", " (I)", " (S)" or empty
-    bool Full = false;
-    bool Differential = false;
-    bool Alternating = false;
-};
 TRunMode SettleRunMode(TBackupModeIndex TaskMode, const TSchedule *Schedule, int SpecMode, bool SyncAllowed);
 // "BD" or "BW" + the cycle position (2 or 3 digits) + "F", "D" or "I" when alternating.
 QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode);
 // " (2. Tuesday)", " (day 3)", " (week 3)".
 QString CycleText(const TSchedule &Schedule);
-// The folder the write test of a destination uses for the first source.
-QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const QString &Dest, const QString &SourcePath);
 
 class TBackupRun final : public TProgressCommands, public TDestRun
 {
@@ -121,11 +102,9 @@ public:
     TDateTime EndTime = 0;
     qint64 TotalSize = 0;
     QString FullTitle;
-    TRunMode Mode;
     bool SyncWarning = false;
     bool ProgramFailed = false;
     TDateTime DestStamp = 0;
-    QString LastEntryDest;
     // Destination and source folder of each entry copied so far in this run (the synchronisation
     // never deletes what an earlier entry wrote).
     QList<std::pair<QString, QString>> EntryFolders;
@@ -145,22 +124,6 @@ public:
     // wait ends as a time-out would.
     void StopWaiting() override;
 
-    // Synchronises the destination folder of an entry with its source (LocalSync.cpp); false
-    // when the synchronisation reported errors or could not start.
-    bool RunLocalSync(TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder);
-
-    // The copy decision of a local destination: result 0 copy, 1 up to date, 4 too large for the
-    // target, 5 only the attributes differ; Reason as the log lines tell it (0 new, 1 time,
-    // 3 size, 4 archive bit). Public for the tests of its table.
-    struct TDecision
-    {
-        int Result = 0;
-        int Reason = 0;
-        qint64 OrigSize = 0;
-    };
-    TDecision DecideLocal(const TFileInfo &Src, const TFileInfo *Dest, const QString &EName, bool Compress,
-                          bool AsZip, bool Enc) const;
-    int DstIgnore = 0;
 
 
 private:
@@ -186,18 +149,7 @@ private:
         return runSync(Dest, Entry, SourcePath, DestFolder, Shown);
     }
     bool DropOldKind(TSyncDest &Dest, const QString &DestDir, const QString &SubPath, const TSyncItem &Item) override;
-    // Makes the destination folder Folder (DestDir\SubPath) of the walk, as CreateDirWithLog does.
-    // A file in its way is the stored copy of a file that is a folder at the source now: an
-    // orphan of its old kind, which makes room.
-    bool makeWalkFolder(const QString &Folder, const QString &DestDir, const QString &SubPath, bool *Made = nullptr,
-                        bool Missing = false);
-    // The local form: the item Name of the folder DestDir\SubPath (Dir: a folder).
-    bool dropLocalOldKind(const QString &DestDir, const QString &SubPath, const QString &Name, bool Dir);
 
-    // The local destination of the walk (a folder; also the one that holds the zip archives), with
-    // its steps of the run in LocalDest.cpp.
-    class TLocalDest;
-    std::unique_ptr<TWalkDest> makeLocalDest(bool SecurityFolders);
     // The one walk, over a local folder, an FTP folder or the zip archives.
     void walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry);
     // Ahead: what a helper thread read of the folder before the walk came to it (or nothing).
@@ -212,17 +164,6 @@ private:
     // the log lines, the counters. ArchiveSkip: it was skipped for its archive bit.
     void fileUpToDate(const QString &CurSrc, const QString &Rel, const TFileInfo &Info, bool ArchiveSkip,
                       TDateTime DestTime, bool &ArchivePending);
-    // The local destination's decision and copy of one file (see TWalkDest::ProcessFile).
-    int processFile(TWalkFolder &F, const TFileInfo &Info, const QString &Rel, bool &ArchivePending,
-                    const TStoredNames &Names);
-    void writeJunctionInfo(const QString &Name, const QString &Target, int Kind);
-    // True when the folder was read (its names are kept from then on); AsSpelt: only a folder
-    // there as spelt is read.
-    // Dirs (when given) gets the keys of the folder's subfolders.
-    static bool readDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt = false,
-                                QSet<QString> *Dirs = nullptr);
-    // Keeps the names of a destination folder for the look-ups of the copies made in it.
-    void keepDestNames(const QString &Folder);
     void showTotalProgress();
     // Status line 1 of the progress window; Pending: files in an archive not yet in place.
     QString statusLine(int Pending = 0) const;
@@ -230,13 +171,6 @@ private:
     // Steps of the run.
     // The destination made for the task's storage method and kind (before the run's header).
     void makeDestination();
-    // The steps of the local folder destination (TLocalDest): the folder found, its medium
-    // waited for and the folder made; the folder named when it is not there; the cycle folder
-    // made; the end of the run in the folder.
-    bool prepareLocalFolder(bool MediaAsk, int FinalTimeout);
-    void reportLocalFolderUnavailable(const QString &BaseDest);
-    bool enterLocalCycleFolder(const QString &Folder);
-    void finishLocalRun(bool WriteStamp, const QString &ShadowDocument);
     void applyModeSwitches(int AutoIndex, TSchedule *Schedule);
     bool applyCycleFolder(TSchedule *Schedule);
     void logModeLines();
@@ -248,8 +182,6 @@ private:
     void logDestination(const QString &Dest);
     // "Delete source files after backup" with the entry's folder: removed once it is empty.
     void removeEmptiedSource(const QString &Source);
-    void finishLocalFolder(const QString &SourcePath, const QString &DestFolder, const TFileTimestamps &Times,
-                           bool TimesRead, quint32 Attr);
     int checkVolume(const QString &Path, const QString &VolName, bool Prompt, QString &FullPath, QString &Drive,
                     QString &RelPath);
     bool isOutsideOtherEntries(const QString &Dir, int Index) const;
@@ -272,7 +204,6 @@ private:
     bool runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
                  const QString &Shown);
     QString copyProgressText() const;
-    QString entryDestination(const QString &Drive, const QString &RelPath) const;
     void mail(const QString &Line) { m_ctx.Host.AddToMail(Line); }
     // The synchronisation of an entry after its copy (Sync runs it; false when it reported
     // errors). A folder where the copy met errors is not synchronised: a source that failed to
@@ -290,8 +221,6 @@ private:
     void createShadowCopy();
     // The components document of the shadow copy to store beside the backup (empty: none).
     QString shadowDocument() const;
-    // Stores it into the tree root of a local destination (the run's folder without one).
-    void storeLocalShadowDocument(const QString &Document);
     void releaseShadowCopy();
     // The name a worker reads a source file from: through the shadow copy while one is in use.
     QString shadowReadName(const QString &SourceName) const;
@@ -322,14 +251,6 @@ private:
     // The last folder read ahead was small and new to the destination (a first run through small
     // folders): the next ones are read in groups (written by the helper threads).
     std::atomic<bool> m_smallFoldersAhead{false};
-    // The destination folder the walk last made sure of (entered, or made for a copy): a copy
-    // into it needs no look at it first.
-    QString m_curDir;
-    // The root of the walk's destination for the folder of the last copy started (folder, path
-    // below the root): the same for all the files of a folder.
-    std::pair<QString, QString> m_destRootOf;
-    QString m_destRoot;
-    TFileTimestamps m_fileTimes; // times of the file being decided
     qint64 m_expectedFiles = 0;  // the stored counts of the run's entries (files, bytes)
     qint64 m_expectedBytes = 0;
     std::unique_ptr<TFtpDest> m_ftpDest;

@@ -70,6 +70,17 @@ struct TCopyProps
     bool Renamed = false;
 };
 
+// The mode of a run settled from the task, the schedule and the command line.
+struct TRunMode
+{
+    int Index = 0;       // 0 update, 1 full, 2 differential, 3 incremental
+    int TaskIndex = 0;   // the task's own backup mode (BackupModeOf), whatever the run takes
+    QString Letter;      // " (F)", " (D)", " (I)", " (S)" or empty
+    bool Full = false;
+    bool Differential = false;
+    bool Alternating = false;
+};
+
 // The name of the shadow copy's components document, stored beside the backup of its drive.
 inline const QString ShadowDocumentName = QStringLiteral("VssBackupDoc.xml");
 
@@ -88,6 +99,8 @@ public:
     TBackupHost &Host;
     const TRunRequest &Options;
     TProgramContext &Program;
+    // The task's source entries.
+    const TSourceList &Sources;
     TDestFileOps &Ops() { return m_ops; }
     // The copies of the run: every file a destination stores goes through them.
     TCopyPipeline &Copies() { return *m_copies; }
@@ -146,6 +159,13 @@ public:
     // The file systems of the run's destination and of the entry in work.
     TFileSystem TargetType = fsNotAvail;
     TFileSystem SourceType = fsNotAvail;
+    // Bit 1: the copy decision takes a difference of one hour as none (summer time on a FAT
+    // side); from the task, settled per entry by the two file systems.
+    int DstIgnore = 0;
+    // The backup mode of the run.
+    TRunMode Mode;
+    // The folder of the last entry, as shown.
+    QString LastEntryDest;
     // Time-outs of copies the run still takes without asking (the task's limit, counted down).
     int TimeOutCount = 0;
 

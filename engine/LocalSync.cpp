@@ -283,13 +283,6 @@ bool TBackupRun::maySynchronise(const QString &SourcePath, const QString &DestFo
     return true;
 }
 
-bool TBackupRun::RunLocalSync(TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder)
-{
-    TLocalSyncDest dest(S, m_ops, TargetType);
-    dest.BaseDir = BaseDir;
-    return runSync(dest, Entry, SourcePath, DestFolder, DestFolder);
-}
-
 bool TBackupRun::runSync(TSyncDest &Dest, TExtensionList &Entry, const QString &SourcePath, const QString &DestFolder,
                          const QString &Shown)
 {
@@ -353,42 +346,6 @@ bool TBackupRun::DropOldKind(TSyncDest &Dest, const QString &DestDir, const QStr
     if (asSync)
         FilesDeletedSync += deleted;
     return ok;
-}
-
-bool TBackupRun::dropLocalOldKind(const QString &DestDir, const QString &SubPath, const QString &Name, bool Dir)
-{
-    const QString path = AddPath(SubPath.isEmpty() ? DestDir : AddPath(DestDir, SubPath), Name);
-    TSyncItem item;
-    item.Name = Name;
-    item.Dir = Dir;
-    const quint32 attr = XlFileGetAttr(path, false);
-    if (attr == faInvalid)
-        return true; // nothing in the way
-    item.Attr = attr;
-    item.Link = (attr & faReparsePoint) != 0;
-    if (!Dir)
-        XlGetFileInfoRec(path, item.Info);
-    TLocalSyncDest dest(S, m_ops, TargetType);
-    dest.BaseDir = BaseDir;
-    return DropOldKind(dest, DestDir, SubPath, item);
-}
-
-bool TBackupRun::makeWalkFolder(const QString &Folder, const QString &DestDir, const QString &SubPath, bool *Made,
-                                bool Missing)
-{
-    if (!SubPath.isEmpty()) {
-        if (!Missing && XlDirectoryExists(Folder, true)) {
-            if (Made)
-                *Made = false;
-            return true;
-        }
-        const quint32 a = XlFileGetAttr(Folder, false);
-        if (a != faInvalid && !(a & faDirectory)) {
-            const qsizetype cut = SubPath.lastIndexOf(QLatin1Char('\\'));
-            dropLocalOldKind(DestDir, cut < 0 ? QString() : SubPath.left(cut), SubPath.mid(cut + 1), false);
-        }
-    }
-    return m_ops.CreateDirWithLog(Folder, QStringLiteral("B"), true, Made, Missing);
 }
 
 void TBackupRun::syncBeforeCopy(const std::function<bool()> &Sync)

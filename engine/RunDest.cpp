@@ -2,6 +2,7 @@
 
 #include "DestRun.h"
 #include "FtpDest.h"
+#include "LocalDest.h"
 #include "ZipDest.h"
 
 TRunDestination::TRunDestination() = default;
@@ -13,8 +14,7 @@ TRunDestination::~TRunDestination()
     Zip.reset();
 }
 
-TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &Run, const TLocalDestMaker &MakeLocal,
-                                   const QString &ZipName)
+TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &Run, const QString &ZipName)
 {
     TRunDestination d;
     // The archives of the run or of each entry lie in the destination folder itself; those of
@@ -25,7 +25,9 @@ TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &
         d.Ftp = std::make_unique<TFtpDest>(Run);
         folders = d.Ftp.get();
     } else {
-        d.Local = MakeLocal(!entryArchives);
+        // (the entry's old security folders are cleaned up after it, not in a folder that holds
+        // the archives of the run or of its entries)
+        d.Local = std::make_unique<TLocalDest>(Run, !entryArchives);
         folders = d.Local.get();
     }
     d.Top = folders;

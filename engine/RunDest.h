@@ -30,11 +30,6 @@ struct TRunDestination
     ~TRunDestination();
 };
 
-// Makes the local folder destination of a run (SecurityFolders: the entry's old security folders
-// are cleaned up after it, not in a folder that holds the archives of the run or of its entries).
-using TLocalDestMaker = std::function<std::unique_ptr<TWalkDest>(bool SecurityFolders)>;
-
 // The destination for the storage method Mode and the kind Kind. ZipName: the archive name of the
 // run (the zip methods).
-TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &Run, const TLocalDestMaker &MakeLocal,
-                                   const QString &ZipName);
+TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &Run, const QString &ZipName);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/BackupRun.h"
+#include "engine/LocalDest.h"
 #include "engine/LogService.h"
 #include "engine/RunDisplay.h"
 

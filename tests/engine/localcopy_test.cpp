@@ -127,34 +127,34 @@ TEST_F(LocalCopyTest, DecisionTable)
         r.DstIgnore = c.ignore;
         src.FileTime = at(c.srcT);
         dst.FileTime = at(c.dstT);
-        EXPECT_EQ(r.DecideLocal(src, &dst, QString(), false, false, false).Result, c.expect)
+        EXPECT_EQ(DecideLocalCopy(r, src, &dst, QString(), false, false, false).Result, c.expect)
             << c.compare << " " << c.srcT << " " << c.dstT;
     }
     // Size only: an empty source is never copied over an existing copy.
     task.Settings.CompareMode = 3;
     src.FileTime = dst.FileTime = at(0);
     src.Size = 0;
-    EXPECT_EQ(r.DecideLocal(src, &dst, QString(), false, false, false).Result, 1);
+    EXPECT_EQ(DecideLocalCopy(r, src, &dst, QString(), false, false, false).Result, 1);
     src.Size = 101;
-    EXPECT_EQ(r.DecideLocal(src, &dst, QString(), false, false, false).Result, 0);
+    EXPECT_EQ(DecideLocalCopy(r, src, &dst, QString(), false, false, false).Result, 0);
     // Only the attributes differ.
     task.Settings.CompareMode = 0;
     src.Size = 100;
     src.Attr = faArchive | faReadOnly;
-    EXPECT_EQ(r.DecideLocal(src, &dst, QString(), false, false, false).Result, 5);
+    EXPECT_EQ(DecideLocalCopy(r, src, &dst, QString(), false, false, false).Result, 5);
     task.Settings.NoAttributes = true;
-    EXPECT_EQ(r.DecideLocal(src, &dst, QString(), false, false, false).Result, 1);
+    EXPECT_EQ(DecideLocalCopy(r, src, &dst, QString(), false, false, false).Result, 1);
     // The 4 GiB limit by the destination's file system.
     src.Size = Q_INT64_C(4294967296);
     for (TFileSystem fs : {fsFat, fsNotAvail, fsNtfs}) {
         r.TargetType = fs;
         const int expect = fs == fsNtfs ? 0 : 4;
-        EXPECT_EQ(r.DecideLocal(src, nullptr, QString(), false, false, false).Result, expect) << int(fs);
-        EXPECT_EQ(r.DecideLocal(src, nullptr, QString(), true, false, false).Result, 0);
+        EXPECT_EQ(DecideLocalCopy(r, src, nullptr, QString(), false, false, false).Result, expect) << int(fs);
+        EXPECT_EQ(DecideLocalCopy(r, src, nullptr, QString(), true, false, false).Result, 0);
     }
     r.TargetType = fsFat;
     src.Size = Q_INT64_C(4294967295);
-    EXPECT_EQ(r.DecideLocal(src, nullptr, QString(), false, false, false).Result, 0);
+    EXPECT_EQ(DecideLocalCopy(r, src, nullptr, QString(), false, false, false).Result, 0);
 }
 
 TEST_F(LocalCopyTest, SizesFromStoredHeaders)

@@ -1,0 +1,49 @@
+#include "DestListing.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/LongPathUtils.h"
+#include "foundation/PathUtils.h"
+#include "platform/WinError.h"
+#include "platform/WinFind.h"
+#include "platform/WinKeptNames.h"
+
+namespace {
+
+QString key(const QString &name) { return name.toLower(); }
+
+} // namespace
+
+bool ReadDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt, QSet<QString> *Dirs)
+{
+    Listing.clear();
+    if (Dirs)
+        Dirs->clear();
+    win::FindData fd;
+    // The platform keeps the folder's names too: the temporary and stored names of the copies
+    // made here are then looked up without reading the folder again.
+    win::FindHandle h = win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd,
+                                                       win::FindNoDots | (AsSpelt ? quint32(win::FindAsSpelt) : 0u));
+    if (h == win::InvalidFindHandle)
+        return win::lastError() == win::ErrorFileNotFound; // an empty folder is read too
+    do {
+        if (fd.attributes & faDirectory) {
+            if (Dirs)
+                Dirs->insert(key(fd.name));
+            continue;
+        }
+        TFileInfo info;
+        SearchRecToFileInfo(fd, info);
+        Listing.insert(key(fd.name), info);
+    } while (win::findNextFile(h, &fd));
+    win::findClose(h);
+    return true;
+}
+
+void KeepDestNames(const QString &Folder)
+{
+    win::FindData fd;
+    win::FindHandle h =
+        win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd, win::FindNoDots);
+    if (h != win::InvalidFindHandle)
+        win::findClose(h);
+}
