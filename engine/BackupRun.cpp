@@ -224,7 +224,7 @@ void TBackupRun::writeHeader(int AutoIndex, const QString &TaskFile)
     const QString computer = QStringLiteral("  ") + rsComputer() + GetLocalComputerName();
     m_log.WriteToLog(llLong, computer);
     mail(computer);
-    m_log.WriteToLog(llShort, QStringLiteral("  ") + rsMethod() + DirModeText(DestModeNumber(S.DestMode), S.MaxZipSize));
+    m_log.WriteToLog(llShort, QStringLiteral("  ") + rsMethod() + m_methodText);
     for (const QString &note : std::as_const(m_ctx.Task.LoadNotes))
         m_log.WriteToLog(llShort, QStringLiteral("  *** ") + note);
     if (m_log.CurrentLogMode() < 2)
@@ -352,7 +352,9 @@ TBuResult TBackupRun::Execute()
     else
         title = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (autoTask ? autoTask->TaskName : QString());
 
-    const QString destText = S.BuFtp() ? S.FtpPar.Host : S.Destination;
+    m_firstVolume = FirstSourceVolume(task.Sources);
+    makeDestination();
+    const QString destText = m_dest->TaskDestination();
     const bool hasDest = !destText.isEmpty() && task.Sources.Count() > 0;
     StartTime = Now();
     BuStatus = bsOK;
@@ -368,16 +370,14 @@ TBuResult TBackupRun::Execute()
     }
     // A name holding half a UTF-16 character cannot be stored as given: no folder is made under
     // a name the file system would turn into another.
-    if (!S.BuFtp() && !S.Destination.isValidUtf16()) {
+    if (!m_dest->NameUsable()) {
         m_log.BeginLog(title, StartTime);
         m_log.WriteToLog(QStringLiteral("  *** ") + TaskCheckConsts::rsIllegalDestChar() + QStringLiteral(" ")
-                         + S.Destination);
+                         + destText);
         m_host.SetExitCode(6, AutoIndex);
         return brError;
     }
     guard.LockCreated = CreateLockFile(m_ctx.Program.IniDir, TaskFile);
-    m_firstVolume = FirstSourceVolume(task.Sources);
-    makeDestination();
 
     // Encryption password.
     if (S.Encrypt) {
@@ -513,12 +513,13 @@ TBuResult TBackupRun::Execute()
 void TBackupRun::makeDestination()
 {
     TRunDestination d = MakeRunDestination(
-        S.DestMode, S.BuFtp() ? TDestKind::Ftp : TDestKind::Local, *this,
+        S.DestMode, DestKindFromFlag(S.BuFtp()), *this,
         MakeZipName(m_ctx.Options.CmdZip.isEmpty() ? S.ZipName : m_ctx.Options.CmdZip, m_firstVolume, S.BackupCount));
     m_ftpDest = std::move(d.Ftp);
     m_localDest = std::move(d.Local);
     m_zip = std::move(d.Zip);
     m_dest = d.Top;
+    m_methodText = d.MethodText;
 }
 
 // ---- backup mode and cycle folder ----------------------------------------------------------------
@@ -1174,7 +1175,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
     QString volume;
     if (!task.Sources.IsEmpty())
         volume = task.Sources[0].VName;
-    const QString destPath = s.BuFtp() ? QString() : ExpandNamePlaceholders(s.Destination, volume, s.BackupCount);
+    const QString destPath = LocalDestinationFolder(s, volume);
     const QString logName = LogFileNameForDest(Context.Program, s.TaskLogName, task.LoadedTaskName, destPath);
     log.TaskLogMode = s.TaskLogMode;
     log.ShowErrors = s.ShowErrors;

@@ -260,6 +260,7 @@ private:
     std::unique_ptr<TZipDest> m_zip;
     // The destination of the run (one of the above), made for the task's storage method.
     TWalkDest *m_dest = nullptr;
+    QString m_methodText; // the method line of the log (the destination's)
     // The shadow-copy thread and its drive.
     std::unique_ptr<TVssThread> m_vss;
     QString m_vssDrive;

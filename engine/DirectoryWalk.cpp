@@ -254,15 +254,17 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
                 }
                 m_log.WriteToLog(llLong, kSix + msg);
                 LinkRoot = target;
-                if (S.FollowJunctions && Dest.FollowsLinksIntoDriveFolders()
-                    && !target.startsWith(QLatin1String("\\\\"))) {
+                const QString d = ExtractFileDrive(target);
+                QString rel = target.mid(d.size());
+                while (rel.startsWith(QLatin1Char('\\')))
+                    rel.remove(0, 1);
+                const QString linkTree = S.FollowJunctions && !target.startsWith(QLatin1String("\\\\"))
+                                             ? Dest.LinkTreeFolder(d, rel)
+                                             : QString();
+                if (!linkTree.isEmpty()) {
                     // The link's tree goes into the folder of its target's drive.
                     Dest.WriteLinkInfo(F, target, kind);
-                    const QString d = ExtractFileDrive(target);
-                    QString rel = target.mid(d.size());
-                    while (rel.startsWith(QLatin1Char('\\')))
-                        rel.remove(0, 1);
-                    DestDir = EntryTargetFolder(TDestLayout::Drives, S.DriveId, BaseDir, d, rel);
+                    DestDir = linkTree;
                     SourceDir = target;
                     SubPath.clear();
                     F.SubPath.clear();

@@ -68,6 +68,11 @@ void waitSeconds(TRunDisplay &Display, int Seconds)
 
 TFtpDest::TFtpDest(TDestRun &Run) : R(Run) {}
 
+QString TFtpDest::TaskDestination() const
+{
+    return R.Settings.FtpPar.Host;
+}
+
 TFtpDest::~TFtpDest()
 {
     if (m_ftp) {
@@ -289,7 +294,7 @@ TWalkDest::TEntryStart TFtpDest::BeginEntry(const QString &Source, const QString
     (void)Source;
     const TTaskSettings &S = R.Settings;
     QString sub = EntryTargetSubPath(S.DestMode.Layout, S.DriveId, Drive, RelPath);
-    if (S.DestMode.Layout == TDestLayout::Drives)
+    if (S.DestMode.HasDriveFolders())
         R.TreeRoot = DriveFolderFor(S.DriveId, Drive);
     else
         R.TreeRoot.clear();

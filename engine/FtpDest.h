@@ -39,6 +39,8 @@ public:
     void ReportUnavailable(const QString &BaseDest) override;
     bool EnterCycleFolder(const QString &Folder) override;
     TDateTime ReadTimestamp() override;
+    // The FTP server of the task.
+    QString TaskDestination() const override;
     bool WriteTimestamp(TDateTime Stamp);
     // One source entry of the entry loop in the non-zip modes and the folder archive modes: its
     // remote folder, its clearing and synchronisation, the walk and the removal of emptied folders.

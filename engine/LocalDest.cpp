@@ -36,6 +36,9 @@ using namespace EngineConsts;
 
 namespace {
 
+// Separate files all in the destination folder itself (no folder per entry below it).
+bool filesInOneFolder(TStorageMode Mode) { return Mode.IsOneFolder() && !Mode.IsZip(); }
+
 const QString kB = QStringLiteral("B");
 const QString kSix = QStringLiteral("      ");
 
@@ -48,7 +51,7 @@ QString DestinationTestFolder(TStorageMode Mode, const QString &DriveId, const Q
     QString drive, rel;
     SplitSourceFolder(SourcePath, drive, rel);
     // the drive layouts test the drive folder alone, the others the entry's own folder
-    return EntryTargetFolder(Mode.Layout, DriveId, Dest, drive, Mode.Layout == TDestLayout::Drives ? QString() : rel);
+    return EntryTargetFolder(Mode.Layout, DriveId, Dest, drive, Mode.HasDriveFolders() ? QString() : rel);
 }
 
 TLocalDest::TLocalDest(TDestRun &Run, bool SecurityFolders)
@@ -57,6 +60,16 @@ TLocalDest::TLocalDest(TDestRun &Run, bool SecurityFolders)
 }
 
 // ---- the run in the folder -------------------------------------------------------------------------
+
+QString TLocalDest::TaskDestination() const
+{
+    return S.Destination;
+}
+
+bool TLocalDest::NameUsable() const
+{
+    return S.Destination.isValidUtf16();
+}
 
 TDateTime TLocalDest::ReadTimestamp()
 {
@@ -205,7 +218,7 @@ void TLocalDest::FinishRun(bool WriteStamp, const QString &ShadowDocument)
             throw EInOutError(QString(), e);
     }
     storeShadowDocument(ShadowDocument);
-    if ((SameDir(r.LastEntryDest, r.BaseDir) && S.DestMode != StorageModes::OneDir) || IsDriveRoot(r.BaseDir))
+    if ((SameDir(r.LastEntryDest, r.BaseDir) && !filesInOneFolder(S.DestMode)) || IsDriveRoot(r.BaseDir))
         return;
     TFileTimestamps ts;
     ts.Valid = true;
@@ -312,9 +325,11 @@ void TLocalDest::FinishEntry(const QString &Source, const TEntryPlace &Place)
 // ---- the walk's folders --------------------------------------------------------------------------
 
 // Separate files in a folder per drive (the folders of zip archives take no link's tree).
-bool TLocalDest::FollowsLinksIntoDriveFolders() const
+QString TLocalDest::LinkTreeFolder(const QString &Drive, const QString &RelPath) const
 {
-    return S.DestMode == StorageModes::Drives;
+    if (!S.DestMode.HasDriveFolders() || S.DestMode.IsZip())
+        return {};
+    return EntryTargetFolder(S.DestMode.Layout, S.DriveId, r.BaseDir, Drive, RelPath);
 }
 
 TWalkDest::TEnter TLocalDest::EnterFolder(TWalkFolder &F)
@@ -506,7 +521,7 @@ void TLocalDest::finishEntryFolder(const QString &SourcePath, const QString &Des
         }
         return;
     }
-    if (!S.NoAttributes && S.DestMode != StorageModes::OneDir)
+    if (!S.NoAttributes && !filesInOneFolder(S.DestMode))
         r.Ops().SetAttributesWithLog(DestFolder, m_attr & faSettable, false, kB);
     if (!m_timesRead)
         return;
@@ -519,7 +534,7 @@ void TLocalDest::finishEntryFolder(const QString &SourcePath, const QString &Des
                                             + SafeFormat(rsSetTimestamp(), folder, FileTimeToText(ts.LastWriteTime)));
     };
     setTimes(DestFolder, m_times);
-    if (S.DestMode == StorageModes::Drives || S.DestMode == StorageModes::Origin) {
+    if ((S.DestMode.HasDriveFolders() || S.DestMode.KeepsOrigin()) && !S.DestMode.IsZip()) {
         QString src = GetParentDir(SourcePath), dst = GetParentDir(DestFolder);
         int lastLen = -1;
         while (!IsDriveRoot(src) && src.size() != lastLen && IsInPath(r.BaseDir, dst) && !SameDir(dst, r.BaseDir)) {

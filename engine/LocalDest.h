@@ -56,6 +56,8 @@ public:
     TDateTime ReadTimestamp() override;
     void FinishRun(bool WriteStamp, const QString &ShadowDocument) override;
     bool IsLocalFolder() const override { return true; }
+    QString TaskDestination() const override;
+    bool NameUsable() const override;
 
     // ---- one source entry ----
     TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
@@ -69,7 +71,7 @@ public:
 
     // ---- the walk ----
     void WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind) override;
-    bool FollowsLinksIntoDriveFolders() const override;
+    QString LinkTreeFolder(const QString &Drive, const QString &RelPath) const override;
     TEnter EnterFolder(TWalkFolder &F) override;
     bool ListsDestFolder() const override { return true; }
     void DropChangedKinds(TWalkFolder &F, const QStringList &Subs, const QStringList &Files,

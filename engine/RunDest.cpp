@@ -5,6 +5,9 @@
 #include "LocalDest.h"
 #include "ZipDest.h"
 
+#include "foundation/OrvUtils.h"
+#include "foundation/Placeholders.h"
+
 TRunDestination::TRunDestination() = default;
 TRunDestination::TRunDestination(TRunDestination &&) noexcept = default;
 TRunDestination &TRunDestination::operator=(TRunDestination &&) noexcept = default;
@@ -17,6 +20,7 @@ TRunDestination::~TRunDestination()
 TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &Run, const QString &ZipName)
 {
     TRunDestination d;
+    d.MethodText = DirModeText(DestModeNumber(Mode), Run.Settings.MaxZipSize);
     // The archives of the run or of each entry lie in the destination folder itself; those of
     // single folders go into the folders of the destination, which keep their security folders.
     const bool entryArchives = Mode.IsZip() && ZipScopeOf(Mode) != TZipScope::Folder;
@@ -49,4 +53,11 @@ TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &
     }
     d.Top = d.Zip.get();
     return d;
+}
+
+QString LocalDestinationFolder(const TTaskSettings &Settings, const QString &Volume)
+{
+    if (DestKindFromFlag(Settings.BuFtp()) != TDestKind::Local)
+        return {};
+    return ExpandNamePlaceholders(Settings.Destination, Volume, Settings.BackupCount);
 }

@@ -16,6 +16,7 @@
 class TDestRun;
 class TFtpDest;
 class TZipDest;
+struct TTaskSettings;
 
 struct TRunDestination
 {
@@ -23,6 +24,7 @@ struct TRunDestination
     std::unique_ptr<TWalkDest> Local;  // the local folder of a local task
     std::unique_ptr<TZipDest> Zip;     // the archives of the zip methods, built into either
     TWalkDest *Top = nullptr;          // what the run asks and the entry loop goes into
+    QString MethodText;                // how the files are stored (the method line of the log)
 
     TRunDestination();
     TRunDestination(TRunDestination &&) noexcept;
@@ -33,3 +35,8 @@ struct TRunDestination
 // The destination for the storage method Mode and the kind Kind. ZipName: the archive name of the
 // run (the zip methods).
 TRunDestination MakeRunDestination(TStorageMode Mode, TDestKind Kind, TDestRun &Run, const QString &ZipName);
+
+// The local folder a task's destination names (its name placeholders expanded with Volume, the
+// first source's volume name), which a log named after the destination takes; empty for a
+// destination that is no local folder.
+QString LocalDestinationFolder(const TTaskSettings &Settings, const QString &Volume);

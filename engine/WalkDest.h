@@ -97,6 +97,12 @@ public:
     // none) is stored beside the backup, the destination folder gets the run's time.
     virtual void FinishRun(bool WriteStamp, const QString &ShadowDocument) = 0;
 
+    // The destination as the task names it (a folder, an FTP server), its placeholders not
+    // expanded; empty when the task names none.
+    virtual QString TaskDestination() const = 0;
+    // Whether that name can be used as given (a folder name holding half a UTF-16 character would
+    // be turned into another one by the file system).
+    virtual bool NameUsable() const { return true; }
     // Whether the destination's folders may be cleared before the copy (the zip archives are
     // written anew every run and clear nothing).
     virtual bool MayClear() const { return true; }
@@ -151,8 +157,14 @@ public:
     // A link of the source that is not followed, or followed into its own drive folder: the
     // information file that records it at the destination.
     virtual void WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind) = 0;
-    // A followed link may take its own tree into the folder of its target's drive.
-    virtual bool FollowsLinksIntoDriveFolders() const { return false; }
+    // A followed link may take its own tree into the folder of its target's drive: that folder
+    // for the target Drive and the path RelPath below it; empty when the destination keeps no
+    // such folders.
+    virtual QString LinkTreeFolder(const QString &Drive, const QString &RelPath) const
+    {
+        (void)Drive, (void)RelPath;
+        return {};
+    }
     // Start of a selected folder: the destination folder is made or entered.
     virtual TEnter EnterFolder(TWalkFolder &F) = 0;
     // Before the folder's files (also when FilesOk is false): whether they are taken.

@@ -1048,7 +1048,7 @@ void TZipDest::commitSources()
     }
     if (!files.isEmpty())
         r.Display.WriteStatus(1, r.StatusLine());
-    // Modes 4 and 5 delete the sources only after the walk: the folders they emptied go now.
+    // The archives of the run or of an entry delete the sources only after the walk: the folders they emptied go now.
     if (perFolder() || !(S.DelSourceDelDir & 3) || emptied.isEmpty())
         return;
     QStringList folders;

@@ -1,5 +1,5 @@
-// The zip storage modes of a backup run: one archive for the whole run (mode 4), one per source
-// entry (mode 5), or one per folder (modes 6 and 7). Files go into the archive through the zip
+// The zip storage methods of a backup run: one archive for the whole run, one per source entry,
+// or one per folder (by drive and subfolder, by subfolder). Files go into the archive through the zip
 // writer's queue, so several are compressed at once while the walk decides the next ones.
 //
 // Every archive is written under a temporary name and takes its final name only when it is
@@ -88,7 +88,7 @@ public:
 
     // The archive file name of the run (from "zipname" of the command line or the task's pattern).
     QString ZipName;
-    // The archive of mode 4 could not be created (the entry loop ended).
+    // The archive of the run could not be created (the entry loop ended).
     bool CreationFailed = false;
     // The upload of finished archives to an FTP destination (the FTP destination kind sets it),
     // and the remote folder that receives the archive of the run or of an entry.
@@ -111,11 +111,13 @@ public:
     bool MayClear() const override { return false; }
     bool StoresSeparateFiles() const override { return false; }
     bool IsLocalFolder() const override { return m_base.IsLocalFolder(); }
+    QString TaskDestination() const override { return m_base.TaskDestination(); }
+    bool NameUsable() const override { return m_base.NameUsable(); }
     QString ArchiveName() const override { return ZipName; }
 
     // ---- entry loop ----
-    // Modes 4 and 5 prepare the archive of an entry: a new one for every entry in mode 5, the
-    // first available entry's in mode 4; esEnd when the archive could not be created. The folder
+    // The archives of the run or of each entry prepare the archive of an entry: a new one for
+    // every entry, the run's one with the first available entry; esEnd when the archive could not be created. The folder
     // archive modes take the entry's place from their folder destination.
     TEntryStart BeginEntry(const QString &Source, const QString &Drive, const QString &RelPath,
                            TEntryPlace &Place) override;
@@ -126,9 +128,9 @@ public:
     void PrepareEntry(const QString &Source, const QString &RelPath, const TEntryPlace &Place) override;
     bool SyncEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override;
     void WalkEntry(TExtensionList &Entry, const QString &Source, const TEntryPlace &Place) override;
-    // Every result of the entry's files is in; mode 5 writes, verifies and puts the entry's archive
-    // in place (or discards it). Mode 4 counts the files of the entry that went into the run's
-    // archive, since that is put in place only at the end of the run.
+    // Every result of the entry's files is in; an archive of the entry is written, verified and
+    // put in place (or discarded); the run's one archive counts the files of the entry that went
+    // into it, since that is put in place only at the end of the run.
     void EntryWalked() override;
     int EntryCopied(int Copied) const override;
     void FinishEntry(const QString &Source, const TEntryPlace &Place) override;
@@ -136,15 +138,15 @@ public:
     // ---- the walk ----
     // Archives record no links.
     void WriteLinkInfo(const TWalkFolder &F, const QString &Target, int Kind) override;
-    // Modes 4 and 5: the folder's entry in the archive (false skips its files); the folder
-    // archive modes: the folder of the folder destination.
+    // The archives of the run or of an entry: the folder's entry in the archive (false skips its
+    // files); the folder archives: the folder of the folder destination.
     TEnter EnterFolder(TWalkFolder &F) override;
-    // Modes 6 and 7 make the folder's archive. False skips its files.
+    // The folder archives: the folder's archive is made. False skips its files.
     bool FilesStart(TWalkFolder &F, bool FilesOk) override;
     // Zip archives take every selected file, without comparison: 0 go on, 1 the walk ends.
     int ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times, const TStoredNames &Names,
                     const QString &Rel, const QString &Ext, bool &ArchivePending) override;
-    // End of a folder's files: modes 6 and 7 finish the folder's archive. ArchivePending is set
+    // End of a folder's files: the folder archives finish the folder's archive. ArchivePending is set
     // when a file of the folder kept its archive bit.
     bool FilesEnd(TWalkFolder &F, bool &ArchivePending) override;
     void FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, quint32 DirAttr) override;
@@ -171,16 +173,16 @@ private:
         bool Compress = false;
     };
 
-    // Mode 4 at the end of the run: finishes the run's archive; a problem sets FailureText.
+    // The run's one archive at the end of the run: it is finished; a problem sets FailureText.
     void finishArchive();
     bool localDest() const;
     bool perFolder() const;
     // The previous archive of a folder that has no file to back up any more.
     void removeStaleArchive(const QString &SubPath);
-    // Prepares the archive of an entry (modes 4 and 5); Dest gets the text of the entry's
-    // destination line. False when the archive could not be created.
+    // Prepares the archive of an entry (the archives of the run or of each entry); Dest gets the
+    // text of the entry's destination line. False when the archive could not be created.
     bool beginArchive(const QString &SourcePath, const QString &Drive, const QString &RelPath, QString &Dest);
-    // Modes 4 and 5: the folder's entry in the archive. False skips its files.
+    // The archives of the run or of an entry: the folder's entry in the archive. False skips its files.
     bool addFolder(const QString &CurSrc, bool Root);
     // True when a file of the folder kept its archive bit.
     bool folderEnd(const QString &CurSrc, const QString &SubPath);
@@ -213,7 +215,7 @@ private:
     QString m_final;    // final name (local) or the name on the server (FTP)
     QString m_temp;     // the temporary archive
     QString m_baseDir;  // entry names are relative to it
-    QString m_shown;    // archive name in the folder lines (modes 6, 7)
+    QString m_shown;    // archive name in the folder lines (the folder archives)
     bool m_failed = false;
     bool m_abortWalk = false;
     std::shared_ptr<int> m_folderAdded;
