@@ -40,7 +40,6 @@ QString rsDeleteEmptyZip() { return gtx("Delete empty zip archive: "); }
 QString rsErrorWritingZip() { return gtx("Error writing to zip archive"); }
 QString rsErrorVerifyingZip() { return gtx("Error verifying zip archive!"); }
 QString rsZipVolumeFull() { return gtx("The destination volume is full!\r\nZip backup will be terminated!"); }
-QString rsSegments() { return gtx("segments"); }
 QString rsZipCopiedToFtp() { return gtx("Zip archive \"%s\" was copied to FTP server"); }
 QString rsErrorWritingFtp() { return gtx("Error writing to FTP server: "); }
 QString rsSaveTempZip() { return gtx("Error copying zip archive to FTP server!\r\nSave temporary zip archive?"); }
@@ -48,172 +47,6 @@ QString rsCopyTempZipTo() { return gtx("Copy temporary zip archive file to"); }
 QString rsTempZipSaved() { return gtx("Temporary zip archive saved as \"%s\""); }
 
 } // namespace
-
-// ---- small rules -------------------------------------------------------------------------------
-
-QString ZipSizeText(int NumSeg, qint64 Size)
-{
-    QString s = QStringLiteral(" (") + SizeText(Size);
-    if (NumSeg > 1)
-        s += QStringLiteral(" - ") + QString::number(NumSeg) + QLatin1Char(' ') + rsSegments();
-    return s + QLatin1Char(')');
-}
-
-QString ZipVersionName(const QString &ArchiveName, const QString &FileSuffix, int Version)
-{
-    QString suffix = FileSuffix;
-    suffix.replace(QLatin1Char('#'), QString::number(Version).rightJustified(2, QLatin1Char('0')));
-    return InsertNameSuffix(ArchiveName, QLatin1Char('.') + suffix);
-}
-
-int DeleteArchiveWithSegments(const QString &ArchiveName)
-{
-    int e = DeleteZipSegments(ArchiveName, -1);
-    if (e != 0)
-        return e;
-    // Segments whose main file is gone (or that a damaged end record does not count) would
-    // block the names of a new archive: they go too.
-    for (int i = 0; i < 100; ++i) {
-        const QString seg = GetSegmentName(ArchiveName, i);
-        if (!XlFileExists(seg, false))
-            break;
-        e = XlDeleteFile(seg, false);
-        if (e != 0)
-            return e;
-    }
-    return 0;
-}
-
-namespace {
-
-// The number of further parts of an archive (0 for one file or an unreadable end record).
-int partsOf(const QString &ArchiveName)
-{
-    try {
-        return GetLastSegmentNumber(ArchiveName);
-    } catch (const EZipError &) {
-        return 0;
-    }
-}
-
-// A refused rename is tried again for up to Timeout seconds (25 pauses in all).
-int renameRetrying(const QString &From, const QString &To, int Timeout, bool Replace)
-{
-    for (int attempt = 0;; ++attempt) {
-        const int e = Replace ? XlReplaceFile(From, To) : XlRenameFile(From, To);
-        if (e == 0 || Timeout <= 0 || attempt >= 25)
-            return e;
-        QThread::msleep(quint32(Timeout) * 1000 / 25);
-    }
-}
-
-// Deletes the segment files of ArchiveName from number From on (left by a longer archive).
-void deleteSegmentsFrom(const QString &ArchiveName, int From, int Known)
-{
-    for (int i = From; i < 100; ++i) {
-        const QString seg = GetSegmentName(ArchiveName, i);
-        if (!XlFileExists(seg, false)) {
-            if (i >= Known)
-                break;
-            continue;
-        }
-        XlDeleteFile(seg, false);
-    }
-}
-
-} // namespace
-
-QString ArchiveAsideName(const QString &ArchiveName)
-{
-    return InsertNameSuffix(ArchiveName, QStringLiteral(".old.tmp"));
-}
-
-void RecoverArchive(const QString &ArchiveName)
-{
-    const QString aside = ArchiveAsideName(ArchiveName);
-    if (!XlFileExists(aside, false))
-        return;
-    if (XlFileExists(ArchiveName, false)) {
-        // The new archive took the name: what waits aside is a leftover.
-        DeleteArchiveWithSegments(aside);
-        return;
-    }
-    const int k = partsOf(aside);
-    // The previous segments move aside in order, and the new ones come only after the last of
-    // them: a segment still missing aside is under its own name.
-    for (int i = 0; i < k; ++i) {
-        const QString from = GetSegmentName(ArchiveName, i), to = GetSegmentName(aside, i);
-        if (!XlFileExists(to, false) && XlFileExists(from, false))
-            XlRenameFile(from, to);
-    }
-    // The rest under the final segment names belongs to no archive (new segments of the run
-    // that broke off); then the previous archive goes back, its main file last.
-    deleteSegmentsFrom(ArchiveName, 0, 0);
-    RenameZipSegments(aside, ArchiveName, 0);
-}
-
-int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const TArchiveStep &Step)
-{
-    auto go = [&Step] { return !Step || Step(); };
-    RecoverArchive(Final);
-    const QString aside = ArchiveAsideName(Final);
-    const int m = partsOf(Temp);
-    const bool hadOld = XlFileExists(Final, false);
-    const int k = hadOld ? partsOf(Final) : 0;
-    bool movedAside = false;
-    int placed = 0; // new segments under final names
-    // Gives the new archive up: its segments go back to their temporary names and the previous
-    // archive, when it stepped aside, comes back.
-    auto giveUp = [&](int e) {
-        for (int i = 0; i < placed; ++i)
-            XlRenameFile(GetSegmentName(Final, i), GetSegmentName(Temp, i));
-        if (movedAside)
-            RecoverArchive(Final);
-        return e;
-    };
-    if (hadOld && k > 0 && m > 0) {
-        // Both split: the new segments need the old ones' names. The old main file steps aside
-        // first, so that no main file meets segments of another archive, then its segments.
-        if (!go())
-            return -1;
-        if (const int e = renameRetrying(Final, aside, Timeout, false); e != 0)
-            return e;
-        movedAside = true;
-        for (int i = 0; i < k; ++i) {
-            const QString seg = GetSegmentName(Final, i);
-            if (!XlFileExists(seg, false))
-                continue;
-            if (!go())
-                return -1;
-            if (const int e = renameRetrying(seg, GetSegmentName(aside, i), Timeout, false); e != 0)
-                return giveUp(e);
-        }
-    }
-    // The new segments: what lies under their names now belongs to no archive in place (an
-    // unsplit previous archive does not read them).
-    for (; placed < m; ++placed) {
-        const QString seg = GetSegmentName(Temp, placed);
-        if (!XlFileExists(seg, false))
-            continue;
-        if (!go())
-            return -1;
-        if (const int e = renameRetrying(seg, GetSegmentName(Final, placed), Timeout, true); e != 0)
-            return giveUp(e);
-    }
-    // The switch: the new main file takes the final name, over a previous one still there in
-    // one step.
-    if (!go())
-        return -1;
-    if (const int e = renameRetrying(Temp, Final, Timeout, true); e != 0)
-        return giveUp(e);
-    // Leftovers last: the previous archive aside, segments beyond the new ones.
-    if (!go())
-        return -1;
-    if (movedAside)
-        DeleteArchiveWithSegments(aside);
-    deleteSegmentsFrom(Final, m, k);
-    return 0;
-}
 
 // ---- the destination ---------------------------------------------------------------------------
 
@@ -1093,7 +926,7 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
     // The main file first, then its segments: the old name then never holds a main file whose
     // segments have gone (a run broken off between the two leaves at most loose segments there).
     auto moveArchive = [&](const QString &from, const QString &to) {
-        const int n = partsOf(from);
+        const int n = ArchiveSegmentCount(from);
         if (r.Ops().FileRename(from, to, renameErrors, attrWarnings) > 0)
             return false;
         for (int i = 0; i < n; ++i) {
