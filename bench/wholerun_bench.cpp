@@ -6,6 +6,8 @@
 //   - the verified first backup of a tenth of the tree against the unverified one;
 //   - gzip copies of small text files (one .gz each) against gzip -6 -r -k, and their restore
 //     by the program's restore against gzip -d -r;
+//   - the restore of small text files from one zip archive against unzip -q, and from an AES
+//     archive and from AES copies against 7z x of the AES archive with the password;
 //   - the restore of the tree's backup into a new folder against cp -a, and over a copy of the
 //     tree whose files are all older than their backup against rsync -a over such a copy;
 //   - the verification of the tree's backup against the tree, against diff -r of the two;
@@ -25,7 +27,7 @@
 // temporary folder), ORV_BENCH_DROP=1 drops the page cache before every timed run (root only;
 // every timed run starts after a sync either way), ORV_BENCH_ROUNDS (at least 3), ORV_ORVANE
 // (the program; default bin/orvane beside this benchmark's build folder), ORV_BENCH_ONLY (a
-// comma list of parts to run: tree, changed, verified, gzip, restore, verify, memory, big, zip, scaling;
+// comma list of parts to run: tree, changed, verified, gzip, archives, restore, verify, memory, big, zip, scaling;
 // default all),
 // ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side),
 // ORV_ORVANE_BASE (another build of the program, e.g. before a change: the large-file part then
@@ -206,6 +208,7 @@ struct TaskOptions
 {
     bool verify = false;
     bool compress = false;
+    QString password; // encrypted with this fixed password (AES)
 };
 
 QString saveTask(const QString &name, const QString &source, const QString &dest, TStorageMode mode,
@@ -223,6 +226,11 @@ QString saveTask(const QString &name, const QString &source, const QString &dest
     s.ZipName = s.UserZipName = QStringLiteral("bench");
     s.Compress = mode.IsZip() || options.compress;
     s.Verify = options.verify;
+    if (!options.password.isEmpty()) {
+        s.Encrypt = true;
+        s.FixPwd = true;
+        s.SetCryptPwd(options.password);
+    }
     auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
     e->SPath = e->VPath = source;
     e->Selected = true;
@@ -242,12 +250,14 @@ QStringList orvaneArgs(const QString &task)
 
 // A restore task: every file of the backup folder source (separate files, gzip copies unpacked)
 // into the folder dest, overwriting.
-QString saveRestoreTask(const QString &name, const QString &source, const QString &dest, int overwrite = 0)
+QString saveRestoreTask(const QString &name, const QString &source, const QString &dest, int overwrite = 0,
+                        int restoreMode = 0, const QString &password = QString())
 {
     TRestoreSettings r;
     InitRestoreSettings(r);
     r.Source = source;
-    r.RestoreMode = 0;
+    r.RestoreMode = restoreMode;
+    r.Password = password;
     r.DestDir = dest;
     r.Overwrite = overwrite;
     r.UnCompress = 1;
@@ -394,6 +404,108 @@ void backdate(const QString &rel)
     struct timespec times[2] = {{t, 0}, {t, 0}};
     for (QDirIterator it(host(rel), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         ::utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// ---- Restores of archives and encrypted copies (issue 97, goal 2) ----------------------------
+
+// The one archive of the zip destination folder rel, as a host path and as the program's path.
+QString archiveIn(const QString &rel)
+{
+    const QStringList made = QDir(host(rel)).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    if (made.size() != 1)
+        bench::ProjectFailed(QStringLiteral("no single archive in ") + rel);
+    return host(rel + QLatin1Char('/') + made.first());
+}
+
+QString programPath(const QString &hostPath)
+{
+    QString rel = hostPath.mid(g_root.size() + 1);
+    rel.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QStringLiteral("C:\\") + rel;
+}
+
+// The folder below rel that holds the text tree's first folder "d0" (an archive keeps the
+// source's path below the destination).
+QString textRootIn(const QString &rel)
+{
+    QDirIterator it(host(rel), {QStringLiteral("d0")}, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    if (!it.hasNext())
+        bench::ProjectFailed(QStringLiteral("no restored tree in ") + rel);
+    return QFileInfo(it.next()).path();
+}
+
+// One restore row: the program's restore task into the folder back against a peer command that
+// unpacks into the folder peerOut, both starting from an empty folder.
+void restoreRow(const char *goal, const QString &task, const QString &back, const QString &peerName,
+                const QString &program, const QStringList &args, const QString &peerOut, const QString &text,
+                double limit)
+{
+    const std::vector<double> m = bench::Alternate({
+        {QStringLiteral("orvane, ") + QLatin1String(goal), false,
+         [&] { return fresh(back, [&] { return runOrvane(task, "/restore"); }); }},
+        {peerName, true,
+         [&] {
+             removeTree(peerOut);
+             QDir().mkpath(host(peerOut));
+             return fresh(QString(), [&] { return peer(program, args); });
+         }},
+    });
+    same(host(text), textRootIn(back));
+    same(host(text), textRootIn(peerOut));
+    bench::PrintGoal(goal, m[0], m[1], qPrintable(peerName), limit, "(issue 97)");
+    removeTree(back);
+    removeTree(peerOut);
+}
+
+// The text files backed up into one zip archive, into one AES zip archive and as AES copies
+// (one encrypted file each); each is restored by the program's restore and unpacked by its peer:
+// the plain archive by unzip -q, the AES archive and copies by 7z x with the password (7z reads
+// the program's AES archive; it has no form of its own for copies of single files).
+void archiveRestoreRows(int textFiles)
+{
+    const QString text = QStringLiteral("text-arc");
+    const QString password = QStringLiteral("bench-Passw0rd-2026");
+    makeTextTree(host(text), textFiles);
+    const QString source = QStringLiteral("C:\\") + text;
+    struct Backup
+    {
+        const char *name;
+        TStorageMode mode;
+        TaskOptions options;
+    };
+    const Backup backups[] = {{"arc-zip", StorageModes::OneZip, {}},
+                              {"arc-aeszip", StorageModes::OneZip, {.password = password}},
+                              {"arc-aes", StorageModes::Origin, {.password = password}}};
+    for (const Backup &b : backups) {
+        const QString out = QStringLiteral("out-") + QLatin1String(b.name);
+        removeTree(out);
+        if (runOrvane(saveTask(QLatin1String(b.name), source, QStringLiteral("C:\\") + out, b.mode, b.options)) < 0)
+            bench::ProjectFailed(QStringLiteral("orvane, the backup ") + QLatin1String(b.name));
+    }
+    const QString zip = archiveIn(QStringLiteral("out-arc-zip"));
+    const QString aesZip = archiveIn(QStringLiteral("out-arc-aeszip"));
+    const QStringList sevenZip = {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bd"),
+                                  QStringLiteral("-p") + password, QStringLiteral("-o") + host(QStringLiteral("peer-arc")),
+                                  aesZip};
+
+    restoreRow("restore of a zip archive",
+               saveRestoreTask(QStringLiteral("arc-zip-back"), programPath(zip), QStringLiteral("C:\\back-arc"), 0, 2),
+               QStringLiteral("back-arc"), QStringLiteral("unzip -q"), QStringLiteral("unzip"),
+               {QStringLiteral("-q"), zip, QStringLiteral("-d"), host(QStringLiteral("peer-arc"))},
+               QStringLiteral("peer-arc"), text, 1.0);
+    restoreRow("restore of an AES zip archive",
+               saveRestoreTask(QStringLiteral("arc-aeszip-back"), programPath(aesZip), QStringLiteral("C:\\back-arc"), 0,
+                               2, password),
+               QStringLiteral("back-arc"), QStringLiteral("7z x, the AES archive"), QStringLiteral("7z"), sevenZip,
+               QStringLiteral("peer-arc"), text, 1.0);
+    restoreRow("restore of AES copies",
+               saveRestoreTask(QStringLiteral("arc-aes-back"), QStringLiteral("C:\\out-arc-aes"),
+                               QStringLiteral("C:\\back-arc"), 0, 0, password),
+               QStringLiteral("back-arc"), QStringLiteral("7z x, the AES archive"), QStringLiteral("7z"), sevenZip,
+               QStringLiteral("peer-arc"), text, 1.0);
+    for (const Backup &b : backups)
+        removeTree(QStringLiteral("out-") + QLatin1String(b.name));
+    removeTree(text);
 }
 
 } // namespace
@@ -563,6 +675,10 @@ int main(int argc, char **argv)
         removeTree(QStringLiteral("peer-gz"));
         removeTree(QStringLiteral("text"));
     }
+
+    // Restores of a zip archive, an AES archive and AES copies of small text files.
+    if (part("archives") && textFiles > 0)
+        archiveRestoreRows(textFiles);
 
     // The restore of the tree's backup into a new folder against cp -a of the backup.
     if (part("restore")) {
