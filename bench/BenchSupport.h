@@ -130,6 +130,8 @@ struct TableRow
     Spread project, peer;
     double goal = 0;
     bool memory = false; // project.median is megabytes, goal the limit
+    bool value = false;  // project.median is a figure of its own (not a time) held against goal
+    std::string detail;  // for a figure: what it is made of
 };
 inline std::vector<TableRow> &Table()
 {
@@ -244,6 +246,17 @@ inline void RecordMemory(const char *label, double mb, double limit, const char 
     Table().push_back({label, "", source ? source : "", {mb, mb, mb}, {}, limit, true});
 }
 
+// A figure of its own in the table (e.g. the largest over the smallest cost per file), held
+// against a limit it must not exceed; detail says what it is made of.
+inline void RecordValue(const char *label, double value, double limit, const std::string &detail,
+                        const char *source = nullptr)
+{
+    TableRow row{label, "", source ? source : "", {value, value, value}, {}, limit, false};
+    row.value = true;
+    row.detail = detail;
+    Table().push_back(row);
+}
+
 // The table of every goal this run measured: ratio project/peer of the medians, the medians and
 // the fastest and slowest rounds of each side, and whether the goal is met.
 inline void PrintTable()
@@ -257,6 +270,11 @@ inline void PrintTable()
             std::printf("%-40s %6s %6.0f  %-26s %-26s %-18s %s %s\n", r.label.c_str(), "", r.goal,
                         (std::to_string(int(r.project.median + 0.5)) + " MB").c_str(), "", "", 
                         r.project.median < r.goal ? "met" : "MISSED", r.source.c_str());
+            continue;
+        }
+        if (r.value) {
+            std::printf("%-40s %6.2f %6.2f  %-53s %-18s %s %s\n", r.label.c_str(), r.project.median, r.goal,
+                        r.detail.c_str(), "", r.project.median <= r.goal ? "met" : "MISSED", r.source.c_str());
             continue;
         }
         const double ratio = r.peer.median > 0 ? r.project.median / r.peer.median : 0;

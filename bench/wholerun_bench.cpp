@@ -11,10 +11,12 @@
 //   - the restore of the tree's backup into a new folder against cp -a, and over a copy of the
 //     tree whose files are all older than their backup against rsync -a over such a copy;
 //   - the verification of the tree's backup against the tree, against diff -r of the two;
+//   - the clean-up's scan of the tree's backup (selecting nothing) against find ! -newer over it;
+//   - the task model's scan of the tree as a backup source against find -printf | wc -l;
 //   - one large file against cp -a;
-//   - the tree into one zip archive against zip -r -6;
-//   - the peak memory of the first backup, the restore and the verification of the tree (from
-//     /usr/bin/time -v);
+//   - the tree into one zip archive against zip -r -6, and its verification against 7z t;
+//   - the peak memory of the first backup, the restore, the verification and the clean-up of the
+//     tree (from /usr/bin/time -v);
 //   - the cost per file of first backups of a tenth, three tenths and all of the number of files,
 //     against cp -a on the same trees: once with 100 files in every folder (the number of folders
 //     grows with the files), once with 1,000 folders at every size as in the tree part; the cost
@@ -27,8 +29,8 @@
 // temporary folder), ORV_BENCH_DROP=1 drops the page cache before every timed run (root only;
 // every timed run starts after a sync either way), ORV_BENCH_ROUNDS (at least 3), ORV_ORVANE
 // (the program; default bin/orvane beside this benchmark's build folder), ORV_BENCH_ONLY (a
-// comma list of parts to run: tree, changed, verified, gzip, archives, restore, verify, memory, big, zip, scaling;
-// default all),
+// comma list of parts to run: tree, changed, verified, gzip, archives, restore, verify, cleanup, scan,
+// memory, big, zip, zipverify (alone, it makes the archive once without timing it), scaling; default all),
 // ORV_BENCH_KEEP=1 keeps the work folder with its tree and task files (for profiling one side),
 // ORV_ORVANE_BASE (another build of the program, e.g. before a change: the large-file part then
 // takes turns with it as a third side and prints its figure too).
@@ -36,6 +38,7 @@
 // each side's median with its fastest and slowest round, and whether the goal is met.
 #include "BenchSupport.h"
 
+#include "tasks/SourceScan.h"
 #include "tasks/TaskFile.h"
 #include "tasks/ToolTasks.h"
 
@@ -43,6 +46,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -348,6 +352,15 @@ double runOrvane(const QString &task, const char *tool = nullptr, const QString 
     return s;
 }
 
+// The files below a host folder.
+qint64 countFiles(const QString &folder)
+{
+    qint64 n = 0;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
+
 void removeTree(const QString &rel)
 {
     QDir(host(rel)).removeRecursively();
@@ -508,6 +521,139 @@ void archiveRestoreRows(int textFiles)
     removeTree(text);
 }
 
+// ---- verify, clean-up and source scan rows ----
+
+// The verification of the tree's backup against the tree, against diff -r of the two, and the
+// verification's peak memory.
+void verifyRows(const QString &treeTask)
+{
+    if (!QFileInfo::exists(host(QStringLiteral("out-orv/tree"))) && runOrvane(treeTask) < 0)
+        bench::ProjectFailed(QStringLiteral("orvane, first backup before the verification"));
+    const QString verifyTask = saveVerifyTask(QStringLiteral("tree-verify"), QStringLiteral("C:\\out-orv\\tree"),
+                                              QStringLiteral("C:\\tree"));
+    const std::vector<double> m = bench::Alternate({
+        {QStringLiteral("orvane, verify of the tree"), false,
+         [&] { return fresh(QString(), [&] { return runOrvane(verifyTask, "/verify"); }); }},
+        {QStringLiteral("diff -r"), true,
+         [&] {
+             return fresh(QString(), [&] {
+                 return peer(QStringLiteral("diff"), {QStringLiteral("-r"), host(QStringLiteral("tree")),
+                                                      host(QStringLiteral("out-orv/tree"))});
+             });
+         }},
+    });
+    bench::PrintGoal("verify of the tree", m[0], m[1], "diff -r", 1.2, "(issue 97)");
+    peakMemory("peak memory, verify", verifyTask, "/verify", 60);
+}
+
+// The verification of the tree's one zip archive (the task's storage "all files into one zip
+// archive") against the tree, against 7z t of the archive (which reads and checks every entry
+// too, without a file to compare it with).
+void zipVerifyRow(const QString &archive)
+{
+    const QString rel = QDir(g_root).relativeFilePath(archive);
+    TVerifySettings v;
+    InitVerifySettings(v);
+    v.Source = QStringLiteral("C:\\") + QString(rel).replace(u'/', u'\\');
+    v.VerifyMode = 2;
+    v.Origin = false;
+    v.DestDir = QStringLiteral("C:\\");
+    v.LogMode = 1;
+    v.LogName = QStringLiteral("C:\\logs\\zip-verify.log");
+    const QString task = QStringLiteral("C:\\tasks\\zip-verify.vfj");
+    QString error;
+    if (!SaveVerifyTask(task, v, &error))
+        bench::ProjectFailed(QStringLiteral("cannot save the verify task ") + task + QStringLiteral(": ") + error);
+    const std::vector<double> m = bench::Alternate({
+        {QStringLiteral("orvane, verify of the zip archive"), false,
+         [&] { return fresh(QString(), [&] { return runOrvane(task, "/verify"); }); }},
+        {QStringLiteral("7z t"), true,
+         [&] { return fresh(QString(), [&] { return peer(QStringLiteral("7z"), {QStringLiteral("t"), archive}); }); }},
+    });
+    bench::PrintGoal("verify of the zip archive", m[0], m[1], "7z t", 1.0, "(issue 97)");
+}
+
+// The clean-up's scan of the tree's backup for files older than 30 days (there are none: the
+// scan selects nothing and deletes nothing, so every round scans the same tree), against
+// find ! -newer over the same tree with a reference file of that age, and the clean-up's peak
+// memory.
+void cleanupRows(const QString &treeTask)
+{
+    if (!QFileInfo::exists(host(QStringLiteral("out-orv/tree"))) && runOrvane(treeTask) < 0)
+        bench::ProjectFailed(QStringLiteral("orvane, first backup before the clean-up"));
+    TCleanupSettings c;
+    InitCleanupSettings(c);
+    c.Directory = QStringLiteral("C:\\out-orv\\tree");
+    c.Subject = 0;
+    c.AgeMode = 1; // older than
+    c.TimeCount = 30; // days
+    c.LogMode = 1;
+    c.LogName = QStringLiteral("C:\\logs\\cleanup.log");
+    const QString task = QStringLiteral("C:\\tasks\\cleanup.cuj");
+    QString error;
+    if (!SaveCleanupTask(task, c, &error))
+        bench::ProjectFailed(QStringLiteral("cannot save the clean-up task ") + task + QStringLiteral(": ") + error);
+    const QString reference = host(QStringLiteral("cleanup-age"));
+    {
+        QFile f(reference);
+        if (!f.open(QIODevice::WriteOnly)
+            || !f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30), QFileDevice::FileModificationTime))
+            bench::ProjectFailed(QStringLiteral("cannot write ") + reference);
+    }
+    const qint64 before = countFiles(host(QStringLiteral("out-orv/tree")));
+    const std::vector<double> m = bench::Alternate({
+        {QStringLiteral("orvane, clean-up scan of the backup"), false,
+         [&] { return fresh(QString(), [&] { return runOrvane(task, "/clean"); }); }},
+        {QStringLiteral("find ! -newer"), true,
+         [&] {
+             return fresh(QString(), [&] {
+                 return peer(QStringLiteral("find"), {host(QStringLiteral("out-orv/tree")), QStringLiteral("-type"),
+                                                      QStringLiteral("f"), QStringLiteral("!"), QStringLiteral("-newer"),
+                                                      reference});
+             });
+         }},
+    });
+    if (countFiles(host(QStringLiteral("out-orv/tree"))) != before)
+        bench::ProjectFailed(QStringLiteral("the clean-up deleted files it should have kept"));
+    bench::PrintGoal("clean-up scan of the backup", m[0], m[1], "find ! -newer", 1.5, "(issue 97)");
+    peakMemory("peak memory, clean-up", task, "/clean", 60);
+}
+
+// The task model's scan of a source entry (the counts and type lists the task window shows
+// before a backup) over the tree, in this process, against find -printf | wc -l over it.
+void sourceScanRow(int files)
+{
+    int counted = 0;
+    const std::vector<double> m = bench::Alternate({
+        {QStringLiteral("scan of the tree as a source"), false,
+         [&] {
+             return fresh(QString(), [&] {
+                 TExtensionList entry(TTimePeriod(), sdmNormal);
+                 entry.SPath = QStringLiteral("C:\\tree");
+                 TSourceScanner scanner;
+                 QElapsedTimer t;
+                 t.start();
+                 if (!scanner.ScanSourceEntry(entry, false))
+                     return -1.0;
+                 const double s = t.nsecsElapsed() / 1e9;
+                 counted = int(entry.TCount);
+                 return s;
+             });
+         }},
+        {QStringLiteral("find -printf | wc -l"), true,
+         [&] {
+             return fresh(QString(), [&] {
+                 return peer(QStringLiteral("bash"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("set -o pipefail; find '%1' -printf '%s\\n' | wc -l").arg(host(QStringLiteral("tree")))});
+             });
+         }},
+    });
+    if (counted != files)
+        bench::ProjectFailed(QStringLiteral("the source scan counted %1 files, not %2").arg(counted).arg(files));
+    bench::PrintGoal("scan of the tree as a source", m[0], m[1], "find | wc -l", 1.5, "(issue 97)");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -545,7 +691,7 @@ int main(int argc, char **argv)
     // The tree of small files only where a part works on it (a run of the gzip or big part alone
     // does not wait for it).
     const bool needTree = part("tree") || part("changed") || part("verified") || part("restore") || part("memory")
-                          || part("zip") || part("verify");
+                          || part("zip") || part("zipverify") || part("verify") || part("cleanup") || part("scan");
     if (needTree)
         makeTree(files);
     QDir().mkpath(host(QStringLiteral("logs")));
@@ -737,26 +883,12 @@ int main(int argc, char **argv)
         removeTree(QStringLiteral("over-rsync"));
     }
 
-    // The verification of the tree's backup against the tree, against diff -r of the two.
-    if (part("verify")) {
-        if (!QFileInfo::exists(host(QStringLiteral("out-orv/tree"))) && runOrvane(treeTask) < 0)
-            bench::ProjectFailed(QStringLiteral("orvane, first backup before the verification"));
-        const QString verifyTask = saveVerifyTask(QStringLiteral("tree-verify"), QStringLiteral("C:\\out-orv\\tree"),
-                                                  QStringLiteral("C:\\tree"));
-        const std::vector<double> m = bench::Alternate({
-            {QStringLiteral("orvane, verify of the tree"), false,
-             [&] { return fresh(QString(), [&] { return runOrvane(verifyTask, "/verify"); }); }},
-            {QStringLiteral("diff -r"), true,
-             [&] {
-                 return fresh(QString(), [&] {
-                     return peer(QStringLiteral("diff"), {QStringLiteral("-r"), host(QStringLiteral("tree")),
-                                                          host(QStringLiteral("out-orv/tree"))});
-                 });
-             }},
-        });
-        bench::PrintGoal("verify of the tree", m[0], m[1], "diff -r", 1.2, "(issue 97)");
-        peakMemory("peak memory, verify", verifyTask, "/verify", 60);
-    }
+    if (part("verify"))
+        verifyRows(treeTask);
+    if (part("cleanup"))
+        cleanupRows(treeTask);
+    if (part("scan"))
+        sourceScanRow(files);
 
     // Peak memory of the first backup of the tree.
     if (part("memory")) {
@@ -800,26 +932,35 @@ int main(int argc, char **argv)
         std::printf("%-34s goal <= 1.10 (issue 55): %s\n", "", bigRatio <= 1.10 ? "met" : "MISSED");
     }
 
-    // The tree into one zip archive.
-    if (part("zip")) {
+    // The tree into one zip archive, and the archive's verification.
+    if (part("zip") || part("zipverify")) {
         const QString zipTask = saveTask(QStringLiteral("zip"), QStringLiteral("C:\\tree"), QStringLiteral("C:\\out-zip"), StorageModes::OneZip);
-        const std::vector<double> m = bench::Alternate({
-            {QStringLiteral("orvane, the tree into one zip archive"), false,
-             [&] { return fresh(QStringLiteral("out-zip"), [&] { return runOrvane(zipTask); }); }},
-            {QStringLiteral("zip -r -6"), true,
-             [&] {
-                 QFile::remove(host(QStringLiteral("peer.zip")));
-                 return fresh(QString(), [&] {
-                     return peer(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"),
-                                                         host(QStringLiteral("peer.zip")), QStringLiteral("tree")},
-                                 g_root);
-                 });
-             }},
-        });
+        std::vector<double> m;
+        if (part("zip"))
+            m = bench::Alternate({
+                {QStringLiteral("orvane, the tree into one zip archive"), false,
+                 [&] { return fresh(QStringLiteral("out-zip"), [&] { return runOrvane(zipTask); }); }},
+                {QStringLiteral("zip -r -6"), true,
+                 [&] {
+                     QFile::remove(host(QStringLiteral("peer.zip")));
+                     return fresh(QString(), [&] {
+                         return peer(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"),
+                                                             host(QStringLiteral("peer.zip")), QStringLiteral("tree")},
+                                     g_root);
+                     });
+                 }},
+            });
+        else if (fresh(QStringLiteral("out-zip"), [&] { return runOrvane(zipTask); }) < 0)
+            bench::ProjectFailed(QStringLiteral("orvane, the zip archive before its verification"));
         const QStringList made = QDir(host(QStringLiteral("out-zip"))).entryList({QStringLiteral("*.zip")}, QDir::Files);
         if (made.size() != 1 || !bench::Check(QStringLiteral("unzip"), {QStringLiteral("-tq"), host(QStringLiteral("out-zip/")) + made.first()}))
             bench::ProjectFailed(QStringLiteral("the archive does not test OK"));
-        bench::PrintRatio("the tree into one zip archive", m[0], m[1], "zip -r -6");
+        if (part("zip"))
+            bench::PrintRatio("the tree into one zip archive", m[0], m[1], "zip -r -6");
+        if (part("zipverify"))
+            zipVerifyRow(host(QStringLiteral("out-zip/")) + made.first());
+        removeTree(QStringLiteral("out-zip"));
+        QFile::remove(host(QStringLiteral("peer.zip")));
     }
     // The cost per file at three sizes: a tenth, three tenths and all of the files. First with
     // 100 files in every folder, so that only the number of files changes (the goal); then with
@@ -899,8 +1040,12 @@ int main(int argc, char **argv)
             const double spread = netHighest / netLowest;
             std::printf("%-34s largest / smallest cost per file: project %.2f (whole runs %.2f), cp -a %.2f\n", "",
                         spread, highest / lowest, peerHighest / peerLowest);
-            if (shape.goal)
-                std::printf("%-34s goal <= 1.15 (issue 55): %s\n", "", spread <= 1.15 ? "met" : "MISSED");
+            if (shape.goal) {
+                std::printf("%-34s goal <= 1.15 (issues 55, 97): %s\n", "", spread <= 1.15 ? "met" : "MISSED");
+                char detail[96];
+                std::snprintf(detail, sizeof detail, "cost per file %d-%d files, largest/smallest", sizes[0], sizes[2]);
+                bench::RecordValue("first backup, cost per file flat", spread, 1.15, detail, "(issue 97)");
+            }
             std::fflush(stdout);
         }
     }
