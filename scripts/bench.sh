@@ -6,8 +6,14 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
-ORV_BUILD_TYPE=Release ORV_BUILD_DIR=${ORV_BUILD_DIR:-$root/build-bench} "$root/scripts/build.sh" || exit 1
 build=${ORV_BUILD_DIR:-$root/build-bench}
+# Only the program and the benchmarks are built (no tests): on a fresh clone that is the
+# difference between minutes and most of an hour.
+targets=(orvane)
+for src in "$root"/bench/*_bench.cpp; do
+  targets+=("$(basename "$src" .cpp)")
+done
+ORV_BUILD_TYPE=Release ORV_BUILD_DIR=$build ORV_TARGETS="${targets[*]}" "$root/scripts/build.sh" || exit 1
 failed=()
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue

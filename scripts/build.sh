@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds Orvane into build/ (or $ORV_BUILD_DIR).
+# Configures and builds Orvane into build/ (or $ORV_BUILD_DIR); ORV_JOBS parallel jobs (default: all cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORV_BUILD_DIR:-$root/build}
@@ -12,4 +12,9 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${ORV_BUILD_TYPE:-RelWithDebInfo} "$@"
 fi
-cmake --build "$build" -j "$jobs"
+# ORV_TARGETS (space-separated) builds only those targets, e.g. "orvane wholerun_bench".
+targets=()
+for t in ${ORV_TARGETS:-}; do
+  targets+=(--target "$t")
+done
+cmake --build "$build" -j "$jobs" "${targets[@]}"
