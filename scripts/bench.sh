@@ -2,7 +2,8 @@
 # Builds and runs the benchmarks; each prints the program's figures beside a reference tool.
 # A benchmark that fails (its peer or the program) is reported and the others still run; the
 # script then exits with 1 and names the failed ones. ORV_BENCH (a space-separated list of
-# names, e.g. "gzip_bench zip_bench") runs only those.
+# names, e.g. "gzip_bench zip_bench") runs only those; ORV_BUILD_TYPE (default Release) and
+# ORV_BUILD_DIR (default build-bench) choose the build.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -13,7 +14,7 @@ targets=(orvane)
 for src in "$root"/bench/*_bench.cpp; do
   targets+=("$(basename "$src" .cpp)")
 done
-ORV_BUILD_TYPE=Release ORV_BUILD_DIR=$build ORV_TARGETS="${targets[*]}" "$root/scripts/build.sh" || exit 1
+ORV_BUILD_TYPE=${ORV_BUILD_TYPE:-Release} ORV_BUILD_DIR=$build ORV_TARGETS="${targets[*]}" "$root/scripts/build.sh" || exit 1
 failed=()
 for b in "$build"/bench/*_bench; do
   [ -x "$b" ] || continue
