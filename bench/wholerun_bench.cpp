@@ -1037,13 +1037,17 @@ int main(int argc, char **argv)
             removeTree(none);
             for (const int n : sizes)
                 removeTree(QStringLiteral("scale-%1").arg(n));
-            const double spread = netHighest / netLowest;
+            // (with too few files a run's start outweighs them: the net cost of the smallest tree
+            // is then no figure to divide by)
+            const double spread = netLowest > 0 ? netHighest / netLowest : 99.0;
             std::printf("%-34s largest / smallest cost per file: project %.2f (whole runs %.2f), cp -a %.2f\n", "",
                         spread, highest / lowest, peerHighest / peerLowest);
             if (shape.goal) {
                 std::printf("%-34s goal <= 1.15 (issues 55, 97): %s\n", "", spread <= 1.15 ? "met" : "MISSED");
                 char detail[96];
-                std::snprintf(detail, sizeof detail, "cost per file %d-%d files, largest/smallest", sizes[0], sizes[2]);
+                std::snprintf(detail, sizeof detail, netLowest > 0 ? "cost per file %d-%d files, largest/smallest"
+                                                                   : "%d-%d files: too few to tell (99 = none)",
+                              sizes[0], sizes[2]);
                 bench::RecordValue("first backup, cost per file flat", spread, 1.15, detail, "(issue 97)");
             }
             std::fflush(stdout);
