@@ -272,6 +272,23 @@ TBuMainForm::~TBuMainForm()
 
 void TBuMainForm::createControls()
 {
+    createPageButtons();
+    createTitleRow();
+    const int listWidth = createTaskList();
+    createInfoPane(140 + listWidth + 10);
+    createStatusBar();
+    setMainTabOrder();
+    createAutoPage();
+    // The controls that make scheduled tasks work only with a connection to the task service.
+    m_program->Context.TaskSchedulerReady = ProgramTaskScheduler() != nullptr;
+    createToolsPage();
+    createSchedPage();
+    updateButtons();
+}
+
+// The page buttons of the left column.
+void TBuMainForm::createPageButtons()
+{
     sbBackup = pageButton(this, QStringLiteral("sbBackup"), gtx("Backups"), QStyle::SP_DriveHDIcon);
     sbAuto = pageButton(this, QStringLiteral("sbAuto"), gtx("Time schedules"), QStyle::SP_BrowserReload);
     sbTaskScheduler = pageButton(this, QStringLiteral("sbTaskScheduler"), gtx(" Task Scheduler "),
@@ -287,7 +304,11 @@ void TBuMainForm::createControls()
         SetBounds(b, 8, y, 120, 64);
         y += 70;
     }
+}
 
+// The title and the buttons of the title row; the "keep running" box at the foot of the left column.
+void TBuMainForm::createTitleRow()
+{
     laTitle = label(this, QStringLiteral("laTitle"), rsDataBackups());
     QFont f = laTitle->font();
     scaleFont(f, 1.5);
@@ -342,7 +363,11 @@ void TBuMainForm::createControls()
     const int trayHeight = cbSysTray->sizeHint().height();
     SetBounds(cbSysTray, 8, m_defHeight - 26 - 8 - trayHeight, 124, trayHeight);
     SetAnchors(cbSysTray, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akBottom);
+}
 
+// The list of backup tasks and its two rows of buttons. Returns the width of the list column.
+int TBuMainForm::createTaskList()
+{
     laMyBackups = label(this, QStringLiteral("laMyBackups"), rsMyBackupTasks() + QLatin1Char(':'));
     lbMyBackups = new QListWidget(this);
     lbMyBackups->setObjectName(QStringLiteral("lbMyBackups"));
@@ -399,11 +424,14 @@ void TBuMainForm::createControls()
     connect(bbBuDown, &QPushButton::clicked, this, [this] { moveDown(); });
     connect(bbBuRemove, &QPushButton::clicked, this, [this] { removeSelected(); });
     connect(bbBuRemAll, &QPushButton::clicked, this, [this] { removeAll(); });
+    return listWidth;
+}
 
-    // The information pane.
+// The information pane on the selected task, from paneLeft to the right edge.
+void TBuMainForm::createInfoPane(int paneLeft)
+{
     paBackupInfo = new QWidget(this);
     paBackupInfo->setObjectName(QStringLiteral("paBackupInfo"));
-    const int paneLeft = 140 + listWidth + 10;
     const int pw = m_defWidth - paneLeft - 8;
     SetBounds(paBackupInfo, paneLeft, 48, pw, 454);
     SetAnchors(paBackupInfo, akAll);
@@ -460,6 +488,14 @@ void TBuMainForm::createControls()
     lbTimeSched->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbTimeSched->setTextElideMode(Qt::ElideRight);
     SetBounds(lbTimeSched, 0, 270, pw, 52);
+    createInfoButtons(pw);
+}
+
+// The buttons of the information pane, which share its width (layoutControls), and the line of
+// the running task below them.
+void TBuMainForm::createInfoButtons(int pw)
+{
+    QWidget *p = paBackupInfo;
     bbBuEdit = button(p, QStringLiteral("bbBuEdit"), gtx("&Edit"), gtx("Edit selected backup task"));
     bbBuStart = button(p, QStringLiteral("bbBuStart"), gtx("&Start"), gtx("Start selected backup tasks"));
     bbBuViewLog = button(p, QStringLiteral("bbBuViewLog"), gtx("Show &log"));
@@ -467,7 +503,6 @@ void TBuMainForm::createControls()
     bbBuShortcut = button(p, QStringLiteral("bbBuShortcut"), gtx("Short&cut"));
     bbBuAddSchedule = button(p, QStringLiteral("bbBuAddSchedule"), gtx("Add time schedule"));
     bbBuEditSchedule = button(p, QStringLiteral("bbBuEditSchedule"), gtx("Edit time schedule"));
-    // the buttons of the pane share its width (layoutControls)
     laRunning = label(p, QStringLiteral("laRunning"));
     QFont rf = laRunning->font();
     rf.setBold(true);
@@ -495,8 +530,11 @@ void TBuMainForm::createControls()
     connect(bbBuShortcut, &QPushButton::clicked, this, [this] { CreateTaskShortcut(m_info.File); });
     // A click on the log line edits the task's log settings; Enter on it shows the log (key table).
     connect(paTaskLog, &QPushButton::clicked, this, [this] { editTaskLog(); });
+}
 
-    // The status bar.
+// The status bar.
+void TBuMainForm::createStatusBar()
+{
     paStatus = new QWidget(this);
     paStatus->setObjectName(QStringLiteral("paStatus"));
     paStatus->setAutoFillBackground(true);
@@ -509,8 +547,11 @@ void TBuMainForm::createControls()
         l->setFrameShape(QFrame::StyledPanel);
         l->setFrameShadow(QFrame::Sunken);
     }
+}
 
-    // tab order follows the layout
+// The tab order of the backup page follows its layout.
+void TBuMainForm::setMainTabOrder()
+{
     setTabOrder(sbBackup, lbMyBackups);
     setTabOrder(lbMyBackups, bbBuOpen);
     QWidget *prev = bbBuOpen;
@@ -521,12 +562,6 @@ void TBuMainForm::createControls()
         setTabOrder(prev, w);
         prev = w;
     }
-    createAutoPage();
-    // The controls that make scheduled tasks work only with a connection to the task service.
-    m_program->Context.TaskSchedulerReady = ProgramTaskScheduler() != nullptr;
-    createToolsPage();
-    createSchedPage();
-    updateButtons();
 }
 
 void TBuMainForm::fillStatusBar()

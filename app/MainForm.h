@@ -164,6 +164,13 @@ protected:
 
 private:
     void createControls();
+    void createPageButtons();
+    void createTitleRow();
+    int createTaskList();
+    void createInfoPane(int paneLeft);
+    void createInfoButtons(int pw);
+    void createStatusBar();
+    void setMainTabOrder();
     void createMenus();
     void createTray();
     void layoutControls();

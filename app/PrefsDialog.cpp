@@ -188,8 +188,21 @@ QWidget *TPrefsDialog::newPage(int index, const QString &entry, const QString &c
 
 void TPrefsDialog::createPages()
 {
+    createViewPage();
+    createStartPage();
+    createShutdownPage();
+    createCopyPage();
+    createSecCopiesPage();
+    createLogPage();
+    createPrinterPage();
+    createDirectoriesPage();
+    createOtherPage();
+}
+
+// The page of the view settings (page 0).
+void TPrefsDialog::createViewPage()
+{
     const int W = PageW;
-    // ---- 0 view
     QWidget *p = newPage(ppView, gtx("View"), gtx("View settings"));
     QGroupBox *g = Group(p, "gbProgress", gtx("Total progress"), 0, 0, 236, 72);
     rbFileCount = Radio(g, "rbFileCount", gtx("from file count"), 10, 22, 216);
@@ -218,10 +231,14 @@ void TPrefsDialog::createPages()
         if (PrefsHooks().PickColour && PrefsHooks().PickColour(FComFgCol, FCustomCols))
             paintCommentColors();
     });
+}
 
-    // ---- 1 program start
-    p = newPage(ppStart, gtx("Program start"), gtx("Settings for program start"));
-    g = Group(p, "gbNormalStart", gtx("Normal start"), 0, 0, W, 72);
+// The page of the program start settings (page 1).
+void TPrefsDialog::createStartPage()
+{
+    const int W = PageW;
+    QWidget *p = newPage(ppStart, gtx("Program start"), gtx("Settings for program start"));
+    QGroupBox *g = Group(p, "gbNormalStart", gtx("Normal start"), 0, 0, W, 72);
     cbSplash = Check(g, "cbSplash", gtx("Without splash screen"), 10, 22, W - 20);
     cbScan = Check(g, "cbScan", gtx("Always scan directories on opening the task editor"), 10, 44, W - 20);
     g = Group(p, "gbAutoStart", gtx("Automatic backups"), 0, 80, W, 76);
@@ -250,10 +267,14 @@ void TPrefsDialog::createPages()
         }
     });
     laEventLog = Label(p, "laEventLog", gtx("Event logging enabled"), 0, 324, W);
+}
 
-    // ---- 2 shutdown
-    p = newPage(ppShutdown, gtx("Shutdown"), gtx("Settings for backups on shutdown"));
-    g = Group(p, "gbDownMode", gtx("Default action after backup"), 0, 0, W, 96);
+// The page of the shutdown settings (page 2).
+void TPrefsDialog::createShutdownPage()
+{
+    const int W = PageW;
+    QWidget *p = newPage(ppShutdown, gtx("Shutdown"), gtx("Settings for backups on shutdown"));
+    QGroupBox *g = Group(p, "gbDownMode", gtx("Default action after backup"), 0, 0, W, 96);
     rbPowerOff = Radio(g, "rbPowerOff", gtx("Power off"), 10, 22, W - 20);
     rbRestart = Radio(g, "rbRestart", gtx("Restart"), 10, 44, W - 20);
     rbHybrid = Radio(g, "rbHybrid", gtx("Allow hybrid sleep"), 10, 66, W - 20);
@@ -263,9 +284,13 @@ void TPrefsDialog::createPages()
     Label(p, "laDownDelay", gtx("Delay after backup on logoff/shutdown"), 0, 162, 300, 34)->setWordWrap(true);
     reDownDelay = Range(p, "reDownDelay", 0, 600, 306, 165, 80);
     Label(p, "laDownDelayUnit", gtx("seconds"), 392, 168, W - 392);
+}
 
-    // ---- 3 copy
-    p = newPage(ppCopy, gtx("Copy"), gtx("Copy settings"));
+// The page of the copy settings (page 3).
+void TPrefsDialog::createCopyPage()
+{
+    const int W = PageW;
+    QWidget *p = newPage(ppCopy, gtx("Copy"), gtx("Copy settings"));
     Label(p, "laNoComp", gtx("File types not to be compressed"), 0, 0, W);
     lbNoCompList = new QListWidget(p);
     lbNoCompList->setObjectName(QStringLiteral("lbNoCompList"));
@@ -284,7 +309,7 @@ void TPrefsDialog::createPages()
     connect(bbDelete, &QPushButton::clicked, this, [this] { removeFileTypes(); });
     connect(bbEdit, &QPushButton::clicked, this, [this] { editFileType(); });
     connect(bbDefault, &QPushButton::clicked, this, [this] { defaultFileTypes(); });
-    g = Group(p, "gbBuffers", gtx("Size of copy buffers:"), 0, 206, W, 56);
+    QGroupBox *g = Group(p, "gbBuffers", gtx("Size of copy buffers:"), 0, 206, W, 56);
     Label(g, "laBufSize", gtx("Windows:"), 10, 25, 90);
     reBufSize = Range(g, "reBufSize", 64, 16384, 104, 22, 90);
     Label(g, "laBufUnit", gtx("KiB"), 198, 25, 40);
@@ -295,10 +320,14 @@ void TPrefsDialog::createPages()
     rbNoComp = Radio(g, "rbNoComp", gtx("No compression"), 10, 22, 150);
     rbZipComp = Radio(g, "rbZipComp", gtx("Compress as zip"), 166, 22, 150);
     rbGzComp = Radio(g, "rbGzComp", gtx("Compress as gz"), 322, 22, W - 332);
+}
 
-    // ---- 4 security copies
-    p = newPage(ppSecCopies, gtx("Security copies"), gtx("Settings for security copies"));
-    g = Group(p, "gbBakSec", gtx("Security copies during backups"), 0, 0, W, 88);
+// The page of the security copy settings (page 4).
+void TPrefsDialog::createSecCopiesPage()
+{
+    const int W = PageW;
+    QWidget *p = newPage(ppSecCopies, gtx("Security copies"), gtx("Settings for security copies"));
+    QGroupBox *g = Group(p, "gbBakSec", gtx("Security copies during backups"), 0, 0, W, 88);
     Label(g, "laBakPrefix", gtx("Default directory prefix:"), 10, 27, 250);
     edBakPrefix = Edit(g, "edBakPrefix", 266, 24, 140);
     Label(g, "laBakSuffix", gtx("Default filename suffix:"), 10, 57, 250);
@@ -308,9 +337,13 @@ void TPrefsDialog::createPages()
     edSyncPrefix = Edit(g, "edSyncPrefix", 266, 24, 140);
     Label(g, "laSyncSuffix", gtx("Default filename suffix:"), 10, 57, 250);
     edSyncSuffix = Edit(g, "edSyncSuffix", 266, 54, 140);
+}
 
-    // ---- 5 log
-    p = newPage(ppLog, gtx("Log"), gtx("Log settings"));
+// The page of the log settings (page 5).
+void TPrefsDialog::createLogPage()
+{
+    const int W = PageW;
+    QWidget *p = newPage(ppLog, gtx("Log"), gtx("Log settings"));
     Label(p, "laLogMode", gtx("Mode"), 0, 3, 70);
     cbLogMode = new QComboBox(p);
     cbLogMode->setObjectName(QStringLiteral("cbLogMode"));
@@ -318,7 +351,7 @@ void TPrefsDialog::createPages()
     SetBounds(cbLogMode, 76, 0, 150, 23);
     connect(cbLogMode, &QComboBox::currentIndexChanged, this, [this] { applyLogLevel(); });
     cbWarning = Check(p, "cbWarning", QString(), 0, 28, W);
-    g = Group(p, "gbEnableLog", gtx("Enable logging"), 0, 52, W, 50);
+    QGroupBox *g = Group(p, "gbEnableLog", gtx("Enable logging"), 0, 52, W, 50);
     cbVerify = Check(g, "cbVerify", gtx("During verification"), 10, 22, 150);
     cbRestore = Check(g, "cbRestore", gtx("During restore"), 166, 22, 166);
     cbCleanup = Check(g, "cbCleanup", gtx("During cleanup"), 338, 22, W - 348);
@@ -358,14 +391,18 @@ void TPrefsDialog::createPages()
     SetBounds(paLogDel, 0, 325, W, 22);
     rbLogDelUser = Radio(paLogDel, "rbLogDelUser", gtx("On demand"), 0, 1, 200);
     rbLogDelAuto = Radio(paLogDel, "rbLogDelAuto", gtx("Automatically on startup"), 210, 1, W - 210);
+}
 
-    // ---- 6 printer
-    p = newPage(ppPrinter, gtx("Printer"), gtx("Printer settings"));
+// The page of the printer settings (page 6).
+void TPrefsDialog::createPrinterPage()
+{
+    const int W = PageW;
+    QWidget *p = newPage(ppPrinter, gtx("Printer"), gtx("Printer settings"));
     Label(p, "laPrinter", gtx("Printer"), 0, 0, W);
     cxPrinter = new QComboBox(p);
     cxPrinter->setObjectName(QStringLiteral("cxPrinter"));
     SetBounds(cxPrinter, 0, 20, W, 23);
-    g = Group(p, "gbOrientation", gtx("Orientation"), 0, 54, W, 50);
+    QGroupBox *g = Group(p, "gbOrientation", gtx("Orientation"), 0, 54, W, 50);
     rbPortrait = Radio(g, "rbPortrait", gtx("Portrait"), 10, 22, 180);
     rbLandscape = Radio(g, "rbLandscape", gtx("Landscape"), 200, 22, W - 210);
     g = Group(p, "gbMargins", gtx("Page margins"), 0, 112, W, 86);
@@ -392,19 +429,26 @@ void TPrefsDialog::createPages()
         if (PrefsHooks().PickFont && PrefsHooks().PickFont(FFontName, FFontSize, FFontStyle))
             showFont();
     });
+}
 
-    // ---- 7 directories
-    p = newPage(ppDirectories, gtx("Directories"), gtx("Directories"));
+// The page of the program's folders (page 7).
+void TPrefsDialog::createDirectoriesPage()
+{
+    QWidget *p = newPage(ppDirectories, gtx("Directories"), gtx("Directories"));
     createDirRow(p, 0, gtx("Task directory"), 0);
     createDirRow(p, 1, gtx("Directory for log files"), 92);
     createDirRow(p, 2, gtx("Temporary directory"), 184);
     createDirRow(p, 3, gtx("Ini directory"), 276);
+}
 
-    // ---- 8 other
-    p = newPage(ppOther, gtx("Other"), gtx("Other settings"));
+// The page of the remaining settings (page 8).
+void TPrefsDialog::createOtherPage()
+{
+    const int W = PageW;
+    QWidget *p = newPage(ppOther, gtx("Other"), gtx("Other settings"));
     Label(p, "laMinPwd", gtx("Mininum password length for encryption"), 0, 3, 330);
     reMinPwd = Range(p, "reMinPwd", 5, 64, 336, 0, 70);
-    g = Group(p, "gbUi", gtx("User interface"), 0, 30, W, 50);
+    QGroupBox *g = Group(p, "gbUi", gtx("User interface"), 0, 30, W, 50);
     cbWizard = Check(g, "cbWizard", gtx("Use wizard for new tasks"), 10, 22, W - 20);
     g = Group(p, "gbOtherLogs", gtx("Other logs"), 0, 88, W, 50);
     cbSmtpLog = Check(g, "cbSmtpLog", gtx("Create SMTP log"), 10, 22, 220);

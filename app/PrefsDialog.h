@@ -134,6 +134,15 @@ protected:
 
 private:
     void createPages();
+    void createViewPage();
+    void createStartPage();
+    void createShutdownPage();
+    void createCopyPage();
+    void createSecCopiesPage();
+    void createLogPage();
+    void createPrinterPage();
+    void createDirectoriesPage();
+    void createOtherPage();
     QWidget *newPage(int index, const QString &entry, const QString &caption);
     void createDirRow(QWidget *page, int row, const QString &caption, int y);
     void pageChanged(int index);

@@ -143,7 +143,37 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     setMinimumSize(900, 620);
     setAcceptDrops(true);
 
-    // --- header -------------------------------------------------------------------------------
+    createHeader();
+    createPages();
+    createSourceList();
+    createSelectionPages();
+    createFolderTools();
+    createSettingsPage();
+    createCommandButtons();
+    createMenus();
+    SourceTools = new TSourceListTools(*this);
+    buildTaskCommands();
+
+    tmDevices = new TTimer(this, 3000);
+    tmDevices->SetOnTimer([this] { UpdateSourceStates(); });
+
+    connectControls();
+    // The caption follows every change (its " (S)" says whether the task synchronises).
+    Editor.OnEditStatus = [this](TEditStatus s) {
+        updateSaveCommands(s);
+        updateCaption();
+    };
+    Editor.EntryText = [this](const TExtensionList &e) { return itemText(e, false); };
+    Editor.OnError = [this](const QString &text) { ErrorBox(text); };
+
+    setTabOrders();
+    loadWindowSettings();
+    updateSaveCommands(esNew);
+}
+
+// The header: the task's name and the menu button.
+void TBackupForm::createHeader()
+{
     paTop = new QWidget(this);
     paTop->setObjectName(QStringLiteral("paTop"));
     SetBounds(paTop, 0, 0, 900, 36);
@@ -158,8 +188,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     SetAnchors(laTaskName, akLeftTopRight);
     sbMenu = Button(paTop, "sbMenu", Gs("&Menu"), Gs("Menu (F10)"), 790, 6, 100);
     SetAnchors(sbMenu, akRightTop);
+}
 
-    // --- pages --------------------------------------------------------------------------------
+// The three pages of the window.
+void TBackupForm::createPages()
+{
     pcMain = new QTabWidget(this);
     pcMain->setObjectName(QStringLiteral("pcMain"));
     SetBounds(pcMain, 5, 38, 890, 536);
@@ -167,8 +200,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     tsDirectories = Page(pcMain, "tsDirectories", Gs("Directories to be backed up"));
     tsSettings = Page(pcMain, "tsSettings", Gs("Task settings"));
     tsOptions = Page(pcMain, "tsOptions", Gs("Other options"));
+}
 
-    // source list
+// The list of sources and its buttons.
+void TBackupForm::createSourceList()
+{
     auto *laSources = new QLabel(Gs("&Directories:"), tsDirectories);
     laSources->setObjectName(QStringLiteral("laSources"));
     SetBounds(laSources, 6, 6, 300, 18);
@@ -192,8 +228,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     SortBtn->setCheckable(true);
     for (TButton *b : {btFolder, btAddFile, RemBtn, UpBtn, DownBtn, SortBtn})
         SetAnchors(b, akLeftBottom);
+}
 
-    // selection pages: filled by their own commands later; their place is kept
+// The selection pages below the source list, filled by their own commands; their place is kept.
+void TBackupForm::createSelectionPages()
+{
     pnSelections = new QWidget(tsDirectories);
     pnSelections->setObjectName(QStringLiteral("pnSelections"));
     SetBounds(pnSelections, 6, 280, 470, 224);
@@ -224,8 +263,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     SubDirs->OnEntryChanged = [this] { selectionChanged(); };
     SubDirs->RescanQuietly = [this] { Selection->RescanSelected(); };
     connect(pcSelection, &QTabWidget::currentChanged, this, [this] { pcSelectionChange(); });
+}
 
-    // folder tool
+// The folder tree and the type lists beside the source list.
+void TBackupForm::createFolderTools()
+{
     paRight = new QWidget(tsDirectories);
     paRight->setObjectName(QStringLiteral("paRight"));
     SetBounds(paRight, 484, 6, 394, 498);
@@ -251,8 +293,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     SetAnchors(AddBtn, akLeftBottom);
     TypeLists = new TTypeListPage(Editor, tsFTypes, m_settings ? &m_settings->TypeLists : nullptr);
     TypeLists->OnEntryChanged = [this] { selectionChanged(); Selection->ShowTypes(); };
+}
 
-    // --- settings page: destination; method, mode and processing are kept as loaded -----------
+// The settings page: the destination; method, mode and processing are kept as loaded.
+void TBackupForm::createSettingsPage()
+{
     gbDest = new QGroupBox(Gs("Backup destination"), tsSettings);
     gbDest->setObjectName(QStringLiteral("gbDest"));
     SetBounds(gbDest, 8, 8, 866, 96);
@@ -298,8 +343,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     gbSync = new QGroupBox(Gs("Synchronization"), tsOptions);
     gbSync->setObjectName(QStringLiteral("gbSync"));
     Pages = new TOptionPages(this);
+}
 
-    // --- commands -----------------------------------------------------------------------------
+// The command buttons at the foot of the window.
+void TBackupForm::createCommandButtons()
+{
     NewTaskBtn = Button(this, "NewTaskBtn", Gs("&New task"), Gs("Create a new backup task"), 5, 584, 120, 30);
     LoadTaskBtn = Button(this, "LoadTaskBtn", Gs("&Open task..."), Gs("Open a backup task"), 131, 584, 120, 30);
     sbSaveTask = Button(this, "sbSaveTask", Gs("&Save task"), Gs("Save current task"), 257, 584, 120, 30);
@@ -314,8 +362,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
         SetAnchors(b, akLeftBottom);
     for (TButton *b : {StartBtn, bbBack})
         SetAnchors(b, akRightBottom);
+}
 
-    // --- menus --------------------------------------------------------------------------------
+// The main menu and the helper menu of the keyboard commands.
+void TBackupForm::createMenus()
+{
     pmMain = new QMenu(this);
     pmMain->setObjectName(QStringLiteral("pmMain"));
     itmNew = pmMain->addAction(Gs("&New task"), this, &TBackupForm::NewTaskItemClick);
@@ -369,14 +420,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
         showSourcePages();
         RemBtnClick();
     });
+}
 
-    SourceTools = new TSourceListTools(*this);
-    buildTaskCommands();
-
-    tmDevices = new TTimer(this, 3000);
-    tmDevices->SetOnTimer([this] { UpdateSourceStates(); });
-
-    // --- wiring -------------------------------------------------------------------------------
+// The buttons, the source list, the folder tree and the destination to their handlers.
+void TBackupForm::connectControls()
+{
     connect(sbMenu, &QPushButton::clicked, this, &TBackupForm::sbMenuClick);
     connect(NewTaskBtn, &QPushButton::clicked, this, &TBackupForm::NewTaskItemClick);
     connect(LoadTaskBtn, &QPushButton::clicked, this, &TBackupForm::OpenTaskItemClick);
@@ -401,16 +449,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     new TSourceDrops(*this);
     QApplication::setStartDragDistance(5);
     connect(DestCombo, &QComboBox::editTextChanged, this, [this] { destChanged(); });
+}
 
-    // The caption follows every change (its " (S)" says whether the task synchronises).
-    Editor.OnEditStatus = [this](TEditStatus s) {
-        updateSaveCommands(s);
-        updateCaption();
-    };
-    Editor.EntryText = [this](const TExtensionList &e) { return itemText(e, false); };
-    Editor.OnError = [this](const QString &text) { ErrorBox(text); };
-
-    // tab order follows the layout
+// The tab order follows the layout.
+void TBackupForm::setTabOrders()
+{
     setTabOrder(sbMenu, pcMain);
     setTabOrder(SelectedDirBox, btFolder);
     setTabOrder(btFolder, btAddFile);
@@ -425,7 +468,11 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
     setTabOrder(LoadTaskBtn, sbSaveTask);
     setTabOrder(sbSaveTask, sbSaveTaskAs);
     setTabOrder(sbSaveTaskAs, bbBack);
+}
 
+// The destination history, the last folder and the window size kept from earlier use.
+void TBackupForm::loadWindowSettings()
+{
     if (m_settings) {
         m_filling = true;
         DestCombo->addItems(m_settings->DestHistory);
@@ -435,7 +482,6 @@ TBackupForm::TBackupForm(const TProgramContext &Program, TTaskWindowSettings *Se
         if (!m_settings->UForm.UseDefault && m_settings->UForm.FormPos.w > 0 && m_settings->UForm.FormPos.h > 0)
             resize(qMax(m_settings->UForm.FormPos.w, 900), qMax(m_settings->UForm.FormPos.h, 620));
     }
-    updateSaveCommands(esNew);
 }
 
 TBackupForm::~TBackupForm() = default;

@@ -222,6 +222,17 @@ private:
     // over only when the box is left (a size, a split size) reaches the task before a save.
     void takeOverTypedValue();
     void buildTaskCommands();
+    void createHeader();
+    void createPages();
+    void createSourceList();
+    void createSelectionPages();
+    void createFolderTools();
+    void createSettingsPage();
+    void createCommandButtons();
+    void createMenus();
+    void connectControls();
+    void setTabOrders();
+    void loadWindowSettings();
     void previewSelected(const QString &Title, bool Inverse, bool ArchiveMode, bool NotEmpty);
     TPreviewContext previewContext() const;
     bool previewArchiveMode() const;
