@@ -3,7 +3,7 @@
 // menu, and the status bar. It owns the program body (and with it the run controller) and is the
 // program's window layer for the start-up actions; every run it starts goes through the
 // controller. Windows that come later (task window, tools, schedules, preferences) are reached
-// through items that stay disabled until they exist.
+// through items that stay disabled until they exist. MainForm.cpp names the files of its parts.
 #pragma once
 
 #include "MainWindowModel.h"
@@ -172,12 +172,26 @@ private:
     void createStatusBar();
     void setMainTabOrder();
     void createMenus();
+    void addTaskItems(QMenu *menu);
+    void addLogsMenu(QMenu *menu);
+    void addSettingsMenus(QMenu *menu);
+    void addHelpMenu(QMenu *menu);
     void createTray();
+    void createTrayReceiver();
+    void createIconAnimation();
+    void removeTrayIcon();
+    void addTrayToolMenus(QMenu *menu);
+    void addTrayEndMenus(QMenu *menu);
+    void addTrayIconMenu(QMenu *menu);
+    void showTrayMenu();
+    void deleteControls();
     void layoutControls();
     void fillStatusBar();
     void fillList();
     void syncListFromWidget();
     QList<int> selectedRows() const;
+    // The task files of the selected entries (comment lines left out).
+    QStringList selectedTaskFiles() const;
     void selectRows(const QList<int> &rows, int focus);
     void showFocusedEntry();
     void updateButtons();
@@ -196,6 +210,7 @@ private:
     // The log mode and log file of the shown task, in its file.
     void editTaskLog();
     void runDirect(const QString &file);
+    void watchChildRuns();
     void startChildren(const QStringList &files, bool parallel, bool closeStatus);
     void errorStatusClicked();
     // Logs.
@@ -289,6 +304,7 @@ private:
     void createSchedPage();
     // The task window's links to the schedules and shortcuts of this window.
     void linkScheduleCommands(struct TMainWindowLinks &links);
+    void linkAutoTasks(struct TMainWindowLinks &links);
     void prepareToolWindows();
     void showBackupControls(bool on);
 };
