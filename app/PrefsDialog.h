@@ -2,7 +2,8 @@
 // copies, log, printer, directories, other) over a copy of the program settings record. OK
 // stores the pages back into the record (and writes the registry values of the settings folder
 // and of the folder context-menu entry); Cancel leaves the record and the registry as they were.
-// The rules without widgets live in PrefsRules.h.
+// The rules without widgets live in PrefsRules.h; the pages in PrefsViewPages.cpp,
+// PrefsCopyPages.cpp, PrefsLogPages.cpp and PrefsFolderPages.cpp.
 #pragma once
 
 #include "foundation/BuConsts.h"
@@ -160,6 +161,26 @@ private:
     void removeFileTypes();
     void defaultFileTypes();
     bool hasPrinters() const;
+    // Each page loads its controls from the settings and stores them back.
+    void loadViewPage(const TOrvSettings &s);
+    void loadStartPage(const TOrvSettings &s);
+    void loadShutdownPage(const TOrvSettings &s);
+    void loadCopyPage(const TOrvSettings &s);
+    void loadSecCopiesPage(const TOrvSettings &s);
+    void loadLogPage(const TOrvSettings &s);
+    void loadPrinterPage(const TOrvSettings &s);
+    void loadDirectoriesPage(const TOrvSettings &s);
+    void loadIniDirRow(const TOrvDirectories &d, const QString &fixedNote);
+    void loadOtherPage(const TOrvSettings &s);
+    void storeViewPage(TOrvSettings &s);
+    void storeStartPage(TOrvSettings &s);
+    void storeShutdownPage(TOrvSettings &s);
+    void storeCopyPage(TOrvSettings &s);
+    void storeSecCopiesPage(TOrvSettings &s);
+    void storeLogPage(TOrvSettings &s);
+    void storePrinterPage(TOrvSettings &s);
+    void storeDirectoriesPage(TOrvSettings &s);
+    void storeOtherPage(TOrvSettings &s);
 
     TProgramContext &m_program;
     TPrefsContext m_context;
