@@ -51,6 +51,8 @@ constexpr int kBufSize = 65536;
 // wait per queue: a larger one keeps a worker that reports its progress.
 constexpr qint64 kQueuedCompareSize = 1048576;
 constexpr int kQueuedCompares = 16;
+// Milliseconds between two turns of the window's events while files are compared.
+constexpr qint64 kServeInterval = 10;
 
 // A folder below the location, or a file of one.
 QString subFolder(const QString &Folder, const QString &Name)
@@ -169,7 +171,12 @@ void TVerifyTool::progress()
     Ui().SetStatusLine(1, verifiedText(m_examined));
     Ui().SetStatusLine(2, ErrorSummaryText(m_notFound, m_different));
     Ui().SetProgress(0, m_totalFiles > 0 ? int(std::lround(100.0 / m_totalFiles * m_examined)) : 0);
-    Ui().ProcessEvents();
+    // The window is served a few times a frame, not for every file: a look for events costs as
+    // much as the comparison of a small file.
+    if (!m_served.isValid() || m_served.hasExpired(kServeInterval)) {
+        Ui().ProcessEvents();
+        m_served.start();
+    }
 }
 
 int TVerifyTool::passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip, const QString &Prompt)
@@ -270,7 +277,7 @@ int TVerifyTool::countFiles(TBackupSource &Src, const QString &Folder)
     TSourceFolder listing;
     QString error;
     if (!Src.List(Folder, listing, error))
-        return 0;
+        return 0; // the walk reads it again and reports why it cannot
     int n = 0;
     for (const TSourceEntry &f : std::as_const(listing.Files)) {
         if (IsTimeStampFile(f.Name) || IsLinkFile(f.Name))
@@ -295,6 +302,7 @@ int TVerifyTool::countFiles(TBackupSource &Src, const QString &Folder)
         if (!d.Link && !m_masks.IsSecDir(d.Name))
             n += countFiles(Src, subFolder(Folder, d.Name));
     }
+    m_listings.insert(Folder, std::move(listing));
     Ui().ProcessEvents();
     return n;
 }
@@ -309,7 +317,11 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
     const QString rf = AddPathDelimiter(AddPathDelimiter(Reference) + (Rel.isEmpty() ? Rel : AddPathDelimiter(Rel)));
     TSourceFolder listing;
     QString listError;
-    if (!Src.List(folder, listing, listError)) {
+    const auto counted = m_listings.find(folder);
+    if (counted != m_listings.end()) {
+        listing = std::move(*counted);
+        m_listings.erase(counted);
+    } else if (!Src.List(folder, listing, listError)) {
         if (!sourceAlive(Src, folder))
             return;
         // a folder that cannot be read is a failed verification, never an empty folder
@@ -340,11 +352,14 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
     auto takeQueued = [&] {
         TQueuedCompare c = std::move(queued.front());
         queued.pop_front();
-        WaitForQueued(Ui(), *c.Queue, *c.Worker, [&] {
-            c.Worker->CancelThread();
-            for (TQueuedCompare &q : queued)
-                q.Worker->CancelThread();
-        });
+        // (one that has already returned is taken without a turn of the window's events:
+        // progress() serves them)
+        if (!c.Worker->HasReturned())
+            WaitForQueued(Ui(), *c.Queue, *c.Worker, [&] {
+                c.Worker->CancelThread();
+                for (TQueuedCompare &q : queued)
+                    q.Worker->CancelThread();
+            });
         const quint32 code = c.Worker->ErrorCode();
         const QString sysText = code ? Src.WorkerErrorText(*c.Worker) : QString();
         c.Worker.reset();
@@ -838,6 +853,7 @@ TBuResult TVerifyTool::runVerification(TBackupSource &Src, bool Interactive, boo
             m_sawFiles = true;
         if (m_totalFiles > 0 && checkReferenceDir(reference))
             verifyFiles(Src, base, reference, QString());
+        m_listings.clear();
     };
     auto walkFolderZips = [&](const QString &reference) {
         logCompareHeader(S.Source, reference, true);

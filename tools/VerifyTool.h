@@ -3,11 +3,15 @@
 // network folder) with its source or a selected folder, and the unattended run of a verify task file.
 #pragma once
 
+#include "tools/BackupSource.h"
 #include "tools/RestoreTool.h"
 #include "tools/ToolRun.h"
 #include "tasks/SecCopyNames.h"
 #include "tasks/ToolTasks.h"
 #include "transfer/ExtFtp.h"
+
+#include <QElapsedTimer>
+#include <QHash>
 
 #include <memory>
 
@@ -56,6 +60,8 @@ private:
                               int WaitTime);
     // The separately stored files of the folder Base\Rel of the location against Reference\Rel.
     void verifyFiles(TBackupSource &Src, const QString &Base, const QString &Reference, const QString &Rel);
+    // The files of the walk below Folder that are selected; the listings it reads are kept for the
+    // walk (m_listings), which then reads each folder of the backup once.
     int countFiles(TBackupSource &Src, const QString &Folder);
     // The connection is alive or restored in Folder; else the run stops with the connection lost
     // (one error of the run).
@@ -96,6 +102,9 @@ private:
     // The copy queues of the plain copies, made on first use and kept for the whole walk (their
     // threads then serve every folder, not only one).
     std::unique_ptr<TWorkerQueue> m_queues[2];
+    // The listings the count read, by folder, each taken by the walk when it comes to the folder.
+    QHash<QString, TSourceFolder> m_listings;
+    QElapsedTimer m_served; // since the window's events were last served
 };
 
 // The texts of the verify tool.

@@ -65,6 +65,10 @@ void TCompareThread::Execute()
             code = CompareStreams(R, B, true);
     }
     ReleaseStreams();
+    // The buffer goes back to the pool from the thread that compared: the worker itself may wait
+    // a while for its outcome to be taken, and many such workers would otherwise hold buffers
+    // the pool cannot keep.
+    ReleaseBuffer();
     DetachCrypting();
     FinishCopy(code);
 }

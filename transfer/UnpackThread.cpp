@@ -313,13 +313,17 @@ quint32 TUnpackThread::CompareStreams(QIODevice *R, QIODevice *B, bool speedLimi
         return ceSevError | ceSize;
     if ((R->pos() != 0 && !R->seek(0)) || (B->pos() != 0 && !B->seek(0)))
         return ceSevError | ceRead;
-    std::unique_ptr<char[]> second(new char[size_t(qBound<qint64>(1, size, FBufSize))]);
+    // Both sides are read into halves of the pooled block buffer: a buffer of its own for the
+    // second side, taken and freed for every file, made the heap give its memory back to the
+    // system and take it again for every small file compared.
+    const qint64 block = qMax<qint64>(1, FBufSize / 2);
     quint32 code = 0;
     qint64 left = size, count = 0;
     char *first = Buffer();
+    char *second = first + block;
     while (code == 0 && left > 0) {
         WaitForPause();
-        const qint64 n = qMin<qint64>(FBufSize, left);
+        const qint64 n = qMin<qint64>(block, left);
         const qint64 r = R->read(first, n);
         if (r < n) {
             if (!SetSysError(winErrorOf(R)) && r < 0)
@@ -329,7 +333,7 @@ quint32 TUnpackThread::CompareStreams(QIODevice *R, QIODevice *B, bool speedLimi
         }
         count += r;
         DoProgress(acVerify, speedLimit, count);
-        const qint64 b = B->read(second.get(), r);
+        const qint64 b = B->read(second, r);
         if (b < r) {
             if (!SetSysError(winErrorOf(B)) && b < 0)
                 FSysErrMsg = B->errorString();
@@ -339,7 +343,7 @@ quint32 TUnpackThread::CompareStreams(QIODevice *R, QIODevice *B, bool speedLimi
         if (UserBreak())
             code = ceUserBreak;
         left -= r;
-        if (code == 0 && std::memcmp(first, second.get(), size_t(r)) != 0)
+        if (code == 0 && std::memcmp(first, second, size_t(r)) != 0)
             code = ceSevError | ceDifferent;
     }
     return code;
