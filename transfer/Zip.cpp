@@ -236,7 +236,8 @@ quint32 TZip::RunWorkerCore(TCopyThread *worker, bool &abandoned, QString &sysEr
     abandoned = false;
     FRunning = worker;
     worker->Start();
-    const bool finished = waitUntil([worker] { return worker->Done(); }, FOnTimeout);
+    // (a worker run in this thread is done when Start returns)
+    const bool finished = worker->Done() || waitUntil([worker] { return worker->Done(); }, FOnTimeout);
     FRunning = nullptr;
     if (finished) {
         sysErrMsg = worker->SysErrorMsg();

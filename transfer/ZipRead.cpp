@@ -21,6 +21,9 @@
 
 namespace {
 
+// Entries up to this size (packed and unpacked) are compared in the calling thread.
+constexpr qint64 InlineCompareSize = 16384;
+
 struct ReadFailure
 {
     quint32 code;
@@ -424,6 +427,9 @@ void TZipRead::CompareToFile(const TPkHeader &pkHeader, const QString &RefFilena
     w->Hold.Keep(store);
     w->SetOnProgress(FOnProgress);
     w->SetRateLimit(FRateLimit);
+    // A small entry is compared in this thread: handing it to a worker thread and waiting for
+    // it costs more than the comparison (an archive of small files holds thousands of them).
+    w->SetRunInCallingThread(info.CSize <= InlineCompareSize && info.USize <= InlineCompareSize && !FRateLimit);
     code = RunWorker(w, msg);
     if (code) {
         if (CopyErrorNumber(code) == ceVerify)
