@@ -9,14 +9,18 @@
 #include "foundation/Placeholders.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TextViewUtils.h"
+#include "foundation/FileUtils.h"
+#include "foundation/WholeFiles.h"
+#include "platform/WinError.h"
+#include "platform/WinSaveFile.h"
 #include "platform/WinPath.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+
+#include <limits>
 
 namespace {
 
@@ -45,12 +49,6 @@ int keywordIndex(const QString &value, const QStringList &keywords)
     return -1;
 }
 
-bool fileExistsOnHost(const QString &windowsPath)
-{
-    const QString host = win::toHostPath(windowsPath);
-    return !host.isEmpty() && QFileInfo(host).isFile();
-}
-
 // The text of an option file: UTF-16 (either byte order) or UTF-8 after a byte-order mark,
 // UTF-8 without one. False for bytes that are none of these (NUL characters: UTF-16 without
 // its mark; bytes that are no UTF-8): such a file is refused rather than read as garbage.
@@ -72,21 +70,23 @@ bool readOptionFileItems(const QString &name, const TCmdLineContext &context, QS
                          QString &failure)
 {
     const QString file = CmdPathValue(name);
-    QString host = file.isEmpty() ? QString() : win::toHostPath(file);
-    if (!fileExistsOnHost(file) && !file.isEmpty() && !IsAbsolutePath(file)) {
+    QByteArray data;
+    int e = file.isEmpty() ? int(win::ErrorFileNotFound) : ReadWholeFile(file, data);
+    if (e != 0 && !file.isEmpty() && !IsAbsolutePath(file) && !FileExists(file)) {
         // The program's own folder is a host folder: found whether or not a drive maps it.
         if (!context.ProgramHostFolder.isEmpty())
-            host = QDir(context.ProgramHostFolder).filePath(QString(file).replace(QLatin1Char('\\'), QLatin1Char('/')));
+            e = int(win::readPackageFile(context.ProgramHostFolder + QLatin1Char('/')
+                                             + QString(file).replace(QLatin1Char('\\'), QLatin1Char('/')),
+                                         &data, std::numeric_limits<qint64>::max()));
         else if (!context.ProgramFolder.isEmpty())
-            host = win::toHostPath(AddPath(context.ProgramFolder, file));
+            e = ReadWholeFile(AddPath(context.ProgramFolder, file), data);
     }
-    QFile f(host);
-    if (host.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    if (e != 0) {
         failure = MainConsts::OptionFileNotFoundText(name);
         return false;
     }
     QString text;
-    if (!decodeOptionText(f.readAll(), text)) {
+    if (!decodeOptionText(data, text)) {
         failure = MainConsts::OptionFileUnreadableText(name);
         return false;
     }
@@ -146,7 +146,7 @@ TCmdLineContext TCmdLineContext::System()
     InitProgPaths();
     c.ProgramFolder = ProgPath;
     if (!ProgHostFileName().isEmpty())
-        c.ProgramHostFolder = QFileInfo(ProgHostFileName()).absolutePath();
+        c.ProgramHostFolder = ProgHostFileName().section(QLatin1Char('/'), 0, -2);
     if (!ProgName.isEmpty())
         c.ProgramName = ProgName;
     c.Today = ::Today();

@@ -7,8 +7,8 @@
 #include "foundation/StringUtils.h"
 #include "foundation/WinApiUtils.h"
 #include "platform/WinPath.h"
+#include "platform/WinSystem.h"
 
-#include <QDir>
 #include <QThread>
 
 namespace {
@@ -28,7 +28,7 @@ QString absoluteTaskArg(const QString &argument)
     const QString value = CmdPathValue(argument);
     if (value.isEmpty())
         return {};
-    const QString here = win::fromHostPath(QDir::currentPath());
+    const QString here = win::currentDirectory();
     return here.isEmpty() ? value : ExpandRelativePath(AddPathDelimiter(here), value);
 }
 

@@ -24,12 +24,12 @@
 #include "foundation/WinApiUtils.h"
 #include "platform/WinPath.h"
 #include "platform/WinPower.h"
+#include "platform/WinSystem.h"
 #include "foundation/ProgramContext.h"
 #include "engine/LogService.h"
 #include "engine/MailReport.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -67,7 +67,7 @@ QString expandFolder(const QString &text)
 
 QString currentWindowsDir()
 {
-    const QString w = win::fromHostPath(QDir::currentPath());
+    const QString w = win::currentDirectory();
     return w.isEmpty() ? QString() : AddPathDelimiter(w);
 }
 

@@ -12,7 +12,6 @@
 #include "transfer/ZipRead.h"
 #include "transfer/ZipWrite.h"
 
-#include <QFileInfo>
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "platform/HostFileIo.h"
 #include "platform/WinSession.h"
+#include "platform/WinSystem.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -30,15 +31,12 @@ namespace {
 // same code runs with and without a screen.
 void chooseOffscreenPlatform(int argc, char *argv[])
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
-    bool hidden = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    bool hidden = false;
     for (int i = 1; i < argc && !hidden; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         hidden = IsOptionArg(arg) && IsOptionName(arg.mid(1), QStringLiteral("hide"));
     }
-    if (hidden)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    win::chooseOffscreenWithoutDisplay(hidden);
 }
 
 // Held from the application's start to just before its end. Without a screen, the end of the

@@ -16,6 +16,7 @@
 #include "foundation/StringUtils.h"
 
 #include "foundation/WinApiUtils.h"
+#include "foundation/WholeFiles.h"
 #include "tasks/FtpSettings.h"
 #include "tasks/TaskSummary.h"
 #include "transfer/zMailer.h"
@@ -24,9 +25,8 @@
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
 #include "platform/WinPower.h"
+#include "platform/WinSystem.h"
 
-#include <QDir>
-#include <QFile>
 #include <QThread>
 
 using namespace StarterConsts;
@@ -79,7 +79,7 @@ TStarterRun::TStarterRun()
 {
     StartFunc = [](const QString &user, const QString &domain, const QString &password, const QString &cmdLine,
                    const QString &dir) { return StartProcessWithLogon(user, domain, password, cmdLine, dir); };
-    CurrentDirectory = [] { return win::fromHostPath(QDir::currentPath()); };
+    CurrentDirectory = [] { return win::currentDirectory(); };
 }
 
 QString TStarterRun::BuildBackupCommandLine(const TTaskProperties &group) const
@@ -408,21 +408,18 @@ void TStarterRun::FailUnattended(const TStarterOptions &options, const QString &
 
 bool TStarterRun::WriteRunLog()
 {
-    const QString host = win::toHostPath(LogName);
-    if (host.isEmpty())
+    if (LogName.isEmpty())
         return false;
-    QFile f(host);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        QThread::msleep(2000);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-            return false;
-    }
     // Plain text in the system's code page (UTF-8 here) with CR LF line ends.
     QByteArray data;
     for (const QString &line : LogList)
         data += line.toUtf8() + "\r\n";
     data += "\r\n";
-    return f.write(data) == data.size();
+    if (AppendToFile(LogName, data) == 0)
+        return true;
+    // held by another program for a moment: once more after a pause
+    QThread::msleep(2000);
+    return AppendToFile(LogName, data) == 0;
 }
 
 QString TStarterRun::ErrorMailTitle() const

@@ -12,9 +12,9 @@
 
 #include "platform/WinPath.h"
 #include "platform/WinRegistry.h"
+#include "platform/WinSystem.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -128,7 +128,7 @@ bool CopyMissingSettingsFile(const QString &appPath, const QString &fileName)
         return true;
     if (!FileExists(fileName) && FileExists(defaultCopy)) {
         ForceDirectories(ExtractFilePath(fileName));
-        QFile::copy(win::toHostPath(defaultCopy), win::toHostPath(fileName)); // errors are of no concern
+        CopyFileBlocks(defaultCopy, fileName, 65536); // errors are of no concern
         return true;
     }
     return false;
@@ -151,7 +151,7 @@ TStarterPaths SetupStarterPaths(const TStarterOptions &options, const QString &o
         QString v = ReplacePathPlaceholders(options.IniValue);
         if (v.contains(QLatin1Char('\\')) || v.contains(QLatin1Char('/'))) {
             v.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            v = ExpandRelativePath(win::fromHostPath(QDir::currentPath()), v);
+            v = ExpandRelativePath(win::currentDirectory(), v);
             if (v.endsWith(QLatin1Char('\\')) || GetExt(v).isEmpty())
                 v = AddPathDelimiter(v) + StarterName + QStringLiteral(".ini");
             p.IniName = v;
@@ -166,7 +166,7 @@ TStarterPaths SetupStarterPaths(const TStarterOptions &options, const QString &o
             older.replace(QStringLiteral("orvane6\\"), QStringLiteral("orvane5\\"));
             older += StarterName + QStringLiteral(".ini");
             if (!FileExists(p.IniName) && FileExists(older))
-                QFile::copy(win::toHostPath(older), win::toHostPath(p.IniName));
+                CopyFileBlocks(older, p.IniName, 65536);
         }
     }
     if (!p.AIniPath.isEmpty())

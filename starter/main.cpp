@@ -20,6 +20,7 @@
 
 #include "platform/HostFileIo.h"
 #include "platform/WinPath.h"
+#include "platform/WinSystem.h"
 
 #include <QApplication>
 
@@ -35,9 +36,7 @@ bool HasScreen() { return QGuiApplication::platformName() != QLatin1String("offs
 int main(int argc, char *argv[])
 {
     // Without a display the program runs on the offscreen platform.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    win::chooseOffscreenWithoutDisplay(false);
     win::settleTempFolderVariable();
     QApplication app(argc, argv);
     // The program's state (settings, folders) that the shared parts read.

@@ -4,13 +4,12 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProgramContext.h"
-#include "platform/WinPath.h"
 
 #include <algorithm>
 
 QString FtpLogFileName(const TProgramContext &Program)
 {
-    return win::toHostPath(AddPathDelimiter(GetLogFolder(Program)) + QStringLiteral("OrvFtp.log"));
+    return AddPathDelimiter(GetLogFolder(Program)) + QStringLiteral("OrvFtp.log");
 }
 
 int FtpPortForSecureMode(int newMode, int oldMode, int port)

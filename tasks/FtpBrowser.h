@@ -21,8 +21,7 @@ int FtpPortForSecureMode(int newMode, int oldMode, int port);
 // The stored check of the server certificate: 0 off, 1 confirmed by the user, 2 fingerprint.
 int FtpCertVerifyCode(bool verify, bool confirm);
 
-// The FTP protocol log of the dialogs and the runs: the log folder + "OrvFtp.log", as a host path
-// (the log writer opens the name as it is given).
+// The FTP protocol log of the dialogs and the runs: the log folder + "OrvFtp.log".
 QString FtpLogFileName(const TProgramContext &Program);
 
 // The parent of a remote folder: the part before its last "/", "/" when that is empty.

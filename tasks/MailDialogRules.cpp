@@ -3,7 +3,6 @@
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
-#include "platform/WinPath.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/ProgramContext.h"
@@ -25,7 +24,7 @@ QString rsMailSent() { return gtx("Mail notifications were sent to: %s"); }
 
 QString MailTestLogName(const TProgramContext &Program)
 {
-    return win::toHostPath(AddPathDelimiter(GetLogFolder(Program)) + QStringLiteral("OrvSmtp.log"));
+    return AddPathDelimiter(GetLogFolder(Program)) + QStringLiteral("OrvSmtp.log");
 }
 
 QList<TMailRecipient> ParseRecipients(const QString &text)

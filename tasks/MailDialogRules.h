@@ -54,7 +54,7 @@ struct TTestMail
     QString LogName;        // host path of the protocol log
 };
 
-// The SMTP protocol log of the test mail: the log folder + "OrvSmtp.log", as a host path.
+// The SMTP protocol log of the test mail: the log folder + "OrvSmtp.log".
 QString MailTestLogName(const TProgramContext &Program);
 
 // Sets the mailer up for the test mail; now gives the date and time of the subject.

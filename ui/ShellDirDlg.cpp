@@ -19,9 +19,9 @@
 #include "platform/WinPath.h"
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
+#include "platform/WinSystem.h"
 
 #include <QButtonGroup>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -333,7 +333,7 @@ void TShellDirDialog::SetDirectory(const QString &dir)
     } else {
         d = DirDlgDocumentsFolder();
         if (d.isEmpty())
-            d = win::fromHostPath(QDir::currentPath());
+            d = win::currentDirectory();
     }
     ShellTreeView->SetRoot(root);
     ShellTreeView->SetPath(d);

@@ -4,14 +4,13 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/ExtSysUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "platform/WinPath.h"
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 #include "foundation/ProgramContext.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QGroupBox>
 #include <QPointer>
 #include <QStyle>
@@ -51,19 +50,19 @@ TMailTestDialog::TMailTestDialog(QWidget *parent)
 
 void TMailTestDialog::ShowLog()
 {
-    if (!QFile::exists(m_logName))
+    if (!FileExists(m_logName))
         return;
-    ShowTextFileSimple(windowTitle(), win::fromHostPath(m_logName), CenterMainFormPos, stModal,
+    ShowTextFileSimple(windowTitle(), m_logName, CenterMainFormPos, stModal,
                        TShowDlgButtons{sbPrint, sbSearch}, m_printer, true, 0);
 }
 
 void TMailTestDialog::DeleteLog()
 {
-    if (!QFile::exists(m_logName))
+    if (!FileExists(m_logName))
         return;
     if (ConfirmDialogAt(btnDelete->mapToGlobal(QPoint(btnDelete->width(), btnDelete->height())),
-                        SafeFormat(gtx("Delete log file \"%s\"?"), win::fromHostPath(m_logName))))
-        QFile::remove(m_logName);
+                        SafeFormat(gtx("Delete log file \"%s\"?"), m_logName)))
+        DeleteFileResult(m_logName);
 }
 
 void TMailTestDialog::Execute(const TPrinterSettings &printer, const QString &text, const QString &logName, int icon)

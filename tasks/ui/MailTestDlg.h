@@ -12,7 +12,7 @@ class TMailTestDialog : public TForm
     Q_OBJECT
 public:
     explicit TMailTestDialog(QWidget *parent = nullptr);
-    // Icon 1 error, 2 success, 4 none. logName is a host path; printer: the program's printer
+    // Icon 1 error, 2 success, 4 none. logName: the protocol log; printer: the program's printer
     // settings (the log's print button).
     void Execute(const TPrinterSettings &printer, const QString &text, const QString &logName, int icon);
 
