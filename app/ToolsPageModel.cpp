@@ -27,25 +27,7 @@ TDateTime ageDate(const QString &text, TDateTime today)
     TDateTime d = 0;
     if (ReadTaskDate(text.trimmed(), d))
         return std::trunc(d);
-    int y, m, day, h, mi, s, ms;
-    DecodeDateTime(today, y, m, day, h, mi, s, ms);
-    TDateTime back = 0;
-    // the 29th of February of a leap year goes back to the 28th
-    while (day > 28 && !TryEncodeDate(y - 1, m, day, back))
-        --day;
-    if (back == 0)
-        TryEncodeDate(y - 1, m, day, back);
-    return back;
-}
-
-QString countText(int unit, int count)
-{
-    switch (unit) {
-    case 0: return CountWithNoun(gtx("day"), gtx("days"), count);
-    case 1: return CountWithNoun(gtx("week"), gtx("weeks"), count);
-    case 2: return CountWithNoun(gtx("month"), gtx("months"), count);
-    default: return CountWithNoun(gtx("year"), gtx("years"), count);
-    }
+    return MonthsBack(std::trunc(today), 12);
 }
 
 QString olderThan(const QString &what) { return SafeFormat(gtx("older than %s"), what); }
@@ -117,8 +99,8 @@ QString ToolAgeText(TToolKind kind, int mode, int count, const QString &dateText
     const TAgeShown shown = AgeShownOf(cleanup, mode);
     QString text;
     switch (shown.Choice) {
-    case TAgeChoice::Older: text = olderThan(countText(shown.Unit, count)); break;
-    case TAgeChoice::Newer: text = SafeFormat(gtx("not older than %s"), countText(shown.Unit, count)); break;
+    case TAgeChoice::Older: text = olderThan(AgeUnitText(shown.Unit, count)); break;
+    case TAgeChoice::Newer: text = SafeFormat(gtx("not older than %s"), AgeUnitText(shown.Unit, count)); break;
     case TAgeChoice::Before: text = olderThan(date()); break;
     case TAgeChoice::Since: text = SafeFormat(gtx("since %s"), date()); break;
     case TAgeChoice::OnDate:

@@ -10,14 +10,14 @@
 
 #include <cmath>
 
-namespace {
-
-QString unitText(int Unit, int Count)
+QString AgeUnitText(int Unit, int Count)
 {
     static const char *const singular[] = {"day", "week", "month", "year"};
     static const char *const plural[] = {"days", "weeks", "months", "years"};
     return CountWithNoun(gtx(singular[Unit]), gtx(plural[Unit]), Count, true);
 }
+
+namespace {
 
 // The limit Count units (0 days .. 3 years) before the day Today.
 TDateTime periodBack(TDateTime Today, int Unit, int Count)
@@ -62,7 +62,7 @@ TAgeLimit ToolAgeLimit(int AgeMode, int Count, TDateTime Date, TDateTime Now)
         a.Mode = AgeMode % 2 == 1 ? 1 : 2;
         limit = periodBack(today, unit, Count);
         a.Text = prefix
-            + SafeFormat(a.Mode == 1 ? gtx("older than %s") : gtx("not older than %s"), unitText(unit, Count));
+            + SafeFormat(a.Mode == 1 ? gtx("older than %s") : gtx("not older than %s"), AgeUnitText(unit, Count));
         break;
     }
     case 11:
@@ -89,7 +89,7 @@ TAgeLimit CleanupAgeLimit(int AgeMode, int Count, TDateTime Date, TDateTime Now,
     switch (AgeMode) {
     case 1: case 2: case 3: case 4:
         limit = periodBack(today, AgeMode - 1, Count);
-        a.Text = prefix + SafeFormat(gtx("older than %s"), unitText(AgeMode - 1, Count));
+        a.Text = prefix + SafeFormat(gtx("older than %s"), AgeUnitText(AgeMode - 1, Count));
         break;
     case 5:
         limit = std::trunc(Date);

@@ -30,6 +30,8 @@ bool FileAgeMatches(int Mode, qint64 FileTime, qint64 Limit);
 // The day Months calendar months before Today (the end of a shorter month where the day is not
 // there).
 TDateTime MonthsBack(TDateTime Today, int Months);
+// Count units (0 days, 1 weeks, 2 months, 3 years) with the noun in singular or plural.
+QString AgeUnitText(int Unit, int Count);
 
 // Whether an age mode of restore and verify needs the task's date.
 bool AgeModeUsesDate(int AgeMode);
