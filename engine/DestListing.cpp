@@ -42,8 +42,9 @@ bool ReadDestListing(const QString &Folder, TDestListing &Listing, bool AsSpelt,
 void KeepDestNames(const QString &Folder)
 {
     win::FindData fd;
-    win::FindHandle h =
-        win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd, win::FindNoDots);
+    // (only the names are kept: the entries' attributes are not read)
+    win::FindHandle h = win::findFirstFileKeepingNames(LongPath(AddPathDelimiter(Folder) + QLatin1Char('*')), &fd,
+                                                       win::FindNoDots | win::FindNoAttributes);
     if (h != win::InvalidFindHandle)
         win::findClose(h);
 }

@@ -63,22 +63,34 @@ bool matches(const QString &pattern, const QString &name)
     return false;
 }
 
-bool fillEntry(const QString &host, const QString &windowsName, quint64 parentDev, bool follow, FindData *d,
+bool fillEntry(const QString &host, const QString &windowsName, quint64 parentDev, quint32 flags, FindData *d,
                int dirFd = -1, const QByteArray &hostName = {})
 {
     HostStat st;
     if (!(dirFd >= 0 ? hostStatAt(dirFd, hostName, false, &st) : hostStat(host, false, &st)))
         return false;
+    const bool follow = flags & FindFollowLinks;
     HostStat target;
     const HostStat *tp = nullptr;
     if (S_ISLNK(st.mode) && hostStat(host, true, &target))
         tp = &target;
     const HostStat &use = (follow && tp) ? *tp : st;
     DosRecord rec;
-    const bool hasRec = dirFd >= 0 && &use == &st ? loadRecordAt(dirFd, hostName, host, use, &rec)
-                                                   : loadRecord(host, use, &rec);
+    bool hasRec = false;
+    if (flags & FindNoAttributes) {
+        d->withoutRecord = true;
+    } else {
+        hasRec = dirFd >= 0 && &use == &st ? loadRecordAt(dirFd, hostName, host, use, &rec)
+                                           : loadRecord(host, use, &rec);
+    }
     d->attributes =
         attributesOf(host, use, follow ? nullptr : tp, parentDev, &d->reparseTag, hasRec ? &rec : nullptr, true);
+    if (d->withoutRecord) {
+        // (without a record a file or link reads as one with the archive bit: not known here)
+        d->attributes &= ~quint32(FileAttributeArchive);
+        if (!d->attributes)
+            d->attributes = FileAttributeNormal;
+    }
     d->creationTime = creationTimeOf(use, hasRec ? &rec : nullptr);
     d->lastAccessTime = fileTimeFromTimespec(use.atimeSec, use.atimeNsec);
     d->lastWriteTime = fileTimeFromTimespec(use.mtimeSec, use.mtimeNsec);
@@ -158,7 +170,6 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
         setLastError(ErrorFileNotFound);
         return InvalidFindHandle;
     }
-    const bool follow = flags & FindFollowLinks;
     QString folder = hostParent(r.host);
     const QString mask = r.lastName;
     HostStat dirSt;
@@ -186,7 +197,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             return InvalidFindHandle;
         }
         FindData d;
-        if (fillEntry(exact.host, hostNameToWindows(hostName(exact.host)), dirSt.dev, follow, &d))
+        if (fillEntry(exact.host, hostNameToWindows(hostName(exact.host)), dirSt.dev, flags, &d))
             f->entries.append(d);
     } else {
         // The folder is looked at through the open listing, not by its path a second time.
@@ -277,7 +288,7 @@ FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags)
             FindData d;
             const QString host = n.rank == 0 ? folder : n.rank == 1 ? hostParent(folder) : folder + sep + n.name;
             const auto [rawStart, rawLen] = rawAt[n.raw];
-            if (!fillEntry(host, wn, dots ? 0 : dirSt.dev, follow, &d, dots ? -1 : dfd,
+            if (!fillEntry(host, wn, dots ? 0 : dirSt.dev, flags, &d, dots ? -1 : dfd,
                            QByteArray::fromRawData(arena.constData() + rawStart, rawLen)))
                 continue;
             if (clash)

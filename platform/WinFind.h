@@ -11,6 +11,13 @@
 // missing (error 3), and no folder along the path is matched without case (for a listing read
 // ahead, which the caller reads again the ordinary way when it finds no folder); a pattern of
 // one name lists no folder and reads as missing too.
+// FindNoAttributes leaves out what the file's attribute record keeps, for callers that need only
+// names, sizes, times and the kind of an entry (the record is one more file-system call for every
+// entry): the attributes hold what the host's facts of the entry say (directory, link or mount
+// point, device, read-only of a file), the bits only the record keeps (archive, hidden, system,
+// temporary, offline, not indexed) read as clear, and the creation time is the host's. Such an
+// entry carries FindData::withoutRecord; a caller that comes to need the rest for one entry reads
+// it by its path (getFileAttributesEx).
 #pragma once
 
 #include "WinAttributes.h"
@@ -27,9 +34,10 @@ struct FindData : FileAttributeData
 {
     QString name;             // Windows name
     quint32 error = 0;        // 0, or 424 for a name clashing by case with an earlier entry
+    bool withoutRecord = false; // listed with FindNoAttributes: the record's bits were not read
 };
 
-enum : quint32 { FindFollowLinks = 1, FindNoDots = 2, FindAsSpelt = 4 };
+enum : quint32 { FindFollowLinks = 1, FindNoDots = 2, FindAsSpelt = 4, FindNoAttributes = 8 };
 
 // First entry matching the pattern; InvalidFindHandle with 2 (no match) or 3 (no folder).
 FindHandle findFirstFile(const QString &pattern, FindData *data, quint32 flags = 0);

@@ -2,15 +2,17 @@
 
 #include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
+#include "platform/WinError.h"
 
-bool ListFolder(const QString &Dir, TFolderListing &Listing)
+bool ListFolder(const QString &Dir, TFolderListing &Listing, bool Attributes)
 {
     Listing.Folders.clear();
     Listing.Files.clear();
     TWin32FindData data;
-    const win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Dir) + QStringLiteral("*.*")), &data);
+    const quint32 flags = win::FindNoDots | (Attributes ? 0 : win::FindNoAttributes);
+    const win::FindHandle h = win::findFirstFile(LongPath(AddPathDelimiter(Dir) + QStringLiteral("*.*")), &data, flags);
     if (h == win::InvalidFindHandle)
-        return false;
+        return win::lastError() == win::ErrorFileNotFound; // an empty folder
     do {
         if (data.error != 0 || data.name == QLatin1String(".") || data.name == QLatin1String(".."))
             continue;

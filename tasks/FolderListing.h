@@ -16,7 +16,10 @@ struct TFolderListing
 
 // Lists Dir (a folder path with or without a trailing delimiter; the long-path rule is applied).
 // False when the folder cannot be listed (missing, unreadable); the listing is empty then.
-bool ListFolder(const QString &Dir, TFolderListing &Listing);
+// Without Attributes the entries' attributes hold only what the host's facts give (directory,
+// link, read-only) and their creation times are the host's (win::FindNoAttributes): for a walk
+// whose filters need neither (FiltersReadAttributes).
+bool ListFolder(const QString &Dir, TFolderListing &Listing, bool Attributes = true);
 
 // Whether the entry is a link (junction or symbolic link); Target receives where it leads.
 bool FolderLinkTarget(const QString &Path, const TFileInfo &Info, QString &Target);

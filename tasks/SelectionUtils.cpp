@@ -93,6 +93,14 @@ bool IsFileSelected(const TFileInfo &Info, const TExtensionList &Entry, const TS
     return MatchesFileFilters(Info.Name, Info, Entry, Times);
 }
 
+bool FiltersReadAttributes(const TExtensionList &Entry, const TSelectionTimes &Times)
+{
+    if (!Entry.Attributes.AllIgnored())
+        return true;
+    const TTimePeriod &p = Times.CmdTmPeriod.Mode == tmOff ? Entry.TmPeriod : Times.CmdTmPeriod;
+    return p.Mode != tmAll && p.TmRef != trModify;
+}
+
 QString FileTypeOf(const QString &FileName)
 {
     // The extension starts at the last period unless a path delimiter or drive colon follows it.

@@ -34,6 +34,10 @@ bool MatchesTimePeriod(const TTimePeriod &P, const TFileInfo &Info, const TSelec
 bool MatchesFileFilters(const QString &Name, const TFileInfo &Info, const TExtensionList &Entry,
                         const TSelectionTimes &Times);
 bool IsFileSelected(const TFileInfo &Info, const TExtensionList &Entry, const TSelectionTimes &Times);
+// The file filters of the entry look at a file's attributes or its creation time (which a listing
+// without attributes gives as the host keeps it, not as it was set): false when names, sizes and
+// write times answer them all.
+bool FiltersReadAttributes(const TExtensionList &Entry, const TSelectionTimes &Times);
 
 // The type of a file as the type lists hold it: the extension without its dot, upper-cased,
 // or "<ohne>" for a name without one (or ending in a period).

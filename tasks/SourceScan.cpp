@@ -126,7 +126,8 @@ bool TSourceScanner::scanFolder(const QString &BaseDir, const QString &SubDir, Q
     }
 
     TFolderListing listing;
-    if (!ListFolder(Dir, listing))
+    // (a scan whose filters go by names, sizes and write times reads no attributes)
+    if (!ListFolder(Dir, listing, FiltersReadAttributes(Entry, Times)))
         return true; // missing or unreadable: skipped
 
     if (ShowStatus)

@@ -109,7 +109,8 @@ QString TStoredFolderNames::OwnNameOf(const QString &Name, const QString &Storag
 
 // ---- A local or network folder ------------------------------------------------------------------
 
-TLocalSource::TLocalSource(const QString &Folder) : m_root(AddPathDelimiter(Folder))
+TLocalSource::TLocalSource(const QString &Folder, bool Attributes)
+    : m_root(AddPathDelimiter(Folder)), m_attributes(Attributes)
 {
 }
 
@@ -128,7 +129,7 @@ bool TLocalSource::List(const QString &Sub, TSourceFolder &Folder, QString &Erro
     Folder = TSourceFolder();
     quint32 error = 0;
     const QString folder = FolderPath(Sub);
-    const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &error, &Folder.Clashes);
+    const QList<DirEntry> entries = ListFolder(folder, QStringLiteral("*"), &error, &Folder.Clashes, m_attributes);
     if (error != 0) {
         Error = ListingErrorText(folder, error);
         return false;

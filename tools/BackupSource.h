@@ -27,7 +27,7 @@ struct TSourceEntry
 {
     QString Name;
     bool Link = false;        // a junction or symbolic link (local folders)
-    quint32 Attr = 0;         // the attributes (local folders)
+    quint32 Attr = 0;         // the attributes (local folders; see TLocalSource for what they hold)
     qint64 Size = 0;
     qint64 UnixTime = 0;      // last write, seconds since 1970
     TDateTime LocalTime = 0;  // the same as local time, for the lists
@@ -193,11 +193,13 @@ private:
     QHash<QString, qsizetype> m_index; // the folder's files by folded name, read at the first question
 };
 
-// A local or network folder.
+// A local or network folder. Attributes: its listings read every entry's attributes; without,
+// an entry's attributes hold only what the host's facts of it give (directory, link, read-only),
+// for a tool that goes by names, kinds, sizes and times (one file-system call less per entry).
 class TLocalSource : public TBackupSource
 {
 public:
-    explicit TLocalSource(const QString &Folder);
+    explicit TLocalSource(const QString &Folder, bool Attributes = true);
 
     QChar Separator() const override { return u'\\'; }
     QString RelativeText(const QString &Rel) const override { return Rel; }
@@ -244,6 +246,7 @@ public:
 
 private:
     QString m_root; // with a trailing "\"
+    bool m_attributes;
 };
 
 // A directory of an FTP server, over a connected client standing in the directory of Params.

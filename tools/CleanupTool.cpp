@@ -659,7 +659,8 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
         return brError;
     if (!DirectoryExists(RemovePathDelimiter(baseDir)))
         return brError;
-    TLocalSource source(baseDir);
+    // The clean-up goes by names, kinds, sizes and times: its listings read no attributes.
+    TLocalSource source(baseDir, false);
     return runCleanup(source, Interactive, Quiet, WaitTime);
 }
 

@@ -213,7 +213,9 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
             return brError;
         }
     }
-    TLocalSource source(backupDir);
+    // The listings of the backup read no attributes: a file's travel with its copy (the worker
+    // reads them from the stored file), a folder's are read with its times (FolderInfo).
+    TLocalSource source(backupDir, false);
     return runRestore(source, location, restMode, Interactive, Quiet, WaitTime);
 }
 

@@ -29,13 +29,15 @@ bool DirEntry::isLink() const
     return attr & win::FileAttributeReparsePoint;
 }
 
-QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *Error, QStringList *Clashes)
+QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask, quint32 *Error, QStringList *Clashes,
+                           bool Attributes)
 {
     QList<DirEntry> result;
     if (Error)
         *Error = 0;
     win::FindData fd;
-    win::FindHandle h = win::findFirstFile(LongPath(Folder + Mask), &fd);
+    const quint32 flags = win::FindNoDots | (Attributes ? 0 : win::FindNoAttributes);
+    win::FindHandle h = win::findFirstFile(LongPath(Folder + Mask), &fd, flags);
     if (h == win::InvalidFindHandle) {
         const quint32 e = win::lastError();
         if (Error && e != win::ErrorFileNotFound)

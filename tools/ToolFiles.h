@@ -26,8 +26,10 @@ struct DirEntry
 // any length are read (long-path form). A listing that cannot be read sets *Error to the
 // Windows error (a mask that matches nothing is no error, and leaves it 0); without Error such
 // a failure reads as an empty folder, which only callers that look at nothing inside may accept.
+// Without Attributes the entries carry only the attributes the host's facts give (directory,
+// link, read-only; win::FindNoAttributes): for callers that need names, kinds, sizes and times.
 QList<DirEntry> ListFolder(const QString &Folder, const QString &Mask = QStringLiteral("*"),
-                           quint32 *Error = nullptr, QStringList *Clashes = nullptr);
+                           quint32 *Error = nullptr, QStringList *Clashes = nullptr, bool Attributes = true);
 // The error text of a name that clashes by case with another one of its folder.
 QString NameClashText(const QString &Path);
 // The text of a listing that failed, for the error log of a tool.

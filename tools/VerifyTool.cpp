@@ -812,7 +812,9 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
         StartResult = 1;
         return brError;
     }
-    TLocalSource source(l);
+    // The verification goes by names, kinds, sizes and times and compares contents: its
+    // listings of the backup read no attributes.
+    TLocalSource source(l, false);
     return runVerification(source, Interactive, Quiet, Mode, zipName, WaitTime);
 }
 

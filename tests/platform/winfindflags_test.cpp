@@ -3,8 +3,10 @@
 // listing stay those of the full one. Only as spelt (the walk reads folders ahead so, and reads
 // one again the ordinary way when it is not there as spelt): a folder there as spelt is listed
 // exactly as without the flag; one there only in another case, anywhere along the path, reads as
-// missing.
+// missing. Without attributes: names, sizes, times and kinds as the full listing, the record unread.
+#include "platform/WinAttributes.h"
 #include "platform/WinError.h"
+#include "platform/WinFile.h"
 #include "platform/WinFind.h"
 #include "platform/WinKeptNames.h"
 #include "support/TempDrives.h"
@@ -153,4 +155,75 @@ TEST(WinFindAsSpelt, FolderThereAsSpeltIsListedAndOtherSpellingsReadAsMissing)
     EXPECT_EQ(names(list(QStringLiteral("C:\\top\\dir\\*"), FindNoDots | FindAsSpelt, true)),
               QStringList({QStringLiteral("A.txt"), QStringLiteral("a.TXT !"), QStringLiteral("b.txt"),
                            QStringLiteral("sub")}));
+}
+
+// Without attributes: every entry as the full listing reports it in name, error, size, write
+// time and kind (directory, link, read-only); the bits only the attribute record keeps read as
+// clear, and a creation time set on a file is the host's one. Entries of the full listing carry
+// them all, and say that they do.
+TEST(WinFindNoAttributes, NamesSizesTimesAndKindsAsTheFullListingTheRecordLeftUnread)
+{
+    orvtest::TempDrives drives;
+    writeListedTree(drives, QStringLiteral("C:\\"));
+    drives.write(QStringLiteral("C:\\dir\\hidden.txt"), "h");
+    drives.write(QStringLiteral("C:\\dir\\ro.txt"), "r");
+    ASSERT_TRUE(setFileAttributes(QStringLiteral("C:\\dir\\hidden.txt"), FileAttributeHidden | FileAttributeSystem));
+    ASSERT_TRUE(setFileAttributes(QStringLiteral("C:\\dir\\ro.txt"), FileAttributeReadOnly | FileAttributeArchive));
+    ASSERT_TRUE(setFileAttributes(QStringLiteral("C:\\dir\\sub"), FileAttributeDirectory | FileAttributeHidden));
+    const quint64 created = 130000000000000000ULL; // 2012
+    ASSERT_TRUE(setFileTimes(QStringLiteral("C:\\dir\\b.txt"), &created, nullptr, nullptr));
+    ASSERT_TRUE(createSymbolicLink(QStringLiteral("C:\\dir\\link"), QStringLiteral("C:\\dir\\sub"),
+                                   SymbolicLinkDirectory));
+    constexpr quint32 recordBits = FileAttributeArchive | FileAttributeHidden | FileAttributeSystem
+                                   | FileAttributeTemporary | FileAttributeOffline | FileAttributeNotContentIndexed;
+    for (const char *p : {"C:\\dir\\*", "C:\\dir\\*.txt", "C:\\dir\\hidden.txt", "C:\\*"}) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(std::string(p) + (keep ? " kept" : ""));
+            const QString pattern = QString::fromLatin1(p);
+            const Listed full = list(pattern, FindNoDots, keep);
+            const Listed bare = list(pattern, FindNoDots | FindNoAttributes, keep);
+            ASSERT_EQ(names(bare), names(full));
+            for (int i = 0; i < bare.entries.size(); ++i) {
+                const FindData &a = bare.entries[i];
+                const FindData &b = full.entries[i];
+                SCOPED_TRACE(qPrintable(a.name));
+                EXPECT_TRUE(a.withoutRecord);
+                EXPECT_FALSE(b.withoutRecord);
+                EXPECT_EQ(a.size, b.size);
+                EXPECT_EQ(a.lastWriteTime, b.lastWriteTime);
+                EXPECT_EQ(a.reparseTag, b.reparseTag);
+                EXPECT_EQ(a.attributes & ~(recordBits | FileAttributeNormal), b.attributes & ~(recordBits | FileAttributeNormal));
+                EXPECT_EQ(a.attributes & recordBits, 0u);
+                EXPECT_NE(a.attributes, 0u);
+                if (a.name == QLatin1String("b.txt")) {
+                    EXPECT_EQ(b.creationTime, created);
+                    EXPECT_NE(a.creationTime, created);
+                } else {
+                    EXPECT_EQ(a.creationTime, b.creationTime);
+                }
+            }
+        }
+    }
+    // what the record keeps is there in the full listing
+    auto entry = [](const Listed &l, const char *name) {
+        for (const FindData &d : l.entries)
+            if (d.name == QLatin1String(name))
+                return d;
+        ADD_FAILURE() << name;
+        return FindData();
+    };
+    const Listed full = list(QStringLiteral("C:\\dir\\*"), FindNoDots, false);
+    const Listed bare = list(QStringLiteral("C:\\dir\\*"), FindNoDots | FindNoAttributes, false);
+    EXPECT_EQ(entry(full, "hidden.txt").attributes & (FileAttributeHidden | FileAttributeSystem),
+              FileAttributeHidden | FileAttributeSystem);
+    EXPECT_EQ(entry(bare, "hidden.txt").attributes, quint32(FileAttributeNormal));
+    EXPECT_EQ(entry(bare, "ro.txt").attributes, quint32(FileAttributeReadOnly));
+    EXPECT_EQ(entry(bare, "sub").attributes, quint32(FileAttributeDirectory));
+    EXPECT_EQ(entry(bare, "link").attributes, quint32(FileAttributeDirectory | FileAttributeReparsePoint));
+    // the failures of a listing stay those of the full one
+    for (const char *p : {"C:\\none\\*", "C:\\dir\\b.txt\\*", "C:\\empty\\*", "C:\\dir\\none.txt"}) {
+        SCOPED_TRACE(p);
+        const QString pattern = QString::fromLatin1(p);
+        EXPECT_EQ(list(pattern, FindNoDots | FindNoAttributes, false).error, list(pattern, FindNoDots, false).error);
+    }
 }

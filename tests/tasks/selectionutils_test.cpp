@@ -170,6 +170,45 @@ TEST(SelectionUtils, TimeReference)
     EXPECT_FALSE(MatchesTimePeriod(p, old, times(todayStart)));
 }
 
+// A walk lists without attributes only where no filter of the entry looks at them or at the
+// creation time: the attribute marks, a period by creation time (the entry's, or the command
+// line's, which takes its place).
+TEST(SelectionUtils, FiltersReadAttributesOnlyWhereAFilterLooksAtThem)
+{
+    struct Case
+    {
+        const char *what;
+        TAttrMode hidden;
+        TTimeMode mode;
+        TTimeRef ref;
+        TTimeMode cmdMode; // tmOff: no period on the command line
+        TTimeRef cmdRef;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"no filter", amIgnore, tmAll, trModify, tmOff, trModify, false},
+        {"only hidden files", amInclude, tmAll, trModify, tmOff, trModify, true},
+        {"no hidden files", amExclude, tmAll, trModify, tmOff, trModify, true},
+        {"period by write time", amIgnore, tmLastDays, trModify, tmOff, trModify, false},
+        {"period by creation time", amIgnore, tmLastDays, trCreate, tmOff, trModify, true},
+        {"period by either time", amIgnore, tmNewer, trBoth, tmOff, trModify, true},
+        {"every file, whatever the time it names", amIgnore, tmAll, trCreate, tmOff, trModify, false},
+        {"command line by write time over the entry's", amIgnore, tmLastDays, trCreate, tmLastDays, trModify, false},
+        {"command line by creation time", amIgnore, tmAll, trModify, tmLastDays, trCreate, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TExtensionList e(TTimePeriod(), sdmNormal);
+        e.Attributes.Hidden = c.hidden;
+        e.TmPeriod = period(c.mode);
+        e.TmPeriod.TmRef = c.ref;
+        TSelectionTimes t = times(day(2024, 5, 10));
+        t.CmdTmPeriod.Mode = c.cmdMode;
+        t.CmdTmPeriod.TmRef = c.cmdRef;
+        EXPECT_EQ(FiltersReadAttributes(e, t), c.reads);
+    }
+}
+
 TEST(SelectionUtils, FileFiltersInOrderAndCommandLinePeriod)
 {
     TExtensionList e(TTimePeriod(), sdmNormal);
