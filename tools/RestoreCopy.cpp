@@ -85,6 +85,18 @@ private:
 
     TargetFolder &targetFolder(const QString &Dest);
     void noteMadeFolder(const QString &Folder);
+    // CrossesLink below the current root, for the files and folders being written: the folders
+    // seen to be no link (and those this phase made) are remembered, so that the folders and files
+    // below them do not look at them again. Links are made after them (makeLinks), so nothing
+    // written meanwhile can turn such a folder into one, and what comes after asks the disk again.
+    bool crossesLink(const QString &Path, bool WithPath);
+    // Whether the folder (as the list spells it) is there: one this phase made is; one in a folder
+    // this phase made and not made itself is not (such a folder holds only what the phase put
+    // there); any other is looked at.
+    bool folderThere(const QString &Folder);
+    // Makes the folder with the folders above it that are missing: in a folder this phase made, by
+    // one call. False with the last error set.
+    bool makeFolderIn(const QString &Folder);
     // Counts and logs the end of a file's restore; true when the copy phase ends here.
     bool fileDone(const TFileTransferInfo *e, const QString &Dest, quint32 Code, const QString &SysText, bool Lost);
     void takeQueued();
@@ -116,6 +128,7 @@ private:
     QString m_root;
     TargetFolder m_target;
     QSet<QString> m_madeFolders; // as the list spells them, with their "\"
+    QSet<QString> m_noLinks;     // folded folders (without "\") seen to be no link, or made here
     // Links are made after every file and folder, so that nothing is written through a link
     // made by this run; a path that crosses a link already in the target is refused.
     QList<QPair<int, QString>> m_links; // entry, root of its scan
@@ -172,7 +185,7 @@ void TRestoreTool::CopyPhase::Run()
             break;
         case ftDir:
         case ftEmpty:
-            if (e->IsSelected && (e->FType == ftDir || S.EmptyDirs) && !XlDirectoryExists(e->FDest, false))
+            if (e->IsSelected && (e->FType == ftDir || S.EmptyDirs) && !folderThere(e->FDest))
                 makeFolder(e);
             break;
         case ftLink:
@@ -204,18 +217,68 @@ TRestoreTool::CopyPhase::TargetFolder &TRestoreTool::CopyPhase::targetFolder(con
     m_target.Root = m_root;
     m_target.Folder = Dest.left(cut);
     // a file's path passes through a link where its folder, itself included, does
-    m_target.CrossesLink = !m_root.isEmpty() && CrossesLink(m_root, m_target.Folder, true);
+    m_target.CrossesLink = crossesLink(m_target.Folder, true);
     m_target.MadeByRun = m_madeFolders.contains(m_target.Folder);
     m_target.Exists = m_target.MadeByRun;
     return m_target;
 }
 
+bool TRestoreTool::CopyPhase::crossesLink(const QString &Path, bool WithPath)
+{
+    if (m_root.isEmpty())
+        return false;
+    const QString root = AddPathDelimiter(m_root);
+    const QString path = RemovePathDelimiter(Path);
+    if (!path.startsWith(root, Qt::CaseInsensitive))
+        return false;
+    QStringList parts = path.mid(root.size()).split(u'\\', Qt::SkipEmptyParts);
+    if (!WithPath && !parts.isEmpty())
+        parts.removeLast();
+    QString cur = root;
+    for (const QString &p : std::as_const(parts)) {
+        cur += p;
+        const QString key = folded(cur);
+        if (!m_noLinks.contains(key)) {
+            const quint32 a = win::getFileAttributes(LongPath(cur));
+            if (a == win::InvalidFileAttributes)
+                return false; // nothing below a missing folder exists
+            if (a & win::FileAttributeReparsePoint)
+                return true;
+            m_noLinks.insert(key);
+        }
+        cur += u'\\';
+    }
+    return false;
+}
+
+bool TRestoreTool::CopyPhase::folderThere(const QString &Folder)
+{
+    const QString f = AddPathDelimiter(Folder);
+    if (m_madeFolders.contains(f))
+        return true;
+    const QString parent = ExtractFilePath(RemovePathDelimiter(f));
+    if (!parent.isEmpty() && m_madeFolders.contains(parent))
+        return false;
+    return XlDirectoryExists(f, false);
+}
+
+bool TRestoreTool::CopyPhase::makeFolderIn(const QString &Folder)
+{
+    const QString parent = ExtractFilePath(RemovePathDelimiter(Folder));
+    if (!parent.isEmpty() && m_madeFolders.contains(parent)
+        && win::createDirectory(LongPath(RemovePathDelimiter(Folder))))
+        return true;
+    // (also where that failed: the error is the one of the whole way down)
+    return XlForceDirectories(Folder);
+}
+
 // A folder this phase made: its names are kept by the file layer (a name that is not there is
-// found missing by one look at the folder), and no leftovers are looked for in it.
+// found missing by one look at the folder), and no leftovers are looked for in it; it is no link.
 void TRestoreTool::CopyPhase::noteMadeFolder(const QString &Folder)
 {
     const QString f = AddPathDelimiter(Folder);
     m_madeFolders.insert(f);
+    m_noLinks.insert(folded(RemovePathDelimiter(f)));
     win::keepNamesOfNewFolder(LongPath(RemovePathDelimiter(f)));
     if (m_target.Folder == f) {
         m_target.Exists = true;
@@ -227,10 +290,10 @@ void TRestoreTool::CopyPhase::makeFolder(const TFileTransferInfo *e)
 {
     // (what was queued before is logged before the folder's error; a queued file that ended the
     // copy phase ends the loop)
-    if (!m_root.isEmpty() && CrossesLink(m_root, e->FDest, true)) {
+    if (crossesLink(e->FDest, true)) {
         if (!takeAllQueued())
             t.refusedByLink(m_root, e->FDest, true, e->FSource, m_count, m_errors);
-    } else if (XlForceDirectories(e->FDest)) {
+    } else if (makeFolderIn(e->FDest)) {
         noteMadeFolder(e->FDest);
     } else {
         const quint32 error = win::lastError();
@@ -368,9 +431,9 @@ bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
     if (!toQueue && takeAllQueued())
         return true;
     if (!e->FromZip && !folder.Exists) {
-        if (XlDirectoryExists(folder.Folder, false))
+        if (folderThere(folder.Folder))
             folder.Exists = true;
-        else if (XlForceDirectories(folder.Folder))
+        else if (makeFolderIn(folder.Folder))
             noteMadeFolder(folder.Folder);
     }
     FileTry tr;
