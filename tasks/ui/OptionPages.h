@@ -1,8 +1,10 @@
 // The option controls of the task window: backup method and mode, file processing and the
-// miscellaneous switches on "Task settings"; synchronisation, security copies, mail, external
-// programs and the option pages of "Miscellaneous" on "Other options". Every control writes its
-// field of the task settings at once (the option pages through "Apply changes"); which control
-// is enabled, shown or checked comes from OptionAvailability (tasks/OptionRules.h).
+// miscellaneous switches on "Task settings" (OptionSettingsPage.cpp); synchronisation, security
+// copies, mail, external programs (OtherOptionsPage.cpp) and the option pages of "Miscellaneous"
+// (OptionRowPages.cpp, OptionRowValues.cpp) on "Other options". Every control writes its field of
+// the task settings at once (the option pages through "Apply changes"); which control is
+// enabled, shown or checked comes from OptionAvailability (tasks/OptionRules.h), applied in
+// OptionPages.cpp.
 #pragma once
 
 #include "tasks/OptionRules.h"
@@ -154,9 +156,25 @@ private:
     TTaskSettings &settings() const;
     void changed();
     QPoint at(QWidget *w, bool Right, bool Bottom) const;
+    // "Task settings" (OptionSettingsPage.cpp), one function per group.
     void buildSettingsPage();
+    void buildDestinationRow();
+    void buildMethodGroup();
+    void buildProcessGroup();
+    void buildMiscGroup();
+    void buildTaskLogButton();
+    // "Other options" (OtherOptionsPage.cpp) and the option pages of "Miscellaneous"
+    // (OptionRowPages.cpp), one function per page or group of related pages.
     void buildOptionsPage();
     void buildOptionRows();
+    QWidget *newOptionPage(const char *Name, const QString &Row);
+    void buildDescriptionPages();
+    void buildLogFilePage();
+    void buildLogSettingsPage();
+    void buildFilenamePage();
+    void buildJunctionPage();
+    void buildCopyPages();
+    void buildSwitchPages();
     void showLogOptions(int Mode);
     void logModeClick(int Mode);
     void updateDestinationControls();
