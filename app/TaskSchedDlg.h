@@ -2,7 +2,9 @@
 // task files, one restore, verify or clean-up task file), with the program page, one trigger
 // (daily, weekly, monthly, once, at log-on, on waking up), its advanced settings and the
 // account, and registers the definition with the task service. The form is created once and
-// kept; the rules it applies live in TaskSchedUtils.
+// kept; the rules it applies live in TaskSchedUtils. Its controls are made in
+// TaskSchedDlgPages.cpp, shown and read in TaskSchedDlgValues.cpp; its sessions are in
+// TaskSchedDlgSession.cpp.
 #pragma once
 
 #include "TaskSchedUtils.h"
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -111,8 +114,13 @@ public:
     int ActErr = 0;
 
 private:
+    // The controls (TaskSchedDlgPages.cpp).
     void buildProgramPage();
     void buildSchedulePage();
+    void buildDayWeekSteps();
+    void buildMonthStep();
+    void buildDelaySteps();
+    void buildUserStep();
     QWidget *stepPage(int index, const QString &name, bool withStart);
     void resetSchedule(TDateTime start);
     void resetProgramPage();
@@ -132,6 +140,17 @@ private:
     void pickTaskFiles();
     void editWakeUpQuery();
     void showDelay(QSpinBox *edit, QComboBox *unit, const TUnitNumber &n);
+    // The steps of a session (TaskSchedDlgSession.cpp). A step that ends the session gives
+    // Execute's result.
+    struct TSession;
+    QString prepareForKind(TOrvAction kind, const QString &aPath, const QString &aTask);
+    bool openListedTask(int aIndex, int aTrgIndex, TSession &session);
+    std::optional<int> pickListedTask(TOrvAction kind, const QString &word, const QString &aOptions, TSession &session,
+                                      int &aTaskNr, int &aTrgNr, bool &asNew);
+    std::optional<int> makeNewTask(int aIndex, TOrvAction kind, const QString &word, const QString &aTask,
+                                   const QString &aOptions, TSession &session);
+    bool fillControls(TSession &session, bool retry);
+    int runSession(TSession &session, int &aTaskNr, int &aTrgNr);
     int save(TWinTask &task, const QString &taskName, int &taskNr, int &trgNr);
 
     TWinTaskScheduler *TaskSchedule = nullptr;

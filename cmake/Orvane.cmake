@@ -34,14 +34,18 @@ endfunction()
 # orv_library(name [WIDGETS] [EXCLUDE_MAIN] [MODULES m...] [EXCLUDE m...] DEPS lib...)
 # Builds every .cpp/.h of the calling folder (no subfolders) into a static library.
 # Sources are globbed so that modules can be added without touching this file. MODULES takes
-# only the named modules (m.cpp and m.h) of the folder; EXCLUDE leaves the named ones out (they
+# only the named modules (m.cpp and m.h, either may be missing) of the folder; EXCLUDE leaves the named ones out (they
 # form a library of their own).
 function(orv_library name)
   cmake_parse_arguments(ARG "WIDGETS;EXCLUDE_MAIN" "" "DEPS;MODULES;EXCLUDE" ${ARGN})
   if(ARG_MODULES)
     set(srcs)
     foreach(m ${ARG_MODULES})
-      list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${m}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${m}.h)
+      foreach(ext cpp h)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${m}.${ext})
+          list(APPEND srcs ${CMAKE_CURRENT_SOURCE_DIR}/${m}.${ext})
+        endif()
+      endforeach()
     endforeach()
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
