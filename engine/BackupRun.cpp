@@ -129,41 +129,69 @@ TBuResult TBackupRun::Execute()
     TRunGuard guard{*this};
 
     TAutoTask *autoTask = AutoIndex > 0 ? request.AutoEntry : nullptr;
-    QString title;
-    if (AutoIndex <= 0)
-        title = TaskFile.isEmpty() ? rsNewBackupTask()
-                                   : rsBackupTask() + QStringLiteral(": ") + TaskRelativeName(m_ctx.Program.TaskFolder, TaskFile);
-    else
-        title = SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (autoTask ? autoTask->TaskName : QString());
-
+    const QString title = runTitle(AutoIndex, TaskFile, autoTask);
     m_firstVolume = FirstSourceVolume(task.Sources);
     makeDestination();
     const QString destText = m_dest->TaskDestination();
-    const bool hasDest = !destText.isEmpty() && task.Sources.Count() > 0;
     StartTime = Now();
     BuStatus = bsOK;
     TimeOutCount = S.TimeOutMax;
     ReplSourceDrv = m_ctx.Options.ReplSourceDrv;
     m_selTimes.CmdTmPeriod = m_ctx.Options.CmdTmPeriod;
     m_display.SetStopped(false);
+    if (!destinationUsable(title, destText, AutoIndex, TaskFile))
+        return brError;
+    guard.LockCreated = CreateLockFile(m_ctx.Program.IniDir, TaskFile);
+    if (!settleEncryption(title, Interaction))
+        return brError;
+
+    const int finalTimeout = finalTimeoutOf(Interaction, request.WaitTime);
+    m_askFlag = Interaction == iaPrompt || Interaction == iaErrorPrompt;
+    const bool mediaAsk = m_askFlag || Interaction == iaQuietError;
+    TSchedule *schedule = autoTask ? &autoTask->SchedProps : nullptr;
+    beginLog(title, AutoIndex, TaskFile, schedule);
+    if (!takeTimeSlot() || !startProgress(finalTimeout, destText)) {
+        endBeforeStart(AutoIndex);
+        return brError;
+    }
+
+    if (S.UseVss)
+        createShadowCopy();
+    expectTotals();
+    return runAndFinish(AutoIndex, Interaction, finalTimeout, mediaAsk, schedule);
+}
+
+QString TBackupRun::runTitle(int AutoIndex, const QString &TaskFile, const TAutoTask *AutoTask) const
+{
+    if (AutoIndex <= 0)
+        return TaskFile.isEmpty() ? rsNewBackupTask()
+                                  : rsBackupTask() + QStringLiteral(": ") + TaskRelativeName(m_ctx.Program.TaskFolder, TaskFile);
+    return SafeFormat(rsAutomaticBackup(), unsigned(AutoIndex)) + (AutoTask ? AutoTask->TaskName : QString());
+}
+
+bool TBackupRun::destinationUsable(const QString &Title, const QString &DestText, int AutoIndex, const QString &TaskFile)
+{
+    const bool hasDest = !DestText.isEmpty() && m_ctx.Task.Sources.Count() > 0;
     if (!hasDest) {
-        m_log.BeginLog(title, StartTime);
+        m_log.BeginLog(Title, StartTime);
         m_log.WriteToLog(QStringLiteral("  *** ") + rsInvalidTask() + QStringLiteral(": ") + TaskFile);
         m_host.SetExitCode(6, AutoIndex);
-        return brError;
+        return false;
     }
     // A name holding half a UTF-16 character cannot be stored as given: no folder is made under
     // a name the file system would turn into another.
     if (!m_dest->NameUsable()) {
-        m_log.BeginLog(title, StartTime);
+        m_log.BeginLog(Title, StartTime);
         m_log.WriteToLog(QStringLiteral("  *** ") + TaskCheckConsts::rsIllegalDestChar() + QStringLiteral(" ")
-                         + destText);
+                         + DestText);
         m_host.SetExitCode(6, AutoIndex);
-        return brError;
+        return false;
     }
-    guard.LockCreated = CreateLockFile(m_ctx.Program.IniDir, TaskFile);
+    return true;
+}
 
-    // Encryption password.
+bool TBackupRun::settleEncryption(const QString &Title, TInteraction Interaction)
+{
     if (S.Encrypt) {
         if (S.FixPwd)
             ActPwd = S.CryptPwd;
@@ -173,7 +201,7 @@ TBuResult TBackupRun::Execute()
             if (S.CryptPwdUnreadable)
                 m_log.WriteToLog(QStringLiteral("  *** ") + rsUnreadableEncPassword());
             if (!IsQuietMode(Interaction)
-                && m_host.AskEncryptionPassword(rsFileEncryption(), title + QStringLiteral("\r\n") + rsUsesEncryption(),
+                && m_host.AskEncryptionPassword(rsFileEncryption(), Title + QStringLiteral("\r\n") + rsUsesEncryption(),
                                                 m_ctx.Program.Settings.OtherSettings.MinPwdLength, pwd)) {
                 go = !pwd.isEmpty() || m_host.Confirm(rsNoEncPassword());
                 ActPwd = pwd;
@@ -182,7 +210,7 @@ TBuResult TBackupRun::Execute()
                 // nobody was asked in a quiet run: the unreadable password is the whole reason
                 if (!S.CryptPwdUnreadable || !IsQuietMode(Interaction))
                     m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledByUser());
-                return brError;
+                return false;
             }
         }
     }
@@ -190,67 +218,76 @@ TBuResult TBackupRun::Execute()
     if (Encrypt && m_dest->StoresSeparateFiles()) {
         Encryption = std::make_unique<TEncryption>(ActPwd.toUtf8(), S.EncryptionMode(ActPwd), S.CopyBufferSize());
     }
+    return true;
+}
 
-    const int finalTimeout = finalTimeoutOf(Interaction, request.WaitTime);
-    m_askFlag = Interaction == iaPrompt || Interaction == iaErrorPrompt;
-    const bool mediaAsk = m_askFlag || Interaction == iaQuietError;
+void TBackupRun::beginLog(const QString &Title, int AutoIndex, const QString &TaskFile, TSchedule *Schedule)
+{
+    TTaskFile &task = m_ctx.Task;
     SyncAllowed = IsSyncAllowed(S, task.Sources.Count());
-    TSchedule *schedule = autoTask ? &autoTask->SchedProps : nullptr;
-    Mode = SettleRunMode(BackupModeOf(S, task.Sources.Count()), schedule, AutoIndex > 0 ? 0 : m_ctx.Options.SpecMode,
+    Mode = SettleRunMode(BackupModeOf(S, task.Sources.Count()), Schedule, AutoIndex > 0 ? 0 : m_ctx.Options.SpecMode,
                          SyncAllowed);
     QString letter = Mode.Letter;
     if (!ActPwd.isEmpty())
         letter = (letter.isEmpty() ? QStringLiteral(" ") : letter + QLatin1Char('+')) + rsEncrypted();
-    FullTitle = title + letter;
+    FullTitle = Title + letter;
     m_host.InitMail(int(S.MailMode), rsDataBackup(), FullTitle, StartTime);
     m_log.BeginLog(FullTitle, StartTime);
     writeHeader(AutoIndex, TaskFile);
+}
 
-    bool abort = false;
+bool TBackupRun::takeTimeSlot()
+{
     if (m_selTimes.CmdTmPeriod.Mode == tmPrompt) {
         TTimePeriod chosen = m_selTimes.CmdTmPeriod;
         if (m_host.SelectTimeSlot(chosen)) {
             m_selTimes.CmdTmPeriod = chosen;
         } else {
             m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledByUser());
-            abort = true;
+            return false;
         }
     } else if (m_ctx.Options.InvalidTimeSlot || m_selTimes.CmdTmPeriod.Mode == tmError) {
         m_log.WriteToLog(QStringLiteral("  *** ") + rsInvalidTimeSlot());
-        abort = true;
+        return false;
     }
-    if (!abort) {
-        QString caption = FullTitle;
-        const QString tag = StartSourceTag(m_ctx.Options.StartAppKind);
-        if (!tag.isEmpty())
-            caption += QStringLiteral(" - ") + tag;
-        m_display.StartRun(caption, finalTimeout, S.ClearDest || (SyncAllowed && S.SyncBefore));
-        m_display.ProcessMessages();
-        BaseDest = ExpandNamePlaceholders(ReplaceModePlaceholder(destText, Mode.Index), m_firstVolume, S.BackupCount);
-        if (S.BuPreCmd.Wait & 0x2000) {
-            const TExtProgResult outcome = runProgram(S.BuPreCmd, rsExtProgBefore(), -1);
-            abort = outcome.Kind == epNotRunOk || outcome.Kind == epBadLevel;
-            ProgramFailed = outcome.Kind >= epNotRunOk;
-            m_display.SetLockStatus(0);
-            if (abort)
-                m_display.CloseRun();
-        }
-    }
-    if (abort) {
-        if (m_log.CurrentLogMode() == 3)
-            m_log.WriteToLog();
-        const QString end = QStringLiteral("  ==> ") + rsEnd() + QStringLiteral(": ") + DateTimeToStr(Now())
-                            + QStringLiteral(" - ") + FullTitle;
-        m_log.WriteToLog(end);
-        mail(end);
-        sendMail(true, rsCanceledByUser(), rsBackupCanceled(), task.LoadedTaskName, Now());
-        m_host.SetExitCode(4, AutoIndex);
-        return brError;
-    }
+    return true;
+}
 
-    if (S.UseVss)
-        createShadowCopy();
+bool TBackupRun::startProgress(int FinalTimeout, const QString &DestText)
+{
+    QString caption = FullTitle;
+    const QString tag = StartSourceTag(m_ctx.Options.StartAppKind);
+    if (!tag.isEmpty())
+        caption += QStringLiteral(" - ") + tag;
+    m_display.StartRun(caption, FinalTimeout, S.ClearDest || (SyncAllowed && S.SyncBefore));
+    m_display.ProcessMessages();
+    BaseDest = ExpandNamePlaceholders(ReplaceModePlaceholder(DestText, Mode.Index), m_firstVolume, S.BackupCount);
+    if (!(S.BuPreCmd.Wait & 0x2000))
+        return true;
+    const TExtProgResult outcome = runProgram(S.BuPreCmd, rsExtProgBefore(), -1);
+    const bool abort = outcome.Kind == epNotRunOk || outcome.Kind == epBadLevel;
+    ProgramFailed = outcome.Kind >= epNotRunOk;
+    m_display.SetLockStatus(0);
+    if (abort)
+        m_display.CloseRun();
+    return !abort;
+}
 
+void TBackupRun::endBeforeStart(int AutoIndex)
+{
+    if (m_log.CurrentLogMode() == 3)
+        m_log.WriteToLog();
+    const QString end = QStringLiteral("  ==> ") + rsEnd() + QStringLiteral(": ") + DateTimeToStr(Now())
+                        + QStringLiteral(" - ") + FullTitle;
+    m_log.WriteToLog(end);
+    mail(end);
+    sendMail(true, rsCanceledByUser(), rsBackupCanceled(), m_ctx.Task.LoadedTaskName, Now());
+    m_host.SetExitCode(4, AutoIndex);
+}
+
+void TBackupRun::expectTotals()
+{
+    const TTaskFile &task = m_ctx.Task;
     TotalSize = 0;
     m_expectedFiles = m_expectedBytes = 0;
     for (int i = 0; i < task.Sources.Count(); ++i) {
@@ -265,26 +302,30 @@ TBuResult TBackupRun::Execute()
     m_display.SetTotalAmount(TotalSize <= 0                                        ? QString()
                              : m_ctx.Program.Settings.ViewSettings.SizeProgress ? SizeText(TotalSize)
                                                                                  : filesText(TotalSize));
+}
 
+TBuResult TBackupRun::runAndFinish(int AutoIndex, TInteraction Interaction, int FinalTimeout, bool MediaAsk,
+                                   TSchedule *Schedule)
+{
     bool destFailed = false, createFailed = false;
     try {
-        if (!m_dest->PrepareRun(mediaAsk, finalTimeout)) {
+        if (!m_dest->PrepareRun(MediaAsk, FinalTimeout)) {
             destFailed = true;
         } else {
-            applyModeSwitches(AutoIndex, schedule);
-            if (!applyCycleFolder(schedule)) {
+            applyModeSwitches(AutoIndex, Schedule);
+            if (!applyCycleFolder(Schedule)) {
                 createFailed = true;
             } else {
                 logModeLines();
-                processEntries(m_askFlag, mediaAsk, AutoIndex);
+                processEntries(m_askFlag, MediaAsk, AutoIndex);
             }
         }
-        return finishRun(AutoIndex, Interaction, finalTimeout, destFailed, createFailed);
+        return finishRun(AutoIndex, Interaction, FinalTimeout, destFailed, createFailed);
     } catch (const EInOutError &e) {
         releaseShadowCopy();
         m_display.SetRunIncomplete();
         m_host.ShowFinalStatus(psError, rsBackupFailed(), rsUnexpectedError(), QStringLiteral(" "), 0x0000FF,
-                               finalTimeout);
+                               FinalTimeout);
         m_log.WriteToLog(QStringLiteral("  *** ") + rsUnexpectedError() + QStringLiteral(" (")
                          + SystemErrorText(quint32(e.ErrorCode)) + QLatin1Char(')'));
         m_host.SetExitCode(4, AutoIndex);

@@ -152,11 +152,42 @@ private:
 
     // The one walk, over a local folder, an FTP folder or the zip archives.
     void walkEntry(TWalkDest &Dest, const QString &SourcePath, const QString &DestPath, TExtensionList &Entry);
+    // Where the walk stands: the roots it walks from (a followed link's tree is walked from its
+    // target), the folder below them, the folder a link was last followed from (a link back into
+    // it is not followed), the folder's own times and attributes.
+    struct TWalkPlace
+    {
+        QString SourceDir, DestDir, SubPath, LinkRoot;
+        TFileTimestamps DirTimes;
+        quint32 DirAttr = 0;
+    };
     // Ahead: what a helper thread read of the folder before the walk came to it (or nothing).
     struct TFolderRead;
-    void walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
-                    TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry,
+    struct TFolderListing;
+    struct TReadsAhead;
+    struct TDestAhead;
+    void walkFolder(TWalkDest &Dest, TWalkPlace Place, bool ParentSelected, TExtensionList &Entry,
                     std::shared_ptr<TFolderRead> Ahead = {});
+    // The steps of walkFolder (DirectoryWalk.cpp): whether the folder is selected (ParentSelected
+    // follows it for the folders below), whether it is the run's own destination, a link
+    // followed or not (false: the folder is not walked), the folder entered (false: the walk
+    // stops there), the destination's listing read beside the source's, the source's listing,
+    // the subfolders with the next few read ahead, the files (false: the folder's walk ends) and
+    // the end of the folder.
+    bool folderSelected(const QString &Folder, bool Root, bool &ParentSelected, const TExtensionList &Entry) const;
+    bool isOwnDestination(const QString &Folder) const;
+    bool followFolderLink(TWalkDest &Dest, TWalkFolder &F, TWalkPlace &Place, bool Selected, bool &IsLink);
+    bool enterFolder(TWalkDest &Dest, TWalkFolder &F, bool Selected, quint32 DirAttr, const TExtensionList &Entry,
+                     bool Verbose, bool &FilesOk);
+    void readDestAhead(TWalkFolder &F, TFolderRead *Ahead, TDestAhead &Read);
+    void listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &Ahead, bool Selected, TFolderListing &Listing);
+    void walkSubfolders(TWalkDest &Dest, TWalkFolder &F, const TWalkPlace &Place, const TFolderListing &Listing,
+                        bool Selected, bool ParentSelected, TExtensionList &Entry, bool &FilesOk);
+    void startReadsAhead(TReadsAhead &Reads, const TWalkPlace &Place, const TFolderListing &Listing, bool ListsDest,
+                         qsizetype Next, qsizetype UpTo, qsizetype PerGroup);
+    bool walkFiles(TWalkDest &Dest, TWalkFolder &F, const TFolderListing &Listing, bool RootOfTagged, bool FilesOk,
+                   bool Verbose, bool &ArchivePending, TExtensionList &Entry);
+    void endFolder(TWalkDest &Dest, TWalkFolder &F, bool Selected, const TFileTimestamps &DirTimes, quint32 DirAttr);
     // One file of a folder the walk takes files from: 0 go on, 1 the walk ends, 3 skip the folder's other files.
     int walkFile(TWalkDest &Dest, TWalkFolder &F, const TFileInfo &Info, const TFileTimestamps &Times,
                  const TStoredNames &Names, bool &ArchivePending, TExtensionList &Entry);
@@ -175,8 +206,33 @@ private:
     bool applyCycleFolder(TSchedule *Schedule);
     void logModeLines();
     void processEntries(bool AskFlag, bool MediaAsk, int AutoIndex);
+    // The steps of Execute: the title, the destination's and the password's checks, the log's
+    // head, the time slot, the progress window with the program before, the end of a run that
+    // did not start, the expected totals, and the run of the entries with its end.
+    QString runTitle(int AutoIndex, const QString &TaskFile, const TAutoTask *AutoTask) const;
+    bool destinationUsable(const QString &Title, const QString &DestText, int AutoIndex, const QString &TaskFile);
+    bool settleEncryption(const QString &Title, TInteraction Interaction);
+    void beginLog(const QString &Title, int AutoIndex, const QString &TaskFile, TSchedule *Schedule);
+    bool takeTimeSlot();
+    bool startProgress(int FinalTimeout, const QString &DestText);
+    void endBeforeStart(int AutoIndex);
+    void expectTotals();
+    TBuResult runAndFinish(int AutoIndex, TInteraction Interaction, int FinalTimeout, bool MediaAsk,
+                           TSchedule *Schedule);
     TBuResult finishRun(int AutoIndex, TInteraction Interaction, int FinalTimeout, bool DestFailed,
                         bool CreateFailed);
+    // The steps of finishRun (RunEnd.cpp): the destination finished or reported, the outcome the
+    // program after the run is given, that program, the end screen of a stopped or a completed
+    // run (the second true unless the run failed), the total lines, the end action's lines, the
+    // counters kept or restored.
+    void finishDestination(int AutoIndex, bool DestFailed, bool CreateFailed);
+    int runOutcome() const;
+    void runProgramAfter(int Outcome);
+    void showStoppedStatus(int AutoIndex, int FinalTimeout, int &ResultCode);
+    bool showCompletedStatus(int AutoIndex, int FinalTimeout, const QString &Progress, int &ResultCode);
+    QStringList writeTotalLines(const QString &Progress);
+    int endActionLines(int ResultCode);
+    void keepRunCounters(int AutoIndex, bool Failed);
     void writeHeader(int AutoIndex, const QString &TaskFile);
     void logSourceEntry(int N, const QString &Path, const QString &VolumeName);
     void logDestination(const QString &Dest);

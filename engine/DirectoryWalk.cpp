@@ -93,7 +93,7 @@ void TBackupRun::walkEntry(TWalkDest &Dest, const QString &SourcePath, const QSt
     m_selTimes.LastBackupTime = S.LastBackupTime;
     m_entryRoot = SourcePath;
     m_destInSource = Dest.IsLocalFolder() ? destinationInSource(SourcePath, BaseDir) : QString();
-    walkFolder(Dest, SourcePath, DestPath, QString(), QString(), TFileTimestamps(), 0, false, Entry);
+    walkFolder(Dest, TWalkPlace{SourcePath, DestPath, QString(), QString(), TFileTimestamps(), 0}, false, Entry);
 }
 
 // ---- folders read ahead --------------------------------------------------------------------------
@@ -155,16 +155,57 @@ constexpr qsizetype EntriesAhead = 20000;
 
 // ---- the walk ------------------------------------------------------------------------------------
 
-void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir, QString SubPath, QString LinkRoot,
-                            TFileTimestamps DirTimes, quint32 DirAttr, bool ParentSelected, TExtensionList &Entry,
+// One listing of a source folder: its subfolders and files, the names its files are stored under,
+// the error that ended the listing and the name read last.
+struct TBackupRun::TFolderListing
+{
+    struct TSub
+    {
+        QString Name;
+        TFileTimestamps Times;
+        quint32 Attr;
+    };
+    QList<TSub> Subs;
+    QList<std::pair<TFileInfo, TFileTimestamps>> Files;
+    std::shared_ptr<TStoredNames> Names;
+    quint32 Error = 0;
+    QString LastName;
+};
+
+// The subfolders of a folder read ahead of the walk (null where a folder is not); the walk
+// waits for every read it started, however it leaves the folder.
+struct TBackupRun::TReadsAhead
+{
+    std::vector<std::shared_ptr<TFolderRead>> Reads;
+    qsizetype Started = 0; // the subfolders looked at so far
+    ~TReadsAhead()
+    {
+        for (const auto &r : Reads)
+            if (r && r->Done.valid())
+                r->Done.wait();
+    }
+};
+
+// The destination folder's listing read on a helper thread; the guard waits for the helper
+// however the walk leaves the folder.
+struct TBackupRun::TDestAhead
+{
+    std::future<void> Done;
+    ~TDestAhead()
+    {
+        if (Done.valid())
+            Done.wait();
+    }
+};
+
+void TBackupRun::walkFolder(TWalkDest &Dest, TWalkPlace P, bool ParentSelected, TExtensionList &Entry,
                             std::shared_ptr<TFolderRead> Ahead)
 {
     TWalkFolder F;
-    F.SubPath = SubPath;
-    F.DestDir = DestDir;
-    F.CurSrc = AddPathDelimiter(SubPath.isEmpty() ? SourceDir : AddPath(SourceDir, SubPath));
-    F.CurDst = SubPath.isEmpty() ? DestDir : AddPath(DestDir, SubPath);
-    QString &curSrc = F.CurSrc;
+    F.SubPath = P.SubPath;
+    F.DestDir = P.DestDir;
+    F.CurSrc = AddPathDelimiter(P.SubPath.isEmpty() ? P.SourceDir : AddPath(P.SourceDir, P.SubPath));
+    F.CurDst = P.SubPath.isEmpty() ? P.DestDir : AddPath(P.DestDir, P.SubPath);
     const bool verbose = m_log.CurrentLogMode() >= 3;
     // The destination leaves the folder however the walk leaves it.
     struct TLeaveGuard
@@ -174,82 +215,25 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
         ~TLeaveGuard() { Dest.LeaveFolder(F); }
     } leaveGuard{Dest, F};
 
-    // 1. Selection.
-    bool selected;
-    if (Entry.IncludeDirs) {
-        selected = SubPath.isEmpty() || ParentSelected || Entry.SubDirList.IndexOf(curSrc) >= 0
-                   || Entry.SubDirList.IndexOf(curSrc.chopped(1)) >= 0;
-        ParentSelected = SubPath.isEmpty() ? false : selected;
-    } else {
-        selected = Entry.SubDirList.IndexOf(curSrc) < 0 && Entry.SubDirList.IndexOf(curSrc.chopped(1)) < 0;
-    }
-
-    // The run's own destination lying inside the source is never walked as source: the walk
-    // would copy the backup into itself, one level deeper with every folder the copy makes.
-    if (!SubPath.isEmpty() && !BaseDir.isEmpty()
-        && (IsInPath(BaseDir, curSrc) || (!m_destInSource.isEmpty() && IsInPath(m_destInSource, curSrc)))) {
-        m_log.WriteToLog(llLong, kSix + QLatin1Char('"') + curSrc + QStringLiteral("\" - ") + rsDestinationSkipped());
+    // 1. Selection. The run's own destination lying inside the source is never walked as
+    // source: the walk would copy the backup into itself, one level deeper with every folder the
+    // copy makes.
+    const bool selected = folderSelected(F.CurSrc, P.SubPath.isEmpty(), ParentSelected, Entry);
+    if (!P.SubPath.isEmpty() && isOwnDestination(F.CurSrc)) {
+        m_log.WriteToLog(llLong, kSix + QLatin1Char('"') + F.CurSrc + QStringLiteral("\" - ") + rsDestinationSkipped());
         return;
     }
 
     // 2. Links.
     bool isLink = false;
-    if (!SubPath.isEmpty()) {
-        QString target;
-        int kind = 0;
-        isLink = GetLinkTarget(curSrc.chopped(1), DirAttr, target, kind);
-        if (isLink && !selected)
-            return; // a link that is not selected is never entered
-        if (isLink) {
-            const QString msg = SafeFormat(kind == 1 ? rsJunction() : rsSymLink(), curSrc, target);
-            if (S.UseJunctions) {
-                if (IsInPath(target, LinkRoot) || IsInPath(target, curSrc)) {
-                    m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsRecursiveSkipped());
-                    return;
-                }
-                m_log.WriteToLog(llLong, kSix + msg);
-                LinkRoot = target;
-                const QString d = ExtractFileDrive(target);
-                QString rel = target.mid(d.size());
-                while (rel.startsWith(QLatin1Char('\\')))
-                    rel.remove(0, 1);
-                const QString linkTree = S.FollowJunctions && !target.startsWith(QLatin1String("\\\\"))
-                                             ? Dest.LinkTreeFolder(d, rel)
-                                             : QString();
-                if (!linkTree.isEmpty()) {
-                    // The link's tree goes into the folder of its target's drive.
-                    Dest.WriteLinkInfo(F, target, kind);
-                    DestDir = linkTree;
-                    SourceDir = target;
-                    SubPath.clear();
-                    F.SubPath.clear();
-                    F.DestDir = DestDir;
-                    curSrc = AddPathDelimiter(target);
-                    F.CurDst = DestDir;
-                    XlGetDirTimestamps(target, true, DirTimes);
-                    DirAttr = XlFileGetAttr(target, true);
-                }
-            } else {
-                if (!S.IgnoreJunctions && !target.isEmpty() && Dest.StoresSeparateFiles()) {
-                    Dest.WriteLinkInfo(F, target, kind);
-                    m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsWriteInfo());
-                } else {
-                    m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsIgnored());
-                }
-                return;
-            }
-        } else {
-            LinkRoot = curSrc;
-        }
-    } else {
-        LinkRoot = curSrc;
-    }
+    if (!followFolderLink(Dest, F, P, selected, isLink))
+        return;
 
     // What was read ahead counts only for the folders it was read of (a followed link walks
     // another one), and only once it has been read to its end.
     if (Ahead) {
         Ahead->Done.wait();
-        if (Ahead->Src != curSrc)
+        if (Ahead->Src != F.CurSrc)
             Ahead.reset();
         else if (Ahead->Dst != F.CurDst)
             Ahead->DestRead = false;
@@ -259,249 +243,36 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
 
     // 3. Folder start.
     bool filesOk = selected;
-    if (selected) {
-        if (verbose)
-            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsCurrentDirectory(), curSrc) + QStringLiteral(" (")
-                                            + AttributeLetters(DirAttr) + QLatin1Char(')'));
-        const TWalkDest::TEnter e = Dest.EnterFolder(F);
-        if (e == TWalkDest::weStop)
-            return;
-        filesOk = e == TWalkDest::weFiles;
-    } else if (verbose) {
-        m_log.WriteToLog(llVerbose, kSix + SafeFormat(Entry.IncludeDirs ? rsNotSelected() : rsExcludedDirectory(), curSrc)
-                                        + QStringLiteral(" (") + AttributeLetters(DirAttr) + QLatin1Char(')'));
-    }
+    if (!enterFolder(Dest, F, selected, P.DirAttr, Entry, verbose, filesOk))
+        return;
 
     // The destination folder's listing is read on a helper thread while this thread reads the
     // source folder's: the two sides' look-ups overlap as a peer's sender and receiver do. Only
     // the folder's own subfolders change it before its files are looked up, and the listing
-    // holds files only. The guard waits for the helper however the walk leaves.
-    struct TDestAhead
-    {
-        std::future<void> Done;
-        ~TDestAhead()
-        {
-            if (Done.valid())
-                Done.wait();
-        }
-    } destAhead;
-    if (filesOk && !(SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder()) {
-        if (Ahead && Ahead->DestRead) {
-            F.Listing = std::move(Ahead->Dest);
-            F.DestDirs = std::move(Ahead->DestDirs);
-            F.DestListed = true;
-            F.DestKept = true;
-        } else if (Ahead && F.DestMade && win::keepNamesOfNewFolder(LongPath(F.CurDst))) {
-            // Made only now: it holds nothing, and its names are kept without a read of it.
-            F.Listing.clear();
-            F.DestListed = true;
-            F.DestKept = true;
-        } else if (Ahead) {
-            // Read ahead where the destination folder was not there yet (or not as spelt): the
-            // source's listing is read already, so this thread reads the destination's at once.
-            F.DestKept = ReadDestListing(F.CurDst, F.Listing, false, &F.DestDirs);
-            F.DestListed = true;
-        } else {
-            auto read = std::make_shared<std::packaged_task<void()>>(
-                [this, &F] { F.DestKept = ReadDestListing(F.CurDst, F.Listing, false, &F.DestDirs); });
-            destAhead.Done = read->get_future();
-            QThreadPool::globalInstance()->start([read] { (*read)(); });
-        }
-    }
+    // holds files only.
+    TDestAhead destAhead;
+    if (filesOk && !(P.SubPath.isEmpty() && Entry.IncludeDirs) && Dest.ListsDestFolder())
+        readDestAhead(F, Ahead.get(), destAhead);
 
     // 4. One listing of the source folder: subfolders and files.
-    struct TSub
-    {
-        QString Name;
-        TFileTimestamps Times;
-        quint32 Attr;
-    };
-    QList<TSub> subs;
-    QList<std::pair<TFileInfo, TFileTimestamps>> files;
-    auto names = std::make_shared<TStoredNames>(S, Encryption != nullptr);
-    TStoredNames &storedNames = *names;
-    quint32 listError = 0;
-    QString lastName;
-    {
-        QList<win::FindData> entries;
-        if (Ahead) {
-            entries = std::move(Ahead->Entries);
-            listError = Ahead->Error;
-            Ahead.reset();
-        } else {
-            readSourceListing(curSrc, entries, listError);
-        }
-        for (win::FindData &fd : entries) {
-            lastName = fd.name;
-            if (fd.error != 0) {
-                // A second name that differs only by case: reported, never copied over the first.
-                // It claims no stored name either: that one is the first name's.
-                if (selected) {
-                    m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), curSrc + fd.name), fd.error);
-                    CountFolderError(SubPath);
-                }
-                continue;
-            }
-            if (fd.attributes & faDirectory) {
-                TSub s;
-                s.Name = fd.name;
-                TimestampsFromFindData(fd, s.Times);
-                s.Attr = fd.attributes;
-                subs.append(s);
-            } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
-                std::pair<TFileInfo, TFileTimestamps> f;
-                if (fd.attributes & faReparsePoint)
-                    describeLinkedFile(curSrc + fd.name, fd);
-                SearchRecToFileInfo(fd, f.first);
-                TimestampsFromFindData(fd, f.second);
-                files.append(f);
-                storedNames.Add(fd.name);
-            }
-        }
-    }
-    storedNames.Resolve();
-    F.Names = names;
+    TFolderListing listing;
+    listSourceFolder(F, Ahead, selected, listing);
     if (destAhead.Done.valid()) {
         destAhead.Done.wait();
         destAhead.Done = {};
         F.DestListed = true;
     }
 
-    // 5. Subfolders first, the next few read ahead on helper threads. A link is not read ahead
-    // (where it leads is settled when the walk comes to it), nor the run's own destination.
-    if ((selected || (Entry.IncludeDirs && !isLink)) && !m_display.Stopped()) {
-        struct TReadAhead
-        {
-            std::vector<std::shared_ptr<TFolderRead>> Reads;
-            ~TReadAhead()
-            {
-                for (const auto &r : Reads)
-                    if (r && r->Done.valid())
-                        r->Done.wait();
-            }
-        } ahead;
-        ahead.Reads.resize(subs.size());
-        const bool listsDest = Dest.ListsDestFolder();
-        qsizetype started = 0;
-        // The reads of one group, each with the promise its folder's walk waits for.
-        using TGroup = std::vector<std::pair<std::shared_ptr<TFolderRead>, std::shared_ptr<std::promise<void>>>>;
-        auto startReads = [&](qsizetype next, qsizetype upTo, qsizetype perGroup) {
-            if (upTo - started < perGroup)
-                return;
-            qsizetype waiting = 0;
-            for (qsizetype k = next; k < started; ++k) {
-                const auto &r = ahead.Reads[k];
-                if (r && r->Done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-                    waiting += r->Entries.size() + r->Dest.size();
-            }
-            TGroup group;
-            std::atomic<bool> *small = &m_smallFoldersAhead; // (the walk waits for every read it started)
-            auto startGroup = [&group, small] {
-                if (group.empty())
-                    return;
-                QThreadPool::globalInstance()->start([group, small] {
-                    for (const auto &[r, done] : group) {
-                        readSourceListing(r->Src, r->Entries, r->Error);
-                        if (!r->Dst.isEmpty())
-                            r->DestRead = ReadDestListing(r->Dst, r->Dest, true, &r->DestDirs);
-                        small->store(r->Dest.isEmpty() && r->Entries.size() <= SmallFolderEntries,
-                                     std::memory_order_relaxed);
-                        done->set_value();
-                    }
-                });
-                group.clear();
-            };
-            for (; started < subs.size() && started < upTo && waiting < EntriesAhead; ++started) {
-                const TSub &s = subs[started];
-                if (s.Attr & faReparsePoint)
-                    continue;
-                const QString sub = SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name;
-                auto r = std::make_shared<TFolderRead>();
-                r->Src = AddPathDelimiter(AddPath(SourceDir, sub));
-                if (!BaseDir.isEmpty()
-                    && (IsInPath(BaseDir, r->Src) || (!m_destInSource.isEmpty() && IsInPath(m_destInSource, r->Src))))
-                    continue;
-                if (listsDest)
-                    r->Dst = AddPath(DestDir, sub);
-                auto done = std::make_shared<std::promise<void>>();
-                r->Done = done->get_future().share();
-                ahead.Reads[started] = r;
-                group.emplace_back(std::move(r), std::move(done));
-                if (qsizetype(group.size()) == perGroup)
-                    startGroup();
-            }
-            startGroup();
-        };
-        for (qsizetype i = 0; i < subs.size(); ++i) {
-            if (m_display.Stopped())
-                break;
-            if (m_smallFoldersAhead.load(std::memory_order_relaxed))
-                startReads(i, i + FoldersAheadGrouped, FoldersPerGroup);
-            else
-                startReads(i, i + 1 + FoldersAhead, 1);
-            const TSub &s = subs[i];
-            walkFolder(Dest, SourceDir, DestDir, SubPath.isEmpty() ? s.Name : SubPath + QLatin1Char('\\') + s.Name,
-                       LinkRoot, s.Times, s.Attr, ParentSelected, Entry, ahead.Reads[i]);
-            if (auto &r = ahead.Reads[i]) {
-                r->Done.wait();
-                r.reset();
-            }
-            // The names the platform keeps are of a few folders at a time: those of the
-            // subfolders may have taken the place of this folder's.
-            F.DestKept = false;
-        }
-        if (listError != 0 && !m_display.Stopped()) {
-            if (selected || !Entry.IncludeDirs) {
-                m_log.WriteErrorToLog(llShort, kB,
-                                      SafeFormat(DirectoryErrorText(int(listError)), curSrc) + QStringLiteral(" (")
-                                          + lastName + QLatin1Char(')'),
-                                      listError);
-                CountFolderError(SubPath, true);
-            }
-            filesOk = false;
-        }
-    }
+    // 5. Subfolders first, the next few read ahead on helper threads.
+    if ((selected || (Entry.IncludeDirs && !isLink)) && !m_display.Stopped())
+        walkSubfolders(Dest, F, P, listing, selected, ParentSelected, Entry, filesOk);
     if (m_display.Stopped())
         return;
 
     // 6. Files.
     bool &archivePending = F.State->ArchivePending;
-    const bool rootOfTagged = SubPath.isEmpty() && Entry.IncludeDirs;
-    filesOk = Dest.FilesStart(F, filesOk);
-    if (filesOk && !rootOfTagged) {
-        if (!Dest.ListFolder(F))
-            return;
-        if (!subs.isEmpty() || !files.isEmpty()) {
-            QStringList subNames, fileNames;
-            subNames.reserve(subs.size());
-            for (const TSub &sub : std::as_const(subs))
-                subNames << sub.Name;
-            fileNames.reserve(files.size());
-            for (const auto &file : std::as_const(files))
-                fileNames << file.first.Name;
-            Dest.DropChangedKinds(F, subNames, fileNames, storedNames);
-        }
-        if (verbose) {
-            m_display.UpdatePrompt(rsIsBeingScanned(), curSrc, 0);
-            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsScanForFiles(), curSrc));
-        }
-        for (const auto &file : std::as_const(files)) {
-            while (m_display.Paused() && !m_display.Stopped()) {
-                QThread::msleep(100);
-                m_display.ProcessMessages();
-            }
-            if (m_display.Stopped())
-                break;
-            const int answer = walkFile(Dest, F, file.first, file.second, storedNames, archivePending, Entry);
-            if (answer == 1)
-                return;
-            if (answer == 3)
-                break; // the destination folder cannot be made: its other files are skipped
-            m_display.ProcessMessages();
-            if (m_display.Stopped())
-                return;
-        }
-    }
+    if (!walkFiles(Dest, F, listing, P.SubPath.isEmpty() && Entry.IncludeDirs, filesOk, verbose, archivePending, Entry))
+        return;
     if (m_display.Stopped())
         return;
 
@@ -510,48 +281,347 @@ void TBackupRun::walkFolder(TWalkDest &Dest, QString SourceDir, QString DestDir,
     // flight, once they have ended.
     if (!Dest.FilesEnd(F, archivePending))
         return;
-    TFolderEnd end = [this, &Dest, selected, DirTimes, DirAttr](TWalkFolder &G) {
-        const QString &curSrc = G.CurSrc;
-        // Only a folder whose files the run took loses its archive bit.
-        if (ResetArchive && !G.State->ArchivePending && !G.SubPath.isEmpty() && selected) {
-            const QString folder = curSrc.chopped(1);
-            const quint32 a = XlFileGetAttr(folder, false);
-            if (a != faInvalid && (a & faArchive)) {
-                const int e = XlFileSetAttr(folder, a & ~quint32(faArchive) & faSettable, false);
-                if (e != 0) {
-                    m_log.WriteErrorToLog(llShort, kB,
-                                          SafeFormat(rsErrorSettingAttributes(), folder) + QStringLiteral(" (")
-                                              + AttributeLetters(a) + QLatin1Char(')'),
-                                          quint32(e));
-                    CountFolderError(G.SubPath);
-                }
-            }
-        }
-        Dest.FinishFolder(G, DirTimes, DirAttr);
-        if (S.SourceDelete && (S.DelSourceDelDir & 1) && !G.SubPath.isEmpty()) {
-            const QString folder = curSrc.chopped(1);
-            if (XlDirectoryIsEmpty(folder)) {
-                const int e = XlRemoveDir(folder);
-                if (e == 0)
-                    m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curSrc));
-                else
-                    m_log.WriteErrorToLog(llShort, kB,
-                                          SafeFormat(rsErrorDeletingDir(), curSrc) + QStringLiteral(" (")
-                                              + AttributeLetters(DirAttr) + QLatin1Char(')'),
-                                          quint32(e));
-            }
-        }
-        // 8. Totals correction.
-        if (m_ctx.Program.Settings.ViewSettings.SizeProgress) {
-            if (BytesProcessed > TotalSize) {
-                TotalSize = BytesProcessed;
-                m_display.SetTotalAmount(SizeText(BytesProcessed));
-            }
-        } else if (FilesProcessed > TotalSize) {
-            TotalSize = FilesProcessed;
-            m_display.SetTotalAmount(CountText(rsNoFiles(), rsOneFile(), rsNFiles(), FilesProcessed, true));
-        }
+    TFolderEnd end = [this, &Dest, selected, DirTimes = P.DirTimes, DirAttr = P.DirAttr](TWalkFolder &G) {
+        endFolder(Dest, G, selected, DirTimes, DirAttr);
     };
     if (!Dest.EndFolder(F, std::move(end)))
         return;
+}
+
+bool TBackupRun::folderSelected(const QString &Folder, bool Root, bool &ParentSelected, const TExtensionList &Entry) const
+{
+    if (Entry.IncludeDirs) {
+        const bool selected = Root || ParentSelected || Entry.SubDirList.IndexOf(Folder) >= 0
+                              || Entry.SubDirList.IndexOf(Folder.chopped(1)) >= 0;
+        ParentSelected = Root ? false : selected;
+        return selected;
+    }
+    return Entry.SubDirList.IndexOf(Folder) < 0 && Entry.SubDirList.IndexOf(Folder.chopped(1)) < 0;
+}
+
+bool TBackupRun::isOwnDestination(const QString &Folder) const
+{
+    return !BaseDir.isEmpty() && (IsInPath(BaseDir, Folder) || (!m_destInSource.isEmpty() && IsInPath(m_destInSource, Folder)));
+}
+
+bool TBackupRun::followFolderLink(TWalkDest &Dest, TWalkFolder &F, TWalkPlace &P, bool Selected, bool &IsLink)
+{
+    QString &curSrc = F.CurSrc;
+    if (P.SubPath.isEmpty()) {
+        P.LinkRoot = curSrc;
+        return true;
+    }
+    QString target;
+    int kind = 0;
+    IsLink = GetLinkTarget(curSrc.chopped(1), P.DirAttr, target, kind);
+    if (!IsLink) {
+        P.LinkRoot = curSrc;
+        return true;
+    }
+    if (!Selected)
+        return false; // a link that is not selected is never entered
+    const QString msg = SafeFormat(kind == 1 ? rsJunction() : rsSymLink(), curSrc, target);
+    if (!S.UseJunctions) {
+        if (!S.IgnoreJunctions && !target.isEmpty() && Dest.StoresSeparateFiles()) {
+            Dest.WriteLinkInfo(F, target, kind);
+            m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsWriteInfo());
+        } else {
+            m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsIgnored());
+        }
+        return false;
+    }
+    if (IsInPath(target, P.LinkRoot) || IsInPath(target, curSrc)) {
+        m_log.WriteToLog(llVerbose, kSix + msg + QStringLiteral(" - ") + rsRecursiveSkipped());
+        return false;
+    }
+    m_log.WriteToLog(llLong, kSix + msg);
+    P.LinkRoot = target;
+    const QString d = ExtractFileDrive(target);
+    QString rel = target.mid(d.size());
+    while (rel.startsWith(QLatin1Char('\\')))
+        rel.remove(0, 1);
+    const QString linkTree =
+        S.FollowJunctions && !target.startsWith(QLatin1String("\\\\")) ? Dest.LinkTreeFolder(d, rel) : QString();
+    if (!linkTree.isEmpty()) {
+        // The link's tree goes into the folder of its target's drive.
+        Dest.WriteLinkInfo(F, target, kind);
+        P.DestDir = linkTree;
+        P.SourceDir = target;
+        P.SubPath.clear();
+        F.SubPath.clear();
+        F.DestDir = P.DestDir;
+        curSrc = AddPathDelimiter(target);
+        F.CurDst = P.DestDir;
+        XlGetDirTimestamps(target, true, P.DirTimes);
+        P.DirAttr = XlFileGetAttr(target, true);
+    }
+    return true;
+}
+
+bool TBackupRun::enterFolder(TWalkDest &Dest, TWalkFolder &F, bool Selected, quint32 DirAttr,
+                             const TExtensionList &Entry, bool Verbose, bool &FilesOk)
+{
+    if (Selected) {
+        if (Verbose)
+            m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsCurrentDirectory(), F.CurSrc) + QStringLiteral(" (")
+                                            + AttributeLetters(DirAttr) + QLatin1Char(')'));
+        const TWalkDest::TEnter e = Dest.EnterFolder(F);
+        if (e == TWalkDest::weStop)
+            return false;
+        FilesOk = e == TWalkDest::weFiles;
+    } else if (Verbose) {
+        m_log.WriteToLog(llVerbose, kSix + SafeFormat(Entry.IncludeDirs ? rsNotSelected() : rsExcludedDirectory(), F.CurSrc)
+                                        + QStringLiteral(" (") + AttributeLetters(DirAttr) + QLatin1Char(')'));
+    }
+    return true;
+}
+
+void TBackupRun::readDestAhead(TWalkFolder &F, TFolderRead *Ahead, TDestAhead &Read)
+{
+    if (Ahead && Ahead->DestRead) {
+        F.Listing = std::move(Ahead->Dest);
+        F.DestDirs = std::move(Ahead->DestDirs);
+        F.DestListed = true;
+        F.DestKept = true;
+    } else if (Ahead && F.DestMade && win::keepNamesOfNewFolder(LongPath(F.CurDst))) {
+        // Made only now: it holds nothing, and its names are kept without a read of it.
+        F.Listing.clear();
+        F.DestListed = true;
+        F.DestKept = true;
+    } else if (Ahead) {
+        // Read ahead where the destination folder was not there yet (or not as spelt): the
+        // source's listing is read already, so this thread reads the destination's at once.
+        F.DestKept = ReadDestListing(F.CurDst, F.Listing, false, &F.DestDirs);
+        F.DestListed = true;
+    } else {
+        auto read = std::make_shared<std::packaged_task<void()>>(
+            [&F] { F.DestKept = ReadDestListing(F.CurDst, F.Listing, false, &F.DestDirs); });
+        Read.Done = read->get_future();
+        QThreadPool::globalInstance()->start([read] { (*read)(); });
+    }
+}
+
+void TBackupRun::listSourceFolder(TWalkFolder &F, std::shared_ptr<TFolderRead> &Ahead, bool Selected,
+                                  TFolderListing &L)
+{
+    L.Names = std::make_shared<TStoredNames>(S, Encryption != nullptr);
+    TStoredNames &storedNames = *L.Names;
+    {
+        QList<win::FindData> entries;
+        if (Ahead) {
+            entries = std::move(Ahead->Entries);
+            L.Error = Ahead->Error;
+            Ahead.reset();
+        } else {
+            readSourceListing(F.CurSrc, entries, L.Error);
+        }
+        for (win::FindData &fd : entries) {
+            L.LastName = fd.name;
+            if (fd.error != 0) {
+                // A second name that differs only by case: reported, never copied over the first.
+                // It claims no stored name either: that one is the first name's.
+                if (Selected) {
+                    m_log.WriteErrorToLog(llShort, kB, SafeFormat(rsNameClash(), F.CurSrc + fd.name), fd.error);
+                    CountFolderError(F.SubPath);
+                }
+                continue;
+            }
+            if (fd.attributes & faDirectory) {
+                TFolderListing::TSub s;
+                s.Name = fd.name;
+                TimestampsFromFindData(fd, s.Times);
+                s.Attr = fd.attributes;
+                L.Subs.append(s);
+            } else if (fd.name.compare(QLatin1String("orvane.lock"), Qt::CaseInsensitive) != 0) {
+                std::pair<TFileInfo, TFileTimestamps> f;
+                if (fd.attributes & faReparsePoint)
+                    describeLinkedFile(F.CurSrc + fd.name, fd);
+                SearchRecToFileInfo(fd, f.first);
+                TimestampsFromFindData(fd, f.second);
+                L.Files.append(f);
+                storedNames.Add(fd.name);
+            }
+        }
+    }
+    storedNames.Resolve();
+    F.Names = L.Names;
+}
+
+// A link is not read ahead (where it leads is settled when the walk comes to it), nor the run's
+// own destination.
+void TBackupRun::walkSubfolders(TWalkDest &Dest, TWalkFolder &F, const TWalkPlace &P, const TFolderListing &L,
+                                bool Selected, bool ParentSelected, TExtensionList &Entry, bool &FilesOk)
+{
+    TReadsAhead ahead;
+    ahead.Reads.resize(L.Subs.size());
+    const bool listsDest = Dest.ListsDestFolder();
+    for (qsizetype i = 0; i < L.Subs.size(); ++i) {
+        if (m_display.Stopped())
+            break;
+        if (m_smallFoldersAhead.load(std::memory_order_relaxed))
+            startReadsAhead(ahead, P, L, listsDest, i, i + FoldersAheadGrouped, FoldersPerGroup);
+        else
+            startReadsAhead(ahead, P, L, listsDest, i, i + 1 + FoldersAhead, 1);
+        const TFolderListing::TSub &s = L.Subs[i];
+        walkFolder(Dest,
+                   TWalkPlace{P.SourceDir, P.DestDir, P.SubPath.isEmpty() ? s.Name : P.SubPath + QLatin1Char('\\') + s.Name,
+                              P.LinkRoot, s.Times, s.Attr},
+                   ParentSelected, Entry, ahead.Reads[i]);
+        if (auto &r = ahead.Reads[i]) {
+            r->Done.wait();
+            r.reset();
+        }
+        // The names the platform keeps are of a few folders at a time: those of the
+        // subfolders may have taken the place of this folder's.
+        F.DestKept = false;
+    }
+    if (L.Error != 0 && !m_display.Stopped()) {
+        if (Selected || !Entry.IncludeDirs) {
+            m_log.WriteErrorToLog(llShort, kB,
+                                  SafeFormat(DirectoryErrorText(int(L.Error)), F.CurSrc) + QStringLiteral(" (")
+                                      + L.LastName + QLatin1Char(')'),
+                                  L.Error);
+            CountFolderError(P.SubPath, true);
+        }
+        FilesOk = false;
+    }
+}
+
+// The subfolders from Next up to UpTo not started yet, while fewer than EntriesAhead entries
+// read ahead wait for the walk, in groups of PerGroup each read by one helper in turn; nothing
+// until there is room for a whole group.
+void TBackupRun::startReadsAhead(TReadsAhead &A, const TWalkPlace &P, const TFolderListing &L, bool ListsDest,
+                                 qsizetype Next, qsizetype UpTo, qsizetype PerGroup)
+{
+    if (UpTo - A.Started < PerGroup)
+        return;
+    qsizetype waiting = 0;
+    for (qsizetype k = Next; k < A.Started; ++k) {
+        const auto &r = A.Reads[k];
+        if (r && r->Done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            waiting += r->Entries.size() + r->Dest.size();
+    }
+    // The reads of one group, each with the promise its folder's walk waits for.
+    using TGroup = std::vector<std::pair<std::shared_ptr<TFolderRead>, std::shared_ptr<std::promise<void>>>>;
+    TGroup group;
+    std::atomic<bool> *small = &m_smallFoldersAhead; // (the walk waits for every read it started)
+    auto startGroup = [&group, small] {
+        if (group.empty())
+            return;
+        QThreadPool::globalInstance()->start([group, small] {
+            for (const auto &[r, done] : group) {
+                readSourceListing(r->Src, r->Entries, r->Error);
+                if (!r->Dst.isEmpty())
+                    r->DestRead = ReadDestListing(r->Dst, r->Dest, true, &r->DestDirs);
+                small->store(r->Dest.isEmpty() && r->Entries.size() <= SmallFolderEntries, std::memory_order_relaxed);
+                done->set_value();
+            }
+        });
+        group.clear();
+    };
+    for (; A.Started < L.Subs.size() && A.Started < UpTo && waiting < EntriesAhead; ++A.Started) {
+        const TFolderListing::TSub &s = L.Subs[A.Started];
+        if (s.Attr & faReparsePoint)
+            continue;
+        const QString sub = P.SubPath.isEmpty() ? s.Name : P.SubPath + QLatin1Char('\\') + s.Name;
+        auto r = std::make_shared<TFolderRead>();
+        r->Src = AddPathDelimiter(AddPath(P.SourceDir, sub));
+        if (isOwnDestination(r->Src))
+            continue;
+        if (ListsDest)
+            r->Dst = AddPath(P.DestDir, sub);
+        auto done = std::make_shared<std::promise<void>>();
+        r->Done = done->get_future().share();
+        A.Reads[A.Started] = r;
+        group.emplace_back(std::move(r), std::move(done));
+        if (qsizetype(group.size()) == PerGroup)
+            startGroup();
+    }
+    startGroup();
+}
+
+bool TBackupRun::walkFiles(TWalkDest &Dest, TWalkFolder &F, const TFolderListing &L, bool RootOfTagged, bool FilesOk,
+                           bool Verbose, bool &ArchivePending, TExtensionList &Entry)
+{
+    FilesOk = Dest.FilesStart(F, FilesOk);
+    if (!FilesOk || RootOfTagged)
+        return true;
+    if (!Dest.ListFolder(F))
+        return false;
+    if (!L.Subs.isEmpty() || !L.Files.isEmpty()) {
+        QStringList subNames, fileNames;
+        subNames.reserve(L.Subs.size());
+        for (const TFolderListing::TSub &sub : std::as_const(L.Subs))
+            subNames << sub.Name;
+        fileNames.reserve(L.Files.size());
+        for (const auto &file : std::as_const(L.Files))
+            fileNames << file.first.Name;
+        Dest.DropChangedKinds(F, subNames, fileNames, *L.Names);
+    }
+    if (Verbose) {
+        m_display.UpdatePrompt(rsIsBeingScanned(), F.CurSrc, 0);
+        m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsScanForFiles(), F.CurSrc));
+    }
+    for (const auto &file : std::as_const(L.Files)) {
+        while (m_display.Paused() && !m_display.Stopped()) {
+            QThread::msleep(100);
+            m_display.ProcessMessages();
+        }
+        if (m_display.Stopped())
+            break;
+        const int answer = walkFile(Dest, F, file.first, file.second, *L.Names, ArchivePending, Entry);
+        if (answer == 1)
+            return false;
+        if (answer == 3)
+            break; // the destination folder cannot be made: its other files are skipped
+        m_display.ProcessMessages();
+        if (m_display.Stopped())
+            return false;
+    }
+    return true;
+}
+
+void TBackupRun::endFolder(TWalkDest &Dest, TWalkFolder &G, bool Selected, const TFileTimestamps &DirTimes,
+                           quint32 DirAttr)
+{
+    const QString &curSrc = G.CurSrc;
+    // Only a folder whose files the run took loses its archive bit.
+    if (ResetArchive && !G.State->ArchivePending && !G.SubPath.isEmpty() && Selected) {
+        const QString folder = curSrc.chopped(1);
+        const quint32 a = XlFileGetAttr(folder, false);
+        if (a != faInvalid && (a & faArchive)) {
+            const int e = XlFileSetAttr(folder, a & ~quint32(faArchive) & faSettable, false);
+            if (e != 0) {
+                m_log.WriteErrorToLog(llShort, kB,
+                                      SafeFormat(rsErrorSettingAttributes(), folder) + QStringLiteral(" (")
+                                          + AttributeLetters(a) + QLatin1Char(')'),
+                                      quint32(e));
+                CountFolderError(G.SubPath);
+            }
+        }
+    }
+    Dest.FinishFolder(G, DirTimes, DirAttr);
+    if (S.SourceDelete && (S.DelSourceDelDir & 1) && !G.SubPath.isEmpty()) {
+        const QString folder = curSrc.chopped(1);
+        if (XlDirectoryIsEmpty(folder)) {
+            const int e = XlRemoveDir(folder);
+            if (e == 0)
+                m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curSrc));
+            else
+                m_log.WriteErrorToLog(llShort, kB,
+                                      SafeFormat(rsErrorDeletingDir(), curSrc) + QStringLiteral(" (")
+                                          + AttributeLetters(DirAttr) + QLatin1Char(')'),
+                                      quint32(e));
+        }
+    }
+    // The totals corrected where the run went past what it expected.
+    if (m_ctx.Program.Settings.ViewSettings.SizeProgress) {
+        if (BytesProcessed > TotalSize) {
+            TotalSize = BytesProcessed;
+            m_display.SetTotalAmount(SizeText(BytesProcessed));
+        }
+    } else if (FilesProcessed > TotalSize) {
+        TotalSize = FilesProcessed;
+        m_display.SetTotalAmount(CountText(rsNoFiles(), rsOneFile(), rsNFiles(), FilesProcessed, true));
+    }
 }
