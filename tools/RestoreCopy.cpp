@@ -24,7 +24,9 @@
 #include "transfer/FileErrors.h"
 #include "transfer/UnpackThread.h"
 #include "transfer/ZipRead.h"
+#include "transfer/ZipThreads.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cmath>
@@ -69,6 +71,7 @@ private:
         QString Dest;
         std::unique_ptr<TCopyThread> Worker;
         TWorkerQueue *Queue;
+        TZipExtractThread *FromZip = nullptr; // Worker, when it restores an archive's entry
     };
     // One file's restore as it is tried (again after a wrong password).
     struct FileTry
@@ -108,11 +111,15 @@ private:
     // True when the copy phase ends with this file.
     bool restoreFile(const TFileTransferInfo *e);
     bool queueable(const TFileTransferInfo *e) const;
+    // The tries of one file, as restoreFile makes them (Queueable: it may go to a queue).
+    bool tryFile(const TFileTransferInfo *e, TargetFolder &Folder, bool Queueable);
     // Whether the file can be read as it is to be (the password asked where needed); false: its
     // result is in Try.
     bool decryptionReady(const TFileTransferInfo *e, FileTry &Try);
     void copyFile(const TFileTransferInfo *e, const TargetFolder &Folder, bool Queueable, FileTry &Try);
     void copyFromZip(const TFileTransferInfo *e, FileTry &Try);
+    // An archive's small entry handed to a queue (its data read now); false: restored here.
+    bool queueFromZip(const TFileTransferInfo *e, const TargetFolder &Folder, FileTry &Try);
     void makeLinks();
     // The folders' permissions, attributes and times, after everything in them is written.
     void setFolderProperties();
@@ -137,6 +144,19 @@ private:
     std::deque<Queued> m_queued; // destroyed (its workers waited for) before the queues
     int m_nextQueue = 0;
     bool m_queueEnded = false; // a queued file ended the copy phase
+    // The password the archive being read decrypts with (its encryption is made anew only for
+    // another one), and whether an entry of it was decrypted with it: only then do its encrypted
+    // entries go to the queues (a wrong password is asked for again file by file).
+    QString m_zipPwd;
+    bool m_zipKeyProven = false;
+    // The same for encrypted copies: their password proved right, and the queues' copies of the
+    // decryption object (made for the password they were made with).
+    bool m_copyKeyProven = false;
+    std::unique_ptr<TEncryption> m_queueDecrypt[2];
+    std::vector<std::unique_ptr<TEncryption>> m_oldDecrypt;
+    QString m_queueDecryptPwd;
+    TEncryption *queueDecryption(int Queue);
+    QElapsedTimer m_served; // the window was last served (taking queued results)
 };
 
 TRestoreTool::CopyPhase::CopyPhase(TRestoreTool &Tool, TBackupSource &Src, int &Count, int &Errors, int &Warnings)
@@ -165,6 +185,7 @@ void TRestoreTool::restoreSelectedFiles(TBackupSource &Src, int &Count, int &Err
     m_zip.reset();
     CopyPhase(*this, Src, Count, Errors, Warnings).Run();
     m_zip.reset();
+    m_scannedZip.reset();
 }
 
 void TRestoreTool::CopyPhase::Run()
@@ -312,7 +333,15 @@ void TRestoreTool::CopyPhase::makeFolder(const TFileTransferInfo *e)
 
 void TRestoreTool::CopyPhase::openArchive(const TFileTransferInfo *e)
 {
+    // (entries of the archive before still in the queues hold what they need of it)
     t.m_zip.reset();
+    m_zipPwd = t.m_cryptPwd;
+    m_zipKeyProven = false;
+    if (t.m_scannedZip && t.m_scannedZip->ZipName() == e->FSource) {
+        // the scan's reader, its directory read with the password the run has
+        t.m_zip = std::move(t.m_scannedZip);
+        return;
+    }
     try {
         t.m_zip = std::make_unique<TZipRead>(e->FSource, t.m_cryptPwd, t.m_keyMode, kBufSize);
         t.m_zip->ReadDirectory();
@@ -380,15 +409,39 @@ void TRestoreTool::CopyPhase::takeQueued()
 {
     Queued r = std::move(m_queued.front());
     m_queued.pop_front();
-    // (the window is served once per file at least, as the scan serves it)
+    // (the window is served once per file at least, as the scan serves it; for the entries of
+    // an archive a few times a frame)
     WaitForQueued(t.Ui(), *r.Queue, *r.Worker, [&] {
         r.Worker->CancelThread();
         cancelQueued();
-    });
+    }, r.FromZip ? &m_served : nullptr);
     quint32 code = r.Worker->ErrorCode();
-    const QString sysText = code ? m_src.WorkerErrorText(*r.Worker) : QString();
-    if (code == 0)
-        code = m_src.FinishRestore(*r.Worker, r.Dest, r.Entry->FTimeStamp, S.ArchBit);
+    QString sysText;
+    if (r.FromZip) {
+        // the worker finished the file as ExtractToFile does
+        code = r.FromZip->ZipError();
+        sysText = r.Worker->SysErrorMsg();
+    } else {
+        sysText = code ? m_src.WorkerErrorText(*r.Worker) : QString();
+        if (code == 0)
+            code = m_src.FinishRestore(*r.Worker, r.Dest, r.Entry->FTimeStamp, S.ArchBit);
+    }
+    if (CopyErrorNumber(code) == ceDecrypt && r.Entry->Encrypted && S.Password.isEmpty() && !t.Ui().Stopped()
+        && (!r.FromZip || t.m_zip)) {
+        // a wrong password after all: the file is tried again here, with the questions
+        r.Worker.reset();
+        (r.FromZip ? m_zipKeyProven : m_copyKeyProven) = false;
+        // (the folder of the file in turn, which the caller may hold, stays as it is)
+        const TargetFolder current = m_target;
+        TargetFolder folder = targetFolder(r.Entry->FDest);
+        const bool ended = tryFile(r.Entry, folder, false);
+        m_target = current;
+        if (ended && !m_queueEnded) {
+            m_queueEnded = true;
+            cancelQueued();
+        }
+        return;
+    }
     r.Worker.reset();
     // a file restored before a Cancel reached it counts as restored
     if (fileDone(r.Entry, r.Dest, code, sysText, false) && !m_queueEnded) {
@@ -411,8 +464,12 @@ bool TRestoreTool::CopyPhase::queueable(const TFileTransferInfo *e) const
     // temporary before its rename.
     const bool tempLike = e->FDest.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive)
         && e->FDest.contains(QLatin1String(".~restore"), Qt::CaseInsensitive);
-    return m_queueCount > 0 && !tempLike && !e->FromZip && !e->Encrypted && !(e->Compressed && e->ZipCompressed)
-        && e->FSize >= 0 && e->USize >= 0 && qMax(e->FSize, e->USize) <= kQueuedRestoreSize;
+    if (m_queueCount == 0 || tempLike || e->FSize < 0 || e->USize < 0 || qMax(e->FSize, e->USize) > kQueuedRestoreSize)
+        return false;
+    // encrypted files once their password has proved right
+    if (e->FromZip)
+        return t.m_zip && (!e->Encrypted || m_zipKeyProven);
+    return (!e->Encrypted || m_copyKeyProven) && !(e->Compressed && e->ZipCompressed);
 }
 
 bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
@@ -436,6 +493,11 @@ bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
         else if (makeFolderIn(folder.Folder))
             noteMadeFolder(folder.Folder);
     }
+    return tryFile(e, folder, toQueue);
+}
+
+bool TRestoreTool::CopyPhase::tryFile(const TFileTransferInfo *e, TargetFolder &folder, bool toQueue)
+{
     FileTry tr;
     tr.Dest = e->FDest;
     tr.Encrypted = e->Encrypted;
@@ -448,6 +510,14 @@ bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
         if (!folder.MadeByRun)
             t.removeLeftovers(tr.Dest);
         t.Ui().SetPrompt(e->FSource + QStringLiteral(" (") + SizeText(e->FSize) + u')');
+        if (e->FromZip && toQueue) {
+            if (queueFromZip(e, folder, tr))
+                break;
+            // restored here: after what the queues hold
+            toQueue = false;
+            if (takeAllQueued())
+                return true;
+        }
         if (e->FromZip)
             copyFromZip(e, tr);
         else
@@ -470,10 +540,12 @@ bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
         break;
     }
     if (tr.Queued) {
-        while (m_queued.size() > size_t(kQueuedRestores * m_queueCount))
+        while (m_queued.size() > size_t(kQueuedRestores * m_queueCount) && !m_queueEnded)
             takeQueued();
-        return false;
+        return m_queueEnded;
     }
+    if (e->FromZip && tr.Encrypted && tr.Code == 0)
+        m_zipKeyProven = true;
     return fileDone(e, tr.Dest, tr.Code, tr.SysText, tr.Lost);
 }
 
@@ -513,8 +585,11 @@ bool TRestoreTool::CopyPhase::decryptionReady(const TFileTransferInfo *e, FileTr
     if (!Try.Encrypted)
         return true;
     if (e->FromZip) {
-        if (t.m_zip)
+        if (t.m_zip && (m_zipPwd != t.m_cryptPwd || !t.m_zip->Encrypted())) {
             t.m_zip->InitEncryption(t.m_cryptPwd, t.m_keyMode);
+            m_zipPwd = t.m_cryptPwd;
+            m_zipKeyProven = false;
+        }
     } else if (t.m_cryptPwd.isEmpty()) {
         // no password: the file is copied as stored
         t.m_decryption.reset();
@@ -527,6 +602,7 @@ bool TRestoreTool::CopyPhase::decryptionReady(const TFileTransferInfo *e, FileTr
     } else if (!t.m_decryption) {
         t.m_decryption = std::make_unique<TEncryption>(t.m_cryptPwd.toUtf8(), AesModeForPassword(t.m_cryptPwd),
                                                        kBufSize);
+        m_copyKeyProven = false;
     }
     return true;
 }
@@ -552,10 +628,46 @@ void TRestoreTool::CopyPhase::copyFromZip(const TFileTransferInfo *e, FileTry &T
     }
 }
 
+TEncryption *TRestoreTool::CopyPhase::queueDecryption(int Queue)
+{
+    if (m_queueDecryptPwd != t.m_cryptPwd) {
+        // (workers still queued keep using the ones they were given)
+        for (auto &d : m_queueDecrypt)
+            if (d)
+                m_oldDecrypt.push_back(std::move(d));
+        m_queueDecryptPwd = t.m_cryptPwd;
+    }
+    if (!m_queueDecrypt[Queue])
+        m_queueDecrypt[Queue] = t.m_decryption->Clone();
+    return m_queueDecrypt[Queue].get();
+}
+
+bool TRestoreTool::CopyPhase::queueFromZip(const TFileTransferInfo *e, const TargetFolder &Folder, FileTry &Try)
+{
+    std::unique_ptr<TZipExtractThread> w = t.m_zip->PrepareExtract(e->DirIndex, Try.Dest, S.ArchBit);
+    if (!w)
+        return false;
+    // a folder this run made holds nothing but what the run put there
+    if (Folder.MadeByRun)
+        w->SetDestAbsent(true);
+    TZipExtractThread *zw = w.get();
+    TWorkerQueue *q = m_queues[m_nextQueue].get();
+    m_nextQueue = (m_nextQueue + 1) % m_queueCount;
+    w->SetQueue(q);
+    w->Start();
+    m_queued.push_back({e, Try.Dest, std::move(w), q, zw});
+    Try.Queued = true;
+    return true;
+}
+
 void TRestoreTool::CopyPhase::copyFile(const TFileTransferInfo *e, const TargetFolder &Folder, bool Queueable,
                                        FileTry &Try)
 {
-    TEncryption *dec = Try.Encrypted ? t.m_decryption.get() : nullptr;
+    // an encrypted copy in a queue decrypts with the queue's own copy of the decryption object
+    // (a queue runs one worker at a time)
+    const bool toQueue = Queueable && (!Try.Encrypted || (m_copyKeyProven && t.m_decryption));
+    const int queue = m_nextQueue;
+    TEncryption *dec = !Try.Encrypted ? nullptr : toQueue ? queueDecryption(queue) : t.m_decryption.get();
     std::unique_ptr<TCopyThread> w = m_src.OpenRestore(e->FSource, e->FSize, Try.Dest, dec, Try.Compressed,
                                                        Try.Compressed && e->ZipCompressed, Try.SysText);
     if (!w) {
@@ -567,14 +679,16 @@ void TRestoreTool::CopyPhase::copyFile(const TFileTransferInfo *e, const TargetF
     // target once
     if (Folder.MadeByRun)
         w->SetDestAbsent(true);
-    if (!Queueable || Try.Encrypted) {
+    if (!toQueue) {
         Try.Code = t.runCopyThread(m_src, std::move(w), Try.Compressed, Try.Dest, e->FTimeStamp, Try.SysText);
+        if (Try.Encrypted && Try.Code == 0)
+            m_copyKeyProven = true;
         return;
     }
     setUpRestoreWorker(S, m_src.CarriesProperties(), *w, Try.Compressed);
     w->SetRunInCallingThread(false);
-    TWorkerQueue *q = m_queues[m_nextQueue].get();
-    m_nextQueue = (m_nextQueue + 1) % m_queueCount;
+    TWorkerQueue *q = m_queues[queue].get();
+    m_nextQueue = (queue + 1) % m_queueCount;
     w->SetQueue(q);
     w->Start();
     m_queued.push_back({e, Try.Dest, std::move(w), q});

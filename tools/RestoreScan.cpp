@@ -547,7 +547,7 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
     list.AddItem(ZipName, ftRoot, archive, destBase, 0, 0);
     list.AddItem(QStringLiteral(".\\"), ftZipName, archive, destBase, LocalOf(fa.lastWriteTime), int(fa.attributes));
     QString error;
-    const std::unique_ptr<TZipRead> zip = openZipArchive(archive, error);
+    std::unique_ptr<TZipRead> zip = openZipArchive(archive, error);
     if (!zip) {
         Ui().ErrorBox(error + QStringLiteral(": \r\n") + archive);
         addScanError(error);
@@ -597,6 +597,7 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
                      h.CompMethod != 0, false, h.IsEncrypted(), true);
         ++s.Found;
     }
+    m_scannedZip = std::move(zip);
 }
 
 bool TRestoreTool::claimZipTarget(QSet<QString> &Targets, const QString &Dest, const QString &Archive,

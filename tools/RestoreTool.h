@@ -174,6 +174,8 @@ private:
     int m_keyMode = 0;
     std::unique_ptr<TEncryption> m_decryption;
     std::unique_ptr<TZipRead> m_zip;
+    // The one archive the scan read, with its directory, taken by the copy (not read again).
+    std::unique_ptr<TZipRead> m_scannedZip;
     TCopyThread *m_copyThread = nullptr;
     int m_restMode = 0;
     qint64 m_fileSize = 0;

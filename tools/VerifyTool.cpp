@@ -21,6 +21,7 @@
 #include "transfer/FileErrors.h"
 #include "transfer/GzFormat.h"
 #include "transfer/ZipRead.h"
+#include "transfer/ZipThreads.h"
 #include "transfer/ZipUtils.h"
 
 #include <QThread>
@@ -204,9 +205,13 @@ int TVerifyTool::passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip
             m_decryption.reset();
         }
     }
-    if (Zip)
-        Zip->InitEncryption(m_cryptPwd, m_keyMode);
-    else if (!m_decryption && !m_cryptPwd.isEmpty())
+    if (Zip) {
+        if (m_zipPwd != m_cryptPwd || !Zip->Encrypted()) {
+            Zip->InitEncryption(m_cryptPwd, m_keyMode);
+            m_zipPwd = m_cryptPwd;
+            m_zipKeyProven = false;
+        }
+    } else if (!m_decryption && !m_cryptPwd.isEmpty())
         m_decryption = std::make_unique<TEncryption>(m_cryptPwd.toUtf8(), AesModeForPassword(m_cryptPwd), kBufSize);
     return 0;
 }
@@ -598,7 +603,9 @@ int TVerifyTool::queryZipPassword(const QString &Folder, const QString &ZipName)
 
 bool TVerifyTool::openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive, const QString &ZipName)
 {
+    m_zipKeyProven = false;
     try {
+        m_zipPwd = m_cryptPwd;
         Zip = std::make_unique<TZipRead>(Archive, m_cryptPwd, m_keyMode, kBufSize);
         for (;;) {
             try {
@@ -615,6 +622,7 @@ bool TVerifyTool::openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive
                     != 1)
                     throw;
                 m_cryptPwd = pwd;
+                m_zipPwd = m_cryptPwd;
                 Zip->InitEncryption(m_cryptPwd, m_keyMode);
             }
         }
@@ -698,10 +706,110 @@ void TVerifyTool::compareZipEntry(TZipRead &Zip, int Index, const QString &Archi
             continue;
         }
         outcome = code == 0 ? oVerified : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+        if (h.IsEncrypted() && code == 0)
+            m_zipKeyProven = true;
         break;
     }
     report(outcome, code, h.Name, RefFile, h.USize, 0, sysText, true, ErrorLevel);
 }
+
+// The entries of one archive compared by two queues' threads while the next ones are read (an
+// archive of small files holds thousands of them): each small entry's data is read here and
+// compared there with its reference file. Their outcomes are reported in the archive's order;
+// an entry compared here (large, without reference, or encrypted before the password proved
+// right) waits for those before it.
+class TVerifyTool::ZipCompares
+{
+public:
+    ZipCompares(TVerifyTool &Tool, TZipRead &Zip, const QString &Archive, int ErrorLevel)
+        : t(Tool), m_zip(Zip), m_archive(Archive), m_level(ErrorLevel)
+    {
+        m_queueCount = QThread::idealThreadCount() < 2 ? 1 : 2;
+    }
+    ~ZipCompares() { cancelAll(); } // (the workers are waited for as they go)
+
+    void Add(int Index, const QString &RefFile)
+    {
+        const TPkHeader &h = m_zip.Directory().Header(Index);
+        if (!RefFile.isEmpty() && (!h.IsEncrypted() || (t.m_zipKeyProven && !t.m_cryptPwd.isEmpty()))) {
+            std::unique_ptr<TZipCompareThread> w = m_zip.PrepareCompare(Index, RefFile);
+            if (w) {
+                auto &queue = t.m_queues[m_next];
+                if (!queue)
+                    queue = std::make_unique<TWorkerQueue>();
+                m_next = (m_next + 1) % m_queueCount;
+                TZipCompareThread *cw = w.get();
+                cw->SetQueue(queue.get());
+                cw->Start();
+                m_queued.push_back({std::move(w), queue.get(), Index, RefFile});
+                while (m_queued.size() > size_t(kQueuedCompares * m_queueCount))
+                    takeOne();
+                return;
+            }
+        }
+        TakeAll();
+        t.compareZipEntry(m_zip, Index, m_archive, RefFile, m_level);
+    }
+
+    void TakeAll()
+    {
+        while (!m_queued.empty())
+            takeOne();
+    }
+
+private:
+    struct Queued
+    {
+        std::unique_ptr<TZipCompareThread> Worker;
+        TWorkerQueue *Queue;
+        int Index;
+        QString RefFile;
+    };
+
+    void cancelAll()
+    {
+        for (Queued &q : m_queued)
+            q.Worker->CancelThread();
+    }
+
+    void takeOne()
+    {
+        Queued c = std::move(m_queued.front());
+        m_queued.pop_front();
+        if (!c.Worker->HasReturned())
+            WaitForQueued(t.Ui(), *c.Queue, *c.Worker, [&] {
+                c.Worker->CancelThread();
+                cancelAll();
+            }, &t.m_served);
+        const TPkHeader &h = m_zip.Directory().Header(c.Index);
+        if (c.Worker->ReferenceMissing()) {
+            ++t.m_notFound;
+            t.report(oNotFound, 0, h.Name, c.RefFile, h.USize, 0, QString(), true, m_level);
+            return;
+        }
+        QString sysText;
+        const quint32 code = TZipRead::CompareResult(*c.Worker, h, sysText);
+        c.Worker.reset();
+        if (CopyErrorNumber(code) == ceDecrypt && h.IsEncrypted() && t.Settings.Password.isEmpty()
+            && !t.Ui().Stopped()) {
+            // a wrong password after all: the entry is compared again here, with the questions
+            t.m_zipKeyProven = false;
+            t.compareZipEntry(m_zip, c.Index, m_archive, c.RefFile, m_level);
+            return;
+        }
+        const Outcome outcome = code == 0 ? oVerified
+                                          : (CopyErrorNumber(code) == ceUserBreak ? oCanceled : oDifferent);
+        t.report(outcome, code, h.Name, c.RefFile, h.USize, 0, sysText, true, m_level);
+    }
+
+    TVerifyTool &t;
+    TZipRead &m_zip;
+    QString m_archive;
+    int m_level;
+    int m_queueCount = 1;
+    int m_next = 0;
+    std::deque<Queued> m_queued;
+};
 
 void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName, const QString &Reference,
                                    const QString &SubPath)
@@ -733,6 +841,7 @@ void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName
         if (!openZip(zip, bf + a.name, ZipName))
             return; // this folder's subfolders are passed over as well
         const TZipDirectory &d = zip->Directory();
+        ZipCompares compares(*this, *zip, bf + a.name, 6);
         for (int i = 0; i < d.Count() && !Ui().Stopped(); ++i) {
             const TPkHeader &h = d.Header(i);
             if (h.IsDir() || h.Name.contains(u'\\'))
@@ -742,8 +851,9 @@ void TVerifyTool::verifyFolderZips(const QString &Backup, const QString &ZipName
                 continue;
             ++m_examined;
             const QString refFile = rf + h.Name;
-            compareZipEntry(*zip, i, bf + a.name, refFile, 6);
+            compares.Add(i, refFile);
         }
+        compares.TakeAll();
     }
     for (const DirEntry &d : subfolders) {
         if (Ui().Stopped())
@@ -768,6 +878,7 @@ void TVerifyTool::verifyZipArchive(const QString &Folder, const QString &ZipName
     for (int i = 0; i < d.Count(); ++i)
         if (!d.Header(i).IsDir())
             ++m_totalFiles;
+    ZipCompares compares(*this, *zip, AddPathDelimiter(Folder) + ZipName, 1);
     for (int i = 0; i < d.Count() && !Ui().Stopped(); ++i) {
         const TPkHeader &h = d.Header(i);
         if (h.IsDir())
@@ -778,8 +889,9 @@ void TVerifyTool::verifyZipArchive(const QString &Folder, const QString &ZipName
         ++m_examined;
         // a name that would leave the reference folder is compared with nothing
         const QString refFile = IsSafeEntryName(h.Name) ? rb + h.Name : QString();
-        compareZipEntry(*zip, i, AddPathDelimiter(Folder) + ZipName, refFile, 1);
+        compares.Add(i, refFile);
     }
+    compares.TakeAll();
 }
 
 TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mode, int WaitTime, int &StartResult)

@@ -71,6 +71,7 @@ private:
                           const QString &SubPath);
     void verifyZipArchive(const QString &Folder, const QString &ZipName, const QString &Reference);
     void compareZipEntry(TZipRead &Zip, int Index, const QString &Archive, const QString &RefFile, int ErrorLevel);
+    class ZipCompares;
     int countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath);
     bool openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive, const QString &ZipName);
     // The password step: 0 go on, 1 skipped, 2 cancelled, 3 nobody could give the password.
@@ -105,6 +106,11 @@ private:
     // The listings the count read, by folder, each taken by the walk when it comes to the folder.
     QHash<QString, TSourceFolder> m_listings;
     QElapsedTimer m_served; // since the window's events were last served
+    // The password the open archive decrypts with (its encryption is made anew only for another
+    // one), and whether an encrypted entry of it compared with it: only then do its encrypted
+    // entries go to the queues (a wrong password is asked for again entry by entry).
+    QString m_zipPwd;
+    bool m_zipKeyProven = false;
 };
 
 // The texts of the verify tool.

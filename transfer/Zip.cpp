@@ -145,6 +145,7 @@ TZip::~TZip() = default;
 
 void TZip::InitEncryption(const QString &Password, int AKeyMode)
 {
+    FWorkerKey.reset();
     FEncryption.reset();
     FEncrypt = !Password.isEmpty();
     if (FEncrypt) {
@@ -152,6 +153,15 @@ void TZip::InitEncryption(const QString &Password, int AKeyMode)
         FEncryption->SetOnProgress(FOnProgress);
         PkExtraCrypt.Mode = quint8(FEncryption->KeyMode());
     }
+}
+
+std::shared_ptr<const TEncryption> TZip::WorkerKey()
+{
+    if (!FEncrypt || !FEncryption)
+        return nullptr;
+    if (!FWorkerKey)
+        FWorkerKey = FEncryption->Clone(256);
+    return FWorkerKey;
 }
 
 void TZip::SetOnProgress(const TFileProgressEvent &handler)
@@ -285,6 +295,32 @@ QString TZip::SegmentFailureText(int disk, const QString &reason) const
     return reason.isEmpty() ? u'"' + name + u'"' : u'"' + name + QStringLiteral("\": ") + reason;
 }
 
+quint32 TZip::CheckLocalHeader(const TPkHeader &h, TZipFileInfo &info, QString &msg)
+{
+    // The local header names the entry as the directory does: one that names another file is
+    // damaged (read as it stands it would restore under the wrong name).
+    if (!sameStoredName(info.NameBytes, h.FName)) {
+        msg = SafeFormatError(FileConsts::rsLocalNameDiffers(), {info.Filename});
+        return ceSevError | ceHeader;
+    }
+    if (info.Flag & ZipFlagDescriptor) {
+        info.Crc = h.CRC;
+        info.CSize = h.CSize;
+        info.USize = h.USize;
+    } else if (info.CSize != h.CSize || info.USize != h.USize || (!h.IsAE2() && info.Crc != h.CRC)) {
+        // the two headers disagree on the data (an AE-2 entry keeps no CRC in its headers): one
+        // of them is damaged, and which one cannot be told
+        msg = SafeFormatError(FileConsts::rsHeadersDisagree(), {info.Filename});
+        return ceSevError | ceHeader;
+    }
+    if (info.KeyMode == 0 && h.EncMode > 0) {
+        info.KeyMode = h.EncMode;
+        info.AesVersion = h.EncVers;
+        info.AesMethod = h.EncMeth;
+    }
+    return 0;
+}
+
 quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &info, std::shared_ptr<QIODevice> &data,
                             QString &msg)
 {
@@ -308,27 +344,9 @@ quint32 TZip::OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &in
         msg = SysErrorText(win::lastError() ? win::lastError() : 38);
         return ceSevError | ceRead;
     }
-    // The local header names the entry as the directory does: one that names another file is
-    // damaged (read as it stands it would restore under the wrong name).
-    if (!sameStoredName(info.NameBytes, h.FName)) {
-        msg = SafeFormatError(FileConsts::rsLocalNameDiffers(), {info.Filename});
-        return ceSevError | ceHeader;
-    }
-    if (info.Flag & ZipFlagDescriptor) {
-        info.Crc = h.CRC;
-        info.CSize = h.CSize;
-        info.USize = h.USize;
-    } else if (info.CSize != h.CSize || info.USize != h.USize || (!h.IsAE2() && info.Crc != h.CRC)) {
-        // the two headers disagree on the data (an AE-2 entry keeps no CRC in its headers): one
-        // of them is damaged, and which one cannot be told
-        msg = SafeFormatError(FileConsts::rsHeadersDisagree(), {info.Filename});
-        return ceSevError | ceHeader;
-    }
-    if (info.KeyMode == 0 && h.EncMode > 0) {
-        info.KeyMode = h.EncMode;
-        info.AesVersion = h.EncVers;
-        info.AesMethod = h.EncMeth;
-    }
+    code = CheckLocalHeader(h, info, msg);
+    if (code)
+        return code;
     const qint64 avail = seg->size() - seg->pos();
     if (info.CSize <= avail || h.Segment >= FCurSeg) {
         data = seg;

@@ -169,6 +169,14 @@ protected:
     // 0 or a copy error code with msg.
     quint32 OpenEntryData(const TPkHeader &h, bool ownStream, TZipFileInfo &info, std::shared_ptr<QIODevice> &data,
                           QString &msg);
+    // The local header read into info against the entry's central header h: 0, or 0x10B with
+    // msg (another name, or sizes and CRC that disagree); CRC and sizes that the local header
+    // leaves to a data descriptor, and the AES fields, are taken from h.
+    static quint32 CheckLocalHeader(const TPkHeader &h, TZipFileInfo &info, QString &msg);
+    // A copy of the encryption object, shared by workers that decrypt entries on other threads
+    // (each thread makes its own copy of it); null without a password. A new password makes a
+    // new one.
+    std::shared_ptr<const TEncryption> WorkerKey();
 
     qint32 FBufferSize;
     bool FIsTemp = false;
@@ -176,6 +184,7 @@ protected:
     bool FEncNames = false;
     bool FErrorFlag = false;
     std::unique_ptr<TEncryption> FEncryption;
+    std::shared_ptr<const TEncryption> FWorkerKey;
     TPKExtraEncField PkExtraCrypt;
     TFileProgressEvent FOnProgress;
     std::shared_ptr<TRateLimit> FRateLimit;

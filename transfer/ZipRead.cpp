@@ -15,9 +15,13 @@
 #include "transfer/ZipThreads.h"
 #include "transfer/ZipUtils.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QStringDecoder>
 #include <QtEndian>
+
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -40,14 +44,31 @@ public:
     {
     }
 
+    // Reads through a buffer of up to Left bytes (the rest of the directory) at a time: the
+    // directory of an archive of small files is read in a few large reads, not in three small
+    // ones per entry.
+    void SetLeft(qint64 left) { FLeft = left; }
+
     QByteArray Read(qint64 n)
     {
         QByteArray b(n, Qt::Uninitialized);
         qint64 done = 0;
         while (done < n) {
-            const qint64 r = FCur->read(b.data() + done, n - done);
+            if (FAt < FBuf.size()) {
+                const qint64 k = qMin<qint64>(n - done, FBuf.size() - FAt);
+                std::memcpy(b.data() + done, FBuf.constData() + FAt, size_t(k));
+                FAt += k;
+                done += k;
+                continue;
+            }
+            const qint64 want = qMax<qint64>(n - done, qMin<qint64>(qMax<qint64>(FLeft, 0), BufferSize));
+            FBuf.resize(want);
+            FAt = 0;
+            const qint64 r = FCur->read(FBuf.data(), want);
             if (r < 0)
                 throw ReadFailure{ceSevError | ceRead};
+            FBuf.resize(qMax<qint64>(r, 0));
+            FLeft -= r;
             if (r == 0) {
                 if (FDisk >= FLast)
                     throw ReadFailure{ceSevError | ceRead};
@@ -57,7 +78,6 @@ public:
                     throw ReadFailure{ceSevError | ceNextSegment};
                 continue;
             }
-            done += r;
         }
         return b;
     }
@@ -72,7 +92,11 @@ public:
     }
 
 private:
+    static constexpr qint64 BufferSize = 1048576;
     std::shared_ptr<QIODevice> FCur;
+    QByteArray FBuf;
+    qint64 FAt = 0;
+    qint64 FLeft = 0;
     int FDisk;
     int FLast;
     std::function<std::shared_ptr<QIODevice>(int)> FOpen;
@@ -184,6 +208,7 @@ void TZipRead::ReadDirectory(const TDirStat &Callback)
 
     bool nameFailed = false;
     TDirReader in(first, int(dirDisk), FCurSeg, openDisk);
+    in.SetLeft(qint64(qMin<quint64>(dirSize, quint64(std::numeric_limits<qint64>::max()))));
     try {
         for (quint64 i = 0; i < total; ++i) {
             if ((i & 63) == 0 && QCoreApplication::instance())
@@ -296,68 +321,182 @@ void TZipRead::ExtractToFile(int Index, const QString &DestFilename, bool ResetA
     ExtractToFile(h, DestFilename, ResetArchiveBit);
 }
 
+namespace {
+
+// The attributes a restored entry takes: none of those of an entry whose header calls a file a
+// folder (it is damaged).
+quint32 restoredAttributes(const TPkHeader &h, bool resetArchiveBit)
+{
+    quint32 a = h.FolderBitDamaged() ? quint32(faArchive) : h.Attr & faSettable;
+    if (resetArchiveBit)
+        a &= ~quint32(faArchive);
+    return a;
+}
+
+} // namespace
+
 void TZipRead::ExtractToFile(const TPkHeader &pkHeader, const QString &DestFilename, bool ResetArchiveBit)
 {
     const QString errText = SafeFormatError(FileConsts::rsErrorReading(), {ZName});
-    const QString dest = LongPath(DestFilename);
-    const quint32 attr = win::getFileAttributes(dest);
-    if (attr != win::InvalidFileAttributes && attr != faArchive && !win::setFileAttributes(dest, faArchive))
-        Fail(errText, ceSevError | ceAttributes, SysErrorText(win::lastError()));
     TZipFileInfo info;
     std::shared_ptr<QIODevice> data;
     QString msg;
     quint32 code = OpenEntryData(pkHeader, true, info, data, msg);
     if (code)
         Fail(errText, code, msg);
-    // The data goes to a file of its own beside the destination, which replaces it only when
-    // everything was read and checked: a damaged entry never destroys an existing file.
-    std::shared_ptr<TWriteFileStream> out;
-    QString temp;
-    for (int attempt = 0; attempt < RestoreTempAttempts && !out; ++attempt) {
-        temp = RestoreTempName(DestFilename, attempt);
-        try {
-            out = std::make_shared<TWriteFileStream>(temp, false, FileFlagSequentialScan, win::ShareNone);
-        } catch (const EWriteFileStreamError &e) {
-            msg = e.Message();
-            if (e.ErrorCode() != 80 && e.ErrorCode() != 183)
-                break;
-        }
-    }
-    if (!out)
-        Fail(errText, ceSevError | ceCreate, msg);
-    auto w = std::make_unique<TZipReadThread>(data.get(), out.get(), FEncrypt ? FEncryption.get() : nullptr, info,
-                                              !FIsTemp, quint32(FBufferSize), FPriority);
+    auto w = std::make_unique<TZipExtractThread>(DestFilename, info, pkHeader.TimeStamp,
+                                                 restoredAttributes(pkHeader, ResetArchiveBit),
+                                                 pkHeader.FolderBitDamaged(), quint32(FBufferSize), FPriority);
+    w->SetSource(data.get(), FEncrypt ? FEncryption.get() : nullptr);
     w->Hold.Keep(data);
-    w->Hold.Keep(out);
     w->SetOnProgress(FOnProgress);
     w->SetRateLimit(FRateLimit);
     code = RunWorker(w, msg);
-    w.reset();
-    out.reset();
-    if (code) {
-        win::deleteFile(temp);
-        Fail(errText, code, msg);
+    if (!w)
+        Fail(errText, code, msg); // given up (time-out)
+    RaiseExtractResult(*w, DestFilename);
+}
+
+void TZipRead::RaiseExtractResult(const TZipExtractThread &w, const QString &DestFilename)
+{
+    const quint32 code = w.ErrorCode();
+    if (code == 0)
+        return;
+    switch (w.FailedStep()) {
+    case TZipExtractThread::esTimes:
+        throw EZipError(SafeFormatError(FileConsts::rsErrorSettingTimes(), {DestFilename}), code & 0xFFF,
+                        w.SysErrorMsg());
+    case TZipExtractThread::esAttributes:
+        throw EZipError(SafeFormatError(FileConsts::rsErrorSettingAttr(), {DestFilename}), code & 0xFFF,
+                        w.SysErrorMsg());
+    default:
+        break;
     }
-    if (!win::moveFile(temp, dest, win::MoveReplaceExisting)) {
-        msg = SysErrorText(win::lastError());
-        win::deleteFile(temp);
-        Fail(errText, ceSevError | ceRename, msg);
+    const QString errText = SafeFormatError(FileConsts::rsErrorReading(), {ZName});
+    if (CopyErrorNumber(code) == ceHeader && (code & ceSevWarning))
+        throw EZipError(errText, code & 0xFFF, w.SysErrorMsg()); // restored, but its header is damaged
+    Fail(errText, code, w.SysErrorMsg());
+}
+
+int TZipRead::ReadEntryToMemory(const TPkHeader &h, TZipFileInfo &info, QByteArray &block, qint64 &dataAt,
+                                quint32 &code, QString &msg)
+{
+    // A speed limit, a large entry or one in another part of a split archive: read the usual way.
+    if (FRateLimit || !FStream || h.Segment < FCurSeg || h.CSize > QueuedEntrySize || h.USize > QueuedEntrySize)
+        return 0;
+    // Local header and data in one read: the local header holds the central one's name, and
+    // seldom more extra fields than this allows for.
+    const qint64 fileSize = FStream->size();
+    const qint64 want = qMin<qint64>(ZipLocalHeaderSize + h.FName.size() + 64 + h.CSize, fileSize - h.Offset);
+    if (want < ZipLocalHeaderSize || !FStream->seek(h.Offset))
+        return 0;
+    auto readInto = [this](char *p, qint64 n) {
+        while (n > 0) {
+            const qint64 r = FStream->read(p, n);
+            if (r <= 0)
+                return false;
+            p += r;
+            n -= r;
+        }
+        return true;
+    };
+    block.resize(want);
+    if (!readInto(block.data(), want))
+        return 0; // read the usual way, which tells why not
+    {
+        QBuffer b(&block);
+        b.open(QIODevice::ReadOnly);
+        if (!ReadZipLocalHeader(&b, info))
+            return 0;
+        dataAt = b.pos();
     }
-    if (XlSetFileDosTime(dest, int(pkHeader.TimeStamp), false) != 0)
-        throw EZipError(SafeFormatError(FileConsts::rsErrorSettingTimes(), {DestFilename}), ceSevWarning | ceTimestamp,
-                        SysErrorText(win::lastError()));
-    // attributes that call a file a folder are damaged: none of them is taken
-    const bool damaged = pkHeader.FolderBitDamaged();
-    quint32 a = damaged ? quint32(faArchive) : pkHeader.Attr & faSettable;
-    if (ResetArchiveBit)
-        a &= ~quint32(faArchive);
-    if (a == 0)
-        a = faNormal;
-    if (XlFileSetAttr(dest, a, false) != 0)
-        throw EZipError(SafeFormatError(FileConsts::rsErrorSettingAttr(), {DestFilename}), ceSevWarning | ceAttributes,
-                        SysErrorText(win::lastError()));
-    if (damaged)
-        throw EZipError(errText, ceSevWarning | ceHeader, FileConsts::rsFolderBitOnFile());
+    code = CheckLocalHeader(h, info, msg);
+    if (code)
+        return -1;
+    if (info.CSize > fileSize - h.Offset - dataAt)
+        return 0; // cut short
+    if (dataAt + info.CSize > block.size()) {
+        // more extra fields than allowed for
+        const qint64 have = block.size();
+        block.resize(dataAt + info.CSize);
+        if (!readInto(block.data() + have, block.size() - have))
+            return 0;
+    }
+    return 1;
+}
+
+std::unique_ptr<TZipExtractThread> TZipRead::PrepareExtract(int Index, const QString &DestFilename,
+                                                            bool ResetArchiveBit)
+{
+    auto failed = [&](quint32 code, const QString &msg) {
+        auto w = std::make_unique<TZipExtractThread>(DestFilename, TZipFileInfo(), 0, 0, false, quint32(FBufferSize),
+                                                     FPriority);
+        w->SetFailure(code, msg);
+        return w;
+    };
+    if (Index < 0 || Index >= FileList.Count())
+        return failed(ceSevError | ceRead, QString());
+    const TPkHeader &h = FileList.Header(Index);
+    if (h.IsEncrypted() && !FEncrypt)
+        return failed(ceSevError | ceDecrypt, QString());
+    TZipFileInfo info;
+    QByteArray block;
+    qint64 dataAt = 0;
+    quint32 code = 0;
+    QString msg;
+    const int read = ReadEntryToMemory(h, info, block, dataAt, code, msg);
+    if (read < 0)
+        return failed(code, msg);
+    if (read == 0)
+        return nullptr;
+    auto w = std::make_unique<TZipExtractThread>(DestFilename, info, h.TimeStamp, restoredAttributes(h, ResetArchiveBit),
+                                                 h.FolderBitDamaged(), quint32(FBufferSize), FPriority);
+    w->SetData(std::move(block), dataAt, (info.Flag & ZipFlagEncrypted) ? WorkerKey() : nullptr);
+    return w;
+}
+
+std::unique_ptr<TZipCompareThread> TZipRead::PrepareCompare(int Index, const QString &RefFilename)
+{
+    auto failed = [&](quint32 code, const QString &msg) {
+        auto w = std::make_unique<TZipCompareThread>(nullptr, RefFilename, nullptr, nullptr, TZipFileInfo(), false,
+                                                     quint32(FBufferSize), FPriority);
+        w->SetFailure(code, msg);
+        return w;
+    };
+    if (Index < 0 || Index >= FileList.Count())
+        return nullptr;
+    const TPkHeader &h = FileList.Header(Index);
+    if (h.IsEncrypted() && !FEncrypt)
+        return failed(ceSevError | ceDecrypt, QString());
+    TZipFileInfo info;
+    QByteArray block;
+    qint64 dataAt = 0;
+    quint32 code = 0;
+    QString msg;
+    const int read = ReadEntryToMemory(h, info, block, dataAt, code, msg);
+    if (read < 0)
+        return failed(code, msg);
+    if (read == 0)
+        return nullptr;
+    // (the unpacked data is compared as it comes, kept nowhere)
+    auto w = std::make_unique<TZipCompareThread>(nullptr, RefFilename, nullptr, nullptr, info, false,
+                                                 quint32(FBufferSize), FPriority);
+    w->SetData(std::move(block), dataAt, (info.Flag & ZipFlagEncrypted) ? WorkerKey() : nullptr);
+    return w;
+}
+
+quint32 TZipRead::CompareResult(const TZipCompareThread &w, const TPkHeader &pkHeader, QString &msg)
+{
+    const quint32 code = w.ErrorCode();
+    msg = w.SysErrorMsg();
+    if (code)
+        return (code & 0xFFF) | ceOpZip;
+    // the data is the same, but the entry's header is damaged
+    if (pkHeader.FolderBitDamaged()) {
+        msg = FileConsts::rsFolderBitOnFile();
+        return ceSevError | ceHeader | ceOpZip;
+    }
+    return 0;
 }
 
 bool TZipRead::ExtractToStream(int Index, QIODevice *sDest)

@@ -7,6 +7,8 @@
 #include "transfer/Zip.h"
 
 class QIODevice;
+class TZipCompareThread;
+class TZipExtractThread;
 
 using TDirStat = std::function<void(int n, const QString &s)>;
 using TGetNumStrProc = std::function<void(int Value, const QString &s)>;
@@ -32,12 +34,29 @@ public:
     // (without the archive bit when ResetArchiveBit).
     void ExtractToFile(const TPkHeader &pkHeader, const QString &DestFilename, bool ResetArchiveBit);
     void ExtractToFile(int Index, const QString &DestFilename, bool ResetArchiveBit);
+    // The same restore by a worker that the caller starts and waits for (a worker of a queue, so
+    // that the entries of an archive of small files are written while the next ones are read):
+    // the entry's data is read now, into memory. Null when the entry is not restored so (larger
+    // than QueuedEntrySize, in another part of a split archive, a speed limit, data the archive
+    // does not hold complete): ExtractToFile restores it. A failure found now (no such entry, a
+    // damaged local header, no password) is the worker's result. The caller may set DestAbsent on
+    // the worker. After it is done, RaiseExtractResult raises what ExtractToFile raises.
+    std::unique_ptr<TZipExtractThread> PrepareExtract(int Index, const QString &DestFilename, bool ResetArchiveBit);
+    void RaiseExtractResult(const TZipExtractThread &w, const QString &DestFilename);
+    // Entries up to this size (packed and unpacked) are read into memory for a worker.
+    static constexpr qint64 QueuedEntrySize = 262144;
     // Writes the entry into sDest and rewinds it; false when there is no such entry.
     bool ExtractToStream(int Index, QIODevice *sDest);
     bool ExtractToStream(const QString &Filename, QIODevice *sDest);
     // Compares the entry with a file.
     void CompareToFile(const TPkHeader &pkHeader, const QString &RefFilename);
     void CompareToFile(int Index, const QString &RefFilename);
+    // The same comparison by a worker that the caller starts and waits for (as PrepareExtract;
+    // null: CompareToFile compares it). The worker also finds a reference that is not there
+    // (ReferenceMissing). After it is done, CompareResult gives the code and text CompareToFile
+    // raises (0: the same).
+    std::unique_ptr<TZipCompareThread> PrepareCompare(int Index, const QString &RefFilename);
+    static quint32 CompareResult(const TZipCompareThread &w, const TPkHeader &pkHeader, QString &msg);
     // Asks a running worker to stop (it ends with "Terminated by user").
     void Cancel();
 
@@ -46,6 +65,10 @@ public:
 
 private:
     [[noreturn]] void Fail(const QString &text, quint32 code, const QString &msg);
+    // Local header and data of a small entry read into block (the data from dataAt): 1; 0 when
+    // it is not read so (see PrepareExtract); -1 for a damaged local header (code and msg).
+    int ReadEntryToMemory(const TPkHeader &h, TZipFileInfo &info, QByteArray &block, qint64 &dataAt, quint32 &code,
+                          QString &msg);
 
     TGetNumStrProc FOnReadDirStatus;
     qint64 bod = 0;

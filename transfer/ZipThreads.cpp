@@ -1,8 +1,12 @@
 #include "transfer/ZipThreads.h"
 
 #include "foundation/AesLib.h"
+#include "foundation/DateTimeUtils.h"
 #include "foundation/LongPathUtils.h"
 #include "foundation/GetText.h"
+#include "platform/WinAttributes.h"
+#include "platform/WinFile.h"
+#include "transfer/FileConsts.h"
 #include "transfer/FileErrors.h"
 #include "transfer/SystemText.h"
 #include "transfer/WriteFileStream.h"
@@ -10,9 +14,11 @@
 #include "platform/WinFind.h"
 
 #include <QBuffer>
+#include <openssl/crypto.h>
 #include <zlib.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -392,17 +398,165 @@ TZipReadThread::TZipReadThread(QIODevice *AArchive, QIODevice *ADest, TEncryptio
     FErrFlag = ceOpUnzip;
 }
 
+TZipReadThread::TZipReadThread(const QString &ADestName, const TZipFileInfo &AInfo, quint32 ABufSize,
+                               QThread::Priority APriority)
+    : TUnZipThread(QString(), ADestName, nullptr, true, ABufSize, APriority),
+      FZipInfo(AInfo),
+      FArchive(nullptr),
+      FDestStream(nullptr),
+      FSpeedLimit(false)
+{
+    FErrFlag = ceOpUnzip;
+}
+
 TZipReadThread::~TZipReadThread()
 {
     StopAndWait();
 }
 
+void TZipReadThread::SetData(QByteArray AData, qint64 AOffset, std::shared_ptr<const TEncryption> AKey)
+{
+    FData = std::move(AData);
+    FDataOffset = AOffset;
+    FKey = std::move(AKey);
+}
+
+void TZipReadThread::SetFailure(quint32 ACode, const QString &AMsg)
+{
+    FFailure = ACode;
+    FSysErrMsg = AMsg;
+}
+
 void TZipReadThread::Execute()
 {
+    FinishCopy(FFailure ? FFailure : ReadEntry(FDestStream));
+}
+
+quint32 TZipReadThread::ReadEntry(QIODevice *D)
+{
+    if (!FArchive)
+        return ReadEntryFromMemory(D);
     AttachCrypting();
-    const quint32 code = ExtractZipData(FArchive, FDestStream, FZipInfo);
+    const quint32 code = ExtractZipData(FArchive, D, FZipInfo);
     DetachCrypting();
-    FinishCopy(code);
+    return code;
+}
+
+namespace {
+
+// The decryption object of a thread for the entries it reads from memory: a copy of the
+// archive's, made once per thread and archive key (a copy for every entry cost its allocations
+// for every small file).
+struct TThreadKey
+{
+    std::shared_ptr<const TEncryption> From;
+    std::unique_ptr<TEncryption> Crypt;
+};
+
+thread_local TThreadKey t_key;
+
+TEncryption *threadKey(const std::shared_ptr<const TEncryption> &from)
+{
+    if (!from)
+        return nullptr;
+    if (t_key.From != from || !t_key.Crypt) {
+        t_key.Crypt = from->Clone(256);
+        t_key.From = from;
+    }
+    return t_key.Crypt.get();
+}
+
+} // namespace
+
+namespace {
+
+// The other side of a comparison while the entry is unpacked: the reference read block by block
+// beside the data written here.
+thread_local std::unique_ptr<char[]> t_compareBuffer;
+constexpr qint64 CompareBufferSize = 65536;
+
+} // namespace
+
+TCompareSink::TCompareSink(QIODevice *ARef, qint64 ARefSize) : FRef(ARef), FRefSize(ARefSize)
+{
+    if (!t_compareBuffer)
+        t_compareBuffer.reset(new char[CompareBufferSize]);
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+quint32 TCompareSink::Result() const
+{
+    if (FCount != FRefSize)
+        return ceSevError | ceSize;
+    return FFirst;
+}
+
+qint64 TCompareSink::writeData(const char *data, qint64 len)
+{
+    FCount += len;
+    // (nothing more to find once one difference is found, or once the sizes differ)
+    if (FFirst != 0 || FCount > FRefSize)
+        return len;
+    for (qint64 done = 0; done < len;) {
+        const qint64 n = qMin(len - done, CompareBufferSize);
+        const qint64 r = FRef->read(t_compareBuffer.get(), n);
+        if (r < n) {
+            FReadError = winErrorOf(FRef);
+            FFirst = ceSevError | ceRead;
+            break;
+        }
+        if (std::memcmp(t_compareBuffer.get(), data + done, size_t(n)) != 0) {
+            FFirst = ceSevError | ceDifferent;
+            break;
+        }
+        done += n;
+    }
+    return len;
+}
+
+quint32 TZipReadThread::ReadEntryFromMemory(QIODevice *D)
+{
+    const qint64 n = FZipInfo.CSize;
+    if (FDataOffset < 0 || n < 0 || FDataOffset + n > FData.size())
+        return ceSevError | ceRead;
+    char *p = FData.data() + FDataOffset;
+    if (!(FZipInfo.Flag & ZipFlagEncrypted)) {
+        QBuffer in;
+        in.setData(QByteArray::fromRawData(p, n));
+        in.open(QIODevice::ReadOnly);
+        return ExtractZipData(&in, D, FZipInfo);
+    }
+    // The steps of ExtractZipData for an AES entry, decrypted in place: salt, verifier, data and
+    // authentication code are all here.
+    if (FZipInfo.Method != ZipMethodAes)
+        return ceSevError | ceUnsupported;
+    TEncryption *c = threadKey(FKey);
+    if (!c)
+        return ceSevError | ceDecrypt;
+    c->SetKeyMode(FZipInfo.KeyMode);
+    DoProgress(acDecrypt, false, -n);
+    const int salt = TCrypt::SaltLength(c->KeyMode());
+    const qint64 body = n - salt - TCrypt::VerifierSize - TCrypt::TrailerSize;
+    if (body < 0 || !c->StartStream(QByteArray(p, salt))
+        || c->Verifier() != QByteArray(p + salt, TCrypt::VerifierSize))
+        return ceSevError | ceDecrypt;
+    char *data = p + salt + TCrypt::VerifierSize;
+    c->DecryptBlock(data, body);
+    const QByteArray mac = c->FinishCode();
+    if (mac.size() != TCrypt::TrailerSize || CRYPTO_memcmp(mac.constData(), data + body, TCrypt::TrailerSize) != 0)
+        return ceSevError | ceDecrypt;
+    if (UserBreak())
+        return ceUserBreak;
+    DoProgress(acUnCompress, false, -body);
+    QBuffer plain;
+    plain.setData(QByteArray::fromRawData(data, body));
+    plain.open(QIODevice::ReadOnly);
+    // An entry stored without compression (actual method 0) is copied as it is.
+    if (FZipInfo.AesMethod == ZipMethodStored)
+        return CopyData(&plain, D, false, body);
+    if (FZipInfo.AesMethod == ZipMethodDeflated)
+        return InflateStream(&plain, D, false, body);
+    return ceSevError | ceUnsupported;
 }
 
 TZipCompareThread::TZipCompareThread(QIODevice *AArchive, const QString &ARefName, QIODevice *AStore,
@@ -415,19 +569,178 @@ TZipCompareThread::TZipCompareThread(QIODevice *AArchive, const QString &ARefNam
 
 void TZipCompareThread::Execute()
 {
+    if (FFailure) {
+        FinishCopy(FFailure);
+        return;
+    }
     quint32 err = 0;
     THandleStream *ref = THandleStream::OpenRead(LongPath(FRefName), &err, win::ShareRead | win::ShareWrite);
     if (!ref) {
+        // not there as a file (a folder, a link leading nowhere): not found
+        if (!XlFileExists(FRefName, true)) {
+            FRefMissing = true;
+            FinishCopy(ceSevError | ceNotFound);
+            return;
+        }
         SetSysError(err);
         FinishCopy(ceSevError | ceOpen);
         return;
     }
     SetSourceStream(ref);
-    AttachCrypting();
-    quint32 code = ExtractZipData(FArchive, FDestStream, FZipInfo);
-    DetachCrypting();
-    if (code == 0)
-        code = CompareStreams(ref, FDestStream, FSpeedLimit);
+    quint32 code = 0;
+    if (FArchive || FDestStream) {
+        code = ReadEntry(FDestStream);
+        if (code == 0)
+            code = CompareStreams(ref, FDestStream, FSpeedLimit);
+    } else {
+        // From memory: the unpacked data is compared with the reference as it comes, with no
+        // store between them; the results are those of CompareStreams after the unpacking.
+        const qint64 atOpen = ref->SizeAtOpen();
+        TCompareSink sink(ref, atOpen >= 0 ? atOpen : ref->size());
+        code = ReadEntry(&sink);
+        if (code == 0)
+            code = sink.Result();
+        if (sink.ReadError())
+            SetSysError(sink.ReadError());
+    }
     ReleaseStreams();
     FinishCopy(code);
+}
+
+
+// ---- restoring one entry to a file ------------------------------------------------------------
+
+TZipExtractThread::TZipExtractThread(const QString &ADestName, const TZipFileInfo &AInfo, quint32 ADosTime,
+                                     quint32 AAttributes, bool AFolderBitDamaged, quint32 ABufSize,
+                                     QThread::Priority APriority)
+    : TZipReadThread(ADestName, AInfo, ABufSize, APriority),
+      FDosTime(ADosTime),
+      FAttributes(AAttributes),
+      FDamaged(AFolderBitDamaged)
+{
+}
+
+TZipExtractThread::~TZipExtractThread()
+{
+    StopAndWait();
+}
+
+void TZipExtractThread::SetSource(QIODevice *ASource, TEncryption *AEncryption)
+{
+    FArchive = ASource;
+    FCrypting = AEncryption;
+}
+
+quint32 TZipExtractThread::ZipError() const
+{
+    return ErrorCode() ? (ErrorCode() & 0xFFF) | ceOpZip : 0;
+}
+
+void TZipExtractThread::Execute()
+{
+    FinishCopy(FFailure ? FFailure : Restore());
+}
+
+quint32 TZipExtractThread::PrepareTarget()
+{
+    FPrepared = true;
+    const quint32 attr = win::getFileAttributes(DestNameXL);
+    if (attr != win::InvalidFileAttributes && attr != faArchive && !win::setFileAttributes(DestNameXL, faArchive)) {
+        FSysErrMsg = SysErrorText(win::lastError());
+        return ceSevError | ceAttributes;
+    }
+    return 0;
+}
+
+quint32 TZipExtractThread::Restore()
+{
+    // (where the owner knows that nothing lies under the name, nothing is looked at)
+    quint32 code = FDestAbsent ? 0 : PrepareTarget();
+    if (code)
+        return code;
+    QString temp;
+    for (int attempt = 0; attempt < RestoreTempAttempts && !sDest; ++attempt) {
+        temp = RestoreTempName(DestName, attempt);
+        try {
+            SetDestStream(new TWriteFileStream(temp, false, FileFlagSequentialScan, win::ShareNone));
+        } catch (const EWriteFileStreamError &e) {
+            FSysErrMsg = e.Message();
+            if (e.ErrorCode() != 80 && e.ErrorCode() != 183)
+                break;
+        }
+    }
+    if (!sDest)
+        return ceSevError | ceCreate;
+    code = ReadEntry(sDest.get());
+    if (code == 0 && UserBreak())
+        code = ceUserBreak;
+    // The entry's time goes on the file through its handle before it is closed; its attributes
+    // as they read there tell whether they need setting at all.
+    quint32 timeError = 0;
+    quint32 current = win::InvalidFileAttributes;
+    if (code == 0) {
+        const TDateTime t = SafeFileDateToDateTime(int(FDosTime));
+        auto *h = static_cast<THandleStream *>(sDest.get());
+        if (t == 0) {
+            timeError = win::ErrorInvalidParameter;
+        } else {
+            const FILETIME utc = LocalFileTimeToFileTime(DateTimeToFileTime(t));
+            const quint64 w = (quint64(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+            if (!win::setFileTime(h->Handle(), nullptr, nullptr, &w))
+                timeError = win::lastError();
+            else
+                current = win::getFileAttributesByHandle(h->Handle());
+        }
+    }
+    ReleaseStreams();
+    if (code) {
+        win::deleteFile(temp);
+        return code;
+    }
+    code = Commit(temp);
+    if (code)
+        return code;
+    if (timeError) {
+        FStep = esTimes;
+        FSysErrMsg = SysErrorText(timeError);
+        return ceSevWarning | ceTimestamp;
+    }
+    quint32 a = FAttributes;
+    if (a == 0)
+        a = faNormal;
+    if (a != current && !win::setFileAttributes(DestNameXL, a & faSettable)) {
+        FStep = esAttributes;
+        FSysErrMsg = SysErrorText(win::lastError());
+        return ceSevWarning | ceAttributes;
+    }
+    if (FDamaged) {
+        FSysErrMsg = FileConsts::rsFolderBitOnFile();
+        return ceSevWarning | ceHeader;
+    }
+    return 0;
+}
+
+quint32 TZipExtractThread::Commit(const QString &temp)
+{
+    if (FDestAbsent && !FPrepared) {
+        // The name is free: one rename that never replaces. Where it meets an entry after all, the
+        // usual road follows.
+        if (win::moveFile(temp, DestNameXL, 0))
+            return 0;
+        if (win::lastError() != win::ErrorAlreadyExists) {
+            FSysErrMsg = SysErrorText(win::lastError());
+            win::deleteFile(temp);
+            return ceSevError | ceRename;
+        }
+        if (const quint32 code = PrepareTarget()) {
+            win::deleteFile(temp);
+            return code;
+        }
+    }
+    if (!win::moveFile(temp, DestNameXL, win::MoveReplaceExisting)) {
+        FSysErrMsg = SysErrorText(win::lastError());
+        win::deleteFile(temp);
+        return ceSevError | ceRename;
+    }
+    return 0;
 }

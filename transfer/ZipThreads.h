@@ -143,13 +143,101 @@ public:
     ~TZipReadThread() override;
     TWorkerHold Hold;
 
+    // The entry's data in memory instead of a stream: its CSize bytes from AOffset of AData (read
+    // beforehand, so that many small entries are worked on by other threads while the next ones
+    // are read). An encrypted entry is decrypted there with a copy of AKey that each thread keeps
+    // for the entries it reads (each entry's key is derived from a salt of its own).
+    void SetData(QByteArray AData, qint64 AOffset, std::shared_ptr<const TEncryption> AKey);
+    // A failure found before the worker started (the entry's headers): it ends with it at once.
+    void SetFailure(quint32 ACode, const QString &AMsg);
+
 protected:
+    // For workers that write a file of their own (ADestName).
+    TZipReadThread(const QString &ADestName, const TZipFileInfo &AInfo, quint32 ABufSize,
+                   QThread::Priority APriority);
     void Execute() override;
+    // Unpacks the entry's data (from the stream or from memory) into D (null: only checked), as
+    // ExtractZipData.
+    quint32 ReadEntry(QIODevice *D);
 
     TZipFileInfo FZipInfo;
     QIODevice *FArchive;
     QIODevice *FDestStream;
     bool FSpeedLimit;
+    quint32 FFailure = 0;
+
+private:
+    quint32 ReadEntryFromMemory(QIODevice *D);
+
+    QByteArray FData;
+    qint64 FDataOffset = 0;
+    std::shared_ptr<const TEncryption> FKey;
+};
+
+// Restores one entry to a file, the steps of TZipRead::ExtractToFile in the worker's thread: the
+// data goes to a temporary file beside the target, which takes the target's place only when the
+// entry was unpacked and checked; then the file gets the entry's time and attributes. The data
+// comes from a stream standing at it (SetSource) or from memory (SetData). ErrorCode() carries
+// the operation bits of "Unzip"; ZipError() is the code ExtractToFile raises for the same end,
+// FailedStep() the step its text names.
+class TZipExtractThread : public TZipReadThread
+{
+public:
+    enum TStep { esRead, esTimes, esAttributes };
+
+    // AAttributes: the attributes the file takes (the entry's, or the archive attribute alone for
+    // an entry whose folder bit is damaged, which the worker then reports as a warning).
+    TZipExtractThread(const QString &ADestName, const TZipFileInfo &AInfo, quint32 ADosTime, quint32 AAttributes,
+                      bool AFolderBitDamaged, quint32 ABufSize, QThread::Priority APriority);
+    ~TZipExtractThread() override;
+
+    // The data from a stream standing at it (not owned; Hold keeps it), decrypted with AEncryption
+    // (not owned, null: none).
+    void SetSource(QIODevice *ASource, TEncryption *AEncryption);
+
+    // After Done(): the code as ExtractToFile raises it (0 for success), and its step.
+    quint32 ZipError() const;
+    TStep FailedStep() const { return FStep; }
+
+protected:
+    void Execute() override;
+
+private:
+    quint32 Restore();
+    // The target's attributes cleared to "archive" before it is replaced (a read-only file would
+    // refuse it).
+    quint32 PrepareTarget();
+    // The temporary file takes the target's name.
+    quint32 Commit(const QString &temp);
+
+    quint32 FDosTime;
+    quint32 FAttributes;
+    bool FDamaged;
+    TStep FStep = esRead;
+    bool FPrepared = false;
+};
+
+// Compares what is written to it with a reference stream read alongside. Result() after the last
+// write, as CompareStreams finds it: ceSize when the sizes differ, else the first difference
+// (ceDifferent) or failed read of the reference (ceRead), else 0.
+class TCompareSink : public QIODevice
+{
+public:
+    TCompareSink(QIODevice *ARef, qint64 ARefSize);
+    quint32 Result() const;
+    // The Windows code of a failed read of the reference (0: none).
+    quint32 ReadError() const { return FReadError; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override;
+
+private:
+    QIODevice *FRef;
+    qint64 FRefSize;
+    qint64 FCount = 0;
+    quint32 FFirst = 0;
+    quint32 FReadError = 0;
 };
 
 class TZipCompareThread : public TZipReadThread
@@ -158,10 +246,14 @@ public:
     // The entry is unpacked into AStore and compared with the reference (opened here, shared).
     TZipCompareThread(QIODevice *AArchive, const QString &ARefName, QIODevice *AStore, TEncryption *AEncryption,
                       const TZipFileInfo &AInfo, bool ASpeedLimit, quint32 ABufSize, QThread::Priority APriority);
+    // After Done(): the reference could not be opened because it is not there as a file (the
+    // worker then ends with 0x10C, "not found").
+    bool ReferenceMissing() const { return FRefMissing; }
 
 protected:
     void Execute() override;
 
 private:
     QString FRefName;
+    bool FRefMissing = false;
 };

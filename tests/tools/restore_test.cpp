@@ -287,6 +287,59 @@ TEST_F(Restore, WrongPasswordLeavesTheTargetAndCounts)
     EXPECT_EQ(drives.read(QStringLiteral("C:\\Out\\x.txt")), QByteArray("new content"));
 }
 
+TEST_F(Restore, APasswordThatTurnsWrongIsAskedAgainForQueuedFiles)
+{
+    // Small encrypted files go to the copy queues once their password proved right; files of
+    // another password behind them fail there, and are then restored here with the questions,
+    // as they were before files went to the queues: an archive and encrypted copies whose first
+    // files have one password and whose later files another.
+    QMap<QString, QByteArray> source;
+    for (int i = 0; i < 24; ++i)
+        source.insert(QStringLiteral("%1%2.txt").arg(QChar(i < 12 ? u'a' : u'b')).arg(i, 2, 10, QLatin1Char('0')),
+                      QByteArray("file ") + QByteArray::number(i) + QByteArray(" ").repeated(i * 37));
+    for (auto it = source.cbegin(); it != source.cend(); ++it)
+        write(QStringLiteral("C:\\Data\\") + it.key(), it.value(), 1600000000);
+    makeDir(QStringLiteral("E:\\Z"));
+    {
+        TZipWrite z(QStringLiteral("E:\\Z\\two.zip"), QStringLiteral("C:\\Data\\"), QStringLiteral("one"), 3, 65536);
+        for (auto it = source.cbegin(); it != source.cend(); ++it) {
+            if (it.key() == QStringLiteral("b12.txt"))
+                z.InitEncryption(QStringLiteral("two"), 3);
+            z.AddFile(QStringLiteral("C:\\Data\\") + it.key(), true);
+        }
+        z.WriteDirectory();
+    }
+    for (auto it = source.cbegin(); it != source.cend(); ++it)
+        ASSERT_EQ(backupFile(Form::Enc, QStringLiteral("C:\\Data\\") + it.key(),
+                             QStringLiteral("E:\\Enc\\") + it.key() + storageExt(Form::Enc),
+                             it.key().startsWith(u'a') ? QStringLiteral("one") : QStringLiteral("two")),
+                  0u);
+    struct Case
+    {
+        const char *label;
+        QString source;
+        int mode;
+        QString out;
+    };
+    const Case cases[] = {
+        {"archive", QStringLiteral("E:\\Z\\two.zip"), 2, QStringLiteral("C:\\ZOut")},
+        {"encrypted copies", QStringLiteral("E:\\Enc"), 0, QStringLiteral("C:\\EncOut")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TRestoreSettings s = settings(c.source, c.out);
+        s.RestoreMode = c.mode;
+        FakeUi ui;
+        ui.passwordAnswers = {QStringLiteral("one"), QStringLiteral("two")};
+        EXPECT_EQ(run(s, &ui).ExitCode, 0) << log().join(u'\n').toStdString();
+        EXPECT_EQ(ui.passwordQuestions, 2) << log().join(u'\n').toStdString();
+        EXPECT_EQ(treeOf(host(c.out)), source);
+        for (auto it = source.cbegin(); it != source.cend(); ++it)
+            EXPECT_EQ(mtime(host(c.out) + u'/' + it.key()), mtime(host(QStringLiteral("C:\\Data")) + u'/' + it.key()))
+                << it.key().toStdString();
+    }
+}
+
 TEST_F(Restore, HostileArchivesAndHeadersAreRefused)
 {
     // a zip archive with names that leave the destination, made by Python's zipfile
