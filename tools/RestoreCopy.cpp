@@ -333,7 +333,10 @@ void TRestoreTool::CopyPhase::makeFolder(const TFileTransferInfo *e)
 
 void TRestoreTool::CopyPhase::openArchive(const TFileTransferInfo *e)
 {
-    // (entries of the archive before still in the queues hold what they need of it)
+    // the entries of the archive before are taken first: one of them may have to be read again
+    // (a wrong password)
+    if (takeAllQueued())
+        return;
     t.m_zip.reset();
     m_zipPwd = t.m_cryptPwd;
     m_zipKeyProven = false;
