@@ -79,11 +79,11 @@ TAppDialog::TAppDialog(QWidget *parent) : TForm(parent)
     m_programs = GetProgramFilesFolder(0);
 
     connect(bbStartFileManager, &QPushButton::clicked, this, [this] {
-        Mode = amFileManager;
+        Mode = TAppMode::FileManager;
         SetModalResult(mrOk);
     });
     connect(bbStartApp, &QPushButton::clicked, this, [this] {
-        Mode = amApplication;
+        Mode = TAppMode::Application;
         SetModalResult(mrOk);
     });
     connect(bbSelFileManager, &QPushButton::clicked, this, [this] { select(true); });
@@ -159,12 +159,12 @@ bool TAppDialog::CloseQuery()
 {
     if (ModalResult() != mrOk)
         return true;
-    if (Mode == amFileManager && !FileExists(edFileManager->text().trimmed())) {
+    if (Mode == TAppMode::FileManager && !FileExists(edFileManager->text().trimmed())) {
         ErrorDialog(rsNoFileManager());
         edFileManager->setFocus();
         return false;
     }
-    if (Mode == amApplication) {
+    if (Mode == TAppMode::Application) {
         const QString program = ApplicationProgram(cbApplication->currentText());
         if (program.isEmpty() || !FileExists(program)) {
             ErrorDialog(rsNoApplication());
@@ -190,7 +190,7 @@ bool TAppDialog::Execute(QString &user, QString &pwd, QString &app)
     }
     user = account;
     pwd = password;
-    if (Mode == amFileManager) {
+    if (Mode == TAppMode::FileManager) {
         app = edFileManager->text().trimmed();
     } else {
         app = cbApplication->currentText().trimmed();

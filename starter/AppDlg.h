@@ -11,7 +11,7 @@
 
 #include <functional>
 
-enum TAppMode { amFileManager, amApplication };
+enum class TAppMode { FileManager, Application };
 
 class TAppDialog : public TForm
 {
@@ -26,7 +26,7 @@ public:
     // App: the command line to start. True on a start button and a password.
     bool Execute(QString &user, QString &pwd, QString &app);
 
-    TAppMode Mode = amFileManager;
+    TAppMode Mode = TAppMode::FileManager;
     QStringList History;            // other applications, newest first
 
     // The file picker (title, folder) and the password question; replaceable for tests.

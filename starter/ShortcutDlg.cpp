@@ -3,11 +3,23 @@
 #include "StarterConsts.h"
 
 #include "foundation/GetText.h"
+#include "foundation/Ordinals.h"
 #include "foundation/PathUtils.h"
 #include "ui/KitConsts.h"
 #include "ui/RadioGroup.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/WinUtils.h"
+
+namespace {
+
+// The action of a row of "Action after backups" (the rows stand in the order of the values; no row
+// chosen is no action).
+TShortcutAction actionOf(int row)
+{
+    return FromOrd(row, TShortcutAction::None, TShortcutAction::Restart, TShortcutAction::None);
+}
+
+} // namespace
 
 TShortcutDialog::TShortcutDialog(QWidget *parent) : TForm(parent)
 {
@@ -74,7 +86,7 @@ TShortcutDialog::TShortcutDialog(QWidget *parent) : TForm(parent)
 
 void TShortcutDialog::UpdateTerminate()
 {
-    const bool allowed = TerminateAllowed(rgAction->ItemIndex());
+    const bool allowed = TerminateAllowed(actionOf(rgAction->ItemIndex()));
     cbTerm->setEnabled(allowed);
     if (!allowed)
         cbTerm->setChecked(false);
@@ -86,7 +98,7 @@ TShortcutOptions TShortcutDialog::Options() const
     for (int i = 0; i < lbGroups->count(); ++i)
         if (lbGroups->item(i)->isSelected())
             o.Groups << lbGroups->item(i)->text();
-    o.Action = qMax(0, rgAction->ItemIndex());
+    o.Action = actionOf(rgAction->ItemIndex());
     o.Terminate = cbTerm->isEnabled() && cbTerm->isChecked();
     o.LockScreen = cbLock->isVisibleTo(this) && cbLock->isChecked();
     o.WriteLog = cbWriteLog->isChecked();
@@ -99,7 +111,7 @@ void TShortcutDialog::SetOptions(const TShortcutOptions &o)
 {
     for (int i = 0; i < lbGroups->count(); ++i)
         lbGroups->item(i)->setSelected(o.Groups.contains(lbGroups->item(i)->text()));
-    rgAction->SetItemIndex(o.Action);
+    rgAction->SetItemIndex(Ord(o.Action));
     UpdateTerminate();
     cbTerm->setChecked(cbTerm->isEnabled() && o.Terminate);
     cbLock->setChecked(o.LockScreen);

@@ -329,11 +329,11 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
             return true;
         options.TermProgs = terminate;
         switch (choice) {
-        case 1: options.SuspendMode = ssmStandby; break;
-        case 2: options.SuspendMode = ssmHibernate; break;
-        case 3: options.LogOffMode = sdmLogOff; break;
-        case 4: options.LogOffMode = sdmRestart; break;
-        case 5: options.LogOffMode = sdmShutdown; break;
+        case 1: options.SuspendMode = TStarterSuspendMode::Standby; break;
+        case 2: options.SuspendMode = TStarterSuspendMode::Hibernate; break;
+        case 3: options.LogOffMode = TStarterDownMode::LogOff; break;
+        case 4: options.LogOffMode = TStarterDownMode::Restart; break;
+        case 5: options.LogOffMode = TStarterDownMode::Shutdown; break;
         default: break;
         }
     }
@@ -365,14 +365,14 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
 
     LogList.append(RunLogLine(rsEnd() + QStringLiteral(": ") + NowText()));
     switch (options.LogOffMode) {
-    case sdmShutdown: LogList.append(RunLogLine(rsShutdown())); break;
-    case sdmRestart: LogList.append(RunLogLine(rsRestart())); break;
-    case sdmLogOff: LogList.append(RunLogLine(rsLogoff())); break;
-    case sdmPowerOff: break;
+    case TStarterDownMode::Shutdown: LogList.append(RunLogLine(rsShutdown())); break;
+    case TStarterDownMode::Restart: LogList.append(RunLogLine(rsRestart())); break;
+    case TStarterDownMode::LogOff: LogList.append(RunLogLine(rsLogoff())); break;
+    case TStarterDownMode::PowerOff: break;
     default:
-        if (options.SuspendMode == ssmStandby)
+        if (options.SuspendMode == TStarterSuspendMode::Standby)
             LogList.append(RunLogLine(rsStandby()));
-        else if (options.SuspendMode == ssmHibernate)
+        else if (options.SuspendMode == TStarterSuspendMode::Hibernate)
             LogList.append(RunLogLine(rsHibernate()));
         break;
     }
@@ -380,9 +380,9 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
         WriteRunLog();
     if (MailData.Enabled && ErrCount > 0)
         SendErrorMail(MailData);
-    if (options.LogOffMode != sdmNone)
+    if (options.LogOffMode != TStarterDownMode::None)
         LogOffOrShutdown(options.LogOffMode);
-    else if (options.SuspendMode != ssmNone)
+    else if (options.SuspendMode != TStarterSuspendMode::None)
         SuspendSystem(options.SuspendMode);
     return true;
 }
@@ -503,11 +503,11 @@ bool TStarterRun::LogOffOrShutdown(TStarterDownMode mode)
 {
     win::TPowerAction action = win::TPowerAction::paShutdown;
     switch (mode) {
-    case sdmNone: return true;
-    case sdmLogOff: action = win::TPowerAction::paLogOff; break;
-    case sdmPowerOff: action = win::TPowerAction::paPowerOff; break;
-    case sdmRestart: action = win::TPowerAction::paReboot; break;
-    case sdmShutdown: action = win::TPowerAction::paShutdown; break;
+    case TStarterDownMode::None: return true;
+    case TStarterDownMode::LogOff: action = win::TPowerAction::paLogOff; break;
+    case TStarterDownMode::PowerOff: action = win::TPowerAction::paPowerOff; break;
+    case TStarterDownMode::Restart: action = win::TPowerAction::paReboot; break;
+    case TStarterDownMode::Shutdown: action = win::TPowerAction::paShutdown; break;
     }
     unsigned error = 0;
     if (win::PerformPowerAction(action, true, &error))
@@ -519,9 +519,9 @@ bool TStarterRun::LogOffOrShutdown(TStarterDownMode mode)
 
 bool TStarterRun::SuspendSystem(TStarterSuspendMode mode)
 {
-    if (mode == ssmNone)
+    if (mode == TStarterSuspendMode::None)
         return true;
-    if (win::setSuspendState(mode == ssmHibernate, false, false))
+    if (win::setSuspendState(mode == TStarterSuspendMode::Hibernate, false, false))
         return true;
     if (ShowError)
         ShowError(ErrorMark + SafeFormat(rsSuspendError(), SystemErrorText(win::lastError())));

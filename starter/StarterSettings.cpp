@@ -77,22 +77,22 @@ TStarterOptions ParseStarterCommandLine(const QStringList &arguments)
             o.UseDarkMode = true;
         } else if ((v = opt, IsOptionWithValue(v, QStringLiteral("end")))) {
             if (IsOptionName(v, QStringLiteral("shutdown"))) {
-                o.LogOffMode = sdmShutdown;
+                o.LogOffMode = TStarterDownMode::Shutdown;
             } else if (IsOptionName(v, QStringLiteral("lockdown"))) {
-                o.LogOffMode = sdmShutdown;
+                o.LogOffMode = TStarterDownMode::Shutdown;
                 o.LockScreen = true;
             } else if (IsOptionName(v, QStringLiteral("logoff"))) {
-                o.LogOffMode = sdmLogOff;
+                o.LogOffMode = TStarterDownMode::LogOff;
             } else if (IsOptionName(v, QStringLiteral("restart"))) {
-                o.LogOffMode = sdmRestart;
+                o.LogOffMode = TStarterDownMode::Restart;
             } else if (IsOptionName(v, QStringLiteral("poweroff"))) {
-                o.LogOffMode = sdmPowerOff;
+                o.LogOffMode = TStarterDownMode::PowerOff;
             }
         } else if ((v = opt, IsOptionWithValue(v, QStringLiteral("suspend")))) {
             if (IsOptionName(v, QStringLiteral("standby")))
-                o.SuspendMode = ssmStandby;
+                o.SuspendMode = TStarterSuspendMode::Standby;
             else if (IsOptionName(v, QStringLiteral("hibernate")))
-                o.SuspendMode = ssmHibernate;
+                o.SuspendMode = TStarterSuspendMode::Hibernate;
         } else if ((v = opt, IsOptionWithValue(v, QStringLiteral("ini")))) {
             o.HasIni = true;
             o.IniValue = win::userPathToWindows(v);

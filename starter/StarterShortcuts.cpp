@@ -31,16 +31,16 @@ QString BuildShortcutOptions(const TShortcutOptions &o)
     if (o.LockScreen)
         s += QStringLiteral(" /lockscreen");
     switch (o.Action) {
-    case saPrompt: s += QStringLiteral(" /prompt"); break;
-    case saStandby: s += QStringLiteral(" /suspend:standby"); break;
-    case saHibernate: s += QStringLiteral(" /suspend:hibernate"); break;
-    case saLogoff: s += QStringLiteral(" /end:logoff"); break;
-    case saShutdown: s += QStringLiteral(" /end:shutdown"); break;
-    case saRestart: s += QStringLiteral(" /end:restart"); break;
+    case TShortcutAction::Prompt: s += QStringLiteral(" /prompt"); break;
+    case TShortcutAction::Standby: s += QStringLiteral(" /suspend:standby"); break;
+    case TShortcutAction::Hibernate: s += QStringLiteral(" /suspend:hibernate"); break;
+    case TShortcutAction::Logoff: s += QStringLiteral(" /end:logoff"); break;
+    case TShortcutAction::Shutdown: s += QStringLiteral(" /end:shutdown"); break;
+    case TShortcutAction::Restart: s += QStringLiteral(" /end:restart"); break;
     default: break;
     }
     // Standby and hibernation leave the terminate box usable but pass nothing for it.
-    if (o.Action >= saLogoff && o.Terminate)
+    if (o.Action >= TShortcutAction::Logoff && o.Terminate)
         s += QStringLiteral(" /term");
     if (o.ActErr > 0)
         s += QStringLiteral(" /erractions:") + QString::number(o.ActErr);
@@ -73,19 +73,19 @@ void ParseShortcutCommandLine(const QString &cmdLine, const QStringList &knownGr
         const QString opt = item.mid(1);
         QString v = opt;
         if (IsOptionName(opt, QStringLiteral("prompt"))) {
-            o.Action = saPrompt;
+            o.Action = TShortcutAction::Prompt;
         } else if ((v = opt, IsOptionWithValue(v, QStringLiteral("suspend")))) {
             if (IsOptionName(v, QStringLiteral("standby")))
-                o.Action = saStandby;
+                o.Action = TShortcutAction::Standby;
             else if (IsOptionName(v, QStringLiteral("hibernate")))
-                o.Action = saHibernate;
+                o.Action = TShortcutAction::Hibernate;
         } else if ((v = opt, IsOptionWithValue(v, QStringLiteral("end")))) {
             if (IsOptionName(v, QStringLiteral("logoff")))
-                o.Action = saLogoff;
+                o.Action = TShortcutAction::Logoff;
             else if (IsOptionName(v, QStringLiteral("restart")))
-                o.Action = saRestart;
+                o.Action = TShortcutAction::Restart;
             else if (IsOptionName(v, QStringLiteral("poweroff")) || IsOptionName(v, QStringLiteral("shutdown")))
-                o.Action = saShutdown;
+                o.Action = TShortcutAction::Shutdown;
         } else if ((v = opt, IsOptionWithValue(v, QStringLiteral("erractions")))) {
             bool ok = false;
             const int n = v.toInt(&ok);

@@ -10,12 +10,12 @@
 class TWinTaskScheduler;
 
 // "Action after backups".
-enum TShortcutAction { saNone, saPrompt, saStandby, saHibernate, saLogoff, saShutdown, saRestart };
+enum class TShortcutAction { None = 0, Prompt = 1, Standby = 2, Hibernate = 3, Logoff = 4, Shutdown = 5, Restart = 6 };
 
 struct TShortcutOptions
 {
     QStringList Groups;         // the selected groups, in list order
-    int Action = saNone;
+    TShortcutAction Action = TShortcutAction::None;
     bool Terminate = false;     // "Terminate all running programs before starting backups"
     bool LockScreen = false;    // "Lock screen during backup" (shortcuts only)
     bool WriteLog = false;      // "Write log file"
@@ -33,7 +33,7 @@ QString ShortcutCommandLine(const TShortcutOptions &options);
 void ParseShortcutCommandLine(const QString &cmdLine, const QStringList &knownGroups, bool lockShown,
                               TShortcutOptions &options);
 // The terminate box is usable only for the actions after "Prompt".
-inline bool TerminateAllowed(int action) { return action > saPrompt; }
+inline bool TerminateAllowed(TShortcutAction action) { return action > TShortcutAction::Prompt; }
 
 // The error text for a shortcut or task name (empty, or with characters a file name cannot
 // hold); empty when the name is good.

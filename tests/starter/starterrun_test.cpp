@@ -180,7 +180,7 @@ TEST_F(StarterRunTest, ExitCodesInTheRunLogAndOnScreen)
         options.ConfigList << QStringLiteral("g%1").arg(code);
     }
     options.ConfigList.insert(3, QStringLiteral("Nobody"));
-    options.LogOffMode = sdmRestart;
+    options.LogOffMode = TStarterDownMode::Restart;
     ASSERT_TRUE(run.CheckForce(options, settings));
     const QStringList &log = run.LogList;
     EXPECT_TRUE(log.value(0).endsWith(QStringLiteral(".0)"))) << log.value(0).toStdString(); // title (version)

@@ -31,24 +31,24 @@ TEST(StarterCommandLine, OptionsAndGroups)
         TStarterDownMode down;
         TStarterSuspendMode suspend;
     } cases[] = {
-        {{"/f"}, true, false, false, false, false, false, sdmNone, ssmNone},
-        {{"/l"}, false, false, false, false, true, false, sdmNone, ssmNone},  // no colon: not logmode
-        {{"/e"}, false, false, false, false, false, false, sdmNone, ssmNone},  // end without value
-        {{"-e:"}, false, false, false, false, false, false, sdmShutdown, ssmNone},
-        {{"/end:lo"}, false, false, false, false, true, false, sdmShutdown, ssmNone},
-        {{"/end:log"}, false, false, false, false, false, false, sdmLogOff, ssmNone},
-        {{"/end:r"}, false, false, false, false, false, false, sdmRestart, ssmNone},
-        {{"/END:Power"}, false, false, false, false, false, false, sdmPowerOff, ssmNone},
-        {{"/end:xyz"}, false, false, false, false, false, false, sdmNone, ssmNone},
-        {{"/logmode:0"}, false, false, false, false, false, false, sdmNone, ssmNone},
-        {{"/logmode"}, false, false, false, false, false, false, sdmNone, ssmNone},
-        {{"/logmode:abc"}, false, false, true, false, false, false, sdmNone, ssmNone},
-        {{"/logm:"}, false, false, true, false, false, false, sdmNone, ssmNone},
-        {{"/logmode:1"}, false, false, true, false, false, false, sdmNone, ssmNone},
-        {{"/t", "/p", "/d"}, false, true, false, true, false, true, sdmNone, ssmNone},
-        {{"/su:h"}, false, false, false, false, false, false, sdmNone, ssmHibernate},
-        {{"/suspend:standby"}, false, false, false, false, false, false, sdmNone, ssmStandby},
-        {{"/unknown", "/x:1"}, false, false, false, false, false, false, sdmNone, ssmNone},
+        {{"/f"}, true, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
+        {{"/l"}, false, false, false, false, true, false, TStarterDownMode::None, TStarterSuspendMode::None},  // no colon: not logmode
+        {{"/e"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},  // end without value
+        {{"-e:"}, false, false, false, false, false, false, TStarterDownMode::Shutdown, TStarterSuspendMode::None},
+        {{"/end:lo"}, false, false, false, false, true, false, TStarterDownMode::Shutdown, TStarterSuspendMode::None},
+        {{"/end:log"}, false, false, false, false, false, false, TStarterDownMode::LogOff, TStarterSuspendMode::None},
+        {{"/end:r"}, false, false, false, false, false, false, TStarterDownMode::Restart, TStarterSuspendMode::None},
+        {{"/END:Power"}, false, false, false, false, false, false, TStarterDownMode::PowerOff, TStarterSuspendMode::None},
+        {{"/end:xyz"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
+        {{"/logmode:0"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
+        {{"/logmode"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
+        {{"/logmode:abc"}, false, false, true, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
+        {{"/logm:"}, false, false, true, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
+        {{"/logmode:1"}, false, false, true, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
+        {{"/t", "/p", "/d"}, false, true, false, true, false, true, TStarterDownMode::None, TStarterSuspendMode::None},
+        {{"/su:h"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::Hibernate},
+        {{"/suspend:standby"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::Standby},
+        {{"/unknown", "/x:1"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
     };
     for (const auto &c : cases) {
         const TStarterOptions o = ParseStarterCommandLine(c.args);

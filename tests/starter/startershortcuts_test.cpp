@@ -25,14 +25,14 @@ TEST(ShortcutCommandLine, BuiltInTheOrderTheStarterReads)
         TShortcutOptions options;
         QString cmdLine;
     } cases[] = {
-        {{{"Night", "Week end"}, saShutdown, true, false, true, 0, {}},
+        {{{"Night", "Week end"}, TShortcutAction::Shutdown, true, false, true, 0, {}},
          "Night \"Week end\" /force /logmode:1 /end:shutdown /term"},
-        {{{"Night"}, saStandby, true, false, false, 0, {}}, "Night /force /suspend:standby"},
-        {{{"Night"}, saPrompt, false, true, false, 3, "C:\\my cfg\\"},
+        {{{"Night"}, TShortcutAction::Standby, true, false, false, 0, {}}, "Night /force /suspend:standby"},
+        {{{"Night"}, TShortcutAction::Prompt, false, true, false, 3, "C:\\my cfg\\"},
          "Night /force \"/ini:C:\\my cfg\\\" /lockscreen /prompt /erractions:3"},
-        {{{"Other"}, saRestart, false, false, true, 0, "C:\\cfg\\"}, "Other /force /ini:C:\\cfg\\ /logmode:1 /end:restart"},
-        {{{"Other"}, saLogoff, true, false, false, 0, {}}, "Other /force /end:logoff /term"},
-        {{{"Night"}, saHibernate, false, false, false, 0, {}}, "Night /force /suspend:hibernate"},
+        {{{"Other"}, TShortcutAction::Restart, false, false, true, 0, "C:\\cfg\\"}, "Other /force /ini:C:\\cfg\\ /logmode:1 /end:restart"},
+        {{{"Other"}, TShortcutAction::Logoff, true, false, false, 0, {}}, "Other /force /end:logoff /term"},
+        {{{"Night"}, TShortcutAction::Hibernate, false, false, false, 0, {}}, "Night /force /suspend:hibernate"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ShortcutCommandLine(c.options), c.cmdLine);
@@ -40,7 +40,7 @@ TEST(ShortcutCommandLine, BuiltInTheOrderTheStarterReads)
         ParseShortcutCommandLine(c.cmdLine, groups, true, back);
         EXPECT_EQ(back.Groups, c.options.Groups) << c.cmdLine.toStdString();
         EXPECT_EQ(back.Action, c.options.Action) << c.cmdLine.toStdString();
-        EXPECT_EQ(back.Terminate, c.options.Terminate && c.options.Action >= saLogoff) << c.cmdLine.toStdString();
+        EXPECT_EQ(back.Terminate, c.options.Terminate && c.options.Action >= TShortcutAction::Logoff) << c.cmdLine.toStdString();
         EXPECT_EQ(back.LockScreen, c.options.LockScreen);
         EXPECT_EQ(back.WriteLog, c.options.WriteLog);
         EXPECT_EQ(back.ActErr, c.options.ActErr);
@@ -83,7 +83,7 @@ TEST(ShortcutCommandLine, ReadingOptionsAndNames)
     ParseShortcutCommandLine(QStringLiteral("night Ghost \"week END\" -end:poweroff /lock /logm:x /erract:z"), groups,
                              false, o);
     EXPECT_EQ(o.Groups, groups);
-    EXPECT_EQ(o.Action, saShutdown);
+    EXPECT_EQ(o.Action, TShortcutAction::Shutdown);
     EXPECT_FALSE(o.LockScreen);
     EXPECT_TRUE(o.WriteLog);
     EXPECT_EQ(o.ActErr, 0);
@@ -113,7 +113,7 @@ protected:
         options.Groups = {QStringLiteral("Night run")};
         options.IniPath = cfg;
         options.WriteLog = true;
-        options.Action = saLogoff;
+        options.Action = TShortcutAction::Logoff;
     }
     // The run log shows the group ran, and the end action of the command line followed.
     void ExpectGroupRan()
@@ -185,7 +185,7 @@ TEST_F(GroupStarts, ScheduledTaskStartsTheGroup)
     EXPECT_EQ(name, QStringLiteral("Starter-Night run"));
     EXPECT_EQ(cmdLine, ShortcutCommandLine(options));
     TShortcutOptions edited = options;
-    edited.Action = saShutdown;
+    edited.Action = TShortcutAction::Shutdown;
     ASSERT_EQ(UpdateGroupScheduledTask(*scheduler, name, ShortcutCommandLine(edited), error), 0u) << error.toStdString();
     ASSERT_EQ(win::getRegisteredTask(QStringLiteral("\\"), name, info), 0u);
     EXPECT_EQ(info.Definition.Actions[0].Arguments, ShortcutCommandLine(edited));
