@@ -130,7 +130,7 @@ QString HexValueText(qint64 value)
     return QLatin1Char('$') + QStringLiteral("%1").arg(quint64(value), 4, 16, QLatin1Char('0')).toUpper();
 }
 
-void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, TTaskList &list)
+void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, const QString &taskFolder, TTaskList &list)
 {
     list.clear();
     if (!ini.SectionExists(section))
@@ -142,7 +142,7 @@ void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, TTaskList 
             continue;
         if (entry.startsWith(QLatin1Char('&'))) {
             list.append({entry.mid(1), true});
-        } else if (FileExists(ExpandTaskFilePath(ProgramContext().TaskFolder, entry, QString()))) {
+        } else if (FileExists(ExpandTaskFilePath(taskFolder, entry, QString()))) {
             list.append({entry, false});
         }
     }
@@ -305,7 +305,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     loadAutoTasks(ini, rc);
 
     // Lists.
-    ReadTaskList(ini, QStringLiteral("MyBackup"), BackupList);
+    ReadTaskList(ini, QStringLiteral("MyBackup"), Program.TaskFolder, BackupList);
     CurrentTask = ini.ReadString(QStringLiteral("Backup"), QStringLiteral("LastFile"), QString());
     TTimePeriod newPeriod;
     TTaskWindowMetrics tm;
@@ -322,7 +322,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     for (int i = 0; i < 4; ++i) {
         const QString newSection = QLatin1String(OldLists[i].newSection);
         if (i > 0) {
-            ReadTaskList(ini, newSection, *lists[i]);
+            ReadTaskList(ini, newSection, Program.TaskFolder, *lists[i]);
             *lastFiles[i] = ini.ReadString(newSection, QStringLiteral("LastFile"), QString());
         }
         const QString oldSection = QLatin1String(OldLists[i].oldSection);
@@ -331,7 +331,7 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
                 QStringList old;
                 ReadHistoryList(ini, oldSection, DefaultHistoryPrefix, old, 25, false);
                 for (const QString &name : old)
-                    if (!name.trimmed().isEmpty() && FileExists(ExpandTaskFilePath(ProgramContext().TaskFolder, name, QString())))
+                    if (!name.trimmed().isEmpty() && FileExists(ExpandTaskFilePath(Program.TaskFolder, name, QString())))
                         lists[i]->append({name, false});
             }
             m_eraseSections.append(oldSection);

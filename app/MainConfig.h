@@ -94,7 +94,7 @@ private:
 
 // Reads and writes a task list section ("Count", "Task0" ...). Unmarked entries are kept only
 // when their file exists (placeholders expanded, the task folder as default folder).
-void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, TTaskList &list);
+void ReadTaskList(const TUnicodeIniFile &ini, const QString &section, const QString &taskFolder, TTaskList &list);
 void WriteTaskList(TUnicodeIniFile &ini, const QString &section, const TTaskList &list);
 
 // A main configuration file cut short, or one that holds fewer of the 16 automatic backups than

@@ -154,7 +154,7 @@ void TBuMainForm::createInfoButtons(int pw)
 
 bool TBuMainForm::ShowTaskInfo(const QString &entry)
 {
-    m_info = ReadTaskInfo(entry);
+    m_info = ReadTaskInfo(m_program->Context, entry);
     TMainConfig &c = m_program->Config;
     if (m_info.Shown)
         c.CurrentTask = m_info.File;

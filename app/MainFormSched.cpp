@@ -18,6 +18,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/WinTask.h"
 #include "platform/WinPath.h"
+#include "tasks/TaskSummary.h"
 #include "tasks/ui/BackupForm.h"
 #include "foundation/WinShell.h"
 #include "ui/Anchors.h"
@@ -55,7 +56,7 @@ void TBuMainForm::createSchedPage()
         return files;
     };
     links.OpenTaskFile = [this](const QString &file) { m_program->OpenTaskFile(file); };
-    links.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
+    links.ShowTaskLog = [this](const QString &taskFile) { ShowLogFile(TaskLogFileName(m_program->Context, taskFile), false); };
     m_schedPage = new TSchedTasksPage(this, links);
     m_schedPage->ProgramName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     SetBounds(m_schedPage, 140, 48, m_defWidth - 148, 454);

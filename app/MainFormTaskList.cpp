@@ -167,7 +167,7 @@ void TBuMainForm::fillList()
         auto *it = new QListWidgetItem(e.Name, lbMyBackups);
         it->setData(CommentRole, e.Marked);
         if (!e.Marked)
-            it->setToolTip(ResolveTaskEntry(e.Name));
+            it->setToolTip(ResolveTaskEntry(m_program->Context.TaskFolder, e.Name));
     }
 }
 
@@ -205,7 +205,7 @@ void TBuMainForm::selectRows(const QList<int> &rows, int focus)
 bool TBuMainForm::SelectCurrentTask()
 {
     TMainConfig &c = m_program->Config;
-    int row = c.CurrentTask.isEmpty() ? -1 : IndexOfTask(c.BackupList, c.CurrentTask);
+    int row = c.CurrentTask.isEmpty() ? -1 : IndexOfTask(m_program->Context.TaskFolder, c.BackupList, c.CurrentTask);
     if (row < 0)
         for (int i = 0; i < c.BackupList.size(); ++i)
             if (!c.BackupList[i].Marked) {
@@ -235,7 +235,7 @@ void TBuMainForm::showFocusedEntry()
 void TBuMainForm::AddBackupTask(const QString &taskFile)
 {
     TMainConfig &c = m_program->Config;
-    InsertTask(c.BackupList, taskFile, -1);
+    InsertTask(m_program->Context.TaskFolder, c.BackupList, taskFile, -1);
     c.CurrentTask = taskFile;
     fillList();
     SelectCurrentTask();
@@ -256,12 +256,12 @@ void TBuMainForm::openTasks()
     if (hosts.size() == 1) {
         const QString file = win::fromHostPath(hosts.first());
         const int focus = lbMyBackups->currentRow();
-        InsertTask(cfg.BackupList, file, focus < 0 ? 0 : focus);
+        InsertTask(m_program->Context.TaskFolder, cfg.BackupList, file, focus < 0 ? 0 : focus);
         cfg.CurrentTask = file;
     } else {
         for (const QString &h : hosts) {
             const QString file = win::fromHostPath(h);
-            InsertTask(cfg.BackupList, file, -1);
+            InsertTask(m_program->Context.TaskFolder, cfg.BackupList, file, -1);
             cfg.CurrentTask = file;
         }
     }
@@ -338,7 +338,7 @@ void TBuMainForm::removeSelected()
     syncListFromWidget();
     TMainConfig &c = m_program->Config;
     const int next = RemoveEntries(c.BackupList, rows);
-    c.CurrentTask = next < 0 || c.BackupList[next].Marked ? QString() : ResolveTaskEntry(c.BackupList[next].Name);
+    c.CurrentTask = next < 0 || c.BackupList[next].Marked ? QString() : ResolveTaskEntry(m_program->Context.TaskFolder, c.BackupList[next].Name);
     fillList();
     SelectCurrentTask();
 }
@@ -363,6 +363,6 @@ QStringList TBuMainForm::selectedTaskFiles() const
     QStringList files;
     for (const int r : selectedRows())
         if (!lbMyBackups->item(r)->data(CommentRole).toBool())
-            files << ResolveTaskEntry(lbMyBackups->item(r)->text());
+            files << ResolveTaskEntry(m_program->Context.TaskFolder, lbMyBackups->item(r)->text());
     return files;
 }

@@ -56,9 +56,9 @@ TDateTime monthsBack(TDateTime now, int months)
 
 } // namespace
 
-QString ResolveTaskEntry(const QString &entry)
+QString ResolveTaskEntry(const QString &taskFolder, const QString &entry)
 {
-    return entry.isEmpty() ? QString() : ExpandTaskFilePath(ProgramContext().TaskFolder, entry, QStringLiteral("buj"));
+    return entry.isEmpty() ? QString() : ExpandTaskFilePath(taskFolder, entry, QStringLiteral("buj"));
 }
 
 QStringList NoteLines(const QString &note)
@@ -76,14 +76,14 @@ QString LinesToNote(const QStringList &lines)
     return note;
 }
 
-TTaskInfo ReadTaskInfo(const QString &entry)
+TTaskInfo ReadTaskInfo(const TProgramContext &program, const QString &entry)
 {
     using namespace MainWindowConsts;
     TTaskInfo info;
     if (entry.isEmpty())
         return info;
-    const QString file = ResolveTaskEntry(entry);
-    const TTaskSummary task = ReadTaskSummary(ProgramContext(), file);
+    const QString file = ResolveTaskEntry(program.TaskFolder, entry);
+    const TTaskSummary task = ReadTaskSummary(program, file);
     if (!task.Exists)
         return info;
     if (!task.Read) {
@@ -136,7 +136,7 @@ TTaskInfo ReadTaskInfo(const QString &entry)
     info.MethodText = rsMethod() + DirModeText(DestModeNumber(s.DestMode), s.MaxZipSize);
     info.LogText = rsLogPrefix() + LogModeText(info.LogMode);
     info.SyncText = TaskModeText(task);
-    info.LogFile = TaskLogFileName(ProgramContext(), task);
+    info.LogFile = TaskLogFileName(program, task);
     if (info.DestStatus == dsNotAvailable && s.TaskLogName.startsWith(QLatin1String("%dest%"), Qt::CaseInsensitive))
         info.LogHint = rsLogNotAvailable() + QLatin1Char(':') + CrLf + s.TaskLogName;
     else
@@ -257,20 +257,20 @@ int RemoveEntries(TTaskList &list, QList<int> selected)
     return std::min(first, int(list.size()) - 1);
 }
 
-int IndexOfTask(const TTaskList &list, const QString &taskFile)
+int IndexOfTask(const QString &taskFolder, const TTaskList &list, const QString &taskFile)
 {
-    const QString name = TaskRelativeName(ProgramContext().TaskFolder, taskFile);
+    const QString name = TaskRelativeName(taskFolder, taskFile);
     for (qsizetype i = 0; i < list.size(); ++i)
         if (!list[i].Marked
             && (list[i].Name.compare(name, Qt::CaseInsensitive) == 0
-                || ResolveTaskEntry(list[i].Name).compare(taskFile, Qt::CaseInsensitive) == 0))
+                || ResolveTaskEntry(taskFolder, list[i].Name).compare(taskFile, Qt::CaseInsensitive) == 0))
             return int(i);
     return -1;
 }
 
-int InsertTask(TTaskList &list, const QString &taskFile, int index)
+int InsertTask(const QString &taskFolder, TTaskList &list, const QString &taskFile, int index)
 {
-    const int found = IndexOfTask(list, taskFile);
+    const int found = IndexOfTask(taskFolder, list, taskFile);
     if (found >= 0) {
         if (index < 0 && found > 0) {
             list.move(found, 0);
@@ -279,7 +279,7 @@ int InsertTask(TTaskList &list, const QString &taskFile, int index)
         return found;
     }
     const int at = index < 0 ? 0 : std::min<int>(index, int(list.size()));
-    list.insert(at, TTaskListEntry{TaskRelativeName(ProgramContext().TaskFolder, taskFile), false});
+    list.insert(at, TTaskListEntry{TaskRelativeName(taskFolder, taskFile), false});
     return at;
 }
 

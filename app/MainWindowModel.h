@@ -19,6 +19,7 @@
 #include <vector>
 
 class TAutoTask;
+struct TProgramContext;
 
 // The information pane of one backup task.
 struct TTaskInfo
@@ -49,9 +50,9 @@ struct TTaskInfo
 
 // The entry of the task list as a task file: placeholders, made absolute against the task
 // folder, extension "buj".
-QString ResolveTaskEntry(const QString &entry);
-// Reads the pane of a task entry (empty: no task).
-TTaskInfo ReadTaskInfo(const QString &entry);
+QString ResolveTaskEntry(const QString &taskFolder, const QString &entry);
+// Reads the pane of a task entry (empty: no task) with the program's task folder and log names.
+TTaskInfo ReadTaskInfo(const TProgramContext &program, const QString &entry);
 // The note of a task file as its description lines and back ("#" stands for a double quote).
 QStringList NoteLines(const QString &note);
 QString LinesToNote(const QStringList &lines);
@@ -78,10 +79,10 @@ QList<int> MoveEntriesDown(TTaskList &list, QList<int> selected);
 // place (the last entry when the list got shorter), -1 for an empty list.
 int RemoveEntries(TTaskList &list, QList<int> selected);
 // Index of a task file in the list (names compare relative to the task folder, ignoring case).
-int IndexOfTask(const TTaskList &list, const QString &taskFile);
+int IndexOfTask(const QString &taskFolder, const TTaskList &list, const QString &taskFile);
 // Puts a task file at the index (the top when negative) unless it is listed; a listed file
 // moves to the top when the index is negative. Returns its index.
-int InsertTask(TTaskList &list, const QString &taskFile, int index);
+int InsertTask(const QString &taskFolder, TTaskList &list, const QString &taskFile, int index);
 
 // ---- deleting task files -------------------------------------------------------------------
 enum class TTaskFileKind { Backup, Restore, Cleanup, Verify, Other };

@@ -12,7 +12,6 @@
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/WinTask.h"
-#include "foundation/ProgramContext.h"
 #include "platform/WinPath.h"
 #include "ui/Anchors.h"
 #include "ui/Form.h"
@@ -504,10 +503,10 @@ bool TSchedTasksPage::CanShowLog() const { return IsBackupTaskFile(taskFileAtCar
 
 void TSchedTasksPage::ShowLogClick()
 {
-    if (!CanShowLog() || !m_links.ShowLog)
+    if (!CanShowLog() || !m_links.ShowTaskLog)
         return;
     const QString file = MakeFileName(m_links.TaskFolder(), taskFileAtCaret(), QStringLiteral(".buj"));
-    m_links.ShowLog(TaskLogFileName(ProgramContext(), file));
+    m_links.ShowTaskLog(file);
 }
 
 void TSchedTasksPage::EditTaskClick()

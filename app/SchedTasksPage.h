@@ -32,7 +32,8 @@ struct TSchedPageLinks
     // Opens a task file: tool tasks in their window, backup tasks in the task editor, then the
     // page of that kind.
     std::function<void(const QString &TaskFile)> OpenTaskFile;
-    std::function<void(const QString &LogFile)> ShowLog;
+    // Shows the log of a backup task file.
+    std::function<void(const QString &TaskFile)> ShowTaskLog;
 };
 
 class TSchedTasksPage : public QWidget

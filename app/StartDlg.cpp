@@ -110,10 +110,10 @@ bool FindTaskSchedule(const QString &iniFile, const QString &taskFile, bool &act
     return false;
 }
 
-TStartTaskSummary StartTaskSummary(const QString &taskFile, const TMainConfig *config)
+TStartTaskSummary StartTaskSummary(const TProgramContext &program, const QString &taskFile, const TMainConfig *config)
 {
     TStartTaskSummary s;
-    s.Info = ReadTaskInfo(taskFile);
+    s.Info = ReadTaskInfo(program, taskFile);
     QString description;
     if (config) {
         for (const auto &t : config->AutoTasks)
@@ -138,7 +138,7 @@ QString StartTaskMissingText(const QString &taskFile)
 
 // ---- the start dialog -------------------------------------------------------------------------
 
-TStartDialog::TStartDialog()
+TStartDialog::TStartDialog(const TProgramContext &program) : m_program(program)
 {
     setObjectName(QStringLiteral("StartDialog"));
     SetBorderStyle(TFormBorderStyle::bsDialog);
@@ -221,7 +221,7 @@ bool TStartDialog::Prepare(const QString &title, const QString &taskFile, const 
         return false;
     for (QLabel *i : {imgMode, imgSec, imgMail, imgSched, imgAuto, imgExec})
         i->hide();
-    const TStartTaskSummary s = StartTaskSummary(taskFile, config);
+    const TStartTaskSummary s = StartTaskSummary(m_program, taskFile, config);
     const TTaskInfo &info = s.Info;
     memNote->setPlainText(info.Note);
     if (info.ModeImage >= 0) {
@@ -263,9 +263,10 @@ int TStartDialog::Execute(const QString &title, const QString &taskFile, const T
     return r == sdStart || r == sdEdit || r == sdControlPanel ? r : sdCancel;
 }
 
-int ShowStartDialog(const QString &title, const QString &taskFile, const TMainConfig *config)
+int ShowStartDialog(const TProgramContext &program, const QString &title, const QString &taskFile,
+                    const TMainConfig *config)
 {
-    TStartDialog dlg;
+    TStartDialog dlg(program);
     return dlg.Execute(title, taskFile, config);
 }
 

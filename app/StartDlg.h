@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QTimer;
 class TMainConfig;
 class TProgram;
+struct TProgramContext;
 
 // The answers of the start dialog.
 enum : int { sdStart = 1, sdCancel = 2, sdEdit = 6, sdControlPanel = 7 };
@@ -37,7 +38,7 @@ QString DefaultIniFile();
 bool FindTaskSchedule(const QString &iniFile, const QString &taskFile, bool &active, QString &description);
 // The summary of a task file. config: the running program's configuration (its automatic
 // backups); without one (a second start) the default configuration file is read.
-TStartTaskSummary StartTaskSummary(const QString &taskFile, const TMainConfig *config);
+TStartTaskSummary StartTaskSummary(const TProgramContext &program, const QString &taskFile, const TMainConfig *config);
 // The error text of a task file that is not there.
 QString StartTaskMissingText(const QString &taskFile);
 
@@ -45,7 +46,8 @@ class TStartDialog : public TForm
 {
     Q_OBJECT
 public:
-    TStartDialog();
+    // program: the task folder and log names the summary is read with.
+    explicit TStartDialog(const TProgramContext &program);
     // Fills the dialog for a task file (false when it is missing: nothing to show).
     bool Prepare(const QString &title, const QString &taskFile, const TMainConfig *config = nullptr);
     // Shows the task and returns the answer (sdStart, sdEdit, sdControlPanel, sdCancel); a
@@ -63,11 +65,13 @@ public:
 
 private:
     void layoutFor(int noteLines);
+    const TProgramContext &m_program;
     QString m_taskFile;
 };
 
 // The start question: the dialog made, run and freed.
-int ShowStartDialog(const QString &title, const QString &taskFile, const TMainConfig *config = nullptr);
+int ShowStartDialog(const TProgramContext &program, const QString &title, const QString &taskFile,
+                    const TMainConfig *config = nullptr);
 
 // The splash window: borderless, centred on the primary screen, the logo and three lines that
 // appear with the timer's first tick.

@@ -258,7 +258,7 @@ bool TToolSubPage::ShowPage()
         m_list = ToolListFromEntries(ToolListEntries(m_list));
     const QStringList entries = ToolListEntries(m_list);
     const QString ext = ToolPageTraits(m_kind).Ext;
-    int row = ToolEntryRow(entries, m_current, ext);
+    int row = ToolEntryRow(m_program.TaskFolder, entries, m_current, ext);
     if (row < 0 && !entries.isEmpty())
         row = 0;
     loadList(entries, row);
@@ -280,7 +280,7 @@ void TToolSubPage::ReloadList()
 
 bool TToolSubPage::ShowSummary(const QString &entry)
 {
-    const QString file = entry.isEmpty() ? QString() : ToolEntryPath(entry, ToolPageTraits(m_kind).Ext);
+    const QString file = entry.isEmpty() ? QString() : ToolEntryPath(m_program.TaskFolder, entry, ToolPageTraits(m_kind).Ext);
     if (file.isEmpty() || !FileExists(file)) {
         m_current.clear();
         m_summary = EmptyToolSummary(m_kind);
@@ -288,7 +288,7 @@ bool TToolSubPage::ShowSummary(const QString &entry)
     } else {
         m_current = file;
         try {
-            m_summary = ReadToolSummary(m_kind, file);
+            m_summary = ReadToolSummary(m_program, m_kind, file);
         } catch (const std::exception &e) {
             // a task file that cannot be read: the list keeps its state
             ErrorDialog(QString::fromLocal8Bit(e.what()));
@@ -323,7 +323,7 @@ void TToolSubPage::taskSaved(const QString &name)
         return;
     m_current = name;
     QStringList entries = Entries();
-    ToolEntryToTop(entries, name);
+    ToolEntryToTop(m_program.TaskFolder, entries, name);
     loadList(entries, 0);
     ShowPage();
 }
@@ -341,7 +341,7 @@ int TToolSubPage::OpenTask(const QString &file)
 
 int TToolSubPage::OpenRecent(const QString &entry, const QPoint &pos)
 {
-    const QString file = ToolEntryPath(entry, ToolPageTraits(m_kind).Ext);
+    const QString file = ToolEntryPath(m_program.TaskFolder, entry, ToolPageTraits(m_kind).Ext);
     if (FileExists(file))
         return OpenTask(file);
     ErrorDialogAt(pos, missingText(file));
@@ -390,10 +390,10 @@ void TToolSubPage::OpenClick()
     if (files.isEmpty())
         return;
     QStringList entries = Entries();
-    const int focus = ToolEntriesInsert(entries, files.size() == 1 ? lbList->currentRow() : -1, files);
+    const int focus = ToolEntriesInsert(m_program.TaskFolder, entries, files.size() == 1 ? lbList->currentRow() : -1, files);
     loadList(entries, focus);
     // the first file ends on top and is the last one handled
-    m_current = ToolEntryPath(files.first(), traits.Ext);
+    m_current = ToolEntryPath(m_program.TaskFolder, files.first(), traits.Ext);
     ShowPage();
 }
 
@@ -442,7 +442,7 @@ void TToolSubPage::RemoveClick()
     QStringList entries = Entries();
     entries.removeAt(row);
     const int next = row < entries.size() ? row : int(entries.size()) - 1;
-    m_current = next >= 0 ? ToolEntryPath(entries[next], ToolPageTraits(m_kind).Ext) : QString();
+    m_current = next >= 0 ? ToolEntryPath(m_program.TaskFolder, entries[next], ToolPageTraits(m_kind).Ext) : QString();
     loadList(entries, next);
     m_list = ToolListFromEntries(entries);
     ShowPage();
@@ -509,7 +509,7 @@ void TToolSubPage::ListClick()
     const QString entry = focusedEntry();
     if (m_kind == TToolKind::Restore && !entry.isEmpty()) {
         // a task file that is gone leaves the list
-        const QString file = ToolEntryPath(entry, ToolPageTraits(m_kind).Ext);
+        const QString file = ToolEntryPath(m_program.TaskFolder, entry, ToolPageTraits(m_kind).Ext);
         if (!FileExists(file)) {
             ErrorDialog(missingText(file));
             QStringList entries = Entries();

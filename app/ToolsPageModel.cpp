@@ -181,7 +181,7 @@ void fillVerifySummary(const QString &file, TToolSummary &s)
 
 // The summary shows the task as its tool will run it: the values come from the tool's own reader
 // of the task file (its defaults, bounds and older forms), not from a second reading of the keys.
-TToolSummary ReadToolSummary(TToolKind kind, const QString &file)
+TToolSummary ReadToolSummary(const TProgramContext &program, TToolKind kind, const QString &file)
 {
     TToolSummary s = EmptyToolSummary(kind);
     const TToolPageTraits traits = ToolPageTraits(kind);
@@ -193,7 +193,7 @@ TToolSummary ReadToolSummary(TToolKind kind, const QString &file)
     case TToolKind::Restore: fillRestoreSummary(file, s); break;
     case TToolKind::Verify: fillVerifySummary(file, s); break;
     }
-    s.LogHint = gtx("Show log file") + QStringLiteral(":") + CrLf + LogNameOfTaskFile(ProgramContext(), file, traits.Section);
+    s.LogHint = gtx("Show log file") + QStringLiteral(":") + CrLf + LogNameOfTaskFile(program, file, traits.Section);
     return s;
 }
 
@@ -225,32 +225,35 @@ QStringList ToolListEntries(const TTaskList &list)
     return out;
 }
 
-QString ToolEntryOf(const QString &file) { return TaskRelativeName(ProgramContext().TaskFolder, file); }
+QString ToolEntryOf(const QString &taskFolder, const QString &file) { return TaskRelativeName(taskFolder, file); }
 
-QString ToolEntryPath(const QString &entry, const QString &ext) { return ExpandTaskFilePath(ProgramContext().TaskFolder, entry, ext); }
+QString ToolEntryPath(const QString &taskFolder, const QString &entry, const QString &ext)
+{
+    return ExpandTaskFilePath(taskFolder, entry, ext);
+}
 
-int ToolEntryRow(const QStringList &entries, const QString &current, const QString &ext)
+int ToolEntryRow(const QString &taskFolder, const QStringList &entries, const QString &current, const QString &ext)
 {
     if (current.isEmpty())
         return -1;
-    const QString rel = ToolEntryOf(current);
+    const QString rel = ToolEntryOf(taskFolder, current);
     for (int i = 0; i < entries.size(); ++i)
         if (entries[i].compare(rel, Qt::CaseInsensitive) == 0
-            || ToolEntryPath(entries[i], ext).compare(current, Qt::CaseInsensitive) == 0)
+            || ToolEntryPath(taskFolder, entries[i], ext).compare(current, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-void ToolEntryToTop(QStringList &entries, const QString &file)
+void ToolEntryToTop(const QString &taskFolder, QStringList &entries, const QString &file)
 {
-    const QString rel = ToolEntryOf(file);
+    const QString rel = ToolEntryOf(taskFolder, file);
     for (qsizetype i = entries.size() - 1; i >= 0; --i)
         if (entries[i].compare(rel, Qt::CaseInsensitive) == 0)
             entries.removeAt(i);
     entries.prepend(rel);
 }
 
-int ToolEntriesInsert(QStringList &entries, int focused, const QStringList &files)
+int ToolEntriesInsert(const QString &taskFolder, QStringList &entries, int focused, const QStringList &files)
 {
     if (files.isEmpty())
         return focused;
@@ -261,7 +264,7 @@ int ToolEntriesInsert(QStringList &entries, int focused, const QStringList &file
         return -1;
     };
     if (files.size() == 1) {
-        const QString rel = ToolEntryOf(files.first());
+        const QString rel = ToolEntryOf(taskFolder, files.first());
         const int listed = rowOf(rel);
         if (listed >= 0)
             return listed;
@@ -270,7 +273,7 @@ int ToolEntriesInsert(QStringList &entries, int focused, const QStringList &file
         return at;
     }
     for (qsizetype i = files.size() - 1; i >= 0; --i)
-        ToolEntryToTop(entries, files[i]);
+        ToolEntryToTop(taskFolder, entries, files[i]);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+struct TProgramContext;
 struct TToolFilter;
 
 // What differs between the three sub-pages.
@@ -50,7 +51,7 @@ QString VerifyModeText(int mode);
 // The empty summary (mode text of mode 0 for restore and verify).
 TToolSummary EmptyToolSummary(TToolKind kind);
 // Reads the summary of an existing task file (full path).
-TToolSummary ReadToolSummary(TToolKind kind, const QString &file);
+TToolSummary ReadToolSummary(const TProgramContext &program, TToolKind kind, const QString &file);
 
 // The pieces of the summary (today: the reference day of a date that cannot be read).
 QString ToolFilterText(const TToolFilter &filter);
@@ -64,16 +65,17 @@ constexpr int MaxToolHistory = 25;
 TTaskList ToolListFromEntries(const QStringList &entries);
 QStringList ToolListEntries(const TTaskList &list);
 // The entry that stands for a full task path (relative to the task folder when inside it).
-QString ToolEntryOf(const QString &file);
+// taskFolder: the program's task folder, here and below.
+QString ToolEntryOf(const QString &taskFolder, const QString &file);
 // An entry resolved to a full path with the tool's extension.
-QString ToolEntryPath(const QString &entry, const QString &ext);
+QString ToolEntryPath(const QString &taskFolder, const QString &entry, const QString &ext);
 // The row of the entry that stands for the current task (-1 when not listed).
-int ToolEntryRow(const QStringList &entries, const QString &current, const QString &ext);
+int ToolEntryRow(const QString &taskFolder, const QStringList &entries, const QString &current, const QString &ext);
 // Puts a task at the top of the entries (moved there when listed).
-void ToolEntryToTop(QStringList &entries, const QString &file);
+void ToolEntryToTop(const QString &taskFolder, QStringList &entries, const QString &file);
 // Inserts the files of an open dialog: one at the focused row (the top for -1; unchanged when
 // listed), several at the top from the last to the first. The row focused afterwards.
-int ToolEntriesInsert(QStringList &entries, int focused, const QStringList &files);
+int ToolEntriesInsert(const QString &taskFolder, QStringList &entries, int focused, const QStringList &files);
 
 // ---- desktop shortcuts of tool tasks ----------------------------------------------------------
 

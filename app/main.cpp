@@ -195,11 +195,11 @@ int main(int argc, char *argv[])
     // One interactive program per user: a second start hands its task file over or brings the
     // running one to the front, and ends here.
     TInstanceManager instances;
-    instances.AskStart = [](const QString &title, const QString &file) {
+    instances.AskStart = [&context](const QString &title, const QString &file) {
         // without a screen nobody can answer: the start is cancelled
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             return int(sdCancel);
-        return ShowStartDialog(title, file);
+        return ShowStartDialog(context, title, file);
     };
     if (!instances.Init(QApplication::arguments().mid(1), TCmdLineContext::System()))
         return 0;

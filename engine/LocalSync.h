@@ -16,13 +16,12 @@ struct TLocalSyncContext
     TLogService &Log;
     TRunDisplay &Display;
     TDestFileOps &Ops;
+    TProgramContext &Program;          // the program's settings and folders
     QString BaseDir;                   // destination folder of the run (cycle folder included)
     bool Encrypt = false;              // the run stores encrypted copies
     TFileSystem TargetType = fsNotAvail;
     TDateTime StartTime = 0;
     TSelectionTimes Times;
-    // The program's settings and folders (the installed context unless the caller gives one).
-    TProgramContext &Program = ProgramContext();
 };
 
 // A local destination folder as the synchronisation sees it.

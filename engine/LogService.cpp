@@ -146,9 +146,9 @@ TLogService &ProgramLog()
 TLogService::TLogService() = default;
 TLogService::~TLogService() = default;
 
-TProgramContext &TLogService::program() const
+const TProgramContext &TLogService::program() const
 {
-    return Program ? *Program : ProgramContext();
+    return Program ? *Program : NoProgramContext();
 }
 
 TDateTime TLogService::now() const
@@ -435,8 +435,8 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultC
         if (result != 5) {
             if (Hooks.CountFailedRun)
                 Hooks.CountFailedRun();
-            else
-                ++program().ErrorCount;
+            else if (Program)
+                ++Program->ErrorCount;
         }
         XlForceDirectories(GetLogFolder(program()));
         const QString errLog = GetLogFolder(program()) + QStringLiteral("OrvErrors.log");

@@ -60,7 +60,7 @@ public:
     // temporary copy's folder, the event log, the count of failed runs). The program binds its
     // log to its context (TProgram for ProgramLog()), a test its own log to its own. A log that
     // no program bound - the program's log in a test that runs a tool without a program - uses
-    // the installed context.
+    // the defaults (NoProgramContext) and counts no failed runs.
     TProgramContext *Program = nullptr;
 
     // Whether a line of the level goes into a file of the mode.
@@ -120,7 +120,7 @@ public:
     std::optional<QStringList> LogErrorList;
 
 private:
-    TProgramContext &program() const;
+    const TProgramContext &program() const;
     void writeLine(int Level, const QString &Line);
     TDateTime now() const;
 

@@ -111,9 +111,9 @@ QString TMailReport::Subject(const TMailRequest &Request, const QString &UserNam
     return s;
 }
 
-TProgramContext &TMailReport::program() const
+const TProgramContext &TMailReport::program() const
 {
-    return Program ? *Program : ProgramContext();
+    return Program ? *Program : NoProgramContext();
 }
 
 bool TMailReport::SendMail(const TMailRequest &Request, TLogService &Log)

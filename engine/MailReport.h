@@ -61,7 +61,7 @@ public:
     TMailReportHooks Hooks;
     // The program whose account ("%username%"), mail log setting and temporary folder the mail
     // uses. The program binds its report to its context (TProgram for ProgramMailReport()); a
-    // report that no program bound (a test without a program) uses the installed context.
+    // report that no program bound (a test without a program) uses the defaults (NoProgramContext).
     TProgramContext *Program = nullptr;
 
     // Starts a new body: the program line and "  ==> Start: <date time> - <title>".
@@ -85,7 +85,7 @@ public:
     static QString Subject(const TMailRequest &Request, const QString &UserName);
 
 private:
-    TProgramContext &program() const;
+    const TProgramContext &program() const;
 
     QStringList m_body;
     TMailMode m_mode = mmNone;

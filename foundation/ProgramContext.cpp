@@ -18,6 +18,12 @@ TProgramContext &ProgramContext()
     return defaults;
 }
 
+const TProgramContext &NoProgramContext()
+{
+    static const TProgramContext none;
+    return none;
+}
+
 TProgramContextScope::TProgramContextScope(TProgramContext &context) : m_saved(installed())
 {
     installed() = &context;

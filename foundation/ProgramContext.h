@@ -32,6 +32,10 @@ struct TProgramContext
 // one of defaults. Only code that is not handed a context reads it here.
 TProgramContext &ProgramContext();
 
+// The context of a part that runs without a program (a tool or a log used on its own, a test
+// that gives none): the settings' defaults and no folders. It never changes.
+const TProgramContext &NoProgramContext();
+
 // Installs a context while the scope lives: the program's owner around its run, a test around its
 // cases. Scopes nest; the previous context comes back at the end.
 class TProgramContextScope

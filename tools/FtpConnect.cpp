@@ -22,7 +22,7 @@ bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, 
     if (!Params.Host.isEmpty() && !Params.Username.isEmpty()) {
         TFtpClientSetup setup;
         setup.TempDir = !Hooks.TempDir.isEmpty() ? Hooks.TempDir : GetProgramTempFolder();
-        setup.LogName = Hooks.LogName.isEmpty() ? FtpLogFileName(ProgramContext()) : Hooks.LogName;
+        setup.LogName = Hooks.LogName.isEmpty() ? FtpLogFileName(NoProgramContext()) : Hooks.LogName;
         setup.AskPassword = [&Hooks](const QString &Text, QString &Password) {
             const QString caption = TaskFileConsts::rsFtpConnection();
             if (Hooks.AskPassword)

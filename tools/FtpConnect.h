@@ -19,7 +19,7 @@ struct TFtpConnectHooks
     TConfirmPeerCert ConfirmCert;
     QString TempDir; // working folder of the client (the program's temporary work folder); default:
                      // the program's temporary folder
-    QString LogName; // FTP log; default: the log folder + "OrvFtp.log"
+    QString LogName; // FTP log; default: "OrvFtp.log" in the log folder of the settings' defaults
 };
 
 // Opens a client for the tools: connected and in the remote directory. The server certificate is

@@ -57,12 +57,12 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
     if (quiet)
         m_ui->IconAnimate(m_letter, true);
     TKeepAwake awake;
-    LoadTask(TaskFile, Options.LogMode >= 0 ? Options.LogMode : LogModeFor(ProgramContext().Settings, m_logBit));
+    LoadTask(TaskFile, Options.LogMode >= 0 ? Options.LogMode : LogModeFor(program().Settings, m_logBit));
     m_loadedTask = true;
     const TToolTexts texts = Texts();
 
     const bool tempCopy = TaskMailMode() != mmNone && TaskMailData().LogMode != mmNone;
-    const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(ProgramContext(), TaskLogName(), TaskFile), tempCopy);
+    const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(program(), TaskLogName(), TaskFile), tempCopy);
     if (err != 0 && !quiet)
         m_ui->ErrorBox(gtx("Error opening log file!") + QStringLiteral("\r\n") + SystemErrorText(quint32(err)));
     m_log->InitLog(texts.WindowTitle);
@@ -105,12 +105,15 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
     return result;
 }
 
+const TProgramContext &TToolEngine::program() const { return m_program ? *m_program : NoProgramContext(); }
+
 void TToolEngine::useServices(const TToolRunOptions &Options)
 {
     m_ownLog.reset();
     m_ownUi.reset();
+    m_program = Options.Program;
     m_workTempDir = Options.Program ? Options.Program->WorkTempDir : QString();
-    m_ftpLogName = Options.Program ? FtpLogFileName(*Options.Program) : QString();
+    m_ftpLogName = FtpLogFileName(program());
     if (Options.Log)
         m_log = Options.Log;
     else {
@@ -137,7 +140,7 @@ TToolRunResult TToolEngine::RunInteractive(const QString &TaskFile, int WaitTime
     TKeepAwake awake;
     const TToolTexts texts = Texts();
     const bool tempCopy = TaskMailMode() != mmNone && TaskMailData().LogMode != mmNone;
-    const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(ProgramContext(), TaskLogName(), TaskFile), tempCopy);
+    const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(program(), TaskLogName(), TaskFile), tempCopy);
     if (err != 0)
         m_ui->ErrorBox(gtx("Error opening log file!") + QStringLiteral("\r\n") + SystemErrorText(quint32(err)));
     m_log->InitLog(texts.WindowTitle);

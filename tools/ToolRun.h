@@ -22,8 +22,9 @@ struct TToolRunOptions
     int LogMode = -1;    // -1: the program's log mode for the tool
     TToolLog *Log = nullptr; // default: a log file of its own
     TToolUi *Ui = nullptr;   // default: no windows
-    // The program that starts the run: its temporary work folder serves the FTP client (null:
-    // the program's temporary folder).
+    // The program that starts the run: its settings give the log mode and the log and error-log
+    // folders, its temporary work folder serves the FTP client (null: a run without a program,
+    // with the settings' defaults and the program's temporary folder).
     const TProgramContext *Program = nullptr;
 };
 
@@ -124,6 +125,7 @@ protected:
 
 private:
     void useServices(const TToolRunOptions &Options);
+    const TProgramContext &program() const;
 
     QChar m_letter;
     int m_logBit = 0;
@@ -131,6 +133,7 @@ private:
     int m_resultCode = 0;
     TToolLog *m_log = nullptr;
     TToolUi *m_ui = nullptr;
+    const TProgramContext *m_program = nullptr; // the program of the run (null: none)
     QString m_workTempDir; // the FTP client's working folder (empty: the default)
     QString m_ftpLogName;  // the FTP client's protocol log (empty: the default)
     std::unique_ptr<TToolLog> m_ownLog;

@@ -119,7 +119,7 @@ void TToolFileLog::CloseLogFile(int ResultCode)
                 lines.append(*it);
                 break;
             }
-        const QString folder = GetLogFolder(ProgramContext());
+        const QString folder = GetLogFolder(Program ? *Program : NoProgramContext());
         if (!folder.isEmpty() && ForceDirectories(folder)) {
             QByteArray text;
             for (const QString &l : std::as_const(lines))

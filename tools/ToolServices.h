@@ -19,6 +19,7 @@
 
 class TFileTransferList;
 class TLogService;
+struct TProgramContext;
 
 // ---- Log and mail ------------------------------------------------------------------------------
 
@@ -55,6 +56,10 @@ public:
 class TToolFileLog : public TToolLog
 {
 public:
+    // The program whose error log ("OrvErrors.log" in its log folder) a failed run joins (null:
+    // the log folder of the settings' defaults).
+    const TProgramContext *Program = nullptr;
+
     int OpenLogFile(int LogMode, const QString &FileName, bool TempCopy) override;
     void InitLog(const QString &Title) override;
     void BeginLog(const QString &Title, TDateTime StartTime) override;

@@ -8,7 +8,6 @@
 #include "StyleUtils.h"
 #include "WinUtils.h"
 #include "foundation/OrvUtils.h"
-#include "foundation/ProgramContext.h"
 #include "platform/WinPath.h"
 
 #include <QComboBox>
@@ -98,12 +97,12 @@ void AppendToEdit(QLineEdit *edit, const QString &text)
     edit->end(false);
 }
 
-void AddRecentFile(THistoryList *list, const QString &fileName)
+void AddRecentFile(THistoryList *list, const QString &fileName, const QString &taskFolder)
 {
     if (!list)
         return;
     list->RemString(fileName);
-    list->AddString(TaskRelativeName(ProgramContext().TaskFolder, fileName));
+    list->AddString(TaskRelativeName(taskFolder, fileName));
 }
 
 void ListToHistory(const TRecentEntries &strings, THistoryList *list)

@@ -56,7 +56,7 @@ void AppendToEdit(QLineEdit *edit, const QString &text);
 
 // Takes the file out of a recent-file list and puts it at the top, relative to the task
 // folder when it lies inside it.
-void AddRecentFile(THistoryList *list, const QString &fileName);
+void AddRecentFile(THistoryList *list, const QString &fileName, const QString &taskFolder);
 // Empties the history list and fills it with the entries that carry no object, in their order.
 void ListToHistory(const QList<TRecentEntry> &strings, THistoryList *list);
 // A text, or the box's current text, put at the top of a combo box's history.

@@ -93,15 +93,14 @@ TEST(MainWindowModel, RemovingTellsWhichEntryTakesThePlace)
 TEST(MainWindowModel, InsertingATaskKeepsItOnceAndMovesItToTheTop)
 {
     orvtest::TempDrives drives;
-    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\");
+    const QString tasks = QStringLiteral("C:\\Tasks\\");
     TTaskList l = listOf({"a.buj", "&note", "b.buj"});
-    EXPECT_EQ(InsertTask(l, QStringLiteral("C:\\Tasks\\b.buj"), 1), 2); // listed: stays
-    EXPECT_EQ(InsertTask(l, QStringLiteral("C:\\Tasks\\B.buj"), -1), 0); // moved to the top
+    EXPECT_EQ(InsertTask(tasks, l, QStringLiteral("C:\\Tasks\\b.buj"), 1), 2); // listed: stays
+    EXPECT_EQ(InsertTask(tasks, l, QStringLiteral("C:\\Tasks\\B.buj"), -1), 0); // moved to the top
     EXPECT_EQ(namesOf(l), (QStringList{"b.buj", "a.buj", "&note"}));
-    EXPECT_EQ(InsertTask(l, QStringLiteral("D:\\other\\c.buj"), 2), 2);
+    EXPECT_EQ(InsertTask(tasks, l, QStringLiteral("D:\\other\\c.buj"), 2), 2);
     EXPECT_EQ(l[2].Name, QStringLiteral("D:\\other\\c.buj"));
-    EXPECT_EQ(IndexOfTask(l, QStringLiteral("C:\\Tasks\\A.BUJ")), 1);
-    ProgramContext().TaskFolder.clear();
+    EXPECT_EQ(IndexOfTask(tasks, l, QStringLiteral("C:\\Tasks\\A.BUJ")), 1);
 }
 
 TEST(MainWindowModel, KeyTable)
@@ -213,14 +212,15 @@ TEST(MainWindowModel, OldLogDeletionRemovesOnlyOldLogFilesOfTheFolder)
 TEST(MainWindowModel, TaskInfoOfATaskFile)
 {
     orvtest::TempDrives drives({QStringLiteral("C")});
-    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\");
+    TProgramContext program;
+    program.TaskFolder = QStringLiteral("C:\\Tasks\\");
     drives.write(QStringLiteral("C:\\Data\\x.txt"), "x");
     drives.write(QStringLiteral("C:\\Tasks\\zip.buj"),
                  "[Global]\r\nNote=#first line#,###quoted## line#\r\nDestination=C:\\Backup\r\nDestMode=4\r\n"
                  "ZipName=daily\r\nCompress=1\r\nEncrypt=1\r\nSendMail=1\r\nBakFiles=1\r\nLogFile=2\r\n"
                  "LastBackup=2026-01-02 10:00\r\n[User]\r\nUsername=someone\r\n"
                  "[Mail]\r\nSMTP=mail.example.org\r\nRecipients=a@example.org\r\n");
-    TTaskInfo z = ReadTaskInfo(QStringLiteral("zip"));
+    TTaskInfo z = ReadTaskInfo(program, QStringLiteral("zip"));
     ASSERT_TRUE(z.Shown);
     EXPECT_EQ(z.File, QStringLiteral("C:\\Tasks\\zip.buj"));
     EXPECT_EQ(z.Name, QStringLiteral("zip"));
@@ -240,18 +240,17 @@ TEST(MainWindowModel, TaskInfoOfATaskFile)
     // a destination on a missing drive with a log in it: the log is not available
     drives.write(QStringLiteral("C:\\Tasks\\away.buj"),
                  "[Global]\r\nDestination=Q:\\Backup\r\nLogName=%DEST%\\run.log\r\n");
-    const TTaskInfo a = ReadTaskInfo(QStringLiteral("C:\\Tasks\\away.buj"));
+    const TTaskInfo a = ReadTaskInfo(program, QStringLiteral("C:\\Tasks\\away.buj"));
     ASSERT_TRUE(a.Shown);
     EXPECT_EQ(a.DestStatus, int(dsNotAvailable));
     EXPECT_EQ(a.LogHint, QStringLiteral("Log not available:\r\n%DEST%\\run.log"));
     // a mail report without a server sends nothing, and the pane says so
     drives.write(QStringLiteral("C:\\Tasks\\nomail.buj"), "[Global]\r\nDestination=C:\\Backup\r\nSendMail=1\r\n");
-    EXPECT_FALSE(ReadTaskInfo(QStringLiteral("nomail")).HasMail);
+    EXPECT_FALSE(ReadTaskInfo(program, QStringLiteral("nomail")).HasMail);
     EXPECT_TRUE(a.Description == QStringList{QString()});
 
-    EXPECT_FALSE(ReadTaskInfo(QStringLiteral("missing")).Shown);
-    EXPECT_FALSE(ReadTaskInfo(QString()).Shown);
-    ProgramContext().TaskFolder.clear();
+    EXPECT_FALSE(ReadTaskInfo(program, QStringLiteral("missing")).Shown);
+    EXPECT_FALSE(ReadTaskInfo(program, QString()).Shown);
 }
 
 TEST(MainWindowModel, DestinationColoursByStatusAndStyle)

@@ -68,7 +68,7 @@ protected:
         links.CurrentTask = [this] { return folder + QStringLiteral("Daily Backup.buj"); };
         links.ChooseBackupTasks = [this] { return chosen; };
         links.OpenTaskFile = [this](const QString &f) { opened << f; };
-        links.ShowLog = [this](const QString &f) { logs << f; };
+        links.ShowTaskLog = [this](const QString &f) { logs << f; };
         page = std::make_unique<TSchedTasksPage>(nullptr, links);
         page->resize(692, 454);
     }
@@ -158,7 +158,7 @@ TEST_F(SchedPage, ListsOnlyTheProgramsTasksWithDetailsAndSchedules)
     EXPECT_TRUE(page->CanShowLog());
     page->ShowLogClick();
     ASSERT_EQ(logs.size(), 1);
-    EXPECT_EQ(logs[0], TaskLogFileName(ProgramContext(), folder + QStringLiteral("a.buj")));
+    EXPECT_EQ(logs[0], folder + QStringLiteral("a.buj")); // the window shows that task's log
     page->edBuTask->setCursorPosition(8);
     EXPECT_FALSE(page->CanShowLog());
     page->EditTaskClick();

@@ -4,6 +4,7 @@
 // of both windows in the light and the dark style, in English and German, at the scales 1.0 and
 // 1.5 (QT_SCALE_FACTOR), written into <build>/screenshots/.
 #include "app/StartDlg.h"
+#include "foundation/ProgramContext.h"
 
 #include "foundation/BuConsts.h"
 #include "foundation/GetText.h"
@@ -50,7 +51,8 @@ TEST(StartDialog, WhatItShowsOfATask)
     drives.write(QStringLiteral("C:\\Tasks\\daily.buj"), LocalTask);
     drives.write(QStringLiteral("C:\\Tasks\\plain.buj"), "[Global]\r\nDestination=C:\\B\\\r\n");
     drives.write(QStringLiteral("C:\\Tasks\\ftp.buj"), FtpZipTask);
-    TStartDialog dlg;
+    TProgramContext program;
+    TStartDialog dlg(program);
     ASSERT_TRUE(dlg.Prepare(QStringLiteral("Orvane 6.3"), QStringLiteral("C:\\Tasks\\daily.buj")));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Orvane 6.3"));
     EXPECT_EQ(dlg.memNote->toPlainText(), QStringLiteral("Daily copy of \"Documents\",before work"));
@@ -106,7 +108,8 @@ TEST(StartDialog, AnswersAndTheCloseBox)
         int answer;
     } cases[] = {{"btStart", sdStart}, {"btEdit", sdEdit}, {"btControl", sdControlPanel}, {"btCancel", sdCancel}, {"", sdCancel}};
     for (const auto &c : cases) {
-        TStartDialog dlg;
+        TProgramContext program;
+        TStartDialog dlg(program);
         QTimer::singleShot(0, &dlg, [&] {
             QTest::qWaitForWindowExposed(&dlg);
             if (*c.button)
@@ -143,7 +146,8 @@ TEST_P(StartWindowShots, StartDialogAndSplash)
 {
     orvtest::TempDrives drives;
     drives.write(QStringLiteral("C:\\Tasks\\Daily documents of the office.buj"), LocalTask);
-    TStartDialog dlg;
+    TProgramContext program;
+    TStartDialog dlg(program);
     ASSERT_TRUE(dlg.Prepare(QStringLiteral("Orvane 6.3"), QStringLiteral("C:\\Tasks\\Daily documents of the office.buj")));
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));

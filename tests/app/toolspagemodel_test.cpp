@@ -17,8 +17,7 @@ namespace {
 class ToolsPageModel : public ::testing::Test
 {
 protected:
-    void SetUp() override { ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks\\"); }
-    void TearDown() override { ProgramContext().TaskFolder.clear(); }
+    void SetUp() override { program.TaskFolder = QStringLiteral("C:\\Tasks\\"); }
 
     QString task(const QString &name, const QByteArray &text)
     {
@@ -27,6 +26,7 @@ protected:
         return file;
     }
     orvtest::TempDrives drives;
+    TProgramContext program;
 };
 
 QString yearBack()
@@ -58,21 +58,21 @@ TEST_F(ToolsPageModel, RestoreSummaryModeCountsOnlyForZipSources)
     for (const auto &c : cases) {
         const QString file = task(QStringLiteral("r.rsj"), QByteArray("[Restore]\r\nSource=") + c.source
                                                                + "\r\nRestoreMode=" + QByteArray::number(c.mode) + "\r\n");
-        const TToolSummary s = ReadToolSummary(TToolKind::Restore, file);
+        const TToolSummary s = ReadToolSummary(program, TToolKind::Restore, file);
         EXPECT_EQ(s.ModeText, c.text) << c.source << " " << c.mode;
         EXPECT_EQ(s.From, QLatin1String(c.source));
     }
     // verify numbers its modes alike
     const QString v = task(QStringLiteral("v.vfj"),
                            "[Verify]\r\nSource=E:\\x.zip\r\nVerifyMode=1\r\nOrigin=0\r\nDestDir=C:\\D\r\n");
-    const TToolSummary vs = ReadToolSummary(TToolKind::Verify, v);
+    const TToolSummary vs = ReadToolSummary(program, TToolKind::Verify, v);
     EXPECT_EQ(vs.ModeText, QStringLiteral("Verify zip archives per directory:"));
     EXPECT_EQ(vs.To, QStringLiteral("C:\\D"));
     // "Compare to:" of a verify task that compares with the origin, as the verify tool reads it
     // (without the key it does)
     for (const QByteArray origin : {QByteArray("Origin=1\r\n"), QByteArray()}) {
         const QString o = task(QStringLiteral("o.vfj"), "[Verify]\r\nSource=E:\\Bak\r\n" + origin);
-        EXPECT_EQ(ReadToolSummary(TToolKind::Verify, o).To, QStringLiteral("Orginal source")) << origin.constData();
+        EXPECT_EQ(ReadToolSummary(program, TToolKind::Verify, o).To, QStringLiteral("Orginal source")) << origin.constData();
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(ToolsPageModel, SummariesReadTheTaskFileAsThePageShowsIt)
     const QString r = task(QStringLiteral("Weekly.rsj"),
                            "[Restore]\r\nSource=E:\\Bak\r\nOrigin=1\r\nDestDir=C:\\Out\r\nMode=4\r\nTimeCount=1\r\n"
                            "FilterMode=1\r\nFilter=.*\\.doc\r\nRegular=1\r\nOverwrite=1\r\nLogName=C:\\Logs\\w.log\r\n");
-    const TToolSummary s = ReadToolSummary(TToolKind::Restore, r);
+    const TToolSummary s = ReadToolSummary(program, TToolKind::Restore, r);
     EXPECT_TRUE(s.Found);
     EXPECT_EQ(s.Task, QStringLiteral("Weekly"));
     EXPECT_EQ(s.TaskHint, r);
@@ -91,30 +91,30 @@ TEST_F(ToolsPageModel, SummariesReadTheTaskFileAsThePageShowsIt)
 
     // without "Mode" the restore takes every file, and the summary says so
     const QString d = task(QStringLiteral("d.rsj"), "[Restore]\r\nSource=E:\\Bak\r\nDestDir=C:\\Out\r\nDate=99.99.x\r\n");
-    const TToolSummary ds = ReadToolSummary(TToolKind::Restore, d);
+    const TToolSummary ds = ReadToolSummary(program, TToolKind::Restore, d);
     EXPECT_EQ(ds.To, QStringLiteral("C:\\Out"));
     EXPECT_EQ(ds.Info, QStringLiteral("All files\r\noverwrite no files"));
     // a date that cannot be read shows the day a year back
     const QString y = task(QStringLiteral("y.rsj"), "[Restore]\r\nSource=E:\\Bak\r\nMode=2\r\nDate=99.99.x\r\n");
-    EXPECT_EQ(ReadToolSummary(TToolKind::Restore, y).Info,
+    EXPECT_EQ(ReadToolSummary(program, TToolKind::Restore, y).Info,
               QStringLiteral("All files since ") + yearBack() + QStringLiteral("\r\noverwrite no files"));
 
     // verify: no overwrite line, no line break behind the filter; age mode 11 means nothing there
     const QString v = task(QStringLiteral("v.vfj"), "[Verify]\r\nSource=E:\\Bak\r\nMode=11\r\nFilterMode=2\r\nFilter=tmp*\r\n");
-    EXPECT_EQ(ReadToolSummary(TToolKind::Verify, v).Info, QStringLiteral("All files\r\nnot matching to \"tmp*\""));
+    EXPECT_EQ(ReadToolSummary(program, TToolKind::Verify, v).Info, QStringLiteral("All files\r\nnot matching to \"tmp*\""));
     const QString r11 = task(QStringLiteral("r11.rsj"), "[Restore]\r\nMode=11\r\nDate=2024-03-05\r\n");
-    EXPECT_TRUE(ReadToolSummary(TToolKind::Restore, r11)
+    EXPECT_TRUE(ReadToolSummary(program, TToolKind::Restore, r11)
                     .Info.startsWith(QStringLiteral("All files from ") + DateToStr(EncodeDate(2024, 3, 5))));
 
     // clean-up, line by line
     const QString c = task(QStringLiteral("c.cuj"), "[Cleanup]\r\nDirectory=E:\\Bak\r\nSubject=1\r\nFilterMode=1\r\n"
                                                     "Filter=old*\r\nMode=3\r\nTimeCount=2\r\nTypes=1\r\nTypeList=tmp;bak\r\nSync=2\r\n");
-    const TToolSummary cs = ReadToolSummary(TToolKind::Cleanup, c);
+    const TToolSummary cs = ReadToolSummary(program, TToolKind::Cleanup, c);
     EXPECT_EQ(cs.From, QStringLiteral("E:\\Bak"));
     EXPECT_EQ(cs.Info, QStringLiteral("Only root directories matching to \"old*\"\r\nolder than 2 months\r\n"
                                       "only these file types: \"tmp;bak\"\r\nSynchronize with specified directory"));
     const QString c0 = task(QStringLiteral("c0.cuj"), "[Cleanup]\r\nSubject=2\r\nMode=0\r\nTypes=3\r\nTypeList=x\r\n");
-    EXPECT_EQ(ReadToolSummary(TToolKind::Cleanup, c0).Info,
+    EXPECT_EQ(ReadToolSummary(program, TToolKind::Cleanup, c0).Info,
               QStringLiteral("Security backups\r\nall except these file types: \"x\"\r\n"));
 }
 
@@ -146,7 +146,7 @@ TEST_F(ToolsPageModel, SummariesSayWhatTheToolWillDo)
     };
     for (const auto &c : cases) {
         const QString file = task(QStringLiteral("case.") + ToolPageTraits(c.kind).Ext, QByteArray(c.text));
-        EXPECT_EQ(ReadToolSummary(c.kind, file).Info, c.info) << c.text;
+        EXPECT_EQ(ReadToolSummary(program, c.kind, file).Info, c.info) << c.text;
     }
 }
 
@@ -209,10 +209,10 @@ TEST_F(ToolsPageModel, HistoryListHoldsAtMost25EntriesEachOnce)
     };
     for (const auto &c : cases) {
         QStringList e = c.in;
-        EXPECT_EQ(ToolEntriesInsert(e, c.focus, c.files), c.row) << c.files.join(u',').toStdString();
+        EXPECT_EQ(ToolEntriesInsert(program.TaskFolder, e, c.focus, c.files), c.row) << c.files.join(u',').toStdString();
         EXPECT_EQ(e, c.out) << c.files.join(u',').toStdString();
     }
-    EXPECT_EQ(ToolEntryRow({QStringLiteral("a.rsj"), QStringLiteral("b")}, QStringLiteral("C:\\Tasks\\b.rsj"),
+    EXPECT_EQ(ToolEntryRow(program.TaskFolder, {QStringLiteral("a.rsj"), QStringLiteral("b")}, QStringLiteral("C:\\Tasks\\b.rsj"),
                            QStringLiteral("rsj")),
               1);
 }

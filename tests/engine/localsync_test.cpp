@@ -323,7 +323,7 @@ TEST_F(LocalSyncTest, MissingSourceRootDeletesNothing)
 
     // The walk itself refuses as well.
     TDestFileOps ops(log, display);
-    TLocalSyncContext c{task.Settings, log, display, ops};
+    TLocalSyncContext c{task.Settings, log, display, ops, program};
     c.BaseDir = QStringLiteral("E:\\backup");
     TLocalSync sync(c);
     int deleted = 0, count = 0;

@@ -6,7 +6,6 @@
 #include "ui/WinUtils.h"
 #include "foundation/BuConsts.h"
 #include "foundation/OrvUtils.h"
-#include "foundation/ProgramContext.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -125,13 +124,12 @@ TEST(FormPosition, FixedSizeDialogTakesTheStoredSize)
 
 TEST(RecentFiles, HistoryListsOfTaskFiles)
 {
-    const QString saved = ProgramContext().TaskFolder;
-    ProgramContext().TaskFolder = QStringLiteral("C:\\Tasks");
+    const QString tasks = QStringLiteral("C:\\Tasks");
     THistoryList list;
     list.AssignList({QStringLiteral("old.buj"), QStringLiteral("C:\\Tasks\\Daily.buj"), QStringLiteral("D:\\x.buj")});
-    AddRecentFile(&list, QStringLiteral("C:\\Tasks\\Daily.buj"));
+    AddRecentFile(&list, QStringLiteral("C:\\Tasks\\Daily.buj"), tasks);
     EXPECT_EQ(list.Strings(), (QStringList{"Daily.buj", "old.buj", "D:\\x.buj"}));
-    AddRecentFile(&list, QStringLiteral("D:\\x.buj"));
+    AddRecentFile(&list, QStringLiteral("D:\\x.buj"), tasks);
     EXPECT_EQ(list.Strings(), (QStringList{"D:\\x.buj", "Daily.buj", "old.buj"}));
 
     // Entries with an object (comment lines) stay out; the order of the list is kept.
@@ -141,6 +139,5 @@ TEST(RecentFiles, HistoryListsOfTaskFiles)
                                   {QStringLiteral("b.rsj"), nullptr}};
     ListToHistory(shown, &list);
     EXPECT_EQ(list.Strings(), (QStringList{"a.rsj", "b.rsj"}));
-    ProgramContext().TaskFolder = saved;
 }
 

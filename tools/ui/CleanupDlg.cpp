@@ -134,7 +134,7 @@ TCleanUpDialog::TCleanUpDialog(QWidget *parent)
     connect(btSyncDir, &QPushButton::clicked, this, [this] { pickFolder(cbSyncDir, gtx("Select backup directory")); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
         if (ShowRestBakDialog(2, gbBakFiles->title(), Settings().BakSec, BackupTaskFile, Settings().SyncSec,
-                              ProgramTaskFolder(Program))) {
+                              Program)) {
             Settings().BakSec.GetBDateSeparator();
             Settings().SyncSec.GetBDateSeparator();
             showSecCopyInfo();
@@ -312,7 +312,7 @@ QString TCleanUpDialog::filterText() const
 void TCleanUpDialog::CleanUpNew(const QString &BackupTaskFile, QString &Name)
 {
     InitCleanupSettings(Tool.Settings);
-    PrefillCleanupFromBackupTask(ProgramContext(), BackupTaskFile, Tool.Settings);
+    PrefillCleanupFromBackupTask(program(), BackupTaskFile, Tool.Settings);
     Tool.Settings.Subject = 0;
     ShowNewTask(Name, BackupTaskFile);
 }

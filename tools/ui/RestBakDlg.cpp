@@ -92,7 +92,7 @@ TRestBakDialog::TRestBakDialog(QWidget *parent) : TForm(parent)
         const QString start = m_taskFile;
         const QString file = AskBackupTask
             ? AskBackupTask(start)
-            : AskToolTaskFile(this, false, start, TaskFolder, gtx("Import settings from backup task"),
+            : AskToolTaskFile(this, false, start, ProgramTaskFolder(Program), gtx("Import settings from backup task"),
                               SafeFormat(gtx("Backup tasks|*.%s"), QStringLiteral("buj")) + u'|' + gtx("all|*.*"),
                               QStringLiteral("buj"));
         if (!file.isEmpty())
@@ -105,7 +105,7 @@ void TRestBakDialog::ImportFrom(const QString &BackupTaskFile)
     // the names as a new tool task takes them over from the backup task
     TVerifySettings v;
     InitVerifySettings(v);
-    PrefillVerifyFromBackupTask(ProgramContext(), BackupTaskFile, v);
+    PrefillVerifyFromBackupTask(Program ? *Program : NoProgramContext(), BackupTaskFile, v);
     edBakPrefix->setText(v.BakSec.DirPrefix);
     edBakSuffix->setText(v.BakSec.FileSuffix);
     edSyncPrefix->setText(v.SyncSec.DirPrefix);
@@ -154,9 +154,9 @@ bool TRestBakDialog::Execute(int Mode, const QString &Caption, TSecSettings &Bak
 }
 
 bool ShowRestBakDialog(int Mode, const QString &Caption, TSecSettings &Bak, const QString &TaskFile,
-                       TSecSettings &Sync, const QString &TaskFolder)
+                       TSecSettings &Sync, const TProgramContext *Program)
 {
     TRestBakDialog dlg;
-    dlg.TaskFolder = TaskFolder;
+    dlg.Program = Program;
     return dlg.Execute(Mode, Caption, Bak, TaskFile, Sync);
 }

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+struct TProgramContext;
+
 class TRestBakDialog : public TForm
 {
     Q_OBJECT
@@ -31,13 +33,14 @@ public:
 
     // The file dialog of the import (null: the default dialog).
     std::function<QString(const QString &Start)> AskBackupTask;
-    // Where the default dialog of the import starts without a task file: the program's task folder.
-    QString TaskFolder;
+    // The program the dialog works for: the default dialog of the import starts in its task folder
+    // without a task file, and the import reads the backup task with it. Null: none.
+    const TProgramContext *Program = nullptr;
 
 private:
     QString m_taskFile;
 };
 
-// TaskFolder: the program's task folder (TRestBakDialog::TaskFolder).
+// Program: the program the dialog works for (TRestBakDialog::Program).
 bool ShowRestBakDialog(int Mode, const QString &Caption, TSecSettings &Bak, const QString &TaskFile,
-                       TSecSettings &Sync, const QString &TaskFolder);
+                       TSecSettings &Sync, const TProgramContext *Program);

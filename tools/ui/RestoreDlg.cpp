@@ -119,7 +119,7 @@ TRestoreDialog::TRestoreDialog(QWidget *parent) : TBackupToolForm(Tool, rsTitle(
     connect(gbBakFiles, &QGroupBox::toggled, this, [this] { showSecCopyInfo(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
         if (ShowRestBakDialog(0, gtx("Take security copies into account on restore"), Settings().BakSec, BackupTaskFile,
-                              Settings().SyncSec, ProgramTaskFolder(Program))) {
+                              Settings().SyncSec, Program)) {
             showSecCopyInfo();
             SetEditStatus(esChanged);
         }
@@ -296,7 +296,7 @@ QString TRestoreDialog::filterText() const
 void TRestoreDialog::RestoreDir(const QString &BackupTaskFile, QString &Name)
 {
     InitRestoreSettings(Tool.Settings);
-    PrefillRestoreFromBackupTask(ProgramContext(), BackupTaskFile, Tool.Settings);
+    PrefillRestoreFromBackupTask(program(), BackupTaskFile, Tool.Settings);
     ShowNewTask(Name, BackupTaskFile);
 }
 

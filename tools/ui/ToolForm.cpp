@@ -80,7 +80,7 @@ QGroupBox *TToolForm::createLogGroup(int x, int y, int w)
     connect(btnLog, &QPushButton::clicked, this, [this] { logSettingsClick(); });
     connect(bbtShowLog, &QPushButton::clicked, this, [this] {
         if (ShowLog)
-            ShowLog(LogFileNameOfTask(ProgramContext(), taskLogName(), TaskFile));
+            ShowLog(LogFileNameOfTask(program(), taskLogName(), TaskFile));
     });
     return g;
 }
@@ -209,7 +209,7 @@ void TToolForm::logSettingsClick()
 {
     // a task from a file may name its own log file; a new one sets the log mode only
     const TLogKind kind = m_ext == QLatin1String("vfj") ? lkVerify : m_ext == QLatin1String("cuj") ? lkCleanup : lkRestore;
-    const TProgramContext &program = Program ? *Program : ProgramContext();
+    const TProgramContext &program = this->program();
     const QPoint at = LoadBtn->mapToGlobal(QPoint(0, 0));
     const TTaskParts task = taskParts();
     int mode = task.LogMode;
@@ -459,6 +459,8 @@ QString SecCopyInfoText(const TSecSettings &S)
         lines << SafeFormat(gtx("Files with suffix \"%s\""), S.FileSuffix);
     return lines.isEmpty() ? gtx("none") : lines.join(u'\n');
 }
+
+const TProgramContext &TToolForm::program() const { return Program ? *Program : NoProgramContext(); }
 
 QString ProgramTaskFolder(const TProgramContext *Program)
 {

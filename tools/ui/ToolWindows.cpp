@@ -28,24 +28,23 @@ void TToolWindowHooks::Apply(TToolForm &Form) const
     Form.Ui.Program = Program;
     Form.RunOptions.Program = Program;
     // Without dialogs of its own the window uses those of the task window.
-    const TProgramContext *program = Program;
     TToolForm *form = &Form;
     if (EditFtpSettings)
         Form.EditFtpSettings = EditFtpSettings;
     else
-        Form.EditFtpSettings = [program, form](TFtpParams &Params) {
-            return ::EditFtpSettings(program ? *program : ProgramContext(), form, Params, true, 0);
+        Form.EditFtpSettings = [form](TFtpParams &Params) {
+            return ::EditFtpSettings(form->program(), form, Params, true, 0);
         };
     if (EditMailSettings)
         Form.EditMailSettings = EditMailSettings;
     else
-        Form.EditMailSettings = [program, form](TMailData &Data, TMailMode &Mode, const QString &Caption) {
+        Form.EditMailSettings = [form](TMailData &Data, TMailMode &Mode, const QString &Caption) {
             // the test mail goes out as the run's report would: with the program's certificates
             TCertInfos certs;
             InitCertInfos(certs);
             TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
                             QString::fromUtf8(certs.Password));
-            return ::EditMailSettings(program ? *program : ProgramContext(), form, mailer, Caption, Data, Mode);
+            return ::EditMailSettings(form->program(), form, mailer, Caption, Data, Mode);
         };
     const QChar kind = dynamic_cast<TVerifyDialog *>(&Form)    ? u'V'
                        : dynamic_cast<TCleanUpDialog *>(&Form) ? u'C'

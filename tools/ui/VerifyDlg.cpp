@@ -73,7 +73,7 @@ TVerifyDialog::TVerifyDialog(QWidget *parent)
     connect(btDest, &QPushButton::clicked, this, [this] { selectDest(); });
     connect(btnBakCopies, &QPushButton::clicked, this, [this] {
         if (ShowRestBakDialog(1, gbBakFiles->title(), Settings().BakSec, BackupTaskFile, Settings().SyncSec,
-                              ProgramTaskFolder(Program))) {
+                              Program)) {
             showSecCopyInfo();
             SetEditStatus(esChanged);
         }
@@ -169,7 +169,7 @@ QString TVerifyDialog::filterText() const
 void TVerifyDialog::VerifyNew(const QString &BackupTaskFile, QString &Name)
 {
     InitVerifySettings(Tool.Settings);
-    PrefillVerifyFromBackupTask(ProgramContext(), BackupTaskFile, Tool.Settings);
+    PrefillVerifyFromBackupTask(program(), BackupTaskFile, Tool.Settings);
     VerifySettings(Tool.Settings, Name);
 }
 
@@ -215,7 +215,7 @@ void EditVerifyTask(const QString &TaskFile, QString &Name) { VerifyWindow()->Ve
 namespace {
 
 // A new verify task for the backup of the open task: the window's start values, then the backup.
-TVerifySettings verifyStart(const QString &SourceRoot, const QString &DriveId)
+TVerifySettings verifyStart(const TProgramContext &Program, const QString &SourceRoot, const QString &DriveId)
 {
     TVerifySettings s;
     InitVerifySettings(s);
@@ -224,7 +224,7 @@ TVerifySettings verifyStart(const QString &SourceRoot, const QString &DriveId)
     s.DriveId = DriveId;
     if (!s.DriveId.contains(u'?'))
         s.DriveId += u'?';
-    s.LogMode = LogModeFor(ProgramContext().Settings, 8);
+    s.LogMode = LogModeFor(Program.Settings, 8);
     return s;
 }
 
@@ -234,25 +234,27 @@ void OpenVerifyForDir(const QString &BackupTaskFile, const QString &BackupPath, 
                       const QString &SourceRoot, const QString &DriveId, TStorageMode DestMode, bool Compressed)
 {
     Q_UNUSED(BackupTaskFile);
-    TVerifySettings s = verifyStart(SourceRoot, DriveId);
+    TVerifyDialog *w = VerifyWindow();
+    TVerifySettings s = verifyStart(w->program(), SourceRoot, DriveId);
     s.Source = BackupPath;
     s.ZipBase = DestFolder;
     // separated files, archives per folder (below a base folder) or single archives
     s.VerifyMode = !DestMode.IsZip() ? 0 : DestFolder.isEmpty() ? 2 : 1;
     s.UnCompress = Compressed;
     QString name;
-    VerifyWindow()->VerifySettings(s, name);
+    w->VerifySettings(s, name);
 }
 
 void OpenVerifyForFtp(const TFtpParams &Ftp, const QString &BackupTaskFile, const QString &SourceRoot,
                       const QString &DriveId)
 {
     Q_UNUSED(BackupTaskFile);
-    TVerifySettings s = verifyStart(SourceRoot, DriveId);
+    TVerifyDialog *w = VerifyWindow();
+    TVerifySettings s = verifyStart(w->program(), SourceRoot, DriveId);
     s.FtpBackup = true;
     s.FtpParams = Ftp;
     QString name;
-    VerifyWindow()->VerifySettings(s, name);
+    w->VerifySettings(s, name);
 }
 
 void ResetVerifyPosition()
