@@ -11,6 +11,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/ToolSettings.h"
+#include "engine/LogService.h"
 #include "engine/RunRequest.h"
 #include "tools/FileTransferList.h"
 #include "tools/ToolServices.h"
@@ -164,8 +165,18 @@ public:
 class ToolFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { settings = std::make_unique<orvtest::ToolSettings>(); }
-    void TearDown() override { settings.reset(); }
+    // The program's log writes the error log of failed runs into the log folder of the settings
+    // set here, as the program binds it to its own context at its start.
+    void SetUp() override
+    {
+        settings = std::make_unique<orvtest::ToolSettings>();
+        ProgramLog().Program = &ProgramContext();
+    }
+    void TearDown() override
+    {
+        ProgramLog().Program = nullptr;
+        settings.reset();
+    }
 
     QString host(const QString &w) const { return drives.host(w); }
     QString write(const QString &w, const QByteArray &data, qint64 time = 1600000000)

@@ -43,6 +43,7 @@ protected:
         TToolRunOptions o;
         o.Ui = ui;
         o.LogMode = 3;
+        o.Program = &ProgramContext(); // the program whose settings the fixture set
         return RunCleanupTaskFile(ToolRequest(path, i), o);
     }
 

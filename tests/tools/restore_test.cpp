@@ -80,6 +80,7 @@ protected:
         TToolRunOptions o;
         o.Ui = ui;
         o.LogMode = 3;
+        o.Program = &ProgramContext(); // the program whose settings the fixture set
         return RunRestoreTaskFile(ToolRequest(task(s)), o);
     }
 

@@ -59,6 +59,7 @@ protected:
         TToolRunOptions o;
         o.Ui = ui;
         o.LogMode = 3;
+        o.Program = &ProgramContext(); // the program whose settings the fixture set
         return RunVerifyTaskFile(ToolRequest(path), o);
     }
 
