@@ -322,8 +322,8 @@ TStartupLink UpdateStartupShortcut(const TStartupLinkSpec &spec)
             return TStartupLink::Kept;
         // the link stands as a desktop entry beside the name it was given
         const QString entry = DelExt(spec.LinkFile) + QStringLiteral(".desktop");
-        DeleteFileIfExists(entry);
-        DeleteFileIfExists(spec.LinkFile);
+        RemoveFileIfExists(entry);
+        RemoveFileIfExists(spec.LinkFile);
         return TStartupLink::Removed;
     }
     QString target, args, dir, desc;

@@ -373,7 +373,7 @@ void TMainConfig::keepDamagedAside(const QString &fileName)
     if (!FileExists(copy)) {
         error = CopyFileBlocks(fileName, copy, 1 << 16);
         if (error != 0)
-            DeleteFileIfExists(copy); // a part of it
+            RemoveFileIfExists(copy); // a part of it
     }
     if (error == 0) {
         CopyFileSecurity(fileName, copy); // the file may hold enciphered passwords: its access stays

@@ -63,7 +63,7 @@ void TBuMainForm::deleteCurrentLog()
         return;
     }
     if (ConfirmDialogAt(infoPaneBottomLeft(), SafeFormat(rsDeleteLogFile(), ExtractFileName(file))))
-        DeleteFileForced(file);
+        RemoveFileForced(file);
 }
 
 bool TBuMainForm::selectLogFile(QString &fileName)
@@ -110,7 +110,7 @@ void TBuMainForm::deleteProgramLog(const QString &fileName, const QString &quest
         return;
     }
     if (ConfirmDialog(question))
-        DeleteFileForced(file);
+        RemoveFileForced(file);
 }
 
 void TBuMainForm::DeleteOldLogsAsked()

@@ -17,7 +17,6 @@
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/LanguageList.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -243,7 +242,7 @@ void TBuMainForm::deleteTaskFiles()
         const bool current = CurrentTaskOfKind(c, kind).compare(file, Qt::CaseInsensitive) == 0;
         if (!ConfirmDialog(DeleteTaskQuestion(file, current)))
             continue;
-        const int error = XlDeleteFile(file, false);
+        const int error = RemoveFile(file, false);
         if (error != 0) {
             ErrorDialog(SystemErrorText(quint32(error)));
             continue;

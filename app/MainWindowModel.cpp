@@ -8,7 +8,6 @@
 #include "foundation/FileUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LogNames.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvConsts.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -467,7 +466,7 @@ int DeleteOldLogs(const QString &folder, const TDateSelection &selection, TDateT
 {
     if (folder.isEmpty())
         return 0;
-    return XlDeleteFilesOlderThan(folder, QStringLiteral("*.log"), LogDeleteDate(selection, now));
+    return DeleteFilesOlderThan(folder, QStringLiteral("*.log"), LogDeleteDate(selection, now));
 }
 
 QString DeletedLogsText(const QString &folder, int count)

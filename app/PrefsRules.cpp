@@ -5,7 +5,6 @@
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -268,7 +267,7 @@ bool MoveSettingsFiles(const QString &oldIni, const QString &newIni, const QStri
     const auto dropStaged = [&staged] {
         for (const QString &f : staged)
             if (!f.isEmpty())
-                DeleteFileIfExists(f);
+                RemoveFileIfExists(f);
     };
     for (const Pair &p : pairs) {
         const QString tmp = p.to + QStringLiteral(".orvtmp");
@@ -283,7 +282,7 @@ bool MoveSettingsFiles(const QString &oldIni, const QString &newIni, const QStri
     }
     for (qsizetype i = 0; i < pairs.size(); ++i) {
         const QString &target = pairs[i].to;
-        const int e = FileExists(target) ? XlReplaceFile(staged[i], target) : XlRenameFile(staged[i], target);
+        const int e = FileExists(target) ? ReplaceFile(staged[i], target) : RenameFile(staged[i], target);
         if (e != 0) {
             error = SafeFormat(gtx("Error writing to \"%s\""), target);
             dropStaged();

@@ -2,7 +2,6 @@
 
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ExtSysUtils.h"
@@ -68,12 +67,12 @@ TExportResult ExportSettings(const QString &folder, const QString &iniName, cons
         r.Error = e.Message();
     }
     if (r.Error.isEmpty()) {
-        const int e = FileExists(r.Archive) ? XlReplaceFile(part, r.Archive) : XlRenameFile(part, r.Archive);
+        const int e = FileExists(r.Archive) ? ReplaceFile(part, r.Archive) : RenameFile(part, r.Archive);
         if (e != 0)
             r.Error = SafeFormat(FileUtilsConsts::rsErrorWriting(), r.Archive) + QStringLiteral(": ") + SysErrorText(e);
     }
     if (!r.Error.isEmpty())
-        XlDeleteFileIfExists(part, true);
+        RemoveFileIfExists(part, true);
     return r;
 }
 
@@ -124,7 +123,7 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
         QStringList staged;
         const auto dropStaged = [&staged] {
             for (const QString &s : staged)
-                XlDeleteFileIfExists(s, true);
+                RemoveFileIfExists(s, true);
         };
         QString stagedIni;
         try {
@@ -145,7 +144,7 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
             throw;
         }
         if (withPrefs) {
-            if (const int e = XlReplaceFile(stagedIni, iniName); e != 0) {
+            if (const int e = ReplaceFile(stagedIni, iniName); e != 0) {
                 dropStaged();
                 r.Error = SafeFormat(FileUtilsConsts::rsErrorWriting(), iniName) + QStringLiteral(": ") + SysErrorText(e);
                 return r;
@@ -156,13 +155,13 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
                 r.TaskFolder = reloadConfig();
         }
         if (!r.TaskFolder.isEmpty() && !DirectoryExists(r.TaskFolder))
-            XlForceDirectories(r.TaskFolder);
+            ForceDirectories(r.TaskFolder);
         const QString folder = AddPathDelimiter(r.TaskFolder);
         for (qsizetype n = 0; n < tasks.size(); ++n) {
             const QString tmp = staged.at(n);
             const QString target = folder + tasks[n].second;
             const auto place = [&target](const QString &from) {
-                return FileExists(target) ? XlReplaceFile(from, target) : XlRenameFile(from, target);
+                return FileExists(target) ? ReplaceFile(from, target) : RenameFile(from, target);
             };
             int e = place(tmp);
             if (e != 0) {
@@ -171,9 +170,9 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
                 e = CopyFileBlocks(tmp, near, 65536);
                 if (e == 0)
                     e = place(near);
-                XlDeleteFileIfExists(near, true);
+                RemoveFileIfExists(near, true);
                 if (e == 0)
-                    XlDeleteFileIfExists(tmp, true);
+                    RemoveFileIfExists(tmp, true);
                 else
                     r.Error = SafeFormat(FileUtilsConsts::rsErrorWriting(), target) + QStringLiteral(": ") + SysErrorText(e);
             }
@@ -182,7 +181,7 @@ TImportResult ImportSettings(const QString &archive, bool withPrefs, const QStri
             ++r.Count;
         }
         for (qsizetype n = r.Count; n < staged.size(); ++n)
-            XlDeleteFileIfExists(staged.at(n), true);
+            RemoveFileIfExists(staged.at(n), true);
     } catch (const EZipError &e) {
         r.Error = zipErrorText(e);
     } catch (const Exception &e) {

@@ -6,7 +6,6 @@
 #include "BenchSupport.h"
 #include "foundation/ExtFileStream.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "platform/WinDrives.h"
 
 #include <QDir>
@@ -47,7 +46,7 @@ double runCp(const QStringList &args)
 bool copyOne(const QString &source, const QString &dest)
 {
     try {
-        XlCopyFileWithAttributes(source, dest, -1, Buffer);
+        CopyFileWithAttributes(source, dest, -1, Buffer);
         return true;
     } catch (const ECopyError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));

@@ -16,7 +16,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LogNames.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/NetShareUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -115,7 +115,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
         log.CloseLogFile(true, QString(), host.ExitCode());
         return brError;
     };
-    if (!XlFileExists(TaskFile, true))
+    if (!FileExists(TaskFile, true))
         return refuse(1, rsFileNotFound() + QStringLiteral(": ") + TaskFile, SafeFormat(rsFileNotFoundBox(), TaskFile),
                       0xC000000E, TaskFile);
     if (IsQuietMode(Interaction))

@@ -14,7 +14,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LogNames.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/NetShareUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"

@@ -11,7 +11,6 @@
 #include "foundation/Destinations.h"
 #include "foundation/DriveUtils.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinShell.h"
@@ -76,8 +75,8 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
     // A copy that never takes its stored name does not stay under its temporary one either (unless
     // "retain"): a later restore would take it for a file of the source.
     const auto dropTemp = [&] {
-        if (r.Options.DelTemp && XlFileExists(Props.TName, false)) {
-            const int e = XlDeleteFile(Props.TName, true);
+        if (r.Options.DelTemp && FileExists(Props.TName, false)) {
+            const int e = RemoveFile(Props.TName, true);
             if (e == 0)
                 r.Log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), Props.TName));
             else
@@ -108,7 +107,7 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
     } else if (timesSet && !Props.DExist && r.Ops().TryRenameWithLog(Props.DDir, Props.TName, Props.EName) == 0) {
         replaced = true;
     } else {
-        const bool haveNew = XlFileExists(Props.TName, false);
+        const bool haveNew = FileExists(Props.TName, false);
         if (!haveNew) {
             if (Props.DExist)
                 r.Log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
@@ -116,7 +115,7 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
         }
     }
     const int te = timesSet ? 0
-                            : XlSetFileTimestamps(Props.TName, Props.Timestamps, !r.UseArchive && S.CompareMode == 0,
+                            : SetFileTimestamps(Props.TName, Props.Timestamps, !r.UseArchive && S.CompareMode == 0,
                                                   false, S.CreationTime);
     int keptOld = 0; // the error when the stored copy stays the old one
     // Without security copies the new copy replaces the old one in one rename: a run broken off
@@ -127,10 +126,10 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
         r.Log.WriteToLog(llVerbose, kSix + SafeFormat(rsTempCopied(), Props.TName));
         if (S.KeepBak) {
             makeSecurityCopy(Props);
-        } else if (XlFileExists(Props.EName, false)) {
+        } else if (FileExists(Props.EName, false)) {
             const int e = r.Ops().ReplaceWithLog(Props.DDir, Props.TName, Props.EName);
             replaced = e == 0;
-            if (!replaced && XlFileExists(Props.EName, false)) {
+            if (!replaced && FileExists(Props.EName, false)) {
                 r.Log.WriteErrorToLog(llLong, kB, SafeFormat(rsErrorDeletingFile(), MakeRelativePath(Props.DDir, Props.EName)),
                                       quint32(e));
                 keptOld = int(ceSevError | ceDelete);
@@ -138,8 +137,8 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
         }
     }
     // A folder under the stored name (the source's folder became a file) cannot make room either.
-    const bool folderThere = !replaced && !XlFileExists(Props.EName, false) && XlDirectoryExists(Props.EName, false);
-    if (!replaced && (folderThere || XlFileExists(Props.EName, false))) {
+    const bool folderThere = !replaced && !FileExists(Props.EName, false) && DirectoryExists(Props.EName, false);
+    if (!replaced && (folderThere || FileExists(Props.EName, false))) {
         // The old copy could not be moved away: the new one goes beside it, and the stored copy
         // stays old, which is an error of the run.
         if (Props.DExist || folderThere)
@@ -162,7 +161,7 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
     }
     // Only now, with the new copy in place, do the other stored forms of the name go.
     for (const QString &other : std::as_const(Props.OtherForms))
-        XlDeleteFileIfExists(other, true);
+        RemoveFileIfExists(other, true);
     if (te != 0) {
         result = 0x200;
         r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, Props.EName), quint32(te));
@@ -170,7 +169,7 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
 
     QString options;
     if (S.AltStreams) {
-        const int e = XlCopyAlternateStreams(Props.RName, Props.EName);
+        const int e = CopyAlternateStreams(Props.RName, Props.EName);
         if (e != 0) {
             result = 0x200;
             r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceAltStreams, Props.EName), quint32(e));
@@ -179,7 +178,7 @@ int TCopyPipeline::finishFileCopy(TPendingCopy &Copy)
         }
     }
     if (S.CopyPerms && CopiesPermissionsOfKind(r.SourceType)) {
-        const int e = XlCopyFileSecurity(Props.RName, Props.EName);
+        const int e = CopyFileSecurity(Props.RName, Props.EName);
         if (e != 0) {
             result = 0x200;
             r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, Props.EName), quint32(e));

@@ -25,7 +25,6 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/NumberModes.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -403,7 +402,7 @@ void TCopyPipeline::holdQueuedBehindFront()
         QString msg;
         int ratio = -1;
         waitForQueued(c, msg, ratio);
-        XlDeleteFileIfExists(c.Props.Renamed ? c.Props.EName : c.Props.TName, true);
+        RemoveFileIfExists(c.Props.Renamed ? c.Props.EName : c.Props.TName, true);
     }
 }
 
@@ -505,7 +504,7 @@ void TCopyPipeline::releasePending()
         TCopyThread *w = c.Worker;
         if (!w) {
             if (c.GaveUp && r.Options.DelTemp)
-                XlDeleteFileIfExists(c.Props.TName, true);
+                RemoveFileIfExists(c.Props.TName, true);
             continue;
         }
         for (;;) {
@@ -542,7 +541,7 @@ void TCopyPipeline::releasePending()
         // A copy whose worker gave it its stored name goes as its temporary copy would: the run
         // keeps only the copies it reported.
         if (r.Options.DelTemp)
-            XlDeleteFileIfExists(c.Props.Renamed ? c.Props.EName : c.Props.TName, true);
+            RemoveFileIfExists(c.Props.Renamed ? c.Props.EName : c.Props.TName, true);
     }
     m_pending.clear();
     m_folderEnds.clear();

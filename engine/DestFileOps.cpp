@@ -6,7 +6,6 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
@@ -62,13 +61,13 @@ int TDestFileOps::RenameWithLog(const QString &BaseDir, const QString &OldName, 
     int result = 0;
     int attempts = 0;
     for (attempts = 1; attempts <= 5; ++attempts) {
-        result = Attributes >= 0 ? XlRenameFileSetAttr(OldName, NewName, quint32(Attributes))
-                                 : XlRenameFile(OldName, NewName);
+        result = Attributes >= 0 ? RenameFileSetAttr(OldName, NewName, quint32(Attributes))
+                                 : RenameFile(OldName, NewName);
         if (result == 0)
             break;
         if (result > 0) {
             pause(200);
-            if (!XlFileExists(OldName, false) && XlFileExists(NewName, false)) {
+            if (!FileExists(OldName, false) && FileExists(NewName, false)) {
                 result = 0; // it happened after all
                 break;
             }
@@ -76,7 +75,7 @@ int TDestFileOps::RenameWithLog(const QString &BaseDir, const QString &OldName, 
                 pause(WaitMs());
         } else {
             pause(200);
-            const int e = XlFileSetAttr(NewName, quint32(Attributes), false);
+            const int e = FileSetAttr(NewName, quint32(Attributes), false);
             result = e == 0 ? 0 : -e;
             break;
         }
@@ -103,7 +102,7 @@ int TDestFileOps::RenameWithLog(const QString &BaseDir, const QString &OldName, 
 
 int TDestFileOps::TryRenameWithLog(const QString &BaseDir, const QString &OldName, const QString &NewName)
 {
-    const int result = XlRenameFile(OldName, NewName);
+    const int result = RenameFile(OldName, NewName);
     if (result == 0)
         LogRenamed(BaseDir, OldName, NewName);
     return result;
@@ -121,7 +120,7 @@ int TDestFileOps::FileRename(const QString &BaseDir, const QString &OldName, con
 {
     qint64 attr = -1;
     if (!NoAttributes) {
-        const quint32 a = XlFileGetAttr(OldName, false);
+        const quint32 a = FileGetAttr(OldName, false);
         if (a != faInvalid)
             attr = a & faSettable;
     }
@@ -141,16 +140,16 @@ int TDestFileOps::FileRename(const QString &OldName, const QString &NewName, int
 
 int TDestFileOps::ReplaceWithLog(const QString &BaseDir, const QString &TempName, const QString &StoredName)
 {
-    const quint32 attr = XlFileGetAttr(StoredName, false);
+    const quint32 attr = FileGetAttr(StoredName, false);
     const bool readOnly = attr != faInvalid && (attr & faReadOnly);
     if (readOnly) {
-        if (const int e = XlChangeAttr(StoredName, faReadOnly, true, false); e != 0)
+        if (const int e = ChangeFileAttr(StoredName, faReadOnly, true, false); e != 0)
             return e;
     }
-    const int e = XlReplaceFile(TempName, StoredName);
+    const int e = ReplaceFile(TempName, StoredName);
     if (e != 0) {
         if (readOnly)
-            XlChangeAttr(StoredName, faReadOnly, false, false);
+            ChangeFileAttr(StoredName, faReadOnly, false, false);
         return e;
     }
     m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), StoredName));
@@ -161,7 +160,7 @@ int TDestFileOps::ReplaceWithLog(const QString &BaseDir, const QString &TempName
 
 bool TDestFileOps::FileDelete(const QString &BaseDir, const QString &FileName)
 {
-    const int e = XlDeleteFile(FileName, true);
+    const int e = RemoveFile(FileName, true);
     if (e == int(win::ErrorFileNotFound))
         return true;
     if (e == 0) {
@@ -196,20 +195,20 @@ bool TDestFileOps::CreateDirWithLog(const QString &Folder, const QString &Kind, 
                 *Made = true;
             return true;
         }
-        if (win::lastError() == win::ErrorAlreadyExists && XlDirectoryExists(Folder, true))
+        if (win::lastError() == win::ErrorAlreadyExists && DirectoryExists(Folder, true))
             return true;
-    } else if (XlDirectoryExists(Folder, true)) {
+    } else if (DirectoryExists(Folder, true)) {
         return true;
     }
     if (TargetType == fsRemote) {
         pause(100);
-        if (XlDirectoryExists(Folder, true))
+        if (DirectoryExists(Folder, true))
             return true;
     }
     quint32 error = 0;
     for (int attempt = 1; attempt <= 6; ++attempt) {
         // (missing a moment ago: made at once where its parent is there)
-        if (XlForceNewDirectories(path)) {
+        if (ForceNewDirectories(path)) {
             logMade();
             return true;
         }
@@ -226,7 +225,7 @@ int TDestFileOps::SetAttributesWithLog(const QString &Path, quint32 Attributes, 
 {
     quint32 wanted = Attributes & faSettable;
     if (!Force) {
-        const quint32 current = Current != faInvalid ? Current : XlFileGetAttr(Path, false);
+        const quint32 current = Current != faInvalid ? Current : FileGetAttr(Path, false);
         if (current == faInvalid)
             return int(win::ErrorFileNotFound);
         if ((current & faDirectory) && (current & faReadOnly))
@@ -237,7 +236,7 @@ int TDestFileOps::SetAttributesWithLog(const QString &Path, quint32 Attributes, 
     int error = 0;
     int attempts = 0;
     for (attempts = 1; attempts <= 6; ++attempts) {
-        error = XlFileSetAttr(Path, wanted, false);
+        error = FileSetAttr(Path, wanted, false);
         if (error == 0)
             break;
         if (error == int(win::ErrorAccessDenied)) {
@@ -268,7 +267,7 @@ void TDestFileOps::DeleteOldFiles(const QString &Folder, const QString &Mask, TD
     const QString dir = AddPathDelimiter(Folder);
     QStringList victims;
     TSearchRec sr;
-    if (XlFindFirst(dir + Mask, 0xA7, sr) == 0) {
+    if (FindFirst(dir + Mask, 0xA7, sr) == 0) {
         do {
             if (sr.Attr & faDirectory)
                 continue;
@@ -281,7 +280,7 @@ void TDestFileOps::DeleteOldFiles(const QString &Folder, const QString &Mask, TD
     }
     for (const QString &name : std::as_const(victims)) {
         const QString path = dir + name;
-        const int e = XlDeleteFile(path, true);
+        const int e = RemoveFile(path, true);
         if (e == 0)
             m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsFileDeleted(), path));
         else
@@ -294,7 +293,7 @@ namespace {
 // Removes a link itself (to a file or to a folder); 0 or the Windows error.
 int removeLink(const QString &path)
 {
-    XlChangeAttr(path, faReadOnly, true, false);
+    ChangeFileAttr(path, faReadOnly, true, false);
     if (win::deleteFile(LongPath(path)))
         return 0;
     const quint32 e = win::lastError();
@@ -311,7 +310,7 @@ bool TDestFileOps::DeleteDirTree(const QString &Root, const QString &SubPath, co
     const QString root = Root.endsWith(QLatin1Char('\\')) && Root.size() > 3 ? Root.chopped(1) : Root;
     const QString folder = SubPath.isEmpty() ? root : AddPathDelimiter(root) + SubPath;
     const bool removeThis = DelRoot || !SubPath.isEmpty();
-    const quint32 folderAttr = XlFileGetAttr(folder, false);
+    const quint32 folderAttr = FileGetAttr(folder, false);
     if (folderAttr == faInvalid)
         return true;
     if (folderAttr & faReparsePoint) {
@@ -330,7 +329,7 @@ bool TDestFileOps::DeleteDirTree(const QString &Root, const QString &SubPath, co
         // The starting folder itself may be a link the user chose as destination: its content
         // is what is to go.
     }
-    if (!XlDirectoryExists(folder, true))
+    if (!DirectoryExists(folder, true))
         return true;
 
     // One listing: folders to descend into, files and links to remove.
@@ -383,8 +382,8 @@ bool TDestFileOps::DeleteDirTree(const QString &Root, const QString &SubPath, co
     for (const QString &name : std::as_const(files)) {
         ++present;
         const QString path = AddPathDelimiter(folder) + name;
-        const quint32 attr = XlFileGetAttr(path, false);
-        const int e = (attr != faInvalid && (attr & faReparsePoint)) ? removeLink(path) : XlDeleteFile(path, true);
+        const quint32 attr = FileGetAttr(path, false);
+        const int e = (attr != faInvalid && (attr & faReparsePoint)) ? removeLink(path) : RemoveFile(path, true);
         if (e == 0) {
             ++Deleted;
             ++gone;
@@ -406,9 +405,9 @@ bool TDestFileOps::DeleteDirTree(const QString &Root, const QString &SubPath, co
     }
 
     if (gone == present && removeThis) {
-        int e = XlChangeAttr(folder, faReadOnly, true, false);
+        int e = ChangeFileAttr(folder, faReadOnly, true, false);
         if (e == 0)
-            e = XlRemoveDir(folder);
+            e = RemoveEmptyDirectory(folder);
         if (e == 0) {
             if (Log)
                 m_log.WriteToLog(llVerbose, kArrow + SafeFormat(rsEmptyDirDeleted(), folder));

@@ -16,7 +16,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LogNames.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/NetShareUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -77,7 +77,7 @@ int TDestRun::ClearSourceArchiveBit(const QString &Name, const TFileInfo &Listed
     Attr = now.attributes;
     if (!(now.attributes & faArchive) || now.size != Listed.Size || now.lastWriteTime != FileTimeToU64(Listed.FileTime))
         return -1;
-    return XlFileSetAttr(Name, now.attributes & ~quint32(faArchive) & faSettable, link);
+    return FileSetAttr(Name, now.attributes & ~quint32(faArchive) & faSettable, link);
 }
 
 bool TDestRun::SourceUnchanged(const QString &Name, const TFileInfo &Listed) const

@@ -10,7 +10,7 @@
 
 #include "foundation/DriveUtils.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/NetShareUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -69,12 +69,12 @@ bool isListedDir(const TExtensionList &Entry, const QString &sourceFolder)
 // Whether a source item is there. Only "not found" answers count as missing: an item that cannot
 // be checked (access denied, a busy volume) is taken as existing, so it never makes its backup
 // look like an orphan.
-bool sourceExists(const QString &path) { return !XlFileIsMissing(path); }
+bool sourceExists(const QString &path) { return !FileIsMissing(path); }
 
 // A source file (not a folder, which the source name may take now) for a stored copy.
 bool sourceFileExists(const QString &path)
 {
-    const quint32 a = XlFileGetAttr(path, false);
+    const quint32 a = FileGetAttr(path, false);
     return a == faInvalid ? sourceExists(path) : !(a & faDirectory);
 }
 
@@ -100,7 +100,7 @@ int SyncSourceRootError(const QString &SourceRoot)
     // A configured mount point with nothing mounted: the folder seen is not the source volume.
     if (!win::unmountedMountPointOf(root).isEmpty())
         return int(win::ErrorNotReady);
-    const quint32 attr = XlFileGetAttr(root, true);
+    const quint32 attr = FileGetAttr(root, true);
     if (attr == faInvalid) {
         const quint32 e = win::lastError();
         return e == 0 || e == win::ErrorFileNotFound ? int(win::ErrorPathNotFound) : int(e);
@@ -108,7 +108,7 @@ int SyncSourceRootError(const QString &SourceRoot)
     if (!(attr & faDirectory))
         return int(win::ErrorPathNotFound);
     int error = 0;
-    if (!XlIsDirectoryReadable(root, error))
+    if (!IsDirectoryReadable(root, error))
         return error ? error : int(win::ErrorAccessDenied);
     qint64 freeBytes = 0, totalBytes = 0;
     if (!QueryDiskSpace(AddPathDelimiter(root), freeBytes, totalBytes))
@@ -411,7 +411,7 @@ int TDestSync::disposeFile(const QString &CurDst, const QString &DstDir, const Q
         }
         QString msg = SafeFormat(rsErrorRenaming(), rsFile(), relOld, relNew);
         if (m_dest.KeepsAttributes())
-            msg += QStringLiteral(" (") + AttributeLetters(XlFileGetAttr(e < 0 ? newName : dstPath, false)) + QLatin1Char(')');
+            msg += QStringLiteral(" (") + AttributeLetters(FileGetAttr(e < 0 ? newName : dstPath, false)) + QLatin1Char(')');
         logFailure(llLong, msg, std::abs(e));
         return -1;
     }
@@ -518,7 +518,7 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
         bool exists = false;
         bool unmounted = false;
         {
-            const quint32 a = XlFileGetAttr(srcFolder, false);
+            const quint32 a = FileGetAttr(srcFolder, false);
             if (a == faInvalid)
                 exists = sourceExists(srcFolder); // unreadable counts as there
             else if (a & faDirectory) {
@@ -659,7 +659,7 @@ bool TDestSync::SyncDirectory(const QString &SrcDir, const QString &DstDir, cons
                 if (selected) {
                     TFileInfo info;
                     // A source file whose facts cannot be read keeps its selection.
-                    if (XlGetFileInfoRec(srcPath, info))
+                    if (GetFileInfoRec(srcPath, info))
                         selected = IsFileSelected(info, Entry, m_times);
                 }
                 if (mode == 2)

@@ -15,7 +15,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FormatSettings.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/NumberModes.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -352,8 +351,8 @@ bool TBackupRun::followFolderLink(TWalkDest &Dest, TWalkFolder &F, TWalkPlace &P
         F.DestDir = P.DestDir;
         curSrc = AddPathDelimiter(target);
         F.CurDst = P.DestDir;
-        XlGetDirTimestamps(target, true, P.DirTimes);
-        P.DirAttr = XlFileGetAttr(target, true);
+        GetDirTimestamps(target, true, P.DirTimes);
+        P.DirAttr = FileGetAttr(target, true);
     }
     return true;
 }
@@ -588,9 +587,9 @@ void TBackupRun::endFolder(TWalkDest &Dest, TWalkFolder &G, bool Selected, const
     // Only a folder whose files the run took loses its archive bit.
     if (ResetArchive && !G.State->ArchivePending && !G.SubPath.isEmpty() && Selected) {
         const QString folder = curSrc.chopped(1);
-        const quint32 a = XlFileGetAttr(folder, false);
+        const quint32 a = FileGetAttr(folder, false);
         if (a != faInvalid && (a & faArchive)) {
-            const int e = XlFileSetAttr(folder, a & ~quint32(faArchive) & faSettable, false);
+            const int e = FileSetAttr(folder, a & ~quint32(faArchive) & faSettable, false);
             if (e != 0) {
                 m_log.WriteErrorToLog(llShort, kB,
                                       SafeFormat(rsErrorSettingAttributes(), folder) + QStringLiteral(" (")
@@ -603,8 +602,8 @@ void TBackupRun::endFolder(TWalkDest &Dest, TWalkFolder &G, bool Selected, const
     Dest.FinishFolder(G, DirTimes, DirAttr);
     if (S.SourceDelete && (S.DelSourceDelDir & 1) && !G.SubPath.isEmpty()) {
         const QString folder = curSrc.chopped(1);
-        if (XlDirectoryIsEmpty(folder)) {
-            const int e = XlRemoveDir(folder);
+        if (DirectoryIsEmpty(folder)) {
+            const int e = RemoveEmptyDirectory(folder);
             if (e == 0)
                 m_log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curSrc));
             else

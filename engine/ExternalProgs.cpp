@@ -5,7 +5,7 @@
 #include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
 #include "foundation/ProcessUtils.h"
@@ -106,7 +106,7 @@ void splitCommand(const QString &Cmd, QString &First, QString &Rest)
 
 bool existsAsFile(const QString &Path)
 {
-    return !Path.isEmpty() && XlFileExists(Path, true);
+    return !Path.isEmpty() && FileExists(Path, true);
 }
 
 } // namespace
@@ -229,10 +229,10 @@ TExtProgResult RunExternalProgram(const TExternalProg &Prog, TInteraction Intera
     // The task folder as working folder; where there is none, the system folder. The process's
     // own current folder is never changed for it: runs in other threads resolve against it.
     QString sysDir = noTrailingDelimiter(GetSystemDir());
-    if (!sysDir.isEmpty() && !XlDirectoryExists(sysDir, true))
+    if (!sysDir.isEmpty() && !DirectoryExists(sysDir, true))
         sysDir.clear();
     QString workDir = noTrailingDelimiter(Context.Program.TaskFolder);
-    if (workDir.isEmpty() || !XlDirectoryExists(workDir, true))
+    if (workDir.isEmpty() || !DirectoryExists(workDir, true))
         workDir = sysDir;
     auto powershell = [&] {
         return QStringLiteral("-Command \"& {") + command + QStringLiteral("}\"");

@@ -19,7 +19,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
@@ -197,8 +197,8 @@ int TFtpDest::UploadZipToFtp(const QString &LocalZip, const QString &FtpDir, con
                 }
             }
         }
-        if (DeleteLocal && XlFileExists(local, false))
-            XlDeleteFile(local, true);
+        if (DeleteLocal && FileExists(local, false))
+            RemoveFile(local, true);
     }
     if (code != 0) {
         // The parts that did arrive go again: the previous archive stays as it was.

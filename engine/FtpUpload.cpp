@@ -19,7 +19,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"

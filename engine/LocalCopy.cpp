@@ -13,7 +13,6 @@
 #include "foundation/AesLib.h"
 #include "foundation/DriveUtils.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/NumberModes.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -243,7 +242,7 @@ int TLocalDest::ProcessFile(TWalkFolder &F, const TFileInfo &Info, const TFileTi
     const QString tempName = Names.TemporaryName(base + suffix);
     Props.TName = AddPath(CurDst, tempName);
     if (!Listing.isEmpty() && Listing.contains(key(tempName)))
-        XlDeleteFileIfExists(Props.TName, true);
+        RemoveFileIfExists(Props.TName, true);
 
     if (verbose) {
         QString letters = compress ? QStringLiteral("C") : QStringLiteral("N");

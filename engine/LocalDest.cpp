@@ -17,7 +17,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FormatSettings.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/NetShareUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -207,9 +206,9 @@ void TLocalDest::FinishRun(bool WriteStamp, const QString &ShadowDocument)
     // A run that left its folder empty takes the folder away again (unless it is the task's own),
     // with the time-stamp file of an earlier run in it.
     if (!r.Mode.Alternating && IsDestinationEmpty(r.BaseDir)) {
-        XlDeleteFileIfExists(AddPathDelimiter(r.BaseDir) + TimeStampFileName, true);
+        RemoveFileIfExists(AddPathDelimiter(r.BaseDir) + TimeStampFileName, true);
         if (!SameDir(r.BaseDir, r.TaskDestDir) || HasDatePlaceholder(S.Destination))
-            XlRemoveDir(r.BaseDir);
+            RemoveEmptyDirectory(r.BaseDir);
         return;
     }
     if (WriteStamp) {
@@ -225,7 +224,7 @@ void TLocalDest::FinishRun(bool WriteStamp, const QString &ShadowDocument)
     ts.LastWriteTime = LocalDateTimeToFileTime(r.StartTime);
     ts.CreationTime = ts.LastWriteTime;
     ts.LastAccessTime = ts.LastWriteTime;
-    const int e = XlSetDirTimestamps(r.BaseDir, ts, false, false);
+    const int e = SetDirTimestamps(r.BaseDir, ts, false, false);
     if (e != 0)
         r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, r.BaseDir, TimestampText(r.StartTime)),
                               quint32(e));
@@ -238,7 +237,7 @@ void TLocalDest::storeShadowDocument(const QString &Document)
     // The one-folder-per-run modes have no tree root; the document then goes into the run's folder.
     const QString root = r.TreeRoot.isEmpty() ? r.BaseDir : r.TreeRoot;
     try {
-        XlCopyFileWithAttributes(Document, AddPathDelimiter(root) + ShadowDocumentName, -1, 65536);
+        CopyFileWithAttributes(Document, AddPathDelimiter(root) + ShadowDocumentName, -1, 65536);
     } catch (const Exception &e) {
         r.Log.WriteErrorToLog(llShort, QStringLiteral("B"), e.Message());
     }
@@ -286,8 +285,8 @@ void TLocalDest::PrepareEntry(const QString &Source, const QString &RelPath, con
     m_attr = faDirectory;
     m_timesRead = false;
     if (!RelPath.isEmpty()) {
-        m_timesRead = XlGetDirTimestamps(Source, true, m_times) && m_times.Valid;
-        const quint32 a = XlFileGetAttr(Source, true);
+        m_timesRead = GetDirTimestamps(Source, true, m_times) && m_times.Valid;
+        const quint32 a = FileGetAttr(Source, true);
         if (a != faInvalid)
             m_attr = a;
     }
@@ -350,12 +349,12 @@ bool TLocalDest::makeWalkFolder(const QString &Folder, const QString &DestDir, c
                                 bool Missing)
 {
     if (!SubPath.isEmpty()) {
-        if (!Missing && XlDirectoryExists(Folder, true)) {
+        if (!Missing && DirectoryExists(Folder, true)) {
             if (Made)
                 *Made = false;
             return true;
         }
-        const quint32 a = XlFileGetAttr(Folder, false);
+        const quint32 a = FileGetAttr(Folder, false);
         if (a != faInvalid && !(a & faDirectory)) {
             const qsizetype cut = SubPath.lastIndexOf(QLatin1Char('\\'));
             dropOldKind(DestDir, cut < 0 ? QString() : SubPath.left(cut), SubPath.mid(cut + 1), false);
@@ -370,13 +369,13 @@ bool TLocalDest::dropOldKind(const QString &DestDir, const QString &SubPath, con
     TSyncItem item;
     item.Name = Name;
     item.Dir = Dir;
-    const quint32 attr = XlFileGetAttr(path, false);
+    const quint32 attr = FileGetAttr(path, false);
     if (attr == faInvalid)
         return true; // nothing in the way
     item.Attr = attr;
     item.Link = (attr & faReparsePoint) != 0;
     if (!Dir)
-        XlGetFileInfoRec(path, item.Info);
+        GetFileInfoRec(path, item.Info);
     TLocalSyncDest dest(S, r.Ops(), r.TargetType);
     dest.BaseDir = r.BaseDir;
     return r.DropOldKind(dest, DestDir, SubPath, item);
@@ -452,10 +451,10 @@ void TLocalDest::FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, q
         || !(dstNow.attributes & faDirectory))
         return;
     TLogService &log = r.Log;
-    if (S.DelEmptyDirs && XlDirectoryIsEmpty(curDst)) {
+    if (S.DelEmptyDirs && DirectoryIsEmpty(curDst)) {
         if (!S.NoAttributes)
-            XlFileSetAttr(curDst, faArchive, false);
-        const int e = XlRemoveDir(curDst);
+            FileSetAttr(curDst, faArchive, false);
+        const int e = RemoveEmptyDirectory(curDst);
         if (e == 0) {
             log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), curDst));
         } else {
@@ -463,7 +462,7 @@ void TLocalDest::FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, q
                                 SafeFormat(rsErrorDeletingDir(), curDst) + QStringLiteral(" (")
                                     + AttributeLetters(DirAttr) + QLatin1Char(')'),
                                 quint32(e));
-            XlFileSetAttr(curDst, DirAttr & faSettable, false);
+            FileSetAttr(curDst, DirAttr & faSettable, false);
         }
         return;
     }
@@ -478,12 +477,12 @@ void TLocalDest::FinishFolder(TWalkFolder &F, const TFileTimestamps &DirTimes, q
     const bool same = DirTimes.Valid && dstNow.lastWriteTime == FileTimeToU64(DirTimes.LastWriteTime)
                       && (!S.CreationTime || dstNow.creationTime == FileTimeToU64(DirTimes.CreationTime));
     if (DirTimes.Valid && !same) {
-        const int e = XlSetDirTimestamps(curDst, DirTimes, false, S.CreationTime);
+        const int e = SetDirTimestamps(curDst, DirTimes, false, S.CreationTime);
         if (e != 0)
             log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, curDst), quint32(e));
     }
     if (S.CopyPerms && CopiesPermissionsOfKind(r.SourceType)) {
-        const int e = XlCopyFileSecurity(F.CurSrc.chopped(1), curDst);
+        const int e = CopyFileSecurity(F.CurSrc.chopped(1), curDst);
         if (e != 0)
             log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, curDst), quint32(e));
     }
@@ -501,17 +500,17 @@ void TLocalDest::finishEntryFolder(const QString &SourcePath, const QString &Des
 {
     if (IsDriveRoot(DestFolder))
         return;
-    if (XlDirectoryIsEmpty(DestFolder)) {
+    if (DirectoryIsEmpty(DestFolder)) {
         if (!S.DelEmptyDirs)
             return;
         QString folder = DestFolder;
-        while (!folder.isEmpty() && !SameDir(folder, r.BaseDir) && IsInPath(r.BaseDir, folder) && XlDirectoryIsEmpty(folder)) {
+        while (!folder.isEmpty() && !SameDir(folder, r.BaseDir) && IsInPath(r.BaseDir, folder) && DirectoryIsEmpty(folder)) {
             if (!S.NoAttributes)
-                XlFileSetAttr(folder, faArchive, false);
-            const int e = XlRemoveDir(folder);
+                FileSetAttr(folder, faArchive, false);
+            const int e = RemoveEmptyDirectory(folder);
             if (e != 0) {
                 r.Log.WriteToLog(llVerbose, QStringLiteral("      ") + SafeFormat(rsErrorDeletingDir(), folder)
-                                                + QStringLiteral(" (") + AttributeLetters(XlFileGetAttr(folder, false))
+                                                + QStringLiteral(" (") + AttributeLetters(FileGetAttr(folder, false))
                                                 + QLatin1Char(')'));
                 r.Log.WriteToLog(llVerbose, QStringLiteral("      => ") + SystemErrorInfo(quint32(e)));
                 break;
@@ -526,7 +525,7 @@ void TLocalDest::finishEntryFolder(const QString &SourcePath, const QString &Des
     if (!m_timesRead)
         return;
     auto setTimes = [this](const QString &folder, const TFileTimestamps &ts) {
-        const int e = XlSetDirTimestamps(folder, ts, true, S.CreationTime);
+        const int e = SetDirTimestamps(folder, ts, true, S.CreationTime);
         if (e != 0)
             r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | ceTimestamp, folder), quint32(e));
         else if (r.Log.CurrentLogMode() == 3)
@@ -539,7 +538,7 @@ void TLocalDest::finishEntryFolder(const QString &SourcePath, const QString &Des
         int lastLen = -1;
         while (!IsDriveRoot(src) && src.size() != lastLen && IsInPath(r.BaseDir, dst) && !SameDir(dst, r.BaseDir)) {
             TFileTimestamps ts;
-            if (XlGetDirTimestamps(src, true, ts) && ts.Valid)
+            if (GetDirTimestamps(src, true, ts) && ts.Valid)
                 setTimes(dst, ts);
             lastLen = src.size();
             src = GetParentDir(src);
@@ -547,7 +546,7 @@ void TLocalDest::finishEntryFolder(const QString &SourcePath, const QString &Des
         }
     }
     if (S.CopyPerms && CopiesPermissionsOfKind(r.SourceType)) {
-        const int e = XlCopyFileSecurity(SourcePath, DestFolder);
+        const int e = CopyFileSecurity(SourcePath, DestFolder);
         if (e != 0)
             r.Log.WriteErrorToLog(llWarning, kB, FormatCopyError(ceSevWarning | cePermissions, DestFolder), quint32(e));
     }

@@ -9,7 +9,7 @@
 
 #include "foundation/DriveUtils.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinShell.h"
@@ -116,7 +116,7 @@ bool TLocalSyncDest::List(const QString &Folder, QList<TSyncItem> &Items)
     return complete;
 }
 
-bool TLocalSyncDest::Exists(const QString &Path) { return XlFileGetAttr(Path, false) != faInvalid; }
+bool TLocalSyncDest::Exists(const QString &Path) { return FileGetAttr(Path, false) != faInvalid; }
 
 QString TLocalSyncDest::StoredName(const QString &File, bool Zip)
 {
@@ -165,32 +165,32 @@ int TLocalSyncDest::DeleteFile(const QString &File, bool Recycle)
         const HRESULT hr = ShellDeleteFile(0, File, true, true);
         return hr == 0 ? 0 : winErrorOf(hr);
     }
-    return XlDeleteFile(File, true);
+    return RemoveFile(File, true);
 }
 
 int TLocalSyncDest::RenameFile(const QString &From, const QString &To, qint64 Attr)
 {
-    const quint32 old = XlFileGetAttr(To, false);
+    const quint32 old = FileGetAttr(To, false);
     if (old != faInvalid && !(old & faDirectory)) {
         // An earlier copy of that name is replaced in one rename, never deleted first: a
         // broken-off run leaves one of the two under the name.
         if (old & faReadOnly)
-            XlChangeAttr(To, faReadOnly, true, false);
-        int e = XlReplaceFile(From, To);
+            ChangeFileAttr(To, faReadOnly, true, false);
+        int e = ReplaceFile(From, To);
         if (e == 0 && Attr >= 0) {
-            const int a = XlFileSetAttr(To, quint32(Attr), true);
+            const int a = FileSetAttr(To, quint32(Attr), true);
             e = a != 0 ? -a : 0;
         }
         return e;
     }
     if (old != faInvalid)
-        XlDeleteFile(To, true);
-    return Attr >= 0 ? XlRenameFileSetAttr(From, To, quint32(Attr)) : XlRenameFile(From, To);
+        RemoveFile(To, true);
+    return Attr >= 0 ? RenameFileSetAttr(From, To, quint32(Attr)) : ::RenameFile(From, To);
 }
 
 int TLocalSyncDest::RenameFolder(const QString &From, const QString &To, qint64 Attr)
 {
-    return Attr >= 0 ? XlRenameFileSetAttr(From, To, quint32(Attr)) : XlRenameFile(From, To);
+    return Attr >= 0 ? RenameFileSetAttr(From, To, quint32(Attr)) : ::RenameFile(From, To);
 }
 
 int TLocalSyncDest::DeleteTree(const QString &Folder, bool Link, bool Recycle, int &Deleted)
@@ -207,13 +207,13 @@ int TLocalSyncDest::CountFiles(const QString &Folder) { return countTreeFiles(Fo
 
 int TLocalSyncDest::RemoveEmptyFolder(const QString &Folder)
 {
-    if (!XlDirectoryExists(Folder, false) || !XlDirectoryIsEmpty(Folder))
+    if (!DirectoryExists(Folder, false) || !DirectoryIsEmpty(Folder))
         return -1;
-    const quint32 attr = XlFileGetAttr(Folder, false);
-    XlChangeAttr(Folder, faReadOnly, true, false);
-    const int e = XlRemoveDir(Folder);
+    const quint32 attr = FileGetAttr(Folder, false);
+    ChangeFileAttr(Folder, faReadOnly, true, false);
+    const int e = RemoveEmptyDirectory(Folder);
     if (e != 0 && attr != faInvalid)
-        XlFileSetAttr(Folder, attr & faSettable, false);
+        FileSetAttr(Folder, attr & faSettable, false);
     return e;
 }
 

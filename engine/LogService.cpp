@@ -8,7 +8,6 @@
 #include "foundation/FileUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/InitProg.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/SystemInfo.h"
@@ -197,11 +196,11 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
             name = GetLogFolder(program()) + FileName;
         const QString folder = ExtractFilePath(name);
         if (!folder.isEmpty())
-            XlForceDirectories(folder);
+            ForceDirectories(folder);
 
         // A name another run writes to is passed over.
         QString candidate = name;
-        for (int n = 1; XlFileExists(candidate, true) && fileInUse(candidate); ++n)
+        for (int n = 1; FileExists(candidate, true) && fileInUse(candidate); ++n)
             candidate = withoutExtension(name) + QLatin1Char('-') + QString::number(n) + QStringLiteral(".log");
         LastLogFile = candidate;
 
@@ -209,16 +208,16 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
         QString rolledTo;
         const qint64 limit = qint64(program().Settings.LogSettings.LogSize)
                              * (program().Settings.LogSettings.DecimalSizes ? 1000 : 1024);
-        if (XlFileExists(LastLogFile, true) && XlGetFileSize(LastLogFile) > limit) {
+        if (FileExists(LastLogFile, true) && GetFileSize(LastLogFile) > limit) {
             const QString target = withoutExtension(LastLogFile) + QLatin1Char(' ')
                                    + FormatDateTime(QStringLiteral("yyyy-mm-dd"), now())
                                    + extensionOf(LastLogFile);
-            if (XlRenameFile(LastLogFile, target) == 0)
+            if (RenameFile(LastLogFile, target) == 0)
                 rolledTo = target;
         }
         if (startAnew)
-            XlDeleteFile(LastLogFile, true);
-        if (!XlFileExists(LastLogFile, true))
+            RemoveFile(LastLogFile, true);
+        if (!FileExists(LastLogFile, true))
             error = CreateUtf8File(LongPath(LastLogFile));
         if (error == 0) {
             m_log = std::make_unique<TLogFileWriter>();
@@ -257,7 +256,7 @@ int TLogService::OpenLogFile(int Mode, const QString &FileName, bool TempCopy)
                 TempLogName = name;
             } else {
                 m_temp.reset();
-                XlDeleteFile(name, true);
+                RemoveFile(name, true);
             }
         }
     }
@@ -438,9 +437,9 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultC
             else if (Program)
                 ++Program->ErrorCount;
         }
-        XlForceDirectories(GetLogFolder(program()));
+        ForceDirectories(GetLogFolder(program()));
         const QString errLog = GetLogFolder(program()) + QStringLiteral("OrvErrors.log");
-        int e = XlFileExists(errLog, true) ? 0 : CreateUtf8File(LongPath(errLog));
+        int e = FileExists(errLog, true) ? 0 : CreateUtf8File(LongPath(errLog));
         if (e == 0) {
             TLogFileWriter w;
             for (int attempt = 0; attempt < 2; ++attempt) {
@@ -477,7 +476,7 @@ void TLogService::CloseLogFile(bool ErrorLog, const QString &Status, int ResultC
             logWindows->PrintFile(TempLogName, program().Settings.PrinterSettings);
     }
     if (!TempLogName.isEmpty()) {
-        XlDeleteFile(TempLogName, true);
+        RemoveFile(TempLogName, true);
         TempLogName.clear();
     }
     TempLog = false;

@@ -6,7 +6,7 @@
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinApiUtils.h"
@@ -223,14 +223,14 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
         } catch (const EZipError &e) {
             write(1, QStringLiteral("  *** ") + SafeFormat(rsZipLogError(), e.SysErrorMsg));
         }
-        if (XlFileExists(zipName, false))
+        if (FileExists(zipName, false))
             mailer.Attachments.AttachedFiles() << zipName + QStringLiteral("|zip");
     } else if (attachLog) {
         mailer.Attachments.AttachedFiles() << Log.TempLogName + QStringLiteral("|text/plain; charset=utf-8");
     }
     for (const QString &item : d.Attachments.split(QLatin1Char(','))) {
         const QString f = item.trimmed();
-        if (!f.isEmpty() && XlFileExists(f, true))
+        if (!f.isEmpty() && FileExists(f, true))
             mailer.Attachments.AttachedFiles() << f;
     }
 
@@ -266,7 +266,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     }
     mailer.SetWriteLogFile(false);
     if (!zipName.isEmpty())
-        XlDeleteFile(zipName, true);
+        RemoveFile(zipName, true);
     return sent;
 }
 

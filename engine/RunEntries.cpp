@@ -17,7 +17,7 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LogNames.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/NetShareUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -224,7 +224,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         const QString source = full.size() > 3 && full.endsWith(QLatin1Char('\\')) ? full.chopped(1) : full;
         if (res == 0) {
             int err = 0;
-            if (!XlIsDirectoryReadable(source, err))
+            if (!IsDirectoryReadable(source, err))
                 res = err ? err : 3;
         }
         // A replacement drive of the command line: the files are read there, so a folder missing
@@ -233,7 +233,7 @@ void TBackupRun::processEntries(bool AskFlag, bool MediaAsk, int AutoIndex)
         if (res == 0 && !m_ctx.Options.ReplSourceDrv.isEmpty() && ReplSourceDrv == m_ctx.Options.ReplSourceDrv) {
             const QString mapped = MapDrive(source, ReplSourceDrv);
             int err = 0;
-            if (!SamePath(mapped, source) && !XlIsDirectoryReadable(mapped, err)) {
+            if (!SamePath(mapped, source) && !IsDirectoryReadable(mapped, err)) {
                 res = err ? err : 3;
                 missing = mapped;
             }
@@ -342,11 +342,11 @@ void TBackupRun::removeEmptiedSource(const QString &Source)
 {
     // The entry's own folder goes only when asked for and only once the run moved all its files
     // away; a folder still holding anything stays as it is.
-    if (!S.SourceDelete || !(S.DelSourceDelDir & 2) || IsDriveRoot(Source) || !XlDirectoryExists(Source, false)
-        || !XlDirectoryIsEmpty(Source))
+    if (!S.SourceDelete || !(S.DelSourceDelDir & 2) || IsDriveRoot(Source) || !DirectoryExists(Source, false)
+        || !DirectoryIsEmpty(Source))
         return;
-    const quint32 attr = XlFileGetAttr(Source, false);
-    const int e = XlRemoveDir(Source);
+    const quint32 attr = FileGetAttr(Source, false);
+    const int e = RemoveEmptyDirectory(Source);
     if (e == 0)
         m_log.WriteToLog(llVerbose, QStringLiteral("      ") + SafeFormat(rsEmptyDirDeleted(), AddPathDelimiter(Source)));
     else

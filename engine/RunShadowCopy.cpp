@@ -13,7 +13,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FormatSettings.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "transfer/FileErrors.h"
@@ -41,7 +40,7 @@ QString workFolder(const TProgramContext &Program)
     if (dir.isEmpty())
         dir = GetProgramTempFolder();
     if (!dir.isEmpty())
-        XlForceDirectories(RemovePathDelimiter(dir));
+        ForceDirectories(RemovePathDelimiter(dir));
     return AddPathDelimiter(dir);
 }
 
@@ -82,7 +81,7 @@ void TBackupRun::createShadowCopy()
     }
 
     const QString logFolder = RemovePathDelimiter(GetLogFolder(m_ctx.Program));
-    XlForceDirectories(logFolder);
+    ForceDirectories(logFolder);
     m_vss->SetLogFileName(AddPathDelimiter(logFolder) + QStringLiteral("OrvVss.log"));
     m_vss->SetWriteLog(m_ctx.Program.Settings.OtherSettings.VssLog);
     // The status lines come from the shadow-copy thread; the prompt is set on this thread. Calls
@@ -132,7 +131,7 @@ QString TBackupRun::shadowReadName(const QString &SourceName) const
 
 bool TBackupRun::inShadowCopy(const QString &Folder, const QString &Name) const
 {
-    return ReplSourceDrv.isEmpty() || XlFileExists(MapDrive(Folder + Name, ReplSourceDrv), true);
+    return ReplSourceDrv.isEmpty() || FileExists(MapDrive(Folder + Name, ReplSourceDrv), true);
 }
 
 void TBackupRun::addShadowDocument(TZipWrite &Archive)

@@ -7,7 +7,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/NumberUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -79,7 +78,7 @@ QString dateText(TDateTime Day)
 
 bool exists(const QString &Name)
 {
-    return XlFileExists(Name, false);
+    return FileExists(Name, false);
 }
 
 // An age clean-up in a file's own folder keeps the stored copies of the folder's files.
@@ -348,7 +347,7 @@ bool TSecurityCopies::MakeLocalCopy(const QString &DDir, const QString &DestRoot
             const QString prev = PreviousNumberedName(i, nameOf, exists);
             if (!exists(prev))
                 continue;
-            if (Sec.AgeInWeeks > 0 && i > Sec.MinHist && XlFileAge(prev, false) <= limit) {
+            if (Sec.AgeInWeeks > 0 && i > Sec.MinHist && GetFileAge(prev, false) <= limit) {
                 m_ops.FileDelete(folder, prev);
                 continue;
             }
@@ -359,14 +358,14 @@ bool TSecurityCopies::MakeLocalCopy(const QString &DDir, const QString &DestRoot
         // Numbers above the maximum are left over from a larger history.
         for (int n = maxHist + 1; n <= 99; ++n) {
             if (n < 10)
-                XlDeleteFileIfExists(nameOf(n, 1), true);
-            XlDeleteFileIfExists(nameOf(n, 2), true);
+                RemoveFileIfExists(nameOf(n, 1), true);
+            RemoveFileIfExists(nameOf(n, 2), true);
         }
         // Two-digit copies of a larger history that the one-digit rotation left behind are older
         // versions beyond the limit as well.
         if (d == 1)
             for (int n = 1; n <= maxHist; ++n)
-                XlDeleteFileIfExists(nameOf(n, 2), true);
+                RemoveFileIfExists(nameOf(n, 2), true);
         copy = nameOf(1, d);
     } else {
         if (Sec.AgeInWeeks > 0)
@@ -422,10 +421,10 @@ void TSecurityCopies::AgeOutLocal(const QString &DDir, const QString &DestRoot, 
             QString name = nameOf(i, d);
             if (i < 10 && !exists(name))
                 name = nameOf(i, 1);
-            if (exists(name) && XlFileAge(name, false) <= limit)
+            if (exists(name) && GetFileAge(name, false) <= limit)
                 m_ops.FileDelete(folder, name);
         }
-    } else if (XlDirectoryExists(folder, false)) {
+    } else if (DirectoryExists(folder, false)) {
         m_ops.DeleteOldFiles(folder, SecurityCopyMask(Sec, fName, Ext), limit, keepStored(names));
     }
 }
@@ -444,7 +443,7 @@ void TSecurityCopies::DeleteOldSecurityDirsOfEntry(const QString &EntryDest)
     if (!parent.isEmpty() && SameDir(parent, BaseDir) && Sec.AgeInWeeks > 0 && Sec.DirMode == sdRootDate) {
         const QString dir = AddPathDelimiter(parent);
         TSearchRec sr;
-        if (XlFindFirst(dir + QStringLiteral("*"), 0x1FF, sr) == 0) {
+        if (FindFirst(dir + QStringLiteral("*"), 0x1FF, sr) == 0) {
             do {
                 if (sr.Attr & faDirectory && !(sr.Attr & faReparsePoint) && sr.Name != QLatin1String(".")
                     && sr.Name != QLatin1String(".."))
@@ -477,7 +476,7 @@ void TSecurityCopies::deleteOldSecurityDirs(const QStringList &Folders)
         const QString dir = AddPathDelimiter(folder);
         QStringList victims;
         TSearchRec sr;
-        if (XlFindFirst(dir + DatedSecurityFolderMask(secName), 0x1FF, sr) == 0) {
+        if (FindFirst(dir + DatedSecurityFolderMask(secName), 0x1FF, sr) == 0) {
             do {
                 if (sr.Attr != faDirectory)
                     continue; // links, files and marked folders stay

@@ -1,7 +1,6 @@
 #include "StoredNames.h"
 
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 #include "platform/WinFind.h"

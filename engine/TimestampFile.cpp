@@ -1,7 +1,6 @@
 #include "TimestampFile.h"
 
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
@@ -12,7 +11,7 @@
 bool WriteTimestampFile(const QString &Dir, TDateTime Stamp, int *Error)
 {
     const QString name = AddPathDelimiter(Dir) + TimeStampFileName;
-    if (XlFileExists(name, false) && XlDeleteFile(name, true) != 0)
+    if (FileExists(name, false) && RemoveFile(name, true) != 0)
         return false;
     win::Handle h = win::createFile(LongPath(name), win::GenericWrite, win::ShareNone, win::CreateAlways);
     if (h == win::InvalidHandle) {
@@ -33,7 +32,7 @@ bool WriteTimestampFile(const QString &Dir, TDateTime Stamp, int *Error)
             *Error = e ? e : int(win::ErrorDiskFull);
         return false;
     }
-    XlSetFileTime(name, DateTimeToFileTime(Stamp), false);
+    SetFileWriteTimeLocal(name, DateTimeToFileTime(Stamp), false);
     return true;
 }
 

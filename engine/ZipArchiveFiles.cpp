@@ -6,7 +6,6 @@
 #include "EngineConsts.h"
 
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/GetText.h"
@@ -48,9 +47,9 @@ int DeleteArchiveWithSegments(const QString &ArchiveName)
     // block the names of a new archive: they go too.
     for (int i = 0; i < 100; ++i) {
         const QString seg = GetSegmentName(ArchiveName, i);
-        if (!XlFileExists(seg, false))
+        if (!FileExists(seg, false))
             break;
-        e = XlDeleteFile(seg, false);
+        e = RemoveFile(seg, false);
         if (e != 0)
             return e;
     }
@@ -72,7 +71,7 @@ namespace {
 int renameRetrying(const QString &From, const QString &To, int Timeout, bool Replace)
 {
     for (int attempt = 0;; ++attempt) {
-        const int e = Replace ? XlReplaceFile(From, To) : XlRenameFile(From, To);
+        const int e = Replace ? ReplaceFile(From, To) : RenameFile(From, To);
         if (e == 0 || Timeout <= 0 || attempt >= 25)
             return e;
         QThread::msleep(quint32(Timeout) * 1000 / 25);
@@ -84,12 +83,12 @@ void deleteSegmentsFrom(const QString &ArchiveName, int From, int Known)
 {
     for (int i = From; i < 100; ++i) {
         const QString seg = GetSegmentName(ArchiveName, i);
-        if (!XlFileExists(seg, false)) {
+        if (!FileExists(seg, false)) {
             if (i >= Known)
                 break;
             continue;
         }
-        XlDeleteFile(seg, false);
+        RemoveFile(seg, false);
     }
 }
 
@@ -103,9 +102,9 @@ QString ArchiveAsideName(const QString &ArchiveName)
 void RecoverArchive(const QString &ArchiveName)
 {
     const QString aside = ArchiveAsideName(ArchiveName);
-    if (!XlFileExists(aside, false))
+    if (!FileExists(aside, false))
         return;
-    if (XlFileExists(ArchiveName, false)) {
+    if (FileExists(ArchiveName, false)) {
         // The new archive took the name: what waits aside is a leftover.
         DeleteArchiveWithSegments(aside);
         return;
@@ -115,8 +114,8 @@ void RecoverArchive(const QString &ArchiveName)
     // them: a segment still missing aside is under its own name.
     for (int i = 0; i < k; ++i) {
         const QString from = GetSegmentName(ArchiveName, i), to = GetSegmentName(aside, i);
-        if (!XlFileExists(to, false) && XlFileExists(from, false))
-            XlRenameFile(from, to);
+        if (!FileExists(to, false) && FileExists(from, false))
+            RenameFile(from, to);
     }
     // The rest under the final segment names belongs to no archive (new segments of the run
     // that broke off); then the previous archive goes back, its main file last.
@@ -130,7 +129,7 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
     RecoverArchive(Final);
     const QString aside = ArchiveAsideName(Final);
     const int m = ArchiveSegmentCount(Temp);
-    const bool hadOld = XlFileExists(Final, false);
+    const bool hadOld = FileExists(Final, false);
     const int k = hadOld ? ArchiveSegmentCount(Final) : 0;
     bool movedAside = false;
     int placed = 0; // new segments under final names
@@ -138,7 +137,7 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
     // archive, when it stepped aside, comes back.
     auto giveUp = [&](int e) {
         for (int i = 0; i < placed; ++i)
-            XlRenameFile(GetSegmentName(Final, i), GetSegmentName(Temp, i));
+            RenameFile(GetSegmentName(Final, i), GetSegmentName(Temp, i));
         if (movedAside)
             RecoverArchive(Final);
         return e;
@@ -153,7 +152,7 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
         movedAside = true;
         for (int i = 0; i < k; ++i) {
             const QString seg = GetSegmentName(Final, i);
-            if (!XlFileExists(seg, false))
+            if (!FileExists(seg, false))
                 continue;
             if (!go())
                 return -1;
@@ -165,7 +164,7 @@ int ReplaceArchive(const QString &Temp, const QString &Final, int Timeout, const
     // unsplit previous archive does not read them).
     for (; placed < m; ++placed) {
         const QString seg = GetSegmentName(Temp, placed);
-        if (!XlFileExists(seg, false))
+        if (!FileExists(seg, false))
             continue;
         if (!go())
             return -1;

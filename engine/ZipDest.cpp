@@ -8,7 +8,6 @@
 #include "foundation/Destinations.h"
 #include "foundation/ExtFileStream.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
@@ -468,7 +467,7 @@ void TZipDest::finishArchive()
     }
     if (S.KeepBak) {
         RotateZipVersions(m_final);
-        if (XlFileExists(m_final, false)) {
+        if (FileExists(m_final, false)) {
             // The previous archive could not be moved aside: it stays, the new one goes.
             r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsZipNotCreated(), m_final));
             ++r.ErrorCount;
@@ -526,7 +525,7 @@ void TZipDest::keepFailedUpload(int NumSeg)
             const QString from = i == last ? m_temp : GetSegmentName(m_temp, i);
             const QString to = i == last ? target : GetSegmentName(target, i);
             try {
-                XlCopyFileWithAttributes(from, to, -1, qMax(65536, S.TaskBufferSize));
+                CopyFileWithAttributes(from, to, -1, qMax(65536, S.TaskBufferSize));
             } catch (const ECopyError &ce) {
                 e = int(ce.ErrorCode);
                 failed = to;
@@ -808,7 +807,7 @@ bool TZipDest::folderEnd(const QString &CurSrc, const QString &SubPath)
 void TZipDest::removeStaleArchive(const QString &SubPath)
 {
     if (localDest()) {
-        if (!XlFileExists(m_final, false))
+        if (!FileExists(m_final, false))
             return;
         const int e = DeleteArchiveWithSegments(m_final);
         if (e != 0) {
@@ -899,9 +898,9 @@ void TZipDest::commitSources()
     }
     std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &f : std::as_const(folders)) {
-        if (!XlDirectoryExists(f, false) || !XlDirectoryIsEmpty(f))
+        if (!DirectoryExists(f, false) || !DirectoryIsEmpty(f))
             continue;
-        const int e = XlRemoveDir(f);
+        const int e = RemoveEmptyDirectory(f);
         if (e == 0)
             r.Log.WriteToLog(llVerbose, kSix + SafeFormat(rsEmptyDirDeleted(), AddPathDelimiter(f)));
         else
@@ -931,10 +930,10 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
             return false;
         for (int i = 0; i < n; ++i) {
             const QString seg = GetSegmentName(from, i);
-            if (!XlFileExists(seg, false))
+            if (!FileExists(seg, false))
                 continue;
             const QString target = GetSegmentName(to, i);
-            const int e = XlRenameFile(seg, target);
+            const int e = RenameFile(seg, target);
             if (e != 0) {
                 r.Log.WriteErrorToLog(llShort, kB, SafeFormat(rsErrorRenaming(), rsFile(), seg, target), quint32(e));
                 ++renameErrors;
@@ -954,9 +953,9 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
     const TDateTime limit = Today() - 7.0 * sec.AgeInWeeks;
     for (int k = maxHist; k >= 2; --k) {
         const QString older = version(k - 1), newer = version(k);
-        if (!XlFileExists(older, false))
+        if (!FileExists(older, false))
             continue;
-        if (sec.AgeInWeeks > 0 && XlFileAge(older, false) <= limit && k > sec.MinHist) {
+        if (sec.AgeInWeeks > 0 && GetFileAge(older, false) <= limit && k > sec.MinHist) {
             deleteArchive(older);
             continue;
         }
@@ -965,10 +964,10 @@ void TZipDest::RotateZipVersions(const QString &ArchiveName)
         moveArchive(older, newer);
     }
     for (int k = maxHist + 1; k <= 99; ++k)
-        if (XlFileExists(version(k), false))
+        if (FileExists(version(k), false))
             deleteArchive(version(k));
     const QString target = version(1);
-    if (XlFileExists(ArchiveName, false) && deleteArchive(target))
+    if (FileExists(ArchiveName, false) && deleteArchive(target))
         moveArchive(ArchiveName, target);
     r.ErrorCount += renameErrors;
     r.WarningCount += attrWarnings;

@@ -69,8 +69,10 @@ int copyBlocks(win::Handle src, win::Handle dst, int bufferSize, int *failedSide
 
 // ---- Copying -------------------------------------------------------------------------------------
 
-int CopyFileBlocks(const QString &source, const QString &dest, int bufferSize)
+int CopyFileBlocks(const QString &windowsSource, const QString &windowsDest, int bufferSize)
 {
+    const QString source = LongPath(windowsSource);
+    const QString dest = LongPath(windowsDest);
     if (source.compare(dest, Qt::CaseInsensitive) == 0)
         return 0;
     win::Handle src = win::createFile(source, win::GenericRead, win::ShareAll, win::OpenExisting,
@@ -90,8 +92,10 @@ int CopyFileBlocks(const QString &source, const QString &dest, int bufferSize)
     return r;
 }
 
-void CopyFileWithAttributes(const QString &source, const QString &dest, int attributes, int bufferSize)
+void CopyFileWithAttributes(const QString &windowsSource, const QString &windowsDest, int attributes, int bufferSize)
 {
+    const QString source = LongPath(windowsSource);
+    const QString dest = LongPath(windowsDest);
     using namespace FileUtilsConsts;
     if (source.compare(dest, Qt::CaseInsensitive) == 0)
         return;
@@ -134,8 +138,10 @@ void CopyFileWithAttributes(const QString &source, const QString &dest, int attr
         throw ECopyError::CreateResFmt(rsErrorSettingAttr(), {dest}, lastErr());
 }
 
-int CopyFileSecurity(const QString &source, const QString &dest)
+int CopyFileSecurity(const QString &windowsSource, const QString &windowsDest)
 {
+    const QString source = LongPath(windowsSource);
+    const QString dest = LongPath(windowsDest);
     win::FileSecurity sec;
     if (!win::getFileSecurity(source, &sec))
         return lastErr();
@@ -144,8 +150,10 @@ int CopyFileSecurity(const QString &source, const QString &dest)
     return 0;
 }
 
-int CopyAlternateStreams(const QString &source, const QString &dest)
+int CopyAlternateStreams(const QString &windowsSource, const QString &windowsDest)
 {
+    const QString source = LongPath(windowsSource);
+    const QString dest = LongPath(windowsDest);
     win::FindStreamData sd;
     win::FindHandle h = win::findFirstStream(source, &sd);
     if (h == win::InvalidFindHandle) {

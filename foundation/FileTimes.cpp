@@ -8,8 +8,9 @@ using namespace fileutils_detail;
 
 // ---- Setting times -------------------------------------------------------------------------------
 
-int SetFileWriteTime(const QString &path, const FILETIME &ft, bool clampFuture)
+int SetFileWriteTime(const QString &windowsPath, const FILETIME &ft, bool clampFuture)
 {
+    const QString path = LongPath(windowsPath);
     quint64 t = ft64(ft);
     if (clampFuture)
         t = clampTime(t);
@@ -41,9 +42,10 @@ void FileTimestampsToSet(const TFileTimestamps &ts, bool clampFuture, quint64 *c
     *write = w;
 }
 
-int SetFileTimestamps(const QString &path, const TFileTimestamps &ts, bool clampFuture, bool followLink,
+int SetFileTimestamps(const QString &windowsPath, const TFileTimestamps &ts, bool clampFuture, bool followLink,
                       bool allTimes)
 {
+    const QString path = LongPath(windowsPath);
     quint64 c, a, w;
     FileTimestampsToSet(ts, clampFuture, &c, &a, &w);
     const QString p = followTarget(path, followLink);
@@ -56,8 +58,9 @@ int SetFileTimestamps(const QString &path, const TFileTimestamps &ts, bool clamp
     return r;
 }
 
-int SetFileWriteTimeLocal(const QString &path, const FILETIME &localFt, bool followLink)
+int SetFileWriteTimeLocal(const QString &windowsPath, const FILETIME &localFt, bool followLink)
 {
+    const QString path = LongPath(windowsPath);
     return setWriteTimeOnly(followTarget(path, followLink), ft64(LocalFileTimeToFileTime(localFt)),
                             followLink);
 }
@@ -68,6 +71,13 @@ int SetFileDosTime(const QString &path, int dosTime, bool followLink)
     if (t == 0)
         return int(win::ErrorInvalidParameter);
     return SetFileWriteTimeLocal(path, DateTimeToFileTime(t), followLink);
+}
+
+int SetDirTimestamps(const QString &folder, const TFileTimestamps &ts, bool clampFuture, bool allTimes)
+{
+    if (IsDriveRoot(folder))
+        return 0;
+    return SetFileTimestamps(folder, ts, clampFuture, false, allTimes);
 }
 
 int SetDirectoryTime(const QString &path, const FILETIME &localFt, bool followLink)

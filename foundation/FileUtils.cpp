@@ -13,6 +13,21 @@
 
 using namespace fileutils_detail;
 
+QString LongPath(const QString &path)
+{
+    static const QString ExtendedPrefix = QStringLiteral("\\\\?\\");
+    if (path.startsWith(QLatin1String("\\\\"))) {
+        if (path.mid(2, 2) == QLatin1String("?\\"))
+            return path;
+        return QStringLiteral("\\\\?\\UNC\\") + path.mid(2);
+    }
+    if (path.length() > 1 && path.at(1) != QLatin1Char(':'))
+        return path;
+    if (path.length() >= 248)
+        return ExtendedPrefix + path;
+    return path;
+}
+
 // ---- Directory search ----------------------------------------------------------------------------
 
 namespace {
@@ -33,8 +48,9 @@ bool searchFill(TSearchRec &F)
 
 } // namespace
 
-int FindFirst(const QString &path, quint32 Attr, TSearchRec &F)
+int FindFirst(const QString &windowsPath, quint32 Attr, TSearchRec &F)
 {
+    const QString path = LongPath(windowsPath);
     F = TSearchRec{};
     F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faVolumeID | faDirectory);
     F.FindHandle = win::findFirstFile(path, &F.FindData);
@@ -67,8 +83,9 @@ void FindClose(TSearchRec &F)
 
 // ---- Plain facts ---------------------------------------------------------------------------------
 
-bool FileExists(const QString &path, bool followLink)
+bool FileExists(const QString &windowsPath, bool followLink)
 {
+    const QString path = LongPath(windowsPath);
     TWin32FileAttributeData d;
     if (!win::getFileAttributesEx(path, &d, false))
         return false;
@@ -80,8 +97,9 @@ bool FileExists(const QString &path, bool followLink)
     return !(d.attributes & faDirectory);
 }
 
-bool DirectoryExists(const QString &path, bool followLink)
+bool DirectoryExists(const QString &windowsPath, bool followLink)
 {
+    const QString path = LongPath(windowsPath);
     if (path.isEmpty())
         return false;
     // A link to a folder carries the directory attribute itself, so both readings come to
@@ -108,8 +126,9 @@ bool IsDriveRoot(const QString &path)
     return false;
 }
 
-bool ForceDirectories(const QString &path)
+bool ForceDirectories(const QString &windowsPath)
 {
+    const QString path = LongPath(windowsPath);
     const QString p = stripDelimiter(path);
     if (p.isEmpty())
         return false;
@@ -131,16 +150,18 @@ bool ForceDirectories(const QString &path)
     return win::lastError() == win::ErrorAlreadyExists && DirectoryExists(p, true);
 }
 
-bool ForceNewDirectories(const QString &path)
+bool ForceNewDirectories(const QString &windowsPath)
 {
+    const QString path = LongPath(windowsPath);
     const QString p = stripDelimiter(path);
     if (!p.isEmpty() && !IsDriveRoot(p) && win::createDirectory(p))
         return true;
     return ForceDirectories(p);
 }
 
-int GetFileInfo(const QString &path, TWin32FileAttributeData &data, bool followLink)
+int GetFileInfo(const QString &windowsPath, TWin32FileAttributeData &data, bool followLink)
 {
+    const QString path = LongPath(windowsPath);
     if (win::getFileAttributesEx(path, &data, false)) {
         if (followLink && (data.attributes & faReparsePoint)) {
             const QString target = followTarget(path, true);
@@ -166,8 +187,9 @@ int GetFileInfo(const QString &path, TWin32FileAttributeData &data, bool followL
     return e;
 }
 
-bool GetFindData(const QString &path, TWin32FindData &data)
+bool GetFindData(const QString &windowsPath, TWin32FindData &data)
 {
+    const QString path = LongPath(windowsPath);
     win::FindHandle h = win::findFirstFile(path, &data);
     if (h == win::InvalidFindHandle)
         return false;
@@ -175,7 +197,7 @@ bool GetFindData(const QString &path, TWin32FindData &data)
     return !isFolderEntry(data);
 }
 
-bool GetFileTimestamps(const QString &path, FILETIME &ft)
+bool GetFileWriteTime(const QString &path, FILETIME &ft)
 {
     TWin32FileAttributeData d;
     if (GetFileInfo(path, d, true) != 0) {
@@ -204,6 +226,14 @@ TDateTime GetFileAge(const QString &path, bool followLink)
     return TryFileTimeToLocalDateTime(U64ToFileTime(d.lastWriteTime), t) ? t : 0;
 }
 
+TDateTime GetFileAgeOrDefault(const QString &path, TDateTime defaultValue)
+{
+    if (!FileExists(path, false))
+        return defaultValue;
+    const TDateTime t = GetFileAge(path, false);
+    return t == 0 ? defaultValue : t;
+}
+
 void SearchRecToFileInfo(const TWin32FindData &data, TFileInfo &info)
 {
     info.Name = data.name;
@@ -215,8 +245,9 @@ void SearchRecToFileInfo(const TWin32FindData &data, TFileInfo &info)
     info.Res = data.reparseTag;
 }
 
-bool GetFileInfoRec(const QString &path, TFileInfo &info, bool includeFolders)
+bool GetFileInfoRec(const QString &windowsPath, TFileInfo &info, bool includeFolders)
 {
+    const QString path = LongPath(windowsPath);
     info.Name.clear();
     info.DateTime = Now();
     info.CreationTime = info.DateTime;
@@ -295,20 +326,22 @@ qint64 AttrDataFileSize(const TWin32FileAttributeData &data)
     return data.size;
 }
 
-qint64 GetFileSize64(const QString &path)
+qint64 GetFileSize(const QString &path)
 {
     TWin32FileAttributeData d;
     return GetFileInfo(path, d, true) == 0 ? d.size : 0;
 }
 
-bool PathIsDirectory(const QString &path)
+bool PathIsDirectory(const QString &windowsPath)
 {
+    const QString path = LongPath(windowsPath);
     const quint32 a = win::getFileAttributes(path);
     return a != faInvalid && (a & faDirectory);
 }
 
-bool FileIsMissing(const QString &path)
+bool FileIsMissing(const QString &windowsPath)
 {
+    const QString path = LongPath(windowsPath);
     if (win::getFileAttributes(path) != faInvalid)
         return false;
     const quint32 e = win::lastError();
@@ -335,14 +368,36 @@ quint32 FileGetAttr(const QString &path, bool followLink)
     return d.attributes;
 }
 
-int FileSetAttr(const QString &path, quint32 attr, bool followLink)
+int FileSetAttr(const QString &windowsPath, quint32 attr, bool followLink)
 {
+    const QString path = LongPath(windowsPath);
     const QString p = followTarget(path, followLink);
     return win::setFileAttributes(p, attr & faSettable) ? 0 : lastErr();
 }
 
-int ChangeFileAttr(const QString &path, quint32 bits, bool clear, bool followLink)
+// ---- Renaming ------------------------------------------------------------------------------------
+
+int RenameFile(const QString &oldName, const QString &newName)
 {
+    return win::moveFile(LongPath(oldName), LongPath(newName), 0) ? 0 : lastErr();
+}
+
+int ReplaceFile(const QString &oldName, const QString &newName)
+{
+    return win::moveFile(LongPath(oldName), LongPath(newName), win::MoveReplaceExisting) ? 0 : lastErr();
+}
+
+int RenameFileSetAttr(const QString &oldName, const QString &newName, quint32 attributes)
+{
+    if (const int e = RenameFile(oldName, newName); e != 0)
+        return e;
+    const int e = FileSetAttr(newName, attributes, true);
+    return e != 0 ? -e : 0;
+}
+
+int ChangeFileAttr(const QString &windowsPath, quint32 bits, bool clear, bool followLink)
+{
+    const QString path = LongPath(windowsPath);
     const QString p = followTarget(path, followLink);
     const quint32 a = win::getFileAttributes(p);
     if (a == faInvalid)
@@ -360,13 +415,15 @@ bool AttrIsReparsePoint(quint32 attr)
     return attr != faInvalid && (attr & faReparsePoint);
 }
 
-bool IsReparsePoint(const QString &path)
+bool IsReparsePoint(const QString &windowsPath)
 {
+    const QString path = LongPath(windowsPath);
     return AttrIsReparsePoint(win::getFileAttributes(path));
 }
 
-bool GetReparseTarget(const QString &path, QString &target)
+bool GetReparseTarget(const QString &windowsPath, QString &target)
 {
+    const QString path = LongPath(windowsPath);
     target.clear();
     if (!IsReparsePoint(path))
         return false;
@@ -377,8 +434,9 @@ bool GetReparseTarget(const QString &path, QString &target)
     return true;
 }
 
-bool GetLinkTarget(const QString &path, quint32 attr, QString &target, int &kind)
+bool GetLinkTarget(const QString &windowsPath, quint32 attr, QString &target, int &kind)
 {
+    const QString path = LongPath(windowsPath);
     target.clear();
     kind = 0;
     if (!AttrIsReparsePoint(attr))
@@ -404,14 +462,14 @@ bool LinkTargetOf(const QString &path, quint32 attr, QString &target)
 
 int CreateJunction(const QString &linkFolder, const QString &target)
 {
-    const QString link = stripDelimiter(linkFolder);
+    const QString link = LongPath(stripDelimiter(linkFolder));
     // The target first, so that a failure leaves nothing behind.
     QString t = target;
     if (t.startsWith(QLatin1String("\\??\\")))
         t = t.mid(4);
     else if (!t.isEmpty() && !isAbsolute(t))
         t = joinPath(win::currentDirectory(), t);
-    t = stripDelimiter(t);
+    t = LongPath(stripDelimiter(t));
     if (t.isEmpty())
         return int(win::ErrorPathNotFound);
     if (!DirectoryExists(t, true))
@@ -458,8 +516,9 @@ QString DevicePathToDrive(const QString &devicePath)
     return win::fromHostPath(devicePath);
 }
 
-int CreateUtf8File(const QString &path, bool mustBeNew)
+int CreateUtf8File(const QString &windowsPath, bool mustBeNew)
 {
+    const QString path = LongPath(windowsPath);
     win::Handle h = win::createFile(path, win::GenericWrite, win::ShareNone, mustBeNew ? win::CreateNew : win::CreateAlways);
     if (h == win::InvalidHandle)
         return lastErr();

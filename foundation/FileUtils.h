@@ -1,7 +1,10 @@
 // The file layer under every engine: file facts and times, attributes, links, named streams,
-// permissions, copying, deleting and whole-folder walks, on Windows paths through the platform's
-// file layer. Functions returning int give 0 or a Windows error code; Boolean ones say whether it
-// worked. Nothing here raises except CopyFileWithAttributes (ECopyError).
+// permissions, copying, renaming, deleting and whole-folder walks, on Windows paths through the
+// platform's file layer. Functions returning int give 0 or a Windows error code; Boolean ones say
+// whether it worked. Nothing here raises except CopyFileWithAttributes (ECopyError).
+//
+// Long paths: every function here applies LongPath to the paths it gets, so callers pass paths
+// as they are, of any length; only code that calls the platform directly applies it itself.
 //
 // Following links: a function with a follow-link argument that is set, applied to a link, works on
 // what the link points to; a relative target is taken relative to the link's folder, and when no
@@ -14,6 +17,10 @@
 #include "platform/WinFind.h"
 
 #include <QString>
+
+// Network paths always get "\\?\UNC\", drive paths of 248 characters or more get "\\?\";
+// extended paths and relative paths stay as they are. The text is not normalised.
+QString LongPath(const QString &path);
 
 // Attribute bits (the Windows values).
 enum : quint32 {
@@ -31,7 +38,7 @@ enum : quint32 {
     faNotContentIndexed = 0x2000,
     faAnyFile = 0x01FF,
     faInvalid = 0xFFFFFFFF,
-    // What XlFileSetAttr may set: read-only, hidden, system, archive, normal, temporary, offline,
+    // What FileSetAttr may set: read-only, hidden, system, archive, normal, temporary, offline,
     // not-content-indexed.
     faSettable = 0x31A7,
 };
@@ -83,10 +90,14 @@ bool IsDriveRoot(const QString &path);
 
 int GetFileInfo(const QString &path, TWin32FileAttributeData &data, bool followLink);
 bool GetFindData(const QString &path, TWin32FindData &data);
-bool GetFileTimestamps(const QString &path, FILETIME &ft);
+// The last-write time (UTC), links followed; cleared and false when it cannot be read.
+bool GetFileWriteTime(const QString &path, FILETIME &ft);
 TDateTime GetFileWriteDateTime(const QString &path);
 TDateTime GetFileAge(const QString &path, bool followLink);
-bool GetFileInfoRec(const QString &path, TFileInfo &info, bool includeFolders);
+// The local last-write time of the file itself (links not followed), or defaultValue when it is
+// missing or its time does not convert.
+TDateTime GetFileAgeOrDefault(const QString &path, TDateTime defaultValue);
+bool GetFileInfoRec(const QString &path, TFileInfo &info, bool includeFolders = false);
 void SearchRecToFileInfo(const TWin32FindData &data, TFileInfo &info);
 void TimestampsFromFindData(const TWin32FindData &data, TFileTimestamps &ts);
 bool GetPathTimestamps(const QString &path, bool wantFolder, bool followLink, TFileTimestamps &ts);
@@ -96,7 +107,7 @@ TDateTime GetDirectoryAge(const QString &path, bool followLink);
 int GetDirDosDate(const QString &path, bool followLink);
 qint64 FindDataFileSize(const TWin32FindData &data);
 qint64 AttrDataFileSize(const TWin32FileAttributeData &data);
-qint64 GetFileSize64(const QString &path);
+qint64 GetFileSize(const QString &path); // links followed; 0 when it cannot be read
 bool PathIsDirectory(const QString &path);
 // True only when the attributes cannot be read with error 2, 3 or 123.
 bool FileIsMissing(const QString &path);
@@ -107,6 +118,17 @@ int ChangeFileAttr(const QString &path, quint32 bits, bool clear, bool followLin
 quint32 FileGetAttr(const QString &path, bool followLink);
 // Sets the attributes masked with faSettable; 0 or the Windows error code.
 int FileSetAttr(const QString &path, quint32 attr, bool followLink);
+
+// ---- Renaming ------------------------------------------------------------------------------------
+
+// Renames or moves a file or folder; an existing target is never replaced (183).
+int RenameFile(const QString &oldName, const QString &newName);
+// Renames over an existing file in one step (on one volume): the new name names the old file
+// or the new one at every moment, never neither. 0 or the Windows error; on failure both files
+// are as they were. A read-only or busy target is refused.
+int ReplaceFile(const QString &oldName, const QString &newName);
+// 0, the Windows error of a failed rename, or the negated error when only the attributes failed.
+int RenameFileSetAttr(const QString &oldName, const QString &newName, quint32 attributes);
 
 // ---- Setting times -------------------------------------------------------------------------------
 
@@ -119,13 +141,22 @@ void FileTimestampsToSet(const TFileTimestamps &ts, bool clampFuture, quint64 *c
                          quint64 *write);
 int SetFileWriteTimeLocal(const QString &path, const FILETIME &localFt, bool followLink);
 int SetFileDosTime(const QString &path, int dosTime, bool followLink);
+// A drive root is skipped (0), as for SetDirTimestamps.
 int SetDirectoryTime(const QString &path, const FILETIME &localFt, bool followLink);
+// A drive root is skipped (0); a link is set itself, never what it points to.
+int SetDirTimestamps(const QString &folder, const TFileTimestamps &ts, bool clampFuture, bool allTimes);
 
 // ---- Deleting ------------------------------------------------------------------------------------
 
-int DeleteFileResult(const QString &path); // deletes one file (not a folder); 0 or the error
-bool DeleteFileForced(const QString &path);
-bool DeleteFileIfExists(const QString &path);
+// Deletes one file (not a folder), clearing its read-only attribute first when asked; 0 or the error.
+int RemoveFile(const QString &path, bool clearReadOnly = false);
+// The same, 0 when there is no file (links followed in that look).
+int RemoveFileIfExists(const QString &path, bool clearReadOnly = false);
+// Deletes whatever file or link is there, attributes notwithstanding; true when it is gone
+// (or was never there). A link is removed as a link.
+bool RemoveFileForced(const QString &path);
+// Removes an empty folder (or a link to one), clearing its read-only attribute first when asked.
+int RemoveEmptyDirectory(const QString &folder, bool clearReadOnly = false);
 int DeleteFilesByMask(const QString &folder, const QString &mask);
 int DeleteFilesOlderThan(const QString &folder, const QString &mask, TDateTime date);
 // Counters are added to. A link found in the tree (or a link as the folder itself) is removed as
@@ -138,7 +169,8 @@ bool RemoveDirectoryTree(const QString &folder, bool deleteRoot);
 
 bool DirectoryIsEmpty(const QString &folder);
 bool HasNoSubDirectories(const QString &folder);
-bool TryListDirectory(const QString &folder, int &error);
+// A folder that exists and can be listed; the reason in error otherwise (3 when it is missing).
+bool IsDirectoryReadable(const QString &folder, int &error);
 bool IsDirectoryReadable(const QString &folder);
 void GetDirectorySize(const QString &root, const QString &subPath, const QString &extension,
                       qint64 &size, int &count, bool recursive);

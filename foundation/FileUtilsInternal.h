@@ -68,7 +68,7 @@ inline QString followTarget(const QString &path, bool followLink)
     QString target;
     if (!GetReparseTarget(path, target) || target.isEmpty())
         return path;
-    return isAbsolute(target) ? target : folderOf(path) + target;
+    return LongPath(isAbsolute(target) ? target : folderOf(path) + target);
 }
 
 inline quint64 ft64(const FILETIME &ft)
@@ -128,7 +128,7 @@ template <typename F>
 inline bool forEachEntry(const QString &folder, const QString &mask, F f, int *error = nullptr)
 {
     TWin32FindData d;
-    win::FindHandle h = win::findFirstFile(joinPath(folder, mask), &d);
+    win::FindHandle h = win::findFirstFile(LongPath(joinPath(folder, mask)), &d);
     if (h == win::InvalidFindHandle) {
         if (error)
             *error = int(win::lastError());

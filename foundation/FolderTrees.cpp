@@ -9,13 +9,19 @@ using namespace fileutils_detail;
 
 // ---- Deleting ------------------------------------------------------------------------------------
 
-int DeleteFileResult(const QString &path)
+int RemoveFile(const QString &windowsPath, bool clearReadOnly)
 {
+    if (clearReadOnly) {
+        if (const int e = ChangeFileAttr(windowsPath, faReadOnly, true, false); e != 0)
+            return e;
+    }
+    const QString path = LongPath(windowsPath);
     return win::deleteFile(path) ? 0 : lastErr();
 }
 
-bool DeleteFileForced(const QString &path)
+bool RemoveFileForced(const QString &windowsPath)
 {
+    const QString path = LongPath(windowsPath);
     const quint32 a = win::getFileAttributes(path);
     if (a == faInvalid)
         return FileIsMissing(path);
@@ -26,33 +32,44 @@ bool DeleteFileForced(const QString &path)
     return win::deleteFile(path);
 }
 
-bool DeleteFileIfExists(const QString &path)
+int RemoveFileIfExists(const QString &path, bool clearReadOnly)
 {
-    if (!FileExists(path, false))
-        return true;
-    return win::deleteFile(path);
+    if (!FileExists(path, true))
+        return 0;
+    return RemoveFile(path, clearReadOnly);
 }
 
-int DeleteFilesByMask(const QString &folder, const QString &mask)
+int RemoveEmptyDirectory(const QString &folder, bool clearReadOnly)
 {
+    if (clearReadOnly) {
+        if (const int e = ChangeFileAttr(folder, faReadOnly, true, false); e != 0)
+            return e;
+    }
+    return win::removeDirectory(LongPath(folder)) ? 0 : lastErr();
+}
+
+int DeleteFilesByMask(const QString &windowsFolder, const QString &mask)
+{
+    const QString folder = LongPath(windowsFolder);
     int n = 0;
     forEachEntry(folder, mask, [&](const TWin32FindData &d) {
-        if (!isFolderEntry(d) && d.error == 0 && DeleteFileForced(joinPath(folder, d.name)))
+        if (!isFolderEntry(d) && d.error == 0 && RemoveFileForced(joinPath(folder, d.name)))
             ++n;
         return true;
     });
     return n;
 }
 
-int DeleteFilesOlderThan(const QString &folder, const QString &mask, TDateTime date)
+int DeleteFilesOlderThan(const QString &windowsFolder, const QString &mask, TDateTime date)
 {
+    const QString folder = LongPath(windowsFolder);
     int n = 0;
     forEachEntry(folder, mask, [&](const TWin32FindData &d) {
         if (isFolderEntry(d) || d.error != 0)
             return true;
         TDateTime t;
         if (TryFileTimeToLocalDateTime(U64ToFileTime(d.lastWriteTime), t) && t < date
-            && DeleteFileForced(joinPath(folder, d.name)))
+            && RemoveFileForced(joinPath(folder, d.name)))
             ++n;
         return true;
     });
@@ -62,7 +79,7 @@ int DeleteFilesOlderThan(const QString &folder, const QString &mask, TDateTime d
 void DeleteDirectoryTree(const QString &root, const QString &subPath, bool deleteRoot, int &errors,
                          int &filesDeleted, int &foldersDeleted)
 {
-    const QString folder = subPath.isEmpty() ? stripDelimiter(root) : joinPath(root, subPath);
+    const QString folder = LongPath(subPath.isEmpty() ? stripDelimiter(root) : joinPath(root, subPath));
     const quint32 attr = win::getFileAttributes(folder);
     if (attr == faInvalid)
         return;
@@ -101,7 +118,7 @@ void DeleteDirectoryTree(const QString &root, const QString &subPath, bool delet
 
     bool allGone = listErrors == 0;
     for (const QString &name : std::as_const(links)) {
-        if (removeLink(joinPath(folder, name)))
+        if (removeLink(LongPath(joinPath(folder, name))))
             ++filesDeleted;
         else {
             ++errors;
@@ -109,7 +126,7 @@ void DeleteDirectoryTree(const QString &root, const QString &subPath, bool delet
         }
     }
     for (const QString &name : std::as_const(files)) {
-        const QString p = joinPath(folder, name);
+        const QString p = LongPath(joinPath(folder, name));
         win::setFileAttributes(p, faArchive);
         if (win::deleteFile(p))
             ++filesDeleted;
@@ -136,8 +153,9 @@ bool RemoveDirectoryTree(const QString &folder, bool deleteRoot)
 
 // ---- Folders -------------------------------------------------------------------------------------
 
-bool DirectoryIsEmpty(const QString &folder)
+bool DirectoryIsEmpty(const QString &windowsFolder)
 {
+    const QString folder = LongPath(windowsFolder);
     bool empty = true;
     forEachEntry(folder, QStringLiteral("*"), [&](const TWin32FindData &) {
         empty = false;
@@ -146,8 +164,9 @@ bool DirectoryIsEmpty(const QString &folder)
     return empty;
 }
 
-bool HasNoSubDirectories(const QString &folder)
+bool HasNoSubDirectories(const QString &windowsFolder)
 {
+    const QString folder = LongPath(windowsFolder);
     bool none = true;
     forEachEntry(folder, QStringLiteral("*"), [&](const TWin32FindData &d) {
         if (isFolderEntry(d))
@@ -157,8 +176,9 @@ bool HasNoSubDirectories(const QString &folder)
     return none;
 }
 
-bool TryListDirectory(const QString &folder, int &error)
+bool IsDirectoryReadable(const QString &windowsFolder, int &error)
 {
+    const QString folder = LongPath(windowsFolder);
     if (!DirectoryExists(folder, true)) {
         error = int(win::ErrorPathNotFound);
         return false;
@@ -180,7 +200,7 @@ bool TryListDirectory(const QString &folder, int &error)
 bool IsDirectoryReadable(const QString &folder)
 {
     int e;
-    return TryListDirectory(folder, e);
+    return IsDirectoryReadable(folder, e);
 }
 
 void GetDirectorySize(const QString &root, const QString &subPath, const QString &extension,

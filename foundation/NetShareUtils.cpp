@@ -2,7 +2,6 @@
 
 #include "foundation/DriveUtils.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
@@ -158,7 +157,7 @@ int ConnectNetworkShare(const QString &path, const QString &currentUser, const T
                                {int(win::ErrorAlreadyAssigned), int(win::ErrorDeviceAlreadyRemembered)});
             if (r == 0)
                 g_connectedUser = account.Username;
-        } else if (!res.remoteName.isEmpty() && XlDirectoryExists(res.remoteName, true)) {
+        } else if (!res.remoteName.isEmpty() && DirectoryExists(res.remoteName, true)) {
             r = 0;
         } else {
             QString user;
@@ -279,7 +278,7 @@ bool TestWriteAccess(const QString &folder)
         qsizetype lo = 0, hi = ends.size(); // ends[0 .. lo) exist, ends[hi ..) do not
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
-            if (XlDirectoryExists(p.left(ends[mid]), true))
+            if (DirectoryExists(p.left(ends[mid]), true))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -291,10 +290,10 @@ bool TestWriteAccess(const QString &folder)
                 created.prepend(dir);
                 continue;
             }
-            if (win::lastError() != win::ErrorAlreadyExists || !XlDirectoryExists(dir, true))
+            if (win::lastError() != win::ErrorAlreadyExists || !DirectoryExists(dir, true))
                 break;
         }
-        if (!XlDirectoryExists(folder, true))
+        if (!DirectoryExists(folder, true))
             continue;
         // A new name each time: a file that already exists is never opened, let alone deleted.
         int e = 0;
@@ -303,7 +302,7 @@ bool TestWriteAccess(const QString &folder)
             e = createNewFile(file);
             if (e == 0) {
                 ok = true;
-                XlDeleteFile(file, false);
+                RemoveFile(file, false);
             } else if (e != int(win::ErrorFileExists) && e != int(win::ErrorAlreadyExists)) {
                 break;
             }
@@ -315,7 +314,7 @@ bool TestWriteAccess(const QString &folder)
     // the deepest first
     std::sort(created.begin(), created.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &dir : std::as_const(created))
-        XlRemoveDir(dir);
+        RemoveEmptyDirectory(dir);
     return ok;
 }
 

@@ -216,8 +216,8 @@ quint32 deletePath(const QString &path, quint32 attr, bool noConfirmation)
         return win::removeDirectory(path) || win::deleteFile(path) ? 0 : win::lastError();
     // A read-only file is deleted only when no confirmation is wanted.
     if ((attr & faReadOnly) && noConfirmation)
-        return DeleteFileForced(path) ? 0 : win::lastError();
-    return quint32(DeleteFileResult(path));
+        return RemoveFileForced(path) ? 0 : win::lastError();
+    return quint32(RemoveFile(path));
 }
 
 quint32 copyPath(const QString &source, const QString &target, quint32 attr)

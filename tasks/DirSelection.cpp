@@ -1,7 +1,7 @@
 #include "tasks/DirSelection.h"
 
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "tasks/FolderListing.h"
 
@@ -276,7 +276,7 @@ void ScanDirsForFilter(const QString &Root, const QString &Relative, bool Add, c
                        bool FullPath, TSubDirList &List, const std::function<void()> &ProcessMessages)
 {
     const QString folder = Relative.isEmpty() ? AddPathDelimiter(Root) : AddPathDelimiter(Root) + Relative + u'\\';
-    if (Relative.isEmpty() && XlIsReparsePoint(RemovePathDelimiter(folder)))
+    if (Relative.isEmpty() && IsReparsePoint(RemovePathDelimiter(folder)))
         return;
     if (ProcessMessages)
         ProcessMessages();
@@ -315,7 +315,7 @@ void ApplyDirFilters(TExtensionList &Entry, bool Add, TDirTreeModel *Tree, const
 
 QList<int> ShowDirFilters(TExtensionList &Entry, const QStringList &Available, bool Apply, TDirTreeModel *Tree)
 {
-    Apply = Apply && XlDirectoryExists(Entry.SPath, true);
+    Apply = Apply && DirectoryExists(Entry.SPath, true);
     QList<int> selected;
     for (int i = int(Entry.DirMask.size()) - 1; i >= 0; --i) {
         const int at = Available.indexOf(Entry.DirMask.at(i));

@@ -13,7 +13,6 @@
 #include "foundation/DriveUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/NetShareUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
@@ -117,10 +116,10 @@ TBackupDeletionResult DeleteLocalEntryBackup(const TTaskSettings &S, const TEntr
         backupDir = AddPathDelimiter(dest) + backupDir.mid(AddPathDelimiter(Place.Dest).size());
     r.Folder = backupDir;
     int errors = 0, files = 0, folders = 0;
-    if (XlDirectoryExists(backupDir, true))
+    if (DirectoryExists(backupDir, true))
         DeleteDirectoryTree(RemovePathDelimiter(backupDir), QString(), true, errors, files, folders);
     r.Count = files;
-    r.Outcome = errors == 0 && !XlDirectoryExists(backupDir, true) ? TBackupDeletion::Deleted
+    r.Outcome = errors == 0 && !DirectoryExists(backupDir, true) ? TBackupDeletion::Deleted
                                                                     : TBackupDeletion::DeleteFailed;
     if (network)
         CancelNetworkConnections();

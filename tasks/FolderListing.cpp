@@ -1,6 +1,6 @@
 #include "tasks/FolderListing.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 

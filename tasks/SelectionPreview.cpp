@@ -1,7 +1,7 @@
 #include "tasks/SelectionPreview.h"
 
 #include "foundation/FormatSettings.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "tasks/FolderListing.h"
@@ -108,7 +108,7 @@ void CollectSelectedFiles(const QString &BaseDir, const QString &SubDir, const Q
     quint32 attr = 0;
     if (!SubDir.isEmpty()) {
         TFileInfo info;
-        if (XlGetFileInfoRec(RemovePathDelimiter(AddPathDelimiter(BaseDir) + SubDir), info))
+        if (GetFileInfoRec(RemovePathDelimiter(AddPathDelimiter(BaseDir) + SubDir), info))
             attr = info.Attr;
     }
     w.folder(BaseDir, SubDir, LinkPath, Included, attr);

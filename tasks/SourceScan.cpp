@@ -1,6 +1,6 @@
 #include "tasks/SourceScan.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -82,7 +82,7 @@ bool TSourceScanner::ScanSourceEntry(TExtensionList &Entry, bool ShowStatus)
     else
         Entry.Reset();
     bool result = false;
-    if (XlDirectoryExists(Entry.SPath, true))
+    if (DirectoryExists(Entry.SPath, true))
         result = ScanSourceTree(Entry.SPath, QString(), QString(), false, ShowStatus, Entry);
     if (!result)
         Entry.Assign(saved);
@@ -98,7 +98,7 @@ bool TSourceScanner::ScanSourceTree(const QString &BaseDir, const QString &SubDi
     if (!SubDir.isEmpty()) {
         // The parent's listing is not at hand: look the folder up once.
         TFileInfo info;
-        if (!XlGetFileInfoRec(RemovePathDelimiter(AddPathDelimiter(BaseDir) + SubDir), info))
+        if (!GetFileInfoRec(RemovePathDelimiter(AddPathDelimiter(BaseDir) + SubDir), info))
             return true;
         attr = info.Attr;
     }

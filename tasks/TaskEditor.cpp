@@ -4,7 +4,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
@@ -342,7 +341,7 @@ int TTaskEditor::AddDroppedPaths(const QStringList &Paths)
     QStringList files;
     for (const QString &p : Paths) {
         const QString w = QString(p).replace(QLatin1Char('/'), QLatin1Char('\\'));
-        if (XlDirectoryExists(w, true)) {
+        if (DirectoryExists(w, true)) {
             if (AddSourceFolder(w, false) >= 0)
                 ++added;
         } else if (FileExists(w))
@@ -449,7 +448,7 @@ bool TTaskEditor::UpdateSourceStates()
         QString resolved;
         const int r = Task.Host().CheckVolume(e.SPath, e.VName, resolved, false);
         int error = 0;
-        const bool avail = r == 0 && XlIsDirectoryReadable(resolved.isEmpty() ? e.SPath : resolved, error);
+        const bool avail = r == 0 && IsDirectoryReadable(resolved.isEmpty() ? e.SPath : resolved, error);
         if (avail != e.IsAvailable) {
             e.IsAvailable = avail;
             changed = true;

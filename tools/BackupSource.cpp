@@ -5,7 +5,6 @@
 #include "foundation/WholeFiles.h"
 #include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinShell.h"
 #include "platform/WinAttributes.h"
@@ -200,7 +199,7 @@ QString TLocalSource::WorkerErrorText(TCopyThread &Worker) const
 bool TLocalSource::Delete(const QString &Sub, const QString &Name, bool ToTrash, QString &Error)
 {
     const QString path = FilePath(Sub, Name);
-    const quint32 err = ToTrash ? quint32(ShellDeleteFile(0, path, true, true)) : quint32(XlDeleteFile(path, true));
+    const quint32 err = ToTrash ? quint32(ShellDeleteFile(0, path, true, true)) : quint32(RemoveFile(path, true));
     if (err != 0)
         Error = SystemErrorText(err);
     return err == 0;
@@ -212,14 +211,14 @@ bool TLocalSource::RemoveFolder(const QString &Sub, bool &NotEmpty, QString &Err
     NotEmpty = false;
     if (toolfiles::IsLinkedFolder(path)) {
         // the link goes, never what it points to
-        if (XlRemoveDir(path) == 0 || XlDeleteFile(path, true) == 0)
+        if (RemoveEmptyDirectory(path) == 0 || RemoveFile(path, true) == 0)
             return true;
     }
     const quint32 a = win::getFileAttributes(path);
     const bool ro = a != win::InvalidFileAttributes && (a & win::FileAttributeReadOnly);
     if (ro)
         win::setFileAttributes(path, a & ~(win::FileAttributeReadOnly | win::FileAttributeDirectory));
-    const int err = XlRemoveDir(path);
+    const int err = RemoveEmptyDirectory(path);
     if (err == 0)
         return true;
     if (ro)
@@ -667,11 +666,11 @@ quint32 TFtpSource::FinishRestore(TCopyThread &Worker, const QString &Dest, TDat
     const auto *w = dynamic_cast<TReadFtpThread *>(&Worker);
     const quint32 modTime = w ? w->ModTime() : 0;
     const qint64 t = modTime != 0 ? qint64(modTime) : DateTimeToUnixTime(LocalToUtc(Stamp));
-    if (XlSetFileTime(Dest, FileTimeToLocalFileTime(UnixTimeToFileTime(quint32(t))), false) != 0)
+    if (SetFileWriteTimeLocal(Dest, FileTimeToLocalFileTime(UnixTimeToFileTime(quint32(t))), false) != 0)
         return 0x20F;
     if (ResetArchive) {
-        const quint32 attr = XlFileGetAttr(Dest, false);
-        if (attr == win::InvalidFileAttributes || XlFileSetAttr(Dest, attr & ~win::FileAttributeArchive, false) != 0)
+        const quint32 attr = FileGetAttr(Dest, false);
+        if (attr == win::InvalidFileAttributes || FileSetAttr(Dest, attr & ~win::FileAttributeArchive, false) != 0)
             return 0x206;
     }
     return 0;

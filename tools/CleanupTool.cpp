@@ -5,7 +5,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -90,7 +89,7 @@ bool FileMissingAtOrigin(const QString &OriginDir, const QString &SubDir, const 
         p += AddPathDelimiter(SubDir);
     // Only a name that positively does not exist is missing; one that cannot be checked (no
     // access, a broken path, an unready drive) counts as existing, never as a reason to delete.
-    return XlFileIsMissing(p + Name);
+    return FileIsMissing(p + Name);
 }
 
 TToolTexts CleanupTexts()

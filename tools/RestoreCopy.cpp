@@ -8,7 +8,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -280,7 +279,7 @@ bool TRestoreTool::CopyPhase::folderThere(const QString &Folder)
     const QString parent = ExtractFilePath(RemovePathDelimiter(f));
     if (!parent.isEmpty() && m_madeFolders.contains(parent))
         return false;
-    return XlDirectoryExists(f, false);
+    return DirectoryExists(f, false);
 }
 
 bool TRestoreTool::CopyPhase::makeFolderIn(const QString &Folder)
@@ -290,7 +289,7 @@ bool TRestoreTool::CopyPhase::makeFolderIn(const QString &Folder)
         && win::createDirectory(LongPath(RemovePathDelimiter(Folder))))
         return true;
     // (also where that failed: the error is the one of the whole way down)
-    return XlForceDirectories(Folder);
+    return ForceDirectories(Folder);
 }
 
 // A folder this phase made: its names are kept by the file layer (a name that is not there is
@@ -710,7 +709,7 @@ void TRestoreTool::CopyPhase::makeLinks()
         if (t.refusedByLink(linkRoot, linkPath, false, e->FSource, m_count, m_errors))
             continue;
         ++m_count;
-        XlForceDirectories(ExtractFilePath(linkPath));
+        ForceDirectories(ExtractFilePath(linkPath));
         if (!t.restoreLink(m_src, e->FSource, linkPath, linkRoot))
             ++m_errors;
     }
@@ -724,7 +723,7 @@ void TRestoreTool::CopyPhase::setFolderProperties()
         const TFileTransferInfo *e = list.GetFileTransferInfo(i);
         if (e->FType == ftRoot)
             root = e->FDest;
-        if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty) || !XlDirectoryExists(e->FDest, false)
+        if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty) || !DirectoryExists(e->FDest, false)
             || (!root.isEmpty() && CrossesLink(root, e->FDest, true)))
             continue;
         setFolderProperties(e);
@@ -852,7 +851,7 @@ bool TRestoreTool::makeLink(const QString &LinkPath, const QString &Target, int 
             win::deleteFile(path);
     }
     if (Kind == 1) {
-        const int err = XlCreateJunction(LinkPath, Target);
+        const int err = CreateJunction(LinkPath, Target);
         if (err != 0) {
             Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error creating junction: \"%s\" (%s)"),
                                                       SystemErrorText(quint32(err)), LinkPath));

@@ -6,7 +6,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -61,7 +60,7 @@ int TRestoreTool::deleteUnheldFiles(int &Errors)
         const TFileTransferInfo *e = list.GetFileTransferInfo(i);
         if (e->FType != ftFile || !e->IsSelected)
             continue;
-        const int err = XlDeleteFile(e->FSource, true);
+        const int err = RemoveFile(e->FSource, true);
         if (err == 0) {
             ++deleted;
             Log().WriteToLog(2, QStringLiteral("      ") + SafeFormat(gtx("File was deleted: \"%s\""), e->FSource));
@@ -138,7 +137,7 @@ void TRestoreTool::scanForSync(TBackupSource &Src, const QString &DestBase, cons
 bool TRestoreTool::deleteEmptyDirs(const QString &Base, const QString &Rel)
 {
     const QString folder = Rel.isEmpty() ? Base : Base + Rel;
-    if (!XlDirectoryExists(folder, false) || IsLinkedFolder(folder))
+    if (!DirectoryExists(folder, false) || IsLinkedFolder(folder))
         return true;
     quint32 listError = 0;
     const QList<DirEntry> entries = ListFolder(AddPathDelimiter(folder), QStringLiteral("*"), &listError);
@@ -156,5 +155,5 @@ bool TRestoreTool::deleteEmptyDirs(const QString &Base, const QString &Rel)
     }
     if (n > 0 || Rel.isEmpty())
         return false;
-    return XlRemoveDir(RemovePathDelimiter(folder)) == 0;
+    return RemoveEmptyDirectory(RemovePathDelimiter(folder)) == 0;
 }

@@ -5,7 +5,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"
@@ -491,7 +490,7 @@ void TRestoreTool::endWithoutRestore(RunState &r, TToolRunEnd &End)
 void TRestoreTool::restoreAndFinish(TBackupSource &Src, RunState &r, bool Interactive, TToolRunEnd &End)
 {
     const TRestoreSettings &S = Settings;
-    if (!S.Origin && !XlDirectoryExists(S.DestDir, true) && !XlForceDirectories(S.DestDir)) {
+    if (!S.Origin && !DirectoryExists(S.DestDir, true) && !ForceDirectories(S.DestDir)) {
         const QString line = QStringLiteral("  *** ") + SafeFormat(gtx("Could not create directory: \"%s\""), S.DestDir);
         if (Interactive)
             Ui().ErrorBox(SafeFormat(gtx("Could not create directory:\r\n\"%s\""), S.DestDir));

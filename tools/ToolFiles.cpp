@@ -2,7 +2,7 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringUtils.h"

@@ -7,7 +7,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/WholeFiles.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"

@@ -6,7 +6,6 @@
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinAttributes.h"
@@ -33,14 +32,14 @@ using namespace toolfiles;
 
 namespace {
 
-// XlFileExists(Path, true) without reading the attributes of the file (links followed as there);
+// FileExists(Path, true) without reading the attributes of the file (links followed as there);
 // a path that cannot be looked at so (missing, a link leading nowhere) is asked the usual way.
 bool referenceIsFile(const QString &Path)
 {
     const bool folder = win::pathIsFolder(LongPath(Path));
     if (win::lastError() == win::ErrorSuccess)
         return !folder;
-    return XlFileExists(Path, true);
+    return FileExists(Path, true);
 }
 
 } // namespace
@@ -448,7 +447,7 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
         }
         QString refFile = rf + n;
         bool refThere = referenceIsFile(refFile);
-        if (!refThere && XlFileExists(rf + s, true)) {
+        if (!refThere && FileExists(rf + s, true)) {
             refFile = rf + s;
             refThere = true;
             packed = zip = false;
@@ -466,7 +465,7 @@ void TVerifyTool::verifyFiles(TBackupSource &Src, const QString &Base, const QSt
         QString sysText;
         for (bool first = true;; first = false) {
             // (the reference was just looked at for the first try)
-            if (first ? !refThere : !XlFileExists(refFile, true)) {
+            if (first ? !refThere : !FileExists(refFile, true)) {
                 ++m_notFound;
                 outcome = oNotFound;
                 break;
@@ -679,7 +678,7 @@ void TVerifyTool::compareZipEntry(TZipRead &Zip, int Index, const QString &Archi
     quint32 code = 0;
     QString sysText;
     for (;;) {
-        if (RefFile.isEmpty() || !XlFileExists(RefFile, true)) {
+        if (RefFile.isEmpty() || !FileExists(RefFile, true)) {
             ++m_notFound;
             outcome = oNotFound;
             break;

@@ -1,6 +1,6 @@
 #include "BackupFileInfo.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "platform/WinAttributes.h"
 #include "transfer/EncFile.h"
 #include "transfer/WriteFileStream.h"

@@ -1,6 +1,6 @@
 #include "transfer/CopyThread.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "platform/HostFileIo.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"

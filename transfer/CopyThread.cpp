@@ -3,7 +3,7 @@
 #include "transfer/FileErrors.h"
 #include "transfer/WriteFileStream.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -263,7 +263,7 @@ void TCopyThread::FinishCopy(quint32 ACode)
     // worker given up or cancelled meanwhile leaves it to the owner).
     else if (!FRenameTo.isEmpty() && FOwnerTimeResult == 0 && !UserBreak()
              && !FAbandoned.load(std::memory_order_acquire))
-        FRenamed = XlRenameFile(DestName, FRenameTo) == 0;
+        FRenamed = RenameFile(DestName, FRenameTo) == 0;
     FDone.store(true, std::memory_order_release);
     // An owner waiting for events polls Done at once; one that polls sees it by itself. The
     // owner of a queued worker waits on the queue, which tells it of the return.

@@ -2,7 +2,7 @@
 
 #include "foundation/AesLib.h"
 #include "foundation/DateTimeUtils.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"

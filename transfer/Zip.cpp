@@ -2,7 +2,6 @@
 
 #include "foundation/AesLib.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinError.h"
 #include "transfer/CopyThread.h"

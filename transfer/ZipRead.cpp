@@ -2,7 +2,6 @@
 
 #include "foundation/AesLib.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
@@ -545,7 +544,7 @@ void TZipRead::CompareToFile(int Index, const QString &RefFilename)
 void TZipRead::CompareToFile(const TPkHeader &pkHeader, const QString &RefFilename)
 {
     const QString errText = SafeFormatError(FileConsts::rsErrorComparing(), {ZName, ExtractFileName(RefFilename)});
-    if (!XlFileExists(RefFilename, true))
+    if (!FileExists(RefFilename, true))
         Fail(errText, ceSevError | ceNotFound, QString());
     TZipFileInfo info;
     std::shared_ptr<QIODevice> data;

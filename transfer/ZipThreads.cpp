@@ -2,7 +2,7 @@
 
 #include "foundation/AesLib.h"
 #include "foundation/DateTimeUtils.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinFile.h"
@@ -577,7 +577,7 @@ void TZipCompareThread::Execute()
     THandleStream *ref = THandleStream::OpenRead(LongPath(FRefName), &err, win::ShareRead | win::ShareWrite);
     if (!ref) {
         // not there as a file (a folder, a link leading nowhere): not found
-        if (!XlFileExists(FRefName, true)) {
+        if (!FileExists(FRefName, true)) {
             FRefMissing = true;
             FinishCopy(ceSevError | ceNotFound);
             return;

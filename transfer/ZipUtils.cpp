@@ -2,7 +2,6 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
@@ -215,7 +214,7 @@ int GetLastSegmentNumber(const QString &ZipName)
 qint64 GetZipTotalSize(const QString &ZipName)
 {
     const QString name = LongPath(ZipName);
-    qint64 total = XlGetFileSize(name);
+    qint64 total = GetFileSize(name);
     if (total < 0)
         return 0;
     int n = 0;
@@ -225,7 +224,7 @@ qint64 GetZipTotalSize(const QString &ZipName)
         n = 0;
     }
     for (int i = 0; i < n; ++i) {
-        const qint64 s = XlGetFileSize(GetSegmentName(ZipName, i));
+        const qint64 s = GetFileSize(GetSegmentName(ZipName, i));
         if (s > 0)
             total += s;
     }
@@ -235,7 +234,7 @@ qint64 GetZipTotalSize(const QString &ZipName)
 int DeleteZipSegments(const QString &ZipName, int NumSeg)
 {
     const QString name = LongPath(ZipName);
-    if (!XlFileExists(name, false))
+    if (!FileExists(name, false))
         return 0;
     if (NumSeg < 0) {
         try {
@@ -246,18 +245,18 @@ int DeleteZipSegments(const QString &ZipName, int NumSeg)
     }
     for (int i = 0; i < NumSeg; ++i) {
         const QString seg = GetSegmentName(ZipName, i);
-        if (XlFileExists(seg, false)) {
-            const int e = XlDeleteFile(seg, false);
+        if (FileExists(seg, false)) {
+            const int e = RemoveFile(seg, false);
             if (e)
                 return e;
         }
     }
-    return XlDeleteFile(name, false);
+    return RemoveFile(name, false);
 }
 
 int CopyZipSegments(const QString &Source, const QString &Dest)
 {
-    if (!XlFileExists(LongPath(Source), false))
+    if (!FileExists(LongPath(Source), false))
         return 2;
     int n = 0;
     try {
@@ -272,7 +271,7 @@ int CopyZipSegments(const QString &Source, const QString &Dest)
     names << LongPath(Source);
     for (const QString &from : names) {
         try {
-            XlCopyFileWithAttributes(from, folder + ExtractFileName(from), -1, 262144);
+            CopyFileWithAttributes(from, folder + ExtractFileName(from), -1, 262144);
         } catch (const ECopyError &e) {
             return e.ErrorCode;
         }
@@ -282,7 +281,7 @@ int CopyZipSegments(const QString &Source, const QString &Dest)
 
 int RenameZipSegments(const QString &OldName, const QString &NewName, int Timeout)
 {
-    if (!XlFileExists(LongPath(OldName), false))
+    if (!FileExists(LongPath(OldName), false))
         return 2;
     int n = 0;
     try {
@@ -293,7 +292,7 @@ int RenameZipSegments(const QString &OldName, const QString &NewName, int Timeou
     int attempts = 0;
     auto rename = [&](const QString &from, const QString &to) {
         for (;;) {
-            const int e = XlRenameFile(from, to);
+            const int e = RenameFile(from, to);
             if (e == 0 || Timeout <= 0)
                 return e;
             if (++attempts > 25)
@@ -303,7 +302,7 @@ int RenameZipSegments(const QString &OldName, const QString &NewName, int Timeou
     };
     for (int i = 0; i < n; ++i) {
         const QString seg = GetSegmentName(OldName, i);
-        if (!XlFileExists(seg, false))
+        if (!FileExists(seg, false))
             continue;
         const int e = rename(seg, GetSegmentName(NewName, i));
         if (e)

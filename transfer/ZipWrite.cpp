@@ -3,7 +3,7 @@
 #include "foundation/AesLib.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/DriveUtils.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "transfer/BlockDeflate.h"
 #include "platform/WinError.h"

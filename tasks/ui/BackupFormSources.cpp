@@ -16,7 +16,7 @@
 #include "tasks/SourceScan.h"
 
 #include "foundation/ExtSysUtils.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/Placeholders.h"
 #include "foundation/StringObjectList.h"
@@ -154,7 +154,7 @@ void TBackupForm::sourceRowChanged(int Row)
     if (m_filling || Row < 0)
         return;
     TExtensionList &e = Editor.Sources()[Row];
-    const bool exists = XlDirectoryExists(e.SPath, true);
+    const bool exists = DirectoryExists(e.SPath, true);
     if (exists != e.IsAvailable) {
         e.IsAvailable = exists;
         m_filling = true;

@@ -8,7 +8,6 @@
 
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/StringObjectList.h"
 #include "ui/CryptPwdDlg.h"
@@ -52,7 +51,7 @@ QString rsFileEncryption() { return gtx("File encryption"); }
 QString TBackupForm::dialogFolder() const
 {
     const QString folder = ExtractFilePath(Editor.Task.ActTaskName);
-    if (!folder.isEmpty() && XlDirectoryExists(folder, true))
+    if (!folder.isEmpty() && DirectoryExists(folder, true))
         return folder;
     return Program.TaskFolder;
 }

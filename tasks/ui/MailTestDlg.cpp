@@ -62,7 +62,7 @@ void TMailTestDialog::DeleteLog()
         return;
     if (ConfirmDialogAt(btnDelete->mapToGlobal(QPoint(btnDelete->width(), btnDelete->height())),
                         SafeFormat(gtx("Delete log file \"%s\"?"), m_logName)))
-        DeleteFileResult(m_logName);
+        RemoveFile(m_logName);
 }
 
 void TMailTestDialog::Execute(const TPrinterSettings &printer, const QString &text, const QString &logName, int icon)

@@ -118,7 +118,7 @@ void TaskLogDeleteClick(TBackupForm &Form)
     }
     if (!ConfirmDialogAt(deletePos(Form), SafeFormat(rsDeleteLogFile(), ExtractFileName(name))))
         return;
-    DeleteFileForced(name);
+    RemoveFileForced(name);
     task.LastLogFile = TaskLogAfterDelete(Form.Program.DefaultLogName);
 }
 

@@ -4,7 +4,7 @@
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/ProgramContext.h"
 #include "tasks/ExtensionList.h"
 #include "tasks/SecCopyNames.h"
@@ -52,7 +52,7 @@ protected:
         e->VPath = e->SPath;
         e->Selected = true;
         task.Sources.Add(std::move(e));
-        XlForceDirectories(QStringLiteral("C:\\Tasks"));
+        ForceDirectories(QStringLiteral("C:\\Tasks"));
         ASSERT_TRUE(task.SaveTaskFile(taskName));
         TTaskFile check(ProgramContext());
         ASSERT_TRUE(check.LoadTaskFile(taskName, true, iaNone));
@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
     QByteArray copy(const QString &number) { return drives.read(dest + QStringLiteral("r.old-") + number + QStringLiteral(".txt")); }
-    bool exists(const QString &name) { return XlFileExists(dest + name, false); }
+    bool exists(const QString &name) { return FileExists(dest + name, false); }
 };
 
 } // namespace

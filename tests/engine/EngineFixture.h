@@ -9,7 +9,7 @@
 #include "engine/RunDisplay.h"
 
 #include "foundation/BuConsts.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "support/TempDrives.h"
 #include "foundation/ProgramContext.h"
 
@@ -228,7 +228,7 @@ protected:
 inline void EngineTest::ForceDirectoriesFor(const QString &file)
 {
     const int p = file.lastIndexOf(QLatin1Char('\\'));
-    XlForceDirectories(file.left(p));
+    ForceDirectories(file.left(p));
 }
 
 // What this process holds open at or below a host folder (its descriptors' targets).

@@ -67,7 +67,7 @@ TEST_F(BackupModeRun, LogsClearsAndSynchronisesAsTheWindowShows)
                     EXPECT_EQ(log.contains(QStringLiteral("Synchronization: ")), window.SyncMode != 0) << row;
                     if (!zip) {
                         const bool gone = window.BackupMode != bmUpdate || window.SyncMode != 0;
-                        EXPECT_EQ(XlFileExists(stale, false), !gone) << row;
+                        EXPECT_EQ(FileExists(stale, false), !gone) << row;
                     }
                     failures += HasFailure() ? 1 : 0;
                     if (failures > 3)

@@ -75,19 +75,19 @@ TEST_F(BackupRunTest, LockFileHeldDuringTheRunAndReleasedAfter)
     addSource(QStringLiteral("C:\\src"));
     bool seen = false, awake = false;
     display.Hook = [&] {
-        seen = seen || XlFileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false);
+        seen = seen || FileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false);
         awake = awake || (win::threadExecutionState() & win::EsSystemRequired);
     };
     run();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(awake);
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false));
     // Also after a run that fails at the destination.
     seen = false;
     task.Settings.Destination = QStringLiteral("X:\\nowhere");
     run();
     EXPECT_TRUE(seen);
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\cfg\\orvane.lock"), false));
 }
 
 TEST_F(BackupRunTest, HeaderLinesModeLetterAndModePlaceholder)
@@ -108,7 +108,7 @@ TEST_F(BackupRunTest, HeaderLinesModeLetterAndModePlaceholder)
     EXPECT_TRUE(t.contains(QStringLiteral("  Settings: Copy creation time\r\n")));
     EXPECT_TRUE(t.contains(QStringLiteral("            Verify copied files\r\n")));
     EXPECT_TRUE(t.contains(QStringLiteral("  Backup mode: Incremental to \"E:\\bk\\Incr\"\r\n")));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\bk\\Incr\\Drive_C\\src\\a.txt"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("E:\\bk\\Incr\\Drive_C\\src\\a.txt"), false));
 }
 
 TEST(BackupRunRules, ModeLettersAndCycleFolders)
@@ -170,8 +170,8 @@ TEST_F(BackupRunTest, AlternatingRunUsesItsCycleFolder)
     Auto->SchedProps.CycleStep = 1;
     Auto->SchedProps.SchedMode = smDiff;
     run(1);
-    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\BD01F\\Drive_C\\src\\a.txt"), false));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\BD01F\\$TimeStamp.orvu"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("E:\\backup\\BD01F\\Drive_C\\src\\a.txt"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("E:\\backup\\BD01F\\$TimeStamp.orvu"), false));
     EXPECT_EQ(Auto->SchedProps.LastCycleStep, 1);
 }
 

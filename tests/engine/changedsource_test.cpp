@@ -3,7 +3,7 @@
 // run that deletes its sources keeps that file; in the separate-file and the zip modes alike.
 #include "EngineFixture.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,8 +104,8 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
             s.UseArchive = false;
         });
         EXPECT_EQ(host.Exit, 0) << logText().toStdString();
-        EXPECT_FALSE(XlFileGetAttr(QStringLiteral("C:\\data\\sub\\small.txt"), false) & faArchive);
-        EXPECT_TRUE(XlFileGetAttr(QStringLiteral("C:\\data\\sub\\big.bin"), false) & faArchive);
+        EXPECT_FALSE(FileGetAttr(QStringLiteral("C:\\data\\sub\\small.txt"), false) & faArchive);
+        EXPECT_TRUE(FileGetAttr(QStringLiteral("C:\\data\\sub\\big.bin"), false) & faArchive);
 
         // the next incremental run takes the saved content
         task.Settings.UseArchive = true;
@@ -118,7 +118,7 @@ TEST_F(ChangedSourceTest, AFileChangedDuringItsCopyKeepsItsArchiveBit)
         if (!c.compress) {
             EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\sub\\big.bin")), "saved" + before.mid(5));
         }
-        EXPECT_FALSE(XlFileGetAttr(QStringLiteral("C:\\data\\sub\\big.bin"), false) & faArchive);
+        EXPECT_FALSE(FileGetAttr(QStringLiteral("C:\\data\\sub\\big.bin"), false) & faArchive);
         task.Settings.ArchiveOnly = false;
     }
 }

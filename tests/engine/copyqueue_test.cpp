@@ -7,7 +7,6 @@
 #include "EngineFixture.h"
 
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "transfer/FileErrors.h"
 #include "transfer/WinCopyThread.h"
 
@@ -65,8 +64,8 @@ TEST_F(CopyQueueTest, ManyFilesEveryFormCopiedAndReportedInWalkOrder)
         for (int i = 0; i < kFiles; ++i) {
             const QString rel = QStringLiteral("d%1\\f%2.txt").arg(i % 3).arg(i, 3, 10, QLatin1Char('0'));
             const QString stored = QStringLiteral("E:\\backup\\data\\") + rel + QLatin1String(f.suffix);
-            ASSERT_TRUE(XlFileExists(stored, false)) << stored.toStdString();
-            EXPECT_FALSE(XlFileExists(stored + QStringLiteral(".tmp"), false));
+            ASSERT_TRUE(FileExists(stored, false)) << stored.toStdString();
+            EXPECT_FALSE(FileExists(stored + QStringLiteral(".tmp"), false));
             if (!f.compress) {
                 EXPECT_EQ(drives.read(stored), content(i));
             }
@@ -124,7 +123,7 @@ TEST_F(CopyQueueTest, StalledCopyTimesOutAndTheFilesBehindItGoOn)
     EXPECT_TRUE(logText().contains(QStringLiteral("Timeout error on copying file"))) << logText().toStdString();
     for (const char *name : {"a.txt", "c.txt", "d.txt"})
         EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\") + QLatin1String(name)), QByteArray(name));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\b.txt"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\b.txt"), false));
     EXPECT_EQ(copied, 3);
     EXPECT_NE(host.Exit, 0); // a copy failed
     // The abandoned worker ends and frees itself.
@@ -215,7 +214,7 @@ TEST_F(CopyQueueTest, BatchedVerifiedCopiesStallAndFailOneByOne)
         for (const QString &name : names) {
             const QString stored = QStringLiteral("E:\\backup\\Drive_C\\data\\") + name;
             if (name == QLatin1String("d.txt"))
-                EXPECT_FALSE(XlFileExists(stored, false));
+                EXPECT_FALSE(FileExists(stored, false));
             else
                 EXPECT_EQ(drives.read(stored), name.toUtf8().repeated(100)) << name.toStdString();
         }
@@ -487,10 +486,10 @@ FolderTree makeTree(TempDrives &drives, int parents, int children, int files)
     for (int n = 0; n < t.Files.size(); ++n)
         drives.write(QStringLiteral("C:\\data\\") + t.Files[n], content(n));
     for (const QString &f : std::as_const(t.Files))
-        XlFileSetAttr(QStringLiteral("C:\\data\\") + f, faArchive, false);
+        FileSetAttr(QStringLiteral("C:\\data\\") + f, faArchive, false);
     for (int n = 0; n < t.Folders.size(); ++n) {
         const QString folder = QStringLiteral("C:\\data\\") + t.Folders[n];
-        XlFileSetAttr(folder, faArchive, false);
+        FileSetAttr(folder, faArchive, false);
         t.Times.insert(t.Folders[n], 1500000000 + qint64(n) * 1000);
     }
     // The times last: nothing below a folder changes after them.
@@ -525,7 +524,7 @@ TEST_F(CopyQueueTest, FolderEndsWaitForTheirCopiesAcrossManyFolders)
         SCOPED_TRACE(verify ? "verified" : "plain");
         QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively();
         const FolderTree t = makeTree(drives, 4, 4, 6);
-        XlFileSetAttr(QStringLiteral("C:\\data\\") + hidden, faArchive | faHidden, false);
+        FileSetAttr(QStringLiteral("C:\\data\\") + hidden, faArchive | faHidden, false);
         {
             const qint64 sec = t.Times.value(hidden);
             const struct timespec times[2] = {{sec, 0}, {sec, 0}};
@@ -552,9 +551,9 @@ TEST_F(CopyQueueTest, FolderEndsWaitForTheirCopiesAcrossManyFolders)
         for (int n = 0; n < t.Files.size(); ++n) {
             const QString &f = t.Files[n];
             const QString stored = QStringLiteral("E:\\backup\\Drive_C\\data\\") + f;
-            const quint32 a = XlFileGetAttr(QStringLiteral("C:\\data\\") + f, false);
+            const quint32 a = FileGetAttr(QStringLiteral("C:\\data\\") + f, false);
             if (f == failing) {
-                EXPECT_FALSE(XlFileExists(stored, false));
+                EXPECT_FALSE(FileExists(stored, false));
                 EXPECT_TRUE(a & faArchive);
             } else {
                 EXPECT_EQ(drives.read(stored), content(n)) << f.toStdString();
@@ -565,9 +564,9 @@ TEST_F(CopyQueueTest, FolderEndsWaitForTheirCopiesAcrossManyFolders)
             SCOPED_TRACE(folder.toStdString());
             const QString dst = QStringLiteral("E:\\backup\\Drive_C\\data\\") + folder;
             EXPECT_EQ(writeSeconds(drives.host(dst)), t.Times.value(folder));
-            EXPECT_EQ((XlFileGetAttr(dst, false) & faHidden) != 0, folder == hidden);
+            EXPECT_EQ((FileGetAttr(dst, false) & faHidden) != 0, folder == hidden);
             const bool keeps = folder == QStringLiteral("p1\\c2");
-            EXPECT_EQ((XlFileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive) != 0, keeps);
+            EXPECT_EQ((FileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive) != 0, keeps);
         }
     }
 }
@@ -607,13 +606,13 @@ TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
             if (t.Files[n].section(QLatin1Char('\\'), 0, -2) != folder)
                 continue;
             const QString stored = QStringLiteral("E:\\backup\\Drive_C\\data\\") + t.Files[n];
-            if (XlFileExists(stored, false))
+            if (FileExists(stored, false))
                 EXPECT_EQ(drives.read(stored), content(n)) << t.Files[n].toStdString(); // never a partial copy
             else
                 all = false;
-            kept += XlFileExists(stored, false) ? 1 : 0;
+            kept += FileExists(stored, false) ? 1 : 0;
         }
-        const bool bitGone = !(XlFileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive);
+        const bool bitGone = !(FileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive);
         const bool timeSet =
             writeSeconds(drives.host(QStringLiteral("E:\\backup\\Drive_C\\data\\") + folder)) == t.Times.value(folder);
         // A folder's end ran only after all its files were stored; it clears the bit and sets the time.
@@ -646,7 +645,7 @@ TEST_F(CopyQueueTest, CancelWithFolderEndsPending)
     for (const QString &folder : t.Folders) {
         SCOPED_TRACE(folder.toStdString());
         EXPECT_EQ(writeSeconds(drives.host(QStringLiteral("E:\\backup\\Drive_C\\data\\") + folder)), t.Times.value(folder));
-        EXPECT_FALSE(XlFileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive);
+        EXPECT_FALSE(FileGetAttr(QStringLiteral("C:\\data\\") + folder, false) & faArchive);
     }
     for (int n = 0; n < t.Files.size(); ++n)
         EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\") + t.Files[n]), content(n));

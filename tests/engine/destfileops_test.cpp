@@ -6,7 +6,6 @@
 
 #include "foundation/BuConsts.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "platform/WinFile.h"
 #include "support/TempDrives.h"
 #include "foundation/ProgramContext.h"
@@ -68,7 +67,7 @@ TEST_F(DestFileOpsTest, RenameLogsNamesRelativeToBase)
                                 err, 1, faReadOnly),
               0);
     EXPECT_TRUE(err.isEmpty());
-    EXPECT_TRUE(XlFileGetAttr(QStringLiteral("C:\\d\\x\\a.txt"), false) & faReadOnly);
+    EXPECT_TRUE(FileGetAttr(QStringLiteral("C:\\d\\x\\a.txt"), false) & faReadOnly);
     EXPECT_TRUE(logText().contains(QStringLiteral("      File was renamed: \"x\\a.tmp\" to \"x\\a.txt\"\r\n")));
 }
 
@@ -76,16 +75,16 @@ TEST_F(DestFileOpsTest, DeleteCreateAndAttributes)
 {
     EXPECT_TRUE(ops.FileDelete(QStringLiteral("C:\\d"), QStringLiteral("C:\\d\\missing.txt")));
     drives.write(QStringLiteral("C:\\d\\ro.txt"), "x");
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\d\\ro.txt"), faReadOnly, false), 0);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\d\\ro.txt"), faReadOnly, false), 0);
     EXPECT_TRUE(ops.FileDelete(QStringLiteral("C:\\d"), QStringLiteral("C:\\d\\ro.txt")));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\d\\ro.txt"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\d\\ro.txt"), false));
 
     EXPECT_TRUE(ops.CreateBackupDir(QStringLiteral("C:\\d"), false)); // exists: silent
     EXPECT_TRUE(ops.CreateBackupDir(QStringLiteral("C:\\d\\new\\deep"), true));
-    EXPECT_TRUE(XlDirectoryExists(QStringLiteral("C:\\d\\new\\deep"), false));
+    EXPECT_TRUE(DirectoryExists(QStringLiteral("C:\\d\\new\\deep"), false));
 
     drives.write(QStringLiteral("C:\\d\\f.txt"), "x");
-    const quint32 now = XlFileGetAttr(QStringLiteral("C:\\d\\f.txt"), false) & faSettable;
+    const quint32 now = FileGetAttr(QStringLiteral("C:\\d\\f.txt"), false) & faSettable;
     EXPECT_EQ(ops.SetAttributesWithLog(QStringLiteral("C:\\d\\f.txt"), now, false, QStringLiteral("B")), 0);
     EXPECT_EQ(ops.SetAttributesWithLog(QStringLiteral("C:\\d\\nope.txt"), 0, false, QStringLiteral("B")), 2);
 
@@ -111,11 +110,11 @@ TEST_F(DestFileOpsTest, DeleteOldFilesByCutOff)
     drives.write(QStringLiteral("C:\\s\\b.txt"), "x");
     drives.write(QStringLiteral("C:\\s\\c.dat"), "x");
     ops.DeleteOldFiles(QStringLiteral("C:\\s"), QStringLiteral("*.txt"), EncodeDate(2000, 1, 1));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\s\\a.txt"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\s\\a.txt"), false));
     ops.DeleteOldFiles(QStringLiteral("C:\\s"), QStringLiteral("*.txt"), Now() + 1);
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\s\\a.txt"), false));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\s\\b.txt"), false));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\s\\c.dat"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\s\\a.txt"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\s\\b.txt"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\s\\c.dat"), false));
 }
 
 TEST_F(DestFileOpsTest, TreeDeletionRemovesLinksNeverTheirTargets)
@@ -124,8 +123,8 @@ TEST_F(DestFileOpsTest, TreeDeletionRemovesLinksNeverTheirTargets)
     drives.write(QStringLiteral("C:\\dest\\a.txt"), "1");
     drives.write(QStringLiteral("C:\\dest\\sub\\ro.txt"), "2");
     drives.write(QStringLiteral("C:\\dest\\sub\\deeper\\c.txt"), "3");
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\dest\\sub\\ro.txt"), faReadOnly, false), 0);
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\dest\\sub\\deeper"), faReadOnly | faDirectory, false), 0);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\dest\\sub\\ro.txt"), faReadOnly, false), 0);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\dest\\sub\\deeper"), faReadOnly | faDirectory, false), 0);
     ASSERT_TRUE(win::createSymbolicLink(QStringLiteral("C:\\dest\\sub\\link"), QStringLiteral("C:\\outside"),
                                         win::SymbolicLinkDirectory));
     ASSERT_TRUE(win::createSymbolicLink(QStringLiteral("C:\\dest\\flink.txt"), QStringLiteral("C:\\outside\\keep.txt")));
@@ -135,8 +134,8 @@ TEST_F(DestFileOpsTest, TreeDeletionRemovesLinksNeverTheirTargets)
                                   errors));
     EXPECT_EQ(deleted, 5); // three files and two links
     EXPECT_EQ(errors, 0);
-    EXPECT_TRUE(XlDirectoryExists(QStringLiteral("C:\\dest"), false));
-    EXPECT_TRUE(XlDirectoryIsEmpty(QStringLiteral("C:\\dest")));
+    EXPECT_TRUE(DirectoryExists(QStringLiteral("C:\\dest"), false));
+    EXPECT_TRUE(DirectoryIsEmpty(QStringLiteral("C:\\dest")));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\outside\\keep.txt")), QByteArray("keep"));
 
     const QString t = logText();
@@ -149,7 +148,7 @@ TEST_F(DestFileOpsTest, TreeDeletionRemovesLinksNeverTheirTargets)
     // A missing start: true and silent; DelRoot removes the start too.
     EXPECT_TRUE(ops.DeleteDestDir(QStringLiteral("C:\\nothing"), QStringLiteral("S"), true, true, deleted));
     EXPECT_TRUE(ops.DeleteDestDir(QStringLiteral("C:\\dest"), QStringLiteral("S"), true, false, deleted));
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("C:\\dest"), false));
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("C:\\dest"), false));
 }
 
 TEST_F(DestFileOpsTest, LockedFileStopsItsFoldersAndLaterSiblings)
@@ -168,7 +167,7 @@ TEST_F(DestFileOpsTest, LockedFileStopsItsFoldersAndLaterSiblings)
     EXPECT_FALSE(ok);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(deleted, 2); // free.txt and top.txt
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\dest\\B\\later.txt"), false)); // skipped after A failed
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\dest\\B\\later.txt"), false)); // skipped after A failed
     const QString t = logText();
     EXPECT_TRUE(t.contains(QStringLiteral("  *** Error deleting file: \"C:\\dest\\A\\locked.txt\"")));
     EXPECT_FALSE(t.contains(QStringLiteral("Error deleting directory: \"C:\\dest\\A\"")));

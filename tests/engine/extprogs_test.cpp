@@ -205,7 +205,7 @@ TEST_F(ExtProgRunTest, ProgramBeforeAbortsTheRunWithExitFour)
     task.Settings.BuPreCmd = {QStringLiteral("C:\\tasks\\prog.sh 3"), 2, epEnabled};
     EXPECT_EQ(run(), brError);
     EXPECT_EQ(host.Exit, 4);
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup"), false));
     const QString text = logText();
     EXPECT_TRUE(text.contains(QStringLiteral("  ### Error executing: C:\\tasks\\prog.sh 3 -> Returned errorlevel = 3")));
     EXPECT_TRUE(text.contains(QStringLiteral("  ==> End: ")));
@@ -225,7 +225,7 @@ TEST_F(ExtProgRunTest, ProgramBeforeAbortsTheRunWithExitFour)
 TEST_F(ExtProgRunTest, ProgramAfterRunsOrIsSkippedByTheOutcome)
 {
     script(QStringLiteral("C:\\tasks\\after.sh"), "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/status.txt\"\n");
-    XlForceDirectories(QStringLiteral("C:\\empty"));
+    ForceDirectories(QStringLiteral("C:\\empty"));
     enum Scene { Copied, NothingNew, MissingSource, Cancelled };
     struct Case {
         const char *name;
@@ -248,7 +248,7 @@ TEST_F(ExtProgRunTest, ProgramAfterRunsOrIsSkippedByTheOutcome)
         host = RecordingHost();
         clearLog();
         QFile::remove(drives.host(QStringLiteral("C:\\tasks\\status.txt")));
-        XlDeleteFileIfExists(QStringLiteral("E:\\backup\\C\\src\\a.txt"), true);
+        RemoveFileIfExists(QStringLiteral("E:\\backup\\C\\src\\a.txt"), true);
         task.Sources.Clear();
         display.Hook = nullptr;
         addSource(c.scene == MissingSource ? QStringLiteral("C:\\nowhere")

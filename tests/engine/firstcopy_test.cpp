@@ -85,12 +85,12 @@ TEST_F(FirstCopyTest, NewCopiesCarryTheSourceTimesAndAttributes)
         task.Settings.Verify = verify;
         for (const Source &s : sources) {
             const QString p = QStringLiteral("C:\\data\\") + QLatin1String(s.name);
-            if (XlFileExists(p, false))
-                XlChangeAttr(p, faReadOnly, true, false);
+            if (FileExists(p, false))
+                ChangeFileAttr(p, faReadOnly, true, false);
             drives.write(p, QByteArray(1000, s.name[0]));
             const quint64 c = timeOf(s.daysBack + 5, 1), a = timeOf(s.daysBack, 7), w = timeOf(s.daysBack, 3);
             ASSERT_TRUE(win::setFileTimes(p, &c, &a, &w));
-            ASSERT_EQ(XlFileSetAttr(p, s.attributes, false), 0);
+            ASSERT_EQ(FileSetAttr(p, s.attributes, false), 0);
         }
         clearLog();
         host.Exit = 0;
@@ -111,7 +111,7 @@ TEST_F(FirstCopyTest, NewCopiesCarryTheSourceTimesAndAttributes)
                 EXPECT_EQ(da, timeOf(s.daysBack, 7)); // the source's, as listed before its copy read it
             }
             EXPECT_EQ(drives.read(copy), drives.read(src));
-            EXPECT_EQ(XlFileGetAttr(copy, false), XlFileGetAttr(src, false));
+            EXPECT_EQ(FileGetAttr(copy, false), FileGetAttr(src, false));
             EXPECT_TRUE(logText().contains(QStringLiteral("File was renamed: \"%1.tmp\" to \"%1\"").arg(QLatin1String(s.name))))
                 << logText().toStdString();
         }
@@ -142,7 +142,7 @@ TEST_F(FirstCopyTest, ANameTakenOrATemporaryCopyGoneMeanwhileIsHandledAsBefore)
         {"nothing happens", nullptr, nullptr, true, nullptr, false},
         {"another file takes the stored name", writeStored, nullptr, false,
          "E:\\backup\\Drive_C\\data\\report-dup.txt", false},
-        {"the temporary copy is gone", nullptr, [](const TCopyProps &p) { XlDeleteFile(p.TName, true); }, false, nullptr,
+        {"the temporary copy is gone", nullptr, [](const TCopyProps &p) { RemoveFile(p.TName, true); }, false, nullptr,
          true},
     };
     for (const Case &k : cases) {
@@ -167,7 +167,7 @@ TEST_F(FirstCopyTest, ANameTakenOrATemporaryCopyGoneMeanwhileIsHandledAsBefore)
             // the file that took the name is never overwritten
             EXPECT_EQ(drives.read(stored), QByteArray("appeared meanwhile"));
         } else {
-            EXPECT_FALSE(XlFileExists(stored, false));
+            EXPECT_FALSE(FileExists(stored, false));
         }
         if (k.dup) {
             EXPECT_EQ(drives.read(QLatin1String(k.dup)), QByteArray("the source's data")) << logText().toStdString();
@@ -194,7 +194,7 @@ TEST_F(FirstCopyTest, AFolderHoldingTheStoredNameGivesWayToTheFile)
         EXPECT_EQ(host.Exit, 0) << logText().toStdString();
         EXPECT_EQ(errors, 0);
         EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\notes")), QByteArray("now a file")) << logText().toStdString();
-        EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\notes-dup"), false));
+        EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\notes-dup"), false));
         EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\other.txt")), QByteArray("other"));
         EXPECT_EQ(temporaries(), QStringList());
     }

@@ -800,10 +800,10 @@ TEST_F(FtpDestTest, FailedFolderUploadKeepsThePreviousArchiveWholeAndItsSources)
     for (int i = 0; i < partNames.size(); ++i)
         EXPECT_EQ(remoteData(QStringLiteral("data/sub/") + partNames.at(i)), before.at(i)) << partNames.at(i).toStdString();
     EXPECT_EQ(QDir(remote(QStringLiteral("data/sub"))).entryList(QDir::Files), partNames);
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\data\\sub\\big.bin"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\data\\sub\\big.bin"), false));
     // the root folder's archive went up: its file is gone from the source
     EXPECT_EQ(entryOf(remote(QStringLiteral("data/Arch.zip")), QStringLiteral("a.txt")), QByteArray("alpha two"));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\data\\a.txt"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\data\\a.txt"), false));
     EXPECT_EQ(QDir(drives.host(QStringLiteral("C:\\tmp"))).entryList({QStringLiteral("OrvTemp*")}, QDir::Files),
               QStringList());
 }
@@ -949,7 +949,7 @@ TEST_F(FtpDestTest, FullRunClearsTheArchiveBitsOfWhatTheDestinationHoldsOnEither
         ASSERT_EQ(readFile(stored(k, QStringLiteral("data/outer/inner/in.txt"))), QByteArray("in")) << logText().toStdString();
         EXPECT_FALSE(QFileInfo::exists(stored(k, QStringLiteral("data/outer/skip.txt"))));
         for (const QString &p : {outer, inner, file})
-            ASSERT_EQ(XlFileSetAttr(p, XlFileGetAttr(p, false) | faArchive, false), 0);
+            ASSERT_EQ(FileSetAttr(p, FileGetAttr(p, false) | faArchive, false), 0);
 
         // A full run: the file is up to date at the destination, so it loses its archive bit
         // as a copied file would, and so does its folder; the folder that was not selected keeps it.
@@ -957,9 +957,9 @@ TEST_F(FtpDestTest, FullRunClearsTheArchiveBitsOfWhatTheDestinationHoldsOnEither
         run();
         ctx.Options.SpecMode = 0;
         EXPECT_EQ(copied, 0) << logText().toStdString();
-        EXPECT_FALSE(XlFileGetAttr(file, false) & faArchive);
-        EXPECT_FALSE(XlFileGetAttr(inner, false) & faArchive);
-        EXPECT_TRUE(XlFileGetAttr(outer, false) & faArchive);
+        EXPECT_FALSE(FileGetAttr(file, false) & faArchive);
+        EXPECT_FALSE(FileGetAttr(inner, false) & faArchive);
+        EXPECT_TRUE(FileGetAttr(outer, false) & faArchive);
     }
 }
 

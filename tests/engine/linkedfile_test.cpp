@@ -3,7 +3,7 @@
 // up to date, in the separate-file modes and in the archive-bit mode.
 #include "EngineFixture.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -39,7 +39,7 @@ TEST_F(LocalCopyPeerTest, PeersReadTheStoredForms)
     task.Settings.ZipCompress = true;
     run();
     const QString zip = drives.host(stored + QStringLiteral(".zip"));
-    EXPECT_FALSE(XlFileExists(stored + QStringLiteral(".gz"), false)); // one stored form per file
+    EXPECT_FALSE(FileExists(stored + QStringLiteral(".gz"), false)); // one stored form per file
     runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), zip}, &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip}, &rc), data);

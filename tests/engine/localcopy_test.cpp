@@ -59,9 +59,9 @@ TEST_F(LocalCopyTest, StoredFormsOfEveryModeAndNothingOnTheSecondRun)
             EXPECT_EQ(host.Exit, 0);
             EXPECT_EQ(copied, 2);
             const QString root = QLatin1String(roots[mode]);
-            EXPECT_TRUE(XlFileExists(root + QStringLiteral("a.txt") + QLatin1String(f.suffix), false));
-            EXPECT_TRUE(XlFileExists(root + QStringLiteral("sub\\b.txt") + QLatin1String(f.suffix), false));
-            EXPECT_FALSE(XlFileExists(root + QStringLiteral("a.txt.tmp") + QLatin1String(f.suffix), false));
+            EXPECT_TRUE(FileExists(root + QStringLiteral("a.txt") + QLatin1String(f.suffix), false));
+            EXPECT_TRUE(FileExists(root + QStringLiteral("sub\\b.txt") + QLatin1String(f.suffix), false));
+            EXPECT_FALSE(FileExists(root + QStringLiteral("a.txt.tmp") + QLatin1String(f.suffix), false));
             clearLog();
             run();
             EXPECT_EQ(copied, 0);
@@ -99,8 +99,8 @@ TEST_F(LocalCopyTest, NoTimeOutGivesTheSameCopies)
         EXPECT_EQ(host.Exit, 0) << logText().toStdString();
         EXPECT_EQ(copied, 2);
         const QString root = QStringLiteral("E:\\backup\\Drive_C\\data\\");
-        EXPECT_TRUE(XlFileExists(root + QStringLiteral("small.txt") + QLatin1String(f.suffix), false));
-        EXPECT_TRUE(XlFileExists(root + QStringLiteral("sub\\large.txt") + QLatin1String(f.suffix), false));
+        EXPECT_TRUE(FileExists(root + QStringLiteral("small.txt") + QLatin1String(f.suffix), false));
+        EXPECT_TRUE(FileExists(root + QStringLiteral("sub\\large.txt") + QLatin1String(f.suffix), false));
         if (QLatin1String(f.suffix).isEmpty()) {
             EXPECT_EQ(drives.read(root + QStringLiteral("small.txt")), small);
             EXPECT_EQ(drives.read(root + QStringLiteral("sub\\large.txt")), large);
@@ -177,8 +177,8 @@ TEST_F(LocalCopyTest, SizesFromStoredHeaders)
     task.Settings.Compress = false;
     task.Settings.CompareMode = 0;
     run();
-    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\a.txt"), false));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\a.txt.gz"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\a.txt"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\a.txt.gz"), false));
 }
 
 TEST_F(LocalCopyTest, OtherFormIsKeptWhenItIsAnotherSourceFile)
@@ -192,7 +192,7 @@ TEST_F(LocalCopyTest, OtherFormIsKeptWhenItIsAnotherSourceFile)
     task.Settings.SetNoComp({QStringLiteral("ENC")});
     run();
     EXPECT_EQ(copied, 2);
-    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\y.gz"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\y.gz"), false));
     drives.write(QStringLiteral("C:\\data\\y"), "second y, longer");
     SetFileWriteTime(QStringLiteral("C:\\data\\y"), UnixTimeToFileTime(quint32(QDateTime::currentSecsSinceEpoch() + 100)),
                      false);
@@ -254,7 +254,7 @@ TEST_F(LocalCopyTest, StallingSourceTimesOutAndEndsTheRun)
     EXPECT_LT(t.elapsed(), 10000);
     EXPECT_EQ(host.Exit, 5);
     EXPECT_TRUE(logText().contains(QStringLiteral("Timeout error on copying file"))) << logText().toStdString();
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\a.txt"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\a.txt"), false));
     g_releaseStall = true;
     QThread::msleep(100);
 }
@@ -275,8 +275,8 @@ TEST_F(LocalCopyTest, FullVolumeLeavesNoPartialFile)
         host.Exit = 0;
         run();
         EXPECT_EQ(host.Exit, 5);
-        EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\big.bin"), false));
-        EXPECT_EQ(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\big.bin.tmp"), false), retain);
+        EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\big.bin"), false));
+        EXPECT_EQ(FileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\big.bin.tmp"), false), retain);
     }
     ::umount(mountDir.toLocal8Bit().constData());
 }
@@ -290,7 +290,7 @@ TEST_F(LocalCopyTest, IncrementalAndDifferentialSeeFilesChangedByOthers)
     ctx.Options.SpecMode = 1; // full: copies everything and clears the archive bits
     run();
     EXPECT_EQ(copied, 3);
-    EXPECT_FALSE(XlFileGetAttr(QStringLiteral("C:\\data\\a.txt"), false) & faArchive);
+    EXPECT_FALSE(FileGetAttr(QStringLiteral("C:\\data\\a.txt"), false) & faArchive);
 
     QFile f(drives.host(QStringLiteral("C:\\data\\b.txt")));
     ASSERT_TRUE(f.open(QIODevice::Append));
@@ -325,7 +325,7 @@ TEST_F(LocalCopyTest, LinkInformationFile)
     run();
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\data\\Music.orvlink")),
               QByteArray("\xEF\xBB\xBF# Junction\r\nC:\\other\r\n2\r\n"));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\Music\\inside.txt"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\Drive_C\\data\\Music\\inside.txt"), false));
     EXPECT_EQ(copied, 1);
 }
 

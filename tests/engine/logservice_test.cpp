@@ -3,7 +3,7 @@
 #include "engine/LogService.h"
 
 #include "foundation/BuConsts.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
 #include "support/TempDrives.h"
 #include "foundation/ProgramContext.h"
@@ -92,7 +92,7 @@ TEST_F(LogServiceTest, TheLogUsesItsOwnProgram)
     mine.WriteToLog(QStringLiteral("a line"));
     mine.CloseLogFile(true);
     EXPECT_TRUE(text(QStringLiteral("C:\\other\\mine.log")).contains(QStringLiteral("a line")));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\cfg\\default.log"), true));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\cfg\\default.log"), true));
     EXPECT_EQ(other.ErrorCount, 1);
     EXPECT_EQ(own.program.ErrorCount, 0);
 }
@@ -197,9 +197,9 @@ TEST_F(LogServiceTest, TemporaryCopyGetsShortLinesWhenLogIsOff)
     const QString t = QString::fromUtf8(drives.read(temp));
     EXPECT_TRUE(t.contains(QStringLiteral("short line")));
     EXPECT_FALSE(t.contains(QStringLiteral("long line")));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\logs\\off.log"), true));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\logs\\off.log"), true));
     log.CloseLogFile(false);
-    EXPECT_FALSE(XlFileExists(temp, true));
+    EXPECT_FALSE(FileExists(temp, true));
 }
 
 // Runs side by side start in the same second: each mails the copy of its own log, never the

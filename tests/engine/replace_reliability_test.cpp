@@ -117,11 +117,11 @@ TEST_F(ReplaceTest, OldCopyStaysWhenTheNewCopyCannotTakeItsName)
         host.Exit = 0;
         run();
         EXPECT_EQ(host.Exit, 0) << logText().toStdString();
-        EXPECT_TRUE(XlFileExists(QLatin1String(c.storedNew), false));
+        EXPECT_TRUE(FileExists(QLatin1String(c.storedNew), false));
         if (!c.compressSecond)
             EXPECT_EQ(drives.read(oldCopy), QByteArray("new version, longer"));
         else
-            EXPECT_FALSE(XlFileExists(oldCopy, false)); // the other form went with the new copy in place
+            EXPECT_FALSE(FileExists(oldCopy, false)); // the other form went with the new copy in place
         EXPECT_EQ(temporaries(), QStringList());
     }
 }
@@ -134,7 +134,7 @@ TEST_F(ReplaceTest, ReplacedCopyLogsAsBeforeAndReadOnlyCopiesAreReplacedToo)
     touchNewer(src, "one");
     run();
     ASSERT_EQ(drives.read(copy), QByteArray("one"));
-    ASSERT_EQ(XlChangeAttr(copy, faReadOnly, false, false), 0);
+    ASSERT_EQ(ChangeFileAttr(copy, faReadOnly, false, false), 0);
     touchNewer(src, "two");
     clearLog();
     run();

@@ -63,7 +63,7 @@ TEST_F(RunVssTest, RunReadsThroughTheShadowCopyAndReleasesIt)
     // the file as frozen, and nothing that only the live drive has
     const QString dest = QStringLiteral("E:\\backup\\Drive_C\\src\\");
     EXPECT_EQ(drives.read(dest + QStringLiteral("a.txt")), QByteArray("frozen a"));
-    EXPECT_FALSE(XlFileExists(dest + QStringLiteral("new.txt"), false));
+    EXPECT_FALSE(FileExists(dest + QStringLiteral("new.txt"), false));
     EXPECT_EQ(copied, 1);
     // the components document beside the backup (UTF-16LE)
     EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\Drive_C\\VssBackupDoc.xml")),
@@ -96,7 +96,7 @@ TEST_F(RunVssTest, FailedWriterLeavesTheRunOnLiveFiles)
     const QString text = logText();
     EXPECT_TRUE(text.contains(QStringLiteral("  *** Creating of Volume Shadow Copy for drive C: failed!")));
     EXPECT_FALSE(text.contains(QStringLiteral("Deleting Volume Shadow Copy")));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Drive_C\\VssBackupDoc.xml"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\Drive_C\\VssBackupDoc.xml"), false));
     EXPECT_TRUE(vssLog().contains(QStringLiteral("\r\nSnapshot creation failed")));
     EXPECT_EQ(display.StepStyles, QList<int>({2, 0}));
 }

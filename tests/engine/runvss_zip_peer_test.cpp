@@ -5,7 +5,7 @@
 #include "support/VssFakes.h"
 
 #include "engine/VssApi.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "support/ProgramRun.h"
 #include "support/TestSupport.h"
 
@@ -77,7 +77,7 @@ TEST_F(RunVssZipTest, ArchivesHoldTheSnapshotAndTheRunArchiveTheDocument)
         EXPECT_EQ(unzip({QStringLiteral("-p"), archive, c.entry}).out, QByteArray("frozen a")) << names.toStdString();
         if (c.docInside) {
             EXPECT_EQ(unzip({QStringLiteral("-p"), archive, QStringLiteral("VssBackupDoc.xml")}).out, DocBytes);
-            EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\VssBackupDoc.xml"), false));
+            EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\VssBackupDoc.xml"), false));
         } else {
             EXPECT_EQ(drives.read(QStringLiteral("E:\\backup\\VssBackupDoc.xml")), DocBytes);
         }
@@ -93,7 +93,7 @@ TEST_F(RunVssZipTest, DocumentThatCannotBeAddedLeavesTheArchiveWithoutIt)
     Prepare = [&](TBackupRun &r) {
         display.Hook = [&r] {
             if (!r.VssDocument.isEmpty())
-                XlDeleteFileIfExists(r.VssDocument, false);
+                RemoveFileIfExists(r.VssDocument, false);
         };
     };
     run();

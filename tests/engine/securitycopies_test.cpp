@@ -6,7 +6,7 @@
 #include "engine/RunDisplay.h"
 #include "engine/SecurityCopies.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "support/TempDrives.h"
 #include "foundation/ProgramContext.h"
 
@@ -191,7 +191,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
     }
-    bool exists(const QString &path) { return XlFileExists(path, false); }
+    bool exists(const QString &path) { return FileExists(path, false); }
 
     // The stored copy is replaced by a new version with the given content.
     void replace(const QString &dir, const QString &name, const QByteArray &oldData, const QString &ext = QString())
@@ -324,7 +324,7 @@ TEST_F(LocalSecurityCopies, OldDatedFoldersGo)
     const QString young = root + QStringLiteral("\\~bak-") + QDate::currentDate().addDays(-3).toString(u"yyyy-MM-dd");
     drives.write(old + QStringLiteral("\\Data\\a.txt"), "a");
     drives.write(old + QStringLiteral("\\Data\\ro.txt"), "r");
-    XlFileSetAttr(old + QStringLiteral("\\Data\\ro.txt"), faReadOnly, false);
+    FileSetAttr(old + QStringLiteral("\\Data\\ro.txt"), faReadOnly, false);
     drives.write(young + QStringLiteral("\\Data\\a.txt"), "a");
     drives.write(root + QStringLiteral("\\~bak-2020-13-45\\a.txt"), "not a date");
     drives.write(root + QStringLiteral("\\~bak-2020-01-01"), "a file");
@@ -332,17 +332,17 @@ TEST_F(LocalSecurityCopies, OldDatedFoldersGo)
 
     copies.Sec = sec(sdRootDrive, QString(), 1, 1, 2);
     copies.DeleteOldSecurityDirs(root); // not dated folders: nothing is searched
-    EXPECT_TRUE(XlDirectoryExists(old, false));
+    EXPECT_TRUE(DirectoryExists(old, false));
 
     copies.Sec = sec(sdRootDate, QString(), 1, 1, 2);
     copies.DeleteOldSecurityDirs(QString()); // never the current folder
     copies.DeleteOldSecurityDirs(QStringLiteral("B"));
-    EXPECT_TRUE(XlDirectoryExists(old, false));
+    EXPECT_TRUE(DirectoryExists(old, false));
 
     copies.DeleteOldSecurityDirs(root);
-    EXPECT_FALSE(XlDirectoryExists(old, false));
-    EXPECT_TRUE(XlDirectoryExists(young, false));
-    EXPECT_TRUE(XlDirectoryExists(root + QStringLiteral("\\~bak-2020-13-45"), false));
+    EXPECT_FALSE(DirectoryExists(old, false));
+    EXPECT_TRUE(DirectoryExists(young, false));
+    EXPECT_TRUE(DirectoryExists(root + QStringLiteral("\\~bak-2020-13-45"), false));
     EXPECT_TRUE(exists(root + QStringLiteral("\\~bak-2020-01-01")));
     EXPECT_TRUE(exists(root + QStringLiteral("\\Data\\~bak-2020-01-01\\a.txt")));
 }

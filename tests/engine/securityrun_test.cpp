@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(3600 * ++generation),
                                   QFileDevice::FileModificationTime));
     }
-    bool exists(const QString &path) { return XlFileExists(path, false); }
+    bool exists(const QString &path) { return FileExists(path, false); }
     void wipeDestination() { QDir(drives.host(QStringLiteral("E:\\backup"))).removeRecursively(); }
     int generation = 0;
 };
@@ -81,8 +81,8 @@ TEST_F(SecurityRunTest, EveryFolderLayoutOfAReplacedFile)
     task.Settings.BakSec.AgeInWeeks = 2;
     clearLog();
     run();
-    EXPECT_FALSE(XlDirectoryExists(old, false)) << logText().toStdString();
-    EXPECT_TRUE(XlDirectoryExists(young, false));
+    EXPECT_FALSE(DirectoryExists(old, false)) << logText().toStdString();
+    EXPECT_TRUE(DirectoryExists(young, false));
     EXPECT_TRUE(logText().contains(QStringLiteral("Delete directories with security backups older than 2 weeks")));
     EXPECT_TRUE(logText().contains(QStringLiteral("Directory was deleted: \"") + old + QLatin1Char('"')));
 }
@@ -231,7 +231,7 @@ TEST_F(SecurityRunTest, OldDatedFoldersOfAnEntryInTheDestinationFolderItself)
     drives.write(QStringLiteral("E:\\backup\\sub\\") + old + QStringLiteral("\\s.txt"), "x");
     drives.write(QStringLiteral("E:\\backup\\") + old + QStringLiteral("\\t.txt"), "x");
     run();
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("E:\\backup\\sub\\") + old, false));
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("E:\\backup\\") + old, false));
-    EXPECT_TRUE(XlDirectoryExists(QStringLiteral("E:\\backup\\sub\\~bak-") + today, false));
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("E:\\backup\\sub\\") + old, false));
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("E:\\backup\\") + old, false));
+    EXPECT_TRUE(DirectoryExists(QStringLiteral("E:\\backup\\sub\\~bak-") + today, false));
 }

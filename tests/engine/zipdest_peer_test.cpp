@@ -5,7 +5,7 @@
 #include "EngineFixture.h"
 
 #include "engine/ZipDest.h"
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
 #include "support/TestSupport.h"
 #include "transfer/ZipUtils.h"
@@ -83,7 +83,7 @@ protected:
     QString joined(const QString &archive)
     {
         const QString host = drives.host(archive);
-        if (!XlFileExists(GetSegmentName(archive, 0), false))
+        if (!FileExists(GetSegmentName(archive, 0), false))
             return host;
         const QString out = dir.file(QStringLiteral("joined-%1.zip").arg(++joins));
         QFile::remove(out);
@@ -166,9 +166,9 @@ TEST_F(ZipDestTest, EveryModePlainAndAesWholeAndSplitIsReadByThePeers)
                     EXPECT_EQ(copied, 4);
                     EXPECT_EQ(errors, 0);
                     for (const QString &a : c.archives)
-                        EXPECT_TRUE(XlFileExists(a, false)) << a.toStdString();
+                        EXPECT_TRUE(FileExists(a, false)) << a.toStdString();
                     for (const QString &a : c.absent)
-                        EXPECT_FALSE(XlFileExists(a, false)) << a.toStdString();
+                        EXPECT_FALSE(FileExists(a, false)) << a.toStdString();
                     EXPECT_EQ(temporaries(), QStringList());
                     const QString list = testArchive(c.archives.first(), aes);
                     EXPECT_TRUE(list.contains(c.firstEntry)) << list.toStdString();
@@ -178,7 +178,7 @@ TEST_F(ZipDestTest, EveryModePlainAndAesWholeAndSplitIsReadByThePeers)
                         EXPECT_EQ(entryData(c.archives.first(), entry), "deep " + QByteArray::number(pass));
                     }
                     if (split && (c.mode == StorageModes::OneZip || c.mode == StorageModes::ZipRoot)) {
-                        EXPECT_TRUE(XlFileExists(GetSegmentName(c.archives.first(), 0), false));
+                        EXPECT_TRUE(FileExists(GetSegmentName(c.archives.first(), 0), false));
                     }
                     for (int i = 1; i < c.archives.size(); ++i)
                         testArchive(c.archives.at(i), aes);
@@ -221,13 +221,13 @@ TEST_F(ZipDestTest, OlderVersionsRotateWithTheirSegments)
                                QStringLiteral("E:\\backup\\Test-Zip.v02.zip"), QStringLiteral("E:\\backup\\Test-Zip.v03.zip")};
     for (int i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names.at(i).toStdString());
-        ASSERT_TRUE(XlFileExists(names.at(i), false));
-        EXPECT_TRUE(XlFileExists(GetSegmentName(names.at(i), 0), false));
+        ASSERT_TRUE(FileExists(names.at(i), false));
+        EXPECT_TRUE(FileExists(GetSegmentName(names.at(i), 0), false));
         testArchive(names.at(i), false);
         EXPECT_EQ(entryData(names.at(i), QStringLiteral("data/a.txt")), "run " + QByteArray::number(5 - i));
     }
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Test-Zip.v04.zip"), false));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Test-Zip.v04.z01"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\Test-Zip.v04.zip"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\Test-Zip.v04.z01"), false));
 
     // past the age limit and above the minimum count, the oldest goes instead of moving on
     task.Settings.BakSec.AgeInWeeks = 2;
@@ -240,8 +240,8 @@ TEST_F(ZipDestTest, OlderVersionsRotateWithTheirSegments)
     }
     run();
     EXPECT_EQ(entryData(names.at(1), QStringLiteral("data/a.txt")), "run 5");
-    EXPECT_FALSE(XlFileExists(names.at(2), false)); // run 4's version was too old to keep
-    EXPECT_FALSE(XlFileExists(GetSegmentName(names.at(2), 0), false));
+    EXPECT_FALSE(FileExists(names.at(2), false)); // run 4's version was too old to keep
+    EXPECT_FALSE(FileExists(GetSegmentName(names.at(2), 0), false));
     EXPECT_EQ(entryData(names.at(3), QStringLiteral("data/a.txt")), "run 3");
 }
 
@@ -254,8 +254,8 @@ TEST_F(ZipDestTest, OneKeptVersionAndAnEmptyRootArchive)
     task.Settings.BakSec.MaxHist = 0; // keeps the previous archive as version 1
     run();
     run();
-    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\Test-Zip.zip"), false));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\Test-Zip.v01.zip"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("E:\\backup\\Test-Zip.zip"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("E:\\backup\\Test-Zip.v01.zip"), false));
     EXPECT_EQ(host.Exit, 0);
 
     // one archive per folder: the entry's own folder gets one even without files
@@ -264,7 +264,7 @@ TEST_F(ZipDestTest, OneKeptVersionAndAnEmptyRootArchive)
     task.Settings.DestMode = StorageModes::ZipOrg;
     run();
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();
-    EXPECT_TRUE(XlFileExists(QStringLiteral("E:\\backup\\data\\empty\\Test-Zip.zip"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("E:\\backup\\data\\empty\\Test-Zip.zip"), false));
 }
 
 TEST_F(ZipDestTest, SourcesGoOnlyWithTheArchiveInPlace)
@@ -285,11 +285,11 @@ TEST_F(ZipDestTest, SourcesGoOnlyWithTheArchiveInPlace)
     cancelAtSecondFile();
     run();
     EXPECT_EQ(host.Exit, 5);
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\data\\sub\\deep\\c.txt"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\data\\sub\\deep\\c.txt"), false));
     EXPECT_EQ(entryData(QStringLiteral("E:\\backup\\data\\sub\\deep\\Test-Zip.zip"), QStringLiteral("c.txt")), "deep");
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\data\\sub\\b.bin"), false));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\data\\a.txt"), false));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\data\\sub\\Test-Zip.zip"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\data\\sub\\b.bin"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\data\\a.txt"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\data\\sub\\Test-Zip.zip"), false));
     EXPECT_EQ(temporaries(), QStringList());
 
     // one archive for the run: nothing goes
@@ -300,8 +300,8 @@ TEST_F(ZipDestTest, SourcesGoOnlyWithTheArchiveInPlace)
     run();
     EXPECT_EQ(host.Exit, 5);
     for (const char *f : {"C:\\data\\a.txt", "C:\\data\\sub\\b.bin", "C:\\data\\sub\\deep\\c.txt"})
-        EXPECT_TRUE(XlFileExists(QLatin1String(f), false)) << f;
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\Test-Zip.zip"), false));
+        EXPECT_TRUE(FileExists(QLatin1String(f), false)) << f;
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\Test-Zip.zip"), false));
     EXPECT_EQ(temporaries(), QStringList());
 
     // a run that ends well deletes them, with the folders they leave empty
@@ -310,9 +310,9 @@ TEST_F(ZipDestTest, SourcesGoOnlyWithTheArchiveInPlace)
     run();
     EXPECT_EQ(host.Exit, 0) << logText().toStdString();
     EXPECT_EQ(entryData(QStringLiteral("E:\\backup\\Test-Zip.zip"), QStringLiteral("data/sub/deep/c.txt")), "deep");
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\data\\a.txt"), false));
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("C:\\data\\sub\\deep"), false));
-    EXPECT_TRUE(XlDirectoryExists(QStringLiteral("C:\\data"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\data\\a.txt"), false));
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("C:\\data\\sub\\deep"), false));
+    EXPECT_TRUE(DirectoryExists(QStringLiteral("C:\\data"), false));
 }
 
 TEST_F(ZipDestTest, FullVolumeKeepsSourcesAndThePreviousArchive)
@@ -360,8 +360,8 @@ TEST_F(ZipDestTest, FullVolumeKeepsSourcesAndThePreviousArchive)
                 << log.toStdString();
         }
         EXPECT_EQ(drives.read(archive), before);
-        EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\data\\a.txt"), false));
-        EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\data\\sub\\big.bin"), false));
+        EXPECT_TRUE(FileExists(QStringLiteral("C:\\data\\a.txt"), false));
+        EXPECT_TRUE(FileExists(QStringLiteral("C:\\data\\sub\\big.bin"), false));
         EXPECT_EQ(temporaries(), QStringList());
     }
     ::umount(mountDir.toLocal8Bit().constData());
@@ -376,7 +376,7 @@ TEST_F(ZipDestTest, ArchiveThatCannotBeCreatedFailsTheRun)
     run();
     EXPECT_EQ(host.Exit, 4);
     EXPECT_TRUE(logText().contains(QStringLiteral("Status: Error writing to zip archive"))) << logText().toStdString();
-    EXPECT_FALSE(XlFileExists(QStringLiteral("E:\\backup\\data-Zip.zip"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("E:\\backup\\data-Zip.zip"), false));
 }
 
 struct EntryLogCase
@@ -425,7 +425,7 @@ TEST_F(ZipDestTest, StatusLinesCountTheirEntryAndMovedSourcesSayTheyWereDeleted)
             if (c.resetArchive) {
                 EXPECT_TRUE(rest.contains(QStringLiteral("(A - "))) << rest.toStdString();
             }
-            EXPECT_FALSE(XlFileExists((one.contains(f) ? QStringLiteral("C:\\one\\") : QStringLiteral("C:\\two\\")) + f, false));
+            EXPECT_FALSE(FileExists((one.contains(f) ? QStringLiteral("C:\\one\\") : QStringLiteral("C:\\two\\")) + f, false));
         }
         if (c.mode == StorageModes::ZipRoot) { // an entry's files are listed before its status line
             EXPECT_LT(log.indexOf(QStringLiteral("Copied: \"a3.txt\"")), first) << log.toStdString();
@@ -459,7 +459,7 @@ protected:
     // The marker of the archive under this name when it is whole, else an empty text.
     QByteArray wholeMarker(const QString &name)
     {
-        if (!XlFileExists(name, false))
+        if (!FileExists(name, false))
             return QByteArray();
         const QString file = joined(name);
         const ToolResult t = runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), file});
@@ -515,7 +515,7 @@ TEST_F(ArchiveSwitchTest, BrokenOffAtAnyStepTheOldOrTheNewArchiveStaysWhole)
             ASSERT_EQ(e, -1);
             const QByteArray now = wholeMarker(final);
             if (now.isEmpty())
-                EXPECT_FALSE(XlFileExists(final, false)) << "a main file that is not a whole archive";
+                EXPECT_FALSE(FileExists(final, false)) << "a main file that is not a whole archive";
             else
                 EXPECT_TRUE(now == "old" || now == "new") << now.toStdString();
 
@@ -524,7 +524,7 @@ TEST_F(ArchiveSwitchTest, BrokenOffAtAnyStepTheOldOrTheNewArchiveStaysWhole)
             if (c.oldSegments >= 0 || !now.isEmpty()) {
                 EXPECT_TRUE(after == "old" || after == "new") << "after recovery: " << after.toStdString();
             }
-            EXPECT_FALSE(XlFileExists(ArchiveAsideName(final), false));
+            EXPECT_FALSE(FileExists(ArchiveAsideName(final), false));
 
             DeleteArchiveWithSegments(temp);
             makeArchive(temp, 1, "next");

@@ -1,7 +1,6 @@
 // File utilities and their long-path wrappers on real temporary trees behind a private drive table.
 #include "foundation/ExtFileStream.h"
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "foundation/WholeFiles.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
@@ -91,15 +90,15 @@ TEST(FileUtils, MissingPresentAndUnreadable)
         const quint32 a = win::getFileAttributes(c.path);
         EXPECT_EQ(a == faInvalid ? int(win::lastError()) : 0, c.error) << c.path.toStdString();
         EXPECT_EQ(FileIsMissing(c.path), c.missing) << c.path.toStdString();
-        EXPECT_EQ(XlFileIsMissing(c.path), c.missing) << c.path.toStdString();
+        EXPECT_EQ(FileIsMissing(c.path), c.missing) << c.path.toStdString();
     }
     EXPECT_TRUE(PathIsDirectory(QStringLiteral("C:\\dir")));
     EXPECT_FALSE(PathIsDirectory(QStringLiteral("C:\\dir\\f.txt")));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\DIR\\F.TXT"), true));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\dir"), true));
-    EXPECT_TRUE(XlDirectoryExists(QStringLiteral("C:\\dir\\"), true));
-    EXPECT_EQ(XlGetFileSize(QStringLiteral("C:\\dir\\f.txt")), 1);
-    EXPECT_EQ(XlGetFileSize(QStringLiteral("C:\\dir\\none.txt")), 0);
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\DIR\\F.TXT"), true));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\dir"), true));
+    EXPECT_TRUE(DirectoryExists(QStringLiteral("C:\\dir\\"), true));
+    EXPECT_EQ(GetFileSize(QStringLiteral("C:\\dir\\f.txt")), 1);
+    EXPECT_EQ(GetFileSize(QStringLiteral("C:\\dir\\none.txt")), 0);
 }
 
 TEST(FileUtils, ChangeAndSetAttributes)
@@ -107,14 +106,14 @@ TEST(FileUtils, ChangeAndSetAttributes)
     orvtest::TempDrives drives;
     drives.write(QStringLiteral("C:\\a.txt"), "a");
     const QString a = QStringLiteral("C:\\a.txt");
-    ASSERT_EQ(XlFileSetAttr(a, faReadOnly | faHidden | faDirectory | 0x40000, false), 0);
+    ASSERT_EQ(FileSetAttr(a, faReadOnly | faHidden | faDirectory | 0x40000, false), 0);
     EXPECT_EQ(attrOf(a) & (faReadOnly | faHidden | faArchive | faSysFile), faReadOnly | faHidden);
-    EXPECT_EQ(XlChangeAttr(a, faReadOnly, true, false), 0);
+    EXPECT_EQ(ChangeFileAttr(a, faReadOnly, true, false), 0);
     EXPECT_EQ(attrOf(a) & (faReadOnly | faHidden), faHidden);
-    EXPECT_EQ(XlChangeAttr(a, faSysFile, false, false), 0);
-    EXPECT_EQ(AttributeLetters(XlFileGetAttr(a, false)), QStringLiteral("--hs"));
-    EXPECT_EQ(XlChangeAttr(QStringLiteral("C:\\none"), faHidden, false, false), 2);
-    EXPECT_EQ(XlFileGetAttr(QStringLiteral("C:\\none"), false), faInvalid);
+    EXPECT_EQ(ChangeFileAttr(a, faSysFile, false, false), 0);
+    EXPECT_EQ(AttributeLetters(FileGetAttr(a, false)), QStringLiteral("--hs"));
+    EXPECT_EQ(ChangeFileAttr(QStringLiteral("C:\\none"), faHidden, false, false), 2);
+    EXPECT_EQ(FileGetAttr(QStringLiteral("C:\\none"), false), faInvalid);
 }
 
 TEST(FileUtils, InfoRecordsAndTimestamps)
@@ -128,10 +127,10 @@ TEST(FileUtils, InfoRecordsAndTimestamps)
     ts.CreationTime = fileTimeAt(2020, 1, 2, 3, 4, 6);
     ts.LastAccessTime = t;
     ts.LastWriteTime = t;
-    ASSERT_EQ(XlSetFileTimestamps(f, ts, false, true, true), 0);
+    ASSERT_EQ(SetFileTimestamps(f, ts, false, true, true), 0);
 
     TFileInfo info;
-    ASSERT_TRUE(XlGetFileInfoRec(f, info));
+    ASSERT_TRUE(GetFileInfoRec(f, info));
     EXPECT_EQ(info.Name, QStringLiteral("f.bin"));
     EXPECT_EQ(info.Size, 1234);
     EXPECT_EQ(FileTimeToU64(info.FileTime), FileTimeToU64(t));
@@ -141,36 +140,36 @@ TEST(FileUtils, InfoRecordsAndTimestamps)
     EXPECT_FALSE(GetFileInfoRec(QStringLiteral("C:\\d"), info, false));
     EXPECT_TRUE(GetFileInfoRec(QStringLiteral("C:\\d"), info, true));
     EXPECT_TRUE(info.Attr & faDirectory);
-    EXPECT_FALSE(XlGetFileInfoRec(QStringLiteral("C:\\d\\none"), info));
+    EXPECT_FALSE(GetFileInfoRec(QStringLiteral("C:\\d\\none"), info));
     EXPECT_EQ(info.Attr, faInvalid);
     EXPECT_EQ(info.Size, 0);
 
     FILETIME w;
-    ASSERT_TRUE(XlGetFileWriteTime(f, w));
+    ASSERT_TRUE(GetFileWriteTime(f, w));
     EXPECT_EQ(FileTimeToU64(w), FileTimeToU64(t));
     EXPECT_DOUBLE_EQ(GetFileWriteDateTime(f), FileTimeToDateTime(t));
-    EXPECT_DOUBLE_EQ(XlFileAge(f, true), FileTimeToLocalDateTime(t));
-    EXPECT_DOUBLE_EQ(XlFileAgeOrDefault(QStringLiteral("C:\\d\\none"), 42.0), 42.0);
+    EXPECT_DOUBLE_EQ(GetFileAge(f, true), FileTimeToLocalDateTime(t));
+    EXPECT_DOUBLE_EQ(GetFileAgeOrDefault(QStringLiteral("C:\\d\\none"), 42.0), 42.0);
     EXPECT_DOUBLE_EQ(GetFileAge(QStringLiteral("C:\\d"), true), 0.0); // files only
 
     // File and folder times are told apart.
     TFileTimestamps got;
     EXPECT_TRUE(GetPathTimestamps(f, false, true, got));
     EXPECT_EQ(FileTimeToU64(got.CreationTime), FileTimeToU64(ts.CreationTime));
-    EXPECT_FALSE(XlGetDirTimestamps(f, true, got));
+    EXPECT_FALSE(GetDirTimestamps(f, true, got));
     EXPECT_FALSE(got.Valid);
-    EXPECT_TRUE(XlGetDirTimestamps(QStringLiteral("C:\\d"), true, got));
-    EXPECT_GT(XlDirectoryAge(QStringLiteral("C:\\d"), true), 0.0);
+    EXPECT_TRUE(GetDirTimestamps(QStringLiteral("C:\\d"), true, got));
+    EXPECT_GT(GetDirectoryAge(QStringLiteral("C:\\d"), true), 0.0);
     EXPECT_EQ(GetDirDosDate(f, true), -1);
     EXPECT_NE(GetDirDosDate(QStringLiteral("C:\\d"), true), -1);
 
     // Local write time and DOS time setters.
-    ASSERT_EQ(XlSetFileTime(f, DateTimeToFileTime(EncodeDateTime(2022, 2, 3, 4, 5, 6)), true), 0);
-    EXPECT_DOUBLE_EQ(XlFileAge(f, true), EncodeDateTime(2022, 2, 3, 4, 5, 6));
+    ASSERT_EQ(SetFileWriteTimeLocal(f, DateTimeToFileTime(EncodeDateTime(2022, 2, 3, 4, 5, 6)), true), 0);
+    EXPECT_DOUBLE_EQ(GetFileAge(f, true), EncodeDateTime(2022, 2, 3, 4, 5, 6));
     const int dos = DateTimeToDosTime(EncodeDateTime(2023, 3, 4, 5, 6, 8));
-    ASSERT_EQ(XlSetFileDosTime(f, dos, true), 0);
-    EXPECT_DOUBLE_EQ(XlFileAge(f, true), EncodeDateTime(2023, 3, 4, 5, 6, 8));
-    EXPECT_EQ(XlSetFileDosTime(QStringLiteral("C:\\d\\none"), dos, true), 2);
+    ASSERT_EQ(SetFileDosTime(f, dos, true), 0);
+    EXPECT_DOUBLE_EQ(GetFileAge(f, true), EncodeDateTime(2023, 3, 4, 5, 6, 8));
+    EXPECT_EQ(SetFileDosTime(QStringLiteral("C:\\d\\none"), dos, true), 2);
 }
 
 // The folder creation for a folder just found missing tries the folder first and its parents only
@@ -331,7 +330,7 @@ TEST(FileUtils, ClampingFutureTimes)
     ASSERT_TRUE(GetDirTimestamps(C, false, old));
     ts.Valid = true;
     ts.CreationTime = ts.LastAccessTime = ts.LastWriteTime = fileTimeAt(2001, 1, 1, 0, 0, 0);
-    EXPECT_EQ(XlSetDirTimestamps(C, ts, false, true), 0);
+    EXPECT_EQ(SetDirTimestamps(C, ts, false, true), 0);
     EXPECT_EQ(SetDirectoryTime(QStringLiteral("C:"), ts.LastWriteTime, false), 0);
     TFileTimestamps now;
     ASSERT_TRUE(GetDirTimestamps(C, false, now));
@@ -350,26 +349,26 @@ TEST(FileUtils, CopyFileWithAttributesCopiesDataTimeAndAttributes)
     const QString src = QStringLiteral("C:\\src.bin");
     const FILETIME t = fileTimeAt(2019, 9, 9, 9, 9, 9);
     ASSERT_EQ(SetFileWriteTime(src, t, false), 0);
-    ASSERT_EQ(XlFileSetAttr(src, faHidden | faArchive, false), 0);
+    ASSERT_EQ(FileSetAttr(src, faHidden | faArchive, false), 0);
 
     // Source attributes (negative value) and a buffer smaller than the file.
-    XlCopyFileWithAttributes(src, QStringLiteral("C:\\dst.bin"), -1, 65536);
+    CopyFileWithAttributes(src, QStringLiteral("C:\\dst.bin"), -1, 65536);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\dst.bin")), data);
     EXPECT_EQ(writeTimeOf(QStringLiteral("C:\\dst.bin")), FileTimeToU64(t));
     EXPECT_EQ(attrOf(QStringLiteral("C:\\dst.bin")) & (faHidden | faReadOnly), faHidden);
 
     // Given attributes; a read-only destination is replaced; a buffer that divides the size.
-    XlCopyFileWithAttributes(src, QStringLiteral("C:\\ro.bin"), faReadOnly, 1000);
+    CopyFileWithAttributes(src, QStringLiteral("C:\\ro.bin"), faReadOnly, 1000);
     EXPECT_TRUE(attrOf(QStringLiteral("C:\\ro.bin")) & faReadOnly);
     drives.write(QStringLiteral("C:\\small.bin"), "tiny");
-    XlCopyFileWithAttributes(QStringLiteral("C:\\small.bin"), QStringLiteral("C:\\ro.bin"), faReadOnly, 1000);
+    CopyFileWithAttributes(QStringLiteral("C:\\small.bin"), QStringLiteral("C:\\ro.bin"), faReadOnly, 1000);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\ro.bin")), QByteArray("tiny"));
 
     // Empty file.
     drives.write(QStringLiteral("C:\\empty"), QByteArray());
-    XlCopyFileWithAttributes(QStringLiteral("C:\\empty"), QStringLiteral("C:\\empty2"), 0x20, 4096);
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\empty2"), false));
-    EXPECT_EQ(XlGetFileSize(QStringLiteral("C:\\empty2")), 0);
+    CopyFileWithAttributes(QStringLiteral("C:\\empty"), QStringLiteral("C:\\empty2"), 0x20, 4096);
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\empty2"), false));
+    EXPECT_EQ(GetFileSize(QStringLiteral("C:\\empty2")), 0);
 
     // The same name in other case: nothing happens, nothing raises.
     EXPECT_NO_THROW(CopyFileWithAttributes(src, QStringLiteral("C:\\SRC.BIN"), -1, 4096));
@@ -425,10 +424,10 @@ TEST(FileUtils, CopyFileBlocksStreamsAndSecurity)
     EXPECT_EQ(drives.read(QStringLiteral("C:\\b")), QByteArray("content"));
     EXPECT_EQ(CopyFileBlocks(QStringLiteral("C:\\a"), QStringLiteral("C:\\A"), 3), 0);
     EXPECT_EQ(CopyFileBlocks(QStringLiteral("C:\\none"), QStringLiteral("C:\\c"), 3), 2);
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\c"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\c"), false));
 
     // Without named streams: 0.
-    EXPECT_EQ(XlCopyAlternateStreams(QStringLiteral("C:\\a"), QStringLiteral("C:\\b")), 0);
+    EXPECT_EQ(CopyAlternateStreams(QStringLiteral("C:\\a"), QStringLiteral("C:\\b")), 0);
     // With two (one holding "$" in its name).
     if (setxattr(QFile::encodeName(drives.host(QStringLiteral("C:\\a"))).constData(), "user.probe", "1", 1, 0) != 0)
         GTEST_SKIP() << "no extended attributes here";
@@ -442,7 +441,7 @@ TEST(FileUtils, CopyFileBlocksStreamsAndSecurity)
     };
     writeStream(QStringLiteral("C:\\a:tag"), "one");
     writeStream(QStringLiteral("C:\\a:price$eur"), "two");
-    ASSERT_EQ(XlCopyAlternateStreams(QStringLiteral("C:\\a"), QStringLiteral("C:\\b")), 0);
+    ASSERT_EQ(CopyAlternateStreams(QStringLiteral("C:\\a"), QStringLiteral("C:\\b")), 0);
     TExtFileStream s1(QStringLiteral("C:\\b:tag"), fmOpenRead);
     EXPECT_EQ(s1.readAll(), QByteArray("one"));
     TExtFileStream s2(QStringLiteral("C:\\b:price$eur"), fmOpenRead);
@@ -452,9 +451,9 @@ TEST(FileUtils, CopyFileBlocksStreamsAndSecurity)
     // Permissions go along.
     const QString ha = drives.host(QStringLiteral("C:\\a")), hb = drives.host(QStringLiteral("C:\\b"));
     QFile::setPermissions(ha, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-    EXPECT_EQ(XlCopyFileSecurity(QStringLiteral("C:\\a"), QStringLiteral("C:\\b")), 0);
+    EXPECT_EQ(CopyFileSecurity(QStringLiteral("C:\\a"), QStringLiteral("C:\\b")), 0);
     EXPECT_EQ(QFileInfo(hb).permissions() & 0x0777, QFileInfo(ha).permissions() & 0x0777);
-    EXPECT_NE(XlCopyFileSecurity(QStringLiteral("C:\\none"), QStringLiteral("C:\\b")), 0);
+    EXPECT_NE(CopyFileSecurity(QStringLiteral("C:\\none"), QStringLiteral("C:\\b")), 0);
 }
 
 TEST(FileUtils, ExtFileStreamCodesAndMessages)
@@ -508,36 +507,36 @@ TEST(FileUtils, ExtFileStreamCodesAndMessages)
 TEST(FileUtils, DeletingFiles)
 {
     orvtest::TempDrives drives;
-    EXPECT_TRUE(DeleteFileForced(QStringLiteral("C:\\none")));
-    EXPECT_TRUE(DeleteFileIfExists(QStringLiteral("C:\\none")));
+    EXPECT_TRUE(RemoveFileForced(QStringLiteral("C:\\none")));
+    EXPECT_EQ(RemoveFileIfExists(QStringLiteral("C:\\none")), 0);
     drives.write(QStringLiteral("C:\\ro"), "x");
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\ro"), faReadOnly | faHidden | faSysFile, false), 0);
-    EXPECT_EQ(XlDeleteFile(QStringLiteral("C:\\ro"), false), 5);
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\ro"), false));
-    EXPECT_TRUE(DeleteFileForced(QStringLiteral("C:\\ro")));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\ro"), false));
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\ro"), faReadOnly | faHidden | faSysFile, false), 0);
+    EXPECT_EQ(RemoveFile(QStringLiteral("C:\\ro"), false), 5);
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\ro"), false));
+    EXPECT_TRUE(RemoveFileForced(QStringLiteral("C:\\ro")));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\ro"), false));
 
     drives.write(QStringLiteral("C:\\ro2"), "x");
-    XlFileSetAttr(QStringLiteral("C:\\ro2"), faReadOnly, false);
-    EXPECT_EQ(XlDeleteFileIfExists(QStringLiteral("C:\\ro2"), true), 0);
-    EXPECT_EQ(XlDeleteFileIfExists(QStringLiteral("C:\\ro2"), true), 0);
-    EXPECT_FALSE(XlTryDeleteFile(QStringLiteral("C:\\ro2"), false));
+    FileSetAttr(QStringLiteral("C:\\ro2"), faReadOnly, false);
+    EXPECT_EQ(RemoveFileIfExists(QStringLiteral("C:\\ro2"), true), 0);
+    EXPECT_EQ(RemoveFileIfExists(QStringLiteral("C:\\ro2"), true), 0);
+    EXPECT_NE(RemoveFile(QStringLiteral("C:\\ro2"), false), 0);
 
     // By mask, and older than a date; folders and other names stay.
     for (const char *n : {"a.tmp", "b.tmp", "c.txt", "sub.tmp\\inner"})
         drives.write(QStringLiteral("C:\\m\\") + QLatin1String(n), "x");
-    XlFileSetAttr(QStringLiteral("C:\\m\\b.tmp"), faReadOnly | faHidden, false);
+    FileSetAttr(QStringLiteral("C:\\m\\b.tmp"), faReadOnly | faHidden, false);
     EXPECT_EQ(DeleteFilesByMask(QStringLiteral("C:\\m"), QStringLiteral("*.tmp")), 2);
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\m\\c.txt"), false));
-    EXPECT_TRUE(XlDirectoryExists(QStringLiteral("C:\\m\\sub.tmp"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\m\\c.txt"), false));
+    EXPECT_TRUE(DirectoryExists(QStringLiteral("C:\\m\\sub.tmp"), false));
 
     drives.write(QStringLiteral("C:\\o\\old.log"), "x");
     drives.write(QStringLiteral("C:\\o\\new.log"), "x");
     SetFileWriteTimeLocal(QStringLiteral("C:\\o\\old.log"), DateTimeToFileTime(EncodeDate(2020, 1, 1)), false);
     SetFileWriteTimeLocal(QStringLiteral("C:\\o\\new.log"), DateTimeToFileTime(EncodeDate(2020, 1, 3)), false);
-    EXPECT_EQ(XlDeleteFilesOlderThan(QStringLiteral("C:\\o"), QStringLiteral("*.log"), EncodeDate(2020, 1, 2)), 1);
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\o\\old.log"), false));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\o\\new.log"), false));
+    EXPECT_EQ(DeleteFilesOlderThan(QStringLiteral("C:\\o"), QStringLiteral("*.log"), EncodeDate(2020, 1, 2)), 1);
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\o\\old.log"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\o\\new.log"), false));
 }
 
 // A tree with hidden, system and read-only files, and links to a folder and a file outside it:
@@ -552,12 +551,12 @@ TEST(FileUtils, DeleteDirectoryTreeNeverFollowsLinks)
     drives.write(QStringLiteral("C:\\tree\\h.txt"), "h");
     drives.write(QStringLiteral("C:\\tree\\sub\\s.txt"), "s");
     drives.write(QStringLiteral("C:\\tree\\sub\\deeper\\d.txt"), "d");
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\tree\\h.txt"), faHidden | faSysFile | faReadOnly, false), 0);
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\tree\\sub\\s.txt"), faReadOnly, false), 0);
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\tree\\sub"), faReadOnly | faHidden, false), 0);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\tree\\h.txt"), faHidden | faSysFile | faReadOnly, false), 0);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\tree\\sub\\s.txt"), faReadOnly, false), 0);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\tree\\sub"), faReadOnly | faHidden, false), 0);
     ASSERT_TRUE(win::createSymbolicLink(QStringLiteral("C:\\tree\\dirlink"), QStringLiteral("C:\\outside"),
                                         win::SymbolicLinkDirectory));
-    ASSERT_EQ(XlCreateJunction(QStringLiteral("C:\\tree\\sub\\junction"), QStringLiteral("C:\\outside")), 0);
+    ASSERT_EQ(CreateJunction(QStringLiteral("C:\\tree\\sub\\junction"), QStringLiteral("C:\\outside")), 0);
     ASSERT_TRUE(win::createSymbolicLink(QStringLiteral("C:\\tree\\filelink"), QStringLiteral("C:\\outfile.txt")));
     ASSERT_TRUE(win::createSymbolicLink(QStringLiteral("C:\\tree\\dangling"), QStringLiteral("C:\\nothing")));
 
@@ -574,8 +573,8 @@ TEST(FileUtils, DeleteDirectoryTreeNeverFollowsLinks)
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(files, 4 + 4); // four files and four links
     EXPECT_EQ(folders, 2);   // sub and sub\deeper; the root stays
-    EXPECT_TRUE(XlDirectoryExists(QStringLiteral("C:\\tree"), false));
-    EXPECT_TRUE(XlDirectoryIsEmpty(QStringLiteral("C:\\tree")));
+    EXPECT_TRUE(DirectoryExists(QStringLiteral("C:\\tree"), false));
+    EXPECT_TRUE(DirectoryIsEmpty(QStringLiteral("C:\\tree")));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\outside\\keep.txt")), QByteArray("keep"));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\outside\\deep\\keep2.txt")), QByteArray("keep"));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\outfile.txt")), QByteArray("keep"));
@@ -584,19 +583,19 @@ TEST(FileUtils, DeleteDirectoryTreeNeverFollowsLinks)
     ASSERT_TRUE(win::createSymbolicLink(QStringLiteral("C:\\rootlink"), QStringLiteral("C:\\outside"),
                                         win::SymbolicLinkDirectory));
     EXPECT_TRUE(RemoveDirectoryTree(QStringLiteral("C:\\rootlink"), true));
-    EXPECT_FALSE(XlFileExists(QStringLiteral("C:\\rootlink"), false));
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("C:\\rootlink"), false));
+    EXPECT_FALSE(FileExists(QStringLiteral("C:\\rootlink"), false));
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("C:\\rootlink"), false));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\outside\\keep.txt")), QByteArray("keep"));
     // ... and without the delete-root flag nothing happens to it at all.
     ASSERT_TRUE(win::createSymbolicLink(QStringLiteral("C:\\rootlink"), QStringLiteral("C:\\outside"),
                                         win::SymbolicLinkDirectory));
     EXPECT_TRUE(RemoveDirectoryTree(QStringLiteral("C:\\rootlink"), false));
-    EXPECT_TRUE(XlDirectoryExists(QStringLiteral("C:\\rootlink"), true));
+    EXPECT_TRUE(DirectoryExists(QStringLiteral("C:\\rootlink"), true));
     EXPECT_EQ(drives.read(QStringLiteral("C:\\outside\\keep.txt")), QByteArray("keep"));
 
     // With the root; a missing folder does nothing.
     EXPECT_TRUE(RemoveDirectoryTree(QStringLiteral("C:\\tree"), true));
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("C:\\tree"), false));
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("C:\\tree"), false));
     EXPECT_TRUE(RemoveDirectoryTree(QStringLiteral("C:\\tree"), true));
 }
 
@@ -611,8 +610,8 @@ TEST(FileUtils, DeleteDirectoryTreeSubPathAndCounters)
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(files, 12);
     EXPECT_EQ(folders, 102);
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("C:\\r\\x"), false));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\r\\keep"), false));
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("C:\\r\\x"), false));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\r\\keep"), false));
 }
 
 TEST(FileUtils, FolderQueries)
@@ -621,18 +620,18 @@ TEST(FileUtils, FolderQueries)
     drives.write(QStringLiteral("C:\\e\\f.txt"), "12345");
     drives.write(QStringLiteral("C:\\e\\g.dat"), "123");
     drives.write(QStringLiteral("C:\\e\\s\\h.txt"), "1");
-    ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\empty\\a\\b")));
-    EXPECT_TRUE(XlForceDirectories(QStringLiteral("C:\\empty\\a\\b\\")));
-    EXPECT_TRUE(XlDirectoryIsEmpty(QStringLiteral("C:\\empty\\a\\b")));
-    EXPECT_FALSE(XlDirectoryIsEmpty(QStringLiteral("C:\\e")));
+    ASSERT_TRUE(ForceDirectories(QStringLiteral("C:\\empty\\a\\b")));
+    EXPECT_TRUE(ForceDirectories(QStringLiteral("C:\\empty\\a\\b\\")));
+    EXPECT_TRUE(DirectoryIsEmpty(QStringLiteral("C:\\empty\\a\\b")));
+    EXPECT_FALSE(DirectoryIsEmpty(QStringLiteral("C:\\e")));
     EXPECT_TRUE(DirectoryIsEmpty(QStringLiteral("C:\\none"))); // cannot be listed
     EXPECT_FALSE(HasNoSubDirectories(QStringLiteral("C:\\e")));
     EXPECT_TRUE(HasNoSubDirectories(QStringLiteral("C:\\e\\s")));
 
     int error = -1;
-    EXPECT_TRUE(XlIsDirectoryReadable(QStringLiteral("C:\\e"), error));
+    EXPECT_TRUE(IsDirectoryReadable(QStringLiteral("C:\\e"), error));
     EXPECT_EQ(error, 0);
-    EXPECT_FALSE(XlIsDirectoryReadable(QStringLiteral("C:\\none"), error));
+    EXPECT_FALSE(IsDirectoryReadable(QStringLiteral("C:\\none"), error));
     EXPECT_EQ(error, 3);
     EXPECT_FALSE(IsDirectoryReadable(QStringLiteral("C:\\e\\f.txt")));
 
@@ -647,27 +646,27 @@ TEST(FileUtils, FolderQueries)
     EXPECT_EQ(size, 8);
     EXPECT_EQ(count, 2);
 
-    EXPECT_EQ(XlRemoveDir(QStringLiteral("C:\\e")), 145);
-    EXPECT_EQ(XlRemoveDir(QStringLiteral("C:\\none")), 2);
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\empty\\a\\b"), faReadOnly, false), 0);
-    EXPECT_EQ(XlRemoveDirForced(QStringLiteral("C:\\empty\\a\\b"), true), 0);
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("C:\\empty\\a\\b"), false));
+    EXPECT_EQ(RemoveEmptyDirectory(QStringLiteral("C:\\e")), 145);
+    EXPECT_EQ(RemoveEmptyDirectory(QStringLiteral("C:\\none")), 2);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\empty\\a\\b"), faReadOnly, false), 0);
+    EXPECT_EQ(RemoveEmptyDirectory(QStringLiteral("C:\\empty\\a\\b"), true), 0);
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("C:\\empty\\a\\b"), false));
 
     // Search records skip hidden entries and folders unless asked for.
-    XlFileSetAttr(QStringLiteral("C:\\e\\g.dat"), faHidden, false);
+    FileSetAttr(QStringLiteral("C:\\e\\g.dat"), faHidden, false);
     TSearchRec sr;
     QStringList names;
-    for (int r = XlFindFirst(QStringLiteral("C:\\e\\*"), faArchive | faReadOnly, sr); r == 0; r = FindNext(sr))
+    for (int r = FindFirst(QStringLiteral("C:\\e\\*"), faArchive | faReadOnly, sr); r == 0; r = FindNext(sr))
         names << sr.Name;
     FindClose(sr);
     EXPECT_EQ(names, QStringList{QStringLiteral("f.txt")});
     names.clear();
-    for (int r = XlFindFirst(QStringLiteral("C:\\e\\*"), faAnyFile, sr); r == 0; r = FindNext(sr))
+    for (int r = FindFirst(QStringLiteral("C:\\e\\*"), faAnyFile, sr); r == 0; r = FindNext(sr))
         if (sr.Name != QLatin1String(".") && sr.Name != QLatin1String(".."))
             names << sr.Name;
     FindClose(sr);
     EXPECT_EQ(names, (QStringList{QStringLiteral("f.txt"), QStringLiteral("g.dat"), QStringLiteral("s")}));
-    EXPECT_EQ(XlFindFirst(QStringLiteral("C:\\none\\*"), faAnyFile, sr), 3);
+    EXPECT_EQ(FindFirst(QStringLiteral("C:\\none\\*"), faAnyFile, sr), 3);
 }
 
 TEST(FileUtils, RenameAndRenameSetAttr)
@@ -675,12 +674,12 @@ TEST(FileUtils, RenameAndRenameSetAttr)
     orvtest::TempDrives drives({QStringLiteral("C"), QStringLiteral("D")});
     drives.write(QStringLiteral("C:\\a"), "a");
     drives.write(QStringLiteral("C:\\b"), "b");
-    EXPECT_EQ(XlRenameFile(QStringLiteral("C:\\a"), QStringLiteral("C:\\b")), 183);
+    EXPECT_EQ(RenameFile(QStringLiteral("C:\\a"), QStringLiteral("C:\\b")), 183);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\b")), QByteArray("b"));
-    EXPECT_EQ(XlRenameFile(QStringLiteral("C:\\a"), QStringLiteral("D:\\a")), 17);
-    EXPECT_EQ(XlRenameFileSetAttr(QStringLiteral("C:\\a"), QStringLiteral("C:\\c"), faHidden | faReadOnly), 0);
+    EXPECT_EQ(RenameFile(QStringLiteral("C:\\a"), QStringLiteral("D:\\a")), 17);
+    EXPECT_EQ(RenameFileSetAttr(QStringLiteral("C:\\a"), QStringLiteral("C:\\c"), faHidden | faReadOnly), 0);
     EXPECT_EQ(attrOf(QStringLiteral("C:\\c")) & (faHidden | faReadOnly), faHidden | faReadOnly);
-    EXPECT_EQ(XlRenameFileSetAttr(QStringLiteral("C:\\none"), QStringLiteral("C:\\d"), faHidden), 2);
+    EXPECT_EQ(RenameFileSetAttr(QStringLiteral("C:\\none"), QStringLiteral("C:\\d"), faHidden), 2);
 }
 
 // ---- Links ---------------------------------------------------------------------------------------
@@ -693,24 +692,24 @@ TEST(FileUtils, JunctionsAndLinkTargets)
     drives.write(QStringLiteral("C:\\file.txt"), "x");
 
     // A missing target fails and leaves nothing behind, also when the link folder existed.
-    EXPECT_EQ(XlCreateJunction(QStringLiteral("C:\\links\\j1"), QStringLiteral("C:\\missing")), 3);
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("C:\\links"), false));
-    EXPECT_EQ(XlCreateJunction(QStringLiteral("C:\\j0"), QString()), 3);
-    EXPECT_EQ(XlCreateJunction(QStringLiteral("C:\\j0"), QStringLiteral("C:\\file.txt")), 267);
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("C:\\j0"), false));
+    EXPECT_EQ(CreateJunction(QStringLiteral("C:\\links\\j1"), QStringLiteral("C:\\missing")), 3);
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("C:\\links"), false));
+    EXPECT_EQ(CreateJunction(QStringLiteral("C:\\j0"), QString()), 3);
+    EXPECT_EQ(CreateJunction(QStringLiteral("C:\\j0"), QStringLiteral("C:\\file.txt")), 267);
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("C:\\j0"), false));
     // Into a non-empty folder: 145 and nothing changes.
-    EXPECT_EQ(XlCreateJunction(QStringLiteral("C:\\full"), QStringLiteral("C:\\target")), 145);
+    EXPECT_EQ(CreateJunction(QStringLiteral("C:\\full"), QStringLiteral("C:\\target")), 145);
     EXPECT_EQ(drives.read(QStringLiteral("C:\\full\\x.txt")), QByteArray("x"));
-    EXPECT_FALSE(XlIsReparsePoint(QStringLiteral("C:\\full")));
+    EXPECT_FALSE(IsReparsePoint(QStringLiteral("C:\\full")));
 
     // Into a new folder with missing parents, and into an existing empty one ("\??\" form).
-    ASSERT_EQ(XlCreateJunction(QStringLiteral("C:\\links\\j1"), QStringLiteral("C:\\target")), 0);
-    ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\emptydir")));
+    ASSERT_EQ(CreateJunction(QStringLiteral("C:\\links\\j1"), QStringLiteral("C:\\target")), 0);
+    ASSERT_TRUE(ForceDirectories(QStringLiteral("C:\\emptydir")));
     ASSERT_EQ(CreateJunction(QStringLiteral("C:\\emptydir"), QStringLiteral("\\??\\C:\\target")), 0);
     for (const QString &link : {QStringLiteral("C:\\links\\j1"), QStringLiteral("C:\\emptydir")}) {
-        EXPECT_TRUE(XlIsReparsePoint(link));
-        EXPECT_TRUE(XlFileExists(link + QStringLiteral("\\f.txt"), true));
-        const quint32 a = XlFileGetAttr(link, false);
+        EXPECT_TRUE(IsReparsePoint(link));
+        EXPECT_TRUE(FileExists(link + QStringLiteral("\\f.txt"), true));
+        const quint32 a = FileGetAttr(link, false);
         EXPECT_EQ(AttributeLetters(a).right(1), QStringLiteral("L"));
         QString target;
         int kind = -1;
@@ -721,7 +720,7 @@ TEST(FileUtils, JunctionsAndLinkTargets)
     }
     QString target;
     int kind = -1;
-    EXPECT_FALSE(GetLinkTarget(QStringLiteral("C:\\full"), XlFileGetAttr(QStringLiteral("C:\\full"), false),
+    EXPECT_FALSE(GetLinkTarget(QStringLiteral("C:\\full"), FileGetAttr(QStringLiteral("C:\\full"), false),
                                target, kind));
     EXPECT_FALSE(GetLinkTarget(QStringLiteral("C:\\none"), faInvalid, target, kind));
 
@@ -729,10 +728,10 @@ TEST(FileUtils, JunctionsAndLinkTargets)
     const FILETIME t = fileTimeAt(2018, 8, 8, 8, 8, 8);
     ASSERT_TRUE(win::createSymbolicLink(QStringLiteral("C:\\flink"), QStringLiteral("file.txt")));
     ASSERT_EQ(SetFileWriteTime(QStringLiteral("C:\\file.txt"), t, false), 0);
-    EXPECT_EQ(XlChangeAttr(QStringLiteral("C:\\flink"), faHidden, false, true), 0);
+    EXPECT_EQ(ChangeFileAttr(QStringLiteral("C:\\flink"), faHidden, false, true), 0);
     EXPECT_TRUE(attrOf(QStringLiteral("C:\\file.txt")) & faHidden);
     FILETIME w;
-    ASSERT_TRUE(XlGetFileWriteTime(QStringLiteral("C:\\flink"), w));
+    ASSERT_TRUE(GetFileWriteTime(QStringLiteral("C:\\flink"), w));
     EXPECT_EQ(FileTimeToU64(w), FileTimeToU64(t));
     TWin32FileAttributeData d;
     ASSERT_EQ(GetFileInfo(QStringLiteral("C:\\flink"), d, true), 0);
@@ -740,8 +739,8 @@ TEST(FileUtils, JunctionsAndLinkTargets)
     ASSERT_EQ(GetFileInfo(QStringLiteral("C:\\flink"), d, false), 0);
     EXPECT_TRUE(d.attributes & faReparsePoint);
     // Deleting the link leaves the file.
-    EXPECT_TRUE(DeleteFileForced(QStringLiteral("C:\\flink")));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\file.txt"), false));
+    EXPECT_TRUE(RemoveFileForced(QStringLiteral("C:\\flink")));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\file.txt"), false));
 }
 
 TEST(FileUtils, HandleNames)

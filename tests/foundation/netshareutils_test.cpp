@@ -1,6 +1,6 @@
 // Network shares against scripted shares of a private share table: retries, wrong passwords,
 // a share that never answers, the bounded logon prompt, and the write test.
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/NetShareUtils.h"
 #include "platform/WinNet.h"
 #include "support/TempDrives.h"
@@ -221,7 +221,7 @@ TEST_F(Shares, WriteTestTouchesOnlyItsOwnFiles)
     // A missing folder on a writable share is created and removed again, parents included.
     const QString missing = Open + QStringLiteral("\\new\\deeper");
     EXPECT_TRUE(TestWriteAccess(missing));
-    EXPECT_FALSE(XlDirectoryExists(Open + QStringLiteral("\\new"), false));
+    EXPECT_FALSE(DirectoryExists(Open + QStringLiteral("\\new"), false));
 
     // Every test name taken by someone else's file: the test fails, and no file is touched.
     const QString root = drives.shareRoot(QStringLiteral("server"), QStringLiteral("open"));

@@ -1,7 +1,7 @@
 #include "tasks/DirSelection.h"
 #include "tasks/TaskFile.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/ProgramContext.h"
 #include "support/TempDrives.h"
 
@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         for (const char *d : {"A\\A1\\A1a", "A\\A1\\A1b", "A\\A2", "B", "C"})
-            ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\Data\\") + QLatin1String(d)));
+            ASSERT_TRUE(ForceDirectories(QStringLiteral("C:\\Data\\") + QLatin1String(d)));
         entry.SPath = QStringLiteral("C:\\Data");
         tree.Entry = &entry;
         tree.OnMarksChanged = [this] { ++changes; };
@@ -69,8 +69,8 @@ TEST_F(DirSelection, UnmarkingAChildSplitsTheParentsMark)
 
 TEST_F(DirSelection, UnmarkingDeepBelowAMarkKeepsTheSiblingsAsSingleMarks)
 {
-    ASSERT_TRUE(XlForceDirectories(p("A\\A1\\A1a\\X")));
-    ASSERT_TRUE(XlForceDirectories(p("A\\A1\\A1a\\Y")));
+    ASSERT_TRUE(ForceDirectories(p("A\\A1\\A1a\\X")));
+    ASSERT_TRUE(ForceDirectories(p("A\\A1\\A1a\\Y")));
     tree.ToggleDirMark(node("A"), true);
     tree.ToggleDirMark(node("A\\A1\\A1a\\X"), true); // three levels below the mark
     EXPECT_EQ(marks(), (QStringList{p("A\\A1\\A1a\\Y\\"), p("A\\A1\\A1b\\"), p("A\\A2\\")}));
@@ -136,9 +136,9 @@ TEST_F(DirSelection, ManualChangeTurnsPatternMarksIntoPlainMarks)
 
 TEST_F(DirSelection, LinksIntoTheTreeAreNotShown)
 {
-    ASSERT_EQ(XlCreateJunction(p("A\\Back"), QStringLiteral("C:\\Data")), 0);
-    ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\Other")));
-    ASSERT_EQ(XlCreateJunction(p("A\\Out"), QStringLiteral("C:\\Other")), 0);
+    ASSERT_EQ(CreateJunction(p("A\\Back"), QStringLiteral("C:\\Data")), 0);
+    ASSERT_TRUE(ForceDirectories(QStringLiteral("C:\\Other")));
+    ASSERT_EQ(CreateJunction(p("A\\Out"), QStringLiteral("C:\\Other")), 0);
     auto names = [&] {
         QStringList n;
         TDirNode *a = node("A");
@@ -156,11 +156,11 @@ TEST_F(DirSelection, LinksIntoTheTreeAreNotShown)
 
 TEST_F(DirSelection, PatternKinds)
 {
-    ASSERT_TRUE(XlForceDirectories(p("#tmp")));
-    ASSERT_TRUE(XlForceDirectories(p("B\\temp")));
-    ASSERT_TRUE(XlForceDirectories(p("B\\tmp\\temp")));
-    ASSERT_TRUE(XlForceDirectories(p("Data\\Old")));
-    ASSERT_TRUE(XlForceDirectories(p("C\\Data\\Old")));
+    ASSERT_TRUE(ForceDirectories(p("#tmp")));
+    ASSERT_TRUE(ForceDirectories(p("B\\temp")));
+    ASSERT_TRUE(ForceDirectories(p("B\\tmp\\temp")));
+    ASSERT_TRUE(ForceDirectories(p("Data\\Old")));
+    ASSERT_TRUE(ForceDirectories(p("C\\Data\\Old")));
     struct Row
     {
         const char *pattern;
@@ -217,7 +217,7 @@ TEST_F(DirSelection, PatternsOfALoadedTaskMarkTheirFolders)
     task.Settings.MaskExprs = QStringList{QStringLiteral("A1")};
     task.Sources.Add(std::move(e));
     const QString file = QStringLiteral("C:\\Tasks\\masks.buj");
-    ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\Tasks")));
+    ASSERT_TRUE(ForceDirectories(QStringLiteral("C:\\Tasks")));
     ASSERT_TRUE(task.SaveTaskFile(file));
 
     TTaskFile back(program);

@@ -1,7 +1,6 @@
 #include "tasks/SelectionPreview.h"
 
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "tasks/SourceScan.h"
 #include "support/TempDrives.h"
 
@@ -101,8 +100,8 @@ TEST_F(SelectionPreview, TaggedFoldersAndInverse)
 TEST_F(SelectionPreview, LockFileAndArchiveBit)
 {
     put("C:\\Data\\ORVANE.LOCK", 1);
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\Data\\a.txt"), faArchive, false), 0);
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\Data\\b.jpg"), 0, false), 0);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\Data\\a.txt"), faArchive, false), 0);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\Data\\b.jpg"), 0, false), 0);
     auto e = entry();
     e->DirMask.clear();
     ctx.UseArchive = true;
@@ -123,7 +122,7 @@ TEST_F(SelectionPreview, LockFileAndArchiveBit)
 TEST_F(SelectionPreview, LinkOutsideIsFollowedOnlyWhenAllowed)
 {
     put("C:\\Other\\z.txt", 7);
-    ASSERT_EQ(XlCreateJunction(QStringLiteral("C:\\Data\\Link"), QStringLiteral("C:\\Other")), 0);
+    ASSERT_EQ(CreateJunction(QStringLiteral("C:\\Data\\Link"), QStringLiteral("C:\\Other")), 0);
     auto e = entry();
     EXPECT_FALSE(collect(*e, false).contains(QStringLiteral(" z.txt|7")));
     ctx.UseJunctions = true;

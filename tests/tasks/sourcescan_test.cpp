@@ -1,7 +1,6 @@
 #include "tasks/SourceScan.h"
 
 #include "foundation/FileUtils.h"
-#include "foundation/LongPathUtils.h"
 #include "tasks/SourceList.h"
 #include "support/TempDrives.h"
 
@@ -118,7 +117,7 @@ TEST_F(SourceScan, SortsByTypeListsAndFilters)
 
 TEST_F(SourceScan, HiddenAttributeComesFromTheDosAttributes)
 {
-    ASSERT_EQ(XlFileSetAttr(QStringLiteral("C:\\Data\\c.jpg"), faHidden, false), 0);
+    ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\Data\\c.jpg"), faHidden, false), 0);
     auto e = entry();
     e->Attributes.Hidden = amExclude;
     ASSERT_TRUE(scanner.ScanSourceEntry(*e, false));
@@ -163,8 +162,8 @@ TEST_F(SourceScan, SubfolderSelection)
 TEST_F(SourceScan, LinksAreFollowedOnlyWhenAllowedAndNeverIntoALoop)
 {
     put("C:\\Other\\h.txt", 100);
-    ASSERT_EQ(XlCreateJunction(QStringLiteral("C:\\Data\\Sub\\Out"), QStringLiteral("C:\\Other")), 0);
-    ASSERT_EQ(XlCreateJunction(QStringLiteral("C:\\Data\\Sub\\Loop"), QStringLiteral("C:\\Data")), 0);
+    ASSERT_EQ(CreateJunction(QStringLiteral("C:\\Data\\Sub\\Out"), QStringLiteral("C:\\Other")), 0);
+    ASSERT_EQ(CreateJunction(QStringLiteral("C:\\Data\\Sub\\Loop"), QStringLiteral("C:\\Data")), 0);
 
     auto off = entry();
     ASSERT_TRUE(scanner.ScanSourceEntry(*off, false));
@@ -177,7 +176,7 @@ TEST_F(SourceScan, LinksAreFollowedOnlyWhenAllowedAndNeverIntoALoop)
     EXPECT_EQ(on->IBytes, 385);
 
     // the entry's own folder is never treated as a link
-    ASSERT_EQ(XlCreateJunction(QStringLiteral("C:\\Alias"), QStringLiteral("C:\\Data")), 0);
+    ASSERT_EQ(CreateJunction(QStringLiteral("C:\\Alias"), QStringLiteral("C:\\Data")), 0);
     scanner.UseJunctions = false;
     auto alias = entry(QStringLiteral("C:\\Alias"));
     ASSERT_TRUE(scanner.ScanSourceEntry(*alias, false));

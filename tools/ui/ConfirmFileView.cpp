@@ -89,7 +89,7 @@ TFileViewPreparer::~TFileViewPreparer()
 void TFileViewPreparer::DeleteTempFiles()
 {
     for (const QString &f : TempFiles)
-        DeleteFileForced(f);
+        RemoveFileForced(f);
     TempFiles.clear();
 }
 
@@ -170,7 +170,7 @@ QString TFileViewPreparer::Prepare(TFileTransferList &List, int Index)
     TEncryption *decryption = e->Encrypted ? m_decryption.get() : nullptr;
     const QString target = folder + DelExt(ExtractFileName(e->FSource));
     if (FileExists(target))
-        DeleteFileForced(target);
+        RemoveFileForced(target);
     std::unique_ptr<TCopyThread> w;
     if (e->Compressed && e->ZipCompressed)
         w = std::make_unique<TUnZipThread>(e->FSource, target, decryption, true, kCopyBuffer);

@@ -5,7 +5,7 @@
 // of the task, and the entry that is selected afterwards.
 #include "tasks/ui/BackupForm.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProgramContext.h"
 #include "tasks/EntryBackupRemoval.h"
@@ -203,8 +203,8 @@ TEST_F(EntryRemoval, PlainQuestionWhenTheBackupIsNoFolderOfItsOwn)
     }
     EXPECT_EQ(paths(), (QStringList{QStringLiteral("C:\\other"), QStringLiteral("C:\\third")}));
     // the files of every entry are still there
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\backup\\a.txt"), true));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\backup\\o.txt"), true));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\backup\\a.txt"), true));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\backup\\o.txt"), true));
     EXPECT_EQ(form->Editor.EditStatus(), esChanged);
 }
 
@@ -222,7 +222,7 @@ TEST_F(EntryRemoval, LocalBackupDeletedWithItsCount)
         EXPECT_EQ(RemovePathDelimiter(shown), QStringLiteral("C:\\backup\\DrvC\\data"));
     }
     EXPECT_EQ(paths(), (QStringList{QStringLiteral("C:\\other"), QStringLiteral("C:\\third")}));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\backup\\DrvC\\data\\a.txt"), true));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\backup\\DrvC\\data\\a.txt"), true));
 
     // with the box: the entry's folder goes, the other entries' backups stay
     QString report;
@@ -234,8 +234,8 @@ TEST_F(EntryRemoval, LocalBackupDeletedWithItsCount)
     }
     EXPECT_TRUE(report.startsWith(QStringLiteral("Directory was deleted: \"C:\\backup\\DrvC\\other")));
     EXPECT_TRUE(report.endsWith(QStringLiteral("1 file deleted"))) << report.toStdString();
-    EXPECT_FALSE(XlDirectoryExists(QStringLiteral("C:\\backup\\DrvC\\other"), true));
-    EXPECT_TRUE(XlFileExists(QStringLiteral("C:\\backup\\DrvC\\data\\a.txt"), true));
+    EXPECT_FALSE(DirectoryExists(QStringLiteral("C:\\backup\\DrvC\\other"), true));
+    EXPECT_TRUE(FileExists(QStringLiteral("C:\\backup\\DrvC\\data\\a.txt"), true));
     EXPECT_EQ(paths(), QStringList{QStringLiteral("C:\\third")});
 
     // an empty backup folder

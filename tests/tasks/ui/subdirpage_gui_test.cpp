@@ -6,7 +6,7 @@
 #include "tasks/ui/SelectionPages.h"
 #include "tasks/ui/SubDirPage.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "foundation/ProgramContext.h"
 
@@ -33,7 +33,7 @@ protected:
         drives.write(QStringLiteral("C:\\data\\top.txt"), "t");
         for (const char *d : {"A\\A1", "A\\A2", "B", "#tmp", "temp"})
             drives.write(QStringLiteral("C:\\data\\") + QLatin1String(d) + QStringLiteral("\\f.txt"), "f");
-        ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\Tasks")));
+        ASSERT_TRUE(ForceDirectories(QStringLiteral("C:\\Tasks")));
         form = std::make_unique<TBackupForm>(program);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

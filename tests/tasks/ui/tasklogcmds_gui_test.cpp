@@ -121,8 +121,8 @@ TEST_F(TaskLogCmds, FileToDeleteAndTheLogOfferedAfterwards)
         {false, false, QString()},
     };
     for (const Case &c : cases) {
-        DeleteFileForced(last);
-        DeleteFileForced(def);
+        RemoveFileForced(last);
+        RemoveFileForced(def);
         if (c.lastThere)
             drives.write(last, "x");
         if (c.defThere)

@@ -4,7 +4,7 @@
 #include "tasks/ui/SelectionPages.h"
 #include "tasks/ui/SubDirPage.h"
 
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "foundation/ProgramContext.h"
 
 #include "support/TempDrives.h"
@@ -27,7 +27,7 @@ protected:
     {
         drives.write(QStringLiteral("C:\\data\\top.txt"), "t");
         drives.write(QStringLiteral("C:\\data\\A\\f.txt"), "f");
-        ASSERT_TRUE(XlForceDirectories(QStringLiteral("C:\\Tasks")));
+        ASSERT_TRUE(ForceDirectories(QStringLiteral("C:\\Tasks")));
         form = std::make_unique<TBackupForm>(program);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

@@ -170,7 +170,7 @@ TEST_F(ConfirmView, ShowAndCompareFromTheWindow)
     EXPECT_TRUE(dlg.miCompareFile->isVisible());
 
     // the current file gone: said, nothing started
-    DeleteFileForced(QStringLiteral("C:\\Data\\f.txt"));
+    RemoveFileForced(QStringLiteral("C:\\Data\\f.txt"));
     QString text;
     {
         ModalDriver d;

@@ -1,5 +1,5 @@
 // The long-path rule.
-#include "foundation/LongPathUtils.h"
+#include "foundation/FileUtils.h"
 #include "platform/WinError.h"
 #include "platform/WinPath.h"
 #include "support/TempDrives.h"
@@ -53,13 +53,39 @@ TEST(LongPath, TooLongPathsAreRefusedAtOnce)
         const QString path = deep(length);
         EXPECT_TRUE(win::toHostPath(path).isEmpty());
         EXPECT_EQ(win::lastError(), win::ErrorFilenameExcedRange);
-        EXPECT_FALSE(XlForceDirectories(path));
+        EXPECT_FALSE(ForceDirectories(path));
         EXPECT_EQ(win::lastError(), win::ErrorFilenameExcedRange);
-        EXPECT_FALSE(XlDirectoryExists(path, false));
+        EXPECT_FALSE(DirectoryExists(path, false));
     }
     EXPECT_FALSE(QDir(drives.host(QStringLiteral("C:\\d"))).exists());
     // beyond the classic limit but within what the host takes
     const QString fine = deep(3000);
-    EXPECT_TRUE(XlForceDirectories(fine));
-    EXPECT_TRUE(XlDirectoryExists(fine, false));
+    EXPECT_TRUE(ForceDirectories(fine));
+    EXPECT_TRUE(DirectoryExists(fine, false));
+}
+
+// The file API applies the rule itself: paths beyond the classic limit are given as they are,
+// while the platform refuses them without "\\?\".
+TEST(LongPath, TheFileApiTakesLongPathsAsTheyAre)
+{
+    orvtest::TempDrives drives;
+    QString folder = QStringLiteral("C:\\long");
+    while (folder.size() < 300)
+        folder += QStringLiteral("\\abcdefghijklmnopqrstuvwxyz");
+    const QString file = folder + QStringLiteral("\\f.txt");
+    EXPECT_TRUE(win::toHostPath(file).isEmpty());
+    EXPECT_EQ(win::lastError(), win::ErrorFilenameExcedRange);
+
+    ASSERT_TRUE(ForceDirectories(folder));
+    EXPECT_TRUE(DirectoryExists(folder, false));
+    ASSERT_EQ(CreateUtf8File(file), 0);
+    EXPECT_TRUE(FileExists(file, false));
+    EXPECT_EQ(GetFileSize(file), 3);
+    EXPECT_EQ(FileSetAttr(file, faReadOnly, false), 0);
+    EXPECT_EQ(RemoveFile(file, false), 5);
+    EXPECT_EQ(RenameFile(file, folder + QStringLiteral("\\g.txt")), 0);
+    EXPECT_EQ(RemoveFile(folder + QStringLiteral("\\g.txt"), true), 0);
+    EXPECT_TRUE(DirectoryIsEmpty(folder));
+    EXPECT_EQ(RemoveEmptyDirectory(folder), 0);
+    EXPECT_FALSE(DirectoryExists(folder, false));
 }
