@@ -3,11 +3,10 @@
 #include "FormatSettings.h"
 #include "platform/WinAccounts.h"
 #include "platform/WinPath.h"
+#include "platform/WinShellFolders.h"
 #include "platform/WinSystem.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 const QStringList DatePlaceholders = {
@@ -62,17 +61,15 @@ TPlaceholderSources TPlaceholderSources::System()
     s.UserName = [] { return win::processUserName(); };
     s.ComputerName = [] { return QSysInfo::machineHostName(); };
     s.Folder = [](TPlaceholderFolder f) -> QString {
-        // The user's folders are host folders: they take part in paths as the Windows paths the
-        // drive table gives them (empty when no drive holds one).
-        auto loc = [](QStandardPaths::StandardLocation l) {
-            return windowsFolder(QStandardPaths::writableLocation(l));
-        };
+        // The user's folders take part in paths as the Windows paths the drive table gives them
+        // (empty when no drive holds one).
+        auto loc = [](win::KnownFolder k) { return withoutTrailingDelimiter(win::knownFolderPath(k)); };
         switch (f) {
-        case pfDocuments: return loc(QStandardPaths::DocumentsLocation);
-        case pfAppData: return loc(QStandardPaths::GenericConfigLocation);
-        case pfLocalAppData: return loc(QStandardPaths::GenericDataLocation);
-        case pfProfile: return loc(QStandardPaths::HomeLocation);
-        case pfDesktop: return loc(QStandardPaths::DesktopLocation);
+        case pfDocuments: return loc(win::KnownFolder::Documents);
+        case pfAppData: return loc(win::KnownFolder::RoamingAppData);
+        case pfLocalAppData: return loc(win::KnownFolder::LocalAppData);
+        case pfProfile: return loc(win::KnownFolder::Profile);
+        case pfDesktop: return loc(win::KnownFolder::Desktop);
         case pfFavorites: return {};
         case pfProgramPath:
             return QCoreApplication::instance() ? windowsFolder(QCoreApplication::applicationDirPath()) : QString();

@@ -8,12 +8,11 @@
 #include "platform/WinFile.h"
 #include "platform/WinFind.h"
 #include "platform/WinPath.h"
+#include "platform/WinProcess.h"
 #include "platform/WinShellLink.h"
 #include "platform/WinSystem.h"
 #include "platform/WinTrash.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 bool KnownFolderAvailable = win::hostVersionFacts().major >= 6;
 
@@ -410,8 +409,33 @@ T readLe(const QByteArray &b, qint64 at)
     return v;
 }
 
+// A program file read at offsets through the file layer.
+struct ProgramFile
+{
+    win::Handle handle = win::InvalidHandle;
+    qint64 pos = 0;
+
+    bool seek(qint64 at)
+    {
+        if (at < 0)
+            return false;
+        pos = at;
+        return true;
+    }
+    QByteArray read(qint64 count)
+    {
+        QByteArray b(qsizetype(count), '\0');
+        qint64 got = 0;
+        if (!win::readFileAt(handle, pos, b.data(), count, &got))
+            got = 0;
+        b.truncate(qsizetype(got));
+        pos += got;
+        return b;
+    }
+};
+
 // The type of a Windows executable from its headers; 0 when it is none.
-int windowsExeType(QFile &f, const QByteArray &head)
+int windowsExeType(ProgramFile &f, const QByteArray &head)
 {
     if (!head.startsWith("MZ"))
         return 0;
@@ -431,7 +455,7 @@ int windowsExeType(QFile &f, const QByteArray &head)
 
 // The libraries an ELF program needs; false when the file is no ELF program of this host.
 template <typename Addr, typename Half, typename Word>
-bool elfNeeded(QFile &f, const QByteArray &head, QStringList *needed)
+bool elfNeeded(ProgramFile &f, const QByteArray &head, QStringList *needed)
 {
     const Half type = readLe<Half>(head, 16);
     const Addr phoff = readLe<Addr>(head, sizeof(Addr) == 8 ? 32 : 28);
@@ -515,27 +539,38 @@ bool usesWindowSystem(const QStringList &needed)
 
 } // namespace
 
-int GetExeType(const QString &FileName)
+namespace {
+
+// The type of a program from its file's headers; 0 when it is no program.
+int programFileType(const QString &FileName)
 {
-    const QString host = win::toHostPath(FileName);
-    if (host.isEmpty())
+    ProgramFile f;
+    f.handle = win::createFile(FileName, win::GenericRead, win::ShareAll, win::OpenExisting);
+    if (f.handle == win::InvalidHandle)
         return 0;
-    QFile f(host);
-    if (QFileInfo(host).isFile() && f.open(QIODevice::ReadOnly)) {
-        const QByteArray head = f.read(64);
-        if (const int t = windowsExeType(f, head))
-            return t;
-        const bool executable = QFileInfo(host).isExecutable();
-        if (executable && head.startsWith("\x7f" "ELF") && head.size() >= 64 && head[5] == 1) {
+    const QByteArray head = f.read(64);
+    int type = windowsExeType(f, head);
+    if (type == 0 && win::IsExecutableFile(FileName)) {
+        if (head.startsWith("\x7f" "ELF") && head.size() >= 64 && head[5] == 1) {
             QStringList needed;
             const bool program = head[4] == 2 ? elfNeeded<quint64, quint16, quint32>(f, head, &needed)
                                               : elfNeeded<quint32, quint16, quint32>(f, head, &needed);
             if (program)
-                return usesWindowSystem(needed) ? 4 : 5;
+                type = usesWindowSystem(needed) ? 4 : 5;
         }
-        if (executable && head.startsWith("#!"))
-            return 5;
+        if (type == 0 && head.startsWith("#!"))
+            type = 5;
     }
+    win::closeHandle(f.handle);
+    return type;
+}
+
+} // namespace
+
+int GetExeType(const QString &FileName)
+{
+    if (const int type = programFileType(FileName))
+        return type;
     // No program: a shell link?
     QString target, args, dir, description;
     bool runAs = false;

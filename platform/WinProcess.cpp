@@ -418,6 +418,15 @@ QString ArgvToCommandLine(const QStringList &arguments)
     return parts.join(u' ');
 }
 
+bool IsExecutableFile(const QString &windowsPath)
+{
+    const QString host = toHostPath(windowsPath);
+    if (host.isEmpty())
+        return false;
+    const QFileInfo info(host);
+    return info.isFile() && info.isExecutable();
+}
+
 QString FindProgram(const QString &program, const QString &hostCurrentDir)
 {
     if (program.isEmpty())

@@ -127,4 +127,8 @@ QString ArgvToCommandLine(const QStringList &arguments);
 // The host path of the program a command line or application name names; empty when none.
 QString FindProgram(const QString &program, const QString &hostCurrentDir);
 
+// A file (named by its Windows path) that this user may start as a program: it has the execute
+// permission for the user.
+bool IsExecutableFile(const QString &windowsPath);
+
 } // namespace win

@@ -153,6 +153,19 @@ quint32 saveFile(const QString &windowsPath, const QByteArray &data, QFileDevice
     return saveHostFile(r.host, data, newFilePermissions, errorText);
 }
 
+quint32 appendToHostFile(const QString &hostPath, const QByteArray &data)
+{
+    using namespace detail;
+    const QByteArray name = enc(hostPath);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failed(errno, hostPath, nullptr);
+    const bool ok = writeAll(fd, data);
+    const int e = errno;
+    ::close(fd);
+    return ok ? 0 : failed(e, hostPath, nullptr);
+}
+
 quint32 readPackageFile(const QString &hostPath, QByteArray *data, qint64 maxSize)
 {
     data->clear();

@@ -1,5 +1,5 @@
-// Whole files in one step: saving, so that a failed save never loses the old file, and reading
-// the files of the program's own package.
+// Whole files in one step: saving, so that a failed save never loses the old file, reading
+// the files of the program's own package, and appending to the logs that tests name by host path.
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +24,11 @@ quint32 saveHostFile(const QString &hostPath, const QByteArray &data,
 quint32 saveFile(const QString &windowsPath, const QByteArray &data,
                  QFileDevice::Permissions newFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner,
                  QString *errorText = nullptr);
+
+// Appends data to a host file, creating it (mode 0600) when it is missing: the logs that stand
+// in for a desktop service in tests, named by host path in an environment variable. 0 or a
+// Windows error code.
+quint32 appendToHostFile(const QString &hostPath, const QByteArray &data);
 
 // The whole content of a file of the program's package (message catalogues below the program's
 // folder), named by its host path: the program's own folder needs no drive. 0 or a Windows

@@ -520,20 +520,11 @@ quint32 TExtFtp::Fill(const QString &ASourceFile, QIODevice *ADest)
 
 quint32 TExtFtp::CopyFile(const QString &ASourceFile, const QString &ADestFile)
 {
-    // Host paths (tools, tests) are read directly; the program's Windows paths go through the
-    // file layer, which keeps the share modes of the program's other handles.
-    if (ASourceFile.startsWith(QLatin1Char('/'))) {
-        if (!QFileInfo(ASourceFile).isFile())
-            return ceOpenFile;
-        if (ADestFile.isEmpty())
-            return ceCreateFile;
-        QFile f(ASourceFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return ceOpenFile;
-        return Flush(&f, ADestFile, false);
-    }
+    // The source goes through the file layer, which keeps the share modes of the program's other
+    // handles; a host path (tools, tests) is taken as the Windows path the drive table gives it.
+    const QString source = WindowsFileName(ASourceFile);
     quint32 err = 0;
-    std::unique_ptr<THandleStream> f(THandleStream::OpenRead(ASourceFile, &err));
+    std::unique_ptr<THandleStream> f(source.isEmpty() ? nullptr : THandleStream::OpenRead(source, &err));
     if (!f)
         return ceOpenFile;
     if (ADestFile.isEmpty())

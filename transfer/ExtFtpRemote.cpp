@@ -1,6 +1,7 @@
 // Remote names, listings, time stamps and directory trees of the FTP client.
 #include "transfer/ExtFtp.h"
 
+#include "foundation/FileUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/TextFilter.h"
 #include "transfer/FtpConsts.h"
@@ -8,7 +9,6 @@
 #include "transfer/LocalFile.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 #include <cmath>
 
@@ -415,11 +415,11 @@ bool TExtFtp::SetTimeStamp(const QString &FName, TDateTime ATime, bool UseGMT)
 
 bool TExtFtp::SetTimeStampFromFile(const QString &ASourceFile, const QString &FName, bool CheckTime)
 {
-    const QFileInfo fi(LocalFileName(ASourceFile));
-    if (!fi.exists())
+    FILETIME written;
+    TDateTime utc;
+    if (!GetFileWriteTime(WindowsFileName(ASourceFile), written) || !TryFileTimeToDateTime(written, utc))
         return false;
-    const qint64 ms = fi.lastModified().toMSecsSinceEpoch();
-    TDateTime t = UtcToLocal(UnixDateDelta + double(ms) / double(MSecsPerDay));
+    TDateTime t = UtcToLocal(utc);
     if (CheckTime && t > Now() + 1.0)
         t = Now();
     return SetTimeStamp(FName, t, false);

@@ -11,3 +11,8 @@ QString LocalFileName(const QString &name)
         return host;
     return name;
 }
+
+QString WindowsFileName(const QString &name)
+{
+    return name.startsWith(QLatin1Char('/')) ? win::fromHostPath(name) : name;
+}

@@ -1,6 +1,7 @@
 #include "TrayIcons.h"
 
-#include <QFile>
+#include "platform/WinSaveFile.h"
+
 #include <QHash>
 #include <QPair>
 #include <QSystemTrayIcon>
@@ -73,9 +74,7 @@ void logCall(const QString &op, int id, const QStringList &fields = {})
     QStringList parts{op, QString::number(id)};
     for (const QString &f : fields)
         parts << logField(f);
-    QFile f(name);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write((parts.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
+    win::appendToHostFile(name, (parts.join(QLatin1Char('\t')) + QLatin1Char('\n')).toUtf8());
 }
 
 void showBalloon(QSystemTrayIcon *icon, const QString &title, const QString &text, const QIcon &image, bool sound)

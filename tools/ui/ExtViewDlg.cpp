@@ -6,9 +6,9 @@
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinPath.h"
+#include "platform/WinShellFolders.h"
 
 #include <QFileDialog>
-#include <QStandardPaths>
 
 using namespace toolform;
 
@@ -42,7 +42,7 @@ TExternalViewerDialog::TExternalViewerDialog(QWidget *parent) : TForm(parent)
 void TExternalViewerDialog::browse(QLineEdit *Edit, const QString &Title, bool Compare)
 {
     const QString current = Edit->text().trimmed();
-    const QString folder = current.isEmpty() ? win::fromHostPath(QStringLiteral("/usr/bin")) : ExtractFilePath(current);
+    const QString folder = current.isEmpty() ? win::knownFolderPath(win::KnownFolder::System) : ExtractFilePath(current);
     QString file;
     if (PickProgram) {
         file = PickProgram(Title, folder);
