@@ -1,6 +1,6 @@
 #include "AppLogWindows.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "ui/ShowMemo.h"
 #include "ui/ShowMessageDlg.h"
 #include "ui/ShowStringList.h"

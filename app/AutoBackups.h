@@ -4,7 +4,7 @@
 // entry that starts the program at log-on.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/ThreadPriority.h"
 

@@ -5,7 +5,7 @@
 // goes through the run service of the controller.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "tasks/TaskSettings.h"
 

@@ -3,7 +3,7 @@
 // that decide whether an end action may happen. Every action goes through the power layer.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "platform/PowerActions.h"
 
 #include <QString>

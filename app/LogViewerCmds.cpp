@@ -5,7 +5,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ExtSysUtils.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "AppList.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "tasks/TaskWindowSettings.h"
 
 #include <QList>

@@ -21,7 +21,7 @@
 #include "TaskWindowLinks.h"
 #include "ToolsPage.h"
 #include "foundation/AutoTask.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"

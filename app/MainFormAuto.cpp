@@ -6,7 +6,7 @@
 #include "MainWindowConsts.h"
 #include "AutoBackupsPage.h"
 #include "TaskWindowLinks.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LanguageList.h"

@@ -6,7 +6,7 @@
 #include "MainConsts.h"
 #include "MainWindowConsts.h"
 #include "SelectDateDlg.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"

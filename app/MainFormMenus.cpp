@@ -8,7 +8,7 @@
 #include "MainWindowConsts.h"
 #include "AutoBackupsPage.h"
 #include "ToolsPage.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"

@@ -10,7 +10,7 @@
 
 #include "MainWindowConsts.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvConsts.h"

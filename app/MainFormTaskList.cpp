@@ -10,7 +10,7 @@
 #include "SchedTasksPage.h"
 #include "ToolsPage.h"
 #include "PageControls.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/FormatSettings.h"

@@ -10,7 +10,7 @@
 #include "foundation/WinShell.h"
 #include "platform/WinPath.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/WinTask.h"
 #include "ui/ShowMessageDlg.h"

@@ -8,7 +8,7 @@
 #include "AutoBackupsPage.h"
 #include "ToolsPage.h"
 #include "foundation/AutoTask.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/FormatSettings.h"

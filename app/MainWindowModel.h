@@ -6,7 +6,7 @@
 
 #include "MainConfig.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "ui/Graphics.h"
 

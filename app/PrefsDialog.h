@@ -6,7 +6,7 @@
 // PrefsCopyPages.cpp, PrefsLogPages.cpp and PrefsFolderPages.cpp.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 
 #include "ui/Form.h"
 

@@ -4,7 +4,7 @@
 // configuration and language files into a new settings folder.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 
 #include <QString>
 #include <QStringList>

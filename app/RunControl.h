@@ -4,7 +4,7 @@
 // owns one controller and binds its controls to it; tests drive it directly.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "platform/WinProcess.h"
 #include "foundation/DateTimeUtils.h"
 #include "tasks/TaskSettings.h"

@@ -3,7 +3,7 @@
 // the cycle starts at once or on the next full-backup day.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "ui/Form.h"
 
 class QComboBox;

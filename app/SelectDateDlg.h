@@ -2,7 +2,7 @@
 // months or years before now.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "ui/Form.h"
 

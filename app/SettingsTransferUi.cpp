@@ -4,7 +4,7 @@
 #include "ProgramStart.h"
 #include "SettingsTransfer.h"
 #include "ToolsPage.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"

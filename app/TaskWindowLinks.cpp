@@ -2,7 +2,7 @@
 #include "app/TaskWindowLinks.h"
 #include "app/TaskSchedCmds.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "tasks/ui/BackupForm.h"
 #include "tools/ui/ToolWindows.h"
 #include "tools/ui/VerifyDlg.h"

@@ -2,7 +2,7 @@
 // ("orvane /restore x.rsj", "/verify", "/clean"): one unattended run per file of the list.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "engine/RunRequest.h"
 
 #include <QString>

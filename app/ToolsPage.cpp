@@ -2,7 +2,7 @@
 
 #include "app/DesktopIconModel.h"
 #include "app/PageControls.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"

@@ -3,7 +3,7 @@
 // configuration file, and the messages of the check and the download.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 
 #include <QByteArray>
 #include <QString>

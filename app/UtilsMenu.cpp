@@ -4,7 +4,7 @@
 #include "ExternalPrograms.h"
 #include "MainForm.h"
 #include "ProgramStart.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"

@@ -8,7 +8,7 @@
 #include "MailReport.h"
 
 #include "foundation/AutoTask.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "tasks/ExternalProg.h"
 #include "tasks/TimePeriod.h"

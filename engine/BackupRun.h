@@ -22,7 +22,7 @@
 #include "tasks/BackupMode.h"
 #include "tasks/StorageMode.h" // MakeZipName
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/ExtFileStream.h"
 #include "foundation/FileTimestamps.h"

@@ -23,7 +23,7 @@
 #include "EngineConsts.h"
 #include "WorkerPriority.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "foundation/NumberModes.h"
 #include "foundation/OrvUtils.h"

@@ -7,7 +7,7 @@
 
 #include "foundation/DateTimeUtils.h"
 #include "foundation/StringUtils.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 
 #include <QString>

@@ -13,7 +13,7 @@
 #include "RunDisplay.h"
 #include "RunRequest.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FileTimestamps.h"
 #include "foundation/FileUtils.h"

@@ -23,7 +23,7 @@
 // GUI thread only; the progress window stays live and its cancel ends the walk.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/ProgramContext.h"

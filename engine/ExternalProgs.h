@@ -11,7 +11,7 @@
 
 #include "BackupHost.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "tasks/ExternalProg.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 
 #include "EngineConsts.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FormatSettings.h"

@@ -7,7 +7,7 @@
 // GUI thread only.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "tasks/MailData.h"
 

@@ -4,7 +4,7 @@
 // over is a field here; nothing reaches a run beside this record.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ThreadPriority.h"
 #include "tasks/TimePeriod.h"
 

@@ -9,7 +9,7 @@
 // result, never "the current folder".
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 
 #include <QList>

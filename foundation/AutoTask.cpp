@@ -1,6 +1,6 @@
 #include "AutoTask.h"
 
-#include "BuConsts.h"
+#include "ProgramSettings.h"
 #include "ExtSysUtils.h"
 #include "FormatSettings.h"
 #include "NumberUtils.h"

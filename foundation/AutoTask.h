@@ -3,7 +3,7 @@
 // configuration file. The scheduler computes the next start and advances the cycle.
 #pragma once
 
-#include "BuConsts.h"
+#include "ProgramSettings.h"
 #include "DateTimeUtils.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Destinations.h"
 
-#include "BuConsts.h"
+#include "ProgramSettings.h"
 
 #include "DriveUtils.h"
 #include "ExtSysUtils.h"

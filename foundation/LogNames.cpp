@@ -1,6 +1,6 @@
 #include "LogNames.h"
 
-#include "BuConsts.h"
+#include "ProgramSettings.h"
 #include "Destinations.h"
 #include "DriveUtils.h"
 #include "OrvUtils.h"

@@ -1,6 +1,6 @@
 #include "OrvUtils.h"
 
-#include "BuConsts.h"
+#include "ProgramSettings.h"
 #include "DateTimeUtils.h"
 #include "ExtSysUtils.h"
 #include "Destinations.h"

@@ -5,7 +5,7 @@
 // are made. Tests make their own.
 #pragma once
 
-#include "BuConsts.h"
+#include "ProgramSettings.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "ProgressConsts.h"
 #include "TextFit.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"
 

@@ -18,7 +18,7 @@
 
 struct TOrvSettings;
 
-enum TBuResult : quint8; // foundation/BuConsts.h
+enum TBuResult : quint8; // foundation/ProgramSettings.h
 
 enum TProgressOption { poBackup, poAction, poMinimize, poPause, poAutoTask };
 using TProgressOptions = TEnumSet<TProgressOption>;

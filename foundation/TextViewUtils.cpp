@@ -1,6 +1,6 @@
 #include "TextViewUtils.h"
 
-#include "BuConsts.h"
+#include "ProgramSettings.h"
 #include "MemIniFile.h"
 #include "ProcessUtils.h"
 

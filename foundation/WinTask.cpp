@@ -1,7 +1,7 @@
 #include "WinTask.h"
 #include "WinTaskInternal.h"
 
-#include "BuConsts.h"
+#include "ProgramSettings.h"
 #include "ExtSysUtils.h"
 #include "FormatSettings.h"
 #include "StringUtils.h"

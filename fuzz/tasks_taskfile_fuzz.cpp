@@ -1,7 +1,7 @@
 // Reader of backup task files: the bytes of a task file are read through the settings file into
 // a task (settings and source entries), written out again and read a second time; the second
 // writing must give the same text as the first.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/UnicodeIniFile.h"
 #include "tasks/TaskFile.h"
 #include "foundation/ProgramContext.h"

@@ -8,7 +8,7 @@
 #include "tasks/TaskFileConsts.h"
 
 #include "foundation/ExtSysUtils.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/Destinations.h"
 #include "foundation/DriveUtils.h"
 #include "foundation/FileUtils.h"

@@ -5,7 +5,7 @@
 // active type list are used.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/TextFilter.h"
 #include "tasks/TimePeriod.h"
 

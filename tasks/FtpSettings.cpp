@@ -1,6 +1,6 @@
 #include "tasks/FtpSettings.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/Exceptions.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/OrvUtils.h"

@@ -3,7 +3,7 @@
 // and what it makes of its controls on OK. The forms in tasks/ui/ only bind controls to these.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "tasks/ExternalProg.h"
 #include "tasks/SelectionPreview.h"
 

@@ -12,7 +12,7 @@
 // suffix with a leading "+" is appended after the full name instead of before the extension.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "tasks/TaskChecks.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"

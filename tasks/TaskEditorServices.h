@@ -3,7 +3,7 @@
 // never includes a window header. All calls run on the GUI thread.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // writes it as a complete new file, and writes the run counters back after a run. GUI thread.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "tasks/SourceList.h"
 #include "tasks/TaskSettings.h"
 

@@ -3,7 +3,7 @@
 // widgets. The task window binds its option controls to these fields; the engine reads them.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/StringUtils.h"
 #include "foundation/ThreadPriority.h"

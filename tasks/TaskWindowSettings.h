@@ -4,7 +4,7 @@
 // the window fills the record from its controls and back.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "tasks/ExtensionList.h"
 
 #include <QString>

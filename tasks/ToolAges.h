@@ -7,7 +7,7 @@
 // than N days, weeks, months, years, 5 before a date, 6 since a date.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 
 #include <QString>
 

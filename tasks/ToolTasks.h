@@ -8,7 +8,7 @@
 // whose age selection needs the date refuses to start.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/TextFilter.h"
 #include "tasks/MailData.h"

@@ -1,7 +1,7 @@
 // What the source files of the tool task files share (ToolTasks.cpp, ToolTaskPrefill.cpp).
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/Destinations.h"
 #include "foundation/PathUtils.h"
 #include "foundation/ProgramContext.h"

@@ -3,7 +3,7 @@
 // window saves with).
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "transfer/FtpParams.h"
 

@@ -4,7 +4,7 @@
 #include "engine/EngineConsts.h"
 #include "engine/FtpDestConsts.h"
 #include "tasks/FtpBrowser.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/StringUtils.h"

@@ -3,7 +3,7 @@
 // the log, give back the result and the program's result code. Each tool supplies its run.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "engine/RunRequest.h"
 #include "tools/ToolServices.h"
 

@@ -6,7 +6,7 @@
 // service can stand behind TToolLog.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileProgress.h"
 #include "foundation/FormatSettings.h"
 #include "tasks/MailData.h"

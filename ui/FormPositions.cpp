@@ -3,7 +3,7 @@
 #include "OrvFormUtils.h"
 
 #include "WinUtils.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -10,7 +10,7 @@
 #include "StyleUtils.h"
 #include "WinUtils.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"

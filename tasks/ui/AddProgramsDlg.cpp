@@ -4,7 +4,7 @@
 
 #include "tasks/OptionDialogRules.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/PathUtils.h"

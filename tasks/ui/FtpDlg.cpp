@@ -4,7 +4,7 @@
 #include "tasks/ui/FtpMailControls.h"
 #include "tasks/ui/FtpProxyDlg.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"

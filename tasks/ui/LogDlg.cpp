@@ -2,7 +2,7 @@
 
 #include "OptionDlgKit.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "ui/PlaceholderDlg.h"

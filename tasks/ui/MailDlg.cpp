@@ -4,7 +4,7 @@
 #include "tasks/ui/FtpMailControls.h"
 #include "tasks/ui/MailTestDlg.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FormatSettings.h"

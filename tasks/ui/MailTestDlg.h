@@ -2,7 +2,7 @@
 // can be shown and deleted.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "ui/Form.h"
 
 class QLabel;

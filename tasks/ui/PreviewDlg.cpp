@@ -2,7 +2,7 @@
 
 #include "OptionDlgKit.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/PathUtils.h"

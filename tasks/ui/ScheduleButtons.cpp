@@ -4,7 +4,7 @@
 #include "foundation/ProgramContext.h"
 #include "BackupForm.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinPath.h"

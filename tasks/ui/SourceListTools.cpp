@@ -4,7 +4,7 @@
 #include "tasks/SelectionText.h"
 #include "tasks/SourceListMenu.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/Placeholders.h"

@@ -13,7 +13,7 @@
 #include "tasks/SelectionPreview.h"
 #include "tasks/VerifyTarget.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/DriveUtils.h"
 #include "foundation/GetText.h"

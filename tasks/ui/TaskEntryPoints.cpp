@@ -7,7 +7,7 @@
 #include "tasks/MailProfileTask.h"
 #include "tasks/WizardTask.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"

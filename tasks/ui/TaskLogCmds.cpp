@@ -5,7 +5,7 @@
 #include "tasks/ui/OptionPages.h"
 #include "tasks/ui/TaskDialogs.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"

@@ -3,7 +3,7 @@
 #include "ui/NamedControls.h"
 #include "foundation/ProgramContext.h"
 #include "foundation/ExtSysUtils.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"

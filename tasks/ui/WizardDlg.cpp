@@ -6,7 +6,7 @@
 #include "tasks/FtpSettings.h"
 #include "tasks/ui/BackupForm.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/Destinations.h"
 #include "foundation/FileUtils.h"

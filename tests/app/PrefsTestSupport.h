@@ -3,7 +3,7 @@
 // settings folder cannot take files: a full disk and a read-only folder.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/InitProg.h"
 #include "platform/WinRegistry.h"
 #include "support/TempDrives.h"

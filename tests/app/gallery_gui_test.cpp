@@ -10,7 +10,7 @@
 #include "support/OwnProgramContext.h"
 #include "app/MainForm.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"
 #include "foundation/OrvUtils.h"

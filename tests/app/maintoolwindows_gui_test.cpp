@@ -3,7 +3,7 @@
 // configuration file.
 #include "app/MainForm.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/InitProg.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"

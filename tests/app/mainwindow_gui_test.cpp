@@ -10,7 +10,7 @@
 #include "app/TrayIconImages.h"
 #include "tasks/ui/BackupForm.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"
 #include "foundation/InitProg.h"

@@ -5,7 +5,7 @@
 #include "app/MainForm.h"
 #include "app/StartImmDlg.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "support/ShippedLanguage.h"
 #include "support/TempDrives.h"

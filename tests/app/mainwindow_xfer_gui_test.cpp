@@ -7,7 +7,7 @@
 #include "app/ToolsPage.h"
 #include <QToolButton>
 #include "app/SettingsTransfer.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "foundation/UnicodeIniFile.h"
 #include "support/ProgramRun.h"

@@ -4,7 +4,7 @@
 #include "app/MainWindowModel.h"
 
 #include "foundation/AutoTask.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/Destinations.h"
 #include "support/TempDrives.h"

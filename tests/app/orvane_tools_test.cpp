@@ -6,7 +6,7 @@
 #include "support/TestSupport.h"
 
 #include "foundation/AesLib.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/ProgramContext.h"
 #include "platform/WinPath.h"

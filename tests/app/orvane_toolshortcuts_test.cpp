@@ -3,7 +3,7 @@
 // task file is reported and gives 1.
 #include "app/ToolsPageModel.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/WinShell.h"
 #include "platform/WinProcess.h"
 #include "platform/WinShellLink.h"

@@ -3,7 +3,7 @@
 // actions that run without a window.
 #include "app/ProgramStart.h"
 #include "app/RunControl.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/UnicodeIniFile.h"
 #include "platform/WinPath.h"
 #include "support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include "app/SelectSchedTaskDlg.h"
 #include "app/TaskSchedCmds.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/PathUtils.h"
 #include "foundation/WinTask.h"

@@ -4,7 +4,7 @@
 // zipfile with hostile or foreign entries, a cut archive and a damaged entry, each refused with
 // nothing on the drive changed.
 #include "app/SettingsTransfer.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "support/ProgramRun.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"

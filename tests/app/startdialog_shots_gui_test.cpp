@@ -6,7 +6,7 @@
 #include "app/StartDlg.h"
 #include "foundation/ProgramContext.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/UnicodeIniFile.h"
 #include "support/ShippedLanguage.h"

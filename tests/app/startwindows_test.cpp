@@ -3,7 +3,7 @@
 // is busy, and the power notices of the session.
 #include "app/ProgramStart.h"
 #include "app/ProgramWindows.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/OrvUtils.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include "tasks/ui/BackupForm.h"
 #include "tools/ui/VerifyDlg.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "foundation/InitProg.h"
 #include "support/TempDrives.h"

@@ -4,7 +4,7 @@
 #include "app/MainForm.h"
 #include "app/ToolsPage.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "platform/WinShellLink.h"
 #include "tasks/ToolTasks.h"

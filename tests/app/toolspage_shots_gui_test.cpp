@@ -6,7 +6,7 @@
 #include "app/DesktopIconDlg.h"
 #include "app/ToolsPage.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "support/ShippedLanguage.h"
 #include "support/TempDrives.h"

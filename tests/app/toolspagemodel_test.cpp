@@ -2,7 +2,7 @@
 // files, the list of recent task files and the desktop shortcut of a tool task.
 #include "app/ToolsPageModel.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/MemIniFile.h"

@@ -4,7 +4,7 @@
 // written; and the boxes for no update, no server and a download whose digest differs.
 #include "app/UpdateDlg.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/UnicodeIniFile.h"
 #include "support/HttpsPeer.h"
 #include "support/PeerCerts.h"

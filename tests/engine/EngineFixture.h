@@ -8,7 +8,7 @@
 #include "engine/LogService.h"
 #include "engine/RunDisplay.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "support/TempDrives.h"
 #include "foundation/ProgramContext.h"

@@ -4,7 +4,7 @@
 #include "engine/LogService.h"
 #include "engine/RunDisplay.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "platform/WinFile.h"
 #include "support/TempDrives.h"

@@ -5,7 +5,7 @@
 #include "EngineFixture.h"
 
 #include "engine/ExternalProgs.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "support/TestSupport.h"
 #include "foundation/ProgramContext.h"
 

@@ -2,7 +2,7 @@
 // temporary copy, the command-line log mode and the error log of failed runs.
 #include "engine/LogService.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "foundation/OrvUtils.h"
 #include "support/TempDrives.h"

@@ -1,6 +1,6 @@
 // The German catalogues the build ships below bin/locale.
 #include "foundation/AutoTask.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/GetText.h"

@@ -3,7 +3,7 @@
 #include "foundation/Destinations.h"
 #include "foundation/UserPrompter.h"
 #include "platform/WinDrives.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "platform/WinVolume.h"
 #include "support/TempDrives.h"
 

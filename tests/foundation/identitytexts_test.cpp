@@ -1,5 +1,5 @@
 // Captions, notice lines and the settings-folder override.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/InitProg.h"
 #include "foundation/OrvUtils.h"
 #include "platform/WinRegistry.h"

@@ -1,6 +1,6 @@
 // Log file names from their patterns: the log-name placeholders with a fixed clock, and the log
 // file of task files with and without destination placeholders.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/LogNames.h"
 #include "foundation/Placeholders.h"
 #include "foundation/UnicodeIniFile.h"

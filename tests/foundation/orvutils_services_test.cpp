@@ -1,6 +1,6 @@
 // Program services without windows: recent task files, file types, the help file name,
 // waiting with events, and date texts.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/OrvUtils.h"

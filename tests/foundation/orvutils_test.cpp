@@ -1,6 +1,6 @@
 // Program services: the lock file against a second holder in this process and in another one,
 // a stale lock taken over, and the shared texts.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/OrvUtils.h"
 #include "platform/WinSystem.h"

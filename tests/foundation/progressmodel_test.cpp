@@ -2,7 +2,7 @@
 // it builds and the way the engine's settings change what the next redraw shows.
 #include "foundation/ProgressModel.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 

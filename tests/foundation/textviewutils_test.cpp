@@ -1,6 +1,6 @@
 // Decoding of viewed files, string-list lines, the editor's buffer search and print wrapping.
 #include "foundation/TextViewUtils.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/MemIniFile.h"
 #include "support/TempDrives.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/ProgramContext.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 
 namespace orvtest {
 

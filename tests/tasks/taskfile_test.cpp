@@ -1,7 +1,7 @@
 // The backup task file: a task written by the program against a golden file, the defaults of
 // missing keys, the rules for older keys and between fields, enciphered passwords, the update
 // after a run and the safety of saving.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/PasswordCipher.h"

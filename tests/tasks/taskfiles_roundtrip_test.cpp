@@ -1,7 +1,7 @@
 // Every kind of task file keeps its bytes: a record written by the program matches the golden file
 // byte for byte, and a golden file (or the sample task) read and written again comes back
 // unchanged. The golden files were written by the program before its task model was reshaped.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FormatSettings.h"
 #include "support/TempDrives.h"

@@ -1,7 +1,7 @@
 // The settings records beside the task file: the FTP and proxy sections, the mail section, the
 // external programs' stored commands, type-list files, the mail-profile task and the sections of
 // the program settings file that the task window keeps.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/UnicodeIniFile.h"

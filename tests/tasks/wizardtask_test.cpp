@@ -6,7 +6,7 @@
 #include "tasks/TaskEditor.h"
 #include "tasks/TaskFile.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ProgramContext.h"
 
 #include "support/TempDrives.h"

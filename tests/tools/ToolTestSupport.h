@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/AesLib.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinPath.h"
 #include "support/ProgramRun.h"

@@ -1,7 +1,7 @@
 // Task files of the restore, verify and clean-up tools: hand-written files (old keys included)
 // load into the records, saving keeps the layout, the security-copy names of the tools match the
 // names the backup engine writes, and a new tool task takes over the settings of a backup task.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/PathUtils.h"

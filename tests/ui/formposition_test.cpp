@@ -4,7 +4,7 @@
 #include "ui/HistoryList.h"
 #include "ui/OrvFormUtils.h"
 #include "ui/WinUtils.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/OrvUtils.h"
 
 #include <QDialog>

@@ -9,7 +9,7 @@
 #include "foundation/GetText.h"
 #include "foundation/OrvUtils.h"
 #include "foundation/PathUtils.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "platform/WinProcess.h"

@@ -4,7 +4,7 @@
 // always excludes both), and their import from a backup task file.
 #pragma once
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "ui/Form.h"
 
 #include <QLabel>

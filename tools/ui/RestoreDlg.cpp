@@ -4,7 +4,7 @@
 #include "tools/ui/ToolFormKit.h"
 #include "tools/ui/ToolWindows.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ExtSysUtils.h"
 #include "foundation/FileUtils.h"
 #include "foundation/GetText.h"

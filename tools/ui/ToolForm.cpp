@@ -4,7 +4,7 @@
 #include "tools/ui/ToolWindows.h"
 #include "ui/FileDialogs.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/Destinations.h"
 #include "foundation/ExtSysUtils.h"

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/DateTimeUtils.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "tasks/ui/FtpDlg.h"
 #include "tasks/ui/FtpProxyDlg.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/ProgramContext.h"
 #include "foundation/MemIniFile.h"
 #include "tasks/FtpSettings.h"

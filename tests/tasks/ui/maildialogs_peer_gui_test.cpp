@@ -5,7 +5,7 @@
 #include "tasks/ui/MailDlg.h"
 #include "tasks/ui/MailTestDlg.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/OrvUtils.h"
 #include "platform/WinPath.h"
 #include "transfer/zMailer.h"

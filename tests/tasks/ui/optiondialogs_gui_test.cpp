@@ -14,7 +14,7 @@
 #include "tasks/SecCopyNames.h"
 #include "tasks/TaskFile.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/MemIniFile.h"
 #include "platform/WinPath.h"
 #include "ui/ShowMessageDlg.h"

@@ -12,7 +12,7 @@
 
 #include "tasks/SecCopyNames.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "ui/StyleUtils.h"
 
 #include "support/TempDrives.h"

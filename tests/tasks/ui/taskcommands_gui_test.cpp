@@ -8,7 +8,7 @@
 #include "tasks/ui/PreviewDlg.h"
 #include "tasks/ui/SourceListTools.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/UnicodeIniFile.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"

@@ -7,7 +7,7 @@
 #include "tasks/ui/OptionPages.h"
 #include "tasks/ui/TaskLogCmds.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/FileUtils.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"

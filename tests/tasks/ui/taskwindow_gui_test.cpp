@@ -17,7 +17,7 @@
 #include "ui/Timer.h"
 
 #include "support/ProgramRun.h"
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 #include "support/gui/Children.h"

@@ -6,7 +6,7 @@
 
 #include "tasks/ui/BackupForm.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/UnicodeIniFile.h"
 #include "platform/WinPath.h"
 

@@ -3,7 +3,7 @@
 // each with the readability checks of the shared helper.
 #include "tasks/ui/WizardDlg.h"
 
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 #include "foundation/GetText.h"
 #include "foundation/ProgramContext.h"
 #include "ui/StyleUtils.h"

@@ -1,10 +1,10 @@
 // Shared settings types: defaults of the program settings, the "%bdate%" separator, the date and
 // time formats that follow the locale, day names and tables.
-#include "foundation/BuConsts.h"
+#include "foundation/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 
-TEST(BuConsts, EnumerationOrdinalsAreStable)
+TEST(ProgramSettings, EnumerationOrdinalsAreStable)
 {
     // stored as ordinals in settings and task files
     EXPECT_EQ(int(sdRootDrive), 5);
@@ -21,7 +21,7 @@ TEST(BuConsts, EnumerationOrdinalsAreStable)
     EXPECT_FALSE(TSecSelections::fromInt(2).contains(ssDirs));
 }
 
-TEST(BuConsts, DefaultSettingsFieldByField)
+TEST(ProgramSettings, DefaultSettingsFieldByField)
 {
     TOrvSettings s;
     s.LogSettings.LogDelSettings.Count = 99; // left alone by the defaults
@@ -104,7 +104,7 @@ TEST(BuConsts, DefaultSettingsFieldByField)
     EXPECT_TRUE(d.UseTaskDir && d.UseLogDir && d.UseTempDir);
 }
 
-TEST(BuConsts, BDateSeparator)
+TEST(ProgramSettings, BDateSeparator)
 {
     struct Case {
         const char *suffix;
@@ -122,7 +122,7 @@ TEST(BuConsts, BDateSeparator)
     }
 }
 
-TEST(BuConsts, DateTimeFormatsFollowTheLocale)
+TEST(ProgramSettings, DateTimeFormatsFollowTheLocale)
 {
     struct Case {
         int dateOrder, timeFlag;
@@ -150,7 +150,7 @@ TEST(BuConsts, DateTimeFormatsFollowTheLocale)
     EXPECT_EQ(FormatDateTime(DispDateFormat(de) + " " + DispShortTimeFormat(de), v, de), QString("05.03.2024 09:07"));
 }
 
-TEST(BuConsts, DayNamesAndTables)
+TEST(ProgramSettings, DayNamesAndTables)
 {
     TFormatSettingsScope scope(TFormatSettings::Fixed());
     EXPECT_EQ(GetShortDayName(0), QString());

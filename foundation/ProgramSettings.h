@@ -1,8 +1,8 @@
-// The vocabulary the program's parts share: enumerations of run results, interaction modes, end
-// actions, start kinds and file systems; the settings records with the one program-settings record
-// TOrvSettings and its defaults; the security-copy naming record; the alternating schedule; the
-// globals of the program settings, folders, run result and system facts; placeholder tables and
-// the date and time formats that follow the user's locale.
+// The program's settings and the vocabulary its parts share: enumerations of run results,
+// interaction modes, end actions, start kinds and file systems; the settings records with the one
+// program-settings record TOrvSettings and its defaults; the security-copy naming record; the
+// alternating schedule; the fixed system facts; placeholder tables and the date and time formats
+// that follow the user's locale.
 // Enumerations are stored as ordinals: their order never changes.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "BuConsts.h"
+#include "ProgramSettings.h"
 
 #include "GetText.h"
 #include "StringUtils.h"
