@@ -132,19 +132,24 @@ bool ForceDirectories(const QString &windowsPath)
     const QString p = stripDelimiter(path);
     if (p.isEmpty())
         return false;
-    if (DirectoryExists(p, true))
-        return true;
     if (IsDriveRoot(p))
-        return false;
-    // a path too long for the system: its parents are of no use
-    if (win::lastError() == win::ErrorFilenameExcedRange)
+        return DirectoryExists(p, true);
+    // The folder is made at once where its parent is there: one look at the path, not one to
+    // see it missing, one at its parent and one more to make it.
+    if (win::createDirectory(p))
+        return true;
+    const quint32 e = win::lastError();
+    if (e == win::ErrorAlreadyExists)
+        return DirectoryExists(p, true);
+    // (a path too long for the system, a bad name, no right: its parents are of no use)
+    if (e != win::ErrorPathNotFound && e != win::ErrorFileNotFound)
         return false;
     const int i = p.lastIndexOf(QLatin1Char('\\'));
-    if (i > 0) {
-        const QString parent = p.left(i);
-        if (!(parent.endsWith(QLatin1Char('\\'))) && !ForceDirectories(parent))
-            return false;
-    }
+    if (i <= 0)
+        return false;
+    const QString parent = p.left(i);
+    if (parent.endsWith(QLatin1Char('\\')) || !ForceDirectories(parent))
+        return false;
     if (win::createDirectory(p))
         return true;
     return win::lastError() == win::ErrorAlreadyExists && DirectoryExists(p, true);
@@ -152,11 +157,7 @@ bool ForceDirectories(const QString &windowsPath)
 
 bool ForceNewDirectories(const QString &windowsPath)
 {
-    const QString path = LongPath(windowsPath);
-    const QString p = stripDelimiter(path);
-    if (!p.isEmpty() && !IsDriveRoot(p) && win::createDirectory(p))
-        return true;
-    return ForceDirectories(p);
+    return ForceDirectories(windowsPath);
 }
 
 int GetFileInfo(const QString &windowsPath, TWin32FileAttributeData &data, bool followLink)

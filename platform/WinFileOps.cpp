@@ -145,7 +145,8 @@ bool createDirectory(const QString &path)
     Resolved r;
     if (!resolve(path, &r))
         return false;
-    if (r.isRoot)
+    // (resolving it found something there already: no need to ask the host again)
+    if (r.isRoot || r.known > 0)
         return fail(ErrorAlreadyExists);
     if (::mkdir(enc(r.host).constData(), 0777) != 0) {
         if (errno == EEXIST)

@@ -45,6 +45,7 @@ QString invalidNameText(const QString &Name, const QString &Where)
 struct TRestoreTool::ScanFolder
 {
     QString Base, Rel;  // as scanBackupDir got them
+    bool Listed = false; // its parent's listing showed it as a folder, no link
     QString Sub;        // the folder below the location
     QString Folder;     // its path as the list names it
     QString DestRel;    // Rel without security folders
@@ -109,13 +110,14 @@ bool TRestoreTool::takenByOverwriteRule(const QString &Dest, qint64 BackupTime, 
     return taken;
 }
 
-void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const QString &Rel, Scan &s)
+void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const QString &Rel, Scan &s, bool Listed)
 {
     if (Ui().ScanCancelled() || Src.Lost())
         return;
     ScanFolder f;
     f.Base = Base;
     f.Rel = Rel;
+    f.Listed = Listed;
     if (!enterBackupFolder(Src, f, s))
         return;
     QList<TSourceEntry> files = f.Listing.Files;
@@ -147,7 +149,7 @@ void TRestoreTool::scanBackupDir(TBackupSource &Src, const QString &Base, const 
                 linkAllowed(Src, f.Sub, e, s);
             continue;
         }
-        scanBackupDir(Src, Base, Rel + e.Name + u'\\', s);
+        scanBackupDir(Src, Base, Rel + e.Name + u'\\', s, true);
     }
 }
 
@@ -166,7 +168,7 @@ bool TRestoreTool::enterBackupFolder(TBackupSource &Src, ScanFolder &f, Scan &s)
             f.DestRel = RemoveSecDirNames(f.DestRel, Settings.SyncSec.DirPrefix, changed);
     }
     f.DestFolder = AddPathDelimiter(s.DestBase) + f.DestRel;
-    if (Src.IsLinkedFolder(f.Sub))
+    if (!f.Listed && Src.IsLinkedFolder(f.Sub))
         return false;
     quint32 folderAttr = 0;
     quint64 created = 0, written = 0;

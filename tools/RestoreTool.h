@@ -107,7 +107,8 @@ private:
     void prepareFilters();
     // The separately stored files of the folder Base\Rel of the location (Base: a drive folder or
     // empty; Rel with a trailing "\" or empty).
-    void scanBackupDir(TBackupSource &Src, const QString &Base, const QString &Rel, Scan &s);
+    // Listed: its parent's listing showed it as a folder, no link (it is not asked again).
+    void scanBackupDir(TBackupSource &Src, const QString &Base, const QString &Rel, Scan &s, bool Listed = false);
     // Enters the folder into the list and lists it; false when it is passed over.
     bool enterBackupFolder(TBackupSource &Src, ScanFolder &f, Scan &s);
     // Whether a listed file is restored and how it is stored (false: passed over, errors noted).
