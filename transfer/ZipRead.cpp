@@ -424,17 +424,16 @@ int TZipRead::ReadEntryToMemory(const TPkHeader &h, TZipFileInfo &info, QByteArr
     return 1;
 }
 
-std::unique_ptr<TZipExtractThread> TZipRead::PrepareExtract(int Index, const QString &DestFilename,
-                                                            bool ResetArchiveBit)
+template <class Worker, class Make>
+std::unique_ptr<Worker> TZipRead::PrepareWorker(int Index, quint32 MissingCode, Make make)
 {
     auto failed = [&](quint32 code, const QString &msg) {
-        auto w = std::make_unique<TZipExtractThread>(DestFilename, TZipFileInfo(), 0, 0, false, quint32(FBufferSize),
-                                                     FPriority);
+        std::unique_ptr<Worker> w = make(nullptr, TZipFileInfo());
         w->SetFailure(code, msg);
         return w;
     };
     if (Index < 0 || Index >= FileList.Count())
-        return failed(ceSevError | ceRead, QString());
+        return MissingCode ? failed(MissingCode, QString()) : nullptr;
     const TPkHeader &h = FileList.Header(Index);
     if (h.IsEncrypted() && !FEncrypt)
         return failed(ceSevError | ceDecrypt, QString());
@@ -448,40 +447,31 @@ std::unique_ptr<TZipExtractThread> TZipRead::PrepareExtract(int Index, const QSt
         return failed(code, msg);
     if (read == 0)
         return nullptr;
-    auto w = std::make_unique<TZipExtractThread>(DestFilename, info, h.TimeStamp, restoredAttributes(h, ResetArchiveBit),
-                                                 h.FolderBitDamaged(), quint32(FBufferSize), FPriority);
+    std::unique_ptr<Worker> w = make(&h, info);
     w->SetData(std::move(block), dataAt, (info.Flag & ZipFlagEncrypted) ? WorkerKey() : nullptr);
     return w;
 }
 
+std::unique_ptr<TZipExtractThread> TZipRead::PrepareExtract(int Index, const QString &DestFilename,
+                                                            bool ResetArchiveBit)
+{
+    // an entry that is not there is a failed restore
+    return PrepareWorker<TZipExtractThread>(
+        Index, ceSevError | ceRead, [&](const TPkHeader *h, const TZipFileInfo &info) {
+            return std::make_unique<TZipExtractThread>(
+                DestFilename, info, h ? h->TimeStamp : 0, h ? restoredAttributes(*h, ResetArchiveBit) : 0,
+                h && h->FolderBitDamaged(), quint32(FBufferSize), FPriority);
+        });
+}
+
 std::unique_ptr<TZipCompareThread> TZipRead::PrepareCompare(int Index, const QString &RefFilename)
 {
-    auto failed = [&](quint32 code, const QString &msg) {
-        auto w = std::make_unique<TZipCompareThread>(nullptr, RefFilename, nullptr, nullptr, TZipFileInfo(), false,
-                                                     quint32(FBufferSize), FPriority);
-        w->SetFailure(code, msg);
-        return w;
-    };
-    if (Index < 0 || Index >= FileList.Count())
-        return nullptr;
-    const TPkHeader &h = FileList.Header(Index);
-    if (h.IsEncrypted() && !FEncrypt)
-        return failed(ceSevError | ceDecrypt, QString());
-    TZipFileInfo info;
-    QByteArray block;
-    qint64 dataAt = 0;
-    quint32 code = 0;
-    QString msg;
-    const int read = ReadEntryToMemory(h, info, block, dataAt, code, msg);
-    if (read < 0)
-        return failed(code, msg);
-    if (read == 0)
-        return nullptr;
+    // an entry that is not there is compared by CompareToFile, which tells why
     // (the unpacked data is compared as it comes, kept nowhere)
-    auto w = std::make_unique<TZipCompareThread>(nullptr, RefFilename, nullptr, nullptr, info, false,
-                                                 quint32(FBufferSize), FPriority);
-    w->SetData(std::move(block), dataAt, (info.Flag & ZipFlagEncrypted) ? WorkerKey() : nullptr);
-    return w;
+    return PrepareWorker<TZipCompareThread>(Index, 0, [&](const TPkHeader *, const TZipFileInfo &info) {
+        return std::make_unique<TZipCompareThread>(nullptr, RefFilename, nullptr, nullptr, info, false,
+                                                   quint32(FBufferSize), FPriority);
+    });
 }
 
 quint32 TZipRead::CompareResult(const TZipCompareThread &w, const TPkHeader &pkHeader, QString &msg)

@@ -70,6 +70,13 @@ private:
     int ReadEntryToMemory(const TPkHeader &h, TZipFileInfo &info, QByteArray &block, qint64 &dataAt, quint32 &code,
                           QString &msg);
 
+    // What PrepareExtract and PrepareCompare share: the entry's checks and its data read into
+    // memory for the worker that Make(header, info) makes. With a null header Make makes a worker
+    // that carries the failure found now. An index out of range gives such a failed worker with
+    // MissingCode, or null when MissingCode is 0.
+    template <class Worker, class Make>
+    std::unique_ptr<Worker> PrepareWorker(int Index, quint32 MissingCode, Make make);
+
     TGetNumStrProc FOnReadDirStatus;
     qint64 bod = 0;
 };

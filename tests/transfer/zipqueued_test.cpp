@@ -252,3 +252,23 @@ TEST(ZipQueued, ComparesEndAsCompareToFileEnds)
         EXPECT_EQ(TZipRead::CompareResult(*w, zip.Directory().Header(index), msg), expected);
     }
 }
+
+TEST(ZipQueued, AnEntryNotThereFailsTheRestoreWorkerAndLeavesTheComparisonToCompareToFile)
+{
+    Archives a;
+    Tree &t = a.t;
+    TZipRead zip(a.plain, QString(), 0, 0);
+    zip.ReadDirectory();
+    const QString target = t.out(QStringLiteral("nothing.txt"));
+    for (const int index : {-1, zip.Directory().Count()}) {
+        SCOPED_TRACE(index);
+        std::unique_ptr<TZipExtractThread> w = zip.PrepareExtract(index, target, false);
+        ASSERT_TRUE(w);
+        w->SetDestAbsent(true);
+        runQueued(*w);
+        EXPECT_EQ(CopyErrorNumber(w->ZipError()), ceRead);
+        EXPECT_FALSE(QFileInfo::exists(t.host(target)));
+        EXPECT_EQ(leftovers(t), QStringList());
+        EXPECT_FALSE(zip.PrepareCompare(index, t.src(QStringLiteral("text.txt"))));
+    }
+}
