@@ -399,7 +399,7 @@ void TCleanupTool::deleteSelectedFiles(TBackupSource &Src, int &Deleted, int &Er
             continue;
         if (Ui().Stopped())
             return;
-        const QString rel = e->FSource;
+        const QString rel = e->Source();
         const int cut = int(rel.lastIndexOf(u'\\'));
         const QString folder = cut < 0 ? QString() : rel.left(cut);
         Ui().SetPrompt(gtx("is being deleted") + QStringLiteral(": ") + rel);
@@ -486,7 +486,7 @@ void TCleanupTool::deleteSelectedDirs(TBackupSource &Src, int &DirsDeleted, int 
             continue;
         if (Ui().Stopped())
             return;
-        const QString rel = e->FSource;
+        const QString rel = e->Source();
         Ui().SetPrompt(gtx("is being deleted") + QStringLiteral(": ") + rel);
         Log().WriteToLog(3, QStringLiteral("   => ") + gtx("Subdirectory") + QStringLiteral(": ") + rel);
         ++DirsDeleted;
@@ -738,21 +738,21 @@ TBuResult TCleanupTool::runCleanup(TBackupSource &Src, bool Interactive, bool Qu
         for (int i = 0; i < m_list->Count(); ++i) {
             const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
             if (e->FType == ftFile)
-                files.AddItem(m_list->Strings(i), ftFile, e->FSource, e->FTimeStamp, e->FSize, e->FAttr);
+                files.AddItem(m_list->Strings(i), ftFile, e->Source(), e->FTimeStamp, e->FSize, e->FAttr);
         }
         files.SortByDate();
         QSet<QString> taken;
         qint64 total = 0;
         for (int i = 0; i < files.Count() && (i == 0 || total <= S.SpaceSize); ++i) {
             total += files.GetFileTransferInfo(i)->FSize;
-            taken.insert(files.GetFileTransferInfo(i)->FSource);
+            taken.insert(files.GetFileTransferInfo(i)->Source());
         }
         count = 0;
         for (int i = m_list->Count() - 1; i >= 0; --i) {
             const TFileTransferInfo *e = m_list->GetFileTransferInfo(i);
             if (e->FType != ftFile)
                 continue;
-            if (taken.contains(e->FSource))
+            if (taken.contains(e->Source()))
                 ++count;
             else
                 m_list->RemoveEntry(i);

@@ -4,13 +4,20 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace {
 
-QString namePart(const QString &path)
+// Where the name part of a target starts (after its last "\\" or ":").
+qsizetype destNameAt(const QString &path)
 {
-    const int i = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u':'));
-    return path.mid(i + 1);
+    return std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u':')) + 1;
+}
+
+// The same for a source, whose location may separate its folders by "/".
+qsizetype sourceNameAt(const QString &path)
+{
+    return std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')}) + 1;
 }
 
 bool sameText(const QString &a, const QString &b)
@@ -30,46 +37,19 @@ bool IsDirEntry(TFileType kind, bool EmptyDirs)
     return kind == ftDir || (EmptyDirs && kind == ftEmpty);
 }
 
-TFileTransferInfo::TFileTransferInfo(TFileType AType, const QString &ASource, const QString &ADest,
-                                     TDateTime ATmSt, int AAttr, int AIndex, qint64 AUSize, qint64 AFSize,
-                                     bool AComp, bool AZip, bool AEnc, bool ASel)
-    : FType(AType == ftZipFile ? ftFile : AType),
-      IsSelected(ASel),
-      Compressed(AComp),
-      ZipCompressed(AZip),
-      Encrypted(AEnc),
-      FromZip(AType == ftZipFile),
-      FName(namePart(ADest)),
-      FSource(ASource),
-      FDest(ADest),
-      FTimeStamp(ATmSt),
-      DirIndex(AIndex),
-      FAttr(AAttr),
-      USize(AUSize),
-      FSize(AFSize)
+QString TFileTransferInfo::Source() const
 {
+    return m_folder ? m_folder->Source + m_sourceName : m_sourceName;
 }
 
-std::unique_ptr<TFileTransferInfo> TFileTransferInfo::Create(TFileType AType, const QString &ASource,
-                                                             const QString &ADest, TDateTime ATmSt, qint64 AFSize,
-                                                             int AAttr)
+QString TFileTransferInfo::Dest() const
 {
-    return std::make_unique<TFileTransferInfo>(AType, ASource, ADest, ATmSt, AAttr, 0, 0, AFSize, false, false,
-                                               false, false);
+    return m_folder ? m_folder->Dest + m_name : m_name;
 }
 
-std::unique_ptr<TFileTransferInfo> TFileTransferInfo::CreateAndSelect(TFileType AType, const QString &ASource,
-                                                                      const QString &ADest, TDateTime ATmSt,
-                                                                      int AAttr, bool AComp)
+TFileTransferList::TFileTransferList() : m_noItem(std::make_unique<TFileTransferInfo>())
 {
-    return std::make_unique<TFileTransferInfo>(AType, ASource, ADest, ATmSt, AAttr, 0, 0, 0, AComp, false, false,
-                                               true);
-}
-
-TFileTransferList::TFileTransferList()
-    : m_noItem(std::make_unique<TFileTransferInfo>(ftNone, QString(), QString(), Now(), 0, 0, 0, 0, false, false,
-                                                   false, false))
-{
+    m_noItem->FTimeStamp = Now();
 }
 
 TFileTransferList::~TFileTransferList() = default;
@@ -78,6 +58,9 @@ void TFileTransferList::Clear()
 {
     m_names.clear();
     m_items.clear();
+    m_folderIndex.clear();
+    m_lastFolder = nullptr;
+    m_folders.clear();
 }
 
 void TFileTransferList::SetString(int Index, const QString &Name)
@@ -86,11 +69,58 @@ void TFileTransferList::SetString(int Index, const QString &Name)
         m_names[Index] = Name;
 }
 
-int TFileTransferList::append(const QString &name, std::unique_ptr<TFileTransferInfo> info)
+const TTransferFolder *TFileTransferList::folderOf(QStringView Source, QStringView Dest)
+{
+    // the entries of one folder mostly follow each other
+    if (m_lastFolder && m_lastFolder->Source == Source && m_lastFolder->Dest == Dest)
+        return m_lastFolder;
+    QString key;
+    key.reserve(Source.size() + 1 + Dest.size());
+    key.append(Source).append(QChar()).append(Dest);
+    const TTransferFolder *&f = m_folderIndex[key];
+    if (!f)
+        f = &m_folders.emplace_back(TTransferFolder{Source.toString(), Dest.toString()});
+    m_lastFolder = f;
+    return f;
+}
+
+void TFileTransferList::setPaths(TFileTransferInfo &e, const QString &ASource, const QString &ADest)
+{
+    const qsizetype source = sourceNameAt(ASource), dest = destNameAt(ADest);
+    e.m_folder = folderOf(QStringView(ASource).left(source), QStringView(ADest).left(dest));
+    e.m_name = ADest.mid(dest);
+    const QStringView sourceName = QStringView(ASource).mid(source);
+    // a file keeps its name in its backup: one text for both
+    e.m_sourceName = sourceName == e.m_name ? e.m_name : sourceName.toString();
+}
+
+TFileTransferInfo TFileTransferList::makeEntry(TFileType AType, const QString &ASource, const QString &ADest,
+                                               TDateTime ATmSt, int AAttr, int AIndex, qint64 AUSize, qint64 AFSize,
+                                               bool AComp, bool AZip, bool AEnc, bool ASel)
+{
+    TFileTransferInfo e;
+    e.FType = AType == ftZipFile ? ftFile : AType;
+    e.IsSelected = ASel;
+    e.Compressed = AComp;
+    e.ZipCompressed = AZip;
+    e.Encrypted = AEnc;
+    e.FromZip = AType == ftZipFile;
+    e.DirIndex = AIndex;
+    e.FAttr = AAttr;
+    e.FTimeStamp = ATmSt;
+    e.USize = AUSize;
+    e.FSize = AFSize;
+    setPaths(e, ASource, ADest);
+    return e;
+}
+
+int TFileTransferList::append(const QString &name, TFileTransferInfo info)
 {
     // the entry's file name is mostly its list string: one text for both in a list of any length
-    if (info && info->FName == name)
-        info->FName = name;
+    if (info.m_name == name)
+        info.m_name = name;
+    if (info.m_sourceName == name)
+        info.m_sourceName = name;
     m_names.append(name);
     m_items.push_back(std::move(info));
     return Count() - 1;
@@ -98,15 +128,15 @@ int TFileTransferList::append(const QString &name, std::unique_ptr<TFileTransfer
 
 int TFileTransferList::AddString(const QString &AName)
 {
-    return append(AName, nullptr);
+    return append(AName, TFileTransferInfo());
 }
 
 int TFileTransferList::AddItem(const QString &AName, TFileType AType, const QString &ASource, const QString &ADest,
                                TDateTime ATmSt, int AAttr, int AIndex, qint64 AUSize, qint64 AFSize, bool AComp,
                                bool AZip, bool AEnc, bool ASel)
 {
-    return append(AName, std::make_unique<TFileTransferInfo>(AType, ASource, ADest, ATmSt, AAttr, AIndex, AUSize,
-                                                             AFSize, AComp, AZip, AEnc, ASel));
+    return append(AName,
+                  makeEntry(AType, ASource, ADest, ATmSt, AAttr, AIndex, AUSize, AFSize, AComp, AZip, AEnc, ASel));
 }
 
 int TFileTransferList::AddItem(const QString &AName, TFileType AType, const QString &ASource, const QString &ADest,
@@ -118,13 +148,13 @@ int TFileTransferList::AddItem(const QString &AName, TFileType AType, const QStr
 int TFileTransferList::AddItem(const QString &AName, TFileType AType, const QString &ASource, TDateTime ATmSt,
                                qint64 AFSize, int AAttr)
 {
-    return append(AName, TFileTransferInfo::Create(AType, ASource, QString(), ATmSt, AFSize, AAttr));
+    return append(AName, makeEntry(AType, ASource, QString(), ATmSt, AAttr, 0, 0, AFSize, false, false, false, false));
 }
 
 int TFileTransferList::AddAndSelectItem(const QString &AName, TFileType AType, const QString &ASource,
                                         const QString &ADest, TDateTime ATmSt, int AAttr, bool AComp)
 {
-    return append(AName, TFileTransferInfo::CreateAndSelect(AType, ASource, ADest, ATmSt, AAttr, AComp));
+    return append(AName, makeEntry(AType, ASource, ADest, ATmSt, AAttr, 0, 0, 0, AComp, false, false, true));
 }
 
 int TFileTransferList::AddError(const QString &AMsg)
@@ -132,15 +162,21 @@ int TFileTransferList::AddError(const QString &AMsg)
     return AddItem(AMsg, ftError, QString(), QString(), 0, 0);
 }
 
+void TFileTransferList::SetPaths(int Index, const QString &ASource, const QString &ADest)
+{
+    if (present(Index))
+        setPaths(m_items[size_t(Index)], ASource, ADest);
+}
+
 void TFileTransferList::UpdateItem(int FIndex, const QString &ASource, TDateTime ATmSt, int AAttr, int AIndex,
                                    qint64 AUSize, qint64 AFSize, bool AComp, bool AZip, bool AEnc)
 {
-    if (!valid(FIndex) || !m_items[size_t(FIndex)])
+    if (!present(FIndex))
         return;
-    TFileTransferInfo &e = *m_items[size_t(FIndex)];
+    TFileTransferInfo &e = m_items[size_t(FIndex)];
     if (!(ATmSt > e.FTimeStamp))
         return;
-    e.FSource = ASource;
+    setPaths(e, ASource, e.Dest());
     e.FTimeStamp = ATmSt;
     e.FAttr = AAttr;
     e.DirIndex = AIndex;
@@ -155,18 +191,17 @@ void TFileTransferList::SetError(int FIndex, const QString &AMsg)
 {
     if (!valid(FIndex))
         return;
-    if (m_items[size_t(FIndex)])
-        m_items[size_t(FIndex)]->FType = ftError;
+    if (present(FIndex))
+        m_items[size_t(FIndex)].FType = ftError;
     else
-        m_items[size_t(FIndex)] = std::make_unique<TFileTransferInfo>(ftError, QString(), QString(), 0, 0, 0, 0, 0,
-                                                                      false, false, false, false);
+        m_items[size_t(FIndex)] = makeEntry(ftError, QString(), QString(), 0, 0, 0, 0, 0, false, false, false, false);
     m_names[FIndex] = AMsg;
 }
 
 void TFileTransferList::UpdateIndex(int FIndex, int AIndex)
 {
-    if (valid(FIndex) && m_items[size_t(FIndex)])
-        m_items[size_t(FIndex)]->DirIndex = AIndex;
+    if (present(FIndex))
+        m_items[size_t(FIndex)].DirIndex = AIndex;
 }
 
 void TFileTransferList::RemoveEntry(int Index)
@@ -179,41 +214,37 @@ void TFileTransferList::RemoveEntry(int Index)
 
 void TFileTransferList::SetFileType(int Index, TFileType ft)
 {
-    if (valid(Index) && m_items[size_t(Index)])
-        m_items[size_t(Index)]->FType = ft;
+    if (present(Index))
+        m_items[size_t(Index)].FType = ft;
 }
 
 void TFileTransferList::SetSelected(int Index, bool sel)
 {
-    if (valid(Index) && m_items[size_t(Index)])
-        m_items[size_t(Index)]->IsSelected = sel;
+    if (present(Index))
+        m_items[size_t(Index)].IsSelected = sel;
 }
 
 TFileTransferInfo *TFileTransferList::GetFileTransferInfo(int Index) const
 {
-    if (!valid(Index) || !m_items[size_t(Index)])
+    if (!present(Index))
         return m_noItem.get();
-    return m_items[size_t(Index)].get();
+    return const_cast<TFileTransferInfo *>(&m_items[size_t(Index)]);
 }
 
 TFileType TFileTransferList::GetFileType(int Index) const
 {
-    if (!valid(Index) || !m_items[size_t(Index)])
-        return ftNone;
-    return m_items[size_t(Index)]->FType;
+    return present(Index) ? m_items[size_t(Index)].FType : ftNone;
 }
 
 bool TFileTransferList::GetSelected(int Index) const
 {
-    if (!valid(Index) || !m_items[size_t(Index)])
-        return false;
-    return m_items[size_t(Index)]->IsSelected;
+    return present(Index) && m_items[size_t(Index)].IsSelected;
 }
 
 int TFileTransferList::IndexOfDestFile(const QString &FileName) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (m_items[size_t(i)] && sameText(m_items[size_t(i)]->FDest, FileName))
+        if (present(i) && sameText(m_items[size_t(i)].Dest(), FileName))
             return i;
     return -1;
 }
@@ -222,7 +253,7 @@ int TFileTransferList::IndexOfSourceFile(const QString &FileName, int MaxCount) 
 {
     const int n = MaxCount < 0 || MaxCount > Count() ? Count() : MaxCount;
     for (int i = 0; i < n; ++i)
-        if (m_items[size_t(i)] && sameText(m_items[size_t(i)]->FSource, FileName))
+        if (present(i) && sameText(m_items[size_t(i)].Source(), FileName))
             return i;
     return -1;
 }
@@ -230,16 +261,15 @@ int TFileTransferList::IndexOfSourceFile(const QString &FileName, int MaxCount) 
 namespace {
 
 template <class Less>
-void sortList(QList<QString> &names, std::vector<std::unique_ptr<TFileTransferInfo>> &items, Less less)
+void sortList(QList<QString> &names, std::deque<TFileTransferInfo> &items, Less less)
 {
     std::vector<int> order(items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(items[size_t(a)].get(),
-                                                                               items[size_t(b)].get()); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return less(items[size_t(a)], items[size_t(b)]); });
     QList<QString> n;
-    std::vector<std::unique_ptr<TFileTransferInfo>> v;
+    std::deque<TFileTransferInfo> v;
     n.reserve(names.size());
-    v.reserve(items.size());
     for (int i : order) {
         n.append(names.at(i));
         v.push_back(std::move(items[size_t(i)]));
@@ -253,15 +283,15 @@ void sortList(QList<QString> &names, std::vector<std::unique_ptr<TFileTransferIn
 void TFileTransferList::SortByDate()
 {
     constexpr double oneMs = 1.0 / 86400000.0;
-    sortList(m_names, m_items, [&](const TFileTransferInfo *a, const TFileTransferInfo *b) {
-        const double ta = a ? a->FTimeStamp : 0, tb = b ? b->FTimeStamp : 0;
-        return tb - ta > oneMs;
+    // (a slot without entry has time 0 and size 0)
+    sortList(m_names, m_items, [&](const TFileTransferInfo &a, const TFileTransferInfo &b) {
+        return b.FTimeStamp - a.FTimeStamp > oneMs;
     });
 }
 
 void TFileTransferList::SortBySize()
 {
-    sortList(m_names, m_items, [](const TFileTransferInfo *a, const TFileTransferInfo *b) {
-        return (a ? a->FSize : 0) > (b ? b->FSize : 0);
+    sortList(m_names, m_items, [](const TFileTransferInfo &a, const TFileTransferInfo &b) {
+        return a.FSize > b.FSize;
     });
 }

@@ -2,16 +2,19 @@
 // archive, file, link or error that a scan found, each with where it is, where it goes and how it
 // is stored. The confirmation window shows it and records the user's choice in it; the tools then
 // work off exactly the entries that are still selected. A directory entry is followed by its file
-// entries; the next directory entry ends the run. Used on one thread only.
+// entries; the next directory entry ends the run. An entry keeps its own names only: the folder
+// part of its paths is held once per folder, and its full paths are put together when asked for.
+// Used on one thread only.
 #pragma once
 
 #include "foundation/FormatSettings.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <memory>
-#include <vector>
 
 enum TFileType : quint8 {
     ftRoot,    // root folder of a scan; FSource is the base of the relative directory paths
@@ -33,17 +36,24 @@ using TIndexArray = QList<int>;
 bool IsFileEntry(TFileType kind);
 bool IsDirEntry(TFileType kind, bool EmptyDirs);
 
+// The folder part of the entries' paths: held once by the list for all entries of one folder.
+struct TTransferFolder
+{
+    QString Source;
+    QString Dest;
+};
+
 class TFileTransferInfo
 {
 public:
-    TFileTransferInfo(TFileType AType, const QString &ASource, const QString &ADest, TDateTime ATmSt, int AAttr,
-                      int AIndex, qint64 AUSize, qint64 AFSize, bool AComp, bool AZip, bool AEnc, bool ASel);
+    TFileTransferInfo() = default;
 
-    static std::unique_ptr<TFileTransferInfo> Create(TFileType AType, const QString &ASource, const QString &ADest,
-                                                     TDateTime ATmSt, qint64 AFSize, int AAttr);
-    static std::unique_ptr<TFileTransferInfo> CreateAndSelect(TFileType AType, const QString &ASource,
-                                                              const QString &ADest, TDateTime ATmSt, int AAttr,
-                                                              bool AComp = false);
+    // Where the entry is now: its folder's and its own part put together.
+    QString Source() const;
+    // Where it is to be restored (empty for clean-up entries).
+    QString Dest() const;
+    // The file-name part of Dest.
+    const QString &Name() const { return m_name; }
 
     TFileType FType = ftNone;
     bool IsSelected = false;
@@ -51,14 +61,17 @@ public:
     bool ZipCompressed = false;
     bool Encrypted = false;
     bool FromZip = false;
-    QString FName;   // file-name part of FDest
-    QString FSource; // where the entry is now
-    QString FDest;   // where it is to be restored (empty for clean-up entries)
-    TDateTime FTimeStamp = 0; // local time
     int DirIndex = 0;
     int FAttr = 0;
+    TDateTime FTimeStamp = 0; // local time
     qint64 USize = 0; // size as restored
     qint64 FSize = 0; // size as stored
+
+private:
+    friend class TFileTransferList;
+    const TTransferFolder *m_folder = nullptr; // none: a list string without entry
+    QString m_name;       // Dest less the folder's Dest
+    QString m_sourceName; // Source less the folder's Source (the text of m_name where they are alike)
 };
 
 class TFileTransferList
@@ -88,6 +101,8 @@ public:
                          TDateTime ATmSt, int AAttr, bool AComp = false);
     int AddError(const QString &AMsg);
 
+    // Sets where an entry is and where it goes.
+    void SetPaths(int Index, const QString &ASource, const QString &ADest);
     // Replaces source, time, attributes, index, sizes and the three storage flags of an entry, but
     // only when ATmSt is later than its time stamp (the newest version wins).
     void UpdateItem(int FIndex, const QString &ASource, TDateTime ATmSt, int AAttr, int AIndex, qint64 AUSize,
@@ -113,10 +128,22 @@ public:
     TFileTransferInfo *NoItem() const { return m_noItem.get(); }
 
 private:
-    int append(const QString &name, std::unique_ptr<TFileTransferInfo> info);
+    int append(const QString &name, TFileTransferInfo info);
+    TFileTransferInfo makeEntry(TFileType AType, const QString &ASource, const QString &ADest, TDateTime ATmSt,
+                                int AAttr, int AIndex, qint64 AUSize, qint64 AFSize, bool AComp, bool AZip, bool AEnc,
+                                bool ASel);
+    void setPaths(TFileTransferInfo &e, const QString &ASource, const QString &ADest);
+    const TTransferFolder *folderOf(QStringView Source, QStringView Dest);
     bool valid(int i) const { return i >= 0 && i < Count(); }
+    bool present(int i) const { return valid(i) && m_items[size_t(i)].m_folder; }
 
+    // The list strings and the entries, side by side. The entries lie in blocks (a deque), each
+    // at its place while entries are appended, and hold their paths relative to a folder of
+    // m_folders: a list of 100,000 files holds each folder's paths once.
     QList<QString> m_names;
-    std::vector<std::unique_ptr<TFileTransferInfo>> m_items;
+    std::deque<TFileTransferInfo> m_items;
+    std::deque<TTransferFolder> m_folders;
+    QHash<QString, const TTransferFolder *> m_folderIndex; // source and dest, split by a null
+    const TTransferFolder *m_lastFolder = nullptr;
     std::unique_ptr<TFileTransferInfo> m_noItem;
 };

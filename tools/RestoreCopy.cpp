@@ -197,15 +197,15 @@ void TRestoreTool::CopyPhase::Run()
             openArchive(e);
             break;
         case ftRoot:
-            m_root = e->FDest;
-            t.Ui().SetPrompt(e->FDest);
+            m_root = e->Dest();
+            t.Ui().SetPrompt(e->Dest());
             break;
         case ftSubRoot:
-            t.Ui().SetPrompt(e->FDest);
+            t.Ui().SetPrompt(e->Dest());
             break;
         case ftDir:
         case ftEmpty:
-            if (e->IsSelected && (e->FType == ftDir || S.EmptyDirs) && !folderThere(e->FDest))
+            if (e->IsSelected && (e->FType == ftDir || S.EmptyDirs) && !folderThere(e->Dest()))
                 makeFolder(e);
             break;
         case ftLink:
@@ -310,11 +310,11 @@ void TRestoreTool::CopyPhase::makeFolder(const TFileTransferInfo *e)
 {
     // (what was queued before is logged before the folder's error; a queued file that ended the
     // copy phase ends the loop)
-    if (crossesLink(e->FDest, true)) {
+    if (crossesLink(e->Dest(), true)) {
         if (!takeAllQueued())
-            t.refusedByLink(m_root, e->FDest, true, e->FSource, m_count, m_errors);
-    } else if (makeFolderIn(e->FDest)) {
-        noteMadeFolder(e->FDest);
+            t.refusedByLink(m_root, e->Dest(), true, e->Source(), m_count, m_errors);
+    } else if (makeFolderIn(e->Dest())) {
+        noteMadeFolder(e->Dest());
     } else {
         const quint32 error = win::lastError();
         if (!takeAllQueued()) {
@@ -322,9 +322,9 @@ void TRestoreTool::CopyPhase::makeFolder(const TFileTransferInfo *e)
             ++m_count;
             ++m_errors;
             t.Log().WriteErrorToLog(1, u'R',
-                                    FormatCopyError(ceOpCopy | ceSevError | ceCreateDir, RemovePathDelimiter(e->FDest))
-                                        + QStringLiteral(": ") + gtx("Restoring") + u' ' + e->FSource + gtx(" to ")
-                                        + e->FDest,
+                                    FormatCopyError(ceOpCopy | ceSevError | ceCreateDir, RemovePathDelimiter(e->Dest()))
+                                        + QStringLiteral(": ") + gtx("Restoring") + u' ' + e->Source() + gtx(" to ")
+                                        + e->Dest(),
                                     SystemErrorText(error));
         }
     }
@@ -339,13 +339,13 @@ void TRestoreTool::CopyPhase::openArchive(const TFileTransferInfo *e)
     t.m_zip.reset();
     m_zipPwd = t.m_cryptPwd;
     m_zipKeyProven = false;
-    if (t.m_scannedZip && t.m_scannedZip->ZipName() == e->FSource) {
+    if (t.m_scannedZip && t.m_scannedZip->ZipName() == e->Source()) {
         // the scan's reader, its directory read with the password the run has
         t.m_zip = std::move(t.m_scannedZip);
         return;
     }
     try {
-        t.m_zip = std::make_unique<TZipRead>(e->FSource, t.m_cryptPwd, t.m_keyMode, kBufSize);
+        t.m_zip = std::make_unique<TZipRead>(e->Source(), t.m_cryptPwd, t.m_keyMode, kBufSize);
         t.m_zip->ReadDirectory();
     } catch (const std::exception &) {
         t.m_zip.reset(); // its members fail one by one below
@@ -380,8 +380,8 @@ bool TRestoreTool::CopyPhase::fileDone(const TFileTransferInfo *e, const QString
         ++m_count;
         // a failure at the target (a folder in the way, no room) names the target
         log.WriteErrorToLog(1, u'R',
-                            FormatCopyErrorOf(e->FSource, Dest, Code) + QStringLiteral(": ") + gtx("Restoring") + u' '
-                                + e->FSource + gtx(" to ") + Dest,
+                            FormatCopyErrorOf(e->Source(), Dest, Code) + QStringLiteral(": ") + gtx("Restoring") + u' '
+                                + e->Source() + gtx(" to ") + Dest,
                             SysText);
     }
     if (t.Ui().Stopped()) {
@@ -435,7 +435,7 @@ void TRestoreTool::CopyPhase::takeQueued()
         (r.FromZip ? m_zipKeyProven : m_copyKeyProven) = false;
         // (the folder of the file in turn, which the caller may hold, stays as it is)
         const TargetFolder current = m_target;
-        TargetFolder folder = targetFolder(r.Entry->FDest);
+        TargetFolder folder = targetFolder(r.Entry->Dest());
         const bool ended = tryFile(r.Entry, folder, false);
         m_target = current;
         if (ended && !m_queueEnded) {
@@ -464,8 +464,9 @@ bool TRestoreTool::CopyPhase::queueable(const TFileTransferInfo *e) const
     // A target named like the temporary name of another one is restored alone, after what the
     // queues hold: written beside it at the same time, it could take the place of that file's
     // temporary before its rename.
-    const bool tempLike = e->FDest.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive)
-        && e->FDest.contains(QLatin1String(".~restore"), Qt::CaseInsensitive);
+    const QString dest = e->Dest();
+    const bool tempLike = dest.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive)
+        && dest.contains(QLatin1String(".~restore"), Qt::CaseInsensitive);
     if (m_queueCount == 0 || tempLike || e->FSize < 0 || e->USize < 0 || qMax(e->FSize, e->USize) > kQueuedRestoreSize)
         return false;
     // encrypted files once their password has proved right
@@ -476,11 +477,11 @@ bool TRestoreTool::CopyPhase::queueable(const TFileTransferInfo *e) const
 
 bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
 {
-    TargetFolder &folder = targetFolder(e->FDest);
+    TargetFolder &folder = targetFolder(e->Dest());
     if (folder.CrossesLink) {
         if (takeAllQueued())
             return true;
-        t.refusedByLink(m_root, e->FDest, false, e->FSource, m_count, m_errors);
+        t.refusedByLink(m_root, e->Dest(), false, e->Source(), m_count, m_errors);
         t.updateStatus(m_count, m_errors, m_warnings, m_total);
         return false;
     }
@@ -501,7 +502,7 @@ bool TRestoreTool::CopyPhase::restoreFile(const TFileTransferInfo *e)
 bool TRestoreTool::CopyPhase::tryFile(const TFileTransferInfo *e, TargetFolder &folder, bool toQueue)
 {
     FileTry tr;
-    tr.Dest = e->FDest;
+    tr.Dest = e->Dest();
     tr.Encrypted = e->Encrypted;
     tr.Compressed = e->Compressed;
     tr.Prompt = gtx("To restore encrypted file:\r\n%s\r\nrequires a password!");
@@ -511,7 +512,7 @@ bool TRestoreTool::CopyPhase::tryFile(const TFileTransferInfo *e, TargetFolder &
         // a folder this run made holds nothing an earlier restore left
         if (!folder.MadeByRun)
             t.removeLeftovers(tr.Dest);
-        t.Ui().SetPrompt(e->FSource + QStringLiteral(" (") + SizeText(e->FSize) + u')');
+        t.Ui().SetPrompt(e->Source() + QStringLiteral(" (") + SizeText(e->FSize) + u')');
         if (e->FromZip && toQueue) {
             if (queueFromZip(e, folder, tr))
                 break;
@@ -553,7 +554,7 @@ bool TRestoreTool::CopyPhase::tryFile(const TFileTransferInfo *e, TargetFolder &
 
 bool TRestoreTool::CopyPhase::decryptionReady(const TFileTransferInfo *e, FileTry &Try)
 {
-    if (S.NoDecrypt && e->FSource.endsWith(QStringLiteral(".enc"), Qt::CaseInsensitive)) {
+    if (S.NoDecrypt && e->Source().endsWith(QStringLiteral(".enc"), Qt::CaseInsensitive)) {
         Try.Encrypted = false;
         if (!Try.Dest.endsWith(QStringLiteral(".enc"), Qt::CaseInsensitive))
             Try.Dest += QStringLiteral(".enc");
@@ -564,7 +565,7 @@ bool TRestoreTool::CopyPhase::decryptionReady(const TFileTransferInfo *e, FileTr
         if (!S.Password.isEmpty())
             pwd = S.Password;
         else
-            answer = t.Ui().GetPassword(SafeFormat(Try.Prompt, ShortenPath(e->FSource, 50)), t.Texts().WindowTitle,
+            answer = t.Ui().GetPassword(SafeFormat(Try.Prompt, ShortenPath(e->Source(), 50)), t.Texts().WindowTitle,
                                         true, pwd);
         if (answer == TToolUi::PwdNoAnswer) {
             // nobody can give it: the file is not restored, and that is an error
@@ -596,7 +597,7 @@ bool TRestoreTool::CopyPhase::decryptionReady(const TFileTransferInfo *e, FileTr
         // no password: the file is copied as stored
         t.m_decryption.reset();
         Try.Encrypted = false;
-        const QString ext = u'.' + GetExt(e->FSource);
+        const QString ext = u'.' + GetExt(e->Source());
         if (Try.Compressed && !e->ZipCompressed)
             Try.Compressed = false;
         if (!Try.Dest.endsWith(ext, Qt::CaseInsensitive))
@@ -670,7 +671,7 @@ void TRestoreTool::CopyPhase::copyFile(const TFileTransferInfo *e, const TargetF
     const bool toQueue = Queueable && (!Try.Encrypted || (m_copyKeyProven && t.m_decryption));
     const int queue = m_nextQueue;
     TEncryption *dec = !Try.Encrypted ? nullptr : toQueue ? queueDecryption(queue) : t.m_decryption.get();
-    std::unique_ptr<TCopyThread> w = m_src.OpenRestore(e->FSource, e->FSize, Try.Dest, dec, Try.Compressed,
+    std::unique_ptr<TCopyThread> w = m_src.OpenRestore(e->Source(), e->FSize, Try.Dest, dec, Try.Compressed,
                                                        Try.Compressed && e->ZipCompressed, Try.SysText);
     if (!w) {
         Try.Lost = m_src.Lost();
@@ -705,12 +706,12 @@ void TRestoreTool::CopyPhase::makeLinks()
         if (t.Ui().Stopped())
             break;
         const TFileTransferInfo *e = t.m_plan.List->GetFileTransferInfo(index);
-        const QString &linkPath = e->FDest;
-        if (t.refusedByLink(linkRoot, linkPath, false, e->FSource, m_count, m_errors))
+        const QString linkPath = e->Dest();
+        if (t.refusedByLink(linkRoot, linkPath, false, e->Source(), m_count, m_errors))
             continue;
         ++m_count;
         ForceDirectories(ExtractFilePath(linkPath));
-        if (!t.restoreLink(m_src, e->FSource, linkPath, linkRoot))
+        if (!t.restoreLink(m_src, e->Source(), linkPath, linkRoot))
             ++m_errors;
     }
 }
@@ -722,9 +723,9 @@ void TRestoreTool::CopyPhase::setFolderProperties()
     for (int i = 0; i < list.Count(); ++i) {
         const TFileTransferInfo *e = list.GetFileTransferInfo(i);
         if (e->FType == ftRoot)
-            root = e->FDest;
-        if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty) || !DirectoryExists(e->FDest, false)
-            || (!root.isEmpty() && CrossesLink(root, e->FDest, true)))
+            root = e->Dest();
+        if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty) || !DirectoryExists(e->Dest(), false)
+            || (!root.isEmpty() && CrossesLink(root, e->Dest(), true)))
             continue;
         setFolderProperties(e);
     }
@@ -732,10 +733,10 @@ void TRestoreTool::CopyPhase::setFolderProperties()
 
 void TRestoreTool::CopyPhase::setFolderProperties(const TFileTransferInfo *e)
 {
-    const QString dest = RemovePathDelimiter(e->FDest);
+    const QString dest = RemovePathDelimiter(e->Dest());
     const QString destXL = LongPath(dest);
     if (t.m_restMode == 0 && S.CopyPermissions) {
-        const int err = m_src.CopyFolderSecurity(e->FSource, destXL);
+        const int err = m_src.CopyFolderSecurity(e->Source(), destXL);
         if (err != 0)
             t.Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting permissions of \"%s\""), dest),
                                     SystemErrorText(quint32(err)));
@@ -747,7 +748,7 @@ void TRestoreTool::CopyPhase::setFolderProperties(const TFileTransferInfo *e)
         return;
     quint32 attr = 0;
     quint64 cr = 0, wr = 0;
-    if (m_src.FolderInfo(e->FSource, attr, cr, wr)
+    if (m_src.FolderInfo(e->Source(), attr, cr, wr)
         && !win::setFileTimes(destXL, S.CreationTime && cr != 0 ? &cr : nullptr, nullptr, &wr, false))
         t.Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting timestamps of \"%s\""), dest));
 }

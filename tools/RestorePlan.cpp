@@ -20,7 +20,7 @@ int TRestorePlan::DestIndexOf(const QString &FoldedTarget) const
 {
     const auto [first, last] = m_destIndex.equal_range(qHash(FoldedTarget));
     for (auto it = first; it != last; ++it)
-        if (List->GetFileTransferInfo(*it)->FDest.toCaseFolded() == FoldedTarget)
+        if (List->GetFileTransferInfo(*it)->Dest().toCaseFolded() == FoldedTarget)
             return *it;
     return -1;
 }
@@ -45,7 +45,7 @@ void TRestorePlan::KeepTargetsByPath()
 {
     for (auto it = m_destIndex.cbegin(); it != m_destIndex.cend(); ++it)
         if (const TFileTransferInfo *e = List->GetFileTransferInfo(it.value()))
-            BackupTargets.insert(e->FDest.toCaseFolded());
+            BackupTargets.insert(e->Dest().toCaseFolded());
     m_destIndex.clear();
     List->Clear();
 }

@@ -332,16 +332,15 @@ void TRestoreTool::addStoredEntry(const StoredEntry &x, Scan &s)
         TFileTransferInfo *old = m_plan.List->GetFileTransferInfo(at);
         if (!Settings.SecurityCopies || (!x.Version && !m_plan.Versions.contains(at))) {
             // two files of the backup for one target: the first one stays, the second is an error
-            addScanError(FormatCopyError(ceOpCopy | ceSevError | ceExists, old->FDest) + QStringLiteral(": ")
-                         + gtx("Restoring") + u' ' + x.Source + gtx(" to ") + old->FDest);
+            addScanError(FormatCopyError(ceOpCopy | ceSevError | ceExists, old->Dest()) + QStringLiteral(": ")
+                         + gtx("Restoring") + u' ' + x.Source + gtx(" to ") + old->Dest());
             return;
         }
         if (x.AgeOk && (old->FType == ftNone || (old->FType == ftFile && old->FTimeStamp < stamp))) {
             if (old->FType == ftNone)
                 ++s.Found;
             old->FType = x.Kind;
-            old->FSource = x.Source;
-            old->FDest = x.Dest;
+            m_plan.List->SetPaths(at, x.Source, x.Dest);
             old->FTimeStamp = stamp;
             old->FAttr = x.Attr;
             old->USize = x.USize;

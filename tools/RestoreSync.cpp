@@ -60,13 +60,13 @@ int TRestoreTool::deleteUnheldFiles(int &Errors)
         const TFileTransferInfo *e = list.GetFileTransferInfo(i);
         if (e->FType != ftFile || !e->IsSelected)
             continue;
-        const int err = RemoveFile(e->FSource, true);
+        const int err = RemoveFile(e->Source(), true);
         if (err == 0) {
             ++deleted;
-            Log().WriteToLog(2, QStringLiteral("      ") + SafeFormat(gtx("File was deleted: \"%s\""), e->FSource));
+            Log().WriteToLog(2, QStringLiteral("      ") + SafeFormat(gtx("File was deleted: \"%s\""), e->Source()));
         } else {
             ++Errors;
-            Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error deleting file: \"%s\""), e->FSource),
+            Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error deleting file: \"%s\""), e->Source()),
                                   SystemErrorText(quint32(err)));
         }
     }

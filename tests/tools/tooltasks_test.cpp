@@ -106,7 +106,7 @@ TEST(FileTransferList, ZipMembersAndErrorsAndNewestVersion)
                                QStringLiteral("D:\\x\\m.txt"), 10.0, 0x20, 3, 100, 50, true, false, true, true);
     EXPECT_EQ(list.GetFileType(z), ftFile);
     EXPECT_TRUE(list.GetFileTransferInfo(z)->FromZip);
-    EXPECT_EQ(list.GetFileTransferInfo(z)->FName, QStringLiteral("m.txt"));
+    EXPECT_EQ(list.GetFileTransferInfo(z)->Name(), QStringLiteral("m.txt"));
 
     const int e = list.AddError(QStringLiteral("broken archive"));
     EXPECT_EQ(list.GetFileType(e), ftError);
@@ -114,22 +114,73 @@ TEST(FileTransferList, ZipMembersAndErrorsAndNewestVersion)
 
     // the same time changes nothing, a later one replaces the nine fields only
     list.UpdateItem(z, QStringLiteral("other"), 10.0, 1, 4, 1, 1, false, true, false);
-    EXPECT_EQ(list.GetFileTransferInfo(z)->FSource, QStringLiteral("dir\\m.txt"));
+    EXPECT_EQ(list.GetFileTransferInfo(z)->Source(), QStringLiteral("dir\\m.txt"));
     list.SetSelected(z, false);
     list.UpdateItem(z, QStringLiteral("newer"), 11.0, 1, 4, 7, 8, false, true, false);
     const TFileTransferInfo *i = list.GetFileTransferInfo(z);
-    EXPECT_EQ(i->FSource, QStringLiteral("newer"));
+    EXPECT_EQ(i->Source(), QStringLiteral("newer"));
     EXPECT_EQ(i->DirIndex, 4);
     EXPECT_EQ(i->USize, 7);
     EXPECT_EQ(i->FSize, 8);
     EXPECT_TRUE(i->ZipCompressed);
     EXPECT_FALSE(i->Encrypted);
-    EXPECT_EQ(i->FDest, QStringLiteral("D:\\x\\m.txt"));
+    EXPECT_EQ(i->Dest(), QStringLiteral("D:\\x\\m.txt"));
     EXPECT_EQ(i->FType, ftFile);
     EXPECT_FALSE(i->IsSelected);
     EXPECT_EQ(list.IndexOfDestFile(QStringLiteral("d:\\X\\M.TXT")), z);
     EXPECT_EQ(list.IndexOfSourceFile(QStringLiteral("NEWER"), 0), -1);
     EXPECT_EQ(list.IndexOfSourceFile(QStringLiteral("NEWER")), z);
+}
+
+TEST(FileTransferList, PathsComeBackAsGivenWhateverTheirFolders)
+{
+    // an entry keeps its names, its folders are shared with the entries beside it: whatever the
+    // separators, the paths put together are the ones given
+    struct Case
+    {
+        const char *source, *dest;
+    };
+    const Case cases[] = {
+        {"C:\\backup\\d0\\a.txt", "D:\\back\\d0\\a.txt"},
+        {"C:\\backup\\d0\\b.txt.gz", "D:\\back\\d0\\b.txt"},       // the folders of the entry before
+        {"C:\\backup\\d1\\a.txt", "D:\\back\\d0\\a.txt"},          // another source folder only
+        {"C:\\backup\\d0\\c.txt", "D:\\back\\d0\\c.txt"},          // the first folders again
+        {"C:\\backup\\d0\\", "D:\\back\\d0\\"},                    // a folder entry
+        {"/srv/ftp/d0/a.txt", "D:\\back\\d0\\a.txt"},              // a server's folders
+        {"dir\\m.txt", "D:m.txt"},                                  // a zip member, a drive's folder
+        {"plain", "plain"},                                           // no folder at all
+        {"C:\\backup\\e.txt", ""},                                // a clean-up entry
+        {"", ""},
+    };
+    TFileTransferList list;
+    for (const Case &c : cases)
+        list.AddItem(QStringLiteral("x"), ftFile, QString::fromUtf8(c.source), QString::fromUtf8(c.dest), 1.0, 0);
+    for (int i = 0; i < list.Count(); ++i) {
+        SCOPED_TRACE(cases[i].source);
+        const TFileTransferInfo *e = list.GetFileTransferInfo(i);
+        EXPECT_EQ(e->Source(), QString::fromUtf8(cases[i].source));
+        EXPECT_EQ(e->Dest(), QString::fromUtf8(cases[i].dest));
+    }
+    EXPECT_EQ(list.GetFileTransferInfo(1)->Name(), QStringLiteral("b.txt"));
+    EXPECT_EQ(list.GetFileTransferInfo(6)->Name(), QStringLiteral("m.txt"));
+
+    // new paths for one entry leave the others as they were
+    list.SetPaths(0, QStringLiteral("C:\\older\\A.TXT"), QStringLiteral("D:\\back\\d0\\A.TXT"));
+    EXPECT_EQ(list.GetFileTransferInfo(0)->Source(), QStringLiteral("C:\\older\\A.TXT"));
+    EXPECT_EQ(list.GetFileTransferInfo(0)->Dest(), QStringLiteral("D:\\back\\d0\\A.TXT"));
+    EXPECT_EQ(list.GetFileTransferInfo(3)->Source(), QStringLiteral("C:\\backup\\d0\\c.txt"));
+    EXPECT_EQ(list.GetFileTransferInfo(2)->Dest(), QStringLiteral("D:\\back\\d0\\a.txt"));
+    EXPECT_EQ(list.IndexOfDestFile(QStringLiteral("d:\\BACK\\D0\\c.txt")), 3);
+
+    // sorting and removing keep each entry's paths with it
+    list.RemoveEntry(1);
+    list.SortByDate();
+    EXPECT_EQ(list.GetFileTransferInfo(list.IndexOfSourceFile(QStringLiteral("dir\\m.txt")))->Dest(),
+              QStringLiteral("D:m.txt"));
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    list.AddItem(QStringLiteral("a"), ftFile, QStringLiteral("C:\\n\\a"), QStringLiteral("D:\\n\\a"), 1.0, 0);
+    EXPECT_EQ(list.GetFileTransferInfo(0)->Dest(), QStringLiteral("D:\\n\\a"));
 }
 
 TEST(FileTransferList, Sorting)
@@ -140,7 +191,7 @@ TEST(FileTransferList, Sorting)
     list.AddItem(QStringLiteral("c"), ftFile, QStringLiteral("c"), 9.0, 20, 0);
     list.SortByDate();
     EXPECT_EQ(list.Strings(0), QStringLiteral("a"));
-    EXPECT_EQ(list.GetFileTransferInfo(0)->FSource, QStringLiteral("a"));
+    EXPECT_EQ(list.GetFileTransferInfo(0)->Source(), QStringLiteral("a"));
     EXPECT_EQ(list.Strings(2), QStringLiteral("c"));
     list.SortBySize();
     EXPECT_EQ(list.Strings(0), QStringLiteral("a"));

@@ -131,24 +131,24 @@ QString TFileViewPreparer::Prepare(TFileTransferList &List, int Index)
         for (int i = Index - 1; i >= 0 && archive.isEmpty(); --i) {
             const TFileTransferInfo *z = List.GetFileTransferInfo(i);
             if (z && z->FType == ftZipName)
-                archive = z->FSource;
+                archive = z->Source();
         }
         if (archive.isEmpty())
             return QString();
         if (e->Encrypted) {
-            if (!password(e->FSource))
+            if (!password(e->Source()))
                 return QString();
         } else {
             CryptPwd.clear();
         }
-        const QString target = folder + ExtractFileName(QString(e->FSource).replace(u'/', u'\\'));
+        const QString target = folder + ExtractFileName(QString(e->Source()).replace(u'/', u'\\'));
         try {
             TZipRead zip(archive, CryptPwd, KeyMode, kZipBuffer);
             zip.ReadDirectory();
             zip.ExtractToFile(e->DirIndex, target, false);
         } catch (const EZipError &z) {
             if ((z.ZipError & 0xFF) == ceDecrypt) {
-                wrongPassword(e->FSource);
+                wrongPassword(e->Source());
                 return QString();
             }
             // other failures are not reported: whatever was written is shown
@@ -157,10 +157,10 @@ QString TFileViewPreparer::Prepare(TFileTransferList &List, int Index)
         return target;
     }
     if (!e->Encrypted && !e->Compressed)
-        return e->FSource;
+        return e->Source();
 
     if (e->Encrypted) {
-        if (!password(e->FSource))
+        if (!password(e->Source()))
             return QString();
         if (!m_decryption || m_decryptionPwd != CryptPwd) {
             m_decryption = std::make_unique<TEncryption>(CryptPwd.toUtf8(), AesModeForPassword(CryptPwd), kCopyBuffer);
@@ -168,16 +168,16 @@ QString TFileViewPreparer::Prepare(TFileTransferList &List, int Index)
         }
     }
     TEncryption *decryption = e->Encrypted ? m_decryption.get() : nullptr;
-    const QString target = folder + DelExt(ExtractFileName(e->FSource));
+    const QString target = folder + DelExt(ExtractFileName(e->Source()));
     if (FileExists(target))
         RemoveFileForced(target);
     std::unique_ptr<TCopyThread> w;
     if (e->Compressed && e->ZipCompressed)
-        w = std::make_unique<TUnZipThread>(e->FSource, target, decryption, true, kCopyBuffer);
+        w = std::make_unique<TUnZipThread>(e->Source(), target, decryption, true, kCopyBuffer);
     else if (e->Compressed)
-        w = std::make_unique<TGUnZipThread>(e->FSource, target, decryption, true, kCopyBuffer);
+        w = std::make_unique<TGUnZipThread>(e->Source(), target, decryption, true, kCopyBuffer);
     else
-        w = std::make_unique<TDecryptThread>(e->FSource, target, decryption, true, kCopyBuffer);
+        w = std::make_unique<TDecryptThread>(e->Source(), target, decryption, true, kCopyBuffer);
     w->Start();
     while (!w->Done()) {
         if (ProcessEvents)
@@ -188,12 +188,12 @@ QString TFileViewPreparer::Prepare(TFileTransferList &List, int Index)
     w.reset();
     addTemp(target);
     if ((code & 0xFF) == ceDecrypt) {
-        wrongPassword(e->FSource);
+        wrongPassword(e->Source());
         return QString();
     }
     if (code != 0) {
         if (ErrorBox)
-            ErrorBox(FormatCopyError(code & 0xFFF, QString()) + QStringLiteral(":\r\n") + e->FSource);
+            ErrorBox(FormatCopyError(code & 0xFFF, QString()) + QStringLiteral(":\r\n") + e->Source());
         return QString();
     }
     return target;

@@ -164,7 +164,7 @@ public:
             return error ? m_error : e->FType == ftLink ? m_link : IsDirEntry(e->FType, true) ? m_dir : m_file;
         case Qt::ToolTipRole:
             if ((m.Mode() == cmRestore || m.Mode() == cmRestoreZip) && e->FType == ftFile)
-                return gtx("Restore to: ") + e->FDest;
+                return gtx("Restore to: ") + e->Dest();
             return {};
         case Qt::TextAlignmentRole:
             if (index.column() == 2)
@@ -356,14 +356,14 @@ void TConfirmFiles::CompareFileClick()
     if (!current || current->FType == ftError || IsDirEntry(current->FType, true))
         return;
     // the current file first: nothing is unpacked when there is nothing to compare with
-    if (!FileExists(current->FDest)) {
-        ErrorDialog(SafeFormat(gtx("Original file not found: \"%s\""), current->FDest));
+    if (!FileExists(current->Dest())) {
+        ErrorDialog(SafeFormat(gtx("Original file not found: \"%s\""), current->Dest()));
         return;
     }
     const TFileTransferInfo *e = nullptr;
     const QString file = prepareCurrent(e);
     if (!file.isEmpty() && Shell)
-        Shell(CompareCall(p.CompProg, p.CompOpt, current->FDest, file));
+        Shell(CompareCall(p.CompProg, p.CompOpt, current->Dest(), file));
 }
 
 void TConfirmFiles::ViewerSettingsClick()

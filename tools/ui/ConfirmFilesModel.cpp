@@ -95,13 +95,13 @@ void TConfirmFilesModel::Build(TFileTransferList *List, TConfMode Mode, bool Emp
     for (int i = 0; i < count; ++i) {
         const TFileType t = List->GetFileType(i);
         if (t == ftRoot) {
-            rootDir = List->GetFileTransferInfo(i)->FSource;
+            rootDir = List->GetFileTransferInfo(i)->Source();
             root = addNode(-1, List->Strings(i));
             m_nodes[root].Data = i + 1;
             m_nodeOfDir.insert(i, root);
             current = root;
         } else if (IsDirEntry(t, EmptyDirs)) {
-            const int n = placeDir(root, rootDir, List->GetFileTransferInfo(i)->FSource);
+            const int n = placeDir(root, rootDir, List->GetFileTransferInfo(i)->Source());
             if (n < 0) {
                 current = -1;
                 continue;

@@ -107,7 +107,7 @@ TEST_F(ConfirmView, EveryStoredFormIsUnpackedForViewing)
         EXPECT_EQ(drives.read(file), content);
         EXPECT_EQ(asked, encrypted(f) ? 1 : 0);
         if (f == Form::Plain)
-            EXPECT_EQ(file, list->GetFileTransferInfo(e)->FSource); // shown where it lies
+            EXPECT_EQ(file, list->GetFileTransferInfo(e)->Source()); // shown where it lies
         else
             EXPECT_EQ(file, QStringLiteral("C:\\Tmp\\f.txt"));
     }
