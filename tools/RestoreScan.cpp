@@ -467,7 +467,7 @@ bool TRestoreTool::scanFolderArchive(const QString &Archive, const QString &Dest
     int added = 0;
     const TZipDirectory &dir = zip->Directory();
     // the archives of a folder are its versions; inside one archive a name is there once
-    QSet<QString> names;
+    ZipTargets names;
     for (int i = 0; i < dir.Count(); ++i) {
         const TPkHeader &h = dir.Header(i);
         if (h.IsDir() || h.Name.contains(u'\\'))
@@ -481,7 +481,7 @@ bool TRestoreTool::scanFolderArchive(const QString &Archive, const QString &Dest
             continue;
         ++s.Total;
         const QString dest = DestFolder + h.Name;
-        if (!claimZipTarget(names, dest, Archive, h.Name) || !takenByOverwriteRule(dest, time, s))
+        if (!claimZipTarget(names, dir, i, DestFolder, Archive) || !takenByOverwriteRule(dest, time, s))
             continue;
         list.AddItem(h.Name, ftZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
                      h.CompMethod != 0, false, h.IsEncrypted(), true);
@@ -557,7 +557,7 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
     QString lastFolder;
     bool haveFolder = false;
     int folderEntry = -1; // a folder entry of its own that no file of it has followed yet
-    QSet<QString> targets;
+    ZipTargets targets;
     const TZipDirectory &dir = zip->Directory();
     for (int i = 0; i < dir.Count(); ++i) {
         const TPkHeader &h = dir.Header(i);
@@ -591,7 +591,7 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
             continue;
         ++s.Total;
         const QString dest = destBase + h.Name;
-        if (!claimZipTarget(targets, dest, archive, h.Name) || !takenByOverwriteRule(dest, time, s))
+        if (!claimZipTarget(targets, dir, i, destBase, archive) || !takenByOverwriteRule(dest, time, s))
             continue;
         list.AddItem(name, ftZipFile, h.Name, dest, LocalOfUnix(time), int(h.Attr), i, h.USize, h.CSize,
                      h.CompMethod != 0, false, h.IsEncrypted(), true);
@@ -600,17 +600,23 @@ void TRestoreTool::scanZipArchive(const QString &Folder, const QString &ZipName,
     m_scannedZip = std::move(zip);
 }
 
-bool TRestoreTool::claimZipTarget(QSet<QString> &Targets, const QString &Dest, const QString &Archive,
-                                  const QString &Entry)
+bool TRestoreTool::claimZipTarget(ZipTargets &Targets, const TZipDirectory &Dir, int Index, const QString &Base,
+                                  const QString &Archive)
 {
-    const QString key = folded(Dest);
-    if (!Targets.contains(key)) {
-        Targets.insert(key);
+    const QString &entry = Dir.Header(Index).Name;
+    const QString dest = Base + entry;
+    const QString key = folded(dest);
+    const size_t hash = qHash(key);
+    bool taken = false;
+    for (auto [it, end] = Targets.equal_range(hash); it != end && !taken; ++it)
+        taken = folded(Base + Dir.Header(*it).Name) == key;
+    if (!taken) {
+        Targets.insert(hash, Index);
         return true;
     }
     // entries that meet on one target: the first one is restored, each further one is an error
-    addScanError(FormatCopyError(ceOpUnzip | ceSevError | ceExists, Dest) + QStringLiteral(": ") + gtx("Restoring")
-                 + u' ' + Archive + QStringLiteral(" (") + Entry + u')' + gtx(" to ") + Dest);
+    addScanError(FormatCopyError(ceOpUnzip | ceSevError | ceExists, dest) + QStringLiteral(": ") + gtx("Restoring")
+                 + u' ' + Archive + QStringLiteral(" (") + entry + u')' + gtx(" to ") + dest);
     return false;
 }
 

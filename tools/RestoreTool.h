@@ -13,7 +13,7 @@
 #include "transfer/ExtFtp.h"
 
 #include <QElapsedTimer>
-
+#include <QHash>
 #include <QSet>
 
 #include <memory>
@@ -21,6 +21,7 @@
 class TBackupSource;
 class TCopyThread;
 class TEncryption;
+class TZipDirectory;
 class TZipRead;
 struct TSourceEntry;
 
@@ -128,9 +129,13 @@ private:
     int checkZipPassword(const QString &Folder, const QString &ZipName);
     bool readZipDirectory(TZipRead &zip, const QString &Archive, QString &Error);
     std::unique_ptr<TZipRead> openZipArchive(const QString &Archive, QString &Error);
-    // Takes the target Dest of the entry Entry for it; false (an error of the scan) when an
-    // earlier entry of the archive meets on it.
-    bool claimZipTarget(QSet<QString> &Targets, const QString &Dest, const QString &Archive, const QString &Entry);
+    // The targets the members of one archive took: the hash of the folded target -> the member,
+    // whose name below the target folder gives the target again (no path kept per member).
+    using ZipTargets = QMultiHash<size_t, int>;
+    // Takes the target Base + its name for the member Index of Dir; false (an error of the scan)
+    // when an earlier member of the archive meets on it.
+    bool claimZipTarget(ZipTargets &Targets, const TZipDirectory &Dir, int Index, const QString &Base,
+                        const QString &Archive);
     void selectNewestVersions();
     bool takenByOverwriteRule(const QString &Dest, qint64 BackupTime, Scan &s);
     void addScanError(const QString &Message) { m_plan.AddError(Message); }

@@ -378,6 +378,47 @@ TEST_F(Restore, HostileArchivesAndHeadersAreRefused)
     EXPECT_FALSE(QFile::exists(host(QStringLiteral("C:\\HOut\\gg"))));
 }
 
+TEST_F(Restore, ArchiveMembersMeetingOnOneTargetGiveTheFirstAndAnError)
+{
+    // names that differ in case only are one Windows target: the first member is restored, each
+    // further one is an error of the scan, in one archive and in an archive per folder
+    const QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                          "z.writestr('a.txt','first')\nz.writestr('b.txt','b')\n"
+                                          "z.writestr('A.TXT','second')\nz.writestr('c.txt','c')\n%1z.close()");
+    const struct
+    {
+        const char *archive, *target, *members;
+        int mode;
+    } cases[] = {
+        {"E:\\Meet\\one.zip", "C:\\MeetOne", "z.writestr('sub/d.txt','d1')\nz.writestr('SUB/D.txt','d2')\n", 2},
+        {"E:\\MeetPer\\ORV-Zip.zip", "C:\\MeetPer", "", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        const QString zip = host(QString::fromUtf8(c.archive));
+        QDir().mkpath(QFileInfo(zip).absolutePath());
+        const orvtest::ProgramResult python =
+            orvtest::ProgramRun(orvtest::peerPython())
+                .args({QStringLiteral("-c"), script.arg(QString::fromUtf8(c.members)), zip})
+                .run();
+        ASSERT_TRUE(python.finished);
+        ASSERT_EQ(python.exitCode, 0) << python.errText().toStdString();
+        TRestoreSettings s = settings(QString::fromUtf8(c.archive), QString::fromUtf8(c.target));
+        s.RestoreMode = c.mode;
+        EXPECT_EQ(run(s).ExitCode, 4);
+        const QString target = QString::fromUtf8(c.target) + u'\\';
+        EXPECT_EQ(drives.read(target + QStringLiteral("a.txt")), QByteArray("first"));
+        EXPECT_EQ(drives.read(target + QStringLiteral("b.txt")), QByteArray("b"));
+        EXPECT_EQ(drives.read(target + QStringLiteral("c.txt")), QByteArray("c"));
+        const QString lines = log().join(u'\n');
+        EXPECT_TRUE(lines.contains(QStringLiteral("(A.TXT)"))) << lines.toStdString();
+        if (c.mode == 2) {
+            EXPECT_EQ(drives.read(target + QStringLiteral("sub\\d.txt")), QByteArray("d1"));
+            EXPECT_TRUE(lines.contains(QStringLiteral("(SUB\\D.txt)"))) << lines.toStdString();
+        }
+    }
+}
+
 TEST_F(Restore, ClearingAndSynchronisingStayInsideWhatTheBackupCovers)
 {
     write(QStringLiteral("E:\\Bak\\keep.txt"), "keep");
