@@ -54,34 +54,95 @@ protected:
 private:
     enum Outcome { oVerified, oDifferent, oNotFound, oSkipped, oCanceled, oNoPassword };
 
+    // ---- The run (VerifyTool.cpp)
     // One verification over a backup location (Mode: 0 separately stored files, 1 zip archives
     // per folder, 2 one zip archive ZipName; the last two in local folders only), log open.
     TBuResult runVerification(TBackupSource &Src, bool Interactive, bool Quiet, int Mode, const QString &ZipName,
                               int WaitTime);
-    // The separately stored files of the folder Base\Rel of the location against Reference\Rel.
-    void verifyFiles(TBackupSource &Src, const QString &Base, const QString &Reference, const QString &Rel);
-    // The files of the walk below Folder that are selected; the listings it reads are kept for the
-    // walk (m_listings), which then reads each folder of the backup once.
-    int countFiles(TBackupSource &Src, const QString &Folder);
+    // The run's start: its settings taken, the location and the selection logged, the progress
+    // window shown.
+    TToolRunStart beginVerification(TBackupSource &Src, int Mode, int Wait);
+    // A location that holds the drive folders of a backup of the original structure: each
+    // compared with its drive. False when none was found.
+    bool verifyByOrigin(TBackupSource &Src, int Mode, const QString &ZipName);
+    // The separately stored files below Base against the folder Reference.
+    void walkFiles(TBackupSource &Src, const QString &Base, const QString &Reference);
+    // The zip archives ZipName of the location's folders against the folder Reference.
+    void walkFolderZips(TBackupSource &Src, const QString &ZipName, const QString &Reference);
+
+    // ---- What every comparison shares (VerifyOutcome.cpp)
+    bool selectedName(const QString &Name, qint64 Time) const;
+    // The password step: 0 go on, 1 skipped, 2 cancelled, 3 nobody could give the password.
+    int passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip, const QString &Prompt);
+    void report(Outcome O, quint32 Code, const QString &Name, const QString &RefFile, qint64 Size, quint32 OpBits,
+                const QString &SysText, bool ZipWalk, int ErrorLevel);
+    void progress();
     // The connection is alive or restored in Folder; else the run stops with the connection lost
     // (one error of the run).
     bool sourceAlive(TBackupSource &Src, const QString &Folder);
+    bool checkReferenceDir(const QString &Reference);
+    void logCompareHeader(const QString &What, const QString &With, bool IsZip);
+
+    // ---- The count before the walk (VerifyScan.cpp)
+    // The files of the walk below Folder that are selected; the listings it reads are kept for the
+    // walk (m_listings), which then reads each folder of the backup once.
+    int countFiles(TBackupSource &Src, const QString &Folder);
+    int countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath);
+
+    // ---- Separately stored files (VerifyFiles.cpp)
+    // A stored file of the walk: what it is compared by.
+    struct FileToVerify
+    {
+        QString Path;    // where it lies
+        QString Shown;   // its name in the log (relative to the walked folder)
+        QString Name;    // the name of its reference
+        QString RefFile; // its reference
+        bool RefThere = false;
+        qint64 Time = 0;
+        bool Packed = false, Zip = false, Encrypted = false;
+        quint32 Damaged = 0; // the program's copy by its suffix, but not readable as one: the code
+    };
+    // What the comparison of a stored file gave.
+    struct FileResult
+    {
+        Outcome O = oVerified;
+        quint32 Code = 0;
+        QString SysText;
+        bool Queued = false; // handed to a queue, reported when it is taken from there
+    };
+    class FileCompares;
+    // The separately stored files of the folder Base\Rel of the location against Reference\Rel.
+    void verifyFiles(TBackupSource &Src, const QString &Base, const QString &Reference, const QString &Rel);
+    // The listing of a folder of the walk (the one the count read, else read now); false for a
+    // folder that cannot be read (reported) or a lost connection.
+    bool folderListing(TBackupSource &Src, const QString &Folder, TSourceFolder &Listing);
+    // The files of one folder; false when the walk ends there (stopped, the connection lost).
+    bool verifyFolderFiles(TBackupSource &Src, const QString &Folder, const QString &Rel, const QString &Rf,
+                           const TSourceFolder &Listing);
+    bool verifyStoredFile(TBackupSource &Src, FileCompares &Compares, TStoredFolderNames &OwnNames,
+                          const QString &Folder, const QString &Rel, const QString &Rf, const TSourceEntry &F);
+    // The name, time and form of a stored file (false for a damaged copy, with its code).
+    bool readStoredFile(TBackupSource &Src, TStoredFolderNames &OwnNames, const QString &Folder,
+                        const TSourceEntry &F, FileToVerify &V);
+    // Its reference in the folder Rf: by the name it was stored for, else by its stored name (it
+    // is then compared as it is).
+    void findReference(const QString &Rf, const TSourceEntry &F, FileToVerify &V);
+    // The comparison with its reference, with the password questions (or its worker handed to a
+    // queue when Queueable).
+    FileResult compareStoredFile(TBackupSource &Src, FileCompares &Compares, const QString &Folder,
+                                 const TSourceEntry &F, const FileToVerify &V, bool Queueable);
+    // One comparison by a worker started and waited for here.
+    quint32 compareNow(TBackupSource &Src, const QString &Folder, const TSourceEntry &F, const FileToVerify &V,
+                       TEncryption *Decryption, QString &SysText);
+
+    // ---- Zip archives (VerifyZip.cpp)
     int queryZipPassword(const QString &Folder, const QString &ZipName);
     void verifyFolderZips(const QString &Backup, const QString &ZipName, const QString &Reference,
                           const QString &SubPath);
     void verifyZipArchive(const QString &Folder, const QString &ZipName, const QString &Reference);
     void compareZipEntry(TZipRead &Zip, int Index, const QString &Archive, const QString &RefFile, int ErrorLevel);
     class ZipCompares;
-    int countZipEntries(const QString &Backup, const QString &ZipName, const QString &SubPath);
     bool openZip(std::unique_ptr<TZipRead> &Zip, const QString &Archive, const QString &ZipName);
-    // The password step: 0 go on, 1 skipped, 2 cancelled, 3 nobody could give the password.
-    int passwordStep(const QString &Path, bool Encrypted, TZipRead *Zip, const QString &Prompt);
-    void report(Outcome O, quint32 Code, const QString &Name, const QString &RefFile, qint64 Size, quint32 OpBits,
-                const QString &SysText, bool ZipWalk, int ErrorLevel);
-    bool checkReferenceDir(const QString &Reference);
-    void logCompareHeader(const QString &What, const QString &With, bool IsZip);
-    void progress();
-    bool selectedName(const QString &Name, qint64 Time) const;
 
     TAgeLimit m_age;
     TTextFilter m_rFilter{true, true};
