@@ -256,7 +256,8 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     SysTray = ini.ReadBool(Config, QStringLiteral("SysTray"), false);
     OldIcon = ini.ReadInteger(Config, QStringLiteral("OldIcon"), 0);
     // Pass phrase of the TLS clients' key file, enciphered like every stored password.
-    ReadCertKeyPassphrase(ini);
+    if (Program.ClientCerts)
+        Program.ClientCerts->KeyPassphrase = ReadCertKeyPassphrase(ini);
 
     // Task folder.
     TOrvDirectories &dirs = gs.Directories;
@@ -339,8 +340,8 @@ bool TMainConfig::LoadFromIni(const QString &fileName, TRunControl &rc)
     }
 
     // Dark mode lives in the language configuration file.
-    if (!CfgFileName.isEmpty())
-        gs.ViewSettings.DarkMode = ReadIniBool(CfgFileName, Config, QStringLiteral("DarkMode"), true);
+    if (!Program.CfgFileName.isEmpty())
+        gs.ViewSettings.DarkMode = ReadIniBool(Program.CfgFileName, Config, QStringLiteral("DarkMode"), true);
     LoadPrinterSettings(readName, QStringLiteral("Printer"), gs.PrinterSettings);
 
     if (rc.ResetForm) {
@@ -533,7 +534,7 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
     ini.WriteInteger(Config, QStringLiteral("LogFiles"), (os.VssLog ? 1 : 0) | (os.SMTPLog ? 2 : 0));
     ini.WriteBool(Config, QStringLiteral("SysTray"), SysTray);
     ini.WriteInteger(Config, QStringLiteral("OldIcon"), OldIcon == 2 ? 2 : OldIcon == 1 ? 1 : 0);
-    WriteCertKeyPassphrase(ini);
+    WriteCertKeyPassphrase(ini, Program.ClientCerts ? Program.ClientCerts->KeyPassphrase : QString());
     ini.WriteInteger(Config, QStringLiteral("TaskCount"), MaxAutoTasks);
     for (int n = 0; n < MaxAutoTasks; ++n)
         AutoTasks[size_t(n)]->SaveToIni(ini, autoTaskSection(n));
@@ -552,9 +553,9 @@ bool TMainConfig::saveToIni(const TRunControl &rc, QString &error)
     if (!saveFile(ini, error))
         return false;
     m_eraseSections.clear();
-    if (!CfgFileName.isEmpty()) {
+    if (!Program.CfgFileName.isEmpty()) {
         try {
-            WriteIniBool(CfgFileName, Config, QStringLiteral("DarkMode"), gs.ViewSettings.DarkMode);
+            WriteIniBool(Program.CfgFileName, Config, QStringLiteral("DarkMode"), gs.ViewSettings.DarkMode);
         } catch (const Exception &e) {
             error = e.Message();
             return false;

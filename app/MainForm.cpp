@@ -74,8 +74,6 @@ TBuMainForm::TBuMainForm(TProgramContext &Context) : m_program(std::make_unique<
     createMenus();
     createTrayReceiver();
     createTray();
-    // the tool windows work for this program
-    ToolWindowHooks().Program = &m_program->Context;
     // the task window shows its logs in the program's viewer
     TaskLogViewer().ShowLogViewer = [this](const QString &file, bool allowDelete) {
         return ShowLogViewer(m_program->Context, file, allowDelete);
@@ -93,8 +91,6 @@ TBuMainForm::~TBuMainForm()
 {
     removeTrayIcon();
     FreeToolWindows();
-    if (ToolWindowHooks().Program == &m_program->Context)
-        ToolWindowHooks().Program = nullptr;
     TaskLogViewer() = TTaskLogViewer();
     m_program->Windows = nullptr;
 }
@@ -173,13 +169,13 @@ int TBuMainForm::OpenToolTask(TToolKind kind, const QString &taskFile)
     QString name;
     switch (kind) {
     case TToolKind::Restore:
-        ShowRestoreWindow(taskFile, name);
+        ShowRestoreWindow(m_program->Context, taskFile, name);
         return 1;
     case TToolKind::Verify:
-        ShowVerifyWindow(taskFile, name);
+        ShowVerifyWindow(m_program->Context, taskFile, name);
         return 2;
     case TToolKind::Cleanup:
-        ShowCleanupWindow(taskFile, name);
+        ShowCleanupWindow(m_program->Context, taskFile, name);
         return 3;
     }
     return 4;
@@ -190,7 +186,6 @@ void TBuMainForm::prepareToolWindows()
     // the tool windows write their sections of the configuration file and show their logs here
     TToolWindowHooks &hooks = ToolWindowHooks();
     hooks.IniName = Control().IniName;
-    hooks.Program = &m_program->Context;
     hooks.ShowLog = [this](const QString &logFile) { ShowLogFile(logFile, false); };
     hooks.ShowVersionInfo = [this] { ShowVersionInfo(); };
     hooks.IconAnimate = [this](QChar letter, bool on) {
@@ -382,7 +377,7 @@ void TBuMainForm::EditSettings(int page)
     // the update check and its proxy live beside the language, not in the configuration
     if (m_program->Context.Settings.StartSettings.UpdateChg) {
         try {
-            SaveUpdateSettings(CfgFileName, m_program->Context.Settings.StartSettings);
+            SaveUpdateSettings(m_program->Context.CfgFileName, m_program->Context.Settings.StartSettings);
         } catch (const std::exception &e) {
             ErrorDialog(QString::fromLocal8Bit(e.what()));
         }

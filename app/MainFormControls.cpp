@@ -219,15 +219,15 @@ void TBuMainForm::resizeEvent(QResizeEvent *event)
 
 void TBuMainForm::setLanguage(const TLangCodeString &code)
 {
-    if (code == CurrentLangCode)
+    if (code == m_program->Context.CurrentLangCode)
         return;
     if (m_runActive) {
         // The window is rebuilt in the new language, which a run in progress must not see.
-        m_languages->LoadLanguageNames(CurrentLangCode);
+        m_languages->LoadLanguageNames(m_program->Context.CurrentLangCode);
         return;
     }
     try {
-        ChangeLanguage(code);
+        ChangeLanguage(m_program->Context, code);
     } catch (const Exception &e) {
         ErrorBox(e.Message());
     }

@@ -33,7 +33,6 @@
 #include "ui/WinUtils.h"
 #include "ui/StatusWindow.h"
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenu>
@@ -160,7 +159,7 @@ void TBuMainForm::addSettingsMenus(QMenu *m)
             [this](TLanguageMenuItems *, const TLangCodeString &code) { setLanguage(code); });
     }
     new TLanguageMenu(language, m_languages.get());
-    m_languages->LoadLanguageNames(CurrentLangCode);
+    m_languages->LoadLanguageNames(m_program->Context.CurrentLangCode);
     QMenu *tasks = m->addMenu(gtx("Tasks and preferences"));
     connect(item(tasks, QStringLiteral("pmiExport"), gtx("Export")), &QAction::triggered, this,
             [this] { ExportSettingsAsked(); });
@@ -278,12 +277,11 @@ void TBuMainForm::openWebPage(const QString &url)
 
 void TBuMainForm::ShowVersionInfo()
 {
-    // name and bitness, the version once, the date the program was built (its file's date)
+    // name and bitness, the version once, the date the program was built
     QString text = ProgramTitle() + BitnessSuffix() + QStringLiteral(" (") + rsVersion() + QLatin1Char(' ')
                    + GetProgVersion(3, QStringLiteral("0.0.0.0")) + QLatin1Char(')');
-    const QDate built = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
-    if (built.isValid())
-        text += QStringLiteral(" - ") + DateToStr(EncodeDate(built.year(), built.month(), built.day()));
+    if (const TDateTime built = ProgramBuildDate(); built > 0)
+        text += QStringLiteral(" - ") + DateToStr(built);
     InfoDialog(text + CrLf + NoticeText());
 }
 
@@ -291,7 +289,7 @@ TUpdateFlow *TBuMainForm::UpdateFlow()
 {
     if (!m_updateFlow) {
         TUpdateFlow::THost h;
-        h.CfgFile = CfgFileName;
+        h.CfgFile = m_program->Context.CfgFileName;
         h.ProgramVersion = ProgVersionInfo.Version;
         h.DocsDir = m_program->Context.UserDocsDir;
         h.AutoStart = Control().StartTask;

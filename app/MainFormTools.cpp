@@ -32,15 +32,15 @@ void TBuMainForm::createToolsPage()
         QString name;
         switch (kind) {
         case TToolKind::Restore:
-            ToolWindowHooks().Apply(*RestoreWindow());
+            ToolWindowHooks().Apply(*RestoreWindow(), m_program->Context);
             NewRestoreTask(backupTask, name);
             break;
         case TToolKind::Verify:
-            ToolWindowHooks().Apply(*VerifyWindow());
+            ToolWindowHooks().Apply(*VerifyWindow(), m_program->Context);
             NewVerifyTask(backupTask, name);
             break;
         case TToolKind::Cleanup:
-            ToolWindowHooks().Apply(*CleanupWindow());
+            ToolWindowHooks().Apply(*CleanupWindow(), m_program->Context);
             NewCleanupTask(backupTask, name);
             break;
         }
@@ -50,9 +50,9 @@ void TBuMainForm::createToolsPage()
         prepareToolWindows();
         QString name;
         switch (kind) {
-        case TToolKind::Restore: ShowRestoreWindow(taskFile, name); break;
-        case TToolKind::Verify: ShowVerifyWindow(taskFile, name); break;
-        case TToolKind::Cleanup: ShowCleanupWindow(taskFile, name); break;
+        case TToolKind::Restore: ShowRestoreWindow(m_program->Context, taskFile, name); break;
+        case TToolKind::Verify: ShowVerifyWindow(m_program->Context, taskFile, name); break;
+        case TToolKind::Cleanup: ShowCleanupWindow(m_program->Context, taskFile, name); break;
         }
         return name;
     };
@@ -61,15 +61,15 @@ void TBuMainForm::createToolsPage()
         const int wait = m_program->Context.Settings.ViewSettings.AutoWaitTime;
         switch (kind) {
         case TToolKind::Restore:
-            ToolWindowHooks().Apply(*RestoreWindow());
+            ToolWindowHooks().Apply(*RestoreWindow(), m_program->Context);
             return RunRestoreTask(taskFile, wait, 0, iaPrompt);
         case TToolKind::Verify:
-            ToolWindowHooks().Apply(*VerifyWindow());
+            ToolWindowHooks().Apply(*VerifyWindow(), m_program->Context);
             return RunVerifyTask(taskFile, LogModeFor(m_program->Context.Settings, 8), wait, 0, iaPrompt);
         case TToolKind::Cleanup:
             break;
         }
-        ToolWindowHooks().Apply(*CleanupWindow());
+        ToolWindowHooks().Apply(*CleanupWindow(), m_program->Context);
         return RunCleanupTask(taskFile, wait, 0, iaPrompt);
     };
     links.PerformAction = [this](TBuResult action) { m_program->PerformAction(action); };

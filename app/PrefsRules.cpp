@@ -320,8 +320,8 @@ bool MoveSettingsFolder(TProgramContext &program, const TSettingsPlace &old, QSt
     if (ExtractFilePath(program.IniName).compare(ExtractFilePath(old.IniName), Qt::CaseInsensitive) == 0)
         return true;
     QString newCfg, error;
-    if (MoveSettingsFiles(old.IniName, program.IniName, CfgFileName, newCfg, error)) {
-        CfgFileName = newCfg;
+    if (MoveSettingsFiles(old.IniName, program.IniName, program.CfgFileName, newCfg, error)) {
+        program.CfgFileName = newCfg;
         return true;
     }
     message = SettingsMoveFailedText(ExtractFilePath(program.IniName), ExtractFilePath(old.IniName), error);

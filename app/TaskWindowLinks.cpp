@@ -9,15 +9,15 @@
 
 void SetTaskCommandLinks(TMainWindowLinks &Links, const TProgramContext &Program)
 {
-    Links.VerifyForDir = [](const QString &taskFile, const QString &backupPath, const QString &destFolder,
+    Links.VerifyForDir = [&Program](const QString &taskFile, const QString &backupPath, const QString &destFolder,
                             const QString &sourceRoot, const QString &driveId, TStorageMode destMode,
                             bool compressed) {
-        ToolWindowHooks().Apply(*VerifyWindow());
+        ToolWindowHooks().Apply(*VerifyWindow(), Program);
         OpenVerifyForDir(taskFile, backupPath, destFolder, sourceRoot, driveId, destMode, compressed);
     };
-    Links.VerifyForFtp = [](const TFtpParams &ftp, const QString &taskFile, const QString &sourceRoot,
+    Links.VerifyForFtp = [&Program](const TFtpParams &ftp, const QString &taskFile, const QString &sourceRoot,
                             const QString &driveId) {
-        ToolWindowHooks().Apply(*VerifyWindow());
+        ToolWindowHooks().Apply(*VerifyWindow(), Program);
         OpenVerifyForFtp(ftp, taskFile, sourceRoot, driveId);
     };
     // the wizard runs again while it asks for another round (inside NewScheduledTask)

@@ -182,7 +182,7 @@ int main(int argc, char *argv[])
     TProgramContextScope contextScope(context);
     // The language, before any window: the configuration file in the settings folder (or the
     // one the registry names), the text domains of the libraries.
-    InitTranslation(GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
+    InitTranslation(context, GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
                     {QLatin1String(FormKitTextDomain), QLatin1String(NetLibTextDomain),
                      QLatin1String(UnitsTextDomain)});
     QApplication::setApplicationName(QStringLiteral("Orvane"));

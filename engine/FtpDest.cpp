@@ -84,6 +84,7 @@ bool TFtpDest::Prepare()
     TFtpClientSetup setup;
     setup.TempDir = ForceDirectoryOrDefault(R.Program.Settings.Directories.TempDir, R.Program.ProgTempDir);
     setup.LogName = FtpLogFileName(R.Program);
+    setup.Program = &R.Program;
     // Passwords typed here serve this connection only; nobody is asked in quiet runs.
     if (!IsQuietMode(R.Interaction()))
         setup.AskPassword = [](const QString &text, QString &pwd) {

@@ -152,7 +152,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     }
 
     TCertInfos certs;
-    InitCertInfos(certs);
+    InitCertInfos(program(), certs);
     TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile, QString::fromUtf8(certs.Password));
     mailer.ContentType = ctUtf8;
     mailer.ContinueOnFailedRecipient = true;

@@ -13,7 +13,6 @@
 
 QString ProgPath;
 QString ProgName;
-QString CfgFileName;
 TFileVersionInfo ProgVersionInfo;
 
 namespace {
@@ -98,6 +97,27 @@ QString BuildVersion()
     return parts.mid(0, 4).join(u'.');
 }
 
+TDateTime CompilerDateToDate(const QString &text)
+{
+    static const QStringList months = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+                                       QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
+                                       QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
+                                       QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    const QStringList parts = text.simplified().split(u' ');
+    if (parts.size() != 3)
+        return 0;
+    const int month = int(months.indexOf(parts.at(0))) + 1;
+    bool dayOk = false, yearOk = false;
+    const int day = parts.at(1).toInt(&dayOk);
+    const int year = parts.at(2).toInt(&yearOk);
+    TDateTime date = 0;
+    if (month < 1 || !dayOk || !yearOk || !TryEncodeDate(year, month, day, date))
+        return 0;
+    return date;
+}
+
+TDateTime ProgramBuildDate() { return CompilerDateToDate(QStringLiteral(__DATE__)); }
+
 QString ProgFileName() { return progFile(); }
 
 QString ProgHostFileName() { return progHostFile(); }
@@ -125,6 +145,6 @@ void InitVersionInfo(const QString &defName, const QString &defVersion, const QS
     }
     ProgVersionInfo.Comments = GetProgVersion(parts, QStringLiteral("0.0.0.0"));
     title = ProgVersionInfo.InternalName + QStringLiteral(" (") + ProgVersionInfo.Comments + QLatin1Char(')');
-    const TDateTime date = GetFileAge(ProgFileName(), true);
+    const TDateTime date = ProgramBuildDate();
     buildDate = date > 0 ? FormatDateTime(FormatSettings().ShortDateFormat, date) : QString();
 }

@@ -2,6 +2,7 @@
 // it is called, its version text and window title.
 #pragma once
 
+#include "DateTimeUtils.h"
 #include "WinApiUtils.h"
 
 #include <QString>
@@ -10,8 +11,6 @@
 extern QString ProgPath;
 // File name of the executable without folder and extension; set at start.
 extern QString ProgName;
-// Full path of the language configuration file (set by InitTranslation and the start options).
-extern QString CfgFileName;
 
 // Version resource of the executable; Comments holds the version text of GetProgVersion.
 extern TFileVersionInfo ProgVersionInfo;
@@ -36,9 +35,14 @@ QString VersionText(const QString &version, int parts);
 QString GetProgVersion(int parts, const QString &def);
 // Reads the executable's version resource into ProgVersionInfo (with the given name, version and
 // notice where it has none), sets its Comments to the version text and gives the window title
-// (name + " (" + version text + ")") and the executable's date in the short date format.
+// (name + " (" + version text + ")") and the build date (ProgramBuildDate) in the short date format.
 void InitVersionInfo(const QString &defName, const QString &defVersion, const QString &defNotice, int parts,
                      QString &title, QString &buildDate);
+// The day this program was built: the compiler's date of this module, so the same whether the
+// program file was copied, installed or lies in a folder no drive maps. 0 when unreadable.
+TDateTime ProgramBuildDate();
+// A compiler date text ("Dec 17 2026", "Jan  5 2027") as a date; 0 when it is none.
+TDateTime CompilerDateToDate(const QString &text);
 // The version number of this build (the project version of the build) with four parts.
 QString BuildVersion();
 // The running executable as a Windows path.

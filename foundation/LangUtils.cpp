@@ -5,6 +5,7 @@
 #include "InitProg.h"
 #include "MemIniFile.h"
 #include "PathUtils.h"
+#include "ProgramContext.h"
 #include "Placeholders.h"
 #include "StringUtils.h"
 #include "platform/WinLanguage.h"
@@ -13,9 +14,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-
-TLangCodeString CurrentLangCode;
-bool LangInConfig = false;
 
 namespace {
 
@@ -52,11 +50,11 @@ QString currentDirectory()
     return dir.isEmpty() ? ProgPath : dir;
 }
 
-// CfgFileName rebuilt from the value of "ini".
-QString configFileFromIniValue(const QString &value, bool portable)
+// The configuration file CfgFile rebuilt from the value of "ini".
+QString configFileFromIniValue(const QString &cfgFile, const QString &value, bool portable)
 {
-    const QString defName = ExtractFileName(CfgFileName);
-    const QString defFolder = ExtractFilePath(CfgFileName);
+    const QString defName = ExtractFileName(cfgFile);
+    const QString defFolder = ExtractFilePath(cfgFile);
     if (value.endsWith(u'\\'))
         return value + defName;
     const QString name = portable ? NewExt(ExtractFileName(value), QStringLiteral(".cfg")) : defName;
@@ -74,12 +72,12 @@ QString configFileFromIniValue(const QString &value, bool portable)
     return AddPathDelimiter(folder) + name;
 }
 
-QString storedLangCode()
+QString storedLangCode(const QString &cfgFile)
 {
-    if (CfgFileName.isEmpty())
+    if (cfgFile.isEmpty())
         return {};
     try {
-        TMemIniFile ini(CfgFileName);
+        TMemIniFile ini(cfgFile);
         return ini.ReadString(QLatin1String(LanguageSection), QLatin1String(LangIdKey), QString()).left(2).toLower();
     } catch (const std::exception &) {
         return {};
@@ -96,21 +94,20 @@ QStringList processArguments()
 
 } // namespace
 
-void InitTranslation(const QString &subDir, const QString &cfgName, const QStringList &domains)
+void InitTranslation(TProgramContext &program, const QString &subDir, const QString &cfgName,
+                     const QStringList &domains)
 {
     InitProgPaths();
-    CfgFileName = cfgName.isEmpty() ? ProgName + QStringLiteral(".cfg") : cfgName;
+    const QString name = cfgName.isEmpty() ? ProgName + QStringLiteral(".cfg") : cfgName;
     const QString folder = IsAbsolutePath(subDir) ? subDir : AddPathDelimiter(GetUserAppDataDir()) + subDir;
-    CfgFileName = AddPathDelimiter(folder) + CfgFileName;
+    program.CfgFileName = AddPathDelimiter(folder) + name;
     for (const QString &d : domains)
         AddDomainForResourceString(d);
-    const TLangCodeString code = GetStartLanguage();
+    const TLangCodeString code = GetStartLanguage(program, processArguments());
     UseLanguage(code);
 }
 
-TLangCodeString ReadStartOptions() { return ReadStartOptions(processArguments()); }
-
-TLangCodeString ReadStartOptions(const QStringList &arguments)
+TLangCodeString ReadStartOptions(TProgramContext &program, const QStringList &arguments)
 {
     TLangCodeString lang;
     QString iniValue;
@@ -131,21 +128,19 @@ TLangCodeString ReadStartOptions(const QStringList &arguments)
         }
     }
     if (!iniValue.isEmpty())
-        CfgFileName = configFileFromIniValue(iniValue, portable);
-    LangInConfig = lang.isEmpty();
-    if (LangInConfig)
-        lang = storedLangCode();
+        program.CfgFileName = configFileFromIniValue(program.CfgFileName, iniValue, portable);
+    program.LangInConfig = lang.isEmpty();
+    if (program.LangInConfig)
+        lang = storedLangCode(program.CfgFileName);
     return lang;
 }
 
-TLangCodeString GetStartLanguage() { return GetStartLanguage(processArguments()); }
-
-TLangCodeString GetStartLanguage(const QStringList &arguments)
+TLangCodeString GetStartLanguage(TProgramContext &program, const QStringList &arguments)
 {
-    TLangCodeString code = ReadStartOptions(arguments);
+    TLangCodeString code = ReadStartOptions(program, arguments);
     if (code.isEmpty())
         code = GetUserLangCode();
-    CurrentLangCode = code;
+    program.CurrentLangCode = code;
     return code;
 }
 
@@ -176,19 +171,19 @@ TLangCodeString LangIdToCode(int langId)
     return QString::fromLatin1(codes.value(langId & 0x3ff, "en"));
 }
 
-void SaveLanguageCode(const TLangCodeString &code)
+void SaveLanguageCode(TProgramContext &program, const TLangCodeString &code)
 {
-    CurrentLangCode = code;
-    if (!LangInConfig)
+    program.CurrentLangCode = code;
+    if (!program.LangInConfig)
         return;
-    TMemIniFile ini(CfgFileName);
+    TMemIniFile ini(program.CfgFileName);
     ini.WriteString(QLatin1String(LanguageSection), QLatin1String(LangIdKey), code);
     ini.UpdateFile();
 }
 
-void ChangeLanguage(const TLangCodeString &code)
+void ChangeLanguage(TProgramContext &program, const TLangCodeString &code)
 {
-    SaveLanguageCode(code);
+    SaveLanguageCode(program, code);
     UseLanguage(code.isEmpty() ? GetUserLangCode() : code);
     RetranslateAll();
 }

@@ -20,7 +20,11 @@ TProgramContext &ProgramContext()
 
 const TProgramContext &NoProgramContext()
 {
-    static const TProgramContext none;
+    static const TProgramContext none = [] {
+        TProgramContext c;
+        c.ClientCerts.reset();
+        return c;
+    }();
     return none;
 }
 

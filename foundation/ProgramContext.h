@@ -9,6 +9,16 @@
 
 #include <QString>
 
+#include <memory>
+
+// The client certificate files that the program's TLS clients (FTP, mail) present, and the pass
+// phrase of their key.
+struct TClientCertificates
+{
+    QString Folder;        // folder of the files; empty: the program's folder
+    QString KeyPassphrase; // setting "CertKeyPassword" of section "Config", stored enciphered; no built-in value
+};
+
 struct TProgramContext
 {
     TOrvSettings Settings;
@@ -21,11 +31,21 @@ struct TProgramContext
     QString TaskFolder;      // the task folder (with "\")
     QString DefaultLogName;  // the log file of runs that name none
     QString CurrentUserName; // the account network shares are connected as (empty: the logged-on user)
+    // The program's language (foundation/LangUtils): the language configuration file (section
+    // "Language", key "LangID"; also the view settings of both programs), the language in use
+    // (empty: the system's) and whether it is kept in that file (no "lang" start option).
+    QString CfgFileName;
+    QString CurrentLangCode;
+    bool LangInConfig = false;
     int ErrorCount = 0;      // failed runs since the main window last showed them
     int StartSource = 0;     // 0 none, 1 Task Scheduler, 2 MailSaver, 3 OrvStarter, 4 OrvAgenda, 5 OrvWatch
     bool ScreenReaderActive = false;
     bool UseEventLog = false;        // the program's event source is registered
     bool TaskSchedulerReady = false; // the Task Scheduler can be reached
+    // Shared by the parts of the program, so that a pass phrase changed in the FTP settings
+    // dialog serves every later connection. None in NoProgramContext: the files of the program's
+    // folder without pass phrase.
+    std::shared_ptr<TClientCertificates> ClientCerts = std::make_shared<TClientCertificates>();
 };
 
 // The context of the running program: the one the innermost TProgramContextScope installed, else

@@ -18,6 +18,7 @@
 #include "foundation/WinApiUtils.h"
 #include "foundation/WholeFiles.h"
 #include "tasks/FtpSettings.h"
+#include "foundation/ProgramContext.h"
 #include "tasks/TaskSummary.h"
 #include "transfer/zMailer.h"
 
@@ -431,7 +432,7 @@ QString TStarterRun::ErrorMailTitle() const
 bool TStarterRun::SendErrorMail(const TStarterMailData &mail)
 {
     TCertInfos certs;
-    InitCertInfos(certs);
+    InitCertInfos(Program ? *Program : NoProgramContext(), certs);
     TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile, QString::fromUtf8(certs.Password));
     mailer.ContentType = ctUtf8;
     mailer.Subject = mail.Subject.isEmpty() ? rsMailSubject() : mail.Subject;

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+struct TProgramContext;
+
 // Result codes of one start: -1 still running (poll only), 0 ended with exit code 0, 1 to 255 the
 // low byte of another exit code (255 also for an exit code whose low byte is 0), 7 the start
 // failed, 8 the exit code could not be read.
@@ -44,6 +46,9 @@ public:
     QString SettingsFile;       // the settings file the groups come from (empty: not checked)
     QString SettingsFolder;     // the program's log folder (the mail's communication log)
     TStarterMailData MailData;  // error mail after an unattended run
+    // The program's state: the client certificates the error mail presents. None: the files of
+    // the program's folder without pass phrase.
+    const TProgramContext *Program = nullptr;
     QStringList LogList;        // lines of the current run log
     int ErrCount = 0;
     bool StartFailed = false;   // orvane was not found or could not be started

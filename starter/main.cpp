@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
     TProgramContextScope contextScope(context);
     // The language, before any window: the configuration file in the settings folder (or the
     // one the registry names), the text domains of the libraries.
-    InitTranslation(GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
+    InitTranslation(context, GetIniPathOverride(QStringLiteral("orvane6\\")), QStringLiteral("orvane.cfg"),
                     {QLatin1String(FormKitTextDomain), QLatin1String(NetLibTextDomain),
                      QLatin1String(UnitsTextDomain)});
     QApplication::setApplicationName(QStringLiteral("OrvStarter"));
@@ -62,9 +62,10 @@ int main(int argc, char *argv[])
     // The pass phrase of the client key, should the error mail's TLS use one: the backup
     // program's setting.
     if (FileExists(paths.OrvSettingsFile))
-        ReadCertKeyPassphrase(*TUnicodeIniFile::CreateForRead(paths.OrvSettingsFile));
+        context.ClientCerts->KeyPassphrase = ReadCertKeyPassphrase(*TUnicodeIniFile::CreateForRead(paths.OrvSettingsFile));
 
     TStarterRun run;
+    run.Program = &context;
     run.OrvPath = paths.OrvPath;
     run.AIniPath = paths.AIniPath;
     run.LogName = paths.LogName;
@@ -102,7 +103,7 @@ int main(int argc, char *argv[])
     // The style as the backup program starts with it: the option, or its view setting "Allow
     // dark mode" (on unless switched off) with the system's choice.
     SetDarkStyleName(DarkStyleName);
-    ApplyStartStyle(options.UseDarkMode, ReadIniBool(CfgFileName, QStringLiteral("Config"), QStringLiteral("DarkMode"), true));
+    ApplyStartStyle(options.UseDarkMode, ReadIniBool(context.CfgFileName, QStringLiteral("Config"), QStringLiteral("DarkMode"), true));
     std::unique_ptr<TWinTaskScheduler> scheduler;
     quint32 schedStatus = 0;
     try {

@@ -139,6 +139,7 @@ TBackupDeletionResult DeleteFtpEntryBackup(const TProgramContext &Program, const
     if (params.WriteLog)
         setup.LogName = FtpLogFileName(Program);
     setup.AskPassword = AskPassword;
+    setup.Program = &Program;
     std::unique_ptr<TExtFtp> ftp;
     if (SetUpFtpClient(params, setup, ftp) != TFtpClientSetupResult::Ready)
         return r;

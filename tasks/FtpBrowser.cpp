@@ -46,7 +46,7 @@ QString FtpNodePath(const QStringList &texts)
     return path;
 }
 
-TFtpBrowseSession::TFtpBrowseSession() = default;
+TFtpBrowseSession::TFtpBrowseSession(const TCertInfos &Certs) : m_certs(Certs) {}
 
 TFtpBrowseSession::~TFtpBrowseSession()
 {
@@ -64,8 +64,7 @@ bool TFtpBrowseSession::Connect(const TFtpParams &p, const QString &password, co
                                 const QString &directory)
 {
     m_error.clear();
-    TCertInfos certs;
-    InitCertInfos(certs);
+    const TCertInfos &certs = m_certs;
     auto ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
                                          certs.Password);
     ftp->SetSecureTransfer(p.SecureMode);

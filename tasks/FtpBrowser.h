@@ -35,7 +35,8 @@ QString FtpNodePath(const QStringList &texts);
 class TFtpBrowseSession
 {
 public:
-    TFtpBrowseSession();
+    // Certs: the client certificate files the connection presents (InitCertInfos).
+    explicit TFtpBrowseSession(const TCertInfos &Certs);
     ~TFtpBrowseSession();
 
     // Asked on the worker thread, before the password is sent, when the certificate must be
@@ -65,6 +66,7 @@ public:
 private:
     bool revive();
     std::unique_ptr<TExtFtp> m_ftp;
+    TCertInfos m_certs;
     TConfirmPeerCert m_confirm;
     QString m_root;
     QString m_error;

@@ -1,5 +1,7 @@
 #include "tasks/FtpSettings.h"
 
+#include "foundation/ProgramContext.h"
+
 #include "foundation/ProgramSettings.h"
 #include "foundation/Exceptions.h"
 #include "foundation/ExtSysUtils.h"
@@ -199,50 +201,28 @@ QString GetTaskFtpUrl(const QString &TaskFile)
 // ---- Certificate files ---------------------------------------------------------------------------
 
 namespace {
-
-QMutex certMutex;
-QString certPassphrase;
-QString certFolder;
-
-} // namespace
-
-QString CertKeyPassphrase()
-{
-    QMutexLocker lock(&certMutex);
-    return certPassphrase;
-}
-
-void SetCertKeyPassphrase(const QString &Passphrase)
-{
-    QMutexLocker lock(&certMutex);
-    certPassphrase = Passphrase;
-}
-
-namespace {
 const QString certKeySection = QStringLiteral("Config");
 const QString certKeyIdent = QStringLiteral("CertKeyPassword");
 } // namespace
 
-void ReadCertKeyPassphrase(const TMemIniFile &Ini)
+QString ReadCertKeyPassphrase(const TMemIniFile &Ini)
 {
-    SetCertKeyPassphrase(PasswordFromStored(Ini.ReadString(certKeySection, certKeyIdent, QString())));
+    return PasswordFromStored(Ini.ReadString(certKeySection, certKeyIdent, QString()));
 }
 
-void WriteCertKeyPassphrase(TMemIniFile &Ini)
+void WriteCertKeyPassphrase(TMemIniFile &Ini, const QString &Passphrase)
 {
-    const QString phrase = CertKeyPassphrase();
-    if (phrase.isEmpty())
+    if (Passphrase.isEmpty())
         Ini.DeleteKey(certKeySection, certKeyIdent);
     else
-        Ini.WriteString(certKeySection, certKeyIdent, StoredPasswordText(phrase));
+        Ini.WriteString(certKeySection, certKeyIdent, StoredPasswordText(Passphrase));
 }
 
 bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, QString &Error)
 {
-    SetCertKeyPassphrase(Passphrase);
     try {
         TUnicodeIniFile ini(IniName, TUnicodeIniFile::omWrite);
-        WriteCertKeyPassphrase(ini);
+        WriteCertKeyPassphrase(ini, Passphrase);
         ini.Free();
         return true;
     } catch (const Exception &e) {
@@ -252,6 +232,7 @@ bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, Q
 }
 
 namespace {
+QMutex certMutex;
 TConfirmPeerCert certConfirmer;
 } // namespace
 
@@ -267,34 +248,22 @@ TConfirmPeerCert FtpCertConfirmer()
     return certConfirmer;
 }
 
-QString CertFolder()
+void InitCertInfos(const TProgramContext &Program, TCertInfos &CertInfos)
 {
-    QMutexLocker lock(&certMutex);
-    if (!certFolder.isEmpty())
-        return certFolder;
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
-}
-
-void SetCertFolder(const QString &Folder)
-{
-    QMutexLocker lock(&certMutex);
-    certFolder = Folder;
-}
-
-void InitCertInfos(TCertInfos &CertInfos)
-{
-    CertInfos.CertDir = CertFolder();
+    const TClientCertificates *own = Program.ClientCerts.get();
+    CertInfos.CertDir = own && !own->Folder.isEmpty() ? own->Folder
+                                                      : QCoreApplication::applicationDirPath() + QLatin1Char('/');
     CertInfos.RootCertFile = QStringLiteral("orvaneroot.pem");
     CertInfos.CertFile = QStringLiteral("orvane.crt");
     CertInfos.KeyFile = QStringLiteral("orvane.key");
-    CertInfos.Password = CertKeyPassphrase().toUtf8();
+    CertInfos.Password = own ? own->KeyPassphrase.toUtf8() : QByteArray();
 }
 
 TFtpClientSetupResult SetUpFtpClient(const TFtpParams &Params, const TFtpClientSetup &Setup,
                                      std::unique_ptr<TExtFtp> &Ftp)
 {
     TCertInfos certs;
-    InitCertInfos(certs);
+    InitCertInfos(Setup.Program ? *Setup.Program : NoProgramContext(), certs);
     Ftp = std::make_unique<TExtFtp>(nullptr, certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
                                     certs.Password);
     Ftp->SetTempDir(Setup.TempDir);

@@ -13,6 +13,7 @@
 #include <memory>
 
 class TMemIniFile;
+struct TProgramContext;
 
 bool operator==(const TFtpProxyParams &a, const TFtpProxyParams &b);
 bool operator==(const TFtpParams &a, const TFtpParams &b);
@@ -36,28 +37,25 @@ QString GetFtpUrl(const TFtpParams &Params);
 QString ReadFtpUrl(const TMemIniFile &Ini);
 QString GetTaskFtpUrl(const QString &TaskFile);
 
-// The pass phrase of the client key file that every TLS client of the program uses. It is a
-// setting of the program (key "CertKeyPassword" of section "Config", enciphered like every
-// stored password) with no built-in value: empty opens only a key file without pass phrase.
-QString CertKeyPassphrase();
-void SetCertKeyPassphrase(const QString &Passphrase);
-// Reads the setting from the program's settings into the value above; writes the value back
-// (an empty value removes the key).
-void ReadCertKeyPassphrase(const TMemIniFile &Ini);
-void WriteCertKeyPassphrase(TMemIniFile &Ini);
-// Sets the value and stores it at once in the settings file IniName; false when it could not be
-// saved (Error tells why). The value in memory is set either way.
+// The pass phrase of the client key file that every TLS client of the program uses is a setting
+// of the program (key "CertKeyPassword" of section "Config", enciphered like every stored
+// password) with no built-in value: empty opens only a key file without pass phrase. The program
+// keeps it in its context (TProgramContext::ClientCerts).
+QString ReadCertKeyPassphrase(const TMemIniFile &Ini);
+// Writes the pass phrase (an empty one removes the key).
+void WriteCertKeyPassphrase(TMemIniFile &Ini, const QString &Passphrase);
+// Stores the pass phrase at once in the settings file IniName; false when it could not be saved
+// (Error tells why).
 bool StoreCertKeyPassphrase(const QString &IniName, const QString &Passphrase, QString &Error);
 // Who confirms a server certificate that a task's settings leave to the user (certificate check
 // "confirmed by the user"). The program installs its confirmation dialog when it has a window;
 // empty (without a window) nobody is asked and such a certificate is refused.
 void SetFtpCertConfirmer(TConfirmPeerCert Confirm);
 TConfirmPeerCert FtpCertConfirmer();
-// The folder of the certificate files (the program folder unless set).
-QString CertFolder();
-void SetCertFolder(const QString &Folder);
 
-void InitCertInfos(TCertInfos &CertInfos);
+// The client certificate files of the program and the pass phrase of their key: the folder of
+// the program's certificates (the program folder unless set) and its pass phrase.
+void InitCertInfos(const TProgramContext &Program, TCertInfos &CertInfos);
 
 // How a client of the FTP settings is set up before it connects; what differs between the backup
 // run, the tools and the removal of an entry's backup.
@@ -65,6 +63,9 @@ struct TFtpClientSetup
 {
     QString TempDir; // the client's working folder
     QString LogName; // the FTP protocol log; empty: the client keeps its own name
+    // The program whose client certificates the client presents; none: the files of the
+    // program's folder without pass phrase.
+    const TProgramContext *Program = nullptr;
     // Asks for a missing password (the text of the question; false when cancelled). Without it a
     // missing password fails the set-up and nobody waits for an answer.
     std::function<bool(const QString &Text, QString &Password)> AskPassword;

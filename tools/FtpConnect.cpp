@@ -22,7 +22,9 @@ bool OpenFtpConnection(const TFtpParams &Params, std::unique_ptr<TExtFtp> &Ftp, 
     if (!Params.Host.isEmpty() && !Params.Username.isEmpty()) {
         TFtpClientSetup setup;
         setup.TempDir = !Hooks.TempDir.isEmpty() ? Hooks.TempDir : GetProgramTempFolder();
-        setup.LogName = Hooks.LogName.isEmpty() ? FtpLogFileName(NoProgramContext()) : Hooks.LogName;
+        const TProgramContext &program = Hooks.Program ? *Hooks.Program : NoProgramContext();
+        setup.LogName = Hooks.LogName.isEmpty() ? FtpLogFileName(program) : Hooks.LogName;
+        setup.Program = &program;
         setup.AskPassword = [&Hooks](const QString &Text, QString &Password) {
             const QString caption = TaskFileConsts::rsFtpConnection();
             if (Hooks.AskPassword)

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+struct TProgramContext;
+
 // How OpenFtpConnection asks for missing passwords and a server certificate. Without a prompter
 // a missing password fails the connection; without a confirmation a certificate that must be
 // confirmed is refused. Neither ever waits for an answer that cannot come.
@@ -19,7 +21,10 @@ struct TFtpConnectHooks
     TConfirmPeerCert ConfirmCert;
     QString TempDir; // working folder of the client (the program's temporary work folder); default:
                      // the program's temporary folder
-    QString LogName; // FTP log; default: "OrvFtp.log" in the log folder of the settings' defaults
+    QString LogName; // FTP log; default: "OrvFtp.log" in the program's log folder
+    // The program whose client certificates the client presents and whose log folder holds the
+    // default log; none: the settings' defaults and the files of the program's folder.
+    const TProgramContext *Program = nullptr;
 };
 
 // Opens a client for the tools: connected and in the remote directory. The server certificate is

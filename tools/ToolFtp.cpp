@@ -11,10 +11,11 @@
 
 namespace toolftp {
 
-bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
-                    const QString &TempDir, const QString &LogName, QString *Reason)
+bool OpenConnection(const TProgramContext &Program, const TFtpParams &Params, TToolUi &Ui, bool Interactive,
+                    std::unique_ptr<TExtFtp> &Ftp, const QString &TempDir, const QString &LogName, QString *Reason)
 {
     TFtpConnectHooks hooks;
+    hooks.Program = &Program;
     hooks.TempDir = TempDir;
     hooks.LogName = LogName;
     hooks.AskPassword = [&Ui, Interactive](const QString &Caption, const QString &Text, QString &Password) {

@@ -18,12 +18,13 @@
 namespace toolftp {
 
 // Opens the client of a tool run: connected and standing in the remote directory of the
-// settings. Interactive runs ask for a missing password through Ui; unattended runs never wait
-// for an answer. TempDir: the client's working folder (empty: the program's temporary folder);
-// LogName: its protocol log (empty: the one of the installed program).
-// False (and no client) on any failure, with Reason (when given) saying why.
-bool OpenConnection(const TFtpParams &Params, TToolUi &Ui, bool Interactive, std::unique_ptr<TExtFtp> &Ftp,
-                    const QString &TempDir, const QString &LogName = QString(), QString *Reason = nullptr);
+// settings, presenting the program's client certificates. Interactive runs ask for a missing
+// password through Ui; unattended runs never wait for an answer. TempDir: the client's working
+// folder (empty: the program's temporary folder); LogName: its protocol log (empty: the
+// program's). False (and no client) on any failure, with Reason (when given) saying why.
+bool OpenConnection(const TProgramContext &Program, const TFtpParams &Params, TToolUi &Ui, bool Interactive,
+                    std::unique_ptr<TExtFtp> &Ftp, const QString &TempDir, const QString &LogName = QString(),
+                    QString *Reason = nullptr);
 // Connects the client of the scan again for the copy or deletion phase and enters the
 // settings' directory. The server certificate is checked on this connection as on the first
 // one: a server that now shows another certificate is refused.

@@ -208,7 +208,7 @@ TBuResult TToolEngine::RunOverFtp(const TFtpParams &Params, bool Interactive, st
 {
     TBuResult r = brError;
     QString reason;
-    if (toolftp::OpenConnection(Params, *m_ui, Interactive, Ftp, m_workTempDir, m_ftpLogName, &reason))
+    if (toolftp::OpenConnection(program(), Params, *m_ui, Interactive, Ftp, m_workTempDir, m_ftpLogName, &reason))
         r = Body();
     Ftp.reset();
     if (r == brError) {

@@ -147,7 +147,8 @@ void TFtpDirDialog::DirUp()
     edBaseDir->setText(MakeFtpUrl(m_params, FRoot));
 }
 
-bool TFtpDirDialog::Execute(const TFtpParams &params, const QString &logName, QString &selected)
+bool TFtpDirDialog::Execute(const TCertInfos &certs, const TFtpParams &params, const QString &logName,
+                            QString &selected)
 {
     m_params = params;
     // The password: the one of the settings, else asked for this connection only.
@@ -160,7 +161,7 @@ bool TFtpDirDialog::Execute(const TFtpParams &params, const QString &logName, QS
     }
     edBaseDir->setText(MakeFtpUrl(params, params.Directory));
 
-    FTP = std::make_unique<TFtpBrowseSession>();
+    FTP = std::make_unique<TFtpBrowseSession>(certs);
     FTP->SetConfirmCert([](const TCerticateInfo &info) { return ShowConfirmCertDialog(info); });
     TFtpBrowseSession *session = FTP.get();
     bool cancelled = false;
@@ -189,8 +190,11 @@ bool TFtpDirDialog::Execute(const TFtpParams &params, const QString &logName, QS
     return result;
 }
 
-bool ShowFtpDirDialog(QWidget *parent, const TFtpParams &params, const QString &logName, QString &selected)
+bool ShowFtpDirDialog(const TProgramContext &Program, QWidget *parent, const TFtpParams &params,
+                      const QString &logName, QString &selected)
 {
+    TCertInfos certs;
+    InitCertInfos(Program, certs);
     TFtpDirDialog dlg(parent);
-    return dlg.Execute(params, logName, selected);
+    return dlg.Execute(certs, params, logName, selected);
 }

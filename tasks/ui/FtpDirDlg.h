@@ -20,7 +20,8 @@ class TFtpDirDialog : public TForm
 public:
     explicit TFtpDirDialog(QWidget *parent = nullptr);
     ~TFtpDirDialog() override;
-    bool Execute(const TFtpParams &params, const QString &logName, QString &selected);
+    // Certs: the client certificate files the connection presents.
+    bool Execute(const TCertInfos &certs, const TFtpParams &params, const QString &logName, QString &selected);
 
     QLineEdit *edBaseDir, *edSubDir;
     QTreeWidget *tvSubDirs;
@@ -41,4 +42,6 @@ private:
     bool m_filling = false;
 };
 
-bool ShowFtpDirDialog(QWidget *parent, const TFtpParams &params, const QString &logName, QString &selected);
+// Program: whose client certificates the connection presents.
+bool ShowFtpDirDialog(const TProgramContext &Program, QWidget *parent, const TFtpParams &params,
+                      const QString &logName, QString &selected);

@@ -283,7 +283,7 @@ void TFtpDialog::DirClick()
     }
     const QString logName = cbFtpLog->isChecked() ? FtpLogFileName(m_program) : QString();
     QString selected;
-    if (ShowFtpDirDialog(this, CurrentParams(m_base), logName, selected))
+    if (ShowFtpDirDialog(m_program, this, CurrentParams(m_base), logName, selected))
         edDir->SetText(selected);
 }
 
@@ -401,7 +401,9 @@ bool TFtpDialog::Execute(TFtpParams &params, bool backup, int page)
     rbConfirm->setChecked(params.CertVerify == 1);
     rbCompare->setChecked(params.CertVerify != 1);
     edFingerprint->setText(params.Fingerprint);
-    edKeyPwd->setText(CertKeyPassphrase());
+    TClientCertificates *certs = m_program.ClientCerts.get();
+    const QString passphrase = certs ? certs->KeyPassphrase : QString();
+    edKeyPwd->setText(passphrase);
     updateCertControls();
 
     m_showing = true;
@@ -410,11 +412,12 @@ bool TFtpDialog::Execute(TFtpParams &params, bool backup, int page)
     if (!ok)
         return false;
     params = CurrentParams(params);
-    if (edKeyPwd->text() != CertKeyPassphrase()) {
+    // A changed pass phrase serves the program's later connections, and is stored at once.
+    if (edKeyPwd->text() != passphrase) {
+        if (certs)
+            certs->KeyPassphrase = edKeyPwd->text();
         QString error;
-        if (FIniName.isEmpty())
-            SetCertKeyPassphrase(edKeyPwd->text());
-        else if (!StoreCertKeyPassphrase(FIniName, edKeyPwd->text(), error))
+        if (!FIniName.isEmpty() && !StoreCertKeyPassphrase(FIniName, edKeyPwd->text(), error))
             ErrorDialog(error);
     }
     edServer->AddItem(params.Host);

@@ -79,7 +79,7 @@ bool EditMailSettings(const TProgramContext &Program, QWidget *Opener, TTaskSett
 {
     // The test mail goes out as the run's report would: with the program's certificates.
     TCertInfos certs;
-    InitCertInfos(certs);
+    InitCertInfos(Program, certs);
     TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile, QString::fromUtf8(certs.Password));
     TMailData data = Settings.MailData;
     TMailMode mode = Settings.MailMode;

@@ -28,19 +28,16 @@ public:
         win::setRegistryFolder(reg.path());
         m_savedData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-        m_savedCfg = CfgFileName;
         program.IniDir = QStringLiteral("C:\\AppData\\orvane6\\");
         program.IniName = program.IniDir + QStringLiteral("orvane.ini");
         program.TaskFolder = QStringLiteral("C:\\Docs\\orvane\\");
         program.UserDocsDir = QStringLiteral("C:\\Docs\\");
         program.ProgTempDir = QStringLiteral("C:\\Temp\\orvane\\");
-        CfgFileName.clear();
         for (const char *f : {"C:\\AppData\\orvane6\\", "C:\\Docs\\orvane\\", "C:\\Temp\\orvane\\"})
             QDir().mkpath(drives.host(QLatin1String(f)));
     }
     ~Place()
     {
-        CfgFileName = m_savedCfg;
         if (m_savedData.isNull())
             qunsetenv("XDG_DATA_HOME");
         else
@@ -56,7 +53,6 @@ public:
 
 private:
     QByteArray m_savedData;
-    QString m_savedCfg;
 };
 
 // While it lives, no file of this process may grow beyond limit bytes: writes beyond fail as

@@ -33,14 +33,11 @@ protected:
     SettingsHistories() : fs(TFormatSettings::Fixed()), drives({QStringLiteral("C")})
     {
         own.program.ProgTempDir = QStringLiteral("C:\\tmp\\");
-        savedCfg = CfgFileName;
-        CfgFileName.clear();
         QDir().mkpath(drives.host(QStringLiteral("C:\\cfg")));
         QDir().mkpath(drives.host(QStringLiteral("C:\\Data\\Old")));
     }
     ~SettingsHistories() override
     {
-        CfgFileName = savedCfg;
         SetFilterDialogIni(QString(), QString());
         SetShellDirDialogIni(QString(), QString());
         delete ShellDirDialog.data();
@@ -56,7 +53,6 @@ protected:
     TMainConfig config{own.program};
     TRunControl rc{own.program};
     QString iniName = QStringLiteral("C:\\cfg\\orvane.ini");
-    QString savedCfg;
 };
 
 TEST_F(SettingsHistories, FilterHistoryIsLoadedShownWrittenBackAndKeptBySaving)

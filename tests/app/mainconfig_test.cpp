@@ -36,13 +36,7 @@ protected:
         config.Metrics.MinWidth = 810;
         config.Metrics.MinHeight = 630;
         own.program.ProgTempDir = QStringLiteral("C:\\tmp\\");
-        savedCfg = CfgFileName;
-        CfgFileName.clear();
         QDir().mkpath(drives.host(QStringLiteral("C:\\cfg")));
-    }
-    ~MainConfigFile() override
-    {
-        CfgFileName = savedCfg;
     }
     void seed(const QList<QStringList> &entries)
     {
@@ -63,7 +57,6 @@ protected:
     TMainConfig config{own.program};
     TRunControl rc{own.program};
     QString iniName = QStringLiteral("C:\\cfg\\orvane.ini");
-    QString savedCfg;
 };
 
 TEST_F(MainConfigFile, MissingFileGivesTheDefaults)
@@ -338,9 +331,9 @@ TEST_F(MainConfigFile, KeyFilePassPhraseIsAnEncipheredSetting)
     const QString phrase = QStringLiteral("my own key phrase");
     seed({{QStringLiteral("Config"), QStringLiteral("CertKeyPassword"), StoredPasswordText(phrase)}});
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
-    EXPECT_EQ(CertKeyPassphrase(), phrase);
+    EXPECT_EQ(own.program.ClientCerts->KeyPassphrase, phrase);
     TCertInfos certs;
-    InitCertInfos(certs);
+    InitCertInfos(own.program, certs);
     EXPECT_EQ(certs.Password, phrase.toUtf8());
     QString error;
     ASSERT_TRUE(config.SaveToIni(rc, error)) << qPrintable(error);
@@ -352,8 +345,8 @@ TEST_F(MainConfigFile, KeyFilePassPhraseIsAnEncipheredSetting)
     // without the key: empty, and nothing is written out
     seed({{QStringLiteral("Config"), QStringLiteral("Width"), QStringLiteral("900")}});
     ASSERT_TRUE(config.LoadFromIni(iniName, rc));
-    EXPECT_TRUE(CertKeyPassphrase().isEmpty());
-    InitCertInfos(certs);
+    EXPECT_TRUE(own.program.ClientCerts->KeyPassphrase.isEmpty());
+    InitCertInfos(own.program, certs);
     EXPECT_TRUE(certs.Password.isEmpty());
     ASSERT_TRUE(config.SaveToIni(rc, error)) << qPrintable(error);
     EXPECT_EQ(read(QStringLiteral("Config"), QStringLiteral("CertKeyPassword")), QStringLiteral("<missing>"));

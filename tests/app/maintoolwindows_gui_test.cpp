@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 
 #include "foundation/ProgramSettings.h"
+#include "foundation/DateTimeUtils.h"
 #include "foundation/InitProg.h"
 #include "foundation/MemIniFile.h"
 #include "foundation/OrvUtils.h"
@@ -198,6 +199,10 @@ TEST_F(MainToolWindows, VersionButtonOfAToolWindowShowsTheProgramsVersion)
     EXPECT_TRUE(message.contains(QStringLiteral("Version ") + QApplication::applicationVersion()))
         << message.toStdString();
     EXPECT_TRUE(message.contains(NoticeText().left(20))) << message.toStdString();
-    // the version once (with the date the program was built after it)
+    // the version once, with the date the program was built after it
     EXPECT_EQ(message.count(GetProgVersion(3, QStringLiteral("0.0.0.0"))), 1) << message.toStdString();
+    ASSERT_GT(ProgramBuildDate(), 0);
+    EXPECT_TRUE(message.contains(GetProgVersion(3, QStringLiteral("0.0.0.0")) + QStringLiteral(") - ")
+                                 + DateToStr(ProgramBuildDate())))
+        << message.toStdString();
 }

@@ -568,7 +568,7 @@ TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsSt
     ProgPath = QStringLiteral("C:\\Prog\\");
     drives.write(QStringLiteral("C:\\Prog\\Language.cfg"), "de=Deutsch\nen=English\n");
     orvtest::useShippedLanguage(QStringLiteral("en"));
-    CurrentLangCode = QStringLiteral("en");
+    own.program.CurrentLangCode = QStringLiteral("en");
     open();
     selectOnly({3});
     const auto pick = [this](const QString &name) {
@@ -583,7 +583,7 @@ TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsSt
     };
     pick(QStringLiteral("Deutsch"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->bbBuOpen->text() != QStringLiteral("&Open"); }, 5000));
-    EXPECT_EQ(CurrentLangCode, QStringLiteral("de"));
+    EXPECT_EQ(own.program.CurrentLangCode, QStringLiteral("de"));
     EXPECT_EQ(form->bbBuOpen->text(), gtx("&Open"));
     EXPECT_EQ(form->laMyBackups->text(), gtx("My backup tasks") + QLatin1Char(':'));
     EXPECT_TRUE(form->bbBuOpen->isVisible());
@@ -603,7 +603,7 @@ TEST_F(MainWindow, LanguageMenuRebuildsTheWindowInTheChosenLanguageAndKeepsItsSt
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->bbBuOpen->text() == QStringLiteral("&Open"); }, 5000));
     EXPECT_EQ(form->findChildren<QMenu *>(QStringLiteral("pmMain")).size(), 1);
     UseLanguage(QString());
-    CurrentLangCode.clear();
+    own.program.CurrentLangCode.clear();
     SetCatalogueFolder(QString());
     ProgPath = oldProgPath;
 }
@@ -617,7 +617,7 @@ TEST_F(MainWindow, UnderlinedLettersOfTheBackupPageDoWhatTheButtonsSay)
     for (const QString lang : {QStringLiteral("en"), QStringLiteral("de")}) {
         SCOPED_TRACE(lang.toStdString());
         orvtest::useShippedLanguage(lang);
-        CurrentLangCode = lang;
+        own.program.CurrentLangCode = lang;
         form = std::make_unique<TBuMainForm>(own.program); // made in the language
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -641,7 +641,7 @@ TEST_F(MainWindow, UnderlinedLettersOfTheBackupPageDoWhatTheButtonsSay)
     }
     form.reset();
     UseLanguage(QString());
-    CurrentLangCode.clear();
+    own.program.CurrentLangCode.clear();
     SetCatalogueFolder(QString());
 }
 
@@ -1112,8 +1112,7 @@ TEST_F(MainWindow, HeldBackEndOfSessionClosesTheOpenDialogAndOtherWindows)
 TEST_F(MainWindow, DarkStyleFromTheOptionOrTheSettingAndTheSystem)
 {
     const QString cfg = QStringLiteral("C:\\Cfg\\orvane.cfg");
-    const QString savedCfg = CfgFileName;
-    CfgFileName = cfg;
+    own.program.CfgFileName = cfg;
     const struct
     {
         bool option, setting, systemDark, dark;
@@ -1136,7 +1135,7 @@ TEST_F(MainWindow, DarkStyleFromTheOptionOrTheSettingAndTheSystem)
         ApplyDarkStyle(false);
     }
     SetDarkModeReader({});
-    CfgFileName = savedCfg;
+    own.program.CfgFileName.clear();
 }
 
 // The task list is a Tab stop while it lists tasks, and shows the focus there; an empty list

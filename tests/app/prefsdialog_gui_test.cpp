@@ -594,8 +594,8 @@ TEST_F(Prefs, UpdateCheckAndProxySurviveARestart)
 {
     const QString ini = QStringLiteral("C:\\Cfg\\orvane.ini");
     place.drives.write(ini, "[Config]\r\n");
-    CfgFileName = QStringLiteral("C:\\Cfg\\orvane.cfg");
-    place.drives.write(CfgFileName, "[Config]\r\nLangID=en\r\n");
+    place.program.CfgFileName = QStringLiteral("C:\\Cfg\\orvane.cfg");
+    place.drives.write(place.program.CfgFileName, "[Config]\r\nLangID=en\r\n");
     {
         TBuMainForm form(place.program);
         TCmdLineContext cmd;

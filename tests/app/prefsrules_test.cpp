@@ -212,7 +212,7 @@ protected:
         place.drives.write(oldIni, ("[Config]\r\nJobDir=C:\\Tasks\\\r\n[MyBackup]\r\n" + big).toUtf8());
         before = place.drives.read(oldIni);
         beforeCfg = place.drives.read(oldCfg);
-        CfgFileName = oldCfg;
+        place.program.CfgFileName = oldCfg;
         // the dialog chose "E:\Settings" and wrote it to the registry
         old = CurrentSettingsPlace(place.program);
         place.program.Settings.Directories.IniLoc = ilRegistry;
@@ -228,7 +228,7 @@ protected:
         EXPECT_EQ(place.drives.read(oldCfg), beforeCfg);
         EXPECT_EQ(place.program.IniName, oldIni);
         EXPECT_EQ(place.program.IniDir, QStringLiteral("C:\\AppData\\orvane6\\"));
-        EXPECT_EQ(CfgFileName, oldCfg);
+        EXPECT_EQ(place.program.CfgFileName, oldCfg);
         EXPECT_EQ(place.program.Settings.Directories.IniLoc, ilNormal);
         EXPECT_TRUE(ReadIniPathSetting().isEmpty());
         EXPECT_FALSE(win::regKeyExists(win::HkeyCurrentUser, IniPathKey));
@@ -247,7 +247,7 @@ TEST_F(SettingsMove, CopiesTheConfigurationAndLanguageFiles)
     QString message;
     ASSERT_TRUE(MoveSettingsFolder(place.program, old, message)) << qPrintable(message);
     EXPECT_EQ(place.program.IniName, QStringLiteral("C:\\Settings\\orvane.ini"));
-    EXPECT_EQ(CfgFileName, QStringLiteral("C:\\Settings\\orvane.cfg"));
+    EXPECT_EQ(place.program.CfgFileName, QStringLiteral("C:\\Settings\\orvane.cfg"));
     EXPECT_EQ(place.drives.read(QStringLiteral("C:\\Settings\\orvane.ini")), before);
     EXPECT_EQ(place.drives.read(QStringLiteral("C:\\Settings\\orvane.cfg")), beforeCfg);
     EXPECT_EQ(ReadIniPathSetting(), QStringLiteral("C:\\Settings"));

@@ -47,8 +47,6 @@ protected:
     void TearDown() override
     {
         peer.Stop();
-        SetCertFolder(QString());
-        SetCertKeyPassphrase(QString());
         EngineTest::TearDown();
     }
 
@@ -68,9 +66,9 @@ protected:
         ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/root.pem"), dir + QStringLiteral("orvaneroot.pem")));
         ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.crt"), dir + QStringLiteral("orvane.crt")));
         ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.key"), dir + QStringLiteral("orvane.key")));
-        SetCertFolder(dir);
+        program.ClientCerts->Folder = dir;
         // the key's pass phrase is the program's setting, not a built-in text
-        SetCertKeyPassphrase(QString::fromLatin1(tls.clientKeyPass));
+        program.ClientCerts->KeyPassphrase = QString::fromLatin1(tls.clientKeyPass);
     }
     QString remote(const QString &rel) const { return server.file(QStringLiteral("backup/") + rel); }
     QByteArray remoteData(const QString &rel) const { return readFile(remote(rel)); }

@@ -1,6 +1,7 @@
 // Translation run-time against catalogues compiled by msgfmt.
 #include "foundation/GetText.h"
 #include "foundation/LangUtils.h"
+#include "foundation/ProgramContext.h"
 #include "foundation/MoFile.h"
 
 #include "support/TestSupport.h"
@@ -68,14 +69,14 @@ TEST_F(GetTextTest, LanguageSwitchesAtRunTimeAndFallsBackToEnglish)
     UseLanguage("de");
     EXPECT_EQ(gtx("Only in German"), "Nur auf Deutsch");
     // The program's switch: no restart, and a language without catalogue falls back to English.
-    LangInConfig = false;
+    TProgramContext program; // a program that keeps its language in no file
     int retranslated = 0;
     const int hook = AddRetranslateHook([&] { ++retranslated; });
-    ChangeLanguage("fr");
+    ChangeLanguage(program, "fr");
     EXPECT_EQ(gtx("Only in German"), "Seulement");
-    ChangeLanguage("de");
+    ChangeLanguage(program, "de");
     EXPECT_EQ(gtx("Only in German"), "Nur auf Deutsch");
-    ChangeLanguage("pt");
+    ChangeLanguage(program, "pt");
     EXPECT_EQ(gtx("Only in German"), "Only in German");
     EXPECT_EQ(retranslated, 3);
     RemoveRetranslateHook(hook);

@@ -1,6 +1,8 @@
 // Captions, notice lines and the settings-folder override.
 #include "foundation/ProgramSettings.h"
 #include "foundation/InitProg.h"
+#include "foundation/DateTimeUtils.h"
+#include "foundation/FormatSettings.h"
 #include "foundation/OrvUtils.h"
 #include "platform/WinRegistry.h"
 #include "support/TestSupport.h"
@@ -46,6 +48,31 @@ TEST(IdentityTexts, VersionFromTheExecutable)
     EXPECT_EQ(ProgramVersionText(0), "Orvane" + BitnessSuffix());
     EXPECT_EQ(ProgramVersionText(3), "Orvane" + BitnessSuffix() + " (Version 6.0.1)");
     SetProgramTitleSource({});
+}
+
+TEST(IdentityTexts, BuildDateFromTheCompilersDate)
+{
+    struct Case {
+        const char *text;
+        int year, month, day; // 0: no date
+    };
+    const Case cases[] = {
+        {"Dec 17 2026", 2026, 12, 17}, {"Jan  5 2027", 2027, 1, 5}, {"Feb 29 2028", 2028, 2, 29},
+        {"Feb 29 2027", 0, 0, 0},      {"Foo 12 2026", 0, 0, 0},    {"Dec 2026", 0, 0, 0},
+        {"", 0, 0, 0},                 {"Dec xx 2026", 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const TDateTime expected = c.year ? EncodeDate(c.year, c.month, c.day) : 0;
+        EXPECT_EQ(CompilerDateToDate(QString::fromLatin1(c.text)), expected) << c.text;
+    }
+    // The program's own date is the day this build compiled it: neither missing nor in the future,
+    // and the version facts give it in the short date format.
+    const TDateTime built = ProgramBuildDate();
+    ASSERT_GT(built, EncodeDate(2020, 1, 1));
+    EXPECT_LE(built, Now());
+    QString title, buildDate;
+    InitVersionInfo("Orvane", "9.9.9", "notice", 3, title, buildDate);
+    EXPECT_EQ(buildDate, FormatDateTime(FormatSettings().ShortDateFormat, built));
 }
 
 TEST(IdentityTexts, SettingsFolderOverrideFromTheRegistry)

@@ -3,6 +3,7 @@
 #include "foundation/InitProg.h"
 #include "foundation/LangUtils.h"
 #include "foundation/Placeholders.h"
+#include "foundation/ProgramContext.h"
 
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
@@ -22,10 +23,9 @@ protected:
     void SetUp() override
     {
         savedPath = ProgPath;
-        savedCfg = CfgFileName;
         savedCwd = QDir::currentPath();
         ProgPath = QStringLiteral("C:\\Prog\\Orvane\\");
-        CfgFileName = DefaultCfg;
+        program.CfgFileName = DefaultCfg;
         TPlaceholderSources s = TPlaceholderSources::System();
         s.EnvVar = [](const QString &name) -> QString {
             if (name.compare(QLatin1String("CfgDir"), Qt::CaseInsensitive) == 0)
@@ -47,14 +47,12 @@ protected:
         qputenv("XDG_CONFIG_HOME", savedXdg);
         QDir::setCurrent(savedCwd);
         ProgPath = savedPath;
-        CfgFileName = savedCfg;
-        CurrentLangCode.clear();
-        LangInConfig = false;
     }
 
     orvtest::TempDrives drives;
     std::unique_ptr<TPlaceholderSourcesScope> scope;
-    QString savedPath, savedCfg, savedCwd;
+    TProgramContext program; // whose language the functions settle
+    QString savedPath, savedCwd;
     QByteArray savedXdg;
 };
 
@@ -107,48 +105,48 @@ TEST_F(LangUtilsTest, StartOptionsTable)
         {{"/l:it", "/ini:D:\\Cfg\\", "/p"}, "it", "D:\\Cfg\\orvane.cfg"},
     };
     for (const StartCase &c : cases) {
-        CfgFileName = DefaultCfg;
-        const QString lang = ReadStartOptions(c.args);
+        program.CfgFileName = DefaultCfg;
+        const QString lang = ReadStartOptions(program, c.args);
         const QString expectedCfg = c.cfg.isEmpty() ? DefaultCfg : c.cfg;
         EXPECT_EQ(lang, c.lang) << c.args.join(' ').toStdString();
-        EXPECT_EQ(CfgFileName, expectedCfg) << c.args.join(' ').toStdString();
-        EXPECT_EQ(LangInConfig, c.lang.isEmpty()) << c.args.join(' ').toStdString();
+        EXPECT_EQ(program.CfgFileName, expectedCfg) << c.args.join(' ').toStdString();
+        EXPECT_EQ(program.LangInConfig, c.lang.isEmpty()) << c.args.join(' ').toStdString();
     }
 }
 
 TEST_F(LangUtilsTest, ConfigurationFileGivesAndKeepsTheLanguage)
 {
     // No file: empty code, the user's language is used at start.
-    CfgFileName = "C:\\Cfg\\orvane.cfg";
-    EXPECT_EQ(ReadStartOptions({}), "");
-    EXPECT_TRUE(LangInConfig);
+    program.CfgFileName = "C:\\Cfg\\orvane.cfg";
+    EXPECT_EQ(ReadStartOptions(program, {}), "");
+    EXPECT_TRUE(program.LangInConfig);
 
     drives.write("C:\\Cfg\\orvane.cfg", "[Language]\r\nLangID=fr-FR\r\n");
-    EXPECT_EQ(ReadStartOptions({}), "fr");
-    EXPECT_EQ(GetStartLanguage(QStringList()), "fr");
-    EXPECT_EQ(CurrentLangCode, "fr");
+    EXPECT_EQ(ReadStartOptions(program, {}), "fr");
+    EXPECT_EQ(GetStartLanguage(program, QStringList()), "fr");
+    EXPECT_EQ(program.CurrentLangCode, "fr");
     // A "lang" option wins and the file is left as it is.
-    EXPECT_EQ(GetStartLanguage({"/lang:de"}), "de");
-    EXPECT_FALSE(LangInConfig);
-    SaveLanguageCode("it");
-    EXPECT_EQ(CurrentLangCode, "it");
+    EXPECT_EQ(GetStartLanguage(program, {"/lang:de"}), "de");
+    EXPECT_FALSE(program.LangInConfig);
+    SaveLanguageCode(program, "it");
+    EXPECT_EQ(program.CurrentLangCode, "it");
     EXPECT_EQ(drives.read("C:\\Cfg\\orvane.cfg"), "[Language]\r\nLangID=fr-FR\r\n");
 
     // Without the option the code is written as plain text, no byte order mark.
-    ReadStartOptions({});
-    SaveLanguageCode("de");
+    ReadStartOptions(program, {});
+    SaveLanguageCode(program, "de");
     const QByteArray stored = drives.read("C:\\Cfg\\orvane.cfg");
     EXPECT_FALSE(stored.startsWith("\xEF\xBB\xBF"));
     EXPECT_FALSE(stored.startsWith("\xFF\xFE"));
     EXPECT_TRUE(stored.contains("LangID=de"));
-    EXPECT_EQ(ReadStartOptions({}), "de");
+    EXPECT_EQ(ReadStartOptions(program, {}), "de");
     drives.write("C:\\Cfg\\orvane.cfg", "[Language]\r\nLangID=DE\r\n");
-    EXPECT_EQ(ReadStartOptions({}), "de");
+    EXPECT_EQ(ReadStartOptions(program, {}), "de");
 
     // A file in a folder that does not exist cannot be saved: the failure reaches the caller.
-    CfgFileName = "C:\\Missing\\orvane.cfg";
-    LangInConfig = true;
-    EXPECT_ANY_THROW(SaveLanguageCode("fr"));
+    program.CfgFileName = "C:\\Missing\\orvane.cfg";
+    program.LangInConfig = true;
+    EXPECT_ANY_THROW(SaveLanguageCode(program, "fr"));
 }
 
 TEST_F(LangUtilsTest, LanguageOfTheUserAndLanguageIds)
@@ -178,9 +176,9 @@ TEST_F(LangUtilsTest, LanguageOfTheUserAndLanguageIds)
     EXPECT_EQ(GetUserLangCode(), "en"); // a language outside the table
     // Without a "lang" option or stored code, the start language is the user's.
     qputenv("LC_ALL", "it_IT.UTF-8");
-    CfgFileName = "C:\\Nowhere\\orvane.cfg";
-    EXPECT_EQ(GetStartLanguage(QStringList()), "it");
-    EXPECT_EQ(CurrentLangCode, "it");
+    program.CfgFileName = "C:\\Nowhere\\orvane.cfg";
+    EXPECT_EQ(GetStartLanguage(program, QStringList()), "it");
+    EXPECT_EQ(program.CurrentLangCode, "it");
     const char *names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     for (int i = 0; i < 4; ++i)
         if (saved[i].isNull())
@@ -191,19 +189,19 @@ TEST_F(LangUtilsTest, LanguageOfTheUserAndLanguageIds)
 
 TEST_F(LangUtilsTest, ChangeLanguageSavesUsesAndRetranslates)
 {
-    CfgFileName = "C:\\Cfg\\orvane.cfg";
+    program.CfgFileName = "C:\\Cfg\\orvane.cfg";
     drives.write("C:\\Cfg\\orvane.cfg", "");
-    ReadStartOptions({});
+    ReadStartOptions(program, {});
     int retranslated = 0;
     QString languageSeen;
     const int hook = AddRetranslateHook([&] {
         ++retranslated;
         languageSeen = GetCurrentLanguage();
     });
-    ChangeLanguage("de");
+    ChangeLanguage(program, "de");
     EXPECT_EQ(retranslated, 1);
     EXPECT_EQ(languageSeen, "de"); // the new language is in use when the forms retranslate
-    EXPECT_EQ(CurrentLangCode, "de");
+    EXPECT_EQ(program.CurrentLangCode, "de");
     EXPECT_TRUE(drives.read("C:\\Cfg\\orvane.cfg").contains("LangID=de"));
     RemoveRetranslateHook(hook);
     UseLanguage(QString());
@@ -211,12 +209,12 @@ TEST_F(LangUtilsTest, ChangeLanguageSavesUsesAndRetranslates)
 
 TEST_F(LangUtilsTest, InitTranslationPlacesTheConfigurationFile)
 {
-    InitTranslation("orvane6\\", "orvane.cfg", {"FormKit", "Indy10", "Units"});
-    EXPECT_EQ(CfgFileName, DefaultCfg);
+    InitTranslation(program, "orvane6\\", "orvane.cfg", {"FormKit", "Indy10", "Units"});
+    EXPECT_EQ(program.CfgFileName, DefaultCfg);
     EXPECT_EQ(ResourceStringDomains().mid(0, 3), QStringList({"FormKit", "Indy10", "Units"}));
-    EXPECT_FALSE(CurrentLangCode.isEmpty());
-    InitTranslation("D:\\Portable\\Cfg", QString(), {});
-    EXPECT_EQ(CfgFileName, "D:\\Portable\\Cfg\\" + ProgName + ".cfg");
+    EXPECT_FALSE(program.CurrentLangCode.isEmpty());
+    InitTranslation(program, "D:\\Portable\\Cfg", QString(), {});
+    EXPECT_EQ(program.CfgFileName, "D:\\Portable\\Cfg\\" + ProgName + ".cfg");
     UseLanguage(QString());
 }
 

@@ -2,6 +2,8 @@
 // the removal of an entry's backup: which passwords are asked for and what a missing answer does.
 #include "tasks/FtpSettings.h"
 
+#include "foundation/ProgramContext.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,7 @@ class FtpClientSetup : public ::testing::Test
 {
 protected:
     // no certificate files of the program are needed here
-    void SetUp() override { SetCertFolder(noCerts.path() + QLatin1Char('/')); }
-    void TearDown() override { SetCertFolder(QString()); }
+    void SetUp() override { program.ClientCerts->Folder = noCerts.path() + QLatin1Char('/'); }
 
     TFtpParams params() const
     {
@@ -26,6 +27,7 @@ protected:
     }
 
     orvtest::TempDir noCerts, work;
+    TProgramContext program;
 };
 
 TEST_F(FtpClientSetup, PasswordsAreAskedForWhereMissingAndServeTheClientOnly)
@@ -67,6 +69,7 @@ TEST_F(FtpClientSetup, PasswordsAreAskedForWhereMissingAndServeTheClientOnly)
         QStringList asked;
         TFtpClientSetup setup;
         setup.TempDir = work.path();
+        setup.Program = &program;
         setup.AskProxyPasswordWithoutUser = c.askWithoutUser;
         setup.AskPassword = [&](const QString &text, QString &password) {
             asked << text;
@@ -96,6 +99,7 @@ TEST_F(FtpClientSetup, PasswordsAreAskedForWhereMissingAndServeTheClientOnly)
     p.Username = u;
     TFtpClientSetup quiet;
     quiet.TempDir = work.path();
+    quiet.Program = &program;
     std::unique_ptr<TExtFtp> ftp;
     EXPECT_EQ(SetUpFtpClient(p, quiet, ftp), none);
 }

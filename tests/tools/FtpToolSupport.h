@@ -29,16 +29,16 @@ protected:
         ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/root.pem"), dir + QStringLiteral("orvaneroot.pem")));
         ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.crt"), dir + QStringLiteral("orvane.crt")));
         ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.key"), dir + QStringLiteral("orvane.key")));
-        SetCertFolder(dir);
-        SetCertKeyPassphrase(QString::fromLatin1(tls.clientKeyPass));
+        // the program's client certificates, presented by the runs of this program
+        ProgramContext().ClientCerts->Folder = dir;
+        ProgramContext().ClientCerts->KeyPassphrase = QString::fromLatin1(tls.clientKeyPass);
         makeDir(QStringLiteral("F:\\bak"));
         makeDir(QStringLiteral("C:\\Tasks"));
     }
     void TearDown() override
     {
         peer.Stop();
-        SetCertFolder(QString());
-        SetCertKeyPassphrase(QString());
+        *ProgramContext().ClientCerts = TClientCertificates{};
         ToolFixture::TearDown();
     }
 
@@ -81,6 +81,7 @@ protected:
         TToolRunOptions o;
         o.Log = log;
         o.Ui = ui;
+        o.Program = &ProgramContext(); // the program whose certificates the fixture set
         return o;
     }
 

@@ -3,6 +3,7 @@
 // task's settings say.
 #include "tasks/FtpSettings.h"
 #include "tools/FtpConnect.h"
+#include "foundation/ProgramContext.h"
 
 #include "support/FtpPeer.h"
 #include "support/TestSupport.h"
@@ -28,16 +29,12 @@ protected:
         ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/root.pem"), dir + QStringLiteral("orvaneroot.pem")));
         ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.crt"), dir + QStringLiteral("orvane.crt")));
         ASSERT_TRUE(QFile::copy(tls.dir + QStringLiteral("/client.key"), dir + QStringLiteral("orvane.key")));
-        SetCertFolder(dir);
-        SetCertKeyPassphrase(QString::fromLatin1(tls.clientKeyPass));
+        program.ClientCerts->Folder = dir;
+        program.ClientCerts->KeyPassphrase = QString::fromLatin1(tls.clientKeyPass);
+        hooks.Program = &program;
         QDir().mkpath(root.file(QStringLiteral("sub")));
         hooks.TempDir = work.path();
         hooks.LogName = work.file(QStringLiteral("OrvFtp.log"));
-    }
-    void TearDown() override
-    {
-        SetCertFolder(QString());
-        SetCertKeyPassphrase(QString());
     }
     TFtpParams params(FtpPeer::Mode mode) const
     {
@@ -56,6 +53,7 @@ protected:
     orvtest::TempDir certs, progDir, root, work;
     orvtest::TlsFiles tls;
     FtpPeer peer;
+    TProgramContext program;
     TFtpConnectHooks hooks;
 };
 
@@ -132,9 +130,9 @@ TEST_F(OpenFtp, ClientCertificateUsesThePassPhraseOfTheSettings)
     EXPECT_TRUE(ftp->ServerName().startsWith(QLatin1String("ftps://")));
     ftp.reset();
 
-    SetCertKeyPassphrase(QStringLiteral("not the phrase"));
+    program.ClientCerts->KeyPassphrase = QStringLiteral("not the phrase");
     EXPECT_FALSE(OpenFtpConnection(p, ftp, hooks));
-    SetCertKeyPassphrase(QString::fromLatin1(tls.clientKeyPass));
+    program.ClientCerts->KeyPassphrase = QString::fromLatin1(tls.clientKeyPass);
 
     ASSERT_TRUE(QFile::remove(progDir.path() + QStringLiteral("/orvane.key")));
     ASSERT_FALSE(OpenFtpConnection(p, ftp, hooks)); // this server wants a certificate
@@ -165,7 +163,7 @@ TEST_F(OpenFtp, TlsAskedForNeverEndsInAClearTextLogin)
     p.Password = peer.Password();
     orvtest::TempDir noCerts;
     for (const QString &certDir : {progDir.path() + QLatin1Char('/'), noCerts.path() + QLatin1Char('/')}) {
-        SetCertFolder(certDir);
+        program.ClientCerts->Folder = certDir;
         for (int mode : {1, 2}) {
             SCOPED_TRACE(certDir.toStdString() + " mode " + std::to_string(mode));
             p.SecureMode = mode;

@@ -462,6 +462,13 @@ QString SecCopyInfoText(const TSecSettings &S)
 
 const TProgramContext &TToolForm::program() const { return Program ? *Program : NoProgramContext(); }
 
+void TToolForm::SetProgram(const TProgramContext *NewProgram)
+{
+    Program = NewProgram;
+    Ui.Program = NewProgram;
+    RunOptions.Program = NewProgram;
+}
+
 QString ProgramTaskFolder(const TProgramContext *Program)
 {
     return Program ? Program->TaskFolder : QString();

@@ -55,9 +55,12 @@ public:
     // The log and windows of the runs (Ui when not set).
     TToolRunOptions RunOptions;
     // The program the window works for (its task folder, settings and log folder); null: none.
+    // Its opener hands it in (SetProgram).
     const TProgramContext *Program = nullptr;
     // That program, or the settings' defaults without one.
     const TProgramContext &program() const;
+    // The window, its runs and its run windows work for this program from now on.
+    void SetProgram(const TProgramContext *NewProgram);
     // The file dialogs of the task file commands: the chosen file (Windows path) or empty.
     std::function<QString(bool Save, const QString &Current)> AskTaskFile;
     // The scheduled-task wizard for a task file (the main window hands it in); null: the

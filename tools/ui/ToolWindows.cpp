@@ -24,9 +24,6 @@ void TToolWindowHooks::Apply(TToolForm &Form) const
     Form.ShowLog = ShowLog;
     Form.ShowVersionInfo = ShowVersionInfo;
     Form.Ui.Animate = IconAnimate;
-    Form.Program = Program;
-    Form.Ui.Program = Program;
-    Form.RunOptions.Program = Program;
     // Without dialogs of its own the window uses those of the task window.
     TToolForm *form = &Form;
     if (EditFtpSettings)
@@ -41,7 +38,7 @@ void TToolWindowHooks::Apply(TToolForm &Form) const
         Form.EditMailSettings = [form](TMailData &Data, TMailMode &Mode, const QString &Caption) {
             // the test mail goes out as the run's report would: with the program's certificates
             TCertInfos certs;
-            InitCertInfos(certs);
+            InitCertInfos(form->program(), certs);
             TzMailer mailer(certs.CertDir, certs.RootCertFile, certs.CertFile, certs.KeyFile,
                             QString::fromUtf8(certs.Password));
             return ::EditMailSettings(form->program(), form, mailer, Caption, Data, Mode);
@@ -56,10 +53,16 @@ void TToolWindowHooks::Apply(TToolForm &Form) const
         Form.ScheduleTask = nullptr;
 }
 
-void ShowRestoreWindow(const QString &TaskFile, QString &Name)
+void TToolWindowHooks::Apply(TToolForm &Form, const TProgramContext &Program) const
+{
+    Apply(Form);
+    Form.SetProgram(&Program);
+}
+
+void ShowRestoreWindow(const TProgramContext &Program, const QString &TaskFile, QString &Name)
 {
     TRestoreDialog *w = RestoreWindow();
-    ToolWindowHooks().Apply(*w);
+    ToolWindowHooks().Apply(*w, Program);
     if (TaskFile.isEmpty()) {
         w->ShowModal();
         Name = w->TaskFile;
@@ -67,10 +70,10 @@ void ShowRestoreWindow(const QString &TaskFile, QString &Name)
         w->RestoreTask(TaskFile, Name);
 }
 
-void ShowVerifyWindow(const QString &TaskFile, QString &Name)
+void ShowVerifyWindow(const TProgramContext &Program, const QString &TaskFile, QString &Name)
 {
     TVerifyDialog *w = VerifyWindow();
-    ToolWindowHooks().Apply(*w);
+    ToolWindowHooks().Apply(*w, Program);
     if (TaskFile.isEmpty()) {
         w->ShowModal();
         Name = w->TaskFile;
@@ -78,10 +81,10 @@ void ShowVerifyWindow(const QString &TaskFile, QString &Name)
         w->VerifyTask(TaskFile, Name);
 }
 
-void ShowCleanupWindow(const QString &TaskFile, QString &Name)
+void ShowCleanupWindow(const TProgramContext &Program, const QString &TaskFile, QString &Name)
 {
     TCleanUpDialog *w = CleanupWindow();
-    ToolWindowHooks().Apply(*w);
+    ToolWindowHooks().Apply(*w, Program);
     if (TaskFile.isEmpty()) {
         w->ShowModal();
         Name = w->TaskFile;

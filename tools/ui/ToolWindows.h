@@ -1,7 +1,7 @@
 // The doors of the main window to the restore, verify and clean-up windows: what the program
 // hands the windows once (its configuration file, its log viewer, its scheduled-task wizard,
-// the FTP settings dialog of the task window), the windows opened on their own, the saving of
-// their settings and their end with the program.
+// the FTP settings dialog of the task window), the windows opened for the program of their
+// opener, the saving of their settings and their end with the program.
 #pragma once
 
 #include "tools/ToolRun.h"
@@ -18,10 +18,6 @@ struct TProgramContext;
 struct TToolWindowHooks
 {
     QString IniName; // the main configuration file (empty: none is read or written)
-    // The program the windows work for: its task folder, its configuration file (the file
-    // viewers of the confirmation window), its temporary work folder and whether a screen reader
-    // runs (null: none of them).
-    const TProgramContext *Program = nullptr;
     std::function<void(const QString &LogFile)> ShowLog;
     // The main window's version information.
     std::function<void()> ShowVersionInfo;
@@ -36,16 +32,20 @@ struct TToolWindowHooks
 
     // Hands the hooks to a window (its kind by its task file extension).
     void Apply(TToolForm &Form) const;
+    // The same, and the program the window works for from now on: the opener's, with its task
+    // folder, its configuration file (the file viewers of the confirmation window), its
+    // temporary work folder and whether a screen reader runs.
+    void Apply(TToolForm &Form, const TProgramContext &Program) const;
 };
 
 // The hooks of the program (set by the main window before it opens a tool window).
 TToolWindowHooks &ToolWindowHooks();
 
-// The windows opened from the main window's menus: the window with its last settings (or a
-// task file when one is given). Name: the task file loaded or saved meanwhile.
-void ShowRestoreWindow(const QString &TaskFile, QString &Name);
-void ShowVerifyWindow(const QString &TaskFile, QString &Name);
-void ShowCleanupWindow(const QString &TaskFile, QString &Name);
+// The windows opened from the main window's menus for its program: the window with its last
+// settings (or a task file when one is given). Name: the task file loaded or saved meanwhile.
+void ShowRestoreWindow(const TProgramContext &Program, const QString &TaskFile, QString &Name);
+void ShowVerifyWindow(const TProgramContext &Program, const QString &TaskFile, QString &Name);
+void ShowCleanupWindow(const TProgramContext &Program, const QString &TaskFile, QString &Name);
 
 // The main window's close: each window's section of the configuration file, then the windows.
 void SaveToolWindowSettings();

@@ -166,7 +166,7 @@ TEST_F(FtpDialogs, SettingsDialogStoresTheMappedRecord)
 // program's settings file, enciphered, and removed again when cleared. Nothing is built in.
 TEST_F(FtpDialogs, ClientKeyPassPhraseIsSetOnTheCertificatePage)
 {
-    SetCertKeyPassphrase(QString());
+    EXPECT_TRUE(program.ClientCerts->KeyPassphrase.isEmpty()); // nothing built in
     program.IniName = work.file(QStringLiteral("orvane.ini"));
     const QString phrase = QStringLiteral("k3y-phr\u00e4se");
     DialogScript s;
@@ -179,9 +179,9 @@ TEST_F(FtpDialogs, ClientKeyPassPhraseIsSetOnTheCertificatePage)
         child<QAbstractButton>(w, "btnOk")->click();
     });
     ASSERT_TRUE(EditFtpSettings(program, nullptr, params, true, 2));
-    EXPECT_EQ(CertKeyPassphrase(), phrase);
+    EXPECT_EQ(program.ClientCerts->KeyPassphrase, phrase);
     TCertInfos certs;
-    InitCertInfos(certs);
+    InitCertInfos(program, certs);
     EXPECT_EQ(certs.Password, phrase.toUtf8());
     const QByteArray file = readFile(program.IniName);
     EXPECT_FALSE(file.contains(phrase.toUtf8()));
@@ -199,17 +199,17 @@ TEST_F(FtpDialogs, ClientKeyPassPhraseIsSetOnTheCertificatePage)
         press(w, mrCancel);
     });
     EXPECT_FALSE(EditFtpSettings(program, nullptr, params, true, 2));
-    EXPECT_EQ(CertKeyPassphrase(), phrase);
+    EXPECT_EQ(program.ClientCerts->KeyPassphrase, phrase);
     DialogScript s3;
     s3.on(QStringLiteral("FtpDialog"), [&](QWidget *w) {
         child<QLineEdit>(w, "edKeyPwd")->clear();
         child<QAbstractButton>(w, "btnOk")->click();
     });
     ASSERT_TRUE(EditFtpSettings(program, nullptr, params, true, 2));
-    EXPECT_TRUE(CertKeyPassphrase().isEmpty());
+    EXPECT_TRUE(program.ClientCerts->KeyPassphrase.isEmpty());
     TMemIniFile ini(program.IniName);
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("Config"), QStringLiteral("CertKeyPassword")));
-    InitCertInfos(certs);
+    InitCertInfos(program, certs);
     EXPECT_TRUE(certs.Password.isEmpty());
 }
 
@@ -261,7 +261,7 @@ TEST_F(FtpDialogs, WrongPasswordEndsWithTheError)
         press(w, mrCancel);
     });
     QString selected;
-    EXPECT_FALSE(ShowFtpDirDialog(nullptr, params, QString(), selected));
+    EXPECT_FALSE(ShowFtpDirDialog(program, nullptr, params, QString(), selected));
     EXPECT_TRUE(s.done());
     EXPECT_FALSE(s.seen().contains(QStringLiteral("FtpDirDialog")));
 }
@@ -312,7 +312,7 @@ TEST_F(FtpDialogs, CertificateIsConfirmedBeforeTheLogin)
         press(w, mrCancel);
     });
     QString selected;
-    EXPECT_FALSE(ShowFtpDirDialog(nullptr, params, QString(), selected));
+    EXPECT_FALSE(ShowFtpDirDialog(program, nullptr, params, QString(), selected));
     EXPECT_TRUE(s.done());
     EXPECT_TRUE(commands().contains(QStringLiteral("AUTH")));
     EXPECT_FALSE(commands().contains(QStringLiteral("USER")));
@@ -327,7 +327,7 @@ TEST_F(FtpDialogs, CertificateIsConfirmedBeforeTheLogin)
                   (QStringList{QStringLiteral("daily"), QStringLiteral("weekly")}));
         press(w, mrCancel);
     });
-    EXPECT_FALSE(ShowFtpDirDialog(nullptr, params, QString(), selected));
+    EXPECT_FALSE(ShowFtpDirDialog(program, nullptr, params, QString(), selected));
     EXPECT_TRUE(s2.done());
     EXPECT_TRUE(commands().contains(QStringLiteral("PASS")));
 }
@@ -341,7 +341,7 @@ TEST_F(FtpDialogs, FingerprintIsComparedBeforeTheLogin)
     DialogScript s;
     s.on(QStringLiteral("ShowMsgDialog"), [](QWidget *w) { press(w, mrCancel); });
     QString selected;
-    EXPECT_FALSE(ShowFtpDirDialog(nullptr, params, QString(), selected));
+    EXPECT_FALSE(ShowFtpDirDialog(program, nullptr, params, QString(), selected));
     EXPECT_TRUE(s.done());
     EXPECT_FALSE(commands().contains(QStringLiteral("USER")));
     EXPECT_FALSE(commands().contains(QStringLiteral("PASS")));
@@ -356,7 +356,7 @@ TEST_F(FtpDialogs, FingerprintIsComparedBeforeTheLogin)
         dlg->tvSubDirs->setCurrentItem(dlg->tvSubDirs->topLevelItem(0)->child(0));
         dlg->btnOk->click();
     });
-    EXPECT_TRUE(ShowFtpDirDialog(nullptr, params, log, selected));
+    EXPECT_TRUE(ShowFtpDirDialog(program, nullptr, params, log, selected));
     EXPECT_TRUE(s2.done());
     EXPECT_FALSE(s2.seen().contains(QStringLiteral("ConfirmCertDialog")));
     EXPECT_EQ(selected, QStringLiteral("/backup/daily"));
@@ -377,7 +377,7 @@ TEST_F(FtpDialogs, CancelEndsAConnectionThatHangs)
         status->btnCancel->click();
     });
     QString selected;
-    EXPECT_FALSE(ShowFtpDirDialog(nullptr, params, QString(), selected));
+    EXPECT_FALSE(ShowFtpDirDialog(program, nullptr, params, QString(), selected));
     EXPECT_TRUE(s.done());
     EXPECT_FALSE(s.seen().contains(QStringLiteral("ShowMsgDialog"))); // cancelled, not failed
 }

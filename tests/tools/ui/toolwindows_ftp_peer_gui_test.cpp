@@ -33,6 +33,10 @@ protected:
     {
         FtpToolFixture::SetUp();
         endScreens().clear();
+        // the windows work for the program whose certificates the fixture set
+        RestoreWindow()->SetProgram(&ProgramContext());
+        VerifyWindow()->SetProgram(&ProgramContext());
+        CleanupWindow()->SetProgram(&ProgramContext());
     }
     void TearDown() override
     {

@@ -246,7 +246,7 @@ TEST_F(ToolWindows, CleanupWindowDeletesExactlyTheConfirmedFiles)
             deselectSome(confirmWindow(w));
         });
     QString name;
-    ShowCleanupWindow(QString(), name);
+    ShowCleanupWindow(NoProgramContext(), QString(), name);
     EXPECT_TRUE(d.done());
     // the deleted ones are gone; what was deselected stays
     EXPECT_EQ(filesBelow(QStringLiteral("E:\\Bak")),
@@ -274,7 +274,7 @@ TEST_F(ToolWindows, VerifyWindowComparesAndCountsDifferences)
          v->bbtStart->click();
      });
     QString name;
-    ShowVerifyWindow(QString(), name);
+    ShowVerifyWindow(NoProgramContext(), QString(), name);
     EXPECT_TRUE(d.done());
 }
 
@@ -388,11 +388,11 @@ TEST_F(ToolWindows, FtpLocationIsSetInTheFtpDialogAndSaved)
             });
         QString name;
         if (kind == QLatin1String("restore"))
-            ShowRestoreWindow(QString(), name);
+            ShowRestoreWindow(NoProgramContext(), QString(), name);
         else if (kind == QLatin1String("verify"))
-            ShowVerifyWindow(QString(), name);
+            ShowVerifyWindow(NoProgramContext(), QString(), name);
         else
-            ShowCleanupWindow(QString(), name);
+            ShowCleanupWindow(NoProgramContext(), QString(), name);
         ASSERT_TRUE(d.done());
         EXPECT_EQ(name, task);
         bool ftp = false;
@@ -772,7 +772,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
              EXPECT_TRUE(LoadRestoreTask(t, s));
              return s.Account;
          },
-         [](QString &n) { ShowRestoreWindow(QString(), n); }},
+         [](QString &n) { ShowRestoreWindow(NoProgramContext(), QString(), n); }},
         {"verify", "cbSource", "C:\\Tasks\\acc.vfj", "Verify files", [] { return VerifyWindow(); },
          [](const QString &t) {
              TVerifySettings s;
@@ -780,7 +780,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
              EXPECT_TRUE(LoadVerifyTask(t, s));
              return s.Account;
          },
-         [](QString &n) { ShowVerifyWindow(QString(), n); }},
+         [](QString &n) { ShowVerifyWindow(NoProgramContext(), QString(), n); }},
         {"cleanup", "cbDir", "C:\\Tasks\\acc.cuj", "Delete files", [] { return CleanupWindow(); },
          [](const QString &t) {
              TCleanupSettings s;
@@ -788,7 +788,7 @@ TEST_F(ToolWindows, LocationButtonsAndVersionInfo)
              EXPECT_TRUE(LoadCleanupTask(t, s));
              return s.Account;
          },
-         [](QString &n) { ShowCleanupWindow(QString(), n); }},
+         [](QString &n) { ShowCleanupWindow(NoProgramContext(), QString(), n); }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.window);
