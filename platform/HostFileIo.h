@@ -1,11 +1,23 @@
 // Host calls on an open file's descriptor that the copy and write paths use for speed: copying
 // inside the kernel, writing the data to the disk, starting and waiting for write-back, and
-// advising the page cache. Descriptors come from win::hostDescriptor (WinFile.h).
+// advising the page cache. Descriptors come from win::hostDescriptor (WinFile.h). Also what the
+// open of a file to read saw of it, so that a copy need not look at the file again.
 #pragma once
+
+#include "WinAttributes.h"
+#include "WinFile.h"
 
 #include <QtGlobal>
 
 namespace win {
+
+// The attributes, times and size of a file opened to read, as the open saw them (no further
+// look at the file: a change since is not seen); for a handle not opened so, as
+// getFileBasicInformation (WinAttributes.h) gives them now.
+bool getFileBasicInformationAtOpen(Handle handle, FileAttributeData *data);
+// Whether the file has holes (fewer blocks on the disk than its size needs), as the open to read
+// saw it; for a handle not opened so, as the host says now.
+bool hasHoles(Handle handle);
 
 // Copies up to length bytes from in's position to out's position inside the kernel, moving
 // both positions. Returns the bytes copied, 0 at the end of the source, -1 on failure with

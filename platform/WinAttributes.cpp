@@ -32,6 +32,7 @@ void fromStatx(const struct statx &x, HostStat *st)
     st->dev = (quint64(x.stx_dev_major) << 32) | x.stx_dev_minor;
     st->ino = x.stx_ino;
     st->size = qint64(x.stx_size);
+    st->blocks = qint64(x.stx_blocks);
     st->nlink = x.stx_nlink;
     st->uid = x.stx_uid;
     st->gid = x.stx_gid;

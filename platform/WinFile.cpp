@@ -1,5 +1,6 @@
 #include "WinFile.h"
 
+#include "HostFileIo.h"
 #include "WinAttributes.h"
 #include "WinInternal.h"
 #include "WinPath.h"
@@ -67,6 +68,8 @@ struct FileObject
     bool createdKnown = false;
     // The size read through the descriptor when the handle opened the file to read; -1: not read.
     qint64 sizeAtOpen = -1;
+    // The facts the open to read saw (with sizeAtOpen >= 0).
+    detail::HostStat statAtOpen;
     bool deleteOnClose = false;
     bool pathOnly = false;      // the descriptor was opened with O_PATH (no access to the data)
     // Counted among the open handles of its file that keep others from deleting or renaming it.
@@ -408,6 +411,7 @@ Handle openToRead(const QString &path, quint32 access, quint32 share, quint32 fl
     f->canRead = true;
     f->fd = fd;
     f->sizeAtOpen = st.size;
+    f->statAtOpen = st;
     constexpr qint64 ReadAheadWindow = 128 * 1024;
     if (flags & FlagSequentialScan) {
         if (st.size > ReadAheadWindow)
@@ -927,13 +931,17 @@ QString handlePath(Handle f)
 }
 
 namespace {
-bool basicInformation(Handle f, FileInformation *info, HostStat *out)
+// atOpen: the facts the open to read saw, where it looked at the file.
+bool basicInformation(Handle f, FileInformation *info, HostStat *out, bool atOpen = false)
 {
     if (!f)
         return fail(ErrorInvalidHandle);
     *info = FileInformation();
     HostStat st;
-    const bool good = f->fd >= 0 ? descriptorStat(f->fd, &st) : hostStat(f->host, true, &st);
+    const bool seen = atOpen && f->kind == FileObject::File && f->sizeAtOpen >= 0;
+    if (seen)
+        st = f->statAtOpen;
+    const bool good = seen || (f->fd >= 0 ? descriptorStat(f->fd, &st) : hostStat(f->host, true, &st));
     if (!good)
         return fail(errorFromErrno(errno));
     DosRecord rec;
@@ -968,6 +976,24 @@ bool getFileBasicInformation(Handle f, FileAttributeData *data)
         return false;
     *data = info;
     return true;
+}
+
+bool getFileBasicInformationAtOpen(Handle f, FileAttributeData *data)
+{
+    FileInformation info;
+    HostStat st;
+    if (!basicInformation(f, &info, &st, true))
+        return false;
+    *data = info;
+    return true;
+}
+
+bool hasHoles(Handle f)
+{
+    if (f && f->kind == FileObject::File && f->sizeAtOpen >= 0)
+        return S_ISREG(f->statAtOpen.mode) && f->statAtOpen.blocks * 512 < f->statAtOpen.size;
+    const int fd = hostDescriptor(f);
+    return fd >= 0 && hasHoles(fd);
 }
 
 quint32 getFileAttributesByHandle(Handle f)

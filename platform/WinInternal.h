@@ -60,6 +60,7 @@ struct HostStat
     quint64 dev = 0;
     quint64 ino = 0;
     qint64 size = 0;
+    qint64 blocks = 0;        // 512-byte blocks on the disk (statx only; 0 elsewhere)
     quint32 nlink = 0;
     quint32 uid = 0;
     quint32 gid = 0;

@@ -97,7 +97,8 @@ private:
     // there); any other is looked at.
     bool folderThere(const QString &Folder);
     // Makes the folder with the folders above it that are missing: in a folder this phase made, by
-    // one call. False with the last error set.
+    // one call. False with the last error set. The missing folders above it below the current root
+    // are made one by one and count as made by this phase.
     bool makeFolderIn(const QString &Folder);
     // Counts and logs the end of a file's restore; true when the copy phase ends here.
     bool fileDone(const TFileTransferInfo *e, const QString &Dest, quint32 Code, const QString &SysText, bool Lost);
@@ -122,7 +123,8 @@ private:
     void makeLinks();
     // The folders' permissions, attributes and times, after everything in them is written.
     void setFolderProperties();
-    void setFolderProperties(const TFileTransferInfo *e);
+    // Made: the folder was made by this phase (it has no attributes of its own yet).
+    void setFolderProperties(const TFileTransferInfo *e, bool Made);
 
     TRestoreTool &t;
     TBackupSource &m_src;
@@ -138,6 +140,7 @@ private:
     // Links are made after every file and folder, so that nothing is written through a link
     // made by this run; a path that crosses a link already in the target is refused.
     QList<QPair<int, QString>> m_links; // entry, root of its scan
+    bool m_linksMade = false;            // makeLinks began making them
     int m_queueCount = 0;
     std::unique_ptr<TWorkerQueue> m_queues[2];
     std::deque<Queued> m_queued; // destroyed (its workers waited for) before the queues
@@ -256,9 +259,14 @@ bool TRestoreTool::CopyPhase::crossesLink(const QString &Path, bool WithPath)
         parts.removeLast();
     QString cur = root;
     for (const QString &p : std::as_const(parts)) {
+        const bool inMade = m_madeFolders.contains(cur);
         cur += p;
         const QString key = folded(cur);
         if (!m_noLinks.contains(key)) {
+            // a folder in a folder this phase made, not made itself, is not there (until links
+            // are made: one may stand there then)
+            if (inMade && !m_linksMade)
+                return false;
             const quint32 a = win::getFileAttributes(LongPath(cur));
             if (a == win::InvalidFileAttributes)
                 return false; // nothing below a missing folder exists
@@ -285,6 +293,13 @@ bool TRestoreTool::CopyPhase::folderThere(const QString &Folder)
 bool TRestoreTool::CopyPhase::makeFolderIn(const QString &Folder)
 {
     const QString parent = ExtractFilePath(RemovePathDelimiter(Folder));
+    // A missing parent below the root (the list names only the folders that hold something to
+    // restore) is made first and noted, so that the other folders in it are made with one call
+    // each, and looked for in it with none.
+    const QString root = AddPathDelimiter(m_root);
+    if (!m_root.isEmpty() && parent.size() > root.size() && parent.startsWith(root, Qt::CaseInsensitive)
+        && !folderThere(parent) && makeFolderIn(parent))
+        noteMadeFolder(parent);
     if (!parent.isEmpty() && m_madeFolders.contains(parent)
         && win::createDirectory(LongPath(RemovePathDelimiter(Folder))))
         return true;
@@ -702,6 +717,7 @@ void TRestoreTool::CopyPhase::copyFile(const TFileTransferInfo *e, const TargetF
 
 void TRestoreTool::CopyPhase::makeLinks()
 {
+    m_linksMade = !m_links.isEmpty();
     for (const auto &[index, linkRoot] : std::as_const(m_links)) {
         if (t.Ui().Stopped())
             break;
@@ -719,19 +735,26 @@ void TRestoreTool::CopyPhase::makeLinks()
 void TRestoreTool::CopyPhase::setFolderProperties()
 {
     const TFileTransferList &list = *t.m_plan.List;
-    QString root;
+    // The folders seen to be no link, and those this phase made, are no link still where no link
+    // was made meanwhile; after links were made, each folder is asked again (once).
+    if (m_linksMade)
+        m_noLinks.clear();
+    m_root.clear();
     for (int i = 0; i < list.Count(); ++i) {
         const TFileTransferInfo *e = list.GetFileTransferInfo(i);
         if (e->FType == ftRoot)
-            root = e->Dest();
-        if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty) || !DirectoryExists(e->Dest(), false)
-            || (!root.isEmpty() && CrossesLink(root, e->Dest(), true)))
+            m_root = e->Dest();
+        if (!e->IsSelected || (e->FType != ftDir && e->FType != ftEmpty))
             continue;
-        setFolderProperties(e);
+        const QString dest = e->Dest();
+        const bool made = m_madeFolders.contains(AddPathDelimiter(dest));
+        if ((!made && !DirectoryExists(dest, false)) || crossesLink(dest, true))
+            continue;
+        setFolderProperties(e, made);
     }
 }
 
-void TRestoreTool::CopyPhase::setFolderProperties(const TFileTransferInfo *e)
+void TRestoreTool::CopyPhase::setFolderProperties(const TFileTransferInfo *e, bool Made)
 {
     const QString dest = RemovePathDelimiter(e->Dest());
     const QString destXL = LongPath(dest);
@@ -741,7 +764,10 @@ void TRestoreTool::CopyPhase::setFolderProperties(const TFileTransferInfo *e)
             t.Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting permissions of \"%s\""), dest),
                                     SystemErrorText(quint32(err)));
     }
-    if (e->FAttr != 0 && !win::setFileAttributes(destXL, quint32(e->FAttr) & ~win::FileAttributeDirectory))
+    // (a folder made by this phase has no attributes, and none from permissions: none to clear)
+    const quint32 own = quint32(e->FAttr) & ~win::FileAttributeDirectory;
+    const bool nothingToClear = Made && own == 0 && !(t.m_restMode == 0 && S.CopyPermissions);
+    if (e->FAttr != 0 && !nothingToClear && !win::setFileAttributes(destXL, own))
         t.Log().WriteErrorToLog(1, u'R', SafeFormat(gtx("Error setting attributes of \"%s\""), dest)
                                              + QStringLiteral(" (") + AttributeLetters(quint32(e->FAttr)) + u')');
     if (t.m_restMode != 0)

@@ -281,7 +281,8 @@ quint32 TCopyThread::CopyFileData(THandleStream *source, THandleStream *dest, bo
         return withCrc ? CopyData(source, dest, true, n) : CopyDataFast(source, dest, true, n);
     };
     const int in = source->HostDescriptor();
-    if (in < 0 || dest->HostDescriptor() < 0 || L <= 0 || !win::hasHoles(in))
+    // (the holes as the open saw them: no further look at the file)
+    if (in < 0 || dest->HostDescriptor() < 0 || L <= 0 || !win::hasHoles(source->Handle()))
         return copy(L);
     quint32 code = 0;
     qint64 pos = 0;

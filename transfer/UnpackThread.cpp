@@ -3,6 +3,7 @@
 #include "foundation/AesLib.h"
 #include "foundation/DateTimeUtils.h"
 #include "foundation/FileUtils.h"
+#include "platform/HostFileIo.h"
 #include "platform/WinAttributes.h"
 #include "platform/WinError.h"
 #include "platform/WinFile.h"
@@ -102,10 +103,11 @@ quint32 TUnpackThread::OpenRestoreStreams()
         return ceSevError | ceOpen;
     }
     SetSourceStream(src);
-    // The source's attributes and times through the open file (its path is not walked again).
+    // The source's attributes and times as the open saw them (its path is not walked again, nor
+    // the file looked at twice).
     InitFileData(SourceFileData);
     win::FileAttributeData d;
-    if (win::getFileBasicInformation(src->Handle(), &d)) {
+    if (win::getFileBasicInformationAtOpen(src->Handle(), &d)) {
         const qsizetype cut = qMax(SourceName.lastIndexOf(QLatin1Char('\\')), SourceName.lastIndexOf(QLatin1Char(':')));
         SourceFileData.FileName = SourceName.mid(cut + 1);
         SourceFileData.TimeStamps.CreationTime = U64ToFileTime(d.creationTime);
