@@ -302,10 +302,10 @@ int ReadTaskLogMode(const TProgramContext &program, const QString &taskFile)
     return task.Exists ? task.LogMode : 0;
 }
 
-bool ActiveTaskUsesShadowCopies(const TAutoTaskList &list)
+bool ActiveTaskUsesShadowCopies(const TProgramContext &program, const TAutoTaskList &list)
 {
     for (size_t i = 0; i < list.size(); ++i) {
-        if (used(list, int(i)) && list[i]->IsActive() && ReadTaskSummary(list[i]->TaskPath).Settings.UseVss)
+        if (used(list, int(i)) && list[i]->IsActive() && ReadTaskSummary(program, list[i]->TaskPath).Settings.UseVss)
             return true;
     }
     return false;

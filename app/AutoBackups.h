@@ -133,4 +133,4 @@ struct TStartupLinkSpec
 };
 TStartupLink UpdateStartupShortcut(const TStartupLinkSpec &spec);
 // Some active entry's existing task file uses shadow copies.
-bool ActiveTaskUsesShadowCopies(const TAutoTaskList &list);
+bool ActiveTaskUsesShadowCopies(const TProgramContext &program, const TAutoTaskList &list);

@@ -51,9 +51,9 @@ QString RestoreFilesArguments(bool ftp, const QString &destination)
     return ftp ? QString() : QStringLiteral("/path:") + FoldersBeforePlaceholder(destination);
 }
 
-QString RestoreFromZipArguments(const QString &taskFile)
+QString RestoreFromZipArguments(const TProgramContext &program, const QString &taskFile)
 {
-    const TTaskSummary task = ReadTaskSummary(taskFile);
+    const TTaskSummary task = ReadTaskSummary(program, taskFile);
     QString zip;
     if (task.Settings.DestMode.IsZip()) {
         zip = task.StoredZipName;

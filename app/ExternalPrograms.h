@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct TProgramContext;
+
 // The file a program name stands for: a name without drive or leading "\" lies in progPath.
 QString ExternalProgramFile(const QString &name, const QString &progPath);
 // The program's folder on the host, where its companion programs stand (the start sets it from
@@ -22,4 +24,4 @@ QString FoldersBeforePlaceholder(const QString &destination);
 QString RestoreFilesArguments(bool ftp, const QString &destination);
 // "/zip " + zip name + "/path:" + leading folders, read from a backup task's section "Global":
 // the zip name only for a zip mode (4 or more) and empty when it holds a placeholder.
-QString RestoreFromZipArguments(const QString &taskFile);
+QString RestoreFromZipArguments(const TProgramContext &program, const QString &taskFile);

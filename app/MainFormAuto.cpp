@@ -115,7 +115,7 @@ void TBuMainForm::UpdateStartupShortcut()
     spec.Description = ProgramVersionText(3);
     spec.AutoActive = flags.AutoActive;
     spec.KeepRunning = cbSysTray->isChecked();
-    spec.Elevated = IsAdminUser() && ActiveTaskUsesShadowCopies(m_program->Config.AutoTasks);
+    spec.Elevated = IsAdminUser() && ActiveTaskUsesShadowCopies(m_program->Context, m_program->Config.AutoTasks);
     ::UpdateStartupShortcut(spec);
 }
 

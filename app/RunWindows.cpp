@@ -79,6 +79,11 @@ bool TControlProgressHost::IdleBackup() const { return m_control.IdleBackup; }
 bool TControlProgressHost::SoundOn() const { return m_control.SoundOn; }
 int TControlProgressHost::OrvInstance() const { return m_control.OrvInstance; }
 
+TProgressViewSettings TControlProgressHost::ViewSettings() const
+{
+    return ProgressViewSettings(m_control.Program.Settings);
+}
+
 TProgressWindow *TRunWindows::Progress()
 {
     if (!m_progress) {

@@ -73,6 +73,7 @@ public:
     bool IdleBackup() const override;
     bool SoundOn() const override;
     int OrvInstance() const override;
+    TProgressViewSettings ViewSettings() const override;
     // The total progress goes on to the windows' ProgressInfo.
     void UpdateTaskBar(unsigned position, unsigned maximum) override;
     TRunWindows *Windows = nullptr;

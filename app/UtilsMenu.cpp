@@ -68,7 +68,7 @@ void TBuMainForm::addCompanionItems(QMenu *m, bool tray)
         StartProgram(restoreProgram, RestoreFilesArguments(m_info.Ftp, edBuDest ? edBuDest->text() : QString()));
     });
     add(restore, "pmiRestoreFromZip", gtx("Restore from zip archive"), restoreProgram, [this, restoreProgram] {
-        StartProgram(restoreProgram, RestoreFromZipArguments(m_program->Config.CurrentTask));
+        StartProgram(restoreProgram, RestoreFromZipArguments(m_program->Context, m_program->Config.CurrentTask));
     });
     const auto starts = [this](const QString &program) { return [this, program] { StartProgram(program); }; };
     const QString starter = QStringLiteral("OrvStarter.exe"), mail = QStringLiteral("MailSaver.exe"),

@@ -88,7 +88,7 @@ struct TRunGuard
     bool LockCreated = false;
     ~TRunGuard()
     {
-        CancelNetworkConnections();
+        CancelNetworkConnections(Run.NetShares);
         if (LockCreated)
             ReleaseLockFile();
         Run.Encryption.reset();

@@ -7,6 +7,7 @@
 // GUI thread only.
 #pragma once
 
+#include "foundation/NetShareUtils.h"
 #include "BackupHost.h"
 #include "DestFileOps.h"
 #include "LogService.h"
@@ -99,6 +100,8 @@ public:
     TBackupHost &Host;
     const TRunRequest &Options;
     TProgramContext &Program;
+    // The network share the run connected with the task's account, cancelled at the run's end.
+    TNetShareConnection NetShares;
     // The task's source entries.
     const TSourceList &Sources;
     TDestFileOps &Ops() { return m_ops; }

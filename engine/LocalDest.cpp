@@ -126,7 +126,7 @@ bool TLocalDest::PrepareRun(bool MediaAsk, int FinalTimeout)
                 break;
             }
             MakeUserAccount(S.UserAccount, pwd, account);
-            const int e = S.UserAccount.isEmpty() ? 0 : ConnectNetworkShare(dest, r.Program.CurrentUserName, account, FinalTimeout == 0, true);
+            const int e = S.UserAccount.isEmpty() ? 0 : ConnectNetworkShare(r.NetShares, dest, r.Program.CurrentUserName, account, FinalTimeout == 0, true);
             if (e != 0) {
                 ok = false;
                 failure = rsNetConnectError() + SystemErrorText(quint32(e));

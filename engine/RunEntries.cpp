@@ -100,7 +100,7 @@ int TBackupRun::checkVolume(const QString &Path, const QString &VolName, bool Pr
         TUserAccount account;
         MakeUserAccount(S.UserAccount, QString(), account);
         if (!S.UserAccount.isEmpty())
-            return ConnectNetworkShare(Path, m_ctx.Program.CurrentUserName, account, !S.SkipDir && Prompt, true);
+            return ConnectNetworkShare(NetShares, Path, m_ctx.Program.CurrentUserName, account, !S.SkipDir && Prompt, true);
         break;
     }
     case 3: {

@@ -172,8 +172,8 @@ QString MapDrive(const QString &path, const QString &mapping)
     return result;
 }
 
-bool ConnectDestination(const QString &caption, const QString &user, const QString &password, bool silent,
-                        QString &path)
+bool ConnectDestination(TNetShareConnection &shares, const QString &caption, const QString &user,
+                        const QString &password, bool silent, QString &path)
 {
     QString label;
     if (FindVolumeByLabel(path, label, !silent) == vlNotFound)
@@ -193,8 +193,8 @@ bool ConnectDestination(const QString &caption, const QString &user, const QStri
         TUserAccount account;
         MakeUserAccount(user, pwd, account);
         QString current;
-        GetConnectedUser(current);
-        return ConnectNetworkShare(path, current, account, !silent, true) == 0;
+        GetConnectedUser(shares, current);
+        return ConnectNetworkShare(shares, path, current, account, !silent, true) == 0;
     }
     case dkRemovable: {
         QString volume;
@@ -205,9 +205,9 @@ bool ConnectDestination(const QString &caption, const QString &user, const QStri
     }
 }
 
-bool CheckDestinationAvailable(const QString &caption, QString &path, bool silent)
+bool CheckDestinationAvailable(TNetShareConnection &shares, const QString &caption, QString &path, bool silent)
 {
-    return ConnectDestination(caption, QString(), QString(), silent, path);
+    return ConnectDestination(shares, caption, QString(), QString(), silent, path);
 }
 
 void DestinationStatusText(const QString &destination, int &state, QString &text)

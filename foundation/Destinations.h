@@ -7,6 +7,8 @@
 #include <QChar>
 #include <QString>
 
+class TNetShareConnection;
+
 #include <functional>
 
 // Results of FindVolumeByLabel.
@@ -42,9 +44,10 @@ bool MapDrive(const QString &path, const QString &mapping, QString &result);
 QString MapDrive(const QString &path, const QString &mapping);
 
 // Makes a destination usable before a run; path is resolved in place. True when it can be used.
-bool ConnectDestination(const QString &caption, const QString &user, const QString &password, bool silent,
-                        QString &path);
-bool CheckDestinationAvailable(const QString &caption, QString &path, bool silent);
+// A network share connected with the account is remembered in Shares (the program's NetShares).
+bool ConnectDestination(TNetShareConnection &shares, const QString &caption, const QString &user,
+                        const QString &password, bool silent, QString &path);
+bool CheckDestinationAvailable(TNetShareConnection &shares, const QString &caption, QString &path, bool silent);
 void DestinationStatusText(const QString &destination, int &state, QString &text);
 void DestinationStatus(const QString &destination, QString &text);
 

@@ -16,19 +16,6 @@
 
 namespace {
 
-QString g_connectedShare;
-QString g_connectedUser;
-INetLogonPrompter *g_prompter = nullptr;
-std::function<void(int)> g_wait;
-
-void waitMs(int ms)
-{
-    if (g_wait)
-        g_wait(ms);
-    else
-        QThread::msleep(ulong(ms));
-}
-
 // Server and share part of a "\\" path, without trailing "\".
 QString shareOfPath(const QString &path)
 {
@@ -55,13 +42,13 @@ bool isDrivePath(const QString &path)
 }
 
 // Adds a connection, up to 3 attempts 1 second apart while the network name is gone (64).
-int addWithRetries(const TNetResource &res, const QString *password, const QString *user,
-                   quint32 flags, std::initializer_list<int> alsoSuccess)
+int addWithRetries(const TNetShareConnection &connection, const TNetResource &res, const QString *password,
+                   const QString *user, quint32 flags, std::initializer_list<int> alsoSuccess)
 {
     int r = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0)
-            waitMs(1000);
+            connection.WaitBeforeRetry(1000);
         r = int(win::WNetAddConnection2(res, password, user, flags));
         if (r != int(win::ErrorNetNameDeleted))
             break;
@@ -92,32 +79,18 @@ bool isUnreachable(int error)
     }
 }
 
-// The connection the program made is cancelled when the program ends.
-void cancelAtProgramEnd()
-{
-    static bool registered = false;
-    if (!registered && QCoreApplication::instance()) {
-        registered = true;
-        qAddPostRoutine(CancelNetworkConnections);
-    }
-}
-
 } // namespace
 
-void SetNetLogonPrompter(INetLogonPrompter *prompter)
+TNetShareConnection::~TNetShareConnection() { CancelNetworkConnections(*this); }
+
+void TNetShareConnection::WaitBeforeRetry(int ms) const
 {
-    g_prompter = prompter;
+    if (m_wait)
+        m_wait(ms);
+    else
+        QThread::msleep(ulong(ms));
 }
 
-INetLogonPrompter *NetLogonPrompter()
-{
-    return g_prompter;
-}
-
-void SetNetRetryWait(std::function<void(int)> wait)
-{
-    g_wait = std::move(wait);
-}
 
 int BuildNetResource(const QString &path, TNetResource &resource)
 {
@@ -144,19 +117,20 @@ void ReleaseNetResource(TNetResource &resource)
     resource.remoteName.clear();
 }
 
-int ConnectNetworkShare(const QString &path, const QString &currentUser, const TUserAccount &account,
-                        bool prompt, bool skipWriteTest)
+int ConnectNetworkShare(TNetShareConnection &connection, const QString &path, const QString &currentUser,
+                        const TUserAccount &account, bool prompt, bool skipWriteTest)
 {
-    g_connectedShare.clear();
-    g_connectedUser.clear();
+    connection.Share.clear();
+    connection.User.clear();
+    INetLogonPrompter *prompter = connection.LogonPrompter();
     TNetResource res;
     int r = BuildNetResource(path, res);
     if (r != 0) {
         if (!account.Username.isEmpty()) {
-            r = addWithRetries(res, &account.Password, &account.Username, win::ConnectTemporary,
+            r = addWithRetries(connection, res, &account.Password, &account.Username, win::ConnectTemporary,
                                {int(win::ErrorAlreadyAssigned), int(win::ErrorDeviceAlreadyRemembered)});
             if (r == 0)
-                g_connectedUser = account.Username;
+                connection.User = account.Username;
         } else if (!res.remoteName.isEmpty() && DirectoryExists(res.remoteName, true)) {
             r = 0;
         } else {
@@ -164,7 +138,7 @@ int ConnectNetworkShare(const QString &path, const QString &currentUser, const T
             const int u = int(win::WNetGetUser(res.remoteName, &user));
             if (u == int(win::ErrorNotConnected)) {
                 if (!currentUser.isEmpty())
-                    r = addWithRetries(res, nullptr, &currentUser, 0,
+                    r = addWithRetries(connection, res, nullptr, &currentUser, 0,
                                        {int(win::ErrorAlreadyAssigned),
                                         int(win::ErrorDeviceAlreadyRemembered),
                                         int(win::ErrorSessionCredentialConflict)});
@@ -175,14 +149,14 @@ int ConnectNetworkShare(const QString &path, const QString &currentUser, const T
     }
 
     if (r == 0) {
-        g_connectedShare = res.remoteName;
+        connection.Share = res.remoteName;
     } else if (r != int(win::ErrorBadNetPath)) {
         if (prompt) {
             // Bounded: the prompt is shown only when one can be shown, only for failures that a
             // different account can mend, and at most MaxNetLogonPrompts times.
             QString user = account.Username.isEmpty() ? currentUser : account.Username;
             for (int round = 0; round < MaxNetLogonPrompts; ++round) {
-                if (!g_prompter || isUnreachable(r))
+                if (!prompter || isUnreachable(r))
                     break;
                 const int c = int(win::WNetCancelConnection2(res.remoteName, 0, false));
                 if (c != 0 && c != int(win::ErrorNotConnected)) {
@@ -190,7 +164,7 @@ int ConnectNetworkShare(const QString &path, const QString &currentUser, const T
                     break;
                 }
                 QString password;
-                if (!g_prompter->AskNetLogon(res.remoteName, user, password)) {
+                if (!prompter->AskNetLogon(res.remoteName, user, password)) {
                     r = int(win::ErrorCancelled);
                     break;
                 }
@@ -202,13 +176,11 @@ int ConnectNetworkShare(const QString &path, const QString &currentUser, const T
                     break;
             }
             if (r == 0)
-                g_connectedShare = res.remoteName;
+                connection.Share = res.remoteName;
         }
         if (!skipWriteTest && r == 0 && !TestWriteAccess(res.remoteName))
             r = int(win::ErrorAccessDenied);
     }
-    if (!g_connectedShare.isEmpty())
-        cancelAtProgramEnd();
     ReleaseNetResource(res);
     return r;
 }
@@ -326,14 +298,14 @@ bool IsPathAvailable(const QString &path)
     return GetPathDriveKind(path) != 0;
 }
 
-void GetConnectedShare(QString &share)
+void GetConnectedShare(const TNetShareConnection &connection, QString &share)
 {
-    share = g_connectedShare;
+    share = connection.Share;
 }
 
-bool GetConnectedUser(QString &user)
+bool GetConnectedUser(const TNetShareConnection &connection, QString &user)
 {
-    user = g_connectedUser;
+    user = connection.User;
     return !user.isEmpty();
 }
 
@@ -343,20 +315,20 @@ void MakeUserAccount(const QString &user, const QString &password, TUserAccount 
     account.Password = password;
 }
 
-int DisconnectNetworkShare(QString &share, QString &user)
+int DisconnectNetworkShare(TNetShareConnection &connection, QString &share, QString &user)
 {
-    share = g_connectedShare;
-    user = g_connectedUser;
+    share = connection.Share;
+    user = connection.User;
     int r = -1;
     if (!share.isEmpty() && !user.isEmpty())
         r = int(win::WNetCancelConnection2(share, win::ConnectUpdateProfile, false));
-    g_connectedShare.clear();
-    g_connectedUser.clear();
+    connection.Share.clear();
+    connection.User.clear();
     return r;
 }
 
-void CancelNetworkConnections()
+void CancelNetworkConnections(TNetShareConnection &connection)
 {
     QString share, user;
-    DisconnectNetworkShare(share, user);
+    DisconnectNetworkShare(connection, share, user);
 }

@@ -1,7 +1,8 @@
 // Network shares: connecting a share before a run (with retries, an optional logon prompt and a
 // write test), restoring lost drive-letter connections, testing write access, and remembering the
 // one connection the program opened so that it can be cancelled again.
-// GUI thread only; one remembered connection per process.
+// GUI thread only; the run that connects a share keeps the connection it made (TNetShareConnection)
+// and cancels it at its end.
 #pragma once
 
 #include "platform/WinNet.h"
@@ -25,11 +26,32 @@ public:
     virtual bool AskNetLogon(const QString &remoteName, QString &user, QString &password) = 0;
 };
 
-void SetNetLogonPrompter(INetLogonPrompter *prompter);
-INetLogonPrompter *NetLogonPrompter();
+// The connection to a network share that its owner (a backup run, a tool run, the removal of an
+// entry's backup) made with an account of its own, remembered so that it can be cancelled again
+// at the owner's end.
+class TNetShareConnection
+{
+public:
+    TNetShareConnection() = default;
+    ~TNetShareConnection(); // cancels the remembered connection
+    TNetShareConnection(const TNetShareConnection &) = delete;
+    TNetShareConnection &operator=(const TNetShareConnection &) = delete;
 
-// How the pauses between connection attempts are waited (tests replace the 1-second sleep).
-void SetNetRetryWait(std::function<void(int ms)> wait);
+    // Who is asked for the account (the logon dialog of the user interface registers itself
+    // here); without one no prompt can be shown.
+    void SetLogonPrompter(INetLogonPrompter *prompter) { m_prompter = prompter; }
+    INetLogonPrompter *LogonPrompter() const { return m_prompter; }
+    // How the pauses between connection attempts are waited (tests replace the 1-second sleep).
+    void SetRetryWait(std::function<void(int ms)> wait) { m_wait = std::move(wait); }
+    void WaitBeforeRetry(int ms) const;
+
+    QString Share; // the share of the last successful connection
+    QString User;  // the account it was connected with (empty: none of the owner's)
+
+private:
+    INetLogonPrompter *m_prompter = nullptr;
+    std::function<void(int)> m_wait;
+};
 
 // The logon prompt is shown at most this many times in one connection attempt.
 constexpr int MaxNetLogonPrompts = 5;
@@ -41,9 +63,9 @@ using TNetResource = win::NetResource;
 int BuildNetResource(const QString &path, TNetResource &resource);
 void ReleaseNetResource(TNetResource &resource);
 
-// Windows error code, 0 when the share can be used.
-int ConnectNetworkShare(const QString &path, const QString &currentUser, const TUserAccount &account,
-                        bool prompt, bool skipWriteTest);
+// Windows error code, 0 when the share can be used. The connection is remembered in Connection.
+int ConnectNetworkShare(TNetShareConnection &connection, const QString &path, const QString &currentUser,
+                        const TUserAccount &account, bool prompt, bool skipWriteTest);
 int RestoreNetworkConnection(const QString &path);
 bool TryRestoreNetworkConnection(const QString &path);
 bool IsPathAccessible(const QString &path);
@@ -51,9 +73,10 @@ bool IsPathAccessible(const QString &path);
 // removing it again). Never touches a file it did not create.
 bool TestWriteAccess(const QString &folder);
 bool IsPathAvailable(const QString &path);
-void GetConnectedShare(QString &share);
-bool GetConnectedUser(QString &user);
+void GetConnectedShare(const TNetShareConnection &connection, QString &share);
+bool GetConnectedUser(const TNetShareConnection &connection, QString &user);
 void MakeUserAccount(const QString &user, const QString &password, TUserAccount &account);
-// Cancels the connection made by ConnectNetworkShare; -1 when there was none.
-int DisconnectNetworkShare(QString &share, QString &user);
-void CancelNetworkConnections();
+// Cancels the connection remembered by ConnectNetworkShare; -1 when there was none.
+int DisconnectNetworkShare(TNetShareConnection &connection, QString &share, QString &user);
+void CancelNetworkConnections(TNetShareConnection &connection);
+

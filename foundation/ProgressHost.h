@@ -1,8 +1,11 @@
 // What the progress window needs of the main window: the taskbar button's progress, the run
 // flags it reads and the instance number of a parallel child process. The main window
 // implements it and hands itself to the progress window; without one nothing is shown on the
-// taskbar, every run may be cancelled, sounds are allowed and the window is no grid cell.
+// taskbar, every run may be cancelled, sounds are allowed, the view settings are the defaults and
+// the window is no grid cell.
 #pragma once
+
+#include "ProgressModel.h"
 
 class TProgressHost
 {
@@ -19,6 +22,9 @@ public:
     virtual bool SoundOn() const { return true; }
     // Instance number of a parallel child process; 0 for the program itself.
     virtual int OrvInstance() const { return 0; }
+    // The program's view settings that the end screen follows (the wait after an action chosen
+    // during the run, the sounds).
+    virtual TProgressViewSettings ViewSettings() const { return {}; }
 };
 
 // Taskbar progress states.

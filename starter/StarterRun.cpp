@@ -279,7 +279,7 @@ QString FindTaskLog(const QString &taskFile, const QString &orvPath, const QStri
 {
     if (taskFile.isEmpty() || !FileExists(taskFile))
         return QString();
-    const TTaskSummary task = ReadTaskSummary(taskFile);
+    const TTaskSummary task = ReadTaskSummary(Program ? *Program : NoProgramContext(), taskFile);
     QString name = task.Settings.TaskLogName;
     if (name.isEmpty()) {
         // the program may be named by a host path (a program folder outside the drive table)

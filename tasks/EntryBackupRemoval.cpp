@@ -102,11 +102,12 @@ TBackupDeletionResult DeleteLocalEntryBackup(const TTaskSettings &S, const TEntr
     TBackupDeletionResult r;
     QString dest = Place.Dest;
     const bool network = GetDriveTypeOf(dest) == dtRemote || dest.startsWith(QStringLiteral("\\\\"));
-    if (!ConnectDestination(Caption, S.UserAccount, S.UserPwd, false, dest)) {
+    TNetShareConnection shares; // cancelled again below
+    if (!ConnectDestination(shares, Caption, S.UserAccount, S.UserPwd, false, dest)) {
         r.Outcome = TBackupDeletion::DestNotFound;
         r.Folder = Place.Dest;
         if (network)
-            CancelNetworkConnections();
+            CancelNetworkConnections(shares);
         return r;
     }
     // the label of the destination may have been resolved only now
@@ -122,7 +123,7 @@ TBackupDeletionResult DeleteLocalEntryBackup(const TTaskSettings &S, const TEntr
     r.Outcome = errors == 0 && !DirectoryExists(backupDir, true) ? TBackupDeletion::Deleted
                                                                     : TBackupDeletion::DeleteFailed;
     if (network)
-        CancelNetworkConnections();
+        CancelNetworkConnections(shares);
     return r;
 }
 

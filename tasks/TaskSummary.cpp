@@ -39,7 +39,6 @@ QString TTaskSummary::ZipFileName() const
     return zip;
 }
 
-TTaskSummary ReadTaskSummary(const QString &TaskFile) { return ReadTaskSummary(ProgramContext(), TaskFile); }
 
 TTaskSummary ReadTaskSummary(const TProgramContext &Program, const QString &TaskFile)
 {

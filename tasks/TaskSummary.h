@@ -42,8 +42,7 @@ struct TTaskSummary
 };
 
 // Reads the task file. A missing file gives Exists false, a file that cannot be read Read false;
-// both leave the settings at the defaults of a new task.
-TTaskSummary ReadTaskSummary(const QString &TaskFile);
+// both leave the settings at the defaults of a new task. Program: whose settings give the defaults.
 TTaskSummary ReadTaskSummary(const TProgramContext &Program, const QString &TaskFile);
 
 // The enabled source folders, one per line ("  " before each, a volume label in place of its

@@ -654,7 +654,7 @@ TBuResult TCleanupTool::RunLocalCleanup(bool Interactive, bool Quiet, int WaitTi
     if (S.Directory.trimmed().isEmpty())
         return brError;
     QString baseDir = S.Directory;
-    if (!ConnectDestination(gtx("Delete files"), S.Account.UserName, S.Account.Password, Quiet, baseDir))
+    if (!ConnectDestination(NetShares(), gtx("Delete files"), S.Account.UserName, S.Account.Password, Quiet, baseDir))
         return brError;
     if (!DirectoryExists(RemovePathDelimiter(baseDir)))
         return brError;

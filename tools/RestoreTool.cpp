@@ -199,7 +199,7 @@ TBuResult TRestoreTool::RunLocalRestore(bool Interactive, bool Quiet, int WaitTi
         return brError;
     }
     QString location = S.Source;
-    if (!ConnectDestination(gtx("Restore files"), S.Account.UserName, S.Account.Password, Quiet, location)) {
+    if (!ConnectDestination(NetShares(), gtx("Restore files"), S.Account.UserName, S.Account.Password, Quiet, location)) {
         Res = 1;
         return brError;
     }

@@ -85,6 +85,8 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
     }
     if (quiet)
         m_ui->IconAnimate(m_letter, false);
+    // the share the run connected goes with the run
+    CancelNetworkConnections(m_netShares);
 
     if (result.Result == brError) {
         if (m_resultCode == 0)

@@ -3,6 +3,7 @@
 // the log, give back the result and the program's result code. Each tool supplies its run.
 #pragma once
 
+#include "foundation/NetShareUtils.h"
 #include "foundation/ProgramSettings.h"
 #include "engine/RunRequest.h"
 #include "tools/ToolServices.h"
@@ -87,6 +88,8 @@ public:
     TToolLog &Log() { return *m_log; }
     TToolUi &Ui() { return *m_ui; }
     TToolTexts Texts() const { return m_texts(); }
+    // The network share the run connected with the task's account, cancelled at the run's end.
+    TNetShareConnection &NetShares() { return m_netShares; }
 
 protected:
     // Loads the task into the tool's settings; LogMode is the log mode before reading.
@@ -134,6 +137,7 @@ private:
     TToolLog *m_log = nullptr;
     TToolUi *m_ui = nullptr;
     const TProgramContext *m_program = nullptr; // the program of the run (null: none)
+    TNetShareConnection m_netShares;
     QString m_workTempDir; // the FTP client's working folder (empty: the default)
     QString m_ftpLogName;  // the FTP client's protocol log (empty: the default)
     std::unique_ptr<TToolLog> m_ownLog;

@@ -49,7 +49,7 @@ void TVerifyTool::logCompareHeader(const QString &What, const QString &With, boo
 bool TVerifyTool::checkReferenceDir(const QString &Reference)
 {
     QString r = Reference;
-    if (CheckDestinationAvailable(gtx("Verify files"), r, true) && DirectoryExists(RemovePathDelimiter(r)))
+    if (CheckDestinationAvailable(NetShares(), gtx("Verify files"), r, true) && DirectoryExists(RemovePathDelimiter(r)))
         return true;
     Log().WriteToLog(2, QStringLiteral("      => ") + SafeFormat(gtx("Directory \"%s\" not found!"), Reference));
     ++m_different;

@@ -99,7 +99,7 @@ TBuResult TVerifyTool::RunLocalVerification(bool Interactive, bool Quiet, int Mo
         zipName = ExtractFileName(l);
         l = ExtractFilePath(l);
     }
-    if (!ConnectDestination(gtx("Verify files"), S.Account.UserName, S.Account.Password, Quiet, l)) {
+    if (!ConnectDestination(NetShares(), gtx("Verify files"), S.Account.UserName, S.Account.Password, Quiet, l)) {
         StartResult = 1;
         return brError;
     }

@@ -1,6 +1,5 @@
 #include "ProgressWindow.h"
 
-#include "foundation/ProgramContext.h"
 #include "Application.h"
 #include "NewProgressBar.h"
 #include "PasswordDlg.h"
@@ -740,7 +739,7 @@ int TProgressWindow::ShowStatus(TResultStatus Mode, const QString &Hint, const Q
     Button->SetGlyph(glyph(glyphIndex));
     Button->setEnabled(true);
 
-    const TProgressViewSettings view = ProgressViewSettings(ProgramContext().Settings);
+    const TProgressViewSettings view = FHost ? FHost->ViewSettings() : TProgressViewSettings{};
     Wait = EffectiveStatusWait(Mode, Wait, !rgAction->isHidden(), rgAction->ItemIndex(), SelAction,
                                view.AutoWaitTime);
     if (view.PlaySound && (!FHost || FHost->SoundOn()))

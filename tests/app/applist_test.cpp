@@ -74,9 +74,9 @@ TEST(ExternalPrograms, FilesAndRestoreArguments)
     drives.write(QStringLiteral("C:\\T\\zip.buj"), "[Global]\r\nDestMode=4\r\nDestination=D:\\B\\%date%\\\r\nZipName=week\r\n");
     drives.write(QStringLiteral("C:\\T\\pct.buj"), "[Global]\r\nDestMode=5\r\nDestination=D:\\B\\\r\nZipName=%date%\r\n");
     drives.write(QStringLiteral("C:\\T\\dir.buj"), "[Global]\r\nDestMode=1\r\nDestination=D:\\B\\\r\nZipName=week\r\n");
-    EXPECT_EQ(RestoreFromZipArguments(QStringLiteral("C:\\T\\zip.buj")), QStringLiteral("/zip week/path:D:\\B\\"));
-    EXPECT_EQ(RestoreFromZipArguments(QStringLiteral("C:\\T\\pct.buj")), QStringLiteral("/zip /path:D:\\B\\"));
-    EXPECT_EQ(RestoreFromZipArguments(QStringLiteral("C:\\T\\dir.buj")), QStringLiteral("/zip /path:D:\\B\\"));
+    EXPECT_EQ(RestoreFromZipArguments(NoProgramContext(), QStringLiteral("C:\\T\\zip.buj")), QStringLiteral("/zip week/path:D:\\B\\"));
+    EXPECT_EQ(RestoreFromZipArguments(NoProgramContext(), QStringLiteral("C:\\T\\pct.buj")), QStringLiteral("/zip /path:D:\\B\\"));
+    EXPECT_EQ(RestoreFromZipArguments(NoProgramContext(), QStringLiteral("C:\\T\\dir.buj")), QStringLiteral("/zip /path:D:\\B\\"));
 }
 
 } // namespace

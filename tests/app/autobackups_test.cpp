@@ -223,9 +223,9 @@ TEST(AutoBackups, TaskLogModeAndShadowCopies)
     TAutoTaskList list = makeList();
     use(list, 0, QStringLiteral("C:\\T\\log.buj"), asNone);
     use(list, 1, QStringLiteral("C:\\T\\plain.buj"), asLogon);
-    EXPECT_FALSE(ActiveTaskUsesShadowCopies(list));
+    EXPECT_FALSE(ActiveTaskUsesShadowCopies(program, list));
     list[0]->BuProcess = asLogon;
-    EXPECT_TRUE(ActiveTaskUsesShadowCopies(list));
+    EXPECT_TRUE(ActiveTaskUsesShadowCopies(program, list));
 }
 
 TEST(AutoBackups, AutostartEntryIsWrittenKeptAndRemoved)

@@ -60,7 +60,7 @@ TEST_F(OrvaneBackupMode, RunsTheModeTheWindowsShow)
         QDir(drives.host(QStringLiteral("E:\\bk"))).removeRecursively();
         drives.write(QStringLiteral("E:\\bk\\data\\kept.txt"), "an older backup of a file the source no longer has");
         const QString task = writeTask(QString::fromLatin1(c.keys));
-        EXPECT_EQ(TaskModeText(ReadTaskSummary(task)), QStringLiteral("Backup mode: ") + QLatin1String(c.mode));
+        EXPECT_EQ(TaskModeText(ReadTaskSummary(ProgramContext(), task)), QStringLiteral("Backup mode: ") + QLatin1String(c.mode));
 
         EXPECT_EQ(orvane(task), 0);
         const QString log = QString::fromUtf8(drives.read(QStringLiteral("C:\\logs\\run.log")));

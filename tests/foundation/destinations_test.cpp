@@ -1,6 +1,7 @@
 // Volume-label paths against a private drive table, drive mapping, the destination folder rules
 // and the file-system kinds.
 #include "foundation/Destinations.h"
+#include "foundation/NetShareUtils.h"
 #include "foundation/UserPrompter.h"
 #include "platform/WinDrives.h"
 #include "foundation/ProgramSettings.h"
@@ -112,12 +113,13 @@ TEST_F(LabelPaths, MakeLabelPathNeedsAReadableLabel)
 
 TEST_F(LabelPaths, ConnectAndStatus)
 {
+    TNetShareConnection shares;
     QString path = QStringLiteral(":BACKUP1:\\Data");
-    EXPECT_TRUE(CheckDestinationAvailable(QString(), path, true));
+    EXPECT_TRUE(CheckDestinationAvailable(shares, QString(), path, true));
     EXPECT_EQ(path, QStringLiteral("E:\\Data"));
     drives.setMediumPresent('E', false);
     path = QStringLiteral("E:\\Data");
-    EXPECT_FALSE(CheckDestinationAvailable(QString(), path, true));
+    EXPECT_FALSE(CheckDestinationAvailable(shares, QString(), path, true));
 
     int state = -1;
     QString text;

@@ -61,15 +61,11 @@ protected:
         drives.setRoot('N', drives.shareRoot(QStringLiteral("server"), QStringLiteral("data")));
         drives.setType('N', win::DriveRemote);
         win::resetNetConnections();
-        SetNetRetryWait([this](int ms) { pauses.append(ms); });
-        SetNetLogonPrompter(nullptr);
-        CancelNetworkConnections();
+        shares.SetRetryWait([this](int ms) { pauses.append(ms); });
     }
     ~Shares() override
     {
-        CancelNetworkConnections();
-        SetNetLogonPrompter(nullptr);
-        SetNetRetryWait(nullptr);
+        CancelNetworkConnections(shares);
         win::resetNetConnections();
     }
     TUserAccount account(const QString &user, const QString &password)
@@ -81,6 +77,7 @@ protected:
 
     orvtest::TempDrives drives;
     QList<int> pauses;
+    TNetShareConnection shares; // the connection its owner made
 };
 
 } // namespace
@@ -88,58 +85,75 @@ protected:
 TEST_F(Shares, ConnectsOnTheThirdAttemptAfterTwoPauses)
 {
     win::scriptNetConnect(Data, {64, 64});
-    EXPECT_EQ(ConnectNetworkShare(Data + QStringLiteral("\\dir"), QString(), account("bob", "secret"), false,
+    EXPECT_EQ(ConnectNetworkShare(shares, Data + QStringLiteral("\\dir"), QString(), account("bob", "secret"), false,
                                   true),
               0);
     EXPECT_EQ(win::netConnectAttempts(Data), 3);
     EXPECT_EQ(pauses, (QList<int>{1000, 1000}));
     QString share, user;
-    GetConnectedShare(share);
+    GetConnectedShare(shares, share);
     EXPECT_EQ(share, Data);
-    EXPECT_TRUE(GetConnectedUser(user));
+    EXPECT_TRUE(GetConnectedUser(shares, user));
     EXPECT_EQ(user, QStringLiteral("bob"));
     QString connectedUser;
     EXPECT_EQ(win::WNetGetUser(Data, &connectedUser), 0u);
 
     // The program's own connection is cancelled again, once.
-    EXPECT_EQ(DisconnectNetworkShare(share, user), 0);
+    EXPECT_EQ(DisconnectNetworkShare(shares, share, user), 0);
     EXPECT_EQ(share, Data);
     EXPECT_EQ(user, QStringLiteral("bob"));
     EXPECT_EQ(win::WNetGetUser(Data, &connectedUser), 2250u);
-    EXPECT_EQ(DisconnectNetworkShare(share, user), -1);
+    EXPECT_EQ(DisconnectNetworkShare(shares, share, user), -1);
     EXPECT_TRUE(share.isEmpty());
-    EXPECT_FALSE(GetConnectedUser(user));
+    EXPECT_FALSE(GetConnectedUser(shares, user));
+}
+
+// Each owner (a backup run, a tool run, a removal) remembers its own connection: cancelling one
+// leaves the other's, and an owner's end cancels what it made.
+TEST_F(Shares, AConnectionIsTheOwnersAndEndsWithIt)
+{
+    QString user;
+    {
+        TNetShareConnection run;
+        ASSERT_EQ(ConnectNetworkShare(run, Data, QString(), account("bob", "secret"), false, true), 0);
+        EXPECT_TRUE(GetConnectedUser(run, user));
+        EXPECT_FALSE(GetConnectedUser(shares, user)); // not this owner's
+        CancelNetworkConnections(shares);
+        EXPECT_EQ(win::WNetGetUser(Data, &user), 0u);
+        EXPECT_EQ(user, QStringLiteral("bob"));
+    }
+    EXPECT_EQ(win::WNetGetUser(Data, &user), 2250u);
 }
 
 TEST_F(Shares, WrongPasswordAndTheBoundedPrompt)
 {
     // No prompt asked for, or none can be shown: the logon failure comes back at once.
-    EXPECT_EQ(ConnectNetworkShare(Data, QString(), account("bob", "wrong"), false, true), 1326);
-    EXPECT_EQ(ConnectNetworkShare(Data, QString(), account("bob", "wrong"), true, true), 1326);
+    EXPECT_EQ(ConnectNetworkShare(shares, Data, QString(), account("bob", "wrong"), false, true), 1326);
+    EXPECT_EQ(ConnectNetworkShare(shares, Data, QString(), account("bob", "wrong"), true, true), 1326);
     EXPECT_TRUE(pauses.isEmpty());
     QString share;
-    GetConnectedShare(share);
+    GetConnectedShare(shares, share);
     EXPECT_TRUE(share.isEmpty());
 
     ScriptedPrompter prompter;
-    SetNetLogonPrompter(&prompter);
+    shares.SetLogonPrompter(&prompter);
     // The user cancels.
-    EXPECT_EQ(ConnectNetworkShare(Data, QString(), account("bob", "wrong"), true, true), 1223);
+    EXPECT_EQ(ConnectNetworkShare(shares, Data, QString(), account("bob", "wrong"), true, true), 1223);
     EXPECT_EQ(prompter.asked, 1);
     EXPECT_EQ(prompter.lastRemote, Data);
     EXPECT_EQ(prompter.presetUser, QStringLiteral("bob"));
     // The user keeps typing a wrong password: the loop ends after a bounded number of prompts.
     prompter.asked = 0;
     prompter.always = {true, QStringLiteral("bob"), QStringLiteral("guess")};
-    EXPECT_EQ(ConnectNetworkShare(Data, QString(), account("bob", "wrong"), true, true), 1326);
+    EXPECT_EQ(ConnectNetworkShare(shares, Data, QString(), account("bob", "wrong"), true, true), 1326);
     EXPECT_EQ(prompter.asked, MaxNetLogonPrompts);
     // Wrong once, then right: connected, and the write test runs on the share.
     prompter.asked = 0;
     prompter.answers = {{true, QStringLiteral("bob"), QStringLiteral("nope")},
                         {true, QStringLiteral("BOB"), QStringLiteral("secret")}};
-    EXPECT_EQ(ConnectNetworkShare(Data, QString(), account("bob", "wrong"), true, false), 0);
+    EXPECT_EQ(ConnectNetworkShare(shares, Data, QString(), account("bob", "wrong"), true, false), 0);
     EXPECT_EQ(prompter.asked, 2);
-    GetConnectedShare(share);
+    GetConnectedShare(shares, share);
     EXPECT_EQ(share, Data);
     // ... and left nothing behind.
     EXPECT_TRUE(QDir(drives.shareRoot(QStringLiteral("server"), QStringLiteral("data")))
@@ -152,18 +166,18 @@ TEST_F(Shares, AShareThatNeverAnswersEndsTheLoop)
     win::scriptNetConnect(Data, {64}, true);
     ScriptedPrompter prompter;
     prompter.always = {true, QStringLiteral("bob"), QStringLiteral("secret")};
-    SetNetLogonPrompter(&prompter);
-    EXPECT_EQ(ConnectNetworkShare(Data, QString(), account("bob", "secret"), true, false), 64);
+    shares.SetLogonPrompter(&prompter);
+    EXPECT_EQ(ConnectNetworkShare(shares, Data, QString(), account("bob", "secret"), true, false), 64);
     EXPECT_EQ(win::netConnectAttempts(Data), 3);
     EXPECT_EQ(pauses.size(), 2);
     EXPECT_EQ(prompter.asked, 0); // no account can help a server that does not answer
 
     // Unknown server (53) and unknown share of a known server (67): no retries, no prompt.
     pauses.clear();
-    EXPECT_EQ(ConnectNetworkShare(QStringLiteral("\\\\nobody\\x"), QString(), account("bob", "secret"), true,
+    EXPECT_EQ(ConnectNetworkShare(shares, QStringLiteral("\\\\nobody\\x"), QString(), account("bob", "secret"), true,
                                   false),
               53);
-    EXPECT_EQ(ConnectNetworkShare(QStringLiteral("\\\\server\\nothere"), QString(), account("bob", "secret"),
+    EXPECT_EQ(ConnectNetworkShare(shares, QStringLiteral("\\\\server\\nothere"), QString(), account("bob", "secret"),
                                   true, false),
               67);
     EXPECT_TRUE(pauses.isEmpty());
@@ -173,30 +187,30 @@ TEST_F(Shares, AShareThatNeverAnswersEndsTheLoop)
 TEST_F(Shares, WithoutAnAccount)
 {
     // The share answers to anyone and its folder exists: usable without connecting.
-    EXPECT_EQ(ConnectNetworkShare(Open + QStringLiteral("\\sub"), QString(), TUserAccount{}, false, true), 0);
+    EXPECT_EQ(ConnectNetworkShare(shares, Open + QStringLiteral("\\sub"), QString(), TUserAccount{}, false, true), 0);
     EXPECT_EQ(win::netConnectAttempts(Open), 0);
     QString share, user;
-    GetConnectedShare(share);
+    GetConnectedShare(shares, share);
     EXPECT_EQ(share, Open);
-    EXPECT_EQ(DisconnectNetworkShare(share, user), -1); // nothing of ours to cancel
+    EXPECT_EQ(DisconnectNetworkShare(shares, share, user), -1); // nothing of ours to cancel
 
     // A share whose folder is gone: without a current user name the logon fails (1326).
     QDir(drives.shareRoot(QStringLiteral("server"), QStringLiteral("open"))).removeRecursively();
-    EXPECT_EQ(ConnectNetworkShare(Open, QString(), TUserAccount{}, false, true), 1326);
+    EXPECT_EQ(ConnectNetworkShare(shares, Open, QString(), TUserAccount{}, false, true), 1326);
     // With one, the connection is tried as that user.
-    EXPECT_EQ(ConnectNetworkShare(Open, QStringLiteral("alice"), TUserAccount{}, false, true), 53);
+    EXPECT_EQ(ConnectNetworkShare(shares, Open, QStringLiteral("alice"), TUserAccount{}, false, true), 53);
     EXPECT_EQ(win::netConnectAttempts(Open), 1);
 }
 
 TEST_F(Shares, DriveLettersAlreadyConnected)
 {
-    EXPECT_EQ(ConnectNetworkShare(QStringLiteral("N:\\backup"), QString(), account("bob", "wrong"), true, false),
+    EXPECT_EQ(ConnectNetworkShare(shares, QStringLiteral("N:\\backup"), QString(), account("bob", "wrong"), true, false),
               0);
     EXPECT_EQ(win::netConnectAttempts(Data), 0);
     QString share, user;
-    GetConnectedShare(share);
+    GetConnectedShare(shares, share);
     EXPECT_EQ(share.compare(Data, Qt::CaseInsensitive), 0);
-    EXPECT_FALSE(GetConnectedUser(user));
+    EXPECT_FALSE(GetConnectedUser(shares, user));
 
     TNetResource res;
     EXPECT_EQ(BuildNetResource(QStringLiteral("N:\\x"), res), 0);

@@ -103,7 +103,7 @@ TEST_F(BackupModeTable, WindowEngineAndTaskPaneAgreeForEveryCombination)
                     }
 
                     // the main window's task pane reads the same mode
-                    const TTaskSummary summary = ReadTaskSummary(file);
+                    const TTaskSummary summary = ReadTaskSummary(ProgramContext(), file);
                     ASSERT_TRUE(summary.Read) << row;
                     const QString expected = syncOn ? QStringLiteral("Update/Synchronize - All files")
                                                     : QStringLiteral("Backup mode: ") + QLatin1String(kModeNames[mode]);
@@ -144,15 +144,15 @@ TEST(TaskSummary, SourcesLinesLogFileAndZipName)
     QByteArray data("\xFF\xFE", 2);
     data.append(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
     drives.write(QStringLiteral("C:\\Tasks\\night.buj"), data);
-    const TTaskSummary s = ReadTaskSummary(QStringLiteral("C:\\Tasks\\night.buj"));
+    const TTaskSummary s = ReadTaskSummary(ProgramContext(), QStringLiteral("C:\\Tasks\\night.buj"));
     ASSERT_TRUE(s.Read);
     EXPECT_TRUE(TaskSourcesText(s).startsWith(QStringLiteral("  D:\\Data\r\n  :USB:\\x\r\n  3 files totaling ")))
         << TaskSourcesText(s).toStdString();
     EXPECT_EQ(s.ZipFileName(), QStringLiteral("week.zip"));
     EXPECT_TRUE(TaskLogFileName(ProgramContext(), s).endsWith(QStringLiteral("night-x.log"))) << TaskLogFileName(ProgramContext(), s).toStdString();
 
-    EXPECT_EQ(TaskSourcesText(ReadTaskSummary(QStringLiteral("C:\\Tasks\\none.buj"))),
+    EXPECT_EQ(TaskSourcesText(ReadTaskSummary(ProgramContext(), QStringLiteral("C:\\Tasks\\none.buj"))),
               QStringLiteral("No directory specified!"));
-    EXPECT_FALSE(ReadTaskSummary(QStringLiteral("C:\\Tasks\\none.buj")).Exists);
+    EXPECT_FALSE(ReadTaskSummary(ProgramContext(), QStringLiteral("C:\\Tasks\\none.buj")).Exists);
     EXPECT_EQ(TaskLogFileName(ProgramContext(), QStringLiteral("C:\\Tasks\\none.buj")), ProgramContext().DefaultLogName);
 }
