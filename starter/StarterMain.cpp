@@ -1,5 +1,6 @@
 #include "StarterMain.h"
 
+#include "foundation/ProgramContext.h"
 #include "AppDlg.h"
 #include "GroupListDlg.h"
 #include "ShortcutDlg.h"
@@ -556,7 +557,7 @@ void TMainForm::bbShowOrvLogClick()
         ErrorDialogAt(ControlBottomLeft(bbShowOrvLog), rsLogNotAvailable());
         return;
     }
-    QString log = FindTaskLog(g->TaskFile(row), m_run.OrvPath, g->AltLogDir, m_paths.SettingsFolder);
+    QString log = FindTaskLog(m_run.Program ? *m_run.Program : NoProgramContext(), g->TaskFile(row), m_run.OrvPath, g->AltLogDir, m_paths.SettingsFolder);
     if (log.isEmpty()) {
         ErrorDialogAt(ControlBottomLeft(bbShowOrvLog), rsLogNotAvailable());
         return;

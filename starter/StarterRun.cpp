@@ -274,12 +274,12 @@ void TStarterRun::EditTaskAsUser(const TTaskProperties &group, int index)
         ShowError(msg);
 }
 
-QString FindTaskLog(const QString &taskFile, const QString &orvPath, const QString &groupLogDir,
-                    const QString &settingsFolder)
+QString FindTaskLog(const TProgramContext &program, const QString &taskFile, const QString &orvPath,
+                    const QString &groupLogDir, const QString &settingsFolder)
 {
     if (taskFile.isEmpty() || !FileExists(taskFile))
         return QString();
-    const TTaskSummary task = ReadTaskSummary(Program ? *Program : NoProgramContext(), taskFile);
+    const TTaskSummary task = ReadTaskSummary(program, taskFile);
     QString name = task.Settings.TaskLogName;
     if (name.isEmpty()) {
         // the program may be named by a host path (a program folder outside the drive table)

@@ -111,8 +111,9 @@ private:
 
 QString GroupLogCaption(const TTaskProperties &group);
 // The log file that orvane writes for a task file (empty when there is none): a bare name lies in
-// the group's log folder when it exists, else in the settings folder.
-QString FindTaskLog(const QString &taskFile, const QString &orvPath, const QString &groupLogDir,
-                    const QString &settingsFolder);
+// the group's log folder when it exists, else in the settings folder. Program: whose settings
+// give the task's defaults.
+QString FindTaskLog(const TProgramContext &program, const QString &taskFile, const QString &orvPath,
+                    const QString &groupLogDir, const QString &settingsFolder);
 // "  ==> " + the text.
 QString RunLogLine(const QString &text);

@@ -2,6 +2,7 @@
 // program are dropped; a save writes the kept ones renumbered), the menu item names, and the
 // arguments and file names of the companion programs.
 #include "app/AppList.h"
+#include "foundation/ProgramContext.h"
 #include "app/ExternalPrograms.h"
 #include "foundation/UnicodeIniFile.h"
 #include "support/TempDrives.h"

@@ -3,6 +3,7 @@
 // archive-bit switch is an update that keeps the destination's other files, while "Full (new)"
 // and "Differential" clear it first.
 #include "support/ProgramRun.h"
+#include "foundation/ProgramContext.h"
 #include "support/TempDrives.h"
 #include "support/TestSupport.h"
 

@@ -4,6 +4,7 @@
 // here; starts under another account are tested with the program itself (starterforce_test).
 #include "starter/StarterRun.h"
 
+#include "foundation/ProgramContext.h"
 #include "foundation/ProcessUtils.h"
 
 #include "platform/WinPath.h"
@@ -300,13 +301,13 @@ TEST_F(StarterRunTest, EditingATaskAndItsLog)
 
     // The log of a task file, the way orvane names it.
     const QString settingsFolder = Win(dir.path()) + QStringLiteral("\\cfg\\");
-    EXPECT_EQ(FindTaskLog(a, run.OrvPath, QString(), settingsFolder), settingsFolder + QStringLiteral("orvane.log"));
-    EXPECT_EQ(FindTaskLog(Win(dir.file(QStringLiteral("tasks/none.buj"))), run.OrvPath, QString(), settingsFolder), QString());
+    EXPECT_EQ(FindTaskLog(NoProgramContext(), a, run.OrvPath, QString(), settingsFolder), settingsFolder + QStringLiteral("orvane.log"));
+    EXPECT_EQ(FindTaskLog(NoProgramContext(), Win(dir.file(QStringLiteral("tasks/none.buj"))), run.OrvPath, QString(), settingsFolder), QString());
     const QString named = Win(dir.write(QStringLiteral("tasks/Night.buj"), "[Global]\r\nLogName=%TaskName%.log\r\n"));
-    EXPECT_EQ(FindTaskLog(named, run.OrvPath, QString(), settingsFolder), settingsFolder + QStringLiteral("Night.log"));
+    EXPECT_EQ(FindTaskLog(NoProgramContext(), named, run.OrvPath, QString(), settingsFolder), settingsFolder + QStringLiteral("Night.log"));
     const QString logDir = Win(dir.file(QStringLiteral("logs")));
     QDir().mkpath(dir.file(QStringLiteral("logs")));
-    EXPECT_EQ(FindTaskLog(named, run.OrvPath, logDir, settingsFolder), logDir + QStringLiteral("\\Night.log"));
+    EXPECT_EQ(FindTaskLog(NoProgramContext(), named, run.OrvPath, logDir, settingsFolder), logDir + QStringLiteral("\\Night.log"));
     const QString full = Win(dir.write(QStringLiteral("tasks/Full.buj"), "[Global]\r\nLogName=C:\\Logs\\%taskname%.txt\r\n"));
-    EXPECT_EQ(FindTaskLog(full, run.OrvPath, logDir, settingsFolder), QStringLiteral("C:\\Logs\\Full.txt"));
+    EXPECT_EQ(FindTaskLog(NoProgramContext(), full, run.OrvPath, logDir, settingsFolder), QStringLiteral("C:\\Logs\\Full.txt"));
 }

@@ -8,8 +8,12 @@
 #include "tasks/SecCopyNames.h"
 #include "tools/CleanupTool.h"
 #include "tasks/ToolTasks.h"
+#include "platform/WinNet.h"
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QFile>
+#include <QDir>
 
 using namespace tt;
 
@@ -103,6 +107,37 @@ TEST_F(Cleanup, FilesByAgeTypeAndSecurityCopies)
     EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("E:\\B\\sub"))));
     EXPECT_FALSE(QFileInfo::exists(host(QStringLiteral("E:\\B\\~bak"))));
     EXPECT_TRUE(QFileInfo(host(QStringLiteral("E:\\B"))).isDir());
+}
+
+// A share the clean-up connects with the task's account is the run's own: the run cleans it and
+// cancels the connection at its end, and a share it cannot log on to stays untouched.
+TEST_F(Cleanup, TheShareConnectedWithTheTasksAccountEndsWithTheRun)
+{
+    drives.addShare(QStringLiteral("server"), QStringLiteral("data"), QStringLiteral("bob"), QStringLiteral("secret"));
+    win::resetNetConnections();
+    const QString root = drives.shareRoot(QStringLiteral("server"), QStringLiteral("data"));
+    const QString share = QStringLiteral("\\\\server\\data");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/B")));
+    for (const char *name : {"old.txt", "new.txt"}) {
+        QFile f(root + QStringLiteral("/B/") + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    setMTime(root + QStringLiteral("/B/old.txt"), daysAgo(40));
+    setMTime(root + QStringLiteral("/B/new.txt"), daysAgo(1));
+    TCleanupSettings s = settings(share + QStringLiteral("\\B"));
+    s.AgeMode = 2;
+    s.TimeCount = 4;
+    s.Account.UserName = QStringLiteral("bob");
+    s.Account.Password = QStringLiteral("wrong");
+    EXPECT_NE(run(s).ExitCode, 0);
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/B/old.txt")));
+    s.Account.Password = QStringLiteral("secret");
+    EXPECT_EQ(run(s).ExitCode, 0) << log().join(u'\n').toStdString();
+    EXPECT_EQ(treeOf(root + QStringLiteral("/B")).keys(), QStringList({"new.txt"}));
+    QString user;
+    EXPECT_EQ(win::WNetGetUser(share, &user), 2250u) << user.toStdString(); // not connected any more
+    win::resetNetConnections();
 }
 
 TEST_F(Cleanup, ExpiredDatedCopiesAndFolders)
