@@ -225,8 +225,8 @@ bool ReadDateValue(QString &text, TDateTime &date)
 TTimePeriod ReadTimePeriod(const QString &text, TDateTime today)
 {
     TTimePeriod p;
-    p.Mode = tmOff;
-    p.TmRef = trModify;
+    p.Mode = TTimeMode::Off;
+    p.TmRef = TTimeRef::Modify;
     p.Dat1 = today - 1;
     p.Dat2 = today;
     p.DayTime = 0.25;
@@ -236,10 +236,10 @@ TTimePeriod ReadTimePeriod(const QString &text, TDateTime today)
         return p;
     const QChar first = s.at(0).toUpper();
     if (first == QLatin1Char('C') || first == QLatin1Char('B')) {
-        p.TmRef = first == QLatin1Char('C') ? trCreate : trBoth;
+        p.TmRef = first == QLatin1Char('C') ? TTimeRef::Create : TTimeRef::Both;
         s.remove(0, 1);
         if (s.isEmpty()) {
-            p.Mode = tmError;
+            p.Mode = TTimeMode::Error;
             return p;
         }
     }
@@ -248,12 +248,12 @@ TTimePeriod ReadTimePeriod(const QString &text, TDateTime today)
         if (readIntValue(rest, n))
             p.Days = n;
         else
-            p.Mode = tmError;
+            p.Mode = TTimeMode::Error;
     };
     if (s.at(0).isDigit()) {
-        p.Mode = tmSpan;
+        p.Mode = TTimeMode::Span;
         if (!ReadDateValue(s, p.Dat1)) {
-            p.Mode = tmError;
+            p.Mode = TTimeMode::Error;
             return p;
         }
         if (s.isEmpty()) {
@@ -261,7 +261,7 @@ TTimePeriod ReadTimePeriod(const QString &text, TDateTime today)
         } else {
             s.remove(0, 1);
             if (!ReadDateValue(s, p.Dat2))
-                p.Mode = tmError;
+                p.Mode = TTimeMode::Error;
         }
         return p;
     }
@@ -269,30 +269,30 @@ TTimePeriod ReadTimePeriod(const QString &text, TDateTime today)
     s.remove(0, 1);
     switch (c.unicode()) {
     case 'T':
-        p.Mode = tmToday;
+        p.Mode = TTimeMode::Today;
         if (!ReadDateValue(s, p.Dat1))
-            p.Mode = tmError;
+            p.Mode = TTimeMode::Error;
         break;
-    case 'U': p.Mode = tmUpdate; break;
+    case 'U': p.Mode = TTimeMode::Update; break;
     case 'O':
-        p.Mode = tmPrevDays;
+        p.Mode = TTimeMode::PrevDays;
         readNumber(s);
         break;
     case '+':
-        p.Mode = tmNewer;
+        p.Mode = TTimeMode::Newer;
         if (!ReadDateValue(s, p.Dat1))
-            p.Mode = tmError;
+            p.Mode = TTimeMode::Error;
         break;
     case '-':
-        p.Mode = tmOlder;
+        p.Mode = TTimeMode::Older;
         if (!ReadDateValue(s, p.Dat2))
-            p.Mode = tmError;
+            p.Mode = TTimeMode::Error;
         break;
     case 'D':
-        p.Mode = tmLastDays;
+        p.Mode = TTimeMode::LastDays;
         readNumber(s);
         break;
-    default: p.Mode = tmPrompt; break;
+    default: p.Mode = TTimeMode::Prompt; break;
     }
     return p;
 }

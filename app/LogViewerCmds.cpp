@@ -24,15 +24,15 @@ bool ShowLogViewer(const TProgramContext &Program, const QString &FileName, bool
         return false;
     if (ShowTextDialog && ShowTextDialog->isVisible())
         ShowTextDialog->close();
-    TShowDlgButtons buttons{sbOpen, sbPrint, sbSearch, sbSection, sbError, sbFont, sbCodepage};
+    TShowDlgButtons buttons{TShowDlgBtn::Open, TShowDlgBtn::Print, TShowDlgBtn::Search, TShowDlgBtn::Section, TShowDlgBtn::Error, TShowDlgBtn::Font, TShowDlgBtn::Codepage};
     if (AllowDelete)
-        buttons.include(sbErase);
+        buttons.include(TShowDlgBtn::Erase);
     // every log header line begins with the product's internal name and " -"
     const QString product = ProgVersionInfo.InternalName.isEmpty() ? QStringLiteral("Orvane") : ProgVersionInfo.InternalName;
     ShowTextFile(FormCaptionText(rsShowLogFile()), file, gtx("Previous section"), gtx("Next section"),
                  product + QStringLiteral(" -"), gtx("Previous error"), gtx("Next error"), QStringLiteral("  *** "),
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
-                 CenterMainFormPos, 0, Modeless ? stShow : stModal, buttons, Program.Settings.PrinterSettings, 0);
+                 CenterMainFormPos, 0, Modeless ? TShowDlgType::Show : TShowDlgType::Modal, buttons, Program.Settings.PrinterSettings, 0);
     return true;
 }
 
@@ -43,7 +43,7 @@ void ViewLastLog(const TProgramContext &Program, const QString &LastLog, bool Ch
     if (!FileExists(name)) {
         const int r = ShowSelectDialog(rsViewLog(), rsLogNotFound() + QStringLiteral("\r\n") + name
                                                         + QStringLiteral("\r\n") + rsShowOtherLog(),
-                                       mtConfirmation, {}, TButtonArray{rsSelect(), rsDefault()});
+                                       TMsgDlgType::Confirmation, {}, TButtonArray{rsSelect(), rsDefault()});
         if (r < 0)
             return;
         if ((r & 0xFF) == 0) {

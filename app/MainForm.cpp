@@ -250,7 +250,7 @@ void TBuMainForm::FirstStart()
     const QString text = gtx("The program was started for the first time on your computer.\r\n"
                              "Do you want to use the default program preferences\r\n"
                              "or import formerly exported program preferences and task files?");
-    const int r = ShowSelectDialog(FormCaptionText(QString()), text, mtConfirmation, {},
+    const int r = ShowSelectDialog(FormCaptionText(QString()), text, TMsgDlgType::Confirmation, {},
                                    TButtonArray{gtx("Default"), gtx("Import")},
                                    gtx("Customize the program preferences"));
     if (r >= 0) {

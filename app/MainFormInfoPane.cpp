@@ -263,7 +263,7 @@ void TBuMainForm::editTaskLog()
         TUnicodeIniFile task(m_info.File, TUnicodeIniFile::omRead);
         name = task.ReadString(QStringLiteral("Global"), QStringLiteral("LogName"), QString());
     }
-    if (!ShowLogDialog(m_program->Context, ControlBottomLeft(paTaskLog), m_info.Ftp ? lkFtpBackup : lkBackup, mode,
+    if (!ShowLogDialog(m_program->Context, ControlBottomLeft(paTaskLog), m_info.Ftp ? TLogKind::FtpBackup : TLogKind::Backup, mode,
                        name))
         return;
     // the list of errors during the run is no setting of this dialog: its bit stays as it was

@@ -32,7 +32,7 @@ void TBuMainForm::ShowLogFile(const QString &logFile, bool modal)
     QString file = logFile.isEmpty() ? m_program->Context.DefaultLogName : logFile;
     if (!FileExists(file)) {
         const int r = ShowSelectDialogAt(ControlBottomRight(bbBuOpen), rsViewLog(),
-                                         rsLogNotFound() + CrLf + file + CrLf + rsShowOtherLog(), mtConfirmation, {},
+                                         rsLogNotFound() + CrLf + file + CrLf + rsShowOtherLog(), TMsgDlgType::Confirmation, {},
                                          TButtonArray{rsSelect(), rsDefault()});
         if (r < 0)
             return;
@@ -48,8 +48,8 @@ void TBuMainForm::ShowLogFile(const QString &logFile, bool modal)
     ShowTextFile(FormCaptionText(rsShowLogFile()), file, gtx("Previous section"), gtx("Next section"),
                  QStringLiteral("Orvane -"), gtx("Previous error"), gtx("Next error"), QStringLiteral("  *** "),
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
-                 CenterMainFormPos, 0, modal ? stModal : stShow,
-                 TShowDlgButtons{sbOpen, sbErase, sbPrint, sbSearch, sbSection, sbError, sbFont, sbCodepage},
+                 CenterMainFormPos, 0, modal ? TShowDlgType::Modal : TShowDlgType::Show,
+                 TShowDlgButtons{TShowDlgBtn::Open, TShowDlgBtn::Erase, TShowDlgBtn::Print, TShowDlgBtn::Search, TShowDlgBtn::Section, TShowDlgBtn::Error, TShowDlgBtn::Font, TShowDlgBtn::Codepage},
                  m_program->Context.Settings.PrinterSettings, 0);
 }
 
@@ -97,8 +97,8 @@ void TBuMainForm::showProgramLog(const QString &fileName)
     }
     ShowTextFile(FormCaptionText(rsShowLogFile()), file, {}, {}, {}, {}, {}, {},
                  SafeFormat(rsLogFilesFilter(), QStringLiteral("log")) + QLatin1Char('|') + rsAllFilter(),
-                 CenterMainFormPos, 0, stModal,
-                 TShowDlgButtons{sbOpen, sbErase, sbPrint, sbSearch, sbFont, sbCodepage},
+                 CenterMainFormPos, 0, TShowDlgType::Modal,
+                 TShowDlgButtons{TShowDlgBtn::Open, TShowDlgBtn::Erase, TShowDlgBtn::Print, TShowDlgBtn::Search, TShowDlgBtn::Font, TShowDlgBtn::Codepage},
                  m_program->Context.Settings.PrinterSettings, 0);
 }
 

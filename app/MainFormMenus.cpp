@@ -187,8 +187,8 @@ void TBuMainForm::addHelpMenu(QMenu *m)
             ErrorDialogAt(infoPaneBottomLeft(), SafeFormat(MainConsts::rsFileNotFound(), file));
             return;
         }
-        ShowTextFileSimple(FormCaptionText(rsShowLogFile()), file, CenterMainFormPos, stModal,
-                           TShowDlgButtons{sbOpen, sbPrint}, m_program->Context.Settings.PrinterSettings, false, 0);
+        ShowTextFileSimple(FormCaptionText(rsShowLogFile()), file, CenterMainFormPos, TShowDlgType::Modal,
+                           TShowDlgButtons{TShowDlgBtn::Open, TShowDlgBtn::Print}, m_program->Context.Settings.PrinterSettings, false, 0);
     });
     connect(item(help, QStringLiteral("pmiRefs"), rsReferences()), &QAction::triggered, this,
             [] { InfoDialog(rsAcknowledgements()); });

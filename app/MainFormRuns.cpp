@@ -70,7 +70,7 @@ void TBuMainForm::StartSelectedTasks()
         return;
     }
     const int r = ShowSelectDialogAt(ControlTopLeft(bbBuScheduler), bbBuStart->text().remove(QLatin1Char('&')),
-                                     SafeFormat(rsBackupTasksSelected(), int(files.size())), mtConfirmation, {},
+                                     SafeFormat(rsBackupTasksSelected(), int(files.size())), TMsgDlgType::Confirmation, {},
                                      TButtonArray{rsInSequence(), rsInParallel()},
                                      rsStatusWindow() + QStringLiteral(": ") + rsCloseAutomatically());
     if (r < 0)
@@ -175,7 +175,7 @@ void TBuMainForm::updateErrorStatus()
 void TBuMainForm::errorStatusClicked()
 {
     const int r = ShowSelectDialogAt(ControlBottomLeft(sbErrorStatus), ProgramVersionText(0), rsErrorsOccurred(),
-                                     mtWarning, {}, TButtonArray{rsYes(), rsIgnore()});
+                                     TMsgDlgType::Warning, {}, TButtonArray{rsYes(), rsIgnore()});
     if (r < 0)
         return;
     m_program->Context.ErrorCount = 0;

@@ -348,7 +348,7 @@ void TBuMainForm::removeAll()
     if (lbMyBackups->count() == 0)
         return;
     const int r = ShowSelectDialogAt(ControlBottomRight(bbBuRemAll), rsMyBackupTasks(),
-                                     rsRemoveAll() + CrLf + rsAreYouSure(), mtConfirmation, {},
+                                     rsRemoveAll() + CrLf + rsAreYouSure(), TMsgDlgType::Confirmation, {},
                                      TButtonArray{rsYes()}, rsCheckToConfirm());
     if (r != 256)
         return;

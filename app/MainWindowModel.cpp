@@ -110,7 +110,7 @@ TTaskInfo ReadTaskInfo(const TProgramContext &program, const QString &entry)
     }
     info.HasUser = !s.UserAccount.isEmpty();
     info.HasExec = ExtActive(s.BuPreCmd.Wait, s.BuPostCmd.Wait);
-    info.HasMail = s.MailMode != mmNone;
+    info.HasMail = s.MailMode != TMailMode::Off;
     info.HasSec = s.KeepSync || s.KeepBak;
 
     const QString zip = task.ZipFileName();

@@ -20,7 +20,7 @@ TBuResult TRunService::RunToolTasks(TToolKind kind, const QString &tasks, const 
 
 TRunControl::TRunControl(TProgramContext &Program) : Program(Program)
 {
-    tp.Mode = tmOff;
+    tp.Mode = TTimeMode::Off;
 }
 
 TRunControl::~TRunControl() = default;

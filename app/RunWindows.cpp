@@ -190,7 +190,7 @@ int TWindowRunHost::AskVolume(const QString &Title, const QString &Text)
 {
     TQuestionLock lock(m_windows.Progress());
     const QStringList b = VolumeQuestionButtons();
-    const int r = ShowSelectDialog(Title, Text, mtConfirmation, {}, TButtonArray{b.at(0), b.at(1)});
+    const int r = ShowSelectDialog(Title, Text, TMsgDlgType::Confirmation, {}, TButtonArray{b.at(0), b.at(1)});
     return r < 0 ? -1 : (r & 0xFF);
 }
 

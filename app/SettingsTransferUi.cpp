@@ -47,7 +47,7 @@ void TBuMainForm::ExportSettingsAsked()
     // The focus starts on "Continue", so that Enter goes on (the question has no option box,
     // which bit 8 of the preselection would tick; its low byte 0 names the first button).
     constexpr int FocusContinue = 0x100;
-    if (ShowSelectDialogAt(pos, rsExportTitle(), text, mtConfirmation, {}, TButtonArray{rsContinue()}, QString(), 0,
+    if (ShowSelectDialogAt(pos, rsExportTitle(), text, TMsgDlgType::Confirmation, {}, TButtonArray{rsContinue()}, QString(), 0,
                            FocusContinue)
         != 0)
         return;
@@ -87,7 +87,7 @@ void TBuMainForm::ImportSettingsAsked()
     const QString text = gtx("Do you want to import the formerly exported program preferences and task files?")
                        + QStringLiteral("\r\n")
                        + gtx("The current preferences (if selected) and all existing tasks of same name will be overwritten!");
-    const int r = ShowSelectDialogAt(infoPaneBottomLeft(), rsImportTitle(), text, mtConfirmation, {},
+    const int r = ShowSelectDialogAt(infoPaneBottomLeft(), rsImportTitle(), text, TMsgDlgType::Confirmation, {},
                                      TButtonArray{rsContinue()}, gtx("Import program preferences"));
     if (r < 0)
         return;

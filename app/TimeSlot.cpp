@@ -5,12 +5,12 @@
 TTimeSlotButton TimeSlotButtonOf(TTimeMode Mode)
 {
     switch (Mode) {
-    case tmNewer: return tsbNewer;
-    case tmOlder: return tsbOlder;
-    case tmSpan: return tsbSpan;
-    case tmToday: return tsbToday;
-    case tmLastDays: return tsbLastDays;
-    case tmPrevDays: return tsbPrevDays;
+    case TTimeMode::Newer: return tsbNewer;
+    case TTimeMode::Older: return tsbOlder;
+    case TTimeMode::Span: return tsbSpan;
+    case TTimeMode::Today: return tsbToday;
+    case TTimeMode::LastDays: return tsbLastDays;
+    case TTimeMode::PrevDays: return tsbPrevDays;
     default: return tsbAll;
     }
 }
@@ -18,13 +18,13 @@ TTimeSlotButton TimeSlotButtonOf(TTimeMode Mode)
 TTimeMode TimeSlotModeOf(TTimeSlotButton Button)
 {
     switch (Button) {
-    case tsbNewer: return tmNewer;
-    case tsbOlder: return tmOlder;
-    case tsbSpan: return tmSpan;
-    case tsbToday: return tmToday;
-    case tsbLastDays: return tmLastDays;
-    case tsbPrevDays: return tmPrevDays;
-    default: return tmAll;
+    case tsbNewer: return TTimeMode::Newer;
+    case tsbOlder: return TTimeMode::Older;
+    case tsbSpan: return TTimeMode::Span;
+    case tsbToday: return TTimeMode::Today;
+    case tsbLastDays: return TTimeMode::LastDays;
+    case tsbPrevDays: return TTimeMode::PrevDays;
+    default: return TTimeMode::All;
     }
 }
 
@@ -71,7 +71,7 @@ void ApplyTimeSlot(TTimePeriod &Period, TTimeSlotButton Button, TDateTime From, 
 
 void CancelTimeSlot(TTimePeriod &Period)
 {
-    Period.Mode = tmOff;
+    Period.Mode = TTimeMode::Off;
 }
 
 QString PickerFormat(const QString &Format, QChar DateSeparator, QChar TimeSeparator)

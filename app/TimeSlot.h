@@ -11,9 +11,9 @@
 // "Not older than", "Older than".
 enum TTimeSlotButton { tsbAll, tsbNewer, tsbOlder, tsbSpan, tsbToday, tsbLastDays, tsbPrevDays };
 
-// The button a mode selects: tmNewer .. tmPrevDays their own, every other mode "All".
+// The button a mode selects: TTimeMode::Newer .. TTimeMode::PrevDays their own, every other mode "All".
 TTimeSlotButton TimeSlotButtonOf(TTimeMode Mode);
-// The mode of a selected button ("All" gives tmAll).
+// The mode of a selected button ("All" gives TTimeMode::All).
 TTimeMode TimeSlotModeOf(TTimeSlotButton Button);
 
 // What the dialog shows beside its radio buttons for the selected one.
@@ -39,7 +39,7 @@ void CoupleSecondDate(TDateTime &First, TDateTime &Second);
 // as the minute of the day of the first picker / 1440.
 void ApplyTimeSlot(TTimePeriod &Period, TTimeSlotButton Button, TDateTime From, TDateTime To, int Days,
                    TTimeRef Ref);
-// Cancel: the mode becomes tmOff, the other fields stay.
+// Cancel: the mode becomes TTimeMode::Off, the other fields stay.
 void CancelTimeSlot(TTimePeriod &Period);
 
 // A date or time format of the program's format settings in the syntax of Qt's pickers.

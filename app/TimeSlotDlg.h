@@ -19,7 +19,7 @@ class TTimeSlotDialog : public TForm
 public:
     TTimeSlotDialog();
     // Shows the period, runs the dialog and writes the choice back; false for Cancel (the mode is
-    // then tmOff).
+    // then TTimeMode::Off).
     bool Execute(TTimePeriod &Period);
 
     QGroupBox *gbTimeSlot = nullptr;

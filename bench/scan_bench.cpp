@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     const std::vector<double> m = bench::Alternate({
         {QStringLiteral("ScanSourceEntry"), false,
          [&] {
-             TExtensionList entry(TTimePeriod(), sdmNormal);
+             TExtensionList entry(TTimePeriod(), TSubDirMode::Normal);
              entry.SPath = QStringLiteral("C:\\tree");
              TSourceScanner scanner;
              QElapsedTimer t;

@@ -235,7 +235,7 @@ QString saveTask(const QString &name, const QString &source, const QString &dest
         s.FixPwd = true;
         s.SetCryptPwd(options.password);
     }
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     e->SPath = e->VPath = source;
     e->Selected = true;
     task.Sources.Add(std::move(e));
@@ -628,7 +628,7 @@ void sourceScanRow(int files)
         {QStringLiteral("scan of the tree as a source"), false,
          [&] {
              return fresh(QString(), [&] {
-                 TExtensionList entry(TTimePeriod(), sdmNormal);
+                 TExtensionList entry(TTimePeriod(), TSubDirMode::Normal);
                  entry.SPath = QStringLiteral("C:\\tree");
                  TSourceScanner scanner;
                  QElapsedTimer t;

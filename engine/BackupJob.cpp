@@ -150,7 +150,7 @@ TBuResult DoBackupJob(TBackupContext &Context)
     log.TaskLogMode = s.TaskLogMode;
     log.ShowErrors = s.ShowErrors;
     log.TaskName = task.LoadedTaskName;
-    log.CheckLogError(log.OpenLogFile(s.TaskLogMode, logName, s.MailMode != mmNone && s.MailData.LogMode != mmNone),
+    log.CheckLogError(log.OpenLogFile(s.TaskLogMode, logName, s.MailMode != TMailMode::Off && s.MailData.LogMode != TMailMode::Off),
                       interactive);
     TBackupRun run(Context);
     if (Context.PrepareRun)

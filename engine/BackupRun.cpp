@@ -238,7 +238,7 @@ void TBackupRun::beginLog(const QString &Title, int AutoIndex, const QString &Ta
 
 bool TBackupRun::takeTimeSlot()
 {
-    if (m_selTimes.CmdTmPeriod.Mode == tmPrompt) {
+    if (m_selTimes.CmdTmPeriod.Mode == TTimeMode::Prompt) {
         TTimePeriod chosen = m_selTimes.CmdTmPeriod;
         if (m_host.SelectTimeSlot(chosen)) {
             m_selTimes.CmdTmPeriod = chosen;
@@ -246,7 +246,7 @@ bool TBackupRun::takeTimeSlot()
             m_log.WriteToLog(QStringLiteral("  *** ") + rsCanceledByUser());
             return false;
         }
-    } else if (m_ctx.Options.InvalidTimeSlot || m_selTimes.CmdTmPeriod.Mode == tmError) {
+    } else if (m_ctx.Options.InvalidTimeSlot || m_selTimes.CmdTmPeriod.Mode == TTimeMode::Error) {
         m_log.WriteToLog(QStringLiteral("  *** ") + rsInvalidTimeSlot());
         return false;
     }

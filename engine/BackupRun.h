@@ -81,7 +81,7 @@ struct TBackupContext
 bool ExtActive(int PreWait, int PostWait);
 // Every "%mode%" (any case) replaced by "Updt", "Full", "Diff" or "Incr".
 QString ReplaceModePlaceholder(const QString &Text, int ModeIndex);
-TRunMode SettleRunMode(TBackupModeIndex TaskMode, const TSchedule *Schedule, int SpecMode, bool SyncAllowed);
+TRunMode SettleRunMode(TBackupMode TaskMode, const TSchedule *Schedule, int SpecMode, bool SyncAllowed);
 // "BD" or "BW" + the cycle position (2 or 3 digits) + "F", "D" or "I" when alternating.
 QString CycleFolderName(const TSchedule &Schedule, const TRunMode &Mode);
 // " (2. Tuesday)", " (day 3)", " (week 3)".

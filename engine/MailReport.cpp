@@ -56,7 +56,7 @@ QString programLine()
 void TMailReport::InitMail(TMailMode Mode, const QString &Kind, TDateTime StartTime, const QString &Title)
 {
     m_mode = Mode;
-    if (Mode == mmNone)
+    if (Mode == TMailMode::Off)
         return;
     m_body.clear();
     QString first = programLine();
@@ -68,7 +68,7 @@ void TMailReport::InitMail(TMailMode Mode, const QString &Kind, TDateTime StartT
 
 void TMailReport::AddToMail(TMailMode Mode, const QString &Text)
 {
-    if (Mode != mmNone)
+    if (Mode != TMailMode::Off)
         m_body << Text;
 }
 
@@ -131,9 +131,9 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
 {
     const TMailData &d = Request.Data;
     const bool quiet = Request.Interaction == iaQuiet || Request.Interaction == iaQuietError;
-    if (!(Request.Mode == mmAlways || (Request.Mode == mmError && Request.HasErrors)))
+    if (!(Request.Mode == TMailMode::EveryRun || (Request.Mode == TMailMode::OnError && Request.HasErrors)))
         return false;
-    const bool attachLog = (d.LogMode == mmAlways || (d.LogMode == mmError && Request.HasErrors))
+    const bool attachLog = (d.LogMode == TMailMode::EveryRun || (d.LogMode == TMailMode::OnError && Request.HasErrors))
                            && !Log.TempLogName.isEmpty();
     auto write = [&Log](int Level, const QString &Text) {
         if (Log.Write)
@@ -145,7 +145,7 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
                                     unsigned(d.Port), SecureModeText(d.SecureMode));
         if (attachLog) {
             line += QLatin1Char(' ') + rsWithLog();
-            if (d.ZipMode != zmNo)
+            if (d.ZipMode != TZipMode::No)
                 line += QStringLiteral(" (zip)");
         }
         write(3, line);
@@ -210,10 +210,10 @@ bool TMailReport::SendMail(const TMailRequest &Request, const QStringList &Body,
     // Attachments.
     mailer.Attachments.Clear();
     QString zipName;
-    if (attachLog && d.ZipMode != zmNo) {
+    if (attachLog && d.ZipMode != TZipMode::No) {
         zipName = NewExt(Log.TempLogName, QStringLiteral("zip"));
         try {
-            TZipWrite zip(zipName, ExtractFilePath(Log.TempLogName), d.ZipMode == zmEncrypt ? d.CryptKey : QString(), 0,
+            TZipWrite zip(zipName, ExtractFilePath(Log.TempLogName), d.ZipMode == TZipMode::Encrypt ? d.CryptKey : QString(), 0,
                           65536);
             const QString work = ForceDirectoryOrDefault(prog.Settings.Directories.TempDir, prog.ProgTempDir);
             if (!work.isEmpty())

@@ -23,7 +23,7 @@ struct TProgramContext;
 // What SendMail is asked to send.
 struct TMailRequest
 {
-    TMailMode Mode = mmNone;
+    TMailMode Mode = TMailMode::Off;
     TMailData Data;
     TDateTime StartTime = 0;
     TDateTime EndTime = 0;
@@ -88,7 +88,7 @@ private:
     const TProgramContext &program() const;
 
     QStringList m_body;
-    TMailMode m_mode = mmNone;
+    TMailMode m_mode = TMailMode::Off;
 };
 
 TMailReport &ProgramMailReport();

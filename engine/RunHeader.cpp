@@ -108,7 +108,7 @@ void TBackupRun::writeHeader(int AutoIndex, const QString &TaskFile)
             when << rsDuringSync();
         options << rsSecurityBackup() + QStringLiteral(": ") + when.join(rsAnd());
     }
-    if (S.MailMode != mmNone)
+    if (S.MailMode != TMailMode::Off)
         options << rsSendMail();
     const bool pre = S.BuPreCmd.Wait & 0x2000, post = S.BuPostCmd.Wait & 0x2000;
     if (pre || post) {

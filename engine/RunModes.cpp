@@ -54,10 +54,10 @@ QString ReplaceModePlaceholder(const QString &Text, int ModeIndex)
     return s;
 }
 
-TRunMode SettleRunMode(TBackupModeIndex TaskMode, const TSchedule *Schedule, int SpecMode, bool SyncAllowed)
+TRunMode SettleRunMode(TBackupMode TaskMode, const TSchedule *Schedule, int SpecMode, bool SyncAllowed)
 {
     TRunMode m;
-    const int taskIndex = TaskMode;
+    const int taskIndex = Ord(TaskMode);
     m.Index = taskIndex;
     m.TaskIndex = taskIndex;
     if (Schedule && Schedule->StepMode > 0 && Schedule->SchedMode != smNormal) {

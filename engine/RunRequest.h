@@ -34,8 +34,8 @@ struct TRunRequest
     QString BuDir;           // "backupdir": destination subfolder
     int SpecMode = 0;        // "mode": 1 full, 2 differential, 3 incremental, 0 the task's own
     bool InvalidTimeSlot = false; // "timeslot" could not be read
-    // "timeslot" / "gap": the period that selects the files of every entry (Mode tmOff: none).
-    TTimePeriod CmdTmPeriod{tmOff, trModify, 1, 0, 0, 0};
+    // "timeslot" / "gap": the period that selects the files of every entry (Mode TTimeMode::Off: none).
+    TTimePeriod CmdTmPeriod{TTimeMode::Off, TTimeRef::Modify, 1, 0, 0, 0};
     QString ReplSourceDrv;   // "repldrive": a source drive read through another one ("C=D:")
     QString ReplSourceDir;   // "directory": a source folder in place of the task's
     QString AltUser;         // "user": account of the destination

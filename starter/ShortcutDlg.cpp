@@ -16,7 +16,7 @@ namespace {
 // chosen is no action).
 TShortcutAction actionOf(int row)
 {
-    return FromOrd(row, TShortcutAction::None, TShortcutAction::Restart, TShortcutAction::None);
+    return FromOrd(row, TShortcutAction::Nothing, TShortcutAction::Restart, TShortcutAction::Nothing);
 }
 
 } // namespace

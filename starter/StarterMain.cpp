@@ -571,8 +571,8 @@ void TMainForm::bbShowOrvLogClick()
         log = win::fromHostPath(host);
     }
     ShowTextFile(ProgramVersionText(3), log, Gs("Previous section"), Gs("Next section"), QStringLiteral("  ==> "),
-                 Gs("Previous error"), Gs("Next error"), QStringLiteral("  *** "), QString(), CenterMainFormPos, -1, stShow,
-                 TShowDlgButtons{sbOpen, sbPrint, sbSearch, sbSection, sbError, sbFont}, DefaultPrinterSettings(), 0);
+                 Gs("Previous error"), Gs("Next error"), QStringLiteral("  *** "), QString(), CenterMainFormPos, -1, TShowDlgType::Show,
+                 TShowDlgButtons{TShowDlgBtn::Open, TShowDlgBtn::Print, TShowDlgBtn::Search, TShowDlgBtn::Section, TShowDlgBtn::Error, TShowDlgBtn::Font}, DefaultPrinterSettings(), 0);
 }
 
 void TMainForm::bbShowLogClick()
@@ -582,8 +582,8 @@ void TMainForm::bbShowLogClick()
         return;
     }
     ShowTextFile(windowTitle(), m_run.LogName, Gs("Previous section"), Gs("Next section"), QStringLiteral("  ==> "),
-                 Gs("Previous error"), Gs("Next error"), QStringLiteral("  *** "), QString(), CenterMainFormPos, -1, stShow,
-                 TShowDlgButtons{sbOpen, sbPrint, sbSearch, sbSection, sbError, sbFont}, DefaultPrinterSettings(), 0);
+                 Gs("Previous error"), Gs("Next error"), QStringLiteral("  *** "), QString(), CenterMainFormPos, -1, TShowDlgType::Show,
+                 TShowDlgButtons{TShowDlgBtn::Open, TShowDlgBtn::Print, TShowDlgBtn::Search, TShowDlgBtn::Section, TShowDlgBtn::Error, TShowDlgBtn::Font}, DefaultPrinterSettings(), 0);
 }
 
 QString TMainForm::groupCommandLine() const

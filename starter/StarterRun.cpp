@@ -381,9 +381,9 @@ bool TStarterRun::CheckForce(TStarterOptions &options, const TStarterSettings &s
         WriteRunLog();
     if (MailData.Enabled && ErrCount > 0)
         SendErrorMail(MailData);
-    if (options.LogOffMode != TStarterDownMode::None)
+    if (options.LogOffMode != TStarterDownMode::Nothing)
         LogOffOrShutdown(options.LogOffMode);
-    else if (options.SuspendMode != TStarterSuspendMode::None)
+    else if (options.SuspendMode != TStarterSuspendMode::Nothing)
         SuspendSystem(options.SuspendMode);
     return true;
 }
@@ -504,7 +504,7 @@ bool TStarterRun::LogOffOrShutdown(TStarterDownMode mode)
 {
     win::TPowerAction action = win::TPowerAction::paShutdown;
     switch (mode) {
-    case TStarterDownMode::None: return true;
+    case TStarterDownMode::Nothing: return true;
     case TStarterDownMode::LogOff: action = win::TPowerAction::paLogOff; break;
     case TStarterDownMode::PowerOff: action = win::TPowerAction::paPowerOff; break;
     case TStarterDownMode::Restart: action = win::TPowerAction::paReboot; break;
@@ -520,7 +520,7 @@ bool TStarterRun::LogOffOrShutdown(TStarterDownMode mode)
 
 bool TStarterRun::SuspendSystem(TStarterSuspendMode mode)
 {
-    if (mode == TStarterSuspendMode::None)
+    if (mode == TStarterSuspendMode::Nothing)
         return true;
     if (win::setSuspendState(mode == TStarterSuspendMode::Hibernate, false, false))
         return true;

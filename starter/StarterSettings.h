@@ -11,8 +11,8 @@
 #include <memory>
 
 // End actions after an unattended run.
-enum class TStarterDownMode { None = 0, PowerOff = 1, Shutdown = 2, LogOff = 3, Restart = 4 };
-enum class TStarterSuspendMode { None = 0, Standby = 1, Hibernate = 2 };
+enum class TStarterDownMode { Nothing = 0, PowerOff = 1, Shutdown = 2, LogOff = 3, Restart = 4 };
+enum class TStarterSuspendMode { Nothing = 0, Standby = 1, Hibernate = 2 };
 
 // The command line.
 struct TStarterOptions
@@ -23,8 +23,8 @@ struct TStarterOptions
     bool ActPrompt = false;
     bool LockScreen = false;
     bool UseDarkMode = false;
-    TStarterDownMode LogOffMode = TStarterDownMode::None;
-    TStarterSuspendMode SuspendMode = TStarterSuspendMode::None;
+    TStarterDownMode LogOffMode = TStarterDownMode::Nothing;
+    TStarterSuspendMode SuspendMode = TStarterSuspendMode::Nothing;
     bool HasIni = false;
     QString IniValue;           // the value of "ini" as given (a typed host path made a Windows path)
     QString LastTask;           // the first group named

@@ -10,12 +10,12 @@
 class TWinTaskScheduler;
 
 // "Action after backups".
-enum class TShortcutAction { None = 0, Prompt = 1, Standby = 2, Hibernate = 3, Logoff = 4, Shutdown = 5, Restart = 6 };
+enum class TShortcutAction { Nothing = 0, Prompt = 1, Standby = 2, Hibernate = 3, Logoff = 4, Shutdown = 5, Restart = 6 };
 
 struct TShortcutOptions
 {
     QStringList Groups;         // the selected groups, in list order
-    TShortcutAction Action = TShortcutAction::None;
+    TShortcutAction Action = TShortcutAction::Nothing;
     bool Terminate = false;     // "Terminate all running programs before starting backups"
     bool LockScreen = false;    // "Lock screen during backup" (shortcuts only)
     bool WriteLog = false;      // "Write log file"

@@ -5,13 +5,13 @@ bool BackupModeSelectable(TStorageMode Mode, int SourceCount)
     return !Mode.IsZip() && !(Mode.IsOneFolder() && SourceCount > 1);
 }
 
-TBackupModeIndex BackupModeOf(const TTaskSettings &S, int SourceCount)
+TBackupMode BackupModeOf(const TTaskSettings &S, int SourceCount)
 {
     if (S.DestMode.IsZip())
-        return bmFull;
+        return TBackupMode::Full;
     if (!BackupModeSelectable(S.DestMode, SourceCount) || !S.ClearDest)
-        return bmUpdate;
-    return TBackupModeIndex((S.ResetArchive ? 1 : 0) + (S.UseArchive ? 2 : 0));
+        return TBackupMode::Update;
+    return TBackupMode((S.ResetArchive ? 1 : 0) + (S.UseArchive ? 2 : 0));
 }
 
 bool MethodAllowsSync(TStorageMode Mode, int SourceCount)
@@ -21,7 +21,7 @@ bool MethodAllowsSync(TStorageMode Mode, int SourceCount)
 
 bool IsSyncPossible(const TTaskSettings &S, int SourceCount)
 {
-    return MethodAllowsSync(S.DestMode, SourceCount) && BackupModeOf(S, SourceCount) == bmUpdate;
+    return MethodAllowsSync(S.DestMode, SourceCount) && BackupModeOf(S, SourceCount) == TBackupMode::Update;
 }
 
 bool IsSyncAllowed(const TTaskSettings &S, int SourceCount)
@@ -31,10 +31,10 @@ bool IsSyncAllowed(const TTaskSettings &S, int SourceCount)
 
 bool NormaliseBackupMode(TTaskSettings &S, int SourceCount)
 {
-    const TBackupModeIndex mode = BackupModeOf(S, SourceCount);
-    const bool clear = BackupModeSelectable(S.DestMode, SourceCount) && mode != bmUpdate;
+    const TBackupMode mode = BackupModeOf(S, SourceCount);
+    const bool clear = BackupModeSelectable(S.DestMode, SourceCount) && mode != TBackupMode::Update;
     bool changed = clear != S.ClearDest;
-    if (S.ClearDest && !clear && mode == bmUpdate && !S.UseArchive && S.ArchiveOnly) {
+    if (S.ClearDest && !clear && mode == TBackupMode::Update && !S.UseArchive && S.ArchiveOnly) {
         // a cleared destination without either archive-bit switch is the update it shows, and an
         // update without "Use" keeps no "Only files with archive bit set" (as the loader does)
         S.ArchiveOnly = false;

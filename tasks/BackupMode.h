@@ -9,7 +9,12 @@
 #include "tasks/TaskSettings.h"
 
 // The backup modes, as the task window's combo lists them and the engine numbers them.
-enum TBackupModeIndex : int { bmUpdate = 0, bmFull = 1, bmDifferential = 2, bmIncremental = 3 };
+enum class TBackupMode : int { Update = 0, Full = 1, Differential = 2, Incremental = 3 };
+
+// The archive-bit switches of a mode other than "Update" ("Reset" 1 + "Use" 2): "Full (new)" and
+// "Incremental" reset the bit, "Differential" and "Incremental" use it.
+inline bool ModeResetsArchive(TBackupMode Mode) { return Mode == TBackupMode::Full || Mode == TBackupMode::Incremental; }
+inline bool ModeUsesArchive(TBackupMode Mode) { return Mode == TBackupMode::Differential || Mode == TBackupMode::Incremental; }
 
 // Whether the backup mode of a task can be chosen: not for the zip methods (always "Full (new)")
 // nor for one folder holding several source entries (always "Update").
@@ -19,7 +24,7 @@ bool BackupModeSelectable(TStorageMode Mode, int SourceCount);
 // several source entries and whenever the destination is not cleared; otherwise the archive-bit
 // switches decide ("Reset" 1 + "Use" 2), so a cleared destination without either switch is an
 // update as well.
-TBackupModeIndex BackupModeOf(const TTaskSettings &Settings, int SourceCount);
+TBackupMode BackupModeOf(const TTaskSettings &Settings, int SourceCount);
 
 // Whether the storage method keeps what a synchronisation compares: separate files per drive,
 // in the original structure or by root folder, or one folder for at most one source entry.

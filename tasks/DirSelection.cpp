@@ -310,7 +310,7 @@ void ApplyDirFilters(TExtensionList &Entry, bool Add, TDirTreeModel *Tree, const
         ScanDirsForFilter(Entry.SPath, QString(), Add, filter, fullPath, Entry.SubDirList, ProcessMessages);
     }
     if (Tree)
-        Tree->ShowDirTree(Entry.SPath, &Entry.SubDirList, Entry.IncludeDirs, Entry.SubDirMode != sdmNormal);
+        Tree->ShowDirTree(Entry.SPath, &Entry.SubDirList, Entry.IncludeDirs, Entry.SubDirMode != TSubDirMode::Normal);
 }
 
 QList<int> ShowDirFilters(TExtensionList &Entry, const QStringList &Available, bool Apply, TDirTreeModel *Tree)

@@ -161,9 +161,9 @@ void TExtensionList::Init(const TTimePeriod &NewPeriod, TSubDirMode ASubDirMode)
     VPath.clear();
     SPath.clear();
     EFilter = TTextFilter(false, true);
-    FFilter = TTextFilter(ASubDirMode == sdmNormal, true);
+    FFilter = TTextFilter(ASubDirMode == TSubDirMode::Normal, true);
     TmPeriod = NewPeriod;
-    TmPeriod.Mode = tmAll;
+    TmPeriod.Mode = TTimeMode::All;
     TmPeriod.Days = 1;
     SizeLimits = TSizeLimits();
     Attributes = TAttributes();

@@ -15,16 +15,16 @@
 #include <memory>
 #include <vector>
 
-enum TSubDirMode {
-    sdmNormal,   // a folder with its subfolders
-    sdmFiles,    // a list of single files inside the folder
-    sdmPortable, // stored and copied like a folder entry; its name filter is not a file filter
+enum class TSubDirMode {
+    Normal = 0,   // a folder with its subfolders
+    Files = 1,    // a list of single files inside the folder
+    Portable = 2, // stored and copied like a folder entry; its name filter is not a file filter
 };
 
-enum TAttrMode {
-    amIgnore,
-    amInclude, // the file must have the attribute
-    amExclude, // the file must not have it
+enum class TAttrMode {
+    Ignore = 0,
+    Include = 1, // the file must have the attribute
+    Exclude = 2, // the file must not have it
 };
 
 struct TSizeLimits
@@ -36,14 +36,14 @@ struct TSizeLimits
 
 struct TAttributes
 {
-    TAttrMode Archive = amIgnore;
-    TAttrMode ReadOnly = amIgnore;
-    TAttrMode Hidden = amIgnore;
-    TAttrMode System = amIgnore;
+    TAttrMode Archive = TAttrMode::Ignore;
+    TAttrMode ReadOnly = TAttrMode::Ignore;
+    TAttrMode Hidden = TAttrMode::Ignore;
+    TAttrMode System = TAttrMode::Ignore;
 
     bool AllIgnored() const
     {
-        return Archive == amIgnore && ReadOnly == amIgnore && Hidden == amIgnore && System == amIgnore;
+        return Archive == TAttrMode::Ignore && ReadOnly == TAttrMode::Ignore && Hidden == TAttrMode::Ignore && System == TAttrMode::Ignore;
     }
 };
 
@@ -168,7 +168,7 @@ class TExtensionList
 {
 public:
     // A new entry: selected, not yet available, every other field at its default, the time
-    // period from the template (mode tmAll, one day).
+    // period from the template (mode TTimeMode::All, one day).
     TExtensionList(const TTimePeriod &NewPeriod, TSubDirMode ASubDirMode);
     // A copy of another entry (CreateAssign).
     TExtensionList(const TExtensionList &AExtensionList);
@@ -198,7 +198,7 @@ public:
     TTypeList Include;
     TTypeList Exclude;
     TIncludeMode InclMode = buExclude;
-    TSubDirMode SubDirMode = sdmNormal;
+    TSubDirMode SubDirMode = TSubDirMode::Normal;
     int SCount = 0;
     int TCount = 0;
     int ICount = 0; // -1: missing, rescan needed

@@ -22,10 +22,10 @@ void InitMailData(TMailData &MailData)
 namespace {
 
 template <typename E>
-E readOrdinal(const TMemIniFile &ini, const QString &section, const QString &ident, int def, int last)
+E readOrdinal(const TMemIniFile &ini, const QString &section, const QString &ident, E def, E last)
 {
-    const int v = ini.ReadInteger(section, ident, def);
-    return E(v < 0 || v > last ? def : v);
+    const int v = ini.ReadInteger(section, ident, Ord(def));
+    return FromOrd(v, E(0), last, def);
 }
 
 const QString kAttachment = QStringLiteral("Attachment");
@@ -70,14 +70,14 @@ void ReadMailData(const TMemIniFile &Ini, const QString &Section, TMailData &Mai
     MailData.ReplyTo = Ini.ReadString(Section, QStringLiteral("ReplyTo"), QString());
     MailData.Recipients = Ini.ReadString(Section, QStringLiteral("Recipients"), QString());
     MailData.Subject = Ini.ReadString(Section, QStringLiteral("Subject"), QString());
-    MailData.SecureMode = readOrdinal<TSecTransfer>(Ini, Section, QStringLiteral("UseTLS"), 0, stImplicit);
-    MailData.LogMode = readOrdinal<TMailMode>(Ini, Section, QStringLiteral("AttachLog"), 0, mmError);
-    if (MailData.LogMode == mmNone && Ini.ReadBool(Section, QStringLiteral("SendLog"), false))
-        MailData.LogMode = mmAlways; // key of older files
-    MailData.ZipMode = readOrdinal<TZipMode>(Ini, Section, QStringLiteral("AsZip"), 0, zmEncrypt);
+    MailData.SecureMode = readOrdinal<TSecTransfer>(Ini, Section, QStringLiteral("UseTLS"), stNone, stImplicit);
+    MailData.LogMode = readOrdinal<TMailMode>(Ini, Section, QStringLiteral("AttachLog"), TMailMode::Off, TMailMode::OnError);
+    if (MailData.LogMode == TMailMode::Off && Ini.ReadBool(Section, QStringLiteral("SendLog"), false))
+        MailData.LogMode = TMailMode::EveryRun; // key of older files
+    MailData.ZipMode = readOrdinal<TZipMode>(Ini, Section, QStringLiteral("AsZip"), TZipMode::No, TZipMode::Encrypt);
     MailData.CryptKey = ReadPassword(Ini, Section, QStringLiteral("Encrypt"));
-    if (MailData.CryptKey.isEmpty() && MailData.ZipMode == zmEncrypt)
-        MailData.ZipMode = zmYes;
+    if (MailData.CryptKey.isEmpty() && MailData.ZipMode == TZipMode::Encrypt)
+        MailData.ZipMode = TZipMode::Yes;
     QStringList attachments;
     for (int i = 0; i < MaxMailAttachmentKeys; ++i) {
         const QString s = Ini.ReadString(Section, kAttachment + QString::number(i), QString());

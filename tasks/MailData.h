@@ -4,6 +4,7 @@
 // "*" is kept in the list but gets no mail, one without prefix gets every mail.
 #pragma once
 
+#include "foundation/Ordinals.h"
 #include "transfer/SecTransfer.h"
 
 #include <QString>
@@ -11,9 +12,9 @@
 class TMemIniFile;
 
 // When a mail is sent after a run / when the log is attached. Stored as ordinals.
-enum TMailMode : quint8 { mmNone, mmAlways, mmError };
+enum class TMailMode : quint8 { Off = 0, EveryRun = 1, OnError = 2 };
 // How the log is attached: plain, packed as zip, packed as encrypted zip.
-enum TZipMode : quint8 { zmNo, zmYes, zmEncrypt };
+enum class TZipMode : quint8 { No = 0, Yes = 1, Encrypt = 2 };
 
 struct TMailData
 {
@@ -28,8 +29,8 @@ struct TMailData
     QString CryptKey;    // password of the zipped and encrypted log attachment
     int Port = 25;
     TSecTransfer SecureMode = stNone;
-    TMailMode LogMode = mmNone;
-    TZipMode ZipMode = zmNo;
+    TMailMode LogMode = TMailMode::Off;
+    TZipMode ZipMode = TZipMode::No;
 };
 
 bool operator==(const TMailData &a, const TMailData &b);

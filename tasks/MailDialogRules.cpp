@@ -36,10 +36,10 @@ QList<TMailRecipient> ParseRecipients(const QString &text)
             continue;
         TMailRecipient r;
         if (s.startsWith(QLatin1Char('#'))) {
-            r.State = rcGreyed;
+            r.State = TRecipientState::Greyed;
             s.remove(0, 1);
         } else if (s.startsWith(QLatin1Char('*'))) {
-            r.State = rcUnchecked;
+            r.State = TRecipientState::Unchecked;
             s.remove(0, 1);
         }
         r.Address = s.trimmed();
@@ -53,7 +53,7 @@ QString BuildRecipients(const QList<TMailRecipient> &list)
 {
     QStringList parts;
     for (const TMailRecipient &r : list)
-        parts << (r.State == rcGreyed ? QStringLiteral("#") : r.State == rcUnchecked ? QStringLiteral("*") : QString())
+        parts << (r.State == TRecipientState::Greyed ? QStringLiteral("#") : r.State == TRecipientState::Unchecked ? QStringLiteral("*") : QString())
                 + r.Address;
     return parts.join(QLatin1Char(','));
 }
@@ -62,26 +62,26 @@ TMailCheck CheckMailSettings(const QString &server, const QString &user, int rec
                              const QString &sender, const QString &replyTo)
 {
     if (server.trimmed().isEmpty())
-        return mcNoServer;
+        return TMailCheck::NoServer;
     if (user.trimmed().isEmpty())
-        return mcNoUser;
+        return TMailCheck::NoUser;
     if (recipientCount <= 0)
-        return mcNoRecipient;
+        return TMailCheck::NoRecipient;
     if (!sender.contains(QLatin1Char('@')) && !replyTo.contains(QLatin1Char('@')))
-        return mcNoReplyAddress;
-    return mcOk;
+        return TMailCheck::NoReplyAddress;
+    return TMailCheck::Ok;
 }
 
 QString MailCheckText(TMailCheck check)
 {
     switch (check) {
-    case mcNoServer:
+    case TMailCheck::NoServer:
         return rsNoServer();
-    case mcNoUser:
+    case TMailCheck::NoUser:
         return rsNoUser();
-    case mcNoRecipient:
+    case TMailCheck::NoRecipient:
         return rsNoRecipient();
-    case mcNoReplyAddress:
+    case TMailCheck::NoReplyAddress:
         return rsNoReply();
     default:
         return QString();

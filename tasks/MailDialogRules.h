@@ -15,12 +15,12 @@ class TzMailer;
 
 // A recipient's state: checked gets every mail, greyed ("#") only mails about errors, unchecked
 // ("*") none.
-enum TRecipientState { rcChecked, rcGreyed, rcUnchecked };
+enum class TRecipientState { Checked, Greyed, Unchecked };
 
 struct TMailRecipient
 {
     QString Address;
-    TRecipientState State = rcChecked;
+    TRecipientState State = TRecipientState::Checked;
     bool operator==(const TMailRecipient &o) const { return Address == o.Address && State == o.State; }
 };
 
@@ -30,10 +30,10 @@ QList<TMailRecipient> ParseRecipients(const QString &text);
 QString BuildRecipients(const QList<TMailRecipient> &list);
 
 // The first failing check before OK or a test mail.
-enum TMailCheck { mcOk, mcNoServer, mcNoUser, mcNoRecipient, mcNoReplyAddress };
+enum class TMailCheck { Ok, NoServer, NoUser, NoRecipient, NoReplyAddress };
 TMailCheck CheckMailSettings(const QString &server, const QString &user, int recipientCount,
                              const QString &sender, const QString &replyTo);
-// The error text of a failed check (empty for mcOk).
+// The error text of a failed check (empty for TMailCheck::Ok).
 QString MailCheckText(TMailCheck check);
 
 // The port after the TLS mode changed: "Always (implicit)" 465, every other mode 25; an

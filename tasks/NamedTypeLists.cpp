@@ -25,7 +25,7 @@ int NewNamedTypeList(TNamedTypeLists &Lists, const QString &Name, const TExtensi
         UpdateNamedTypeList(Lists, known, Entry);
         return known;
     }
-    auto list = std::make_unique<TExtensionList>(NewPeriod, sdmNormal);
+    auto list = std::make_unique<TExtensionList>(NewPeriod, TSubDirMode::Normal);
     list->CopyFilter(Entry);
     list->Reset();
     Lists.push_back(TNamedTypeList{Name, std::move(list)});
@@ -54,7 +54,7 @@ int TakeTypeListFile(TNamedTypeLists &Lists, int Current, const TTypeListFileDat
 {
     const int known = FindNamedTypeList(Lists, Data.Name);
     if (known < 0) {
-        auto list = std::make_unique<TExtensionList>(NewPeriod, sdmNormal);
+        auto list = std::make_unique<TExtensionList>(NewPeriod, TSubDirMode::Normal);
         ApplyTypeListData(Data, *list);
         Lists.push_back(TNamedTypeList{Data.Name, std::move(list)});
         return int(Lists.size()) - 1;

@@ -64,9 +64,9 @@ int PackExternalWait(bool Enabled, int Seconds, bool IgnoreTimeout, bool RunAsAd
 QString LogDialogCaption(TLogKind Kind)
 {
     switch (Kind) {
-    case lkVerify: return gtx("Settings for Verify log");
-    case lkRestore: return gtx("Settings for Restore log");
-    case lkCleanup: return gtx("Settings for Cleanup log");
+    case TLogKind::Verify: return gtx("Settings for Verify log");
+    case TLogKind::Restore: return gtx("Settings for Restore log");
+    case TLogKind::Cleanup: return gtx("Settings for Cleanup log");
     default: return gtx("Settings for Backup log");
     }
 }
@@ -74,9 +74,9 @@ QString LogDialogCaption(TLogKind Kind)
 QString LogNamePrefix(TLogKind Kind)
 {
     switch (Kind) {
-    case lkVerify: return QStringLiteral("V-");
-    case lkRestore: return QStringLiteral("R-");
-    case lkCleanup: return QStringLiteral("C-");
+    case TLogKind::Verify: return QStringLiteral("V-");
+    case TLogKind::Restore: return QStringLiteral("R-");
+    case TLogKind::Cleanup: return QStringLiteral("C-");
     default: return QString();
     }
 }
@@ -88,13 +88,13 @@ TLogOptionsView LogOptionsViewOf(int Level, TLogKind Kind)
     TLogOptionsView v;
     Level &= lmLevelMask;
     v.OptionsVisible = Level != 0;
-    if (Level == 3 || Kind == lkCleanup) {
+    if (Level == 3 || Kind == TLogKind::Cleanup) {
         v.WarningVisible = false;
     } else if (Level == 1) {
         v.WarningVisible = true;
         v.WarningShortCaption = true;
     } else {
-        v.WarningVisible = Kind == lkBackup;
+        v.WarningVisible = Kind == TLogKind::Backup;
     }
     v.SummaryVisible = Level >= 2;
     return v;
@@ -206,9 +206,9 @@ QList<int> PreviewRows(const TPreviewList &List, TPreviewDirChoice Choice)
         const QString &t = List[i].Text;
         const QChar m = t.isEmpty() ? QChar() : t[0];
         bool take = true;
-        if (Choice == pdSelected)
+        if (Choice == TPreviewDirChoice::Selected)
             take = m != u'#';
-        else if (Choice == pdNotEmpty)
+        else if (Choice == TPreviewDirChoice::NotEmpty)
             take = m != u'#' && !(m == u'*' && List[i].Count == 0);
         if (take)
             rows.append(i);
@@ -276,19 +276,19 @@ int CompareModeShown(int Mode) { return (Mode >= 1 && Mode <= 3) ? Mode : 0; }
 TSecLocation SecLocationOf(TSecDirMode Mode)
 {
     switch (Mode) {
-    case sdSubDir: return slSubDir;
-    case sdSepDir: return slSepDir;
+    case sdSubDir: return TSecLocation::SubDir;
+    case sdSepDir: return TSecLocation::SepDir;
     case sdRootDir:
     case sdRootDate:
-    case sdRootDrive: return slRootDir;
-    default: return slNone;
+    case sdRootDrive: return TSecLocation::RootDir;
+    default: return TSecLocation::Nowhere;
     }
 }
 
 TSuffixView SuffixViewOf(const TSecSettings &S, TBakOptions Options, bool DriveSeparation)
 {
     TSecDirMode mode = S.DirMode;
-    if (Options == boFTP && mode >= sdSepDir)
+    if (Options == TBakOptions::FTP && mode >= sdSepDir)
         mode = sdSubDir;
     if (!DriveSeparation && mode == sdRootDrive)
         mode = sdRootDir;
@@ -347,9 +347,9 @@ void ApplySuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TSecLo
     }
     S.AgeInWeeks = AgeInWeeks;
     switch (Location) {
-    case slSubDir: S.DirMode = sdSubDir; break;
-    case slSepDir: S.DirMode = sdSepDir; break;
-    case slRootDir:
+    case TSecLocation::SubDir: S.DirMode = sdSubDir; break;
+    case TSecLocation::SepDir: S.DirMode = sdSepDir; break;
+    case TSecLocation::RootDir:
         if (RootDate) {
             S.DirMode = sdRootDate;
             S.FileSuffix.clear();
@@ -379,9 +379,9 @@ void ApplySyncSuffixDialog(TSecSettings &S, const TOrvSecCopySettings &Names, TS
                            const QString &Prefix, const QString &DirSuffix)
 {
     switch (Location) {
-    case slSubDir: S.DirMode = sdSubDir; break;
-    case slSepDir: S.DirMode = sdSepDir; break;
-    case slRootDir: S.DirMode = RootDrive ? sdRootDrive : sdRootDir; break;
+    case TSecLocation::SubDir: S.DirMode = sdSubDir; break;
+    case TSecLocation::SepDir: S.DirMode = sdSepDir; break;
+    case TSecLocation::RootDir: S.DirMode = RootDrive ? sdRootDrive : sdRootDir; break;
     default: S.DirMode = sdNone; break;
     }
     S.FileSuffix = withoutLeadingDots(FileSuffix);

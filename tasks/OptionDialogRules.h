@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/ProgramSettings.h"
+#include "foundation/Ordinals.h"
 #include "tasks/ExternalProg.h"
 #include "tasks/SelectionPreview.h"
 
@@ -29,7 +30,7 @@ int PackExternalWait(bool Enabled, int Seconds, bool IgnoreTimeout, bool RunAsAd
 
 // ---- Log settings ------------------------------------------------------------------------------
 
-enum TLogKind { lkBackup, lkFtpBackup, lkVerify, lkRestore, lkCleanup };
+enum class TLogKind { Backup, FtpBackup, Verify, Restore, Cleanup };
 
 // Caption and name prefix of the dialog by kind.
 QString LogDialogCaption(TLogKind Kind);
@@ -71,7 +72,7 @@ void AddSelectedFileNames(QStringList &List, const QStringList &Names);
 
 // ---- Selection preview -------------------------------------------------------------------------
 
-enum TPreviewDirChoice { pdAll, pdSelected, pdNotEmpty };
+enum class TPreviewDirChoice { All = 0, Selected = 1, NotEmpty = 2 };
 enum TPreviewOption { poExclude = 1, poNotEmpty = 2, poNoDirSel = 4, poShowCrTm = 8 };
 using TPreviewOptions = int;
 
@@ -101,15 +102,15 @@ int CompareModeShown(int Mode);
 
 // ---- Security copies ---------------------------------------------------------------------------
 
-enum TBakOptions { boDefault, boFTP, boZip };
+enum class TBakOptions { Default, FTP, Zip };
 
 // The location radio buttons of both dialogs.
-enum TSecLocation { slNone, slSubDir, slSepDir, slRootDir };
+enum class TSecLocation { Nowhere, SubDir, SepDir, RootDir };
 
 // What the backup dialog opens with (the mode adapted to the destination kind).
 struct TSuffixView
 {
-    TSecLocation Location = slNone;
+    TSecLocation Location = TSecLocation::Nowhere;
     bool RootDate = false;     // "Separated by backup date"
     bool RootDrive = false;    // "Separated by drive"
     bool RootBoxesShown = false;

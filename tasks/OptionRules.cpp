@@ -41,18 +41,18 @@ TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, con
 
     // archive bits
     const bool single = !r.ZipMode;
-    if (r.BackupMode == bmUpdate || r.ZipMode) {
+    if (r.BackupMode == TBackupMode::Update || r.ZipMode) {
         r.UseArchive = state(true, s.UseArchive);
         r.ResetArchive = state(true, s.ResetArchive, s.UseArchive || r.ZipMode);
         r.CompareBtn = state(true, false, !s.UseArchive && single);
         r.ArchiveOnly = state(true, s.ArchiveOnly, single);
     } else {
-        r.UseArchive = state(false, (r.BackupMode & 2) != 0);
-        r.ResetArchive = state(false, (r.BackupMode & 1) != 0);
+        r.UseArchive = state(false, ModeUsesArchive(r.BackupMode));
+        r.ResetArchive = state(false, ModeResetsArchive(r.BackupMode));
         r.CompareBtn = state(true, false, false);
         r.ArchiveOnly = state(true, s.ArchiveOnly, false);
     }
-    const bool clearDest = single && r.BackupMode != bmUpdate;
+    const bool clearDest = single && r.BackupMode != TBackupMode::Update;
     r.BackupPreview = (r.UseArchive.Checked && (r.ArchiveOnly.Checked || clearDest)) || r.ZipMode;
 
     // compression
@@ -99,7 +99,7 @@ TOptionStates OptionAvailability(const TTaskSettings &s, TFileSystem Target, con
         r.VssBlock = TVssBlock::SeveralDrives;
     else if (!(isNtfs(ctx.SourceType) || ctx.SourceType == fsReFS))
         r.VssBlock = TVssBlock::SourceFileSystem;
-    const bool vss = r.VssBlock == TVssBlock::None;
+    const bool vss = r.VssBlock == TVssBlock::NotBlocked;
     r.UseVss = state(vss, vss && s.UseVss);
     r.SourceDelete = state(!r.UseVss.Checked, !r.UseVss.Checked && s.SourceDelete);
 
@@ -129,10 +129,10 @@ bool ApplyOptionStates(TTaskSettings &s, const TOptionStates &r)
     };
     if (r.ZipMode || !r.BackupModeEnabled) {
         set(s.ClearDest, false);
-    } else if (r.BackupMode != bmUpdate) {
+    } else if (r.BackupMode != TBackupMode::Update) {
         set(s.ClearDest, true);
-        set(s.UseArchive, (r.BackupMode & 2) != 0);
-        set(s.ResetArchive, (r.BackupMode & 1) != 0);
+        set(s.UseArchive, ModeUsesArchive(r.BackupMode));
+        set(s.ResetArchive, ModeResetsArchive(r.BackupMode));
     } else {
         set(s.ClearDest, false);
     }
@@ -159,7 +159,7 @@ bool ApplyOptionStates(TTaskSettings &s, const TOptionStates &r)
 QString VssBlockText(TVssBlock Block)
 {
     switch (Block) {
-    case TVssBlock::None: return {};
+    case TVssBlock::NotBlocked: return {};
     case TVssBlock::NotAvailable: return gtx("Shadow copies are not available on this system");
     case TVssBlock::NotAdmin: return gtx("Shadow copies require administrator rights");
     case TVssBlock::Bitness: return gtx("Shadow copies require the program version matching the system");

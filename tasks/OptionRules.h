@@ -36,7 +36,7 @@ constexpr qint64 MinZipPartSize = 65536;
 constexpr bool IsValidZipPartSize(qint64 Size) { return Size == 0 || Size >= MinZipPartSize; }
 
 // Why the shadow-copy option is off (empty when it is available).
-enum class TVssBlock { None, NotAvailable, NotAdmin, Bitness, SeveralDrives, SourceFileSystem };
+enum class TVssBlock { NotBlocked, NotAvailable, NotAdmin, Bitness, SeveralDrives, SourceFileSystem };
 
 struct TOptionStates
 {
@@ -47,7 +47,7 @@ struct TOptionStates
     bool SyncPossible = true;   // the method and backup mode allow synchronisation
 
     // Backup mode combo: the index shown and whether it may be changed.
-    int BackupMode = bmUpdate;
+    TBackupMode BackupMode = TBackupMode::Update;
     bool BackupModeEnabled = true;
 
     // Destination and method ("Task settings").
@@ -68,7 +68,7 @@ struct TOptionStates
     // Miscellaneous ("Task settings").
     TOptionState Verify, CopySummary, AltStreams, CopyPerms, CreationTime, NoAttributes, DelEmptyDirs;
     TOptionState UseVss, SourceDelete;
-    TVssBlock VssBlock = TVssBlock::None;
+    TVssBlock VssBlock = TVssBlock::NotBlocked;
     TOptionState ReplGroup;     // "Illegal characters in filenames"
     TOptionState FollowJunctions;
 

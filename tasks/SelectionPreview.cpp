@@ -23,7 +23,7 @@ struct Walk
 
     QString fileLine(const TFileInfo &f) const
     {
-        const TDateTime t = Entry.TmPeriod.TmRef == trCreate ? f.CreationTime : f.DateTime;
+        const TDateTime t = Entry.TmPeriod.TmRef == TTimeRef::Create ? f.CreationTime : f.DateTime;
         const QString size = Ctx.SizeText ? Ctx.SizeText(f.Size) : SizeText(f.Size);
         return u' ' + f.Name + u'|' + FormatDateTime(QStringLiteral("c"), t) + u'|' + size;
     }

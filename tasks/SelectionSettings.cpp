@@ -9,8 +9,8 @@
 TAttrMode AttrModeOf(bool OnlyChecked, bool NotChecked)
 {
     if (OnlyChecked)
-        return amInclude;
-    return NotChecked ? amExclude : amIgnore;
+        return TAttrMode::Include;
+    return NotChecked ? TAttrMode::Exclude : TAttrMode::Ignore;
 }
 
 namespace {
@@ -39,25 +39,25 @@ int ReadSizeLimits(TSizeLimits &Limits, int Which, QString &MinText, QString &Ma
 TTimeSlotView TimeSlotView(TTimeMode Mode)
 {
     TTimeSlotView v;
-    v.TimeRef = Mode != tmAll;
+    v.TimeRef = Mode != TTimeMode::All;
     switch (Mode) {
-    case tmNewer:
+    case TTimeMode::Newer:
         v.FromDate = v.Apply = true;
         break;
-    case tmOlder:
+    case TTimeMode::Older:
         v.ToDate = v.Apply = true;
         break;
-    case tmSpan:
+    case TTimeMode::Span:
         v.FromDate = v.ToDate = v.FromToLabels = v.Apply = true;
         break;
-    case tmToday:
+    case TTimeMode::Today:
         v.FromDate = v.FromIsTime = v.Apply = true;
         break;
-    case tmLastDays:
-    case tmPrevDays:
+    case TTimeMode::LastDays:
+    case TTimeMode::PrevDays:
         v.Days = v.Apply = true;
         break;
-    case tmUpdate:
+    case TTimeMode::Update:
         v.Since = true;
         break;
     default:
@@ -66,7 +66,7 @@ TTimeSlotView TimeSlotView(TTimeMode Mode)
     return v;
 }
 
-TTimeMode TimeModeOfItem(int Item) { return Item >= 1 && Item <= 7 ? TTimeMode(Item) : tmAll; }
+TTimeMode TimeModeOfItem(int Item) { return Item >= 1 && Item <= 7 ? TTimeMode(Item) : TTimeMode::All; }
 
 static const QDate kDateBase(1899, 12, 30);
 
@@ -85,7 +85,7 @@ TDateTime DayFractionOfTime(const QTime &Time) { return (Time.hour() * 60 + Time
 
 bool CanCopyFromPrevious(const TSourceList &Sources, int Index)
 {
-    return Index > 0 && Index < Sources.Count() && Sources[Index].SubDirMode != sdmFiles;
+    return Index > 0 && Index < Sources.Count() && Sources[Index].SubDirMode != TSubDirMode::Files;
 }
 
 bool CopyTimePeriodFromPrevious(TSourceList &Sources, int Index)

@@ -11,8 +11,8 @@
 
 class TSourceList;
 
-// "Only" and "Not" of one attribute: amInclude when Only is checked, else amExclude when Not is,
-// else amIgnore.
+// "Only" and "Not" of one attribute: TAttrMode::Include when Only is checked, else TAttrMode::Exclude when Not is,
+// else TAttrMode::Ignore.
 TAttrMode AttrModeOf(bool OnlyChecked, bool NotChecked);
 
 // Results of ReadSizeLimits.
@@ -36,7 +36,7 @@ struct TTimeSlotView
     bool TimeRef = false;   // the time stamp choice (every mode but "All")
 };
 TTimeSlotView TimeSlotView(TTimeMode Mode);
-// The mode of an item of the mode box: 1..7 as they are, anything else tmAll.
+// The mode of an item of the mode box: 1..7 as they are, anything else TTimeMode::All.
 TTimeMode TimeModeOfItem(int Item);
 
 // Dates of the pickers and the whole days and fractions the entry stores.

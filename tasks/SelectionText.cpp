@@ -21,48 +21,48 @@ namespace {
 QString timePart(const TExtensionList &Entry)
 {
     const TTimePeriod &p = Entry.TmPeriod;
-    if (Entry.FFilter.Mode() == fmOff && p.Mode == tmAll)
+    if (Entry.FFilter.Mode() == fmOff && p.Mode == TTimeMode::All)
         return rsAll();
     QString s;
     switch (p.Mode) {
-    case tmAll:
+    case TTimeMode::All:
         break;
-    case tmNewer:
+    case TTimeMode::Newer:
         s = SafeFormat(rsFromDate(), DateToStr(p.Dat1));
         break;
-    case tmOlder:
+    case TTimeMode::Older:
         s = SafeFormat(rsToDate(), DateToStr(p.Dat2));
         break;
-    case tmSpan:
+    case TTimeMode::Span:
         s = SafeFormat(rsFromToDate(), DateToStr(p.Dat1), DateToStr(p.Dat2));
         break;
-    case tmToday:
+    case TTimeMode::Today:
         s = SafeFormat(rsTodayFrom(), TimeToStr(p.DayTime));
         break;
-    case tmLastDays:
+    case TTimeMode::LastDays:
         s = SafeFormat(rsNotOlderThan(), CountWithNoun(rsDay(), rsDays(), p.Days, true));
         break;
-    case tmPrevDays:
+    case TTimeMode::PrevDays:
         s = SafeFormat(rsOlderThan(), CountWithNoun(rsDay(), rsDays(), p.Days, true));
         break;
-    case tmUpdate:
+    case TTimeMode::Update:
         s = rsSinceUpdate();
         break;
     default:
         break;
     }
-    if (p.TmRef == trCreate)
+    if (p.TmRef == TTimeRef::Create)
         s += rsCreationMark();
-    else if (p.TmRef == trBoth)
+    else if (p.TmRef == TTimeRef::Both)
         s += rsBothMark();
     return s;
 }
 
 QString attrMark(TAttrMode mode, QChar letter)
 {
-    if (mode == amInclude)
+    if (mode == TAttrMode::Include)
         return QStringLiteral("+") + letter;
-    if (mode == amExclude)
+    if (mode == TAttrMode::Exclude)
         return QStringLiteral("-") + letter;
     return QString();
 }
@@ -82,7 +82,7 @@ QString SelectionText(const TExtensionList &Entry, bool Short, const TSizeTextFu
         if (Short) {
             if (f.size() > 27)
                 f = f.left(25) + QStringLiteral("..");
-        } else if (Entry.SubDirMode == sdmFiles) {
+        } else if (Entry.SubDirMode == TSubDirMode::Files) {
             f = f.left(75) + QStringLiteral("..");
         }
         if (Entry.FFilter.Regular())
@@ -114,9 +114,9 @@ QString SelectionText(const TExtensionList &Entry, bool Short, const TSizeTextFu
     result += u']';
 
     QString dirMark;
-    if (Entry.SubDirMode == sdmFiles)
+    if (Entry.SubDirMode == TSubDirMode::Files)
         dirMark = QStringLiteral(" [F]");
-    else if (Entry.SubDirMode == sdmPortable)
+    else if (Entry.SubDirMode == TSubDirMode::Portable)
         dirMark = QStringLiteral(" [P]");
     else if (!Entry.SubDirList.IsEmpty())
         dirMark = (Entry.IncludeDirs ? QStringLiteral(" [+") : QStringLiteral(" [-"))

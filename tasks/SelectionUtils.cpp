@@ -7,9 +7,9 @@ bool MatchesAttributes(const TAttributes &A, quint32 Attr)
     bool inc = true;
     bool exc = false;
     auto test = [&](TAttrMode mode, quint32 bit) {
-        if (mode == amInclude)
+        if (mode == TAttrMode::Include)
             inc = inc && (Attr & bit) != 0;
-        else if (mode == amExclude)
+        else if (mode == TAttrMode::Exclude)
             exc = exc || (Attr & bit) != 0;
     };
     test(A.Archive, faArchive);
@@ -36,21 +36,21 @@ bool MatchesSizeLimits(const TSizeLimits &L, qint64 Size)
 bool MatchesTimeStamp(const TTimePeriod &P, TDateTime T, const TSelectionTimes &Times)
 {
     switch (P.Mode) {
-    case tmAll:
+    case TTimeMode::All:
         return true;
-    case tmNewer:
+    case TTimeMode::Newer:
         return T >= P.Dat1;
-    case tmOlder:
+    case TTimeMode::Older:
         return T < P.Dat2;
-    case tmSpan:
+    case TTimeMode::Span:
         return P.Dat1 <= T && T < P.Dat2 + 1;
-    case tmToday:
+    case TTimeMode::Today:
         return T >= Times.TodayStart + P.DayTime;
-    case tmLastDays:
+    case TTimeMode::LastDays:
         return std::trunc(T) >= Times.TodayStart - P.Days;
-    case tmPrevDays:
+    case TTimeMode::PrevDays:
         return std::trunc(T) < Times.TodayStart - P.Days;
-    case tmUpdate:
+    case TTimeMode::Update:
         return T > Times.LastBackupTime;
     default:
         return false;
@@ -60,9 +60,9 @@ bool MatchesTimeStamp(const TTimePeriod &P, TDateTime T, const TSelectionTimes &
 bool MatchesTimePeriod(const TTimePeriod &P, const TFileInfo &Info, const TSelectionTimes &Times)
 {
     switch (P.TmRef) {
-    case trCreate:
+    case TTimeRef::Create:
         return MatchesTimeStamp(P, Info.CreationTime, Times);
-    case trBoth:
+    case TTimeRef::Both:
         return MatchesTimeStamp(P, Info.DateTime, Times) || MatchesTimeStamp(P, Info.CreationTime, Times);
     default:
         return MatchesTimeStamp(P, Info.DateTime, Times);
@@ -79,9 +79,9 @@ bool MatchesFileFilters(const QString &Name, const TFileInfo &Info, const TExten
     if (!MatchesSizeLimits(Entry.SizeLimits, Info.Size))
         return false;
     switch (Times.CmdTmPeriod.Mode) {
-    case tmOff:
+    case TTimeMode::Off:
         return MatchesTimePeriod(Entry.TmPeriod, Info, Times);
-    case tmError:
+    case TTimeMode::Error:
         return false;
     default:
         return MatchesTimePeriod(Times.CmdTmPeriod, Info, Times);
@@ -97,8 +97,8 @@ bool FiltersReadAttributes(const TExtensionList &Entry, const TSelectionTimes &T
 {
     if (!Entry.Attributes.AllIgnored())
         return true;
-    const TTimePeriod &p = Times.CmdTmPeriod.Mode == tmOff ? Entry.TmPeriod : Times.CmdTmPeriod;
-    return p.Mode != tmAll && p.TmRef != trModify;
+    const TTimePeriod &p = Times.CmdTmPeriod.Mode == TTimeMode::Off ? Entry.TmPeriod : Times.CmdTmPeriod;
+    return p.Mode != TTimeMode::All && p.TmRef != TTimeRef::Modify;
 }
 
 QString FileTypeOf(const QString &FileName)

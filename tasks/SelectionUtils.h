@@ -20,7 +20,7 @@ struct TSelectionTimes
 {
     TDateTime TodayStart = 0;          // today at midnight, taken when the scan or run starts
     TDateTime LastBackupTime = 0; // when the task last ran
-    TTimePeriod CmdTmPeriod{tmOff, trModify, 1, 0, 0, 0}; // period for every entry; tmOff: none
+    TTimePeriod CmdTmPeriod{TTimeMode::Off, TTimeRef::Modify, 1, 0, 0, 0}; // period for every entry; TTimeMode::Off: none
 };
 
 // Every mark "Only" must be set, no mark "Not" may be set (archive 0x20, read-only 0x01,

@@ -144,7 +144,7 @@ bool TSourceScanner::scanFolder(const QString &BaseDir, const QString &SubDir, Q
     }
 
     bool cont = true;
-    if (Entry.SubDirMode == sdmNormal && (sel || Entry.IncludeDirs)) {
+    if (Entry.SubDirMode == TSubDirMode::Normal && (sel || Entry.IncludeDirs)) {
         for (const TFileInfo &f : listing.Folders) {
             cont = scanFolder(BaseDir, subFolder(SubDir, f.Name), LinkPath, Included, ShowStatus, f.Attr, Entry);
             Host().ProcessMessages();

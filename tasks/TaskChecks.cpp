@@ -173,7 +173,7 @@ bool TTaskChecks::CheckTaskSettings()
         const TExtensionList &e = m_sources[i];
         const bool sourceInDest = m_settings.DestMode != StorageModes::Drives && m_settings.DestMode != StorageModes::OneZip
             && IsInPath(d, e.SPath);
-        const bool destInSource = e.SubDirMode != sdmFiles && IsInPath(e.SPath, d);
+        const bool destInSource = e.SubDirMode != TSubDirMode::Files && IsInPath(e.SPath, d);
         if (sourceInDest || destInSource) {
             Prompter().ErrorBox(rsOverlapDirs());
             return false;
@@ -280,7 +280,7 @@ bool TTaskChecks::ConfirmRiskyOptions(const QString &Suffix)
 {
     if (m_settings.SourceDelete && !Prompter().Confirm(rsDeleteSourceWarning() + Suffix))
         return false;
-    if (!m_settings.DestMode.IsZip() && BackupModeOf(m_settings, m_sources.Count()) != bmUpdate
+    if (!m_settings.DestMode.IsZip() && BackupModeOf(m_settings, m_sources.Count()) != TBackupMode::Update
         && !Prompter().Confirm(rsBackupModeWarning() + Suffix))
         return false;
     return true;
@@ -289,7 +289,7 @@ bool TTaskChecks::ConfirmRiskyOptions(const QString &Suffix)
 int TTaskChecks::FindOverlappingSource(const QString &Path, bool BothWays, int SkipIndex) const
 {
     for (int i = 0; i < m_sources.Count(); ++i)
-        if (i != SkipIndex && m_sources[i].SubDirMode == sdmNormal && IsInPath(m_sources[i].SPath, Path))
+        if (i != SkipIndex && m_sources[i].SubDirMode == TSubDirMode::Normal && IsInPath(m_sources[i].SPath, Path))
             return i;
     if (BothWays) {
         for (int i = 0; i < m_sources.Count(); ++i)

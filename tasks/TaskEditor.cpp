@@ -124,7 +124,7 @@ QStringList SplitFileListCommaText(const QString &Text)
 TTaskKey TaskWindowKey(int Key, bool Ctrl, bool Shift, bool Alt, bool OnDriveId)
 {
     if (Alt)
-        return TTaskKey::None;
+        return TTaskKey::NoKey;
     if (!Ctrl) {
         switch (Key) {
         case Qt::Key_F2: return TTaskKey::HelpOverview;
@@ -133,8 +133,8 @@ TTaskKey TaskWindowKey(int Key, bool Ctrl, bool Shift, bool Alt, bool OnDriveId)
         case Qt::Key_F11: return TTaskKey::ShowHint;
         case Qt::Key_F12: return TTaskKey::HelperMenu;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return OnDriveId ? TTaskKey::DriveIdClick : TTaskKey::None;
-        default: return TTaskKey::None;
+        case Qt::Key_Enter: return OnDriveId ? TTaskKey::DriveIdClick : TTaskKey::NoKey;
+        default: return TTaskKey::NoKey;
         }
     }
     if (Shift) {
@@ -144,7 +144,7 @@ TTaskKey TaskWindowKey(int Key, bool Ctrl, bool Shift, bool Alt, bool OnDriveId)
         case Qt::Key_D: return TTaskKey::EditDirMasks;
         case Qt::Key_F: return TTaskKey::EditNameFilter;
         case Qt::Key_Y: return TTaskKey::EditTypeFilter;
-        default: return TTaskKey::None;
+        default: return TTaskKey::NoKey;
         }
     }
     switch (Key) {
@@ -156,7 +156,7 @@ TTaskKey TaskWindowKey(int Key, bool Ctrl, bool Shift, bool Alt, bool OnDriveId)
     case Qt::Key_T: return TTaskKey::SelectDest;
     case Qt::Key_U: return TTaskKey::SubDirMode;
     case Qt::Key_Y: return TTaskKey::Types;
-    default: return TTaskKey::None;
+    default: return TTaskKey::NoKey;
     }
 }
 
@@ -293,7 +293,7 @@ int TTaskEditor::AddSourceFolder(const QString &Dir, bool FilesMode)
         vname.clear();
     if (!Checks.CheckNewSource(s, vname, !FilesMode))
         return -1;
-    auto e = std::make_unique<TExtensionList>(Task.NewPeriod, FilesMode ? sdmFiles : sdmNormal);
+    auto e = std::make_unique<TExtensionList>(Task.NewPeriod, FilesMode ? TSubDirMode::Files : TSubDirMode::Normal);
     e->VPath = d;
     e->SPath = s;
     e->VName = vname;

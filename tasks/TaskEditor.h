@@ -34,7 +34,7 @@ QStringList SplitFileListCommaText(const QString &Text);
 
 // Keys of the task window (F-keys without Ctrl, letters with Ctrl or Ctrl+Shift).
 enum class TTaskKey {
-    None,
+    NoKey,
     HelpOverview,   // F2
     Refresh,        // F5
     MainMenu,       // F10

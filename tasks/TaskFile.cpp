@@ -66,7 +66,7 @@ qint64 readSizeValue(const TMemIniFile &ini, const QString &section, const QStri
 
 TAttrMode attrMode(int bits)
 {
-    return bits >= amIgnore && bits <= amExclude ? TAttrMode(bits) : amIgnore;
+    return FromOrd(bits, TAttrMode::Ignore, TAttrMode::Exclude, TAttrMode::Ignore);
 }
 
 int attributesValue(const TAttributes &a)
@@ -169,8 +169,8 @@ bool IsDamagedTaskIni(const TMemIniFile &Ini)
 TTaskFile::TTaskFile(const TProgramContext &Program, ITaskFileHost *Host) : m_program(Program), m_host(Host)
 {
     const TDateTime today = Today();
-    NewPeriod.Mode = tmAll;
-    NewPeriod.TmRef = trModify;
+    NewPeriod.Mode = TTimeMode::All;
+    NewPeriod.TmRef = TTimeRef::Modify;
     NewPeriod.Dat1 = today - 1461;
     NewPeriod.Dat2 = today;
     NewPeriod.DayTime = 0.25;
@@ -212,9 +212,9 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
     const int priority = Ini.ReadInteger(kGlobal, QStringLiteral("Priority"), tpNormal);
     s.TaskPriority = TThreadPriority(priority < tpIdle || priority > tpTimeCritical ? tpNormal : priority);
     const int mail = Ini.ReadInteger(kGlobal, QStringLiteral("SendMail"), 0);
-    s.MailMode = !s.MailData.SMTP.isEmpty() && !s.MailData.Recipients.isEmpty() && mail >= mmNone && mail <= mmError
-        ? TMailMode(mail)
-        : mmNone;
+    s.MailMode = !s.MailData.SMTP.isEmpty() && !s.MailData.Recipients.isEmpty()
+        ? FromOrd(mail, TMailMode::Off, TMailMode::OnError, TMailMode::Off)
+        : TMailMode::Off;
     s.SourceDelete = Ini.ReadBool(kGlobal, QStringLiteral("DeleteFile"), false);
     s.DelSourceDelDir = Ini.ReadInteger(kGlobal, QStringLiteral("DeleteDirs"), 0);
     s.Verify = Ini.ReadBool(kGlobal, QStringLiteral("Verify"), false);
@@ -230,7 +230,7 @@ void TTaskFile::readGlobal(const TUnicodeIniFile &Ini)
         s.SetNoComp(SplitCommaText(noComp));
     s.LastCrypt = Ini.ReadInteger(kGlobal, QStringLiteral("Encrypt"), 0);
     s.Encrypt = s.LastCrypt > 0;
-    s.EncKeyMode = s.LastCrypt == 2 ? ek128 : s.LastCrypt == 3 ? ek256 : ekAuto;
+    s.EncKeyMode = s.LastCrypt == 2 ? TEncKeyMode::Aes128 : s.LastCrypt == 3 ? TEncKeyMode::Aes256 : TEncKeyMode::Auto;
     const QString oldEncNames = QStringLiteral("EncrypFilenames");
     s.EncNames = Ini.ReadBool(kGlobal,
                               Ini.ValueExists(kGlobal, oldEncNames) ? oldEncNames : QStringLiteral("EncryptFilenames"),
@@ -389,9 +389,9 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
     Added = false;
     if (!Ini.SectionExists(Section) || Ini.ReadString(Section, QStringLiteral("Source"), QString()).isEmpty())
         return true;
-    const int fileMode = Ini.ReadInteger(Section, QStringLiteral("FileMode"), sdmNormal);
+    const int fileMode = Ini.ReadInteger(Section, QStringLiteral("FileMode"), Ord(TSubDirMode::Normal));
     auto entry = std::make_unique<TExtensionList>(
-        NewPeriod, TSubDirMode(fileMode < sdmNormal || fileMode > sdmPortable ? sdmNormal : fileMode));
+        NewPeriod, FromOrd(fileMode, TSubDirMode::Normal, TSubDirMode::Portable, TSubDirMode::Normal));
     TExtensionList &e = *entry;
     e.VPath = Ini.ReadString(Section, QStringLiteral("Source"), QString());
     e.VName = Ini.ReadString(Section, QStringLiteral("Volume"), QString());
@@ -431,10 +431,10 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
     e.EFilter.SetMode(extMode < fmOff || extMode > fmExclude ? fmOff : TFilterMode(extMode));
     setFilterText(e.EFilter, Ini.ReadString(Section, QStringLiteral("ExtFilter"), e.EFilter.MatchAll()));
 
-    const int timeMode = Ini.ReadInteger(Section, QStringLiteral("TimeMode"), tmAll);
-    e.TmPeriod.Mode = TTimeMode(timeMode < tmAll || timeMode > tmUpdate ? tmAll : timeMode);
-    const int timeRef = Ini.ReadInteger(Section, QStringLiteral("UseCreationTime"), trModify);
-    e.TmPeriod.TmRef = TTimeRef(timeRef < trModify || timeRef > trBoth ? trModify : timeRef);
+    const int timeMode = Ini.ReadInteger(Section, QStringLiteral("TimeMode"), Ord(TTimeMode::All));
+    e.TmPeriod.Mode = FromOrd(timeMode, TTimeMode::All, TTimeMode::Update, TTimeMode::All);
+    const int timeRef = Ini.ReadInteger(Section, QStringLiteral("UseCreationTime"), Ord(TTimeRef::Modify));
+    e.TmPeriod.TmRef = FromOrd(timeRef, TTimeRef::Modify, TTimeRef::Both, TTimeRef::Modify);
     e.TmPeriod.Days = Ini.ReadInteger(Section, QStringLiteral("Days"), 1);
     const TFormatSettings &fs = FormatSettings();
     const QString dayTime = Ini.ReadString(Section, QStringLiteral("DayTime"),
@@ -450,7 +450,7 @@ bool TTaskFile::readEntry(const TMemIniFile &Ini, const QString &Section, TInter
     if (d2Ok)
         e.TmPeriod.Dat2 = d2;
     if (!timeOk || !d1Ok || !d2Ok)
-        e.TmPeriod.Mode = tmAll;
+        e.TmPeriod.Mode = TTimeMode::All;
 
     const int sizeMode = Ini.ReadInteger(Section, QStringLiteral("SizeMode"), szAll);
     e.SizeLimits.Mode = TSizeMode(sizeMode < szAll || sizeMode > szBetween ? szAll : sizeMode);

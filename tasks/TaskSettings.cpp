@@ -27,7 +27,7 @@ void TTaskSettings::SetCryptPwd(const QString &Password)
 
 int TTaskSettings::EncryptionMode(const QString &Password) const
 {
-    return EncKeyMode == ek128 ? 1 : EncKeyMode == ek256 ? 3 : AesModeForPassword(Password);
+    return EncKeyMode == TEncKeyMode::Aes128 ? 1 : EncKeyMode == TEncKeyMode::Aes256 ? 3 : AesModeForPassword(Password);
 }
 
 int TTaskSettings::EncryptValue() const
@@ -35,9 +35,9 @@ int TTaskSettings::EncryptValue() const
     if (!Encrypt)
         return 0;
     switch (EncKeyMode) {
-    case ek128:
+    case TEncKeyMode::Aes128:
         return 2;
-    case ek256:
+    case TEncKeyMode::Aes256:
         return 3;
     default:
         return 1;
@@ -61,7 +61,7 @@ void ResetTask(TTaskSettings &Settings, const TOrvSettings &Program, const TTask
 
     InitFtpParams(Settings.FtpPar);
     InitMailData(Settings.MailData);
-    Settings.MailMode = mmNone;
+    Settings.MailMode = TMailMode::Off;
     Settings.Compress = g.CopySettings.CompMode != 0;
     Settings.ZipCompress = g.CopySettings.CompMode == 1;
     Settings.TaskBufferSize = g.CopySettings.BufferSize;

@@ -16,7 +16,7 @@
 #include <QStringList>
 
 // Key length of the encryption: automatic, AES-128, AES-256.
-enum TEncKeyMode : quint8 { ekAuto, ek128, ek256 };
+enum class TEncKeyMode : quint8 { Auto = 0, Aes128 = 1, Aes256 = 2 };
 
 
 // Log option bit of a task that shows the list of errors during the run.
@@ -49,7 +49,7 @@ struct TTaskSettings
     int MaxRate = 0;               // kByte/s, 0 = no limit
     bool FullSpeed = true;
     TThreadPriority TaskPriority = tpNormal;
-    TMailMode MailMode = mmNone;
+    TMailMode MailMode = TMailMode::Off;
     TMailData MailData;
     bool SourceDelete = false;     // delete source files after the backup
     int DelSourceDelDir = 0;
@@ -59,7 +59,7 @@ struct TTaskSettings
     bool ZipCompress = false;      // compress as zip
     QStringList NoCompressTypes;         // types not to compress: sorted, no duplicates (SetNoComp)
     bool Encrypt = false;
-    TEncKeyMode EncKeyMode = ekAuto;
+    TEncKeyMode EncKeyMode = TEncKeyMode::Auto;
     int LastCrypt = 0;             // "Encrypt" as loaded
     bool EncNames = false;         // names encrypted inside zip archives
     bool EncChg = false;

@@ -111,11 +111,11 @@ QString TaskModeText(const TTaskSummary &Summary)
 {
     const TTaskSettings &s = Summary.Settings;
     const QString label = OrvConsts::rsBackupModeLabel() + QStringLiteral(": ");
-    const TBackupModeIndex mode = BackupModeOf(s, Summary.DirCount);
-    if (mode == bmUpdate && IsSyncAllowed(s, Summary.DirCount))
+    const TBackupMode mode = BackupModeOf(s, Summary.DirCount);
+    if (mode == TBackupMode::Update && IsSyncAllowed(s, Summary.DirCount))
         return OrvConsts::rsUpdate() + QLatin1Char('/') + OrvConsts::rsSynchronize() + QStringLiteral(" - ")
                + ClearModeName(s.SyncMode);
-    return label + BackupModeName(mode);
+    return label + BackupModeName(Ord(mode));
 }
 
 QString TaskLogFileName(const TProgramContext &Program, const TTaskSummary &Summary)

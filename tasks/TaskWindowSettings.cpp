@@ -44,8 +44,8 @@ void LoadTaskWindowSettings(const TMemIniFile &Ini, TTaskWindowSettings &Setting
 
     TFormProps &u = Settings.UForm;
     TFormPos &p = u.FormPos;
-    const int ws = Ini.ReadInteger(kMainWindow, QStringLiteral("WindowState"), wsNormal);
-    u.ws = TWindowState(ws < wsNormal || ws > wsMaximized ? wsNormal : ws);
+    const int ws = Ini.ReadInteger(kMainWindow, QStringLiteral("WindowState"), Ord(TWindowState::Normal));
+    u.ws = FromOrd(ws, TWindowState::Normal, TWindowState::Maximized, TWindowState::Normal);
     p.dpi = Ini.ReadInteger(kMainWindow, QStringLiteral("PixelsPerInch"), Metrics.MonitorDpi);
     p.xprim = Ini.ReadInteger(kMainWindow, QStringLiteral("Left"), p.xprim);
     if (Ini.ValueExists(kMainWindow, QStringLiteral("MultLeft")))
@@ -71,7 +71,7 @@ void LoadTaskWindowSettings(const TMemIniFile &Ini, TTaskWindowSettings &Setting
         const QString name = Ini.ReadString(section, QStringLiteral("Name"), QString());
         if (name.isEmpty())
             continue;
-        auto list = std::make_unique<TExtensionList>(NewPeriod, sdmNormal);
+        auto list = std::make_unique<TExtensionList>(NewPeriod, TSubDirMode::Normal);
         list->InclMode = Ini.ReadInteger(section, QStringLiteral("Mode"), buExclude) == buInclude ? buInclude : buExclude;
         for (const QString &t : SplitCommaText(Ini.ReadString(section, QStringLiteral("Include"), QString())))
             list->Include.AddType(t);

@@ -15,7 +15,7 @@
 
 class TMemIniFile;
 
-enum TWindowState : quint8 { wsNormal, wsMinimized, wsMaximized };
+enum class TWindowState : quint8 { Normal = 0, Minimized = 1, Maximized = 2 };
 
 // The stored layout of the task window.
 struct TFormProps
@@ -23,7 +23,7 @@ struct TFormProps
     TFormPos FormPos;
     int CWidth = 0;  // width of the right-hand panel, per mille of the client width
     int SHeight = 0; // height of the selection panel, per mille of the page control's height
-    TWindowState ws = wsNormal;
+    TWindowState ws = TWindowState::Normal;
     bool UseDefault = true; // no stored position: the design size
 };
 

@@ -177,7 +177,7 @@ void PrefillRestoreFromBackupTask(const TProgramContext &Program, const QString 
     S.Password.clear();
     S.LogMode = LogModeFor(Program.Settings, 16);
     S.LogName.clear();
-    S.MailMode = mmNone;
+    S.MailMode = TMailMode::Off;
     if (S.FtpBackup) {
         S.RestoreMode = 0;
         if (!S.FtpParams.Directory.isEmpty()) {
@@ -287,7 +287,7 @@ void PrefillVerifyFromBackupTask(const TProgramContext &Program, const QString &
     S.Password.clear();
     S.LogMode = LogModeFor(Program.Settings, 8);
     S.LogName.clear();
-    S.MailMode = mmNone;
+    S.MailMode = TMailMode::Off;
     if (S.FtpBackup) {
         mode = 0;
         QString dir = S.FtpParams.Directory;

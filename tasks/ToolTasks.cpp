@@ -76,8 +76,8 @@ void readDate(const TMemIniFile &Ini, const QString &Section, TDateTime &Date, b
 TMailMode readMailMode(const TMemIniFile &Ini, const QString &Section, const TMailData &Mail)
 {
     const int m = Ini.ReadInteger(Section, QStringLiteral("SendMail"), 0);
-    if (Mail.SMTP.isEmpty() || Mail.Recipients.isEmpty() || m < 0 || m > int(mmError))
-        return mmNone;
+    if (Mail.SMTP.isEmpty() || Mail.Recipients.isEmpty() || m < 0 || m > int(TMailMode::OnError))
+        return TMailMode::Off;
     return TMailMode(m);
 }
 

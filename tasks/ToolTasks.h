@@ -87,7 +87,7 @@ struct TRestoreSettings
     bool IgnoreDst = false;
     bool FtpBackup = false;
     TFtpParams FtpParams;
-    TMailMode MailMode = mmNone;
+    TMailMode MailMode = TMailMode::Off;
     TMailData MailData;
     TToolAccount Account;
     bool ClearDest = false; // read from task files only, never written
@@ -138,7 +138,7 @@ struct TVerifySettings
     QString DriveId;
     bool FtpBackup = false;
     TFtpParams FtpParams;
-    TMailMode MailMode = mmNone;
+    TMailMode MailMode = TMailMode::Off;
     TMailData MailData;
     TToolAccount Account;
 };
@@ -187,7 +187,7 @@ struct TCleanupSettings
     int SecOptions = 4102; // count | unit << 12 | on << 16
     int LogMode = 0;
     QString LogName;
-    TMailMode MailMode = mmNone;
+    TMailMode MailMode = TMailMode::Off;
     TMailData MailData;
     TToolAccount Account;
 };

@@ -108,7 +108,7 @@ bool ApplyWizardTask(TTaskEditor &Editor, const TBackupTask &Task)
     s.ZipCompress = Task.Options & boZipComp;
     s.Verify = Task.Options & boVerify;
     s.Encrypt = Task.Options & boEncrypt;
-    s.EncKeyMode = ekAuto;
+    s.EncKeyMode = TEncKeyMode::Auto;
     if (!Task.EncPwd.isEmpty()) {
         s.FixPwd = true;
         s.SetCryptPwd(QString::fromUtf8(Task.EncPwd));

@@ -61,7 +61,7 @@ TToolRunResult TToolEngine::RunTaskFile(const TRunRequest &Request, const TToolR
     m_loadedTask = true;
     const TToolTexts texts = Texts();
 
-    const bool tempCopy = TaskMailMode() != mmNone && TaskMailData().LogMode != mmNone;
+    const bool tempCopy = TaskMailMode() != TMailMode::Off && TaskMailData().LogMode != TMailMode::Off;
     const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(program(), TaskLogName(), TaskFile), tempCopy);
     if (err != 0 && !quiet)
         m_ui->ErrorBox(gtx("Error opening log file!") + QStringLiteral("\r\n") + SystemErrorText(quint32(err)));
@@ -141,7 +141,7 @@ TToolRunResult TToolEngine::RunInteractive(const QString &TaskFile, int WaitTime
     TToolRunResult result;
     TKeepAwake awake;
     const TToolTexts texts = Texts();
-    const bool tempCopy = TaskMailMode() != mmNone && TaskMailData().LogMode != mmNone;
+    const bool tempCopy = TaskMailMode() != TMailMode::Off && TaskMailData().LogMode != TMailMode::Off;
     const int err = m_log->OpenLogFile(TaskLogMode(), LogFileNameOfTask(program(), TaskLogName(), TaskFile), tempCopy);
     if (err != 0)
         m_ui->ErrorBox(gtx("Error opening log file!") + QStringLiteral("\r\n") + SystemErrorText(quint32(err)));

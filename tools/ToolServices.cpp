@@ -133,7 +133,7 @@ void TToolFileLog::CloseLogFile(int ResultCode)
 void TToolFileLog::InitMail(TMailMode Mode, const QString &Header, const QString &Title, TDateTime StartTime)
 {
     m_mail.clear();
-    m_mailOn = Mode != mmNone;
+    m_mailOn = Mode != TMailMode::Off;
     if (!m_mailOn)
         return;
     m_mail.append(Header);

@@ -82,8 +82,8 @@ public:
         TColor back = clWindow;
         TColor text = m_combo->isEnabled() ? clWindowText : clBtnShadow;
         if (styled) {
-            back = StyleColor(scButtonNormal, back);
-            text = StyleFontColor(m_combo->isEnabled() ? sfComboBoxItemNormal : sfComboBoxItemDisabled, text);
+            back = StyleColor(TStyleColor::ButtonNormal, back);
+            text = StyleFontColor(m_combo->isEnabled() ? TStyleFont::ComboBoxItemNormal : TStyleFont::ComboBoxItemDisabled, text);
         }
         const QRect r = option.rect;
         p->fillRect(r, ColorToQColor(back));
@@ -335,8 +335,8 @@ void TCheckComboBox::paintEvent(QPaintEvent *)
     TColor fieldColor = hasFocus() ? m_colorFocus : m_colorNotFocus;
     TColor textColor = isEnabled() ? QColorToColor(palette().color(QPalette::Text)) : clBtnShadow;
     if (StyleIsActive()) {
-        fieldColor = hasFocus() ? StyleColor(scHintGradientEnd, fieldColor) : StyleColor(scComboBox, fieldColor);
-        textColor = StyleFontColor(isEnabled() ? sfComboBoxItemNormal : sfComboBoxItemDisabled, textColor);
+        fieldColor = hasFocus() ? StyleColor(TStyleColor::HintGradientEnd, fieldColor) : StyleColor(TStyleColor::ComboBox, fieldColor);
+        textColor = StyleFontColor(isEnabled() ? TStyleFont::ComboBoxItemNormal : TStyleFont::ComboBoxItemDisabled, textColor);
     }
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     p.fillRect(field, ColorToQColor(fieldColor));

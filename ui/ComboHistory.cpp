@@ -23,7 +23,7 @@ void setItems(QComboBox *combo, const QStringList &items)
     combo->addItems(items);
     if (combo->count() > 0)
         combo->setCurrentIndex(0);
-    SetComboBoxStyle(combo, combo->count() > 1 ? csDropDown : csSimple);
+    SetComboBoxStyle(combo, combo->count() > 1 ? TComboBoxStyle::DropDown : TComboBoxStyle::Simple);
 }
 
 } // namespace

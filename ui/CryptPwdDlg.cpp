@@ -12,23 +12,23 @@ TPwdCheck CheckNewPassword(const QString &password, const QString &repeated, int
     const int len = int(password.size());
     const bool longEnough = minLength <= 0 || len >= minLength || (emptyPasses && len == 0);
     if (!longEnough)
-        return pcTooShort;
+        return TPwdCheck::TooShort;
     if (password != repeated)
-        return pcMismatch;
-    return pcOk;
+        return TPwdCheck::Mismatch;
+    return TPwdCheck::Ok;
 }
 
 bool AcceptNewPassword(QLineEdit *edtPwd, QLineEdit *edtRepPwd, int minLength, bool emptyPasses,
                        const QString &tooShortFormat, const QString &mismatchText)
 {
     switch (CheckNewPassword(edtPwd->text(), edtRepPwd->text(), minLength, emptyPasses)) {
-    case pcOk:
+    case TPwdCheck::Ok:
         return true;
-    case pcTooShort:
+    case TPwdCheck::TooShort:
         ErrorDialog(SafeFormat(tooShortFormat, minLength));
         edtPwd->setFocus();
         return false;
-    case pcMismatch:
+    case TPwdCheck::Mismatch:
         ErrorDialog(mismatchText);
         edtRepPwd->setFocus();
         return false;
@@ -77,7 +77,7 @@ bool TCryptPwdDialog::Execute(const QString &title, const QString &prompt, QStri
     lblPrompt->setText(prompt);
     edtPwd->clear();
     edtRepPwd->clear();
-    FMinLen = minLength;
+    m_minLen = minLength;
     edtPwd->setFocus();
     if (ShowModal() != mrOk)
         return false;
@@ -98,7 +98,7 @@ bool TCryptPwdDialog::CloseQuery()
 {
     if (ModalResult() != mrOk)
         return true;
-    return AcceptNewPassword(edtPwd, edtRepPwd, FMinLen, true, DialogConsts::MinPwdLengthProg(),
+    return AcceptNewPassword(edtPwd, edtRepPwd, m_minLen, true, DialogConsts::MinPwdLengthProg(),
                              DialogConsts::PwdMismatchProg());
 }
 

@@ -23,7 +23,7 @@ public:
     QLabel *lblPrompt;
     TButton *OKBtn;
     TButton *CancelBtn;
-    int FMinLen = 0;
+    int m_minLen = 0;
 
 protected:
     bool CloseQuery() override;
@@ -34,7 +34,7 @@ bool ShowCryptPwdDialog(const QString &title, const QString &prompt, QByteArray 
 
 // The check of two typed passwords on OK: 0 passes, 1 too short, 2 not equal. With emptyPasses
 // an empty password passes a minimum.
-enum TPwdCheck { pcOk, pcTooShort, pcMismatch };
+enum class TPwdCheck { Ok, TooShort, Mismatch };
 TPwdCheck CheckNewPassword(const QString &password, const QString &repeated, int minLength, bool emptyPasses);
 
 // The check on OK of a dialog that takes a new password twice: a failure is shown as an error

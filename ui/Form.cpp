@@ -217,17 +217,17 @@ QScreen *TForm::DefaultScreen() const
 {
     QWidget *w = nullptr;
     switch (m_defaultMonitor) {
-    case TDefaultMonitor::dmDesktop:
-    case TDefaultMonitor::dmPrimary:
+    case TDefaultMonitor::Desktop:
+    case TDefaultMonitor::Primary:
         break;
-    case TDefaultMonitor::dmActiveForm:
+    case TDefaultMonitor::ActiveForm:
         w = QApplication::activeWindow();
         if (w == this)
             w = nullptr;
         if (!w)
             w = Application().MainForm();
         break;
-    case TDefaultMonitor::dmMainForm:
+    case TDefaultMonitor::MainForm:
         w = Application().MainForm();
         break;
     }
@@ -556,7 +556,7 @@ QString TForm::HintOf(QWidget *control) const
 void TForm::ShowHintBox(const QString &text)
 {
     if (!text.isEmpty())
-        MessageDialog(text, TMsgDialogType::mdtCustom);
+        MessageDialog(text, TMsgDialogType::Custom);
 }
 
 void SetHint(QWidget *control, const QString &hint)

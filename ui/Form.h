@@ -62,7 +62,7 @@ constexpr TModalResult mrYesToAll = 14;
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
-enum TDefaultMonitor { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
+enum class TDefaultMonitor { Desktop = 0, Primary = 1, MainForm = 2, ActiveForm = 3 };
 
 // A push button (also the bitmap button: give it an icon as glyph) with a modal result,
 // the Default role (Enter) and the Cancel role (Esc).
@@ -176,7 +176,7 @@ private:
     TFormBorderStyle m_borderStyle = TFormBorderStyle::bsSizeable;
     bool m_stayOnTop = false;
     TPosition m_position = TPosition::poDesigned;
-    TDefaultMonitor m_defaultMonitor = TDefaultMonitor::dmActiveForm;
+    TDefaultMonitor m_defaultMonitor = TDefaultMonitor::ActiveForm;
     bool m_keyPreview = false;
     bool m_f11Hints = true;
     const QEvent *m_lastPreviewed = nullptr;

@@ -21,20 +21,20 @@ void SetComboBoxStyle(QComboBox *combo, TComboBoxStyle style)
     if (ComboBoxStyle(combo) == style && combo->property(StyleProperty).isValid())
         return;
     combo->setProperty(StyleProperty, int(style));
-    combo->setStyleSheet(style == csSimple ? SimpleSheet : QString());
+    combo->setStyleSheet(style == TComboBoxStyle::Simple ? SimpleSheet : QString());
 }
 
 TComboBoxStyle ComboBoxStyle(const QComboBox *combo)
 {
     const QVariant v = combo->property(StyleProperty);
-    return v.isValid() ? TComboBoxStyle(v.toInt()) : csDropDown;
+    return v.isValid() ? TComboBoxStyle(v.toInt()) : TComboBoxStyle::DropDown;
 }
 
 THistoryCombo::THistoryCombo(QWidget *parent) : QComboBox(parent), m_historyList(new THistoryList(this))
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    SetComboBoxStyle(this, csSimple);
+    SetComboBoxStyle(this, TComboBoxStyle::Simple);
 }
 
 THistoryCombo::~THistoryCombo()
@@ -130,7 +130,7 @@ void THistoryCombo::UpdateList()
     setCurrentIndex(-1);
     setEditText(text);
     blockSignals(blocked);
-    SetComboBoxStyle(this, count() > 0 && !m_readOnly ? csDropDown : csSimple);
+    SetComboBoxStyle(this, count() > 0 && !m_readOnly ? TComboBoxStyle::DropDown : TComboBoxStyle::Simple);
 }
 
 void THistoryCombo::focusInEvent(QFocusEvent *event)

@@ -8,9 +8,9 @@
 #include <QComboBox>
 #include <functional>
 
-// The two looks of an editable combo box: csSimple is an edit field only (no drop-down
-// button, no list), csDropDown an edit field with its list.
-enum TComboBoxStyle { csDropDown, csSimple };
+// The two looks of an editable combo box: TComboBoxStyle::Simple is an edit field only (no drop-down
+// button, no list), TComboBoxStyle::DropDown an edit field with its list.
+enum class TComboBoxStyle { DropDown = 0, Simple = 1 };
 void SetComboBoxStyle(QComboBox *combo, TComboBoxStyle style);
 TComboBoxStyle ComboBoxStyle(const QComboBox *combo);
 

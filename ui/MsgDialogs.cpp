@@ -15,18 +15,18 @@ namespace {
 QString buttonCaption(TMsgDlgBtn b)
 {
     switch (b) {
-    case mbYes: return KitConsts::BtnYes();
-    case mbNo: return KitConsts::BtnNo();
-    case mbOK: return KitConsts::BtnOK();
-    case mbCancel: return KitConsts::BtnCancel();
-    case mbAbort: return KitConsts::BtnAbort();
-    case mbRetry: return KitConsts::BtnRetry();
-    case mbIgnore: return KitConsts::BtnIgnore();
-    case mbAll: return KitConsts::BtnAll();
-    case mbNoToAll: return KitConsts::BtnNoToAll();
-    case mbYesToAll: return KitConsts::BtnYesToAll();
-    case mbHelp: return KitConsts::BtnHelp();
-    case mbClose: return KitConsts::BtnClose();
+    case TMsgDlgBtn::Yes: return KitConsts::BtnYes();
+    case TMsgDlgBtn::No: return KitConsts::BtnNo();
+    case TMsgDlgBtn::OK: return KitConsts::BtnOK();
+    case TMsgDlgBtn::Cancel: return KitConsts::BtnCancel();
+    case TMsgDlgBtn::Abort: return KitConsts::BtnAbort();
+    case TMsgDlgBtn::Retry: return KitConsts::BtnRetry();
+    case TMsgDlgBtn::Ignore: return KitConsts::BtnIgnore();
+    case TMsgDlgBtn::All: return KitConsts::BtnAll();
+    case TMsgDlgBtn::NoToAll: return KitConsts::BtnNoToAll();
+    case TMsgDlgBtn::YesToAll: return KitConsts::BtnYesToAll();
+    case TMsgDlgBtn::Help: return KitConsts::BtnHelp();
+    case TMsgDlgBtn::Close: return KitConsts::BtnClose();
     }
     return QString();
 }
@@ -34,11 +34,11 @@ QString buttonCaption(TMsgDlgBtn b)
 QString captionWord(TMsgDlgType t)
 {
     switch (t) {
-    case mtWarning: return KitConsts::Warning();
-    case mtError: return KitConsts::Error();
-    case mtInformation: return KitConsts::Information();
-    case mtConfirmation: return KitConsts::Confirm();
-    case mtCustom: return Application().Title();
+    case TMsgDlgType::Warning: return KitConsts::Warning();
+    case TMsgDlgType::Error: return KitConsts::Error();
+    case TMsgDlgType::Information: return KitConsts::Information();
+    case TMsgDlgType::Confirmation: return KitConsts::Confirm();
+    case TMsgDlgType::Custom: return Application().Title();
     }
     return QString();
 }
@@ -46,11 +46,11 @@ QString captionWord(TMsgDlgType t)
 QStyle::StandardPixmap iconOf(TMsgDlgType t)
 {
     switch (t) {
-    case mtWarning: return QStyle::SP_MessageBoxWarning;
-    case mtError: return QStyle::SP_MessageBoxCritical;
-    case mtInformation: return QStyle::SP_MessageBoxInformation;
-    case mtConfirmation: return QStyle::SP_MessageBoxQuestion;
-    case mtCustom: break;
+    case TMsgDlgType::Warning: return QStyle::SP_MessageBoxWarning;
+    case TMsgDlgType::Error: return QStyle::SP_MessageBoxCritical;
+    case TMsgDlgType::Information: return QStyle::SP_MessageBoxInformation;
+    case TMsgDlgType::Confirmation: return QStyle::SP_MessageBoxQuestion;
+    case TMsgDlgType::Custom: break;
     }
     return QStyle::SP_CustomBase;
 }
@@ -65,29 +65,29 @@ constexpr int kButtonGap = 6;
 TModalResult ButtonModalResult(TMsgDlgBtn button)
 {
     switch (button) {
-    case mbYes: return mrYes;
-    case mbNo: return mrNo;
-    case mbOK: return mrOk;
-    case mbCancel: return mrCancel;
-    case mbAbort: return mrAbort;
-    case mbRetry: return mrRetry;
-    case mbIgnore: return mrIgnore;
-    case mbAll: return mrAll;
-    case mbNoToAll: return mrNoToAll;
-    case mbYesToAll: return mrYesToAll;
-    case mbHelp: return mrNone;
-    case mbClose: return mrClose;
+    case TMsgDlgBtn::Yes: return mrYes;
+    case TMsgDlgBtn::No: return mrNo;
+    case TMsgDlgBtn::OK: return mrOk;
+    case TMsgDlgBtn::Cancel: return mrCancel;
+    case TMsgDlgBtn::Abort: return mrAbort;
+    case TMsgDlgBtn::Retry: return mrRetry;
+    case TMsgDlgBtn::Ignore: return mrIgnore;
+    case TMsgDlgBtn::All: return mrAll;
+    case TMsgDlgBtn::NoToAll: return mrNoToAll;
+    case TMsgDlgBtn::YesToAll: return mrYesToAll;
+    case TMsgDlgBtn::Help: return mrNone;
+    case TMsgDlgBtn::Close: return mrClose;
     }
     return mrNone;
 }
 
 TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons)
 {
-    if (buttons.Contains(mbOK))
-        return mbOK;
-    if (buttons.Contains(mbYes))
-        return mbYes;
-    return mbRetry;
+    if (buttons.Contains(TMsgDlgBtn::OK))
+        return TMsgDlgBtn::OK;
+    if (buttons.Contains(TMsgDlgBtn::Yes))
+        return TMsgDlgBtn::Yes;
+    return TMsgDlgBtn::Retry;
 }
 
 TMessageForm::TMessageForm(const QString &message, TMsgDlgType dlgType, TMsgDlgButtons buttons,
@@ -119,14 +119,14 @@ TMessageForm::TMessageForm(const QString &message, TMsgDlgType dlgType, TMsgDlgB
     Message->setGeometry(textLeft, kMargin, textWidth, textHeight);
 
     // The button that Esc presses: Cancel, else No, else OK.
-    TMsgDlgBtn cancelButton = mbOK;
-    if (buttons.Contains(mbCancel))
-        cancelButton = mbCancel;
-    else if (buttons.Contains(mbNo))
-        cancelButton = mbNo;
+    TMsgDlgBtn cancelButton = TMsgDlgBtn::OK;
+    if (buttons.Contains(TMsgDlgBtn::Cancel))
+        cancelButton = TMsgDlgBtn::Cancel;
+    else if (buttons.Contains(TMsgDlgBtn::No))
+        cancelButton = TMsgDlgBtn::No;
 
-    static constexpr TMsgDlgBtn order[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry,
-                                           mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose};
+    static constexpr TMsgDlgBtn order[] = {TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::OK, TMsgDlgBtn::Cancel, TMsgDlgBtn::Abort, TMsgDlgBtn::Retry,
+                                           TMsgDlgBtn::Ignore, TMsgDlgBtn::All, TMsgDlgBtn::NoToAll, TMsgDlgBtn::YesToAll, TMsgDlgBtn::Help, TMsgDlgBtn::Close};
     for (TMsgDlgBtn b : order) {
         if (!buttons.Contains(b))
             continue;
@@ -224,7 +224,7 @@ TModalResult TimedMessageDialogBtns(const QString &caption, const QString &text,
 
 TModalResult TimedErrorDialogAt(const QPoint &pos, const QString &caption, const QString &text, TDefaultMonitor monitor)
 {
-    return TimedMessageDialog(caption, text, mtError, {mbOK}, mbOK, pos, 0, monitor);
+    return TimedMessageDialog(caption, text, TMsgDlgType::Error, {TMsgDlgBtn::OK}, TMsgDlgBtn::OK, pos, 0, monitor);
 }
 
 TModalResult ShowInfoMessage(const QString &caption, const QString &text, TDefaultMonitor monitor)

@@ -40,10 +40,10 @@ TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons);
 
 TModalResult TimedMessageDialog(const QString &caption, const QString &text, TMsgDlgType dlgType,
                                 TMsgDlgButtons buttons, TMsgDlgBtn defaultButton, const QPoint &pos, int timeout,
-                                TDefaultMonitor monitor = dmActiveForm);
+                                TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);
 TModalResult TimedMessageDialogBtns(const QString &caption, const QString &text, TMsgDlgType dlgType,
                                     TMsgDlgButtons buttons, const QPoint &pos, int timeout,
-                                    TDefaultMonitor monitor = dmActiveForm);
+                                    TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);
 TModalResult TimedErrorDialogAt(const QPoint &pos, const QString &caption, const QString &text,
-                                TDefaultMonitor monitor = dmActiveForm);
-TModalResult ShowInfoMessage(const QString &caption, const QString &text, TDefaultMonitor monitor = dmActiveForm);
+                                TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);
+TModalResult ShowInfoMessage(const QString &caption, const QString &text, TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);

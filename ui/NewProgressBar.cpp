@@ -85,8 +85,8 @@ void TCustomProgress::SetProgressStatus(TProgressStatus status)
     if (status == m_status)
         return;
     m_status = status;
-    m_timer->SetEnabled(status == psOn);
-    if (status == psNudge)
+    m_timer->SetEnabled(status == TProgressStatus::On);
+    if (status == TProgressStatus::Nudge)
         m_nudgeCounter = 0;
     update();
 }
@@ -98,7 +98,7 @@ void TCustomProgress::Pause(bool paused)
 
 void TCustomProgress::Nudge()
 {
-    if (m_status != psNudge)
+    if (m_status != TProgressStatus::Nudge)
         return;
     ++m_nudgeCounter;
     if (m_nudgeCounter > m_interval) {
@@ -252,12 +252,12 @@ void TNewProgressBar::SetStyle(TNewProgressBarStyle s)
 
 void TNewProgressBar::Reset()
 {
-    if (m_style == npsNormal) {
+    if (m_style == TNewProgressBarStyle::Normal) {
         m_pos = 0;
-        SetProgressStatus(psOff);
+        SetProgressStatus(TProgressStatus::Off);
     } else {
-        SetProgressStatus(psOn);
-        if (m_style == npsReverse) {
+        SetProgressStatus(TProgressStatus::On);
+        if (m_style == TNewProgressBarStyle::Reverse) {
             m_current = 0;
             m_barFwd = true;
         } else {
@@ -276,8 +276,8 @@ QRect TNewProgressBar::BarRect()
 {
     const int w = width(), h = height(), m = inset();
     switch (m_style) {
-    case npsReverse: return ReverseBlockRect(w, h, m, m_barWidth, m_current, m_barFwd);
-    case npsContinuous: return ContinuousBlockRect(w, h, m, m_barWidth, m_current);
+    case TNewProgressBarStyle::Reverse: return ReverseBlockRect(w, h, m, m_barWidth, m_current, m_barFwd);
+    case TNewProgressBarStyle::Continuous: return ContinuousBlockRect(w, h, m, m_barWidth, m_current);
     default: return NormalBarRect(w, h, m, m_pos, m_min, m_max);
     }
 }
@@ -290,8 +290,8 @@ void TNewProgressBar::paintEvent(QPaintEvent *)
 
     TColor back = m_backColor, bar = m_barColor;
     if (StyleIsActive()) {
-        back = StyleColor(scPanel, back);
-        bar = StyleColor(scComboBox, bar);
+        back = StyleColor(TStyleColor::Panel, back);
+        bar = StyleColor(TStyleColor::ComboBox, bar);
         if (ColorDistance(back, bar) < 50)
             bar = StyleSystemColor(m_barColor);
     }

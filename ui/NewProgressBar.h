@@ -13,8 +13,8 @@
 
 class TTimer;
 
-enum TProgressStatus { psOn, psOff, psNudge };
-enum TNewProgressBarStyle { npsNormal, npsReverse, npsContinuous };
+enum class TProgressStatus { On, Off, Nudge };
+enum class TNewProgressBarStyle { Normal = 0, Reverse = 1, Continuous = 2 };
 
 // --- geometry (pure) -----------------------------------------------------------------------
 
@@ -41,11 +41,11 @@ public:
 
     TProgressStatus ProgressStatus() const { return m_status; }
     void SetProgressStatus(TProgressStatus status);
-    void Start() { SetProgressStatus(psOn); }
-    void Stop() { SetProgressStatus(psOff); }
+    void Start() { SetProgressStatus(TProgressStatus::On); }
+    void Stop() { SetProgressStatus(TProgressStatus::Off); }
     // Holds the timer while paused; the status stays.
     void Pause(bool paused);
-    // One animation step per Interval + 1 nudges, only in the status psNudge.
+    // One animation step per Interval + 1 nudges, only in the status TProgressStatus::Nudge.
     void Nudge();
 
     TColor ProgressForeColor() const { return m_foreColor; }
@@ -67,7 +67,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 
-    TProgressStatus m_status = psOff;
+    TProgressStatus m_status = TProgressStatus::Off;
     TTimer *m_timer;
     TColor m_foreColor = 0xFF0000;
     TColor m_backColor = 0x0000FF;
@@ -126,6 +126,6 @@ private:
     bool m_barFwd = true;
     bool m_flat = true;
     bool m_trans = true;
-    TNewProgressBarStyle m_style = npsNormal;
+    TNewProgressBarStyle m_style = TNewProgressBarStyle::Normal;
     TColor m_barColor = 0xA07000;
 };

@@ -353,7 +353,7 @@ void TNumUpDown::place()
     if (!m_associate)
         return;
     const QRect g = m_associate->geometry();
-    const int x = m_alignButton == udRight ? g.x() + g.width() : g.x() - 16;
+    const int x = m_alignButton == TUDAlignButton::Right ? g.x() + g.width() : g.x() - 16;
     setGeometry(x, g.y(), 16, g.height());
 }
 

@@ -162,7 +162,7 @@ private:
     QChar m_thSep;
 };
 
-enum TUDAlignButton { udLeft, udRight };
+enum class TUDAlignButton { Left, Right };
 
 class TNumUpDown : public QWidget
 {
@@ -202,6 +202,6 @@ private:
     bool m_downDown = false;
     QRect m_rUp, m_rDown;
     bool m_mouseInControl = false;
-    TUDAlignButton m_alignButton = udRight;
+    TUDAlignButton m_alignButton = TUDAlignButton::Right;
     std::function<void(TNumUpDown *)> m_onUpClick, m_onDownClick;
 };

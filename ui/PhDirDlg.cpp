@@ -15,7 +15,7 @@ namespace {
 // The placeholder picker for folder placeholders; empty on Cancel.
 QString pickPathPlaceholder(const QPoint &pos)
 {
-    return ShowPlaceholderDialog(pos, ptPath);
+    return ShowPlaceholderDialog(pos, TPhType::Path);
 }
 
 // A path without its trailing delimiter; a drive root keeps it ("C:\").

@@ -12,10 +12,10 @@ namespace {
 
 TPhItem ph(const char *caption, const char *placeholder)
 {
-    return TPhItem{gtx(caption), QString::fromLatin1(placeholder), -1};
+    return TPhItem{gtx(caption), QString::fromLatin1(placeholder), std::nullopt};
 }
 
-TPhItem link(const char *caption, int page)
+TPhItem link(const char *caption, TPhPage page)
 {
     return TPhItem{gtx(caption), QString(), page};
 }
@@ -38,7 +38,7 @@ QList<TPhItem> dateItems()
 
 QList<TPhItem> preExecItems()
 {
-    return {link("Date and time", ppDateTime),
+    return {link("Date and time", TPhPage::DateTime),
             ph("Filename of task", "%taskname%"),
             ph("Destination path", "%dest%"),
             ph("Name of zip archive", "%zipname%"),
@@ -71,27 +71,27 @@ constexpr int kItemSpacing = 3;
 
 } // namespace
 
-QList<TPhItem> PlaceholderItems(int page)
+QList<TPhItem> PlaceholderItems(TPhPage page)
 {
     QList<TPhItem> items;
     switch (page) {
-    case ppDateTime:
+    case TPhPage::DateTime:
         items = dateItems();
-        items << link("Other", ppTime);
+        items << link("Other", TPhPage::Time);
         break;
-    case ppPath:
+    case TPhPage::Path:
         items = {ph("My Documents", "%orvapath%"), ph("Application data", "%apppath%"),
                  ph("User profile", "%profile%"), ph("Desktop", "%desktop%"), ph("Favorites", "%favorites%"),
                  ph("Program files", "%progfiles%"), ph("Orvane path", "%progpath%"), ph("User name", "%username%"),
-                 ph("Computer name", "%computername%"), link("Other environment variables", ppSystem)};
+                 ph("Computer name", "%computername%"), link("Other environment variables", TPhPage::System)};
         break;
-    case ppMail:
+    case TPhPage::Mail:
         items = {ph("Task name", "%taskname%"), ph("User name", "%username%"),
                  ph("Computer name", "%computername%"), ph("Start time of action", "%start%"),
                  ph("End time of action", "%end%"), ph("Duration of action", "%duration%"),
                  ph("Status of action", "%status%")};
         break;
-    case ppSystem:
+    case TPhPage::System:
         items = {ph("User application data", "%appdata%"),
                  ph("User local application data", "%localappdata%"),
                  ph("All users profile", "%allusersprofile%"),
@@ -102,52 +102,50 @@ QList<TPhItem> PlaceholderItems(int page)
                  ph("Common program files (x86)", "%commonprogramfiles(x86)%"),
                  ph("Program data", "%programdata%")};
         break;
-    case ppPostExec:
+    case TPhPage::PostExec:
         items = preExecItems();
         items << ph("Log file", "%logfile%") << ph("Backup status", "%status%");
         break;
-    case ppPreExec:
+    case TPhPage::PreExec:
         items = preExecItems();
         break;
-    case ppTime:
+    case TPhPage::Time:
         items = {ph("Time (000000 .. 235959)", "%time%"), ph("Hour (00 .. 23)", "%hour%"),
                  ph("Minute (00 .. 59)", "%minute%"), ph("Alternating days:", "%d#?%"),
                  ph("Alternating weeks:", "%w#?%"), ph("Alternating months:", "%m#?%"),
                  ph("Alternating versions:", "%v#?%"), ph("User name", "%username%"),
                  ph("Computer name", "%computername%"), ph("Volume name of source", "%volume%"),
-                 ph("Backup mode", "%mode%"), link("Other", ppDateTime)};
+                 ph("Backup mode", "%mode%"), link("Other", TPhPage::DateTime)};
         break;
-    case ppBuLog:
+    case TPhPage::BuLog:
         items = otherLogItems();
         items << ph("Destination path", "%dest%") << ph("Drive of destinatiom", "%drive%")
               << ph("Volume name of destination", "%volume%");
         break;
-    case ppOtherLog:
+    case TPhPage::OtherLog:
         items = otherLogItems();
         break;
-    case ppPortable:
+    case TPhPage::Portable:
         items = {ph("Device name", "%device%")};
         items << dateItems();
-        break;
-    default:
         break;
     }
     return items;
 }
 
-int PlaceholderPageOf(TPhType pt)
+TPhPage PlaceholderPageOf(TPhType pt)
 {
     switch (pt) {
-    case ptTime: return ppDateTime;
-    case ptPath: return ppPath;
-    case ptMail: return ppMail;
-    case ptPreEx: return ppPreExec;
-    case ptPostEx: return ppPostExec;
-    case ptBuLog: return ppBuLog;
-    case ptOtherLog: return ppOtherLog;
-    case ptPortable: return ppPortable;
+    case TPhType::Time: return TPhPage::DateTime;
+    case TPhType::Path: return TPhPage::Path;
+    case TPhType::Mail: return TPhPage::Mail;
+    case TPhType::PreEx: return TPhPage::PreExec;
+    case TPhType::PostEx: return TPhPage::PostExec;
+    case TPhType::BuLog: return TPhPage::BuLog;
+    case TPhType::OtherLog: return TPhPage::OtherLog;
+    case TPhType::Portable: return TPhPage::Portable;
     }
-    return ppDateTime;
+    return TPhPage::DateTime;
 }
 
 QString PlaceholderText(const TPhItem &item, int cycle)
@@ -204,12 +202,13 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget *parent)
     // Each item is as wide as its text; the items stand in a column below the group's
     // caption, and the group is as wide as its widest item (at least its design width).
     int groupWidth = kGroupWidth;
-    for (int p = ppDateTime; p <= ppPortable; ++p) {
+    for (int n = Ord(TPhPage::DateTime); n <= Ord(TPhPage::Portable); ++n) {
+        const auto p = static_cast<TPhPage>(n);
         TPage page;
         page.Items = PlaceholderItems(p);
         page.Sheet = new QWidget(pcPlaceholder); // the dialog's font from the start
-        page.Sheet->setObjectName(QString::fromLatin1(kPageNames[p]));
-        page.Sheet->setWindowTitle(gtx(kPageCaptions[p]));
+        page.Sheet->setObjectName(QString::fromLatin1(kPageNames[n]));
+        page.Sheet->setWindowTitle(gtx(kPageCaptions[n]));
         page.Group = new QGroupBox(gtx("Placeholder for"), page.Sheet);
         auto *column = new QVBoxLayout(page.Group);
         column->setContentsMargins(10, 4, 10, 6);
@@ -226,7 +225,7 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget *parent)
         pcPlaceholder->addWidget(page.Sheet);
         Pages.append(page);
     }
-    reCycle = new QSpinBox(Pages[ppTime].Group);
+    reCycle = new QSpinBox(Page(TPhPage::Time).Group);
     reCycle->setObjectName(QStringLiteral("reCycle"));
     reCycle->setRange(2, 99);
     reCycle->setValue(2);
@@ -234,9 +233,9 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget *parent)
     reCycle->hide();
     // The cycle field stands right of the widest alternating item of the time page.
     int cycleLeft = 0;
-    for (int i = 0; i < Pages[ppTime].Items.size(); ++i)
-        if (CycleMaximum(Pages[ppTime].Items.at(i).Placeholder) > 0)
-            cycleLeft = qMax(cycleLeft, 10 + Pages[ppTime].Buttons->button(i)->sizeHint().width() + 8);
+    for (int i = 0; i < Page(TPhPage::Time).Items.size(); ++i)
+        if (CycleMaximum(Page(TPhPage::Time).Items.at(i).Placeholder) > 0)
+            cycleLeft = qMax(cycleLeft, 10 + Page(TPhPage::Time).Buttons->button(i)->sizeHint().width() + 8);
     groupWidth = qMax(groupWidth, cycleLeft + reCycle->width() + 10);
     for (TPage &page : Pages)
         SetBounds(page.Group, 8, 4, groupWidth, page.Group->sizeHint().height());
@@ -244,33 +243,33 @@ TPlaceHolderDialog::TPlaceHolderDialog(QWidget *parent)
     SetClientWidth(groupWidth + 16);
 }
 
-int TPlaceHolderDialog::ItemIndex(int page) const
+int TPlaceHolderDialog::ItemIndex(TPhPage page) const
 {
-    return Pages.at(page).Buttons->checkedId();
+    return Page(page).Buttons->checkedId();
 }
 
-void TPlaceHolderDialog::openPage(int page, int index)
+void TPlaceHolderDialog::openPage(TPhPage page, int index)
 {
-    pcPlaceholder->setCurrentIndex(page);
+    pcPlaceholder->setCurrentIndex(Ord(page));
     if (index >= 0)
-        if (QAbstractButton *b = Pages[page].Buttons->button(index))
+        if (QAbstractButton *b = Page(page).Buttons->button(index))
             b->setChecked(true);
-    const int groupHeight = Pages[page].Group->height();
+    const int groupHeight = Page(page).Group->height();
     SetClientHeight(MulDiv(groupHeight, 105, 100) + 8 + pnBottom->height());
-    if (page == ppTime)
-        itemChosen(ppTime, ItemIndex(ppTime));
+    if (page == TPhPage::Time)
+        itemChosen(TPhPage::Time, ItemIndex(TPhPage::Time));
 }
 
-void TPlaceHolderDialog::itemChosen(int page, int index)
+void TPlaceHolderDialog::itemChosen(TPhPage page, int index)
 {
-    if (index < 0 || index >= Pages[page].Items.size())
+    if (index < 0 || index >= Page(page).Items.size())
         return;
-    const TPhItem &item = Pages[page].Items.at(index);
-    if (item.Link >= 0) {
-        openPage(item.Link, 0);
+    const TPhItem &item = Page(page).Items.at(index);
+    if (item.Link) {
+        openPage(*item.Link, 0);
         return;
     }
-    if (page != ppTime)
+    if (page != TPhPage::Time)
         return;
     const int maximum = CycleMaximum(item.Placeholder);
     if (maximum == 0) {
@@ -278,16 +277,16 @@ void TPlaceHolderDialog::itemChosen(int page, int index)
         return;
     }
     // Beside the chosen item, centred on its line.
-    Pages[page].Group->layout()->activate();
-    const QWidget *rb = Pages[page].Buttons->button(index);
+    Page(page).Group->layout()->activate();
+    const QWidget *rb = Page(page).Buttons->button(index);
     reCycle->move(reCycle->x(), rb->y() + (rb->height() - reCycle->height()) / 2);
     reCycle->setMaximum(maximum);
     reCycle->show();
 }
 
-void TPlaceHolderDialog::SelectItem(int page, int index)
+void TPlaceHolderDialog::SelectItem(TPhPage page, int index)
 {
-    if (QAbstractButton *b = Pages[page].Buttons->button(index)) {
+    if (QAbstractButton *b = Page(page).Buttons->button(index)) {
         b->setChecked(true);
         itemChosen(page, index);
     }
@@ -295,24 +294,26 @@ void TPlaceHolderDialog::SelectItem(int page, int index)
 
 QString TPlaceHolderDialog::Selected() const
 {
-    const int page = CurrentPage();
+    const TPhPage page = CurrentPage();
     const int index = ItemIndex(page);
     if (index < 0)
         return QString();
-    const TPhItem &item = Pages.at(page).Items.at(index);
-    if (item.Link >= 0)
+    const TPhItem &item = Page(page).Items.at(index);
+    if (item.Link)
         return QString();
-    return page == ppTime ? PlaceholderText(item, reCycle->value()) : item.Placeholder;
+    return page == TPhPage::Time ? PlaceholderText(item, reCycle->value()) : item.Placeholder;
 }
 
 QString TPlaceHolderDialog::Execute(const QPoint &pos, TPhType pt, const QString &action)
 {
-    const int page = PlaceholderPageOf(pt);
-    if (pt == ptMail)
-        Pages[ppMail].Group->setTitle(DialogConsts::PlaceholderFor() + QLatin1Char(' ') + action);
-    for (int p = 0; p < Pages.size(); ++p)
-        if (QAbstractButton *b = Pages[p].Buttons->button(p == ppPostExec || p == ppPreExec ? 1 : 0))
+    const TPhPage page = PlaceholderPageOf(pt);
+    if (pt == TPhType::Mail)
+        Page(TPhPage::Mail).Group->setTitle(DialogConsts::PlaceholderFor() + QLatin1Char(' ') + action);
+    for (int n = 0; n < Pages.size(); ++n) {
+        const auto p = static_cast<TPhPage>(n);
+        if (QAbstractButton *b = Page(p).Buttons->button(p == TPhPage::PostExec || p == TPhPage::PreExec ? 1 : 0))
             b->setChecked(true);
+    }
     reCycle->hide();
     openPage(page, -1);
     if (pos.x() >= 0 && pos.y() >= 0)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Form.h"
+#include "foundation/Ordinals.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -11,22 +12,24 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 
-enum TPhType { ptTime, ptPath, ptMail, ptPreEx, ptPostEx, ptBuLog, ptOtherLog, ptPortable };
+#include <optional>
+
+enum class TPhType { Time, Path, Mail, PreEx, PostEx, BuLog, OtherLog, Portable };
 
 // The pages of the dialog, in their order.
-enum TPhPage { ppDateTime, ppPath, ppMail, ppSystem, ppPostExec, ppPreExec, ppTime, ppBuLog, ppOtherLog, ppPortable };
+enum class TPhPage { DateTime, Path, Mail, System, PostExec, PreExec, Time, BuLog, OtherLog, Portable };
 
 // One choice of a page: a placeholder, or a link to another page.
 struct TPhItem
 {
     QString Caption;
     QString Placeholder;
-    int Link = -1;
+    std::optional<TPhPage> Link; // the page a link opens
 };
 
 // The choices of a page (captions translated).
-QList<TPhItem> PlaceholderItems(int page);
-int PlaceholderPageOf(TPhType pt);
+QList<TPhItem> PlaceholderItems(TPhPage page);
+TPhPage PlaceholderPageOf(TPhType pt);
 // The text a choice yields: "?" in an alternating placeholder becomes the cycle value.
 QString PlaceholderText(const TPhItem &item, int cycle);
 // The largest cycle value of an alternating choice of the time page (0: no cycle).
@@ -49,22 +52,24 @@ public:
     };
 
     QStackedWidget *pcPlaceholder;
-    QList<TPage> Pages;
+    QList<TPage> Pages; // in the order of TPhPage
+    TPage &Page(TPhPage page) { return Pages[Ord(page)]; }
+    const TPage &Page(TPhPage page) const { return Pages.at(Ord(page)); }
     QSpinBox *reCycle;
     QWidget *pnBottom;
     TButton *OKBtn;
     TButton *CancelBtn;
 
-    int CurrentPage() const { return pcPlaceholder->currentIndex(); }
-    int ItemIndex(int page) const;
+    TPhPage CurrentPage() const { return static_cast<TPhPage>(pcPlaceholder->currentIndex()); }
+    int ItemIndex(TPhPage page) const;
     // Selects an item as a click does (following links to other pages).
-    void SelectItem(int page, int index);
+    void SelectItem(TPhPage page, int index);
     // The placeholder of the selected item of the open page.
     QString Selected() const;
 
 private:
-    void openPage(int page, int index);
-    void itemChosen(int page, int index);
+    void openPage(TPhPage page, int index);
+    void itemChosen(TPhPage page, int index);
 };
 
 // The chosen placeholder, or empty on Cancel. The action names what the mail page is for.

@@ -93,7 +93,7 @@ TProgressWindow::TProgressWindow(QWidget *parent, bool ScreenReader)
     SetBorderStyle(TFormBorderStyle::bsSizeable);
     applyWindowFlags();
     setAttribute(Qt::WA_ShowWithoutActivating);
-    SetDefaultMonitor(dmDesktop);
+    SetDefaultMonitor(TDefaultMonitor::Desktop);
     SetKeyPreview(true);
     SetF11Hints(false);
     SetClientSize(571, 241);
@@ -136,7 +136,7 @@ TProgressWindow::TProgressWindow(QWidget *parent, bool ScreenReader)
         bar->SetBarWidth(50);
         bar->SetBorder(0);
         bar->SetInterval(10);
-        bar->SetStyle(npsNormal);
+        bar->SetStyle(TNewProgressBarStyle::Normal);
         SetAnchors(bar, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
     }
     Model.StepMin = FileBar->Min();
@@ -595,12 +595,12 @@ void TProgressWindow::ButtonClick()
     int which = 0;
     if (IsAutoTask) {
         const int r = ShowSelectDialogAt(ControlBottomRightPt(Button, QPoint(10, 50)), windowTitle(), rsAutoCancel(),
-                                         mtConfirmation, TFontStyle::fsBold, {rsOnlyCurrent(), rsCancelAll()},
+                                         TMsgDlgType::Confirmation, TFontStyle::fsBold, {rsOnlyCurrent(), rsCancelAll()},
                                          QString(), 0, 0, rsContinue());
         confirmed = r >= 0;
         which = r;
     } else {
-        confirmed = ConfirmDialogAt(ControlTopRightPt(Button, QPoint(10, -100)), rsConfirmCancel(), mbNo);
+        confirmed = ConfirmDialogAt(ControlTopRightPt(Button, QPoint(10, -100)), rsConfirmCancel(), TMsgDlgBtn::No);
     }
     if (confirmed) {
         Stopped = true;

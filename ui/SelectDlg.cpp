@@ -85,11 +85,11 @@ int TSelectDialog::Execute(const QPoint &pos, const QString &title, const QStrin
 {
     QString word;
     switch (dlgType) {
-    case mtWarning: word = KitConsts::Warning(); break;
-    case mtError: word = KitConsts::Error(); break;
-    case mtInformation: word = KitConsts::Information(); break;
-    case mtConfirmation: word = KitConsts::Confirm(); break;
-    case mtCustom: break;
+    case TMsgDlgType::Warning: word = KitConsts::Warning(); break;
+    case TMsgDlgType::Error: word = KitConsts::Error(); break;
+    case TMsgDlgType::Information: word = KitConsts::Information(); break;
+    case TMsgDlgType::Confirmation: word = KitConsts::Confirm(); break;
+    case TMsgDlgType::Custom: break;
     }
     setWindowTitle(title.isEmpty() ? word : title);
     FCaption = text;
@@ -101,7 +101,7 @@ int TSelectDialog::Execute(const QPoint &pos, const QString &title, const QStrin
     QFont f = stCaption->font();
     SetFontStyle(f, textStyle);
     stCaption->setFont(f);
-    if (dlgType == mtCustom) {
+    if (dlgType == TMsgDlgType::Custom) {
         imgIcon->hide();
     } else {
         imgIcon->setPixmap(ilIcons.Get(int(dlgType)));

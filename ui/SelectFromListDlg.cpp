@@ -101,7 +101,7 @@ void TSelectFromListDialog::layoutControls(bool withDefault, bool withDelAll)
         y += kButtonHeight + dist;
     }
     int top = kListTop - 6;
-    if (FEdit) {
+    if (m_edit) {
         SetBounds(gbEdit, kRightLeft, top, kRightWidth, y + 3);
         top += y + 3 + dist;
     }
@@ -161,23 +161,23 @@ TModalResult TSelectFromListDialog::Execute(const QPoint &APos, const QString &T
 {
     setWindowTitle(Title);
     bbCancel->setVisible(ShowCancel);
-    FCheckEntry = std::move(CheckEntry);
+    m_checkEntry = std::move(CheckEntry);
     lbDesc->setText(Desc);
     SetHint(lbxStringList, Desc);
     lbHint->setText(Hint);
     lbHint->setFocusPolicy(Hint.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
 
-    bbPrompt->setVisible(Options.contains(soPrompt));
-    FEdit = Options.contains(soEdit);
-    gbEdit->setVisible(FEdit);
-    gbMove->setVisible(Options.contains(soOrder));
-    FNoConfirm = Options.contains(soNoConfirm);
-    layoutControls(!Default.isEmpty(), Options.contains(soDelAll));
+    bbPrompt->setVisible(Options.contains(TSelectOption::Prompt));
+    m_edit = Options.contains(TSelectOption::Edit);
+    gbEdit->setVisible(m_edit);
+    gbMove->setVisible(Options.contains(TSelectOption::Order));
+    m_noConfirm = Options.contains(TSelectOption::NoConfirm);
+    layoutControls(!Default.isEmpty(), Options.contains(TSelectOption::DelAll));
 
     DefDelimitedText = Default;
     lbxStringList->clear();
     lbxStringList->addItems(SList);
-    lbxStringList->setSelectionMode(Options.contains(soMulti) ? QAbstractItemView::ExtendedSelection
+    lbxStringList->setSelectionMode(Options.contains(TSelectOption::Multi) ? QAbstractItemView::ExtendedSelection
                                                               : QAbstractItemView::SingleSelection);
     setColumns(ACols);
     for (int i = 0; i < lbxStringList->count(); ++i)
@@ -193,7 +193,7 @@ TModalResult TSelectFromListDialog::Execute(const QPoint &APos, const QString &T
         if (Convert != tcNone)
             for (int i = 0; i < lbxStringList->count(); ++i)
                 lbxStringList->item(i)->setText(ChangeCase(lbxStringList->item(i)->text(), Convert));
-        if (FEdit) {
+        if (m_edit) {
             SList.clear();
             for (int i = 0; i < lbxStringList->count(); ++i)
                 SList.append(lbxStringList->item(i)->text());
@@ -204,7 +204,7 @@ TModalResult TSelectFromListDialog::Execute(const QPoint &APos, const QString &T
                 selected.append(lbxStringList->item(i)->text());
         if (selected.isEmpty())
             AText.clear();
-        else if (Options.contains(soMulti))
+        else if (Options.contains(TSelectOption::Multi))
             AText = selected.join(QLatin1Char('|'));
         else
             AText = selected.first();
@@ -223,9 +223,9 @@ bool TSelectFromListDialog::Select(const QPoint &APos, const QString &Title, con
 
 bool TSelectFromListDialog::confirm(QWidget *near, const QString &question)
 {
-    if (FNoConfirm)
+    if (m_noConfirm)
         return true;
-    return ConfirmDialogAt(ControlBottomLeftPt(near, QPoint(-100, 10)), question + QLatin1Char('?'), mbYes);
+    return ConfirmDialogAt(ControlBottomLeftPt(near, QPoint(-100, 10)), question + QLatin1Char('?'), TMsgDlgBtn::Yes);
 }
 
 void TSelectFromListDialog::AddClick()
@@ -234,7 +234,7 @@ void TSelectFromListDialog::AddClick()
     if (!InputStringAt(ControlBottomLeftPt(bbAdd, QPoint(-100, 10)), ListDlgConsts::AddHint(), lbDesc->text(),
                             s))
         return;
-    if (FCheckEntry && !FCheckEntry(s)) {
+    if (m_checkEntry && !m_checkEntry(s)) {
         ErrorDialogAt(GetCursorPoint(), SafeFormat(ListDlgConsts::InvalidEntry(), s));
         return;
     }
@@ -251,7 +251,7 @@ void TSelectFromListDialog::ChangeClick(const QPoint &promptPos)
     QString s = item->text();
     if (!InputStringAt(promptPos, ListDlgConsts::EditItem(), lbDesc->text(), s))
         return;
-    if (FCheckEntry && !FCheckEntry(s)) {
+    if (m_checkEntry && !m_checkEntry(s)) {
         ErrorDialogAt(GetCursorPoint(), SafeFormat(ListDlgConsts::InvalidEntry(), s));
         return;
     }
@@ -260,7 +260,7 @@ void TSelectFromListDialog::ChangeClick(const QPoint &promptPos)
 
 void TSelectFromListDialog::doubleClicked()
 {
-    if (FEdit)
+    if (m_edit)
         Application().Guard([this] { ChangeClick(CursorPosOffset(QPoint(-20, 20))); });
     else
         SetModalResult(mrOk);

@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <functional>
 
-enum TSelectOption : quint8 { soPrompt, soEdit, soOrder, soMulti, soDelAll, soNoConfirm };
+enum class TSelectOption : quint8 { Prompt = 0, Edit = 1, Order = 2, Multi = 3, DelAll = 4, NoConfirm = 5 };
 using TSelectOptions = TEnumSet<TSelectOption>;
 
 // Validator of new and changed entries.
@@ -48,13 +48,13 @@ public:
     TButton *bbPrompt;
     TButton *bbCancel;
 
-    bool FEdit = false;
+    bool m_edit = false;
     int dist = 5;
     int hh = 30;
-    bool FNoConfirm = false;
-    QString FText;
+    bool m_noConfirm = false;
+    QString m_text;
     QString DefDelimitedText;
-    TCheckEntry FCheckEntry;
+    TCheckEntry m_checkEntry;
 
     // The button actions (also reached by the buttons).
     void AddClick();

@@ -3,6 +3,7 @@
 #include "DirDlgConsts.h"
 #include "DirDlgShell.h"
 #include "foundation/NumberUtils.h"
+#include "foundation/Ordinals.h"
 #include "foundation/PathUtils.h"
 #include "platform/WinDrives.h"
 #include "ShowMessageDlg.h"
@@ -19,12 +20,17 @@
 #include <QStyle>
 
 namespace {
-enum NodeKind { nkDesktop, nkPersonal, nkComputer, nkNetwork, nkServer, nkDrive, nkShare, nkFolder, nkZip };
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kKindRole = Qt::UserRole + 2;
 constexpr int kFsRole = Qt::UserRole + 3;
 constexpr int kLinkRole = Qt::UserRole + 4;
 constexpr int kLoadedRole = Qt::UserRole + 5;
+
+// What a node of the tree stands for, as its item holds it.
+TShellNodeKind kindOf(const QTreeWidgetItem *item)
+{
+    return static_cast<TShellNodeKind>(item->data(0, kKindRole).toInt());
+}
 
 bool isZipName(const QString &name)
 {
@@ -34,9 +40,9 @@ bool isZipName(const QString &name)
 bool hiddenByTypes(quint32 attr, TShellObjectTypes types)
 {
     if ((attr & win::FileAttributeHidden) && (attr & win::FileAttributeSystem))
-        return !types.contains(otHiddenSystem);
+        return !types.contains(TShellObjectType::HiddenSystem);
     if (attr & win::FileAttributeHidden)
-        return !types.contains(otHidden);
+        return !types.contains(TShellObjectType::Hidden);
     return false;
 }
 
@@ -91,7 +97,7 @@ TShellTreeView::TShellTreeView(QWidget *parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::currentItemChanged, this, [this] { selectionChanged(); });
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { nameEdited(item); });
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    SetRoot(rfMyComputer);
+    SetRoot(TRootFolder::MyComputer);
 }
 
 QString TShellTreeView::DriveText(QChar letter, const QString &label, quint32 type)
@@ -108,31 +114,31 @@ QString TShellTreeView::DriveText(QChar letter, const QString &label, quint32 ty
     return QStringLiteral("%1 (%2:)").arg(text, letter);
 }
 
-QTreeWidgetItem *TShellTreeView::addNode(QTreeWidgetItem *parent, int kind, const QString &text, const QString &path,
+QTreeWidgetItem *TShellTreeView::addNode(QTreeWidgetItem *parent, TShellNodeKind kind, const QString &text, const QString &path,
                                          bool fileSystem, bool link)
 {
     const QSignalBlocker block(this);
     auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
     item->setText(0, text);
-    if (kind == nkFolder && parent)
+    if (kind == TShellNodeKind::Folder && parent)
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     item->setData(0, kPathRole, path);
-    item->setData(0, kKindRole, kind);
+    item->setData(0, kKindRole, Ord(kind));
     item->setData(0, kFsRole, fileSystem);
     item->setData(0, kLinkRole, link);
-    item->setData(0, kLoadedRole, kind == nkZip);
-    item->setChildIndicatorPolicy(kind == nkZip ? QTreeWidgetItem::DontShowIndicator
+    item->setData(0, kLoadedRole, kind == TShellNodeKind::Zip);
+    item->setChildIndicatorPolicy(kind == TShellNodeKind::Zip ? QTreeWidgetItem::DontShowIndicator
                                                 : QTreeWidgetItem::ShowIndicator);
     QStyle::StandardPixmap icon = QStyle::SP_DirIcon;
     switch (kind) {
-    case nkDesktop: icon = QStyle::SP_DesktopIcon; break;
-    case nkComputer: icon = QStyle::SP_ComputerIcon; break;
-    case nkNetwork:
-    case nkServer:
-    case nkShare: icon = QStyle::SP_DriveNetIcon; break;
-    case nkDrive: icon = QStyle::SP_DriveHDIcon; break;
-    case nkZip: icon = QStyle::SP_FileIcon; break;
-    case nkFolder: icon = link ? QStyle::SP_DirLinkIcon : QStyle::SP_DirIcon; break;
+    case TShellNodeKind::Desktop: icon = QStyle::SP_DesktopIcon; break;
+    case TShellNodeKind::Computer: icon = QStyle::SP_ComputerIcon; break;
+    case TShellNodeKind::Network:
+    case TShellNodeKind::Server:
+    case TShellNodeKind::Share: icon = QStyle::SP_DriveNetIcon; break;
+    case TShellNodeKind::Drive: icon = QStyle::SP_DriveHDIcon; break;
+    case TShellNodeKind::Zip: icon = QStyle::SP_FileIcon; break;
+    case TShellNodeKind::Folder: icon = link ? QStyle::SP_DirLinkIcon : QStyle::SP_DirIcon; break;
     default: break;
     }
     item->setIcon(0, style()->standardIcon(icon));
@@ -144,7 +150,7 @@ void TShellTreeView::SetRootPath(const QString &path)
     m_rootPath = path;
     clear();
     const bool drive = path.size() <= 3 && path.size() >= 2 && path.at(1) == QLatin1Char(':');
-    QTreeWidgetItem *top = addNode(nullptr, drive ? nkDrive : nkFolder, path, path, true, false);
+    QTreeWidgetItem *top = addNode(nullptr, drive ? TShellNodeKind::Drive : TShellNodeKind::Folder, path, path, true, false);
     populate(top);
     top->setExpanded(true);
     setCurrentItem(top);
@@ -157,12 +163,12 @@ void TShellTreeView::SetRoot(TRootFolder root)
     clear();
     QTreeWidgetItem *top = nullptr;
     switch (root) {
-    case rfDesktop: top = addNode(nullptr, nkDesktop, DirDlgConsts::Desktop(), QString(), false, false); break;
-    case rfPersonal:
-        top = addNode(nullptr, nkPersonal, DirDlgConsts::Documents(), DirDlgDocumentsFolder(), true, false);
+    case TRootFolder::Desktop: top = addNode(nullptr, TShellNodeKind::Desktop, DirDlgConsts::Desktop(), QString(), false, false); break;
+    case TRootFolder::Personal:
+        top = addNode(nullptr, TShellNodeKind::Personal, DirDlgConsts::Documents(), DirDlgDocumentsFolder(), true, false);
         break;
-    case rfMyComputer: top = addNode(nullptr, nkComputer, DirDlgConsts::Computer(), QString(), false, false); break;
-    case rfNetwork: top = addNode(nullptr, nkNetwork, DirDlgConsts::Network(), QString(), false, false); break;
+    case TRootFolder::MyComputer: top = addNode(nullptr, TShellNodeKind::Computer, DirDlgConsts::Computer(), QString(), false, false); break;
+    case TRootFolder::Network: top = addNode(nullptr, TShellNodeKind::Network, DirDlgConsts::Network(), QString(), false, false); break;
     }
     populate(top);
     top->setExpanded(true);
@@ -175,37 +181,37 @@ void TShellTreeView::populate(QTreeWidgetItem *item)
     if (!item || item->data(0, kLoadedRole).toBool())
         return;
     item->setData(0, kLoadedRole, true);
-    const int kind = item->data(0, kKindRole).toInt();
+    const TShellNodeKind kind = kindOf(item);
     const QString path = item->data(0, kPathRole).toString();
     switch (kind) {
-    case nkDesktop: {
-        addNode(item, nkPersonal, DirDlgConsts::Documents(), DirDlgDocumentsFolder(), true, false);
-        addNode(item, nkComputer, DirDlgConsts::Computer(), QString(), false, false);
-        addNode(item, nkNetwork, DirDlgConsts::Network(), QString(), false, false);
+    case TShellNodeKind::Desktop: {
+        addNode(item, TShellNodeKind::Personal, DirDlgConsts::Documents(), DirDlgDocumentsFolder(), true, false);
+        addNode(item, TShellNodeKind::Computer, DirDlgConsts::Computer(), QString(), false, false);
+        addNode(item, TShellNodeKind::Network, DirDlgConsts::Network(), QString(), false, false);
         const QString desktop = DirDlgDesktopFolder();
         if (!desktop.isEmpty())
             for (const win::FindData &fd : listFolder(desktop))
                 if ((fd.attributes & win::FileAttributeDirectory) && !hiddenByTypes(fd.attributes, m_types))
-                    addNode(item, nkFolder, fd.name, childPath(desktop, fd.name), true,
+                    addNode(item, TShellNodeKind::Folder, fd.name, childPath(desktop, fd.name), true,
                             fd.attributes & win::FileAttributeReparsePoint);
         break;
     }
-    case nkComputer:
+    case TShellNodeKind::Computer:
         for (const win::Drive &d : win::drives())
-            addNode(item, nkDrive, DriveText(d.letter, d.label, d.type), QString(d.letter) + QStringLiteral(":\\"),
+            addNode(item, TShellNodeKind::Drive, DriveText(d.letter, d.label, d.type), QString(d.letter) + QStringLiteral(":\\"),
                     true, false);
         break;
-    case nkNetwork: {
+    case TShellNodeKind::Network: {
         QStringList servers;
         for (const win::Share &s : win::shares())
             if (!servers.contains(s.server, Qt::CaseInsensitive))
                 servers.append(s.server);
         servers.sort(Qt::CaseInsensitive);
         for (const QString &server : servers)
-            addNode(item, nkServer, server, QStringLiteral("\\\\") + server, false, false);
+            addNode(item, TShellNodeKind::Server, server, QStringLiteral("\\\\") + server, false, false);
         break;
     }
-    case nkServer: {
+    case TShellNodeKind::Server: {
         const QString server = path.mid(2);
         QStringList names;
         for (const win::Share &s : win::shares())
@@ -213,19 +219,19 @@ void TShellTreeView::populate(QTreeWidgetItem *item)
                 names.append(s.share);
         names.sort(Qt::CaseInsensitive);
         for (const QString &share : names)
-            addNode(item, nkShare, share, path + QLatin1Char('\\') + share, true, false);
+            addNode(item, TShellNodeKind::Share, share, path + QLatin1Char('\\') + share, true, false);
         break;
     }
-    case nkZip: break;
+    case TShellNodeKind::Zip: break;
     default:
         for (const win::FindData &fd : listFolder(path)) {
             if (hiddenByTypes(fd.attributes, m_types))
                 continue;
             if (fd.attributes & win::FileAttributeDirectory)
-                addNode(item, nkFolder, fd.name, childPath(path, fd.name), true,
+                addNode(item, TShellNodeKind::Folder, fd.name, childPath(path, fd.name), true,
                         fd.attributes & win::FileAttributeReparsePoint);
             else if (m_showZip && isZipName(fd.name))
-                addNode(item, nkZip, fd.name, childPath(path, fd.name), false, false);
+                addNode(item, TShellNodeKind::Zip, fd.name, childPath(path, fd.name), false, false);
         }
         break;
     }
@@ -236,20 +242,20 @@ void TShellTreeView::populate(QTreeWidgetItem *item)
 QTreeWidgetItem *TShellTreeView::findNode(QTreeWidgetItem *item, const QString &path)
 {
     const QString own = item->data(0, kPathRole).toString();
-    const int kind = item->data(0, kKindRole).toInt();
-    if (!own.isEmpty() && kind != nkServer && normalized(own).compare(normalized(path), Qt::CaseInsensitive) == 0)
+    const TShellNodeKind kind = kindOf(item);
+    if (!own.isEmpty() && kind != TShellNodeKind::Server && normalized(own).compare(normalized(path), Qt::CaseInsensitive) == 0)
         return item;
     populate(item);
     for (int i = 0; i < item->childCount(); ++i) {
         QTreeWidgetItem *child = item->child(i);
         const QString cp = child->data(0, kPathRole).toString();
-        const int ck = child->data(0, kKindRole).toInt();
+        const TShellNodeKind ck = kindOf(child);
         bool descend;
-        if (ck == nkComputer)
+        if (ck == TShellNodeKind::Computer)
             descend = path.size() >= 2 && path.at(1) == QLatin1Char(':');
-        else if (ck == nkNetwork)
+        else if (ck == TShellNodeKind::Network)
             descend = path.startsWith(QStringLiteral("\\\\"));
-        else if (ck == nkServer)
+        else if (ck == TShellNodeKind::Server)
             descend = PathIsUnder(cp, path);
         else
             descend = PathIsUnder(cp, path);
@@ -289,7 +295,7 @@ bool TShellTreeView::SelectedFolder(TShellFolder &folder) const
     folder.Path = item->data(0, kPathRole).toString();
     folder.IsFileSystem = item->data(0, kFsRole).toBool();
     folder.IsLink = item->data(0, kLinkRole).toBool();
-    if (item->data(0, kKindRole).toInt() == nkServer)
+    if (kindOf(item) == TShellNodeKind::Server)
         folder.IsFileSystem = false;
     return true;
 }
@@ -308,7 +314,7 @@ void TShellTreeView::RefreshSelected()
     const bool expanded = item->isExpanded();
     const QList<QTreeWidgetItem *> children = item->takeChildren();
     qDeleteAll(children);
-    item->setData(0, kLoadedRole, item->data(0, kKindRole).toInt() == nkZip);
+    item->setData(0, kLoadedRole, kindOf(item) == TShellNodeKind::Zip);
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     populate(item);
     item->setExpanded(expanded);
@@ -331,7 +337,7 @@ bool TShellTreeView::GoUp()
 bool TShellTreeView::RenameSelected(const QString &newName)
 {
     QTreeWidgetItem *item = currentItem();
-    if (!item || item->data(0, kKindRole).toInt() != nkFolder || !item->parent())
+    if (!item || kindOf(item) != TShellNodeKind::Folder || !item->parent())
         return false;
     const QString oldPath = item->data(0, kPathRole).toString();
     const QString oldName = ExtractFileName(oldPath);
@@ -362,7 +368,7 @@ bool TShellTreeView::RenameSelected(const QString &newName)
 
 void TShellTreeView::nameEdited(QTreeWidgetItem *item)
 {
-    if (item != currentItem() || item->data(0, kKindRole).toInt() != nkFolder)
+    if (item != currentItem() || kindOf(item) != TShellNodeKind::Folder)
         return;
     const QString edited = item->text(0);
     if (edited != ExtractFileName(item->data(0, kPathRole).toString()))

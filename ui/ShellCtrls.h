@@ -9,9 +9,12 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-enum TRootFolder { rfDesktop, rfPersonal, rfMyComputer, rfNetwork };
-enum TShellObjectType : quint8 { otFolders, otNonFolders, otHidden, otHiddenSystem };
+enum class TRootFolder { Desktop, Personal, MyComputer, Network };
+enum class TShellObjectType : quint8 { Folders = 0, NonFolders = 1, Hidden = 2, HiddenSystem = 3 };
 using TShellObjectTypes = TEnumSet<TShellObjectType>;
+// What a node of the shell tree stands for (desktop, documents, computer, network, server, drive,
+// share, folder, zip archive).
+enum class TShellNodeKind { Desktop, Personal, Computer, Network, Server, Drive, Share, Folder, Zip };
 
 class TShellListView;
 
@@ -69,16 +72,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, int kind, const QString &text, const QString &path,
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, TShellNodeKind kind, const QString &text, const QString &path,
                              bool fileSystem, bool link);
     void populate(QTreeWidgetItem *item);
     QTreeWidgetItem *findNode(QTreeWidgetItem *item, const QString &path);
     void selectionChanged();
     void nameEdited(QTreeWidgetItem *item);
 
-    TRootFolder m_root = rfMyComputer;
+    TRootFolder m_root = TRootFolder::MyComputer;
     QString m_rootPath;
-    TShellObjectTypes m_types{otFolders};
+    TShellObjectTypes m_types{TShellObjectType::Folders};
     bool m_showZip = true;
     QPointer<TShellListView> m_list;
 };
@@ -102,7 +105,7 @@ public:
     QStringList FileNames() const;
 
 private:
-    TShellObjectTypes m_types{otNonFolders};
+    TShellObjectTypes m_types{TShellObjectType::NonFolders};
     bool m_showZip = true;
     QString m_folder;
 };

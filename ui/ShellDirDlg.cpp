@@ -283,10 +283,10 @@ TShellDirDialog::TShellDirDialog(QWidget *parent) : TForm(parent)
     connect(spbUp, &QToolButton::clicked, this, [this] { UpClick(); });
     connect(spbHome, &QToolButton::clicked, this, [this] { HomeClick(); });
     connect(spbNew, &QToolButton::clicked, this, [this] { Application().Guard([this] { NewClick(); }); });
-    connect(spbDesktop, &QToolButton::clicked, this, [this] { RootClick(rfDesktop); });
-    connect(spbMyFiles, &QToolButton::clicked, this, [this] { RootClick(rfPersonal); });
-    connect(spbComputer, &QToolButton::clicked, this, [this] { RootClick(rfMyComputer); });
-    connect(spbNetwork, &QToolButton::clicked, this, [this] { RootClick(rfNetwork); });
+    connect(spbDesktop, &QToolButton::clicked, this, [this] { RootClick(TRootFolder::Desktop); });
+    connect(spbMyFiles, &QToolButton::clicked, this, [this] { RootClick(TRootFolder::Personal); });
+    connect(spbComputer, &QToolButton::clicked, this, [this] { RootClick(TRootFolder::MyComputer); });
+    connect(spbNetwork, &QToolButton::clicked, this, [this] { RootClick(TRootFolder::Network); });
     connect(cbxFiles, &QCheckBox::clicked, this, [this](bool on) {
         if (isVisible())
             ShowFiles(on);
@@ -297,10 +297,10 @@ TShellDirDialog::TShellDirDialog(QWidget *parent) : TForm(parent)
 void TShellDirDialog::setRootButton(TRootFolder root)
 {
     switch (root) {
-    case rfDesktop: spbDesktop->setChecked(true); break;
-    case rfPersonal: spbMyFiles->setChecked(true); break;
-    case rfMyComputer: spbComputer->setChecked(true); break;
-    case rfNetwork: spbNetwork->setChecked(true); break;
+    case TRootFolder::Desktop: spbDesktop->setChecked(true); break;
+    case TRootFolder::Personal: spbMyFiles->setChecked(true); break;
+    case TRootFolder::MyComputer: spbComputer->setChecked(true); break;
+    case TRootFolder::Network: spbNetwork->setChecked(true); break;
     }
 }
 
@@ -320,14 +320,14 @@ void TShellDirDialog::SetDirectory(const QString &dir)
     QString d = dir.isEmpty() ? FDefaultDir : dir;
     if (d.isEmpty()) {
         spbDesktop->setChecked(true);
-        ShellTreeView->SetRoot(rfDesktop);
+        ShellTreeView->SetRoot(TRootFolder::Desktop);
         return;
     }
     spbComputer->setChecked(true);
-    TRootFolder root = rfMyComputer;
+    TRootFolder root = TRootFolder::MyComputer;
     if (DirectoryExists(d)) {
         if (d.startsWith(QStringLiteral("\\\\"))) {
-            root = rfNetwork;
+            root = TRootFolder::Network;
             spbNetwork->setChecked(true);
         }
     } else {
@@ -427,9 +427,9 @@ bool TShellDirDialog::Execute(const QString &ATitle, bool Hidden, bool FileView,
     TShellObjectTypes listTypes = ShellListView->ObjectTypes();
     for (TShellObjectTypes *t : {&treeTypes, &listTypes}) {
         if (Hidden)
-            t->include(otHidden).include(otHiddenSystem);
+            t->include(TShellObjectType::Hidden).include(TShellObjectType::HiddenSystem);
         else
-            t->exclude(otHidden).exclude(otHiddenSystem);
+            t->exclude(TShellObjectType::Hidden).exclude(TShellObjectType::HiddenSystem);
     }
     ShellTreeView->SetObjectTypes(treeTypes);
     ShellListView->SetObjectTypes(listTypes);
@@ -535,10 +535,10 @@ void TShellDirDialog::KeyDown(QKeyEvent *event)
 void TShellDirDialog::UpClick()
 {
     if (ShellTreeView->IsTopLevelSelected() || !ShellTreeView->currentItem()) {
-        RootClick(rfMyComputer);
-    } else if (ShellTreeView->Root() == rfPersonal && ShellTreeView->RootPath().isEmpty()) {
+        RootClick(TRootFolder::MyComputer);
+    } else if (ShellTreeView->Root() == TRootFolder::Personal && ShellTreeView->RootPath().isEmpty()) {
         const QString parent = GetParentDir(ShellTreeView->Path());
-        RootClick(rfMyComputer);
+        RootClick(TRootFolder::MyComputer);
         ShellTreeView->SetPath(parent);
     } else {
         ShellTreeView->GoUp();
@@ -554,10 +554,10 @@ void TShellDirDialog::HomeClick()
         return;
     if (DirectoryExists(FDefaultDir)) {
         const bool driveRoot = FDefaultDir.size() == 3 && FDefaultDir.mid(1) == QStringLiteral(":\\");
-        if (ShellTreeView->Root() == rfNetwork || driveRoot) {
+        if (ShellTreeView->Root() == TRootFolder::Network || driveRoot) {
             ShellTreeView->SetRootPath(FDefaultDir);
         } else {
-            RootClick(rfMyComputer);
+            RootClick(TRootFolder::MyComputer);
             ShellTreeView->SetPath(FDefaultDir);
         }
         return;
@@ -580,7 +580,7 @@ void TShellDirDialog::NewClick()
         return;
     const QString path = AddPathDelimiter(current) + name;
     if (ForceDirectories(path)) {
-        RootClick(path.startsWith(QStringLiteral("\\\\")) ? rfNetwork : rfMyComputer);
+        RootClick(path.startsWith(QStringLiteral("\\\\")) ? TRootFolder::Network : TRootFolder::MyComputer);
         ShellTreeView->SetPath(path);
     } else {
         ErrorDialog(SafeFormat(DirDlgConsts::CouldNotCreate(), path));
@@ -594,7 +594,7 @@ void TShellDirDialog::DeleteFolderClick()
         return;
     const QString path = f.Path;
     const int choice = ShowSelectDialog(DirDlgConsts::DeleteDirectory(), SafeFormat(DirDlgConsts::DeleteQuery(), path),
-                                        mtConfirmation, TFontStyles(),
+                                        TMsgDlgType::Confirmation, TFontStyles(),
                                         {DirDlgConsts::Definitely(), DirDlgConsts::ToRecycleBin()});
     if (choice < 0)
         return;

@@ -161,7 +161,7 @@ void TMemoFindDialog::SetDown(bool down)
 TShowTextDialog::TShowTextDialog(QWidget *parent) : TForm(parent)
 {
     SetBorderStyle(TFormBorderStyle::bsSizeable);
-    SetDefaultMonitor(dmDesktop);
+    SetDefaultMonitor(TDefaultMonitor::Desktop);
     SetKeyPreview(true);
     setModal(false);
     SetClientSize(845, 512);
@@ -259,9 +259,9 @@ TShowTextDialog::TShowTextDialog(QWidget *parent) : TForm(parent)
 
 TShowTextDialog::~TShowTextDialog()
 {
-    if (!FIniName.isEmpty() && FileExists(FIniName)) {
+    if (!m_iniName.isEmpty() && FileExists(m_iniName)) {
         try {
-            TMemIniFile ini(FIniName);
+            TMemIniFile ini(m_iniName);
             ini.WriteInteger(kViewSection, QStringLiteral("Top"), Top());
             ini.WriteInteger(kViewSection, QStringLiteral("Left"), Left());
             ini.WriteInteger(kViewSection, QStringLiteral("Height"), ClientHeight());
@@ -279,11 +279,11 @@ TShowTextDialog::~TShowTextDialog()
 
 void TShowTextDialog::LoadViewSettings(const QString &AIniName)
 {
-    FIniName = AIniName;
-    if (FIniName.isEmpty() || !FileExists(FIniName))
+    m_iniName = AIniName;
+    if (m_iniName.isEmpty() || !FileExists(m_iniName))
         return;
     try {
-        TMemIniFile ini(FIniName);
+        TMemIniFile ini(m_iniName);
         const int top = ini.ReadInteger(kViewSection, QStringLiteral("Top"), Top());
         const int left = ini.ReadInteger(kViewSection, QStringLiteral("Left"), Left());
         const int height = ini.ReadInteger(kViewSection, QStringLiteral("Height"), ClientHeight());
@@ -311,14 +311,14 @@ void TShowTextDialog::layoutButtons(TShowDlgButtons buttons)
                 shown.append(b);
         }
     };
-    add(buttons.contains(sbOpen), {OpenBtn, UpdateBtn});
-    add(buttons.contains(sbFont), {FontBtn});
-    add(buttons.contains(sbCodepage), {EncBtn});
-    add(buttons.contains(sbPrint), {PrintBtn});
-    add(buttons.contains(sbErase), {DeleteBtn});
-    add(buttons.contains(sbSearch), {SearchBtn});
-    add(buttons.contains(sbSection), {PrevSectBtn, NextSectBtn});
-    add(buttons.contains(sbError), {PrevErrBtn, NextErrBtn});
+    add(buttons.contains(TShowDlgBtn::Open), {OpenBtn, UpdateBtn});
+    add(buttons.contains(TShowDlgBtn::Font), {FontBtn});
+    add(buttons.contains(TShowDlgBtn::Codepage), {EncBtn});
+    add(buttons.contains(TShowDlgBtn::Print), {PrintBtn});
+    add(buttons.contains(TShowDlgBtn::Erase), {DeleteBtn});
+    add(buttons.contains(TShowDlgBtn::Search), {SearchBtn});
+    add(buttons.contains(TShowDlgBtn::Section), {PrevSectBtn, NextSectBtn});
+    add(buttons.contains(TShowDlgBtn::Error), {PrevErrBtn, NextErrBtn});
     int x = 2;
     for (TButton *b : shown) {
         const int w = b->text().isEmpty() ? 40 : 85;
@@ -354,22 +354,22 @@ TModalResult TShowTextDialog::Execute(const QString &Title, const QString &TextF
     }
     if (!PosFromIni)
         PlaceForm(this, APos);
-    FTitle = Title;
+    m_title = Title;
     setWindowTitle(Title + QStringLiteral(" [") + TextFile + QLatin1Char(']'));
-    FFilter = Filter;
+    m_filter = Filter;
     LPos = Line;
-    if (Buttons.contains(sbSection)) {
+    if (Buttons.contains(TShowDlgBtn::Section)) {
         SectText = SrchText1;
         SetHint(PrevSectBtn, PrevCap1);
         SetHint(NextSectBtn, NextCap1);
     }
-    if (Buttons.contains(sbError)) {
+    if (Buttons.contains(TShowDlgBtn::Error)) {
         ErrText = SrchText2;
         SetHint(PrevErrBtn, PrevCap2);
         SetHint(NextErrBtn, NextCap2);
     }
     layoutButtons(Buttons);
-    if (Buttons.contains(sbCodepage) && CodePageList.isEmpty()) {
+    if (Buttons.contains(TShowDlgBtn::Codepage) && CodePageList.isEmpty()) {
         GetCodePageList(CodePageList, ShowMemoConsts::Automatic());
         // "Automatic" is the first entry
         for (int i = 0; i < CodePageList.size(); ++i)
@@ -379,14 +379,14 @@ TModalResult TShowTextDialog::Execute(const QString &Title, const QString &TextF
             }
     }
     if (!m_codePageChosen)
-        FCodePage = CodePage;
-    FDlgType = DlgType;
+        m_codePage = CodePage;
+    m_dlgType = DlgType;
     if (!FileExists(TextFile)) {
         ErrorDialog(ShowMemoConsts::FileLabel() + SafeFormat(ShowMemoConsts::NotFound(), TextFile));
         return mrCancel;
     }
     TextName = TextFile;
-    if (DlgType == stShow) {
+    if (DlgType == TShowDlgType::Show) {
         show();
         return mrNone;
     }
@@ -445,7 +445,7 @@ bool TShowTextDialog::LoadFile(const QString &FileName)
     QByteArray bytes;
     if (!readWholeFile(TextName, bytes))
         return false;
-    const QStringList lines = SplitTextLines(DecodeTextBytes(bytes, FCodePage));
+    const QStringList lines = SplitTextLines(DecodeTextBytes(bytes, m_codePage));
     QString text = lines.join(QLatin1Char('\n'));
     if (!lines.isEmpty())
         text += QLatin1Char('\n');
@@ -546,7 +546,7 @@ void TShowTextDialog::FindClick(bool backward)
         return;
     const bool down = FindDialog->Down() != backward;
     if (!SearchMemoText(what, down, FindDialog->MatchCase(), FindDialog->WholeWord(), false))
-        MessageDialog(SafeFormat(ShowMemoConsts::NotFound(), what), mdtInformation);
+        MessageDialog(SafeFormat(ShowMemoConsts::NotFound(), what), TMsgDialogType::Information);
 }
 
 void TShowTextDialog::navigate(const QString &marker, bool down, const QString &noMore)
@@ -609,7 +609,7 @@ void TShowTextDialog::DeleteClick(bool fromKey)
     const QPoint at(Left() + 200, Top() + 100);
     QTextCursor cur = Memo->textCursor();
     if (cur.hasSelection()) {
-        if (!ConfirmDialogAt(at, ShowMemoConsts::DeleteSelection(), mbYes))
+        if (!ConfirmDialogAt(at, ShowMemoConsts::DeleteSelection(), TMsgDlgBtn::Yes))
             return;
         cur.removeSelectedText();
         Memo->setTextCursor(cur);
@@ -618,7 +618,7 @@ void TShowTextDialog::DeleteClick(bool fromKey)
     }
     if (fromKey)
         return;
-    if (ConfirmDialogAt(at, SafeFormat(ShowMemoConsts::DeleteFileQuery(), TextName), mbYes)) {
+    if (ConfirmDialogAt(at, SafeFormat(ShowMemoConsts::DeleteFileQuery(), TextName), TMsgDlgBtn::Yes)) {
         if (win::deleteFile(TextName))
             Memo->clear();
         else
@@ -636,7 +636,7 @@ void TShowTextDialog::KeyDown(QKeyEvent *event)
     } else if (event->key() == Qt::Key_F && mods == Qt::ControlModifier) {
         showFind();
         event->accept();
-    } else if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && FDlgType == stShow && !InModal()) {
+    } else if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && m_dlgType == TShowDlgType::Show && !InModal()) {
         close();
         event->accept();
     }
@@ -667,7 +667,7 @@ void TShowTextDialog::CodePageClick()
         ListSelectDialog->Add(e.Text.trimmed());
     int current = -1;
     for (int i = 0; i < CodePageList.size(); ++i)
-        if (CodePageList[i].CodePage == FCodePage)
+        if (CodePageList[i].CodePage == m_codePage)
             current = i;
     ListSelectDialog->SelectTag(current);
     ListSelectDialog->ShowList(ControlBottomLeftPt(EncBtn, QPoint(0, 2)), Memo->height());
@@ -677,7 +677,7 @@ void TShowTextDialog::SelectCodePage(int index)
 {
     if (index < 0 || index >= CodePageList.size())
         return;
-    FCodePage = CodePageList[index].CodePage;
+    m_codePage = CodePageList[index].CodePage;
     m_codePageChosen = true;
     LoadText(QString());
 }
@@ -695,14 +695,14 @@ void TShowTextDialog::fontClick()
 void TShowTextDialog::openClick()
 {
     const QString folder = win::toHostPath(ExtractFilePath(TextName));
-    const QString host = QFileDialog::getOpenFileName(this, FTitle, folder, qtFilter(FFilter));
+    const QString host = QFileDialog::getOpenFileName(this, m_title, folder, qtFilter(m_filter));
     if (host.isEmpty())
         return;
     const QString file = win::fromHostPath(host);
     if (file.isEmpty())
         return;
     LoadText(file);
-    setWindowTitle(FTitle + QStringLiteral(" [") + file + QLatin1Char(']'));
+    setWindowTitle(m_title + QStringLiteral(" [") + file + QLatin1Char(']'));
 }
 
 void TShowTextDialog::PrintClick()
@@ -783,7 +783,7 @@ void TShowTextDialog::printPages(QPrinter &printer, const QStringList &lines)
         QFont bold = font;
         SetFontStyle(bold, style | TFontStyle::fsBold);
         p.setFont(bold);
-        p.drawText(QRect(left, y, usable, L + 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, FTitle);
+        p.drawText(QRect(left, y, usable, L + 3), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_title);
         p.drawText(QRect(left, y, usable, L + 3), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
                    SafeFormat(ShowMemoConsts::Page(), page));
         y += L + 3;
@@ -848,7 +848,7 @@ void ShowTextFile(const QString &Title, const QString &TextFile, const QString &
     TShowTextDialog *viewer = sharedViewer(APos != QPoint(0, -1));
     viewer->Execute(Title, TextFile, PrevCap1, NextCap1, SrchText1, PrevCap2, NextCap2, SrchText2, Filter, APos, Line,
                     DlgType, Buttons, PrtSettings, CodePage);
-    if (DlgType == stModal && ShowTextDialog == viewer && !viewer->isVisible())
+    if (DlgType == TShowDlgType::Modal && ShowTextDialog == viewer && !viewer->isVisible())
         delete viewer;
 }
 
@@ -867,7 +867,7 @@ void PrintTextFile(const QString &FileName, const TPrinterSettings &PrtSettings,
     const bool own = ShowTextDialog && ShowTextDialog->isVisible();
     TShowTextDialog *viewer = own ? new TShowTextDialog() : sharedViewer(false);
     viewer->PrinterSettings = PrintLayoutOf(PrtSettings);
-    viewer->FCodePage = CodePage >= 1 ? CodePage : 0;
+    viewer->m_codePage = CodePage >= 1 ? CodePage : 0;
     if (!viewer->LoadFile(FileName)) {
         delete viewer;
         return;

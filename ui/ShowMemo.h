@@ -20,8 +20,8 @@
 class TListSelectDialog;
 class QPrinter;
 
-enum TShowDlgType { stShow, stModal };
-enum TShowDlgBtn : quint8 { sbOpen, sbErase, sbPrint, sbSearch, sbSection, sbError, sbFont, sbCodepage };
+enum class TShowDlgType { Show, Modal };
+enum class TShowDlgBtn : quint8 { Open = 0, Erase = 1, Print = 2, Search = 3, Section = 4, Error = 5, Font = 6, Codepage = 7 };
 using TShowDlgButtons = TEnumSet<TShowDlgBtn>;
 
 // The find dialog of the viewer (non-modal): the text, whole words, case, direction.
@@ -117,15 +117,15 @@ public:
     TMemoFindDialog *FindDialog;
 
     int LPos = 0;
-    QString FIniName;
-    QString FTitle;
-    QString FFilter;
+    QString m_iniName;
+    QString m_title;
+    QString m_filter;
     QString SectText;
     QString ErrText;
     bool PosFromIni = false;
-    TShowDlgType FDlgType = stShow;
+    TShowDlgType m_dlgType = TShowDlgType::Show;
     int LWidth = 0;
-    int FCodePage = 0;
+    int m_codePage = 0;
     QList<TCodePageEntry> CodePageList;
     TListSelectDialog *ListSelectDialog = nullptr;
     QString TextName;

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <optional>
+
 TShowMsgDialog *ShowMsgDialog = nullptr;
 
 namespace {
@@ -25,14 +27,15 @@ constexpr int kButtonHeight = 32;
 constexpr int kDesignClientWidth = 551;
 constexpr int kDesignClientHeight = 137;
 
-enum Glyph { glClose, glCancel, glYes, glNo, glRetry };
-enum Icon { icWarning, icError, icInformation, icConfirmation };
+// The images of the buttons and the icons, in the order of their image lists.
+enum class Glyph { Close, Cancel, Yes, No, Retry };
+enum class Icon { Warning, Error, Information, Confirmation };
 
-void setupButton(TButton *b, const QString &caption, TModalResult mr, const TImageList &glyphs, int glyph)
+void setupButton(TButton *b, const QString &caption, TModalResult mr, const TImageList &glyphs, Glyph glyph)
 {
     b->setText(caption);
     b->SetModalResult(mr);
-    b->SetGlyph(glyphs.Get(glyph));
+    b->SetGlyph(glyphs.Get(Ord(glyph)));
     b->setVisible(true);
 }
 
@@ -53,9 +56,9 @@ void SplitCaption(const QString &text, QString &caption, QString &message)
 QSize MessageBoxClientSize(const QSize &textSize, TMsgDialogType dlgType)
 {
     int minWidth = kCenterWidth + kCloseWidth;
-    if (dlgType == mdtConfirmYesNo)
+    if (dlgType == TMsgDialogType::ConfirmYesNo)
         minWidth += kLeftWidth;
-    const int minHeight = dlgType == mdtCustom ? 2 * kInfoTop : kInfoTop + kIconSize;
+    const int minHeight = dlgType == TMsgDialogType::Custom ? 2 * kInfoTop : kInfoTop + kIconSize;
     const int w = qMax(textSize.width(), minWidth) + 2 * kInfoTop + kInfoLeft;
     const int infoHeight = qMax(textSize.height(), minHeight);
     return QSize(w, 3 * kInfoTop + infoHeight + kButtonHeight);
@@ -63,7 +66,7 @@ QSize MessageBoxClientSize(const QSize &textSize, TMsgDialogType dlgType)
 
 int MessageBoxTimerInterval(const QString &message, int timeout, TMsgDialogType dlgType)
 {
-    if (dlgType != mdtCustom && timeout <= 0)
+    if (dlgType != TMsgDialogType::Custom && timeout <= 0)
         return 0;
     return timeout > 0 ? timeout * 1000 : 2000 + 120 * int(message.size());
 }
@@ -143,76 +146,76 @@ TModalResult TShowMsgDialog::Execute(const QPoint &pos, const QString &text, int
     btLeft->SetDefault(false);
 
     QString word;
-    int icon = -1;
+    std::optional<Icon> icon;
     switch (dlgType) {
-    case mdtInformation:
-    case mdtWarning:
-    case mdtError:
-        icon = dlgType == mdtInformation ? icInformation : dlgType == mdtWarning ? icWarning : icError;
-        word = dlgType == mdtInformation ? KitConsts::Information()
-               : dlgType == mdtWarning   ? KitConsts::Warning()
+    case TMsgDialogType::Information:
+    case TMsgDialogType::Warning:
+    case TMsgDialogType::Error:
+        icon = dlgType == TMsgDialogType::Information ? Icon::Information : dlgType == TMsgDialogType::Warning ? Icon::Warning : Icon::Error;
+        word = dlgType == TMsgDialogType::Information ? KitConsts::Information()
+               : dlgType == TMsgDialogType::Warning   ? KitConsts::Warning()
                                          : KitConsts::Error();
-        setupButton(btClose, KitConsts::BtnClose(), mrCancel, ilGlyphs, glClose);
+        setupButton(btClose, KitConsts::BtnClose(), mrCancel, ilGlyphs, Glyph::Close);
         btClose->SetDefault(true);
         break;
-    case mdtConfirm:
-        icon = icConfirmation;
+    case TMsgDialogType::Confirm:
+        icon = Icon::Confirmation;
         word = KitConsts::Confirm();
-        setupButton(btCenter, KitConsts::BtnYes(), mrYes, ilGlyphs, glYes);
-        setupButton(btClose, KitConsts::BtnNo(), mrNo, ilGlyphs, glNo);
-        btCenter->SetDefault(defaultButton == mbYes);
-        btClose->SetDefault(defaultButton == mbNo);
+        setupButton(btCenter, KitConsts::BtnYes(), mrYes, ilGlyphs, Glyph::Yes);
+        setupButton(btClose, KitConsts::BtnNo(), mrNo, ilGlyphs, Glyph::No);
+        btCenter->SetDefault(defaultButton == TMsgDlgBtn::Yes);
+        btClose->SetDefault(defaultButton == TMsgDlgBtn::No);
         break;
-    case mdtConfirmError:
-        icon = icError;
+    case TMsgDialogType::ConfirmError:
+        icon = Icon::Error;
         word = KitConsts::Error();
-        setupButton(btCenter, KitConsts::BtnYes(), mrOk, ilGlyphs, glYes);
-        setupButton(btClose, KitConsts::BtnCancel(), mrCancel, ilGlyphs, glCancel);
-        btCenter->SetDefault(defaultButton == mbYes);
+        setupButton(btCenter, KitConsts::BtnYes(), mrOk, ilGlyphs, Glyph::Yes);
+        setupButton(btClose, KitConsts::BtnCancel(), mrCancel, ilGlyphs, Glyph::Cancel);
+        btCenter->SetDefault(defaultButton == TMsgDlgBtn::Yes);
         break;
-    case mdtConfirmRetry:
-        icon = icError;
+    case TMsgDialogType::ConfirmRetry:
+        icon = Icon::Error;
         word = KitConsts::Error();
-        setupButton(btCenter, KitConsts::BtnRetry(), mrRetry, ilGlyphs, glRetry);
-        setupButton(btClose, KitConsts::BtnCancel(), mrCancel, ilGlyphs, glCancel);
-        btCenter->SetDefault(defaultButton == mbRetry);
+        setupButton(btCenter, KitConsts::BtnRetry(), mrRetry, ilGlyphs, Glyph::Retry);
+        setupButton(btClose, KitConsts::BtnCancel(), mrCancel, ilGlyphs, Glyph::Cancel);
+        btCenter->SetDefault(defaultButton == TMsgDlgBtn::Retry);
         break;
-    case mdtConfirmCancel:
-        icon = icConfirmation;
+    case TMsgDialogType::ConfirmCancel:
+        icon = Icon::Confirmation;
         word = KitConsts::Confirm();
-        setupButton(btCenter, KitConsts::BtnYes(), mrYes, ilGlyphs, glYes);
-        setupButton(btClose, KitConsts::BtnCancel(), mrCancel, ilGlyphs, glCancel);
-        btCenter->SetDefault(defaultButton == mbYes);
+        setupButton(btCenter, KitConsts::BtnYes(), mrYes, ilGlyphs, Glyph::Yes);
+        setupButton(btClose, KitConsts::BtnCancel(), mrCancel, ilGlyphs, Glyph::Cancel);
+        btCenter->SetDefault(defaultButton == TMsgDlgBtn::Yes);
         break;
-    case mdtConfirmYesNo:
-        icon = icConfirmation;
+    case TMsgDialogType::ConfirmYesNo:
+        icon = Icon::Confirmation;
         word = KitConsts::Confirm();
-        setupButton(btLeft, KitConsts::BtnYes(), mrYes, ilGlyphs, glYes);
-        setupButton(btCenter, KitConsts::BtnNo(), mrNo, ilGlyphs, glNo);
-        setupButton(btClose, KitConsts::BtnCancel(), mrCancel, ilGlyphs, glCancel);
-        btLeft->SetDefault(defaultButton == mbYes);
-        btCenter->SetDefault(defaultButton == mbNo);
+        setupButton(btLeft, KitConsts::BtnYes(), mrYes, ilGlyphs, Glyph::Yes);
+        setupButton(btCenter, KitConsts::BtnNo(), mrNo, ilGlyphs, Glyph::No);
+        setupButton(btClose, KitConsts::BtnCancel(), mrCancel, ilGlyphs, Glyph::Cancel);
+        btLeft->SetDefault(defaultButton == TMsgDlgBtn::Yes);
+        btCenter->SetDefault(defaultButton == TMsgDlgBtn::No);
         break;
-    case mdtCustom:
+    case TMsgDialogType::Custom:
         btClose->hide();
         break;
     }
-    if (icon >= 0) {
-        imgIcon->setPixmap(ilIcons.Get(icon));
+    if (icon) {
+        imgIcon->setPixmap(ilIcons.Get(Ord(*icon)));
         imgIcon->show();
     } else {
         imgIcon->hide();
     }
 
     QString caption;
-    SplitCaption(text, caption, FCaption);
+    SplitCaption(text, caption, m_caption);
     setWindowTitle(caption.isEmpty() ? word : caption);
 
-    const int interval = MessageBoxTimerInterval(FCaption, timeout, dlgType);
+    const int interval = MessageBoxTimerInterval(m_caption, timeout, dlgType);
     RunTimer = interval > 0;
     if (RunTimer)
         Timer->SetInterval(interval);
-    FDlgType = dlgType;
+    m_dlgType = dlgType;
     stInfo->setFocus();
     PlaceForm(this, pos);
     const TModalResult mr = ShowModal();
@@ -222,11 +225,11 @@ TModalResult TShowMsgDialog::Execute(const QPoint &pos, const QString &text, int
 
 void TShowMsgDialog::FormShow()
 {
-    const QSize textSize = GetTextSize(FCaption, stInfo->font());
-    const QSize client = MessageBoxClientSize(textSize, FDlgType);
-    const int minHeight = FDlgType == mdtCustom ? 2 * kInfoTop : kInfoTop + kIconSize;
+    const QSize textSize = GetTextSize(m_caption, stInfo->font());
+    const QSize client = MessageBoxClientSize(textSize, m_dlgType);
+    const int minHeight = m_dlgType == TMsgDialogType::Custom ? 2 * kInfoTop : kInfoTop + kIconSize;
     SetClientSize(client.width(), client.height());
-    stInfo->setText(FCaption);
+    stInfo->setText(m_caption);
     SetBounds(stInfo, kInfoLeft, kInfoTop, stInfo->width(), qMax(textSize.height(), minHeight));
     if (Position() == TPosition::poDesigned)
         FitControlToWorkArea(this);
@@ -255,61 +258,61 @@ TModalResult ShowMessageBox(const QPoint &pos, const QString &text, int timeout,
 
 TModalResult MessageDialog(const QString &text, TMsgDialogType dlgType)
 {
-    return ShowMessageBox(CenterMainFormPos, text, 0, dlgType, mbYes, dmActiveForm);
+    return ShowMessageBox(CenterMainFormPos, text, 0, dlgType, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm);
 }
 
 void ErrorDialog(const QString &text, int timeout)
 {
-    ShowMessageBox(CenterMainFormPos, text, timeout, mdtError, mbYes, dmActiveForm);
+    ShowMessageBox(CenterMainFormPos, text, timeout, TMsgDialogType::Error, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm);
 }
 
 TModalResult ErrorDialogAt(const QPoint &pos, const QString &text, TDefaultMonitor monitor)
 {
-    return ShowMessageBox(pos, text, 0, mdtError, mbCancel, monitor);
+    return ShowMessageBox(pos, text, 0, TMsgDialogType::Error, TMsgDlgBtn::Cancel, monitor);
 }
 
 void InfoDialog(const QString &text, int timeout)
 {
-    ShowMessageBox(CenterMainFormPos, text, timeout, mdtInformation, mbYes, dmActiveForm);
+    ShowMessageBox(CenterMainFormPos, text, timeout, TMsgDialogType::Information, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm);
 }
 
 void InfoDialogAt(const QPoint &pos, const QString &text, TDefaultMonitor monitor)
 {
-    ShowMessageBox(pos, text, 0, mdtInformation, mbCancel, monitor);
+    ShowMessageBox(pos, text, 0, TMsgDialogType::Information, TMsgDlgBtn::Cancel, monitor);
 }
 
 bool ConfirmDialog(const QString &text)
 {
-    return ShowMessageBox(CenterMainFormPos, text, 0, mdtConfirm, mbYes, dmActiveForm) == mrYes;
+    return ShowMessageBox(CenterMainFormPos, text, 0, TMsgDialogType::Confirm, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm) == mrYes;
 }
 
 bool ConfirmDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton, TDefaultMonitor monitor)
 {
-    return ShowMessageBox(pos, text, 0, mdtConfirm, defaultButton, monitor) == mrYes;
+    return ShowMessageBox(pos, text, 0, TMsgDialogType::Confirm, defaultButton, monitor) == mrYes;
 }
 
 bool ConfirmCancelDialog(const QString &text)
 {
-    return ShowMessageBox(CenterMainFormPos, text, 0, mdtConfirmCancel, mbYes, dmActiveForm) == mrCancel;
+    return ShowMessageBox(CenterMainFormPos, text, 0, TMsgDialogType::ConfirmCancel, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm) == mrCancel;
 }
 
 bool ErrorConfirmDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton, TDefaultMonitor monitor)
 {
-    return ShowMessageBox(pos, text, 0, mdtConfirmError, defaultButton, monitor) == mrOk;
+    return ShowMessageBox(pos, text, 0, TMsgDialogType::ConfirmError, defaultButton, monitor) == mrOk;
 }
 
 bool RetryDialog(const QString &text)
 {
-    return ShowMessageBox(CenterMainFormPos, text, 0, mdtConfirmRetry, mbYes, dmActiveForm) == mrRetry;
+    return ShowMessageBox(CenterMainFormPos, text, 0, TMsgDialogType::ConfirmRetry, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm) == mrRetry;
 }
 
 bool RetryDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton, TDefaultMonitor monitor)
 {
-    return ShowMessageBox(pos, text, 0, mdtConfirmRetry, defaultButton, monitor) == mrRetry;
+    return ShowMessageBox(pos, text, 0, TMsgDialogType::ConfirmRetry, defaultButton, monitor) == mrRetry;
 }
 
 TModalResult YesNoCancelDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton,
                                  TDefaultMonitor monitor)
 {
-    return ShowMessageBox(pos, text, 0, mdtConfirmYesNo, defaultButton, monitor);
+    return ShowMessageBox(pos, text, 0, TMsgDialogType::ConfirmYesNo, defaultButton, monitor);
 }

@@ -5,25 +5,26 @@
 #include "Form.h"
 #include "Graphics.h"
 #include "Timer.h"
+#include "foundation/Ordinals.h"
 
 #include <QPoint>
 #include <QString>
 
 #include <QLabel>
 
-enum TMsgDialogType {
-    mdtInformation,
-    mdtWarning,
-    mdtError,
-    mdtConfirm,
-    mdtConfirmError,
-    mdtConfirmRetry,
-    mdtConfirmCancel,
-    mdtConfirmYesNo,
-    mdtCustom
+enum class TMsgDialogType {
+    Information,
+    Warning,
+    Error,
+    Confirm,
+    ConfirmError,
+    ConfirmRetry,
+    ConfirmCancel,
+    ConfirmYesNo,
+    Custom
 };
 
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose };
+enum class TMsgDlgBtn { Yes = 0, No = 1, OK = 2, Cancel = 3, Abort = 4, Retry = 5, Ignore = 6, All = 7, NoToAll = 8, YesToAll = 9, Help = 10, Close = 11 };
 
 // A set of buttons.
 class TMsgDlgButtons
@@ -33,13 +34,13 @@ public:
     constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons)
     {
         for (TMsgDlgBtn b : buttons)
-            m_bits |= 1u << b;
+            m_bits |= 1u << Ord(b);
     }
-    constexpr bool Contains(TMsgDlgBtn b) const { return (m_bits & (1u << b)) != 0; }
+    constexpr bool Contains(TMsgDlgBtn b) const { return (m_bits & (1u << Ord(b))) != 0; }
     constexpr bool IsEmpty() const { return m_bits == 0; }
     constexpr TMsgDlgButtons &operator<<(TMsgDlgBtn b)
     {
-        m_bits |= 1u << b;
+        m_bits |= 1u << Ord(b);
         return *this;
     }
 
@@ -47,7 +48,7 @@ private:
     unsigned m_bits = 0;
 };
 
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgType { Warning, Error, Information, Confirmation, Custom };
 
 // Splits "caption|message" at the first "|"; without one the caption is empty.
 void SplitCaption(const QString &text, QString &caption, QString &message);
@@ -72,8 +73,8 @@ public:
     TImageList ilGlyphs{16, 16};
 
     bool RunTimer = false;
-    TMsgDialogType FDlgType = mdtInformation;
-    QString FCaption;
+    TMsgDialogType m_dlgType = TMsgDialogType::Information;
+    QString m_caption;
 
 protected:
     void FormShow() override;
@@ -88,20 +89,20 @@ TModalResult ShowMessageBox(const QPoint &pos, const QString &text, int timeout,
 
 TModalResult MessageDialog(const QString &text, TMsgDialogType dlgType);
 void ErrorDialog(const QString &text, int timeout = 0);
-TModalResult ErrorDialogAt(const QPoint &pos, const QString &text, TDefaultMonitor monitor = dmActiveForm);
+TModalResult ErrorDialogAt(const QPoint &pos, const QString &text, TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);
 void InfoDialog(const QString &text, int timeout = 0);
-void InfoDialogAt(const QPoint &pos, const QString &text, TDefaultMonitor monitor = dmActiveForm);
+void InfoDialogAt(const QPoint &pos, const QString &text, TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);
 bool ConfirmDialog(const QString &text);
-bool ConfirmDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton = mbYes,
-                     TDefaultMonitor monitor = dmActiveForm);
+bool ConfirmDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton = TMsgDlgBtn::Yes,
+                     TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);
 bool ConfirmCancelDialog(const QString &text);
-bool ErrorConfirmDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton = mbYes,
-                          TDefaultMonitor monitor = dmActiveForm);
+bool ErrorConfirmDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton = TMsgDlgBtn::Yes,
+                          TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);
 bool RetryDialog(const QString &text);
-bool RetryDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton = mbRetry,
-                   TDefaultMonitor monitor = dmActiveForm);
-TModalResult YesNoCancelDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton = mbYes,
-                                 TDefaultMonitor monitor = dmActiveForm);
+bool RetryDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton = TMsgDlgBtn::Retry,
+                   TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);
+TModalResult YesNoCancelDialogAt(const QPoint &pos, const QString &text, TMsgDlgBtn defaultButton = TMsgDlgBtn::Yes,
+                                 TDefaultMonitor monitor = TDefaultMonitor::ActiveForm);
 
 // Client size of the box for a message (the sizing rule, used by the form on show).
 // textSize: the message's width and height in the message font.

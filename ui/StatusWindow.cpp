@@ -33,7 +33,7 @@ TStatusWindow::TStatusWindow(QWidget *parent)
     pbStatus->SetBarWidth(50);
     pbStatus->SetBorder(0);
     pbStatus->SetInterval(10);
-    pbStatus->SetStyle(npsNormal);
+    pbStatus->SetStyle(TNewProgressBarStyle::Normal);
     SetAnchors(StatusLabel, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
     SetAnchors(ProgLabel, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
     SetAnchors(pbStatus, TAnchors(TAnchorKind::akLeft) | TAnchorKind::akTop | TAnchorKind::akRight);
@@ -64,11 +64,11 @@ void TStatusWindow::ShowStatus(const QPoint &APos, const QString &Title, const Q
     StatusLabel->setText(Stat);
     if (first) {
         if (AInterval >= 1) {
-            pbStatus->SetStyle(npsContinuous);
+            pbStatus->SetStyle(TNewProgressBarStyle::Continuous);
             pbStatus->SetInterval(AInterval);
             pbStatus->show();
         } else if (AInterval < 0) {
-            pbStatus->SetStyle(npsNormal);
+            pbStatus->SetStyle(TNewProgressBarStyle::Normal);
             pbStatus->SetPosition(0);
             pbStatus->show();
         } else {

@@ -159,7 +159,7 @@ TColor StyleTextColor(TColor color, TStyleFont element)
     if (IsSystemColor(color))
         return StyleSystemColor(color);
     const TColor font = StyleFontColor(element, clWindowText);
-    const TColor back = StyleColor(scWindow, clBtnFace);
+    const TColor back = StyleColor(TStyleColor::Window, clBtnFace);
     if (ColorDistance(color, back) >= ColorDistance(color, font))
         return color;
     const QColor c = ColorToQColor(color);
@@ -352,25 +352,25 @@ TColor StyleColor(TStyleColor element, TColor defaultColor)
         return defaultColor;
     QColor c;
     switch (element) {
-    case scBorder: c = role(QPalette::Mid); break;
-    case scButtonDisabled: c = role(QPalette::Button, QPalette::Disabled); break;
-    case scButtonFocused:
-    case scButtonHot: c = role(QPalette::Light); break;
-    case scButtonNormal: c = role(QPalette::Button); break;
-    case scButtonPressed: c = role(QPalette::Highlight); break;
-    case scComboBoxDisabled:
-    case scEditDisabled:
-    case scListBoxDisabled:
-    case scPanelDisabled: c = role(QPalette::Base, QPalette::Disabled); break;
-    case scComboBox:
-    case scEdit:
-    case scGrid:
-    case scListBox:
-    case scListView:
-    case scTreeView: c = role(QPalette::Base); break;
-    case scHintGradientBase:
-    case scHintGradientEnd: c = role(QPalette::ToolTipBase); break;
-    case scSplitter: c = role(QPalette::Mid); break;
+    case TStyleColor::Border: c = role(QPalette::Mid); break;
+    case TStyleColor::ButtonDisabled: c = role(QPalette::Button, QPalette::Disabled); break;
+    case TStyleColor::ButtonFocused:
+    case TStyleColor::ButtonHot: c = role(QPalette::Light); break;
+    case TStyleColor::ButtonNormal: c = role(QPalette::Button); break;
+    case TStyleColor::ButtonPressed: c = role(QPalette::Highlight); break;
+    case TStyleColor::ComboBoxDisabled:
+    case TStyleColor::EditDisabled:
+    case TStyleColor::ListBoxDisabled:
+    case TStyleColor::PanelDisabled: c = role(QPalette::Base, QPalette::Disabled); break;
+    case TStyleColor::ComboBox:
+    case TStyleColor::Edit:
+    case TStyleColor::Grid:
+    case TStyleColor::ListBox:
+    case TStyleColor::ListView:
+    case TStyleColor::TreeView: c = role(QPalette::Base); break;
+    case TStyleColor::HintGradientBase:
+    case TStyleColor::HintGradientEnd: c = role(QPalette::ToolTipBase); break;
+    case TStyleColor::Splitter: c = role(QPalette::Mid); break;
     default: c = role(QPalette::Window); break;
     }
     return QColorToColor(c);
@@ -382,48 +382,48 @@ TColor StyleFontColor(TStyleFont element, TColor defaultColor)
         return defaultColor;
     QColor c;
     switch (element) {
-    case sfButtonTextDisabled:
-    case sfCheckBoxTextDisabled:
-    case sfComboBoxItemDisabled:
-    case sfEditBoxTextDisabled:
-    case sfGroupBoxTextDisabled:
-    case sfHeaderSectionTextDisabled:
-    case sfListItemTextDisabled:
-    case sfMenuItemTextDisabled:
-    case sfPanelTextDisabled:
-    case sfPopupMenuItemTextDisabled:
-    case sfRadioButtonTextDisabled:
-    case sfTabTextActiveDisabled:
-    case sfTabTextInactiveDisabled:
-    case sfTextLabelDisabled:
-    case sfToolItemTextDisabled:
-    case sfTreeItemTextDisabled:
-    case sfWindowTextDisabled: c = role(QPalette::Text, QPalette::Disabled); break;
-    case sfComboBoxItemSelected:
-    case sfEditBoxTextSelected:
-    case sfGridItemSelected:
-    case sfListItemTextSelected:
-    case sfMenuItemTextSelected:
-    case sfPopupMenuItemTextSelected:
-    case sfToolItemTextSelected:
-    case sfTreeItemTextSelected: c = role(QPalette::HighlightedText); break;
-    case sfButtonTextFocused:
-    case sfButtonTextHot:
-    case sfButtonTextNormal:
-    case sfButtonTextPressed: c = role(QPalette::ButtonText); break;
-    case sfComboBoxItemFocused:
-    case sfComboBoxItemHot:
-    case sfComboBoxItemNormal:
-    case sfEditBoxTextFocused:
-    case sfEditBoxTextHot:
-    case sfEditBoxTextNormal:
-    case sfGridItemNormal:
-    case sfListItemTextFocused:
-    case sfListItemTextHot:
-    case sfListItemTextNormal:
-    case sfTreeItemTextFocused:
-    case sfTreeItemTextHot:
-    case sfTreeItemTextNormal: c = role(QPalette::Text); break;
+    case TStyleFont::ButtonTextDisabled:
+    case TStyleFont::CheckBoxTextDisabled:
+    case TStyleFont::ComboBoxItemDisabled:
+    case TStyleFont::EditBoxTextDisabled:
+    case TStyleFont::GroupBoxTextDisabled:
+    case TStyleFont::HeaderSectionTextDisabled:
+    case TStyleFont::ListItemTextDisabled:
+    case TStyleFont::MenuItemTextDisabled:
+    case TStyleFont::PanelTextDisabled:
+    case TStyleFont::PopupMenuItemTextDisabled:
+    case TStyleFont::RadioButtonTextDisabled:
+    case TStyleFont::TabTextActiveDisabled:
+    case TStyleFont::TabTextInactiveDisabled:
+    case TStyleFont::TextLabelDisabled:
+    case TStyleFont::ToolItemTextDisabled:
+    case TStyleFont::TreeItemTextDisabled:
+    case TStyleFont::WindowTextDisabled: c = role(QPalette::Text, QPalette::Disabled); break;
+    case TStyleFont::ComboBoxItemSelected:
+    case TStyleFont::EditBoxTextSelected:
+    case TStyleFont::GridItemSelected:
+    case TStyleFont::ListItemTextSelected:
+    case TStyleFont::MenuItemTextSelected:
+    case TStyleFont::PopupMenuItemTextSelected:
+    case TStyleFont::ToolItemTextSelected:
+    case TStyleFont::TreeItemTextSelected: c = role(QPalette::HighlightedText); break;
+    case TStyleFont::ButtonTextFocused:
+    case TStyleFont::ButtonTextHot:
+    case TStyleFont::ButtonTextNormal:
+    case TStyleFont::ButtonTextPressed: c = role(QPalette::ButtonText); break;
+    case TStyleFont::ComboBoxItemFocused:
+    case TStyleFont::ComboBoxItemHot:
+    case TStyleFont::ComboBoxItemNormal:
+    case TStyleFont::EditBoxTextFocused:
+    case TStyleFont::EditBoxTextHot:
+    case TStyleFont::EditBoxTextNormal:
+    case TStyleFont::GridItemNormal:
+    case TStyleFont::ListItemTextFocused:
+    case TStyleFont::ListItemTextHot:
+    case TStyleFont::ListItemTextNormal:
+    case TStyleFont::TreeItemTextFocused:
+    case TStyleFont::TreeItemTextHot:
+    case TStyleFont::TreeItemTextNormal: c = role(QPalette::Text); break;
     default: c = role(QPalette::WindowText); break;
     }
     return QColorToColor(c);

@@ -15,36 +15,36 @@
 class QStyle;
 class QWidget;
 
-enum TStyleColor {
-    scBorder, scButtonDisabled, scButtonFocused, scButtonHot, scButtonNormal, scButtonPressed,
-    scCategoryButtons, scCategoryButtonsGradientBase, scCategoryButtonsGradientEnd, scCategoryPanelGroup,
-    scComboBox, scComboBoxDisabled, scEdit, scEditDisabled, scGrid, scGenericBackground,
-    scGenericGradientBase, scGenericGradientEnd, scHintGradientBase, scHintGradientEnd,
-    scListBox, scListBoxDisabled, scListView, scPanel, scPanelDisabled, scSplitter,
-    scToolBarGradientBase, scToolBarGradientEnd, scTreeView, scWindow
+enum class TStyleColor {
+    Border, ButtonDisabled, ButtonFocused, ButtonHot, ButtonNormal, ButtonPressed,
+    CategoryButtons, CategoryButtonsGradientBase, CategoryButtonsGradientEnd, CategoryPanelGroup,
+    ComboBox, ComboBoxDisabled, Edit, EditDisabled, Grid, GenericBackground,
+    GenericGradientBase, GenericGradientEnd, HintGradientBase, HintGradientEnd,
+    ListBox, ListBoxDisabled, ListView, Panel, PanelDisabled, Splitter,
+    ToolBarGradientBase, ToolBarGradientEnd, TreeView, Window
 };
 
-enum TStyleFont {
-    sfButtonTextDisabled, sfButtonTextFocused, sfButtonTextHot, sfButtonTextNormal, sfButtonTextPressed,
-    sfCaptionTextInactive, sfCaptionTextNormal,
-    sfCheckBoxTextDisabled, sfCheckBoxTextFocused, sfCheckBoxTextHot, sfCheckBoxTextNormal, sfCheckBoxTextPressed,
-    sfComboBoxItemDisabled, sfComboBoxItemFocused, sfComboBoxItemHot, sfComboBoxItemNormal, sfComboBoxItemSelected,
-    sfEditBoxTextDisabled, sfEditBoxTextFocused, sfEditBoxTextHot, sfEditBoxTextNormal, sfEditBoxTextSelected,
-    sfGridItemFixedHot, sfGridItemFixedNormal, sfGridItemFixedPressed, sfGridItemNormal, sfGridItemSelected,
-    sfGroupBoxTextDisabled, sfGroupBoxTextNormal,
-    sfHeaderSectionTextDisabled, sfHeaderSectionTextHot, sfHeaderSectionTextNormal, sfHeaderSectionTextPressed,
-    sfListItemTextDisabled, sfListItemTextFocused, sfListItemTextHot, sfListItemTextNormal, sfListItemTextSelected,
-    sfMenuItemTextDisabled, sfMenuItemTextHot, sfMenuItemTextNormal, sfMenuItemTextSelected,
-    sfPanelTextDisabled, sfPanelTextNormal,
-    sfPopupMenuItemTextDisabled, sfPopupMenuItemTextHot, sfPopupMenuItemTextNormal, sfPopupMenuItemTextSelected,
-    sfRadioButtonTextDisabled, sfRadioButtonTextFocused, sfRadioButtonTextHot, sfRadioButtonTextNormal,
-    sfRadioButtonTextPressed,
-    sfTabTextActiveDisabled, sfTabTextActiveHot, sfTabTextActiveNormal, sfTabTextInactiveDisabled,
-    sfTabTextInactiveHot, sfTabTextInactiveNormal,
-    sfTextLabelDisabled, sfTextLabelFocused, sfTextLabelHot, sfTextLabelNormal,
-    sfToolItemTextDisabled, sfToolItemTextHot, sfToolItemTextNormal, sfToolItemTextSelected,
-    sfTreeItemTextDisabled, sfTreeItemTextFocused, sfTreeItemTextHot, sfTreeItemTextNormal, sfTreeItemTextSelected,
-    sfWindowTextDisabled, sfWindowTextNormal
+enum class TStyleFont {
+    ButtonTextDisabled, ButtonTextFocused, ButtonTextHot, ButtonTextNormal, ButtonTextPressed,
+    CaptionTextInactive, CaptionTextNormal,
+    CheckBoxTextDisabled, CheckBoxTextFocused, CheckBoxTextHot, CheckBoxTextNormal, CheckBoxTextPressed,
+    ComboBoxItemDisabled, ComboBoxItemFocused, ComboBoxItemHot, ComboBoxItemNormal, ComboBoxItemSelected,
+    EditBoxTextDisabled, EditBoxTextFocused, EditBoxTextHot, EditBoxTextNormal, EditBoxTextSelected,
+    GridItemFixedHot, GridItemFixedNormal, GridItemFixedPressed, GridItemNormal, GridItemSelected,
+    GroupBoxTextDisabled, GroupBoxTextNormal,
+    HeaderSectionTextDisabled, HeaderSectionTextHot, HeaderSectionTextNormal, HeaderSectionTextPressed,
+    ListItemTextDisabled, ListItemTextFocused, ListItemTextHot, ListItemTextNormal, ListItemTextSelected,
+    MenuItemTextDisabled, MenuItemTextHot, MenuItemTextNormal, MenuItemTextSelected,
+    PanelTextDisabled, PanelTextNormal,
+    PopupMenuItemTextDisabled, PopupMenuItemTextHot, PopupMenuItemTextNormal, PopupMenuItemTextSelected,
+    RadioButtonTextDisabled, RadioButtonTextFocused, RadioButtonTextHot, RadioButtonTextNormal,
+    RadioButtonTextPressed,
+    TabTextActiveDisabled, TabTextActiveHot, TabTextActiveNormal, TabTextInactiveDisabled,
+    TabTextInactiveHot, TabTextInactiveNormal,
+    TextLabelDisabled, TextLabelFocused, TextLabelHot, TextLabelNormal,
+    ToolItemTextDisabled, ToolItemTextHot, ToolItemTextNormal, ToolItemTextSelected,
+    TreeItemTextDisabled, TreeItemTextFocused, TreeItemTextHot, TreeItemTextNormal, TreeItemTextSelected,
+    WindowTextDisabled, WindowTextNormal
 };
 
 // The name under which the dark style is known to the kit.
@@ -90,9 +90,9 @@ TStyleNotifier *StyleNotifier();
 // the element when it lies nearer to the window background than that font colour does; a
 // coloured one as near to the background keeps its hue and gets the mirrored lightness (at
 // least 0.75), so maroon turns light red on a dark background.
-TColor StyleTextColor(TColor color, TStyleFont element = sfTextLabelNormal);
+TColor StyleTextColor(TColor color, TStyleFont element = TStyleFont::TextLabelNormal);
 // A caller's text colour on a label or another text control, through StyleTextColor.
-void SetStyledFontColor(QWidget *control, TColor color, TStyleFont element = sfTextLabelNormal);
+void SetStyledFontColor(QWidget *control, TColor color, TStyleFont element = TStyleFont::TextLabelNormal);
 
 // A button or tool glyph made readable on the buttons of the active palette: a dark glyph
 // without colour (a black cross, a minimise bar, pause bars) that lies nearer to the button

@@ -148,7 +148,7 @@ void TAddProgramsDialog::build(TProgControls &c, bool before, int y)
     connect(c.CommandBtn, &QPushButton::clicked, this, [this, before] { ProgramBtnClick(before); });
     connect(c.PhBtn, &QPushButton::clicked, this, [this, pc, before] {
         const QString ph = ShowPlaceholderDialog(pc->PhBtn->mapToGlobal(pc->PhBtn->rect().bottomRight()),
-                                                 before ? ptPreEx : ptPostEx);
+                                                 before ? TPhType::PreEx : TPhType::PostEx);
         if (ph.isEmpty())
             return;
         pc->edCommand->insert(ph);

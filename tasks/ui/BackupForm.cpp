@@ -146,7 +146,7 @@ QPoint TBackupForm::processPos() const
 
 void TBackupForm::ErrorBox(const QString &Text) { ErrorDialogAt(processPos(), Text); }
 
-bool TBackupForm::ErrorConfirm(const QString &Text) { return ErrorConfirmDialogAt(processPos(), Text, mbCancel); }
+bool TBackupForm::ErrorConfirm(const QString &Text) { return ErrorConfirmDialogAt(processPos(), Text, TMsgDlgBtn::Cancel); }
 
 bool TBackupForm::Confirm(const QString &Text) { return ConfirmDialogAt(processPos(), Text); }
 
@@ -185,7 +185,7 @@ void TBackupForm::KeyDown(QKeyEvent *event)
                                      m & Qt::AltModifier, focusWidget() == paDriveId);
     auto accept = [event] { event->accept(); };
     switch (k) {
-    case TTaskKey::None:
+    case TTaskKey::NoKey:
     case TTaskKey::ShowHint: // the form kit shows the hint (HintOf)
         return;
     case TTaskKey::DriveIdClick:
@@ -284,7 +284,7 @@ void TBackupForm::StoreSettings()
         while (m_settings->DestHistory.size() > MaxDestinationHistory)
             m_settings->DestHistory.removeLast();
     }
-    m_settings->UForm.ws = isMaximized() ? wsMaximized : wsNormal;
+    m_settings->UForm.ws = isMaximized() ? TWindowState::Maximized : TWindowState::Normal;
     if (!isMaximized()) {
         m_settings->UForm.FormPos.w = width();
         m_settings->UForm.FormPos.h = height();

@@ -269,7 +269,7 @@ void TBackupForm::createMenus()
         SetClientSize(900, 620);
         if (m_settings) {
             m_settings->UForm.UseDefault = true;
-            m_settings->UForm.ws = wsNormal;
+            m_settings->UForm.ws = TWindowState::Normal;
         }
     });
     itmClose = pmMain->addAction(Gs("&Close"), this, [this] { close(); });

@@ -113,7 +113,7 @@ void TBackupForm::updateButtons()
     StartBtn->setEnabled(n > 0 && bool(MainWindowLinks().StartBackup));
     if (SourceTools)
         SourceTools->UpdateSourceMenu();
-    const bool files = sel >= 0 && sel < n && Editor.Sources()[sel].SubDirMode == sdmFiles;
+    const bool files = sel >= 0 && sel < n && Editor.Sources()[sel].SubDirMode == TSubDirMode::Files;
     FilterBtn->setEnabled(sel >= 0 && sel < n);
     pcSelection->setTabVisible(pcSelection->indexOf(tsTypes), !files);
     if (SubDirs)
@@ -373,7 +373,7 @@ void TBackupForm::FilterBtnClick()
     if (sel < 0 || sel >= Editor.Sources().Count())
         return;
     TExtensionList &e = Editor.Sources()[sel];
-    const bool ok = e.SubDirMode == sdmFiles
+    const bool ok = e.SubDirMode == TSubDirMode::Files
                         ? ShowSelectFilesDialog(e.SPath, e.FFilter)
                         : ShowFilterDialog(Gs("Filter for filenames"), Gs("Backup files"), true, true, e.FFilter);
     if (!ok)

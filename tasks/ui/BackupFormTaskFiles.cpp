@@ -77,7 +77,7 @@ int TBackupForm::QuerySaveChanges()
     const QString text = Editor.CaptType == ctNew || name.isEmpty()
         ? rsSaveNewTask()
         : SafeFormat(rsSaveChangedTask(), ExtractFileName(name));
-    const TModalResult r = YesNoCancelDialogAt(processPos(), text, mbNo);
+    const TModalResult r = YesNoCancelDialogAt(processPos(), text, TMsgDlgBtn::No);
     if (r == mrYes) {
         if (!Editor.Checks.CheckTaskSettings() || !Editor.Checks.ConfirmRiskyOptions(TaskCheckConsts::rsSaveQuestion()))
             return qsCancel;
@@ -234,7 +234,7 @@ int TBackupForm::AskFixedPasswordHandling()
         return 0;
     return ShowSelectDialogAt(sbSaveTaskAs->mapToGlobal(QPoint(sbSaveTaskAs->width(), sbSaveTaskAs->height())),
                               TaskEditorConsts::rsBackupTask() + QStringLiteral(": ") + ExtractFileName(Editor.Task.ActTaskName),
-                              rsFixedPwdQuestion(), mtConfirmation, {},
+                              rsFixedPwdQuestion(), TMsgDlgType::Confirmation, {},
                               TButtonArray{rsRetain(), rsEdit(), rsClear()});
 }
 

@@ -125,7 +125,7 @@ void TFilterDialog::EditMaskClick()
 
 void TFilterDialog::FormShow()
 {
-    SetComboBoxStyle(cbFilter, cbFilter->count() > 0 ? csDropDown : csSimple);
+    SetComboBoxStyle(cbFilter, cbFilter->count() > 0 ? TComboBoxStyle::DropDown : TComboBoxStyle::Simple);
     cbFilter->setEnabled(!NoMaskBtn->isChecked());
     radioClick();
 }

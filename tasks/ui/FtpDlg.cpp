@@ -270,7 +270,7 @@ void TFtpDialog::ProxyClick()
 
 void TFtpDialog::PlaceholderClick()
 {
-    const QString ph = ShowPlaceholderDialog(btnPhDir->mapToGlobal(QPoint(btnPhDir->width(), btnPhDir->height())), ptTime);
+    const QString ph = ShowPlaceholderDialog(btnPhDir->mapToGlobal(QPoint(btnPhDir->width(), btnPhDir->height())), TPhType::Time);
     if (!ph.isEmpty())
         edDir->SetText(edDir->Text() + ph);
 }

@@ -22,7 +22,7 @@ TLogDialog::TLogDialog(const TProgramContext &Program, QWidget *parent) : TForm(
 {
     setObjectName(QStringLiteral("LogDialog"));
     SetBorderStyle(TFormBorderStyle::bsDialog);
-    setWindowTitle(LogDialogCaption(lkBackup));
+    setWindowTitle(LogDialogCaption(TLogKind::Backup));
     SetClientSize(440, 346);
     LogFolder = GetLogFolder(m_program);
 
@@ -66,7 +66,7 @@ TLogDialog::TLogDialog(const TProgramContext &Program, QWidget *parent) : TForm(
     connect(edLogname, &QLineEdit::textChanged, this, [this](const QString &t) { showFolder(t); });
     connect(btLogPh, &QPushButton::clicked, this, [this] {
         const QString ph = ShowPlaceholderDialog(btLogPh->mapToGlobal(btLogPh->rect().bottomRight()),
-                                                 lk == lkBackup ? ptBuLog : ptOtherLog);
+                                                 lk == TLogKind::Backup ? TPhType::BuLog : TPhType::OtherLog);
         if (ph.isEmpty())
             return;
         edLogname->insert(ph);

@@ -43,7 +43,7 @@ private:
     void logFileChanged();
     void showFolder(const QString &Name);
     const TProgramContext &m_program;
-    TLogKind lk = lkBackup;
+    TLogKind lk = TLogKind::Backup;
     int OHeight = 0;
 };
 

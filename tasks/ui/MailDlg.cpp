@@ -53,12 +53,12 @@ QComboBox *AddressBox(QWidget *parent, const char *name, int x, int y, int w)
 
 Qt::CheckState toCheck(TRecipientState s)
 {
-    return s == rcGreyed ? Qt::PartiallyChecked : s == rcUnchecked ? Qt::Unchecked : Qt::Checked;
+    return s == TRecipientState::Greyed ? Qt::PartiallyChecked : s == TRecipientState::Unchecked ? Qt::Unchecked : Qt::Checked;
 }
 
 TRecipientState fromCheck(Qt::CheckState s)
 {
-    return s == Qt::PartiallyChecked ? rcGreyed : s == Qt::Unchecked ? rcUnchecked : rcChecked;
+    return s == Qt::PartiallyChecked ? TRecipientState::Greyed : s == Qt::Unchecked ? TRecipientState::Unchecked : TRecipientState::Checked;
 }
 
 QListWidgetItem *RecipientItem(QListWidget *list, const QString &address, Qt::CheckState state)
@@ -171,7 +171,7 @@ TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
     for (QRadioButton *r : {rbLogAlways, rbLogError, rbLogNever})
         connect(r, &QRadioButton::toggled, this, [this] { rgZip->setEnabled(!rbLogNever->isChecked()); });
     connect(rgZip, &TRadioGroup::Clicked, this, [this](int index) {
-        if (index != zmEncrypt || !m_showing)
+        if (index != Ord(TZipMode::Encrypt) || !m_showing)
             return;
         QString pwd = CryptPwd;
         if (ShowNewPwdDialogAt(rgZip->mapToGlobal(QPoint(rgZip->width(), 0)), Gs("File encryption"), pwd, true, false,
@@ -194,7 +194,7 @@ TMailDialog::TMailDialog(const TProgramContext &Program, QWidget *parent)
     connect(btnEditAtt, &QPushButton::clicked, this, &TMailDialog::EditAttClick);
     connect(btnPhSubject, &QPushButton::clicked, this, [this] {
         const QString ph = ShowPlaceholderDialog(
-            btnPhSubject->mapToGlobal(QPoint(btnPhSubject->width(), btnPhSubject->height())), ptMail, Action);
+            btnPhSubject->mapToGlobal(QPoint(btnPhSubject->width(), btnPhSubject->height())), TPhType::Mail, Action);
         if (ph.isEmpty())
             return;
         QLineEdit *e = edSubject->lineEdit();
@@ -349,17 +349,17 @@ bool TMailDialog::RunChecks()
 {
     const TMailCheck c = CheckMailSettings(edServer->Text(), edUsername->Text(), lbRecipients->count(),
                                            edSender->currentText(), edReply->currentText());
-    if (c == mcOk)
+    if (c == TMailCheck::Ok)
         return true;
     ErrorDialog(MailCheckText(c));
     switch (c) {
-    case mcNoServer:
+    case TMailCheck::NoServer:
         edServer->setFocus();
         break;
-    case mcNoUser:
+    case TMailCheck::NoUser:
         edUsername->setFocus();
         break;
-    case mcNoRecipient:
+    case TMailCheck::NoRecipient:
         AddRecClick();
         break;
     default:
@@ -425,9 +425,9 @@ bool TMailDialog::Execute(TzMailer *mailer, const QString &taskText, TMailData &
     lbTask->setText(taskText);
     fMailer = mailer;
     Action = taskText.section(QLatin1Char(':'), 0, 0);
-    rbAlways->setChecked(mode == mmAlways);
-    rbError->setChecked(mode == mmError);
-    rbNever->setChecked(mode != mmAlways && mode != mmError);
+    rbAlways->setChecked(mode == TMailMode::EveryRun);
+    rbError->setChecked(mode == TMailMode::OnError);
+    rbNever->setChecked(mode != TMailMode::EveryRun && mode != TMailMode::OnError);
     edServer->SetText(d.SMTP);
     edUsername->SetText(d.Username);
     MailPwd = d.Password;
@@ -444,11 +444,11 @@ bool TMailDialog::Execute(TzMailer *mailer, const QString &taskText, TMailData &
     fSecureMode = d.SecureMode;
     cbSecure->setCurrentIndex(int(d.SecureMode));
     edPort->SetValue(d.Port);
-    rbLogAlways->setChecked(d.LogMode == mmAlways);
-    rbLogError->setChecked(d.LogMode == mmError);
-    rbLogNever->setChecked(d.LogMode != mmAlways && d.LogMode != mmError);
+    rbLogAlways->setChecked(d.LogMode == TMailMode::EveryRun);
+    rbLogError->setChecked(d.LogMode == TMailMode::OnError);
+    rbLogNever->setChecked(d.LogMode != TMailMode::EveryRun && d.LogMode != TMailMode::OnError);
     rgZip->SetItemIndex(int(d.ZipMode));
-    rgZip->setEnabled(d.LogMode != mmNone);
+    rgZip->setEnabled(d.LogMode != TMailMode::Off);
     CryptPwd = d.CryptKey;
     edSubject->SetText(d.Subject);
     lbAttach->clear();
@@ -460,7 +460,7 @@ bool TMailDialog::Execute(TzMailer *mailer, const QString &taskText, TMailData &
     m_showing = false;
     if (!ok)
         return false;
-    mode = rbError->isChecked() ? mmError : rbAlways->isChecked() ? mmAlways : mmNone;
+    mode = rbError->isChecked() ? TMailMode::OnError : rbAlways->isChecked() ? TMailMode::EveryRun : TMailMode::Off;
     d.SMTP = edServer->Text().trimmed();
     d.Port = int(edPort->Value());
     d.Username = edUsername->Text().trimmed();
@@ -471,9 +471,9 @@ bool TMailDialog::Execute(TzMailer *mailer, const QString &taskText, TMailData &
     AddToHistory(hl, d.ReplyTo, MaxAddresses);
     d.Recipients = RecipientsText();
     d.SecureMode = fSecureMode;
-    d.LogMode = rbLogError->isChecked() ? mmError : rbLogAlways->isChecked() ? mmAlways : mmNone;
+    d.LogMode = rbLogError->isChecked() ? TMailMode::OnError : rbLogAlways->isChecked() ? TMailMode::EveryRun : TMailMode::Off;
     d.ZipMode = TZipMode(qMax(0, rgZip->ItemIndex()));
-    d.CryptKey = d.ZipMode == zmEncrypt ? CryptPwd : QString();
+    d.CryptKey = d.ZipMode == TZipMode::Encrypt ? CryptPwd : QString();
     d.Subject = edSubject->Text();
     QStringList att;
     for (int i = 0; i < lbAttach->count(); ++i)

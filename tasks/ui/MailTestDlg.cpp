@@ -52,8 +52,8 @@ void TMailTestDialog::ShowLog()
 {
     if (!FileExists(m_logName))
         return;
-    ShowTextFileSimple(windowTitle(), m_logName, CenterMainFormPos, stModal,
-                       TShowDlgButtons{sbPrint, sbSearch}, m_printer, true, 0);
+    ShowTextFileSimple(windowTitle(), m_logName, CenterMainFormPos, TShowDlgType::Modal,
+                       TShowDlgButtons{TShowDlgBtn::Print, TShowDlgBtn::Search}, m_printer, true, 0);
 }
 
 void TMailTestDialog::DeleteLog()

@@ -131,7 +131,7 @@ void TOptionPages::LoadFromTask()
     cbZipSize->setCurrentIndex(0);
     if (s.MaxZipSize > 0)
         cbZipSize->setEditText(zipSizeText(s.MaxZipSize));
-    (s.EncKeyMode == ek128 ? rbEnc128 : s.EncKeyMode == ek256 ? rbEnc256 : rbEncAuto)->setChecked(true);
+    (s.EncKeyMode == TEncKeyMode::Aes128 ? rbEnc128 : s.EncKeyMode == TEncKeyMode::Aes256 ? rbEnc256 : rbEncAuto)->setChecked(true);
     (s.SyncBefore ? rbSyncBefore : rbSyncAfter)->setChecked(true);
     UpdateSettingsView();
     ShowOptionsPage(m_optionRow);
@@ -241,7 +241,7 @@ void TOptionPages::UpdateSettingsView()
         ZipNameEdit->setText(s.ZipName);
     ZipNameEdit->setEnabled(r.ZipName.Enabled);
     PhZipBtn->setEnabled(r.PhZipBtn.Enabled);
-    BuModeCB->setCurrentIndex(r.BackupMode);
+    BuModeCB->setCurrentIndex(Ord(r.BackupMode));
     BuModeCB->setEnabled(r.BackupModeEnabled);
     setState(UseArchiveCB, r.UseArchive);
     setState(ResetArchiveCB, r.ResetArchive);
@@ -292,8 +292,8 @@ void TOptionPages::UpdateSettingsView()
     setState(KeepSyncCB, r.KeepSync);
     BakNameBtn->setEnabled(r.BakNameBtn.Enabled && bool(BakSecDialog));
     SyncNameBtn->setEnabled(r.SyncNameBtn.Enabled && bool(SyncSecDialog));
-    cbMail->setChecked(s.MailMode != mmNone);
-    cbMail->setEnabled(bool(MailDialog) || s.MailMode != mmNone);
+    cbMail->setChecked(s.MailMode != TMailMode::Off);
+    cbMail->setEnabled(bool(MailDialog) || s.MailMode != TMailMode::Off);
     MailBtn->setEnabled(bool(MailDialog));
     updateProgramBoxes();
     ExtBtn->setEnabled(bool(ExternalProgramsDialog));

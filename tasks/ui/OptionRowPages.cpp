@@ -102,7 +102,7 @@ void TOptionPages::buildLogFilePage()
         optionsChange();
     });
     connect(btLogPh, &QPushButton::clicked, this, [this] {
-        const QString ph = ShowPlaceholderDialog(at(btLogPh, true, true), settings().BuFtp() ? ptOtherLog : ptBuLog);
+        const QString ph = ShowPlaceholderDialog(at(btLogPh, true, true), settings().BuFtp() ? TPhType::OtherLog : TPhType::BuLog);
         if (!ph.isEmpty()) {
             edLogname->insert(ph);
             optionsChange();

@@ -177,7 +177,7 @@ void TOptionPages::buildMethodGroup()
         changed();
     });
     connect(PhZipBtn, &QPushButton::clicked, this, [this] {
-        const QString ph = ShowPlaceholderDialog(at(PhZipBtn, true, true), ptTime);
+        const QString ph = ShowPlaceholderDialog(at(PhZipBtn, true, true), TPhType::Time);
         if (ph.isEmpty())
             return;
         if (settings().DestMode == StorageModes::ZipRoot)
@@ -249,7 +249,7 @@ void TOptionPages::buildProcessGroup()
     connect(cbEncrypt, &QCheckBox::clicked, this, &TOptionPages::EncryptClick);
     connect(cbFixPwd, &QCheckBox::clicked, this, &TOptionPages::FixPwdClick);
     connect(btnCryptPassword, &QPushButton::clicked, this, &TOptionPages::CryptPasswordClick);
-    const std::pair<QRadioButton *, TEncKeyMode> keys[] = {{rbEncAuto, ekAuto}, {rbEnc128, ek128}, {rbEnc256, ek256}};
+    const std::pair<QRadioButton *, TEncKeyMode> keys[] = {{rbEncAuto, TEncKeyMode::Auto}, {rbEnc128, TEncKeyMode::Aes128}, {rbEnc256, TEncKeyMode::Aes256}};
     for (const auto &[rb, k] : keys)
         connect(rb, &QRadioButton::clicked, this, [this, key = k] {
             settings().EncKeyMode = key;
@@ -370,7 +370,7 @@ QString TOptionPages::SourceVolumeLabel() const
 void TOptionPages::PhDirBtnClick()
 {
     QLineEdit *edit = m_form->DestCombo->lineEdit();
-    const QString ph = ShowPlaceholderDialog(at(PhDirBtn, true, true), ptTime);
+    const QString ph = ShowPlaceholderDialog(at(PhDirBtn, true, true), TPhType::Time);
     if (!ph.isEmpty()) {
         if (ph.compare(QLatin1String("%volume%"), Qt::CaseInsensitive) == 0 && SourceVolumeLabel().isEmpty()) {
             ErrorDialogAt(at(PhDirBtn, true, true), rsVolumePlaceholder());
@@ -413,7 +413,7 @@ void TOptionPages::MethodClick(TStorageMode Mode)
     if (!MethodAllowsSync(s.DestMode, sources))
         SetSyncMode(0);
     if (!s.DestMode.IsZip())
-        s.ClearDest = s.ClearDest && BackupModeOf(s, sources) != bmUpdate;
+        s.ClearDest = s.ClearDest && BackupModeOf(s, sources) != TBackupMode::Update;
     UpdateSettingsView();
     m_form->Editor.Changed();
 }

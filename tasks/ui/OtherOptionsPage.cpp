@@ -153,19 +153,19 @@ void TOptionPages::MailClick()
 {
     TTaskSettings &s = settings();
     if (!cbMail->isChecked()) {
-        s.MailMode = mmNone;
+        s.MailMode = TMailMode::Off;
         changed();
         return;
     }
-    if (s.MailMode != mmNone)
+    if (s.MailMode != TMailMode::Off)
         return;
     // the dialog works on a copy: cancelling it leaves the task, and its edit state, as they were
     TTaskSettings t = s;
-    t.MailMode = mmAlways;
+    t.MailMode = TMailMode::EveryRun;
     if (MailDialog && MailDialog(t)) {
         s.MailData = t.MailData;
         s.MailMode = t.MailMode;
-        cbMail->setChecked(s.MailMode != mmNone);
+        cbMail->setChecked(s.MailMode != TMailMode::Off);
         changed();
     } else
         cbMail->setChecked(false);
@@ -182,7 +182,7 @@ void TOptionPages::MailBtnClick()
     if (MailDialog && MailDialog(t)) {
         settings().MailData = t.MailData;
         settings().MailMode = t.MailMode;
-        cbMail->setChecked(t.MailMode != mmNone);
+        cbMail->setChecked(t.MailMode != TMailMode::Off);
         changed();
     }
 }

@@ -183,7 +183,7 @@ void TShowFilePreview::resizeEvent(QResizeEvent *event)
 void TShowFilePreview::BuildRows()
 {
     const int choice = rgDirs->ItemIndex();
-    Model->SetRows(PreviewRows(m_list, TPreviewDirChoice(choice < 0 ? pdSelected : choice)));
+    Model->SetRows(PreviewRows(m_list, choice < 0 ? TPreviewDirChoice::Selected : static_cast<TPreviewDirChoice>(choice)));
     FindIndex = 0;
     if (Model->rowCount() > 0)
         lvwFiles->scrollToTop();
@@ -214,10 +214,10 @@ void TShowFilePreview::Execute(const QString &Title, const QString &BaseDir, con
     Model->ShowCrTm = Options & poShowCrTm;
     if (Options & poNoDirSel) {
         rgDirs->hide();
-        rgDirs->SetItemIndex(pdNotEmpty);
+        rgDirs->SetItemIndex(Ord(TPreviewDirChoice::NotEmpty));
         lvwFiles->setGeometry(lvwFiles->x(), rgDirs->y(), lvwFiles->width(), lvwFiles->height() + lvwFiles->y() - rgDirs->y());
     } else {
-        rgDirs->SetItemIndex((Options & poNotEmpty) ? pdNotEmpty : pdSelected);
+        rgDirs->SetItemIndex(Ord((Options & poNotEmpty) ? TPreviewDirChoice::NotEmpty : TPreviewDirChoice::Selected));
     }
     BuildRows();
     ShowModal();
@@ -312,7 +312,7 @@ void PreviewSelection(const QString &IniName, const QString &Title, const TExten
     TPreviewOptions options = 0;
     if (Inverse && Entry.IncludeDirs)
         options |= poExclude;
-    if (Entry.TmPeriod.TmRef == trCreate)
+    if (Entry.TmPeriod.TmRef == TTimeRef::Create)
         options |= poShowCrTm;
     if (NotEmpty)
         options |= poNotEmpty;

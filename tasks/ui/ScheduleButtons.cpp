@@ -86,7 +86,7 @@ void TimeScheduleClick(TBackupForm &form, TButton *button)
         const int r = ShowSelectDialogAt(ControlBottomLeftXY(button, button->width(), 0),
                                          gtx("Backup task") + QStringLiteral(": ") + ExtractFileName(task),
                                          gtx("This task has already a time schedule!\r\nAdd new or edit existing time schedule?"),
-                                         mtConfirmation, {}, TButtonArray{gtx("Add"), gtx("Edit")});
+                                         TMsgDlgType::Confirmation, {}, TButtonArray{gtx("Add"), gtx("Edit")});
         if (r < 0)
             return;
         if ((r & 255) == 1) {

@@ -225,10 +225,10 @@ void TSelectionPages::ShowSelectionSettings()
     for (QWidget *w : {static_cast<QWidget *>(gbAttributes), static_cast<QWidget *>(gbSize),
                        static_cast<QWidget *>(gbTimeSlot)})
         w->setEnabled(have);
-    static const TExtensionList kEmpty(TTimePeriod{}, sdmNormal);
+    static const TExtensionList kEmpty(TTimePeriod{}, TSubDirMode::Normal);
     const TExtensionList &x = have ? *e : kEmpty;
 
-    m_filterBtn->setText(x.SubDirMode == sdmFiles ? Gs("Files...") : Gs("Settings..."));
+    m_filterBtn->setText(x.SubDirMode == TSubDirMode::Files ? Gs("Files...") : Gs("Settings..."));
     const TFileFilterDescription d = FileFilterDescription(x.FFilter);
     paFilterMask->setText(d.Caption);
     SetHint(paFilterMask, d.Hint);
@@ -240,9 +240,9 @@ void TSelectionPages::ShowSelectionSettings()
     FromDate->setDateTime(QDateTime(DateOfDateTime(tp.Dat1), TimeOfDayFraction(tp.DayTime)));
     ToDate->setDateTime(QDateTime(DateOfDateTime(tp.Dat2), QTime(0, 0)));
     reDays->setValue(tp.Days);
-    cbTimeSlot->setCurrentIndex(int(tp.Mode) <= int(tmUpdate) ? int(tp.Mode) : 0);
-    rgTimeSelect->setVisible(tp.Mode != tmAll);
-    (tp.TmRef == trCreate ? rbCreated : tp.TmRef == trBoth ? rbBoth : rbModified)->setChecked(true);
+    cbTimeSlot->setCurrentIndex(int(tp.Mode) <= int(TTimeMode::Update) ? int(tp.Mode) : 0);
+    rgTimeSelect->setVisible(tp.Mode != TTimeMode::All);
+    (tp.TmRef == TTimeRef::Create ? rbCreated : tp.TmRef == TTimeRef::Both ? rbBoth : rbModified)->setChecked(true);
 
     edMin->setText(SizeText(x.SizeLimits.MinSize));
     edMax->setText(SizeText(x.SizeLimits.MaxSize));
@@ -255,8 +255,8 @@ void TSelectionPages::ShowSelectionSettings()
     for (QCheckBox *c : gbAttributes->findChildren<QCheckBox *>())
         c->setChecked(false);
     auto mark = [](TAttrMode m, QCheckBox *only, QCheckBox *not_) {
-        only->setChecked(m == amInclude);
-        not_->setChecked(m == amExclude);
+        only->setChecked(m == TAttrMode::Include);
+        not_->setChecked(m == TAttrMode::Exclude);
     };
     mark(a.Archive, cbArcInclude, cbArcExclude);
     mark(a.ReadOnly, cbRoInclude, cbRoExclude);
@@ -413,7 +413,7 @@ void TSelectionPages::cbTimeSlotCloseUp()
     if (m == e->TmPeriod.Mode)
         return;
     e->TmPeriod.Mode = m;
-    rgTimeSelect->setVisible(m != tmAll);
+    rgTimeSelect->setVisible(m != TTimeMode::All);
     bbApplyTimeslotClick();
 }
 
@@ -423,7 +423,7 @@ void TSelectionPages::bbApplyTimeslotClick()
     if (!e)
         return;
     TTimePeriod &tp = e->TmPeriod;
-    tp.TmRef = rbCreated->isChecked() ? trCreate : rbBoth->isChecked() ? trBoth : trModify;
+    tp.TmRef = rbCreated->isChecked() ? TTimeRef::Create : rbBoth->isChecked() ? TTimeRef::Both : TTimeRef::Modify;
     tp.Dat1 = DateTimeOfDate(FromDate->date());
     tp.Dat2 = DateTimeOfDate(ToDate->date());
     tp.DayTime = DayFractionOfTime(FromDate->time());
@@ -436,7 +436,7 @@ void TSelectionPages::rgTimeSelectClick()
     TExtensionList *e = entry();
     if (!e)
         return;
-    e->TmPeriod.TmRef = rbCreated->isChecked() ? trCreate : rbBoth->isChecked() ? trBoth : trModify;
+    e->TmPeriod.TmRef = rbCreated->isChecked() ? TTimeRef::Create : rbBoth->isChecked() ? TTimeRef::Both : TTimeRef::Modify;
     timeSlotChanged();
 }
 
@@ -503,7 +503,7 @@ void TSelectionPages::fillTypeView(QTreeWidget *View, const TTypeList &List, int
 void TSelectionPages::ShowTypes()
 {
     const TExtensionList *e = entry();
-    const bool have = e && e->SubDirMode != sdmFiles;
+    const bool have = e && e->SubDirMode != TSubDirMode::Files;
     if (!have) {
         lvInclude->clear();
         lvExclude->clear();

@@ -45,13 +45,13 @@ bool DragStartedIn(const QMimeData *Data, const QWidget *Origin)
 TViewDrop ViewDropAction(bool OnList, bool FromTree, bool FromList, bool AddEnabled, bool HasFiles)
 {
     if (OnList && FromTree)
-        return AddEnabled ? TViewDrop::AddTreeFolder : TViewDrop::None;
+        return AddEnabled ? TViewDrop::AddTreeFolder : TViewDrop::Ignored;
     if (!OnList && FromList)
         return TViewDrop::RemoveListEntry;
     // a view's own drags (and the other view's on the wrong side) come to nothing
     if (FromTree || FromList)
-        return TViewDrop::None;
-    return HasFiles ? TViewDrop::AddDroppedFiles : TViewDrop::None;
+        return TViewDrop::Ignored;
+    return HasFiles ? TViewDrop::AddDroppedFiles : TViewDrop::Ignored;
 }
 
 // ---- the two views -------------------------------------------------------------------------------
@@ -99,7 +99,7 @@ bool TSourceDrops::eventFilter(QObject *watched, QEvent *event)
     const TViewDrop action =
         ViewDropAction(onList, DragStartedIn(data, m_form.ShellTreeView), DragStartedIn(data, m_form.SelectedDirBox),
                        m_form.AddBtn->isEnabled(), data && data->hasUrls());
-    if (action == TViewDrop::None) {
+    if (action == TViewDrop::Ignored) {
         e->ignore();
         // a folder the add button cannot take: the drag ends here (a drag of this program only)
         if (onList && type == QEvent::DragEnter && e->source() && DragStartedIn(data, m_form.ShellTreeView))
@@ -130,7 +130,7 @@ bool TSourceDrops::eventFilter(QObject *watched, QEvent *event)
         });
         break;
     }
-    case TViewDrop::None:
+    case TViewDrop::Ignored:
         break;
     }
     return true;

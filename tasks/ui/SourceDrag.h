@@ -44,7 +44,7 @@ protected:
 };
 
 // What a drop on one of the two views does.
-enum class TViewDrop { None, AddTreeFolder, RemoveListEntry, AddDroppedFiles };
+enum class TViewDrop { Ignored, AddTreeFolder, RemoveListEntry, AddDroppedFiles };
 // OnList: the drop target is the source list (else the folder tree). FromTree, FromList: the
 // drag started in the window's folder tree or source list. AddEnabled: the add button's state.
 // HasFiles: the data holds files of a file manager.

@@ -139,8 +139,8 @@ TSubDirPage::TSubDirPage(TTaskEditor &Editor, QWidget *Page, QRadioButton *Exclu
         } else if (e->key() == Qt::Key_F11) {
             e->accept();
             const QRect r = DirTreeView->visualItemRect(item);
-            ShowMessageBox(DirTreeView->viewport()->mapToGlobal(r.bottomLeft()), StateHint(item), 0, mdtCustom,
-                           mbOK, dmActiveForm);
+            ShowMessageBox(DirTreeView->viewport()->mapToGlobal(r.bottomLeft()), StateHint(item), 0, TMsgDialogType::Custom,
+                           TMsgDlgBtn::OK, TDefaultMonitor::ActiveForm);
         }
     };
     connect(DirTreeView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) { expanded(item); });
@@ -252,7 +252,7 @@ void TSubDirPage::ShowEntry()
     TExtensionList *e = entry();
     Tree.UseJunctions = m_editor.Settings().UseJunctions;
     Tree.Entry = e;
-    const bool normal = e && e->SubDirMode == sdmNormal;
+    const bool normal = e && e->SubDirMode == TSubDirMode::Normal;
     rbExcludeDirs->setVisible(normal);
     rbIncludeDirs->setVisible(normal);
     for (QWidget *w : {static_cast<QWidget *>(gbDirFilters), static_cast<QWidget *>(DirTreeView)})
@@ -407,7 +407,7 @@ void TSubDirPage::rbExcludeDirsClick()
         (e->IncludeDirs ? rbIncludeDirs : rbExcludeDirs)->setChecked(true);
         return;
     }
-    if (e->SubDirMode != sdmNormal || e->IncludeDirs == rbIncludeDirs->isChecked())
+    if (e->SubDirMode != TSubDirMode::Normal || e->IncludeDirs == rbIncludeDirs->isChecked())
         return;
     e->IncludeDirs = rbIncludeDirs->isChecked();
     // the marks stay; only their meaning and their images change
@@ -464,7 +464,7 @@ void TSubDirPage::EditDirFilterBtnClick()
     const QPoint pos = m_remBtn->mapToGlobal(QPoint(m_remBtn->width() + 20, 0));
     QStringList list = masks;
     if (!SelectFromList(pos, Gs("Patterns for directory selection"), Gs("Text pattern:"), QString(),
-                        TSelectOptions{soEdit, soOrder, soDelAll, soNoConfirm}, 1, tcNone, QString(), list, current))
+                        TSelectOptions{TSelectOption::Edit, TSelectOption::Order, TSelectOption::DelAll, TSelectOption::NoConfirm}, 1, tcNone, QString(), list, current))
         return;
     masks = list;
     const QStringList keep = selectedPatterns();

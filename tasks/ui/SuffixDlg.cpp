@@ -33,17 +33,17 @@ void buildLocation(TForm *form, TSecLocationControls &c, int y)
 TSecLocation TSecLocationControls::Location() const
 {
     if (rbSubDir->isChecked())
-        return slSubDir;
+        return TSecLocation::SubDir;
     if (rbSepDir->isChecked())
-        return slSepDir;
+        return TSecLocation::SepDir;
     if (rbRootDir->isChecked())
-        return slRootDir;
-    return slNone;
+        return TSecLocation::RootDir;
+    return TSecLocation::Nowhere;
 }
 
 void TSecLocationControls::SetLocation(TSecLocation L)
 {
-    (L == slSubDir ? rbSubDir : L == slSepDir ? rbSepDir : L == slRootDir ? rbRootDir : rbNone)->setChecked(true);
+    (L == TSecLocation::SubDir ? rbSubDir : L == TSecLocation::SepDir ? rbSepDir : L == TSecLocation::RootDir ? rbRootDir : rbNone)->setChecked(true);
 }
 
 // ---- backups -----------------------------------------------------------------------------------
@@ -101,18 +101,18 @@ TSuffixDialog::TSuffixDialog(const TOrvSecCopySettings &Names, QWidget *parent) 
 void TSuffixDialog::LocationClick()
 {
     const TSecLocation l = Loc.Location();
-    const bool move = l != slNone;
+    const bool move = l != TSecLocation::Nowhere;
     Loc.edPrefix->setVisible(move);
     Loc.edtDir->setVisible(move);
     Loc.laPrefix->setVisible(move);
-    Loc.cbRootDate->setVisible(l == slRootDir);
+    Loc.cbRootDate->setVisible(l == TSecLocation::RootDir);
     if (Loc.cbRootDate->isChecked()) {
         Loc.cbRootDate->setChecked(false);
         RootDateClick();
     }
     if (edtSuffix->text().isEmpty())
         edtSuffix->setText(m_names.BakSuffix);
-    Loc.cbRootDrive->setVisible(l == slRootDir && m_driveSep);
+    Loc.cbRootDrive->setVisible(l == TSecLocation::RootDir && m_driveSep);
     Loc.cbRootDrive->setEnabled(true);
     Loc.cbRootDrive->setChecked(false);
 }
@@ -142,7 +142,7 @@ void TSuffixDialog::CountsChanged()
     const bool single = max == 1 && filesOn;
     btBDate->setEnabled(single);
     btBTime->setEnabled(single);
-    btFDate->setEnabled(single && m_options == boDefault);
+    btFDate->setEnabled(single && m_options == TBakOptions::Default);
     const bool minOn = (max != 1 || !filesOn) && reAge->Value() > 0;
     reMinHist->setEnabled(minOn);
     laMinHist->setEnabled(minOn);
@@ -158,7 +158,7 @@ bool TSuffixDialog::CloseQuery()
         return true;
     if (!CheckRanges({reMaxHist, reMinHist, reAge}))
         return false;
-    if (!IsValidBakSuffixText(edtSuffix->text(), Loc.Location() != slNone)) {
+    if (!IsValidBakSuffixText(edtSuffix->text(), Loc.Location() != TSecLocation::Nowhere)) {
         ErrorDialog(gtx("Invalid suffix for backup copies!"));
         edtSuffix->setFocus();
         return false;
@@ -172,11 +172,11 @@ bool TSuffixDialog::Execute(TBakOptions Options, bool DriveSeparation, TSecSetti
     m_driveSep = DriveSeparation;
     PlaceForm(this, CenterMainFormPos);
     Loc.edtDir->setText(Settings.DirSuffix);
-    gbAge->setVisible(Options != boFTP);
-    Loc.rbSepDir->setVisible(Options == boDefault);
-    Loc.rbRootDir->setVisible(Options == boDefault);
+    gbAge->setVisible(Options != TBakOptions::FTP);
+    Loc.rbSepDir->setVisible(Options == TBakOptions::Default);
+    Loc.rbRootDir->setVisible(Options == TBakOptions::Default);
     for (TButton *b : {btFDate, btBDate, btBTime})
-        b->setVisible(Options != boZip);
+        b->setVisible(Options != TBakOptions::Zip);
 
     const TSuffixView v = SuffixViewOf(Settings, Options, DriveSeparation);
     Loc.SetLocation(v.Location);
@@ -185,7 +185,7 @@ bool TSuffixDialog::Execute(TBakOptions Options, bool DriveSeparation, TSecSetti
     Loc.cbRootDrive->setVisible(v.RootBoxesShown && DriveSeparation);
     Loc.cbRootDrive->setChecked(v.RootDrive);
     Loc.cbRootDrive->setEnabled(v.RootBoxesShown && !v.RootDate);
-    const bool move = v.Location != slNone;
+    const bool move = v.Location != TSecLocation::Nowhere;
     Loc.edPrefix->setVisible(move);
     Loc.edtDir->setVisible(move);
     Loc.laPrefix->setVisible(move);
@@ -259,7 +259,7 @@ TSyncSuffixDialog::TSyncSuffixDialog(const TOrvSecCopySettings &Names, QWidget *
 void TSyncSuffixDialog::LocationClick(bool UncheckDrive)
 {
     const TSecLocation l = Loc.Location();
-    const bool none = l == slNone;
+    const bool none = l == TSecLocation::Nowhere;
     Loc.edPrefix->setVisible(!none);
     Loc.edtDir->setVisible(!none);
     Loc.laPrefix->setVisible(!none);
@@ -267,7 +267,7 @@ void TSyncSuffixDialog::LocationClick(bool UncheckDrive)
     laPrefix1->setVisible(none);
     if (none && edtSuffix->text().isEmpty())
         edtSuffix->setText(m_names.SyncSuffix);
-    Loc.cbRootDrive->setVisible(l == slRootDir && m_driveSep);
+    Loc.cbRootDrive->setVisible(l == TSecLocation::RootDir && m_driveSep);
     if (UncheckDrive)
         Loc.cbRootDrive->setChecked(false);
 }
@@ -282,7 +282,7 @@ bool TSyncSuffixDialog::Execute(bool Ftp, bool DriveSeparation, TSecSettings &Se
     btDirFDate->setEnabled(!Ftp);
     btFDate->setEnabled(!Ftp);
     const TSecDirMode mode = SyncModeShown(Settings.DirMode, Ftp, DriveSeparation);
-    Loc.SetLocation(mode == sdRootDate ? slNone : SecLocationOf(mode));
+    Loc.SetLocation(mode == sdRootDate ? TSecLocation::Nowhere : SecLocationOf(mode));
     Loc.cbRootDrive->setChecked(mode == sdRootDrive);
     Loc.edPrefix->setText(Settings.DirPrefix);
     edPrefix1->setText(Settings.DirPrefix);

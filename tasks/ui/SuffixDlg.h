@@ -51,7 +51,7 @@ protected:
 
 private:
     TOrvSecCopySettings m_names;
-    TBakOptions m_options = boDefault;
+    TBakOptions m_options = TBakOptions::Default;
     bool m_driveSep = false;
 };
 

@@ -45,13 +45,13 @@ bool EditExternalPrograms(const TProgramContext &Program, QWidget *, TTaskSettin
 
 bool EditLogSettings(const TProgramContext &Program, QWidget *Opener, TTaskSettings &Settings)
 {
-    return ShowLogDialog(Program, bottomLeft(Opener), Settings.BuFtp() ? lkFtpBackup : lkBackup, Settings.TaskLogMode,
+    return ShowLogDialog(Program, bottomLeft(Opener), Settings.BuFtp() ? TLogKind::FtpBackup : TLogKind::Backup, Settings.TaskLogMode,
                          Settings.TaskLogName);
 }
 
 bool EditBackupSecurityCopies(const TProgramContext &Program, QWidget *, TTaskSettings &Settings, int Kind, bool DriveFolders)
 {
-    const TBakOptions options = Kind == 1 ? boFTP : Kind == 2 ? boZip : boDefault;
+    const TBakOptions options = Kind == 1 ? TBakOptions::FTP : Kind == 2 ? TBakOptions::Zip : TBakOptions::Default;
     return ShowSuffixDialog(Program.Settings.SecCopySettings, options, DriveFolders, Settings.BakSec);
 }
 

@@ -141,7 +141,7 @@ void TTypeListPage::DelFilterClick()
     if (i < 0)
         return;
     if (ConfirmDialogAt(below(DelFilterBtn),
-                        SafeFormat(Gs("Delete file type list:\r\n\"%s\"?"), m_lists[size_t(i)].Name), mbYes))
+                        SafeFormat(Gs("Delete file type list:\r\n\"%s\"?"), m_lists[size_t(i)].Name), TMsgDlgBtn::Yes))
         FillLists(DeleteNamedTypeList(m_lists, i));
     else
         FilterListBoxChange();
@@ -202,7 +202,7 @@ void TTypeListPage::LoadFilterBtnClick()
         return;
     }
     const int current = TakeTypeListFile(m_lists, Current(), data, m_editor.Task.NewPeriod, [this] {
-        return ConfirmDialogAt(below(LoadFilterBtn), Gs("Overwrite existing type list?"), mbYes);
+        return ConfirmDialogAt(below(LoadFilterBtn), Gs("Overwrite existing type list?"), TMsgDlgBtn::Yes);
     });
     FillLists(current);
 }

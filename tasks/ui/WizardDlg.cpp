@@ -306,7 +306,7 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     connect(btnTargetPh, &QPushButton::clicked, this, [this, needDest] {
         if (!needDest())
             return;
-        const QString ph = ShowPlaceholderDialog(btnTargetPh->mapToGlobal(btnTargetPh->rect().bottomRight()), ptPath);
+        const QString ph = ShowPlaceholderDialog(btnTargetPh->mapToGlobal(btnTargetPh->rect().bottomRight()), TPhType::Path);
         if (ph.isEmpty())
             return;
         edTargetDir->insert(ph); // replaces the selection, else at the cursor
@@ -345,7 +345,7 @@ TWizardDialog::TWizardDialog(const TProgramContext &Program, QWidget *parent) : 
     for (QRadioButton *r : {rbZip, rbZipRoot, rbZipDir, rbZipOrg})
         connect(r, &QRadioButton::clicked, this, [this] { zipModeClick(); });
     connect(btnZipPh, &QPushButton::clicked, this, [this] {
-        const QString ph = ShowPlaceholderDialog(btnZipPh->mapToGlobal(btnZipPh->rect().bottomRight()), ptTime);
+        const QString ph = ShowPlaceholderDialog(btnZipPh->mapToGlobal(btnZipPh->rect().bottomRight()), TPhType::Time);
         if (!ph.isEmpty())
             edZipName->insert(ph);
     });

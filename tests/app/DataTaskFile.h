@@ -25,7 +25,7 @@ inline QString SaveDataTask(const orvtest::TempDrives &drives, const QString &na
     s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
     if (adjust)
         adjust(s);
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     e->SPath = e->VPath = QStringLiteral("C:\\data");
     e->Selected = true;
     task.Sources.Add(std::move(e));

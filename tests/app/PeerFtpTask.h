@@ -69,7 +69,7 @@ protected:
         s.DriveId = QStringLiteral("Drive_?");
         s.TaskLogMode = 2;
         s.TaskLogName = QStringLiteral("C:\\Logs\\") + Name + QStringLiteral(".log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         task.Sources.Add(std::move(e));

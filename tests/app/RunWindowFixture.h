@@ -114,7 +114,7 @@ protected:
         s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
         if (change)
             change(s);
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         if (changeEntry)

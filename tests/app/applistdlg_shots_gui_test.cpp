@@ -69,7 +69,7 @@ TEST_P(AppListShots, DialogAndTransferQuestions)
         orvtest::ModalDriver driver;
         const QString name = QLatin1String(b.name) + tag;
         driver.step([name](QWidget *w) { orvtest::shoot(w, name); }).key(Qt::Key_Escape);
-        EXPECT_LT(ShowSelectDialogAt(QPoint(100, 100), gtx(b.title), b.text, mtConfirmation, {},
+        EXPECT_LT(ShowSelectDialogAt(QPoint(100, 100), gtx(b.title), b.text, TMsgDlgType::Confirmation, {},
                                      TButtonArray{gtx("Continue")}, b.option),
                   0);
         EXPECT_TRUE(driver.done());

@@ -109,7 +109,7 @@ TEST(CmdLineOptions, TableOfOptions)
         {{"/directory:D:\\x", "/auto"}, [](auto &r) { return !r.ForceTask && r.StartTask; }, "directory then auto"},
         {{"/elevate"}, [](auto &r) { return r.CmdTasks.isEmpty(); }, "elevate ignored here"},
         {{"/unknown"}, [](auto &r) { return r.CmdTasks.isEmpty() && !r.ForceTask; }, "unknown ignored"},
-        {{"/gap:D7"}, [](auto &r) { return r.tp.Mode == tmLastDays && r.tp.Days == 7; }, "gap last days"},
+        {{"/gap:D7"}, [](auto &r) { return r.tp.Mode == TTimeMode::LastDays && r.tp.Days == 7; }, "gap last days"},
         {{"/ini:D:\\cfg\\"}, [](auto &r) { return r.IniGiven && r.IniOption == "D:\\cfg\\"; }, "ini"},
         {{"/ini:D:\\a.ini", "/portable"}, [](auto &r) { return r.IniOption == "D:\\a.ini" && r.IsPortable; }, "ini before portable"},
     };
@@ -267,21 +267,21 @@ TEST(CmdLineValues, DatesAndTimePeriods)
         TDateTime dat1, dat2;
         int days;
     } cases[] = {
-        {"", tmOff, trModify, today - 1, today, 1},
-        {"C20240101-20240131", tmSpan, trCreate, EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 31), 1},
-        {"b20240101", tmSpan, trBoth, EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 1), 1},
-        {"20240101-202401", tmError, trModify, EncodeDate(2024, 1, 1), today, 1},
-        {"20241301", tmError, trModify, today - 1, today, 1},
-        {"C", tmError, trCreate, today - 1, today, 1},
-        {"D7", tmLastDays, trModify, today - 1, today, 7},
-        {"o30", tmPrevDays, trModify, today - 1, today, 30},
-        {"Dx", tmError, trModify, today - 1, today, 1},
-        {"U", tmUpdate, trModify, today - 1, today, 1},
-        {"+20240301", tmNewer, trModify, EncodeDate(2024, 3, 1), today, 1},
-        {"-20240301", tmOlder, trModify, today - 1, EncodeDate(2024, 3, 1), 1},
-        {"T20240510", tmToday, trModify, EncodeDate(2024, 5, 10), today, 1},
-        {"+2024", tmError, trModify, today - 1, today, 1},
-        {"?", tmPrompt, trModify, today - 1, today, 1},
+        {"", TTimeMode::Off, TTimeRef::Modify, today - 1, today, 1},
+        {"C20240101-20240131", TTimeMode::Span, TTimeRef::Create, EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 31), 1},
+        {"b20240101", TTimeMode::Span, TTimeRef::Both, EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 1), 1},
+        {"20240101-202401", TTimeMode::Error, TTimeRef::Modify, EncodeDate(2024, 1, 1), today, 1},
+        {"20241301", TTimeMode::Error, TTimeRef::Modify, today - 1, today, 1},
+        {"C", TTimeMode::Error, TTimeRef::Create, today - 1, today, 1},
+        {"D7", TTimeMode::LastDays, TTimeRef::Modify, today - 1, today, 7},
+        {"o30", TTimeMode::PrevDays, TTimeRef::Modify, today - 1, today, 30},
+        {"Dx", TTimeMode::Error, TTimeRef::Modify, today - 1, today, 1},
+        {"U", TTimeMode::Update, TTimeRef::Modify, today - 1, today, 1},
+        {"+20240301", TTimeMode::Newer, TTimeRef::Modify, EncodeDate(2024, 3, 1), today, 1},
+        {"-20240301", TTimeMode::Older, TTimeRef::Modify, today - 1, EncodeDate(2024, 3, 1), 1},
+        {"T20240510", TTimeMode::Today, TTimeRef::Modify, EncodeDate(2024, 5, 10), today, 1},
+        {"+2024", TTimeMode::Error, TTimeRef::Modify, today - 1, today, 1},
+        {"?", TTimeMode::Prompt, TTimeRef::Modify, today - 1, today, 1},
     };
     for (const Case &c : cases) {
         const TTimePeriod p = ReadTimePeriod(QString::fromUtf8(c.text), today);
@@ -295,8 +295,8 @@ TEST(CmdLineValues, DatesAndTimePeriods)
     // The option passes the context's date.
     TRunControl rc(program);
     ProcessCommandLine(rc, {"/timeslot:C20240101-20240131"}, testContext());
-    EXPECT_EQ(rc.tp.Mode, tmSpan);
-    EXPECT_EQ(rc.tp.TmRef, trCreate);
+    EXPECT_EQ(rc.tp.Mode, TTimeMode::Span);
+    EXPECT_EQ(rc.tp.TmRef, TTimeRef::Create);
 }
 
 TEST(CmdLineFlags, ClassificationAndFirstParameter)

@@ -81,7 +81,7 @@ TEST(OrvaneAutoCycle, TheAlternatingScheduleDecidesEachRunsMode)
     task.Settings.DestMode = StorageModes::OneDir;
     task.Settings.TaskLogMode = 2;
     task.Settings.TaskLogName = QStringLiteral("C:\\logs\\cycle.log");
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     e->SPath = e->VPath = QStringLiteral("C:\\data");
     e->Selected = true;
     task.Sources.Add(std::move(e));

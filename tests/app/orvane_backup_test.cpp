@@ -142,7 +142,7 @@ TEST_F(OrvaneBackup, VerifiedBackupStoresEveryFileWhole)
     task.Settings.Destination = QStringLiteral("C:\\backup");
     task.Settings.DestMode = StorageModes::Origin;
     task.Settings.Verify = true;
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     e->SPath = e->VPath = QStringLiteral("C:\\data");
     task.Sources.Add(std::move(e));
     QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));
@@ -198,7 +198,7 @@ TEST_F(OrvaneBackup, CopiedPermissionsKeepModesAndAccessLists)
         task.Settings.DriveId = QStringLiteral("Drive_?");
         task.Settings.DestMode = StorageModes::OneDir;
         task.Settings.CopyPerms = true;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         task.Sources.Add(std::move(e));
@@ -294,7 +294,7 @@ TEST_F(OrvaneBackup, OfTwoNamesDifferingInCaseTheCopiedOneKeepsItsName)
         t.Settings.Compress = compress;
         t.Settings.TaskLogMode = 2;
         t.Settings.TaskLogName = QStringLiteral("C:\\logs\\") + tag + QStringLiteral(".log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = src;
         e->Selected = true;
         t.Sources.Add(std::move(e));
@@ -356,7 +356,7 @@ TEST_F(OrvaneBackup, UnreadableSourceShowsTheSystemsCodeInEveryMode)
         t.Settings.DestMode = StorageModeFromNumber(mode);
         t.Settings.TaskLogMode = 3;
         t.Settings.TaskLogName = QStringLiteral("C:\\logs\\pipe%1.log").arg(mode);
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\src");
         e->Selected = true;
         t.Sources.Add(std::move(e));
@@ -403,7 +403,7 @@ TEST_F(OrvaneBackup, DestinationInsideTheSourceByItsRealPathIsNeverBackedUpIntoI
         t.Settings.UserZipName = t.Settings.ZipName = QStringLiteral("all");
         t.Settings.TaskLogMode = 2;
         t.Settings.TaskLogName = QStringLiteral("C:\\logs\\inside.log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\Data");
         e->Selected = true;
         t.Sources.Add(std::move(e));

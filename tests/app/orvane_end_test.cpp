@@ -71,7 +71,7 @@ protected:
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("C:\\backup\\") + name;
         task.Settings.DestMode = StorageModes::OneDir;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = source;
         e->Selected = true;
         task.Sources.Add(std::move(e));

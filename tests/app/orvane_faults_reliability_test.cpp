@@ -65,7 +65,7 @@ protected:
         }
         s.TaskLogMode = 2;
         s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = source;
         e->Selected = true;
         task.Sources.Add(std::move(e));

@@ -51,7 +51,7 @@ protected:
         s.DestMode = destMode;
         s.ZipName = QStringLiteral("Arch");
         s.DriveId = QStringLiteral("Drive_?");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = QStringLiteral("C:\\data");
         e->VPath = e->SPath;
         e->Selected = true;

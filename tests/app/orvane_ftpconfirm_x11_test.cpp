@@ -43,7 +43,7 @@ protected:
         s.FtpPar.SecureMode = 2;
         s.FtpPar.CertVerify = 1; // confirmed by the user
         s.DestMode = StorageModes::Origin;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = QStringLiteral("C:\\data");
         e->VPath = e->SPath;
         e->Selected = true;

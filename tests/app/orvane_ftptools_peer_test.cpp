@@ -91,7 +91,7 @@ protected:
         s.Encrypt = true;
         s.FixPwd = true;
         s.SetCryptPwd(QStringLiteral("geheim-42"));
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = QStringLiteral("C:\\data");
         e->VPath = e->SPath;
         e->Selected = true;

@@ -97,7 +97,7 @@ protected:
         }
         s.TaskLogMode = 1;
         s.TaskLogName = QStringLiteral("C:\\logs\\kill.log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\src");
         e->Selected = true;
         task.Sources.Add(std::move(e));

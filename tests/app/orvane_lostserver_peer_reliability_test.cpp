@@ -76,7 +76,7 @@ protected:
         s.FtpPar.ConnTimeout = 3000;
         s.FtpPar.ResponseTimeOut = 5000;
         s.FtpPar.ConnAttempts = 1;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         task.Sources.Add(std::move(e));

@@ -40,13 +40,13 @@ TEST(OrvaneMail, ParallelRunsEachMailTheirOwnLog)
         task.Settings.Destination = QStringLiteral("C:\\backup\\") + name;
         task.Settings.DestMode = StorageModes::OneDir;
         task.Settings.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
-        task.Settings.MailMode = mmAlways;
+        task.Settings.MailMode = TMailMode::EveryRun;
         task.Settings.MailData.SMTP = QStringLiteral("127.0.0.1");
         task.Settings.MailData.Port = smtp.Port();
         task.Settings.MailData.Sender = QStringLiteral("orvane@example.org");
         task.Settings.MailData.Recipients = name + QStringLiteral("@example.org");
-        task.Settings.MailData.LogMode = mmAlways;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        task.Settings.MailData.LogMode = TMailMode::EveryRun;
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         task.Sources.Add(std::move(e));
@@ -97,7 +97,7 @@ TEST(OrvaneMail, ToolRunsAttachTheirLog)
     mail.Port = smtp.Port();
     mail.Sender = QStringLiteral("orvane@example.org");
     mail.Recipients = QStringLiteral("tools@example.org");
-    mail.LogMode = mmAlways;
+    mail.LogMode = TMailMode::EveryRun;
 
     TVerifySettings v;
     InitVerifySettings(v);
@@ -105,7 +105,7 @@ TEST(OrvaneMail, ToolRunsAttachTheirLog)
     v.Origin = false;
     v.DestDir = QStringLiteral("C:\\Data");
     v.LogMode = 2;
-    v.MailMode = mmAlways;
+    v.MailMode = TMailMode::EveryRun;
     v.MailData = mail;
     ASSERT_TRUE(SaveVerifyTask(QStringLiteral("C:\\Tasks\\v.vfj"), v));
     TRestoreSettings r;
@@ -113,7 +113,7 @@ TEST(OrvaneMail, ToolRunsAttachTheirLog)
     r.Source = QStringLiteral("E:\\Bak");
     r.DestDir = QStringLiteral("C:\\Out");
     r.LogMode = 2;
-    r.MailMode = mmAlways;
+    r.MailMode = TMailMode::EveryRun;
     r.MailData = mail;
     ASSERT_TRUE(SaveRestoreTask(QStringLiteral("C:\\Tasks\\r.rsj"), r));
 

@@ -45,7 +45,7 @@ protected:
         s.Verify = true;
         s.SourceDelete = true;
         s.DelSourceDelDir = 3;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         task.Sources.Add(std::move(e));

@@ -219,7 +219,7 @@ TEST_F(RestoreDamage, DamagedZipCopiesOfABackupFailAndKeepTheOldTarget)
     s.DestMode = StorageModes::OneDir;
     s.Compress = true;
     s.ZipCompress = true;
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     e->SPath = e->VPath = QStringLiteral("C:\\Data");
     e->Selected = true;
     backup.Sources.Add(std::move(e));

@@ -142,7 +142,7 @@ protected:
         set(t.Settings);
         t.Settings.FixPwd = t.Settings.Encrypt;
         t.Settings.CryptPwd = t.Settings.Encrypt ? QStringLiteral("secret") : QString();
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\Data");
         e->Selected = true;
         t.Sources.Add(std::move(e));

@@ -60,7 +60,7 @@ protected:
         task.Settings.DestMode = StorageModes::OneDir;
         task.Settings.TaskLogMode = 2;
         task.Settings.TaskLogName = QStringLiteral("C:\\Logs\\%taskname%.log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\Data");
         e->Selected = true;
         task.Sources.Add(std::move(e));

@@ -47,7 +47,7 @@ protected:
         QString suffix = storedSuffix;
         ParseSecSuffix(suffix, s.BakSec.MaxHist, s.BakSec.MinHist, s.BakSec.AgeInWeeks);
         s.BakSec.FileSuffix = suffix;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = QStringLiteral("C:\\data");
         e->VPath = e->SPath;
         e->Selected = true;

@@ -28,7 +28,7 @@ protected:
         task.Settings.Destination = QStringLiteral("E:\\backup");
         task.Settings.DestMode = StorageModes::Origin;
         task.Settings.SyncMode = 1;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = QStringLiteral("C:\\data");
         e->VPath = e->SPath;
         task.Sources.Add(std::move(e));
@@ -104,7 +104,7 @@ TEST_F(OrvaneSync, ADestinationHoldingTheSourceIsNeitherSynchronisedNorCleared)
         task.Settings.ResetArchive = c.clear;
         task.Settings.TaskLogMode = 2;
         task.Settings.TaskLogName = QStringLiteral("C:\\logs\\held.log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data\\docs");
         e->Selected = true;
         task.Sources.Add(std::move(e));

@@ -54,7 +54,7 @@ protected:
         task.Settings.Destination = QStringLiteral("C:\\backup");
         task.Settings.DestMode = StorageModes::Origin;
         for (const char *folder : {"C:\\data", "C:\\more"}) {
-            auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+            auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
             e->SPath = e->VPath = QString::fromLatin1(folder);
             task.Sources.Add(std::move(e));
         }
@@ -208,7 +208,7 @@ TEST_F(OrvaneTaskFiles, DestinationWithHalfACharacterIsRefused)
         task.Settings.DestMode = StorageModes::Origin;
         task.Settings.TaskLogMode = 1;
         task.Settings.TaskLogName = QStringLiteral("C:\\logs\\half.log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         task.Sources.Add(std::move(e));
         QDir().mkpath(drives.host(QStringLiteral("C:\\Tasks")));

@@ -51,7 +51,7 @@ TEST_F(TaskUpdate, AFullVolumeKeepsTheTaskFileWholeAndTheLogSaysSo)
     task.Settings.DestMode = StorageModes::Origin;
     task.Settings.TaskLogMode = 1;
     task.Settings.TaskLogName = QStringLiteral("C:\\logs\\update.log");
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     e->SPath = e->VPath = QStringLiteral("C:\\data");
     task.Sources.Add(std::move(e));
     const QString file = QStringLiteral("T:\\update.buj");

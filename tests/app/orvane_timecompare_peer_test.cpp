@@ -43,7 +43,7 @@ protected:
         s.DestMode = StorageModes::Origin;
         s.DeltaTime = 2;
         s.CompareMode = 0;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         task.Sources.Add(std::move(e));

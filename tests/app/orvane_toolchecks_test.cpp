@@ -376,7 +376,7 @@ TEST_F(OrvaneToolChecks, CleanupWithTheOriginKeepsWhatTheOriginStillHolds)
         task.Settings.WriteTsFile = true;
         task.Settings.Compress = compress;
         task.Settings.SetNoComp({QStringLiteral("gz")}); // gzip files are stored as they are
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\Data");
         e->Selected = true;
         task.Sources.Add(std::move(e));

@@ -156,7 +156,7 @@ protected:
         s.SyncSec.DirMode = sdSubDir;
         s.SyncSec.DirPrefix = QStringLiteral("Del");
         s.SyncSec.FileSuffix = QStringLiteral("del");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\Data");
         e->Selected = true;
         backup.Sources.Add(std::move(e));

@@ -27,7 +27,7 @@ protected:
         setDestination(s, ftp);
         s.DestMode = StorageModes::ZipOrg;
         s.ZipName = QStringLiteral("Arch");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         task.Sources.Add(std::move(e));

@@ -71,7 +71,7 @@ protected:
         s.TaskBufferSize = 65536;
         s.TaskLogMode = 3;
         s.TaskLogName = QStringLiteral("C:\\logs\\") + name + QStringLiteral(".log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         task.Sources.Add(std::move(e));
@@ -164,7 +164,7 @@ TEST_F(RunContracts, CommandLineReachesTheEnginesRun)
     EXPECT_EQ(r.CmdZip, QStringLiteral("z"));
     EXPECT_EQ(r.BuDir, QStringLiteral("sub"));
     EXPECT_EQ(r.SpecMode, 1);
-    EXPECT_EQ(r.CmdTmPeriod.Mode, tmLastDays);
+    EXPECT_EQ(r.CmdTmPeriod.Mode, TTimeMode::LastDays);
     EXPECT_EQ(r.CmdTmPeriod.Days, 2);
     EXPECT_EQ(r.ReplSourceDrv, QStringLiteral("C=E:"));
     EXPECT_EQ(r.ReplSourceDir, QStringLiteral("C:\\other"));

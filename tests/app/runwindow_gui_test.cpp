@@ -383,7 +383,7 @@ TEST_F(RunWindow, TimeSlotAskedBeforeTheRun)
         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime));
     }
     const QString file = saveTask(QStringLiteral("slot"));
-    control.tp.Mode = tmPrompt;
+    control.tp.Mode = TTimeMode::Prompt;
 
     // Cancel: the run ends before it starts, exit code 4
     {

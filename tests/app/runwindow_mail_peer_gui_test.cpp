@@ -42,7 +42,7 @@ protected:
         writeFiles(2, 1000);
         const quint16 port = smtp.Port();
         return saveTask(name, [&](TTaskSettings &s) {
-            s.MailMode = mmAlways;
+            s.MailMode = TMailMode::EveryRun;
             s.MailData.SMTP = QStringLiteral("127.0.0.1");
             s.MailData.Port = port;
             s.MailData.Sender = QStringLiteral("backup@example.org");

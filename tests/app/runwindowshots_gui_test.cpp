@@ -174,8 +174,8 @@ TEST_P(RunWindowShots, CancelQuestionsDuringTheRun)
 
 TEST_P(RunWindowShots, TimeSlotDialog)
 {
-    for (const TTimeMode mode : {tmAll, tmNewer, tmSpan, tmToday, tmLastDays}) {
-        TTimePeriod p{mode, trModify, 7, 14.5 / 24, EncodeDate(2024, 5, 1), EncodeDate(2024, 5, 31)};
+    for (const TTimeMode mode : {TTimeMode::All, TTimeMode::Newer, TTimeMode::Span, TTimeMode::Today, TTimeMode::LastDays}) {
+        TTimePeriod p{mode, TTimeRef::Modify, 7, 14.5 / 24, EncodeDate(2024, 5, 1), EncodeDate(2024, 5, 31)};
         const QString name = QStringLiteral("timeslot-%1").arg(int(mode));
         shootAndClick(name, gtx("OK"));
         EXPECT_TRUE(SelectTimeSlot(p));

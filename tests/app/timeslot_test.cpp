@@ -12,14 +12,14 @@ TEST(TimeSlot, ModesOpenTheirButtonAndOtherModesOpenAll)
     {
         TTimeMode mode;
         TTimeSlotButton button;
-    } cases[] = {{tmAll, tsbAll},         {tmNewer, tsbNewer},       {tmOlder, tsbOlder},   {tmSpan, tsbSpan},
-                 {tmToday, tsbToday},     {tmLastDays, tsbLastDays}, {tmPrevDays, tsbPrevDays},
-                 {tmUpdate, tsbAll},      {tmOff, tsbAll},           {tmError, tsbAll},     {tmPrompt, tsbAll}};
+    } cases[] = {{TTimeMode::All, tsbAll},         {TTimeMode::Newer, tsbNewer},       {TTimeMode::Older, tsbOlder},   {TTimeMode::Span, tsbSpan},
+                 {TTimeMode::Today, tsbToday},     {TTimeMode::LastDays, tsbLastDays}, {TTimeMode::PrevDays, tsbPrevDays},
+                 {TTimeMode::Update, tsbAll},      {TTimeMode::Off, tsbAll},           {TTimeMode::Error, tsbAll},     {TTimeMode::Prompt, tsbAll}};
     for (const auto &c : cases) {
         EXPECT_EQ(TimeSlotButtonOf(c.mode), c.button) << int(c.mode);
-        // confirming without a change: the button's own mode ("All" gives tmAll)
+        // confirming without a change: the button's own mode ("All" gives TTimeMode::All)
         const TTimeMode back = TimeSlotModeOf(c.button);
-        EXPECT_EQ(back, c.button == tsbAll ? tmAll : c.mode) << int(c.mode);
+        EXPECT_EQ(back, c.button == tsbAll ? TTimeMode::All : c.mode) << int(c.mode);
     }
 }
 
@@ -72,12 +72,12 @@ TEST(TimeSlot, DatesFollowEachOther)
 
 TEST(TimeSlot, OkWritesTheChoiceAndCancelOnlyTheMode)
 {
-    TTimePeriod p{tmPrompt, trModify, 7, 0.5, EncodeDate(2020, 1, 1), EncodeDate(2020, 2, 2)};
+    TTimePeriod p{TTimeMode::Prompt, TTimeRef::Modify, 7, 0.5, EncodeDate(2020, 1, 1), EncodeDate(2020, 2, 2)};
     // "Today from" with the picker at 14:30 gives a time of day of 870 / 1440
     const TDateTime from = EncodeDateTime(2024, 5, 3, 14, 30, 0), to = EncodeDateTime(2024, 5, 9, 8, 0, 0);
-    ApplyTimeSlot(p, tsbToday, from, to, 3, trBoth);
-    EXPECT_EQ(p.Mode, tmToday);
-    EXPECT_EQ(p.TmRef, trBoth);
+    ApplyTimeSlot(p, tsbToday, from, to, 3, TTimeRef::Both);
+    EXPECT_EQ(p.Mode, TTimeMode::Today);
+    EXPECT_EQ(p.TmRef, TTimeRef::Both);
     EXPECT_EQ(p.Days, 3);
     EXPECT_DOUBLE_EQ(p.DayTime, 870 / 1440.0);
     EXPECT_EQ(p.Dat1, EncodeDate(2024, 5, 3)); // whole days
@@ -85,7 +85,7 @@ TEST(TimeSlot, OkWritesTheChoiceAndCancelOnlyTheMode)
 
     const TTimePeriod before = p;
     CancelTimeSlot(p);
-    EXPECT_EQ(p.Mode, tmOff);
+    EXPECT_EQ(p.Mode, TTimeMode::Off);
     EXPECT_EQ(p.Days, before.Days);
     EXPECT_EQ(p.Dat1, before.Dat1);
     EXPECT_EQ(p.Dat2, before.Dat2);

@@ -153,7 +153,7 @@ protected:
 
     TExtensionList &addSource(const QString &path)
     {
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = path;
         e->Selected = true;
         TExtensionList &ref = *e;

@@ -4,6 +4,7 @@
 // task window shows for the same file (OptionAvailability of the loaded task).
 #include "EngineFixture.h"
 
+#include "foundation/Ordinals.h"
 #include "tasks/BackupMode.h"
 #include "tasks/OptionRules.h"
 
@@ -62,11 +63,11 @@ TEST_F(BackupModeRun, LogsClearsAndSynchronisesAsTheWindowShows)
                     const QString log = logText();
                     const QString modeLine = QStringLiteral("  Backup mode: ")
                                              + (zip ? QStringLiteral("Create new zip archives")
-                                                    : QLatin1String(kModeNames[window.BackupMode]) + QStringLiteral(" to \"E:\\bk\""));
+                                                    : QLatin1String(kModeNames[Ord(window.BackupMode)]) + QStringLiteral(" to \"E:\\bk\""));
                     EXPECT_TRUE(log.contains(modeLine + QStringLiteral("\r\n"))) << row << "\n" << log.toStdString();
                     EXPECT_EQ(log.contains(QStringLiteral("Synchronization: ")), window.SyncMode != 0) << row;
                     if (!zip) {
-                        const bool gone = window.BackupMode != bmUpdate || window.SyncMode != 0;
+                        const bool gone = window.BackupMode != TBackupMode::Update || window.SyncMode != 0;
                         EXPECT_EQ(FileExists(stale, false), !gone) << row;
                     }
                     failures += HasFailure() ? 1 : 0;

@@ -114,10 +114,10 @@ TEST_F(BackupRunTest, HeaderLinesModeLetterAndModePlaceholder)
 TEST(BackupRunRules, ModeLettersAndCycleFolders)
 {
     // Manual runs: a letter only for synchronisation or a forced mode.
-    EXPECT_EQ(SettleRunMode(bmUpdate, nullptr, 0, false).Letter, QString());
-    EXPECT_EQ(SettleRunMode(bmUpdate, nullptr, 0, true).Letter, QStringLiteral(" (S)"));
-    EXPECT_EQ(SettleRunMode(bmUpdate, nullptr, 2, false).Letter, QStringLiteral(" (D)"));
-    const TBackupModeIndex s = bmDifferential; // without a schedule: no letter
+    EXPECT_EQ(SettleRunMode(TBackupMode::Update, nullptr, 0, false).Letter, QString());
+    EXPECT_EQ(SettleRunMode(TBackupMode::Update, nullptr, 0, true).Letter, QStringLiteral(" (S)"));
+    EXPECT_EQ(SettleRunMode(TBackupMode::Update, nullptr, 2, false).Letter, QStringLiteral(" (D)"));
+    const TBackupMode s = TBackupMode::Differential; // without a schedule: no letter
     EXPECT_EQ(SettleRunMode(s, nullptr, 0, false).Letter, QString());
 
     struct Case { TSchedMode mode; int num, cur, full; int step; const char *folder; const char *letter; } cases[] = {

@@ -34,7 +34,7 @@ protected:
         m.ReplyTo = QStringLiteral("admin@example.org");
         m.Recipients = QStringLiteral("a@example.org, #b@example.org, *c@example.org,");
         m.Subject = QStringLiteral("%taskname% %status%");
-        task.Settings.MailMode = mmAlways;
+        task.Settings.MailMode = TMailMode::EveryRun;
     }
 
     // A run whose log keeps the temporary copy that the mail attaches.
@@ -84,7 +84,7 @@ protected:
 
 TEST_F(MailReportTest, OneMailWithSubjectRecipientsBodyAndPlainLog)
 {
-    task.Settings.MailData.LogMode = mmAlways;
+    task.Settings.MailData.LogMode = TMailMode::EveryRun;
     EXPECT_EQ(mailRun(), brOK);
     EXPECT_EQ(host.Exit, 0);
     ASSERT_EQ(smtp.Count(), 1);
@@ -114,8 +114,8 @@ TEST_F(MailReportTest, RunWithErrorsReachesHashRecipientsWithEncryptedZippedLog)
 {
     task.Sources.Clear();
     addSource(QStringLiteral("C:\\missing"));
-    task.Settings.MailData.LogMode = mmError;
-    task.Settings.MailData.ZipMode = zmEncrypt;
+    task.Settings.MailData.LogMode = TMailMode::OnError;
+    task.Settings.MailData.ZipMode = TZipMode::Encrypt;
     task.Settings.MailData.CryptKey = QStringLiteral("Zip-Key-42");
     task.Settings.MailData.Subject.clear();
     mailRun();
@@ -154,8 +154,8 @@ TEST_F(MailReportTest, DeliveryFailuresAreLoggedAndChangeNothingElse)
 {
     // a refused recipient: the others still get the mail; the failure and the address are logged
     task.Settings.MailData.Recipients = QStringLiteral("a@example.org,refused@example.org");
-    task.Settings.MailData.LogMode = mmAlways;
-    task.Settings.MailData.ZipMode = zmYes;
+    task.Settings.MailData.LogMode = TMailMode::EveryRun;
+    task.Settings.MailData.ZipMode = TZipMode::Yes;
     EXPECT_EQ(mailRun(), brOK);
     EXPECT_EQ(host.Exit, 0);
     ASSERT_EQ(smtp.Count(), 1);
@@ -179,7 +179,7 @@ TEST_F(MailReportTest, DeliveryFailuresAreLoggedAndChangeNothingElse)
 
     // mails on errors only, a run without errors: nothing sent, nothing logged
     clearLog();
-    task.Settings.MailMode = mmError;
+    task.Settings.MailMode = TMailMode::OnError;
     EXPECT_EQ(mailRun(), brOK);
     text = logText();
     EXPECT_FALSE(text.contains(QStringLiteral("Preparing mail delivery")));
@@ -188,7 +188,7 @@ TEST_F(MailReportTest, DeliveryFailuresAreLoggedAndChangeNothingElse)
 
     // nobody left to receive a mail of a run without errors
     clearLog();
-    task.Settings.MailMode = mmAlways;
+    task.Settings.MailMode = TMailMode::EveryRun;
     task.Settings.MailData.Recipients = QStringLiteral("#b@example.org,*c@example.org");
     mailRun();
     EXPECT_TRUE(logText().contains(
@@ -202,7 +202,7 @@ TEST_F(MailReportTest, ProgramPasswordAppearsNowhere)
     program.TaskFolder = QStringLiteral("C:\\tasks\\");
     task.Settings.BuPreCmd = {QStringLiteral("C:\\tasks\\pre.sh --password=%password%"), 1, epEnabled};
     host.ProgramPassword = QStringLiteral("Very-Secret-77");
-    task.Settings.MailData.LogMode = mmAlways;
+    task.Settings.MailData.LogMode = TMailMode::EveryRun;
     EXPECT_EQ(mailRun(), brOK);
     ASSERT_EQ(smtp.Count(), 1);
     EXPECT_FALSE(smtp.Raw(1).contains("Very-Secret-77"));

@@ -558,10 +558,10 @@ TEST_F(ZipDestTest, KeyStrengthIsTheSameForArchivesAndSeparateFiles)
         int expected;
     };
     const Case cases[] = {
-        {ekAuto, "fifteen-chars-x", 1},
-        {ekAuto, "sixteen-chars-xy", 3},
-        {ek128, "a long password of thirty-three", 1},
-        {ek256, "short", 3},
+        {TEncKeyMode::Auto, "fifteen-chars-x", 1},
+        {TEncKeyMode::Auto, "sixteen-chars-xy", 3},
+        {TEncKeyMode::Aes128, "a long password of thirty-three", 1},
+        {TEncKeyMode::Aes256, "short", 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.password);

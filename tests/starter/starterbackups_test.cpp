@@ -62,7 +62,7 @@ protected:
         s.TaskLogMode = 2;
         s.TaskLogName = QStringLiteral("C:\\Logs\\%taskname%.log");
         change(s);
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\Data");
         e->Selected = true;
         task.Sources.Add(std::move(e));

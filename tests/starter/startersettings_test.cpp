@@ -31,24 +31,24 @@ TEST(StarterCommandLine, OptionsAndGroups)
         TStarterDownMode down;
         TStarterSuspendMode suspend;
     } cases[] = {
-        {{"/f"}, true, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
-        {{"/l"}, false, false, false, false, true, false, TStarterDownMode::None, TStarterSuspendMode::None},  // no colon: not logmode
-        {{"/e"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},  // end without value
-        {{"-e:"}, false, false, false, false, false, false, TStarterDownMode::Shutdown, TStarterSuspendMode::None},
-        {{"/end:lo"}, false, false, false, false, true, false, TStarterDownMode::Shutdown, TStarterSuspendMode::None},
-        {{"/end:log"}, false, false, false, false, false, false, TStarterDownMode::LogOff, TStarterSuspendMode::None},
-        {{"/end:r"}, false, false, false, false, false, false, TStarterDownMode::Restart, TStarterSuspendMode::None},
-        {{"/END:Power"}, false, false, false, false, false, false, TStarterDownMode::PowerOff, TStarterSuspendMode::None},
-        {{"/end:xyz"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
-        {{"/logmode:0"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
-        {{"/logmode"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
-        {{"/logmode:abc"}, false, false, true, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
-        {{"/logm:"}, false, false, true, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
-        {{"/logmode:1"}, false, false, true, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
-        {{"/t", "/p", "/d"}, false, true, false, true, false, true, TStarterDownMode::None, TStarterSuspendMode::None},
-        {{"/su:h"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::Hibernate},
-        {{"/suspend:standby"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::Standby},
-        {{"/unknown", "/x:1"}, false, false, false, false, false, false, TStarterDownMode::None, TStarterSuspendMode::None},
+        {{"/f"}, true, false, false, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},
+        {{"/l"}, false, false, false, false, true, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},  // no colon: not logmode
+        {{"/e"}, false, false, false, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},  // end without value
+        {{"-e:"}, false, false, false, false, false, false, TStarterDownMode::Shutdown, TStarterSuspendMode::Nothing},
+        {{"/end:lo"}, false, false, false, false, true, false, TStarterDownMode::Shutdown, TStarterSuspendMode::Nothing},
+        {{"/end:log"}, false, false, false, false, false, false, TStarterDownMode::LogOff, TStarterSuspendMode::Nothing},
+        {{"/end:r"}, false, false, false, false, false, false, TStarterDownMode::Restart, TStarterSuspendMode::Nothing},
+        {{"/END:Power"}, false, false, false, false, false, false, TStarterDownMode::PowerOff, TStarterSuspendMode::Nothing},
+        {{"/end:xyz"}, false, false, false, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},
+        {{"/logmode:0"}, false, false, false, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},
+        {{"/logmode"}, false, false, false, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},
+        {{"/logmode:abc"}, false, false, true, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},
+        {{"/logm:"}, false, false, true, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},
+        {{"/logmode:1"}, false, false, true, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},
+        {{"/t", "/p", "/d"}, false, true, false, true, false, true, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},
+        {{"/su:h"}, false, false, false, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Hibernate},
+        {{"/suspend:standby"}, false, false, false, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Standby},
+        {{"/unknown", "/x:1"}, false, false, false, false, false, false, TStarterDownMode::Nothing, TStarterSuspendMode::Nothing},
     };
     for (const auto &c : cases) {
         const TStarterOptions o = ParseStarterCommandLine(c.args);

@@ -24,7 +24,7 @@ protected:
     }
 
     orvtest::TempDrives drives;
-    TExtensionList entry{TTimePeriod(), sdmNormal};
+    TExtensionList entry{TTimePeriod(), TSubDirMode::Normal};
     TSourceScanner scanner;
     TBackgroundScan scan;
     bool present = true;
@@ -66,9 +66,9 @@ TEST_F(BackgroundScan, CancelledOrRemovedTakesNothingOver)
     // settings changed while the walk runs stay as they are; only the counts are taken over
     present = true;
     scan.Start(entry, scanner);
-    entry.Attributes.Hidden = amExclude;
+    entry.Attributes.Hidden = TAttrMode::Exclude;
     scan.Wait();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(entry.ICount, 40);
-    EXPECT_EQ(entry.Attributes.Hidden, amExclude);
+    EXPECT_EQ(entry.Attributes.Hidden, TAttrMode::Exclude);
 }

@@ -21,20 +21,20 @@ const char *const kModeNames[] = {"Update", "Full (new)", "Differential", "Incre
 // What the task window shows for stored switches, stated from its rules: zip methods show
 // "Full (new)", one folder with several entries "Update"; otherwise a cleared destination shows
 // the archive-bit switches ("Reset" 1 + "Use" 2) and anything else "Update".
-int shownMode(int Method, bool Clear, bool Use, bool Reset, int Sources)
+TBackupMode shownMode(int Method, bool Clear, bool Use, bool Reset, int Sources)
 {
     if (Method >= 4)
-        return bmFull;
+        return TBackupMode::Full;
     if (Method == 2 && Sources > 1)
-        return bmUpdate;
-    return Clear ? (Reset ? 1 : 0) + (Use ? 2 : 0) : bmUpdate;
+        return TBackupMode::Update;
+    return Clear ? static_cast<TBackupMode>((Reset ? 1 : 0) + (Use ? 2 : 0)) : TBackupMode::Update;
 }
 
 // Synchronisation shows as on for separate files (one folder only with one entry) in "Update".
-bool shownSync(int Method, int Sync, int Mode, int Sources)
+bool shownSync(int Method, int Sync, TBackupMode Mode, int Sources)
 {
     return Sync != 0 && (Method == 0 || Method == 1 || Method == 3 || (Method == 2 && Sources <= 1))
-           && Mode == bmUpdate;
+           && Mode == TBackupMode::Update;
 }
 
 class BackupModeTable : public ::testing::Test
@@ -80,12 +80,12 @@ TEST_F(BackupModeTable, WindowEngineAndTaskPaneAgreeForEveryCombination)
                     ASSERT_TRUE(task.LoadTaskFile(file, true, iaNone)) << row;
                     ASSERT_EQ(task.Sources.Count(), sources) << row;
                     const TTaskSettings &s = task.Settings;
-                    const int mode = shownMode(method, clear, use, reset, sources);
+                    const TBackupMode mode = shownMode(method, clear, use, reset, sources);
                     const bool syncOn = shownSync(method, sync, mode, sources);
                     EXPECT_EQ(BackupModeOf(s, sources), mode) << row;
                     EXPECT_EQ(IsSyncAllowed(s, sources), syncOn) << row;
                     // the engine clears exactly for the single-file modes other than "Update"
-                    EXPECT_EQ(s.ClearDest, method < 4 && mode != bmUpdate) << row;
+                    EXPECT_EQ(s.ClearDest, method < 4 && mode != TBackupMode::Update) << row;
 
                     // the window shows the same and, opened, changes nothing the run reads
                     TOptionContext ctx;
@@ -97,7 +97,7 @@ TEST_F(BackupModeTable, WindowEngineAndTaskPaneAgreeForEveryCombination)
                     ApplyOptionStates(shown, r);
                     EXPECT_EQ(shown.ClearDest, s.ClearDest) << row;
                     EXPECT_EQ(IsSyncAllowed(shown, sources), syncOn) << row;
-                    if (method < 4 && mode != bmUpdate) {
+                    if (method < 4 && mode != TBackupMode::Update) {
                         EXPECT_EQ(shown.UseArchive, s.UseArchive) << row;
                         EXPECT_EQ(shown.ResetArchive, s.ResetArchive) << row;
                     }
@@ -106,7 +106,7 @@ TEST_F(BackupModeTable, WindowEngineAndTaskPaneAgreeForEveryCombination)
                     const TTaskSummary summary = ReadTaskSummary(ProgramContext(), file);
                     ASSERT_TRUE(summary.Read) << row;
                     const QString expected = syncOn ? QStringLiteral("Update/Synchronize - All files")
-                                                    : QStringLiteral("Backup mode: ") + QLatin1String(kModeNames[mode]);
+                                                    : QStringLiteral("Backup mode: ") + QLatin1String(kModeNames[Ord(mode)]);
                     EXPECT_EQ(TaskModeText(summary), expected) << row;
                     disagreements += ::testing::Test::HasFailure() ? 1 : 0;
                     if (disagreements > 3)
@@ -124,12 +124,12 @@ TEST_F(BackupModeTable, ClearedDestinationWithoutArchiveBitsLoadsAsUpdate)
     EXPECT_FALSE(task.Settings.ClearDest);
     EXPECT_EQ(task.Settings.SyncMode, 1);
     EXPECT_FALSE(task.Settings.ArchiveOnly);
-    EXPECT_EQ(BackupModeOf(task.Settings, 1), bmUpdate);
+    EXPECT_EQ(BackupModeOf(task.Settings, 1), TBackupMode::Update);
     // "Full (new)" keeps clearing and has synchronisation off
     ASSERT_TRUE(task.LoadTaskFile(writeTask(0, true, false, true, false, 1, 1), true, iaNone));
     EXPECT_TRUE(task.Settings.ClearDest);
     EXPECT_FALSE(IsSyncAllowed(task.Settings, 1));
-    EXPECT_EQ(BackupModeOf(task.Settings, 1), bmFull);
+    EXPECT_EQ(BackupModeOf(task.Settings, 1), TBackupMode::Full);
 }
 
 TEST(TaskSummary, SourcesLinesLogFileAndZipName)

@@ -30,7 +30,7 @@ protected:
     QStringList marks() const { return entry.SubDirList.Paths(); }
 
     orvtest::TempDrives drives;
-    TExtensionList entry{TTimePeriod(), sdmNormal};
+    TExtensionList entry{TTimePeriod(), TSubDirMode::Normal};
     TDirTreeModel tree;
     int changes = 0;
 };
@@ -174,7 +174,7 @@ TEST_F(DirSelection, PatternKinds)
         {"#([", {}}, // refused by the filter: skipped
     };
     for (const Row &r : rows) {
-        TExtensionList e(TTimePeriod(), sdmNormal);
+        TExtensionList e(TTimePeriod(), TSubDirMode::Normal);
         e.SPath = entry.SPath;
         e.DirMask = QStringList{QLatin1String(r.pattern)};
         ApplyDirFilters(e, true);
@@ -209,7 +209,7 @@ TEST_F(DirSelection, PatternsOfALoadedTaskMarkTheirFolders)
 {
     TProgramContext program;
     TTaskFile task(program);
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     e->SPath = entry.SPath;
     e->VPath = entry.SPath;
     e->DirMask = QStringList{QStringLiteral("A1")};

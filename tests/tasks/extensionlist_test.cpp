@@ -15,9 +15,9 @@ namespace {
 TTimePeriod templatePeriod()
 {
     TTimePeriod p;
-    p.Mode = tmSpan; // a new entry always starts with tmAll and one day
+    p.Mode = TTimeMode::Span; // a new entry always starts with TTimeMode::All and one day
     p.Days = 9;
-    p.TmRef = trBoth;
+    p.TmRef = TTimeRef::Both;
     p.DayTime = 0.25;
     p.Dat1 = 45000;
     p.Dat2 = 45010;
@@ -27,7 +27,7 @@ TTimePeriod templatePeriod()
 // An entry with every setting and counter away from its default.
 std::unique_ptr<TExtensionList> filledEntry()
 {
-    auto e = std::make_unique<TExtensionList>(templatePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(templatePeriod(), TSubDirMode::Normal);
     e->InclMode = buInclude;
     e->Include.AddType(QStringLiteral("TXT"), 3, 300);
     e->Include.AddType(QStringLiteral("DOC"), 4, 400);
@@ -53,10 +53,10 @@ std::unique_ptr<TExtensionList> filledEntry()
     e->EFilter.SetMode(fmInclude);
     e->FFilter.SetFilter(QStringLiteral("*.txt"));
     e->FFilter.SetMode(fmExclude);
-    e->TmPeriod.Mode = tmLastDays;
+    e->TmPeriod.Mode = TTimeMode::LastDays;
     e->TmPeriod.Days = 30;
     e->SizeLimits = TSizeLimits{szBetween, 10, 20};
-    e->Attributes.Hidden = amExclude;
+    e->Attributes.Hidden = TAttrMode::Exclude;
     e->DirMask = QStringList{QStringLiteral("tmp*")};
     e->SubDirList.Add(QStringLiteral("C:\\Data\\b"));
     e->SubDirList.Add(QStringLiteral("C:\\Data\\a"), true);
@@ -67,7 +67,7 @@ std::unique_ptr<TExtensionList> filledEntry()
 
 TEST(ExtensionList, NewEntryDefaults)
 {
-    for (TSubDirMode mode : {sdmNormal, sdmFiles, sdmPortable}) {
+    for (TSubDirMode mode : {TSubDirMode::Normal, TSubDirMode::Files, TSubDirMode::Portable}) {
         TExtensionList e(templatePeriod(), mode);
         EXPECT_TRUE(e.Selected);
         EXPECT_FALSE(e.IsAvailable);
@@ -79,10 +79,10 @@ TEST(ExtensionList, NewEntryDefaults)
         EXPECT_EQ(e.SizeLimits.MinSize, 0);
         EXPECT_EQ(e.SizeLimits.MaxSize, 17179869184LL);
         EXPECT_TRUE(e.Attributes.AllIgnored());
-        EXPECT_EQ(e.TmPeriod.Mode, tmAll);
+        EXPECT_EQ(e.TmPeriod.Mode, TTimeMode::All);
         EXPECT_EQ(e.TmPeriod.Days, 1);
         // The rest of the period comes from the template.
-        EXPECT_EQ(e.TmPeriod.TmRef, trBoth);
+        EXPECT_EQ(e.TmPeriod.TmRef, TTimeRef::Both);
         EXPECT_EQ(e.TmPeriod.DayTime, 0.25);
         EXPECT_EQ(e.TmPeriod.Dat1, 45000);
         EXPECT_EQ(e.TmPeriod.Dat2, 45010);
@@ -90,7 +90,7 @@ TEST(ExtensionList, NewEntryDefaults)
         EXPECT_FALSE(e.EFilter.IsFileFilter());
         EXPECT_EQ(e.FFilter.Mode(), fmOff);
         // Only a folder entry gets a file filter for names.
-        EXPECT_EQ(e.FFilter.IsFileFilter(), mode == sdmNormal);
+        EXPECT_EQ(e.FFilter.IsFileFilter(), mode == TSubDirMode::Normal);
         EXPECT_EQ(e.ICount, 0);
         EXPECT_EQ(e.IBytes, 0);
         EXPECT_FALSE(e.IncludeDirs);
@@ -103,7 +103,7 @@ TEST(ExtensionList, NewEntryDefaults)
 TEST(ExtensionList, AssignIsADeepCopyThatOutlivesTheSource)
 {
     auto src = filledEntry();
-    TExtensionList copy(templatePeriod(), sdmFiles);
+    TExtensionList copy(templatePeriod(), TSubDirMode::Files);
     copy.Exclude.AddType(QStringLiteral("OLD"));
     copy.Assign(*src);
 
@@ -120,7 +120,7 @@ TEST(ExtensionList, AssignIsADeepCopyThatOutlivesTheSource)
     EXPECT_EQ(copy.Include.Data(2)->SizeCount, 500);
     EXPECT_EQ(copy.Exclude.Names(), QStringList{"EXE"});
     EXPECT_EQ(copy.InclMode, buInclude);
-    EXPECT_EQ(copy.SubDirMode, sdmNormal);
+    EXPECT_EQ(copy.SubDirMode, TSubDirMode::Normal);
     EXPECT_EQ(copy.SCount, 1);
     EXPECT_EQ(copy.TCount, 2);
     EXPECT_EQ(copy.ICount, 3);
@@ -141,10 +141,10 @@ TEST(ExtensionList, AssignIsADeepCopyThatOutlivesTheSource)
     EXPECT_EQ(copy.EFilter.Filter(), "txt|doc");
     EXPECT_EQ(copy.FFilter.Mode(), fmExclude);
     EXPECT_EQ(copy.FFilter.Filter(), "*.txt");
-    EXPECT_EQ(copy.TmPeriod.Mode, tmLastDays);
+    EXPECT_EQ(copy.TmPeriod.Mode, TTimeMode::LastDays);
     EXPECT_EQ(copy.TmPeriod.Days, 30);
     EXPECT_EQ(copy.SizeLimits, (TSizeLimits{szBetween, 10, 20}));
-    EXPECT_EQ(copy.Attributes.Hidden, amExclude);
+    EXPECT_EQ(copy.Attributes.Hidden, TAttrMode::Exclude);
     EXPECT_EQ(copy.DirMask, QStringList{"tmp*"});
     EXPECT_EQ(copy.SubDirList.Paths(), (QStringList{"C:\\Data\\a", "C:\\Data\\b"}));
     EXPECT_TRUE(copy.SubDirList.FromMask(0));
@@ -153,7 +153,7 @@ TEST(ExtensionList, AssignIsADeepCopyThatOutlivesTheSource)
 TEST(ExtensionList, CreateAssignCopiesTheKindOfNameFilter)
 {
     auto src = filledEntry();
-    src->SubDirMode = sdmFiles;
+    src->SubDirMode = TSubDirMode::Files;
     src->FFilter = TTextFilter(false, true);
     src->FFilter.SetFilter(QStringLiteral("a.txt|b.txt"));
     src->FFilter.SetMode(fmInclude);
@@ -167,7 +167,7 @@ TEST(ExtensionList, CreateAssignCopiesTheKindOfNameFilter)
 
 TEST(ExtensionList, AssignKeepsARegularExpressionFilter)
 {
-    TExtensionList src(TTimePeriod(), sdmNormal);
+    TExtensionList src(TTimePeriod(), TSubDirMode::Normal);
     src.FFilter.SetRegular(true);
     src.FFilter.SetFilter(QStringLiteral("^report"));
     src.FFilter.SetMode(fmInclude);
@@ -212,7 +212,7 @@ TEST(ExtensionList, ClearKeepsSavedCountersResetKeepsTypes)
 
 TEST(ExtensionList, CopyFilterTakesTheActiveListOnly)
 {
-    TExtensionList named(TTimePeriod(), sdmNormal);
+    TExtensionList named(TTimePeriod(), TSubDirMode::Normal);
     named.InclMode = buInclude;
     named.Include.AddType(QStringLiteral("A"), 7, 70);
     named.Include.AddType(QStringLiteral("B"));
@@ -318,7 +318,7 @@ TEST(SourceList, OwnsEntriesAndSavesCounters)
 {
     TSourceList list;
     for (int i = 0; i < 3; ++i) {
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->VPath = QStringLiteral("C:\\d%1").arg(i);
         e->ICount = 10 + i;
         e->IBytes = 100 + i;
@@ -328,8 +328,8 @@ TEST(SourceList, OwnsEntriesAndSavesCounters)
     list.Move(0, 2);
     EXPECT_EQ(list[0].VPath, "C:\\d1");
     EXPECT_EQ(list[2].VPath, "C:\\d0");
-    list.Insert(1, std::make_unique<TExtensionList>(TTimePeriod(), sdmFiles));
-    EXPECT_EQ(list[1].SubDirMode, sdmFiles);
+    list.Insert(1, std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Files));
+    EXPECT_EQ(list[1].SubDirMode, TSubDirMode::Files);
     list.Delete(1);
     ASSERT_EQ(list.Count(), 3);
 

@@ -46,10 +46,10 @@ TEST(MailDialogRules, RecipientStatesRoundTrip)
 {
     const QList<TMailRecipient> list = ParseRecipients(QStringLiteral("a@x.org, #b@x.org,,*c@x.org ,d@x.org"));
     ASSERT_EQ(list.size(), 4);
-    EXPECT_EQ(list[0], (TMailRecipient{QStringLiteral("a@x.org"), rcChecked}));
-    EXPECT_EQ(list[1], (TMailRecipient{QStringLiteral("b@x.org"), rcGreyed}));
-    EXPECT_EQ(list[2], (TMailRecipient{QStringLiteral("c@x.org"), rcUnchecked}));
-    EXPECT_EQ(list[3], (TMailRecipient{QStringLiteral("d@x.org"), rcChecked}));
+    EXPECT_EQ(list[0], (TMailRecipient{QStringLiteral("a@x.org"), TRecipientState::Checked}));
+    EXPECT_EQ(list[1], (TMailRecipient{QStringLiteral("b@x.org"), TRecipientState::Greyed}));
+    EXPECT_EQ(list[2], (TMailRecipient{QStringLiteral("c@x.org"), TRecipientState::Unchecked}));
+    EXPECT_EQ(list[3], (TMailRecipient{QStringLiteral("d@x.org"), TRecipientState::Checked}));
     EXPECT_EQ(BuildRecipients(list), QStringLiteral("a@x.org,#b@x.org,*c@x.org,d@x.org"));
     EXPECT_TRUE(ParseRecipients(QStringLiteral("#,*, ")).isEmpty());
 }
@@ -58,19 +58,19 @@ TEST(MailDialogRules, ChecksInTheirOrder)
 {
     struct Case { const char *server, *user; int recipients; const char *sender, *reply; TMailCheck expected; };
     const Case cases[] = {
-        {"", "", 0, "", "", mcNoServer},
-        {"smtp", "", 0, "", "", mcNoUser},
-        {"smtp", "u", 0, "a@x", "", mcNoRecipient},
-        {"smtp", "u", 1, "Backup PC", "", mcNoReplyAddress},   // a name without "@" and no reply address
-        {"smtp", "u", 1, "Backup PC", "r@x", mcOk},
-        {"smtp", "u", 1, "s@x", "", mcOk},
+        {"", "", 0, "", "", TMailCheck::NoServer},
+        {"smtp", "", 0, "", "", TMailCheck::NoUser},
+        {"smtp", "u", 0, "a@x", "", TMailCheck::NoRecipient},
+        {"smtp", "u", 1, "Backup PC", "", TMailCheck::NoReplyAddress},   // a name without "@" and no reply address
+        {"smtp", "u", 1, "Backup PC", "r@x", TMailCheck::Ok},
+        {"smtp", "u", 1, "s@x", "", TMailCheck::Ok},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CheckMailSettings(QLatin1String(c.server), QLatin1String(c.user), c.recipients,
                                     QLatin1String(c.sender), QLatin1String(c.reply)),
                   c.expected)
             << c.server << "/" << c.user << "/" << c.sender;
-    EXPECT_EQ(MailCheckText(mcNoReplyAddress), QStringLiteral("Please specify a valid reply address!"));
+    EXPECT_EQ(MailCheckText(TMailCheck::NoReplyAddress), QStringLiteral("Please specify a valid reply address!"));
 }
 
 TEST(MailDialogRules, PortFollowsTheTlsMode)

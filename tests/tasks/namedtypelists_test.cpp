@@ -15,7 +15,7 @@ TTimePeriod period;
 
 std::unique_ptr<TExtensionList> entryWith(TIncludeMode mode, const QStringList &types)
 {
-    auto e = std::make_unique<TExtensionList>(period, sdmNormal);
+    auto e = std::make_unique<TExtensionList>(period, TSubDirMode::Normal);
     e->InclMode = mode;
     for (const QString &t : types)
         e->ActiveList().AddType(t, 3, 300);

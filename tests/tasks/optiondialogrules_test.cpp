@@ -66,25 +66,26 @@ TEST(OptionDialogRules, LogOptionsByLevelAndKind)
         TLogKind kind;
         bool options, warning, shortCaption, summary;
     } cases[] = {
-        {0, lkBackup, false, true, false, false}, // inside the hidden group   {1, lkBackup, true, true, true, false},
-        {2, lkBackup, true, true, false, true},      {3, lkBackup, true, false, false, true},
-        {2, lkFtpBackup, true, false, false, true},  {2, lkVerify, true, false, false, true},
-        {1, lkCleanup, true, false, false, false},   {2, lkCleanup, true, false, false, true},
-        {1, lkRestore, true, true, true, false},
+        {0, TLogKind::Backup, false, true, false, false}, // inside the hidden group
+        {1, TLogKind::Backup, true, true, true, false},
+        {2, TLogKind::Backup, true, true, false, true},      {3, TLogKind::Backup, true, false, false, true},
+        {2, TLogKind::FtpBackup, true, false, false, true},  {2, TLogKind::Verify, true, false, false, true},
+        {1, TLogKind::Cleanup, true, false, false, false},   {2, TLogKind::Cleanup, true, false, false, true},
+        {1, TLogKind::Restore, true, true, true, false},
     };
     for (const Case &c : cases) {
         const TLogOptionsView v = LogOptionsViewOf(c.level, c.kind);
-        EXPECT_EQ(v.OptionsVisible, c.options) << c.level << " " << c.kind;
-        EXPECT_EQ(v.WarningVisible, c.warning) << c.level << " " << c.kind;
+        EXPECT_EQ(v.OptionsVisible, c.options) << c.level << " " << Ord(c.kind);
+        EXPECT_EQ(v.WarningVisible, c.warning) << c.level << " " << Ord(c.kind);
         if (c.warning) {
-            EXPECT_EQ(v.WarningShortCaption, c.shortCaption) << c.level << " " << c.kind;
+            EXPECT_EQ(v.WarningShortCaption, c.shortCaption) << c.level << " " << Ord(c.kind);
         }
-        EXPECT_EQ(v.SummaryVisible, c.summary) << c.level << " " << c.kind;
+        EXPECT_EQ(v.SummaryVisible, c.summary) << c.level << " " << Ord(c.kind);
     }
     EXPECT_EQ(LogModeFromControls(3, false, true, false, false), 0x43);
     EXPECT_EQ(LogModeFromControls(2, true, false, true, true), 0x2 | 0x4 | 0x80 | 0x100);
-    EXPECT_EQ(TaskLogNameOf(lkVerify), QStringLiteral("V-%taskname%.log"));
-    EXPECT_EQ(TaskLogNameOf(lkFtpBackup), QStringLiteral("%taskname%.log"));
+    EXPECT_EQ(TaskLogNameOf(TLogKind::Verify), QStringLiteral("V-%taskname%.log"));
+    EXPECT_EQ(TaskLogNameOf(TLogKind::FtpBackup), QStringLiteral("%taskname%.log"));
 }
 
 TEST(OptionDialogRules, StoredLogNames)
@@ -133,9 +134,9 @@ TEST(OptionDialogRules, PreviewRowsAndSearch)
                             {QStringLiteral("*.\\Empty"), 0},  {QStringLiteral("#.\\Skipped"), 0},
                             {QStringLiteral("*.\\Three"), 3},  {QStringLiteral(" b.txt|t2|1"), 0},
                             {QStringLiteral(" c.doc|t3|2"), 0}, {QStringLiteral(" d.txt|t4|3"), 0}};
-    EXPECT_EQ(PreviewRows(list, pdAll).size(), 8);
-    EXPECT_EQ(PreviewRows(list, pdSelected), (QList<int>{0, 1, 2, 4, 5, 6, 7}));
-    EXPECT_EQ(PreviewRows(list, pdNotEmpty), (QList<int>{0, 1, 4, 5, 6, 7}));
+    EXPECT_EQ(PreviewRows(list, TPreviewDirChoice::All).size(), 8);
+    EXPECT_EQ(PreviewRows(list, TPreviewDirChoice::Selected), (QList<int>{0, 1, 2, 4, 5, 6, 7}));
+    EXPECT_EQ(PreviewRows(list, TPreviewDirChoice::NotEmpty), (QList<int>{0, 1, 4, 5, 6, 7}));
 
     const TPreviewRow three = PreviewRowOf(list[4], false);
     EXPECT_EQ(three.Icon, 1);
@@ -152,7 +153,7 @@ TEST(OptionDialogRules, PreviewRowsAndSearch)
     EXPECT_EQ(file.Size, QStringLiteral("2"));
 
     // a text without wildcards is found anywhere; "find next" goes on behind the last match
-    const QList<int> rows = PreviewRows(list, pdAll);
+    const QList<int> rows = PreviewRows(list, TPreviewDirChoice::All);
     const QString mask = PreviewSearchMask(QStringLiteral("TXT"));
     EXPECT_EQ(mask, QStringLiteral("*TXT*"));
     EXPECT_EQ(PreviewSearchMask(QStringLiteral("*.doc")), QStringLiteral("*.doc"));
@@ -180,8 +181,8 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
     s.FileSuffix = QStringLiteral("old-#");
     s.MaxHist = 5;
     // FTP: the root modes are not offered, the copy goes to a subfolder
-    TSuffixView v = SuffixViewOf(s, boFTP, true);
-    EXPECT_EQ(v.Location, slSubDir);
+    TSuffixView v = SuffixViewOf(s, TBakOptions::FTP, true);
+    EXPECT_EQ(v.Location, TSecLocation::SubDir);
     EXPECT_FALSE(v.RootBoxesShown);
     EXPECT_EQ(v.SuffixText, QStringLiteral("old"));
     TSecSettings out = s;
@@ -192,10 +193,10 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
     EXPECT_EQ(BuildSecSuffix(out.FileSuffix, out.MaxHist, out.MinHist, out.AgeInWeeks), QStringLiteral("old-#5/4/2"));
 
     // without drive separation the drive mode is shown as the plain root mode
-    v = SuffixViewOf(s, boDefault, false);
-    EXPECT_EQ(v.Location, slRootDir);
+    v = SuffixViewOf(s, TBakOptions::Default, false);
+    EXPECT_EQ(v.Location, TSecLocation::RootDir);
     EXPECT_FALSE(v.RootBoxesShown);
-    v = SuffixViewOf(s, boDefault, true);
+    v = SuffixViewOf(s, TBakOptions::Default, true);
     EXPECT_TRUE(v.RootBoxesShown);
     EXPECT_TRUE(v.RootDrive);
     EXPECT_FALSE(v.RootDate);
@@ -209,13 +210,13 @@ TEST(OptionDialogRules, BackupSuffixDialogOpenAndClose)
         TSecDirMode mode;
         const char *suffix;
     } cases[] = {
-        {slNone, false, false, "bak", 1, sdNone, "bak"},
-        {slNone, false, false, ".old", 3, sdNone, "old-#"},
-        {slSubDir, false, false, "", 3, sdSubDir, "#"},
-        {slRootDir, true, true, "x", 1, sdRootDate, ""},
-        {slRootDir, false, true, "x", 1, sdRootDrive, "x"},
-        {slRootDir, false, false, "x", 1, sdRootDir, "x"},
-        {slSepDir, false, false, "%bdate%", 1, sdSepDir, "%bdate%"},
+        {TSecLocation::Nowhere, false, false, "bak", 1, sdNone, "bak"},
+        {TSecLocation::Nowhere, false, false, ".old", 3, sdNone, "old-#"},
+        {TSecLocation::SubDir, false, false, "", 3, sdSubDir, "#"},
+        {TSecLocation::RootDir, true, true, "x", 1, sdRootDate, ""},
+        {TSecLocation::RootDir, false, true, "x", 1, sdRootDrive, "x"},
+        {TSecLocation::RootDir, false, false, "x", 1, sdRootDir, "x"},
+        {TSecLocation::SepDir, false, false, "%bdate%", 1, sdSepDir, "%bdate%"},
     };
     for (const Case &c : cases) {
         TSecSettings r;
@@ -246,7 +247,7 @@ TEST(OptionDialogRules, SyncSuffixDialogOpenAndClose)
     s.MaxHist = 4;
     s.MinHist = 2;
     s.AgeInWeeks = 9;
-    ApplySyncSuffixDialog(s, names.Names, slRootDir, true, QStringLiteral("..gone"), QString(), QStringLiteral("%bdate%"));
+    ApplySyncSuffixDialog(s, names.Names, TSecLocation::RootDir, true, QStringLiteral("..gone"), QString(), QStringLiteral("%bdate%"));
     EXPECT_EQ(s.DirMode, sdRootDrive);
     EXPECT_EQ(s.FileSuffix, QStringLiteral("gone"));
     EXPECT_EQ(s.DirPrefix, QStringLiteral("sync$"));
@@ -254,7 +255,7 @@ TEST(OptionDialogRules, SyncSuffixDialogOpenAndClose)
     EXPECT_EQ(s.MaxHist, 4);
     EXPECT_EQ(s.MinHist, 2);
     EXPECT_EQ(s.AgeInWeeks, 9);
-    ApplySyncSuffixDialog(s, names.Names, slNone, false, QString(), QStringLiteral("p_"), QString());
+    ApplySyncSuffixDialog(s, names.Names, TSecLocation::Nowhere, false, QString(), QStringLiteral("p_"), QString());
     EXPECT_EQ(s.DirMode, sdNone);
     EXPECT_EQ(s.FileSuffix, QStringLiteral("old"));
     EXPECT_EQ(s.DirPrefix, QStringLiteral("p_"));

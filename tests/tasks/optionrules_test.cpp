@@ -68,7 +68,7 @@ TEST(OptionRules, Table)
              s.ResetArchive = true;
          },
          [](const TOptionStates &r) {
-             EXPECT_EQ(r.BackupMode, bmFull);
+             EXPECT_EQ(r.BackupMode, TBackupMode::Full);
              EXPECT_FALSE(r.SyncPossible);
              EXPECT_FALSE(r.Sync.Enabled);
              EXPECT_EQ(r.SyncMode, 0);
@@ -84,7 +84,7 @@ TEST(OptionRules, Table)
              s.ResetArchive = false;
          },
          [](const TOptionStates &r) {
-             EXPECT_EQ(r.BackupMode, bmDifferential);
+             EXPECT_EQ(r.BackupMode, TBackupMode::Differential);
              EXPECT_TRUE(r.UseArchive.Checked);
              EXPECT_FALSE(r.ResetArchive.Checked);
              EXPECT_TRUE(r.BackupPreview);
@@ -92,7 +92,7 @@ TEST(OptionRules, Table)
         {"one zip unsplit allows security copies during backup",
          [](TTaskSettings &s, TFileSystem &, TOptionContext &) { s.DestMode = StorageModes::OneZip; },
          [](const TOptionStates &r) {
-             EXPECT_EQ(r.BackupMode, bmFull);
+             EXPECT_EQ(r.BackupMode, TBackupMode::Full);
              EXPECT_FALSE(r.BackupModeEnabled);
              EXPECT_TRUE(r.KeepBak.Enabled && r.KeepBak.Checked);
              EXPECT_FALSE(r.KeepSync.Enabled || r.KeepSync.Checked);
@@ -127,7 +127,7 @@ TEST(OptionRules, Table)
              c.SourceCount = 2;
          },
          [](const TOptionStates &r) {
-             EXPECT_EQ(r.BackupMode, bmUpdate);
+             EXPECT_EQ(r.BackupMode, TBackupMode::Update);
              EXPECT_FALSE(r.BackupModeEnabled);
              EXPECT_FALSE(r.SyncPossible);
              EXPECT_EQ(r.SyncMode, 0);

@@ -25,7 +25,7 @@ protected:
 
     std::unique_ptr<TExtensionList> entry()
     {
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = QStringLiteral("C:\\Data");
         return e;
     }

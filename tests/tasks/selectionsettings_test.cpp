@@ -9,10 +9,10 @@
 
 TEST(SelectionSettings, AttrModeOfTheTwoBoxes)
 {
-    EXPECT_EQ(AttrModeOf(false, false), amIgnore);
-    EXPECT_EQ(AttrModeOf(true, false), amInclude);
-    EXPECT_EQ(AttrModeOf(false, true), amExclude);
-    EXPECT_EQ(AttrModeOf(true, true), amInclude);
+    EXPECT_EQ(AttrModeOf(false, false), TAttrMode::Ignore);
+    EXPECT_EQ(AttrModeOf(true, false), TAttrMode::Include);
+    EXPECT_EQ(AttrModeOf(false, true), TAttrMode::Exclude);
+    EXPECT_EQ(AttrModeOf(true, true), TAttrMode::Include);
 }
 
 TEST(SelectionSettings, ReadSizeLimits)
@@ -53,18 +53,18 @@ TEST(SelectionSettings, ReadSizeLimits)
 
 TEST(SelectionSettings, TimeSlotViewPerMode)
 {
-    EXPECT_FALSE(TimeSlotView(tmAll).TimeRef);
-    EXPECT_FALSE(TimeSlotView(tmAll).Apply);
-    EXPECT_TRUE(TimeSlotView(tmNewer).FromDate && !TimeSlotView(tmNewer).ToDate);
-    EXPECT_TRUE(TimeSlotView(tmOlder).ToDate && !TimeSlotView(tmOlder).FromDate);
-    const TTimeSlotView span = TimeSlotView(tmSpan);
+    EXPECT_FALSE(TimeSlotView(TTimeMode::All).TimeRef);
+    EXPECT_FALSE(TimeSlotView(TTimeMode::All).Apply);
+    EXPECT_TRUE(TimeSlotView(TTimeMode::Newer).FromDate && !TimeSlotView(TTimeMode::Newer).ToDate);
+    EXPECT_TRUE(TimeSlotView(TTimeMode::Older).ToDate && !TimeSlotView(TTimeMode::Older).FromDate);
+    const TTimeSlotView span = TimeSlotView(TTimeMode::Span);
     EXPECT_TRUE(span.FromDate && span.ToDate && span.FromToLabels && span.Apply && !span.FromIsTime);
-    EXPECT_TRUE(TimeSlotView(tmToday).FromIsTime);
-    EXPECT_TRUE(TimeSlotView(tmLastDays).Days && TimeSlotView(tmPrevDays).Days);
-    EXPECT_TRUE(TimeSlotView(tmUpdate).Since && !TimeSlotView(tmUpdate).Apply);
-    EXPECT_EQ(TimeModeOfItem(7), tmUpdate);
-    EXPECT_EQ(TimeModeOfItem(8), tmAll);
-    EXPECT_EQ(TimeModeOfItem(-1), tmAll);
+    EXPECT_TRUE(TimeSlotView(TTimeMode::Today).FromIsTime);
+    EXPECT_TRUE(TimeSlotView(TTimeMode::LastDays).Days && TimeSlotView(TTimeMode::PrevDays).Days);
+    EXPECT_TRUE(TimeSlotView(TTimeMode::Update).Since && !TimeSlotView(TTimeMode::Update).Apply);
+    EXPECT_EQ(TimeModeOfItem(7), TTimeMode::Update);
+    EXPECT_EQ(TimeModeOfItem(8), TTimeMode::All);
+    EXPECT_EQ(TimeModeOfItem(-1), TTimeMode::All);
 }
 
 TEST(SelectionSettings, PickerDatesAndTimes)
@@ -79,10 +79,10 @@ TEST(SelectionSettings, CopyPeriodFromEntryAbove)
 {
     TSourceList list;
     TTimePeriod tp;
-    list.Add(std::make_unique<TExtensionList>(tp, sdmNormal));
-    list.Add(std::make_unique<TExtensionList>(tp, sdmNormal));
-    list.Add(std::make_unique<TExtensionList>(tp, sdmFiles));
-    list[0].TmPeriod = {tmSpan, trBoth, 3, 0.25, 45000, 45010};
+    list.Add(std::make_unique<TExtensionList>(tp, TSubDirMode::Normal));
+    list.Add(std::make_unique<TExtensionList>(tp, TSubDirMode::Normal));
+    list.Add(std::make_unique<TExtensionList>(tp, TSubDirMode::Files));
+    list[0].TmPeriod = {TTimeMode::Span, TTimeRef::Both, 3, 0.25, 45000, 45010};
     EXPECT_FALSE(CanCopyFromPrevious(list, 0));
     EXPECT_FALSE(CanCopyFromPrevious(list, 2));
     EXPECT_FALSE(CopyTimePeriodFromPrevious(list, 2));

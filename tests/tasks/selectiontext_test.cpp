@@ -10,7 +10,7 @@ QString sizeText(qint64 n)
     return QStringLiteral("S") + QString::number(n);
 }
 
-TExtensionList entry(TSubDirMode mode = sdmNormal)
+TExtensionList entry(TSubDirMode mode = TSubDirMode::Normal)
 {
     TExtensionList e(TTimePeriod(), mode);
     e.IsAvailable = true;
@@ -44,11 +44,11 @@ TEST_F(SelectionTextTest, FullExample)
     e.SubDirList.Add(QStringLiteral("C:\\a"));
     e.SubDirList.Add(QStringLiteral("C:\\b"));
     e.SubDirList.Add(QStringLiteral("C:\\c"));
-    e.TmPeriod.Mode = tmLastDays;
+    e.TmPeriod.Mode = TTimeMode::LastDays;
     e.TmPeriod.Days = 30;
-    e.TmPeriod.TmRef = trBoth;
+    e.TmPeriod.TmRef = TTimeRef::Both;
     setFilter(e, QStringLiteral("*.doc|*.xls"), fmInclude);
-    e.Attributes.Hidden = amExclude;
+    e.Attributes.Hidden = TAttrMode::Exclude;
     e.SizeLimits = TSizeLimits{szLarger, 1024, 0};
     e.Exclude.AddType(QStringLiteral("TMP"));
     EXPECT_EQ(SelectionText(e, false, sizeText), " [-3] [not older than 30 days[B], only *.doc|*.xls [-h] >S1024] [E]");
@@ -64,15 +64,15 @@ TEST_F(SelectionTextTest, TimePartsAndMarks)
         const char *text;
     };
     const Row rows[] = {
-        {tmNewer, trModify, 1, " [from 2024-05-01]"},
-        {tmNewer, trCreate, 1, " [from 2024-05-01[C]]"},
-        {tmOlder, trModify, 1, " [to 2024-05-05]"},
-        {tmSpan, trBoth, 1, " [from 2024-05-01 to 2024-05-05[B]]"},
-        {tmToday, trModify, 1, " [today from 08:30:00]"},
-        {tmLastDays, trModify, 1, " [not older than 1 day]"},
-        {tmLastDays, trModify, 0, " [not older than 0 days]"},
-        {tmPrevDays, trModify, 12345, " [older than 12,345 days]"},
-        {tmUpdate, trModify, 1, " [U]"},
+        {TTimeMode::Newer, TTimeRef::Modify, 1, " [from 2024-05-01]"},
+        {TTimeMode::Newer, TTimeRef::Create, 1, " [from 2024-05-01[C]]"},
+        {TTimeMode::Older, TTimeRef::Modify, 1, " [to 2024-05-05]"},
+        {TTimeMode::Span, TTimeRef::Both, 1, " [from 2024-05-01 to 2024-05-05[B]]"},
+        {TTimeMode::Today, TTimeRef::Modify, 1, " [today from 08:30:00]"},
+        {TTimeMode::LastDays, TTimeRef::Modify, 1, " [not older than 1 day]"},
+        {TTimeMode::LastDays, TTimeRef::Modify, 0, " [not older than 0 days]"},
+        {TTimeMode::PrevDays, TTimeRef::Modify, 12345, " [older than 12,345 days]"},
+        {TTimeMode::Update, TTimeRef::Modify, 1, " [U]"},
     };
     for (const Row &r : rows) {
         TExtensionList e = entry();
@@ -91,10 +91,10 @@ TEST_F(SelectionTextTest, NameFilterWithAndWithoutPeriod)
     TExtensionList e = entry();
     setFilter(e, QStringLiteral("*.txt"), fmInclude);
     EXPECT_EQ(SelectionText(e, true, sizeText), " [only *.txt]"); // no leading comma
-    e.TmPeriod.Mode = tmUpdate;
+    e.TmPeriod.Mode = TTimeMode::Update;
     EXPECT_EQ(SelectionText(e, true, sizeText), " [U, only *.txt]");
     setFilter(e, QStringLiteral("*.bak"), fmExclude);
-    e.TmPeriod.Mode = tmAll;
+    e.TmPeriod.Mode = TTimeMode::All;
     EXPECT_EQ(SelectionText(e, true, sizeText), " [all except *.bak]");
     setFilter(e, QStringLiteral("^a.*"), fmInclude, true);
     EXPECT_EQ(SelectionText(e, true, sizeText), " [only R:^a.*]");
@@ -113,7 +113,7 @@ TEST_F(SelectionTextTest, LongFiltersAreCut)
     EXPECT_EQ(SelectionText(e, false, sizeText), " [only " + f28 + "]"); // the log keeps it whole
 
     // A file entry's list is cut to 75 characters in the log and always ends in "..".
-    TExtensionList files = entry(sdmFiles);
+    TExtensionList files = entry(TSubDirMode::Files);
     setFilter(files, QStringLiteral("a.txt|b.txt"), fmInclude);
     EXPECT_EQ(SelectionText(files, false, sizeText), " [F] [only a.txt|b.txt..]");
     QString many;
@@ -126,7 +126,7 @@ TEST_F(SelectionTextTest, LongFiltersAreCut)
 TEST_F(SelectionTextTest, AttributesSizesAndMarks)
 {
     TExtensionList e = entry();
-    e.Attributes = TAttributes{amInclude, amExclude, amInclude, amExclude};
+    e.Attributes = TAttributes{TAttrMode::Include, TAttrMode::Exclude, TAttrMode::Include, TAttrMode::Exclude};
     EXPECT_EQ(SelectionText(e, true, sizeText), " [all [+a-r+h-s]]");
     e.Attributes = TAttributes();
     e.SizeLimits = TSizeLimits{szSmaller, 5, 10};
@@ -140,7 +140,7 @@ TEST_F(SelectionTextTest, AttributesSizesAndMarks)
     tagged.SubDirList.Add(QStringLiteral("C:\\x"));
     EXPECT_EQ(SelectionText(tagged, true, sizeText), " [+1] [all]");
 
-    EXPECT_EQ(SelectionText(entry(sdmPortable), true, sizeText), " [P] [all]");
+    EXPECT_EQ(SelectionText(entry(TSubDirMode::Portable), true, sizeText), " [P] [all]");
 
     TExtensionList inc = entry();
     inc.InclMode = buInclude;

@@ -52,13 +52,13 @@ TEST(SelectionUtils, Attributes)
     };
     const TAttributes ignore;
     TAttributes archOnlyNotHidden;
-    archOnlyNotHidden.Archive = amInclude;
-    archOnlyNotHidden.Hidden = amExclude;
+    archOnlyNotHidden.Archive = TAttrMode::Include;
+    archOnlyNotHidden.Hidden = TAttrMode::Exclude;
     TAttributes roAndSys;
-    roAndSys.ReadOnly = amInclude;
-    roAndSys.System = amInclude;
+    roAndSys.ReadOnly = TAttrMode::Include;
+    roAndSys.System = TAttrMode::Include;
     TAttributes notSystem;
-    notSystem.System = amExclude;
+    notSystem.System = TAttrMode::Exclude;
     const Row rows[] = {
         {ignore, 0, true},
         {ignore, faArchive | faHidden | faSysFile | faReadOnly, true},
@@ -109,31 +109,31 @@ TEST(SelectionUtils, TimeStamps)
         bool pass;
     };
     const Row rows[] = {
-        {tmAll, 0, 0, true},
-        {tmNewer, 0, day(2024, 5, 1), true},                 // Dat1 itself included
-        {tmNewer, 0, at(2024, 4, 30, 23, 59, 59), false},
-        {tmOlder, 0, at(2024, 5, 4, 23, 59, 59), true},
-        {tmOlder, 0, day(2024, 5, 5), false},                // the day Dat2 is not included
-        {tmOlder, 0, at(2024, 5, 5, 0, 0, 1), false},
-        {tmSpan, 0, day(2024, 5, 1), true},
-        {tmSpan, 0, at(2024, 5, 5, 23, 59), true},           // last day included
-        {tmSpan, 0, day(2024, 5, 6), false},
-        {tmSpan, 0, at(2024, 4, 30, 23, 59), false},
-        {tmToday, 0, at(2024, 5, 10, 8, 0), true},           // DayTime 08:00
-        {tmToday, 0, at(2024, 5, 10, 7, 59, 59), false},
-        {tmLastDays, 0, day(2024, 5, 10), true},             // 0 days: today only
-        {tmLastDays, 0, at(2024, 5, 9, 23, 59, 59), false},
-        {tmLastDays, 1, at(2024, 5, 9, 0, 0, 1), true},
-        {tmLastDays, 1, at(2024, 5, 8, 23, 59), false},
-        {tmPrevDays, 0, at(2024, 5, 9, 23, 59, 59), true},   // 0 days: everything before today
-        {tmPrevDays, 0, day(2024, 5, 10), false},
-        {tmPrevDays, 3, at(2024, 5, 6, 23, 0), true},
-        {tmPrevDays, 3, day(2024, 5, 7), false},
-        {tmUpdate, 0, lastBackup, false},                    // equal to the last backup: excluded
-        {tmUpdate, 0, lastBackup + 1.0 / 86400, true},
-        {tmOff, 0, day(2024, 5, 10), false},
-        {tmError, 0, day(2024, 5, 10), false},
-        {tmPrompt, 0, day(2024, 5, 10), false},
+        {TTimeMode::All, 0, 0, true},
+        {TTimeMode::Newer, 0, day(2024, 5, 1), true},                 // Dat1 itself included
+        {TTimeMode::Newer, 0, at(2024, 4, 30, 23, 59, 59), false},
+        {TTimeMode::Older, 0, at(2024, 5, 4, 23, 59, 59), true},
+        {TTimeMode::Older, 0, day(2024, 5, 5), false},                // the day Dat2 is not included
+        {TTimeMode::Older, 0, at(2024, 5, 5, 0, 0, 1), false},
+        {TTimeMode::Span, 0, day(2024, 5, 1), true},
+        {TTimeMode::Span, 0, at(2024, 5, 5, 23, 59), true},           // last day included
+        {TTimeMode::Span, 0, day(2024, 5, 6), false},
+        {TTimeMode::Span, 0, at(2024, 4, 30, 23, 59), false},
+        {TTimeMode::Today, 0, at(2024, 5, 10, 8, 0), true},           // DayTime 08:00
+        {TTimeMode::Today, 0, at(2024, 5, 10, 7, 59, 59), false},
+        {TTimeMode::LastDays, 0, day(2024, 5, 10), true},             // 0 days: today only
+        {TTimeMode::LastDays, 0, at(2024, 5, 9, 23, 59, 59), false},
+        {TTimeMode::LastDays, 1, at(2024, 5, 9, 0, 0, 1), true},
+        {TTimeMode::LastDays, 1, at(2024, 5, 8, 23, 59), false},
+        {TTimeMode::PrevDays, 0, at(2024, 5, 9, 23, 59, 59), true},   // 0 days: everything before today
+        {TTimeMode::PrevDays, 0, day(2024, 5, 10), false},
+        {TTimeMode::PrevDays, 3, at(2024, 5, 6, 23, 0), true},
+        {TTimeMode::PrevDays, 3, day(2024, 5, 7), false},
+        {TTimeMode::Update, 0, lastBackup, false},                    // equal to the last backup: excluded
+        {TTimeMode::Update, 0, lastBackup + 1.0 / 86400, true},
+        {TTimeMode::Off, 0, day(2024, 5, 10), false},
+        {TTimeMode::Error, 0, day(2024, 5, 10), false},
+        {TTimeMode::Prompt, 0, day(2024, 5, 10), false},
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         TTimePeriod p = period(rows[i].mode);
@@ -148,7 +148,7 @@ TEST(SelectionUtils, TimeStamps)
 TEST(SelectionUtils, TimesBeforeTheEpochDayTruncateTowardsZero)
 {
     // Int(T) cuts the fraction toward zero; a time of day on the base day stays at day 0.
-    TTimePeriod p = period(tmLastDays);
+    TTimePeriod p = period(TTimeMode::LastDays);
     p.Days = 0;
     EXPECT_TRUE(MatchesTimeStamp(p, 0.5, times(0)));
 }
@@ -156,15 +156,15 @@ TEST(SelectionUtils, TimesBeforeTheEpochDayTruncateTowardsZero)
 TEST(SelectionUtils, TimeReference)
 {
     const TDateTime todayStart = day(2024, 5, 10);
-    TTimePeriod p = period(tmLastDays);
+    TTimePeriod p = period(TTimeMode::LastDays);
     p.Days = 1;
     // Written last year, copied in (created) today.
     const TFileInfo info = file(QStringLiteral("a.txt"), 0, 0, day(2023, 6, 1), at(2024, 5, 10, 9, 0));
-    p.TmRef = trModify;
+    p.TmRef = TTimeRef::Modify;
     EXPECT_FALSE(MatchesTimePeriod(p, info, times(todayStart)));
-    p.TmRef = trCreate;
+    p.TmRef = TTimeRef::Create;
     EXPECT_TRUE(MatchesTimePeriod(p, info, times(todayStart)));
-    p.TmRef = trBoth;
+    p.TmRef = TTimeRef::Both;
     EXPECT_TRUE(MatchesTimePeriod(p, info, times(todayStart)));
     const TFileInfo old = file(QStringLiteral("b.txt"), 0, 0, day(2023, 6, 1), day(2023, 6, 1));
     EXPECT_FALSE(MatchesTimePeriod(p, old, times(todayStart)));
@@ -181,24 +181,24 @@ TEST(SelectionUtils, FiltersReadAttributesOnlyWhereAFilterLooksAtThem)
         TAttrMode hidden;
         TTimeMode mode;
         TTimeRef ref;
-        TTimeMode cmdMode; // tmOff: no period on the command line
+        TTimeMode cmdMode; // TTimeMode::Off: no period on the command line
         TTimeRef cmdRef;
         bool reads;
     };
     const Case cases[] = {
-        {"no filter", amIgnore, tmAll, trModify, tmOff, trModify, false},
-        {"only hidden files", amInclude, tmAll, trModify, tmOff, trModify, true},
-        {"no hidden files", amExclude, tmAll, trModify, tmOff, trModify, true},
-        {"period by write time", amIgnore, tmLastDays, trModify, tmOff, trModify, false},
-        {"period by creation time", amIgnore, tmLastDays, trCreate, tmOff, trModify, true},
-        {"period by either time", amIgnore, tmNewer, trBoth, tmOff, trModify, true},
-        {"every file, whatever the time it names", amIgnore, tmAll, trCreate, tmOff, trModify, false},
-        {"command line by write time over the entry's", amIgnore, tmLastDays, trCreate, tmLastDays, trModify, false},
-        {"command line by creation time", amIgnore, tmAll, trModify, tmLastDays, trCreate, true},
+        {"no filter", TAttrMode::Ignore, TTimeMode::All, TTimeRef::Modify, TTimeMode::Off, TTimeRef::Modify, false},
+        {"only hidden files", TAttrMode::Include, TTimeMode::All, TTimeRef::Modify, TTimeMode::Off, TTimeRef::Modify, true},
+        {"no hidden files", TAttrMode::Exclude, TTimeMode::All, TTimeRef::Modify, TTimeMode::Off, TTimeRef::Modify, true},
+        {"period by write time", TAttrMode::Ignore, TTimeMode::LastDays, TTimeRef::Modify, TTimeMode::Off, TTimeRef::Modify, false},
+        {"period by creation time", TAttrMode::Ignore, TTimeMode::LastDays, TTimeRef::Create, TTimeMode::Off, TTimeRef::Modify, true},
+        {"period by either time", TAttrMode::Ignore, TTimeMode::Newer, TTimeRef::Both, TTimeMode::Off, TTimeRef::Modify, true},
+        {"every file, whatever the time it names", TAttrMode::Ignore, TTimeMode::All, TTimeRef::Create, TTimeMode::Off, TTimeRef::Modify, false},
+        {"command line by write time over the entry's", TAttrMode::Ignore, TTimeMode::LastDays, TTimeRef::Create, TTimeMode::LastDays, TTimeRef::Modify, false},
+        {"command line by creation time", TAttrMode::Ignore, TTimeMode::All, TTimeRef::Modify, TTimeMode::LastDays, TTimeRef::Create, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        TExtensionList e(TTimePeriod(), sdmNormal);
+        TExtensionList e(TTimePeriod(), TSubDirMode::Normal);
         e.Attributes.Hidden = c.hidden;
         e.TmPeriod = period(c.mode);
         e.TmPeriod.TmRef = c.ref;
@@ -211,7 +211,7 @@ TEST(SelectionUtils, FiltersReadAttributesOnlyWhereAFilterLooksAtThem)
 
 TEST(SelectionUtils, FileFiltersInOrderAndCommandLinePeriod)
 {
-    TExtensionList e(TTimePeriod(), sdmNormal);
+    TExtensionList e(TTimePeriod(), TSubDirMode::Normal);
     const TDateTime todayStart = day(2024, 5, 10);
     const TFileInfo doc = file(QStringLiteral("Report.DOC"), 500, faArchive, day(2024, 5, 9));
     EXPECT_TRUE(IsFileSelected(doc, e, times(todayStart)));
@@ -223,25 +223,25 @@ TEST(SelectionUtils, FileFiltersInOrderAndCommandLinePeriod)
     // The name given separately is the one filtered.
     EXPECT_FALSE(MatchesFileFilters(QStringLiteral("x.txt"), doc, e, times(todayStart)));
 
-    e.Attributes.Archive = amExclude;
+    e.Attributes.Archive = TAttrMode::Exclude;
     EXPECT_FALSE(IsFileSelected(doc, e, times(todayStart)));
-    e.Attributes.Archive = amIgnore;
+    e.Attributes.Archive = TAttrMode::Ignore;
 
     e.SizeLimits = TSizeLimits{szSmaller, 0, 500};
     EXPECT_FALSE(IsFileSelected(doc, e, times(todayStart)));
     e.SizeLimits = TSizeLimits();
 
-    e.TmPeriod.Mode = tmNewer;
+    e.TmPeriod.Mode = TTimeMode::Newer;
     e.TmPeriod.Dat1 = day(2024, 5, 10);
     EXPECT_FALSE(IsFileSelected(doc, e, times(todayStart)));
 
     // A period from the command line replaces the entry's.
     TSelectionTimes t = times(todayStart);
-    t.CmdTmPeriod = period(tmAll);
+    t.CmdTmPeriod = period(TTimeMode::All);
     EXPECT_TRUE(IsFileSelected(doc, e, t));
     // An unreadable one selects nothing, whatever the entry says.
-    e.TmPeriod.Mode = tmAll;
-    t.CmdTmPeriod = period(tmError);
+    e.TmPeriod.Mode = TTimeMode::All;
+    t.CmdTmPeriod = period(TTimeMode::Error);
     EXPECT_FALSE(IsFileSelected(doc, e, t));
 }
 
@@ -269,7 +269,7 @@ TEST(SelectionUtils, FileTypes)
 
 TEST(SelectionUtils, TypeLists)
 {
-    TExtensionList e(TTimePeriod(), sdmNormal);
+    TExtensionList e(TTimePeriod(), TSubDirMode::Normal);
     QString ext;
     // Exclude mode with nothing excluded: every type passes, also unseen ones.
     EXPECT_TRUE(MatchesExtension(QStringLiteral("a.new"), e, ext));

@@ -16,7 +16,7 @@ void fill(TSourceList &list, const char *pattern)
 {
     list.Clear();
     for (int i = 0; pattern[i]; ++i) {
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\e%1").arg(i);
         e->IsAvailable = pattern[i] == '+';
         list.Add(std::move(e));

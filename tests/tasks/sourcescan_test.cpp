@@ -31,7 +31,7 @@ protected:
     void put(const QString &path, int size) { drives.write(path, QByteArray(size, 'x')); }
 
     std::unique_ptr<TExtensionList> entry(const QString &path = QStringLiteral("C:\\Data"),
-                                          TSubDirMode mode = sdmNormal)
+                                          TSubDirMode mode = TSubDirMode::Normal)
     {
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), mode);
         e->SPath = path;
@@ -119,7 +119,7 @@ TEST_F(SourceScan, HiddenAttributeComesFromTheDosAttributes)
 {
     ASSERT_EQ(FileSetAttr(QStringLiteral("C:\\Data\\c.jpg"), faHidden, false), 0);
     auto e = entry();
-    e->Attributes.Hidden = amExclude;
+    e->Attributes.Hidden = TAttrMode::Exclude;
     ASSERT_TRUE(scanner.ScanSourceEntry(*e, false));
     EXPECT_EQ(e->TCount, 8);
     EXPECT_EQ(e->ICount, 7);
@@ -138,15 +138,15 @@ TEST_F(SourceScan, SubfolderSelection)
         qint64 bytes;
     } rows[] = {
         // "Tagged only" without a tag walks everything and counts nothing
-        {"tagged only, none", true, {}, sdmNormal, 0, 0},
+        {"tagged only, none", true, {}, TSubDirMode::Normal, 0, 0},
         // a tagged folder includes its subtree
-        {"tagged only, Sub", true, {"C:\\Data\\Sub\\"}, sdmNormal, 3, 150},
+        {"tagged only, Sub", true, {"C:\\Data\\Sub\\"}, TSubDirMode::Normal, 3, 150},
         // a tag below an untagged folder is reached
-        {"tagged only, Deep", true, {"C:\\Data\\Sub\\Deep\\"}, sdmNormal, 1, 60},
+        {"tagged only, Deep", true, {"C:\\Data\\Sub\\Deep\\"}, TSubDirMode::Normal, 1, 60},
         // "All except tagged": Sub and everything below it stay out
-        {"all except Sub", false, {"C:\\Data\\Sub\\"}, sdmNormal, 5, 135},
+        {"all except Sub", false, {"C:\\Data\\Sub\\"}, TSubDirMode::Normal, 5, 135},
         // a list of files never descends
-        {"file entry", false, {}, sdmFiles, 4, 65},
+        {"file entry", false, {}, TSubDirMode::Files, 4, 65},
     };
     for (const Row &r : rows) {
         auto e = entry(QStringLiteral("C:\\Data"), r.mode);

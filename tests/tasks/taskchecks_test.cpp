@@ -44,7 +44,7 @@ public:
 class TaskChecks : public ::testing::Test
 {
 protected:
-    void add(const QString &path, TSubDirMode mode = sdmNormal, const QString &volume = QString())
+    void add(const QString &path, TSubDirMode mode = TSubDirMode::Normal, const QString &volume = QString())
     {
         auto e = std::make_unique<TExtensionList>(TTimePeriod(), mode);
         e->SPath = path;
@@ -204,7 +204,7 @@ TEST_F(TaskChecks, OverlapByMethodAndEntryKind)
     }
     // a list of single files whose folder holds the destination passes
     sources.Clear();
-    add(QStringLiteral("C:\\Data"), sdmFiles);
+    add(QStringLiteral("C:\\Data"), TSubDirMode::Files);
     settings.Destination = QStringLiteral("C:\\Data\\Bak");
     settings.DestMode = StorageModes::Drives;
     EXPECT_TRUE(checks.CheckTaskSettings());
@@ -228,8 +228,8 @@ TEST_F(TaskChecks, MethodRules)
 
     // one drive, or the same removable medium under another letter
     sources.Clear();
-    add(QStringLiteral("C:\\A"), sdmNormal, QStringLiteral("STICK"));
-    add(QStringLiteral("E:\\B"), sdmNormal, QStringLiteral("STICK"));
+    add(QStringLiteral("C:\\A"), TSubDirMode::Normal, QStringLiteral("STICK"));
+    add(QStringLiteral("E:\\B"), TSubDirMode::Normal, QStringLiteral("STICK"));
     settings.DestMode = StorageModes::Origin;
     EXPECT_TRUE(checks.CheckSourcesForMethod(QString(), QString(), -1));
     EXPECT_TRUE(checks.SourcesOnOneDrive());
@@ -268,7 +268,7 @@ TEST_F(TaskChecks, DestinationOnTheSourceDriveRoot)
 TEST_F(TaskChecks, OverlappingEntriesWhenAdding)
 {
     add(QStringLiteral("C:\\Data"));
-    add(QStringLiteral("C:\\Files"), sdmFiles);
+    add(QStringLiteral("C:\\Files"), TSubDirMode::Files);
     EXPECT_EQ(checks.FindOverlappingSource(QStringLiteral("C:\\Data\\Sub"), false, -1), 0);
     EXPECT_EQ(checks.FindOverlappingSource(QStringLiteral("C:\\Data\\Sub"), false, 0), -1);
     // inside a list of files counts only the other way round

@@ -78,7 +78,7 @@ TEST_F(TaskEditor, DroppedFoldersAndFilesOfSeveralFoldersGiveOneFileEntryPerFold
     EXPECT_EQ(paths(), (QStringList{QStringLiteral("C:\\work"), QStringLiteral("C:\\data\\docs"),
                                     QStringLiteral("C:\\data\\pics")}));
     const TExtensionList &docs = editor.Task.Sources[1];
-    EXPECT_EQ(docs.SubDirMode, sdmFiles);
+    EXPECT_EQ(docs.SubDirMode, TSubDirMode::Files);
     EXPECT_EQ(docs.FFilter.Mode(), fmInclude);
     EXPECT_EQ(docs.FFilter.Filter(), QStringLiteral("a.txt|b c.txt"));
     EXPECT_EQ(docs.DirMask, QStringList{QStringLiteral("*")});
@@ -247,9 +247,9 @@ TEST(TaskEditorRules, KeyboardTable)
         {Qt::Key_F10, false, false, false, false, TTaskKey::MainMenu},
         {Qt::Key_F11, false, false, false, false, TTaskKey::ShowHint},
         {Qt::Key_F12, false, false, false, false, TTaskKey::HelperMenu},
-        {Qt::Key_F5, true, false, false, false, TTaskKey::None}, // function keys only without Ctrl
+        {Qt::Key_F5, true, false, false, false, TTaskKey::NoKey}, // function keys only without Ctrl
         {Qt::Key_Return, false, false, false, true, TTaskKey::DriveIdClick},
-        {Qt::Key_Return, false, false, false, false, TTaskKey::None},
+        {Qt::Key_Return, false, false, false, false, TTaskKey::NoKey},
         {Qt::Key_B, true, false, false, false, TTaskKey::SourceList},
         {Qt::Key_D, true, false, false, false, TTaskKey::AddFolderDialog},
         {Qt::Key_F, true, false, false, false, TTaskKey::FileSelection},
@@ -263,9 +263,9 @@ TEST(TaskEditorRules, KeyboardTable)
         {Qt::Key_D, true, true, false, false, TTaskKey::EditDirMasks},
         {Qt::Key_F, true, true, false, false, TTaskKey::EditNameFilter},
         {Qt::Key_Y, true, true, false, false, TTaskKey::EditTypeFilter},
-        {Qt::Key_O, true, true, false, false, TTaskKey::None},
-        {Qt::Key_B, false, false, false, false, TTaskKey::None},
-        {Qt::Key_B, true, false, true, false, TTaskKey::None},
+        {Qt::Key_O, true, true, false, false, TTaskKey::NoKey},
+        {Qt::Key_B, false, false, false, false, TTaskKey::NoKey},
+        {Qt::Key_B, true, false, true, false, TTaskKey::NoKey},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TaskWindowKey(c.key, c.ctrl, c.shift, c.alt, c.onDriveId), c.want) << c.key << c.ctrl << c.shift;

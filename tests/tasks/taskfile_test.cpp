@@ -113,10 +113,10 @@ protected:
         s.MailData.Recipients = QStringLiteral("#ops@example.org,*idle@example.org,me@example.org");
         s.MailData.Subject = QStringLiteral("Backup %taskname%");
         s.MailData.SecureMode = stExplicit;
-        s.MailData.LogMode = mmError;
-        s.MailData.ZipMode = zmYes;
+        s.MailData.LogMode = TMailMode::OnError;
+        s.MailData.ZipMode = TZipMode::Yes;
         s.MailData.Attachments = QStringLiteral("C:\\a.txt,\"C:\\b, c.txt\"");
-        s.MailMode = mmError;
+        s.MailMode = TMailMode::OnError;
         s.SourceDelete = true;
         s.DelSourceDelDir = 2;
         s.Verify = true;
@@ -125,7 +125,7 @@ protected:
         s.ZipCompress = true;
         s.SetNoComp({QStringLiteral("zip"), QStringLiteral("JPG"), QStringLiteral("7z"), QStringLiteral("Zip")});
         s.Encrypt = true;
-        s.EncKeyMode = ek256;
+        s.EncKeyMode = TEncKeyMode::Aes256;
         s.EncNames = true;
         s.FnMode = tcLower;
         s.TaskBufferSize = 1048576;
@@ -186,7 +186,7 @@ protected:
         s.LastBuTime = DateTimeToStr(EncodeDateTime(2026, 3, 14, 21, 5, 9));
         s.MaskExprs = QStringList{QStringLiteral("*cache*"), QString(), QStringLiteral("tmp \"x\"")};
 
-        auto e = std::make_unique<TExtensionList>(t.NewPeriod, sdmNormal);
+        auto e = std::make_unique<TExtensionList>(t.NewPeriod, TSubDirMode::Normal);
         e->VPath = QStringLiteral("C:\\Data");
         e->SPath = e->VPath;
         e->FFilter.SetRegular(false);
@@ -195,8 +195,8 @@ protected:
         e->EFilter.SetMode(fmInclude);
         e->EFilter.SetRegular(true);
         e->EFilter.SetFilter(QStringLiteral("^(doc|xls)$"));
-        e->TmPeriod.Mode = tmSpan;
-        e->TmPeriod.TmRef = trBoth;
+        e->TmPeriod.Mode = TTimeMode::Span;
+        e->TmPeriod.TmRef = TTimeRef::Both;
         e->TmPeriod.Days = 7;
         e->TmPeriod.DayTime = clock(18, 30);
         e->TmPeriod.Dat1 = day(2025, 1, 31);
@@ -204,8 +204,8 @@ protected:
         e->SizeLimits.Mode = szBetween;
         e->SizeLimits.MinSize = 1024;
         e->SizeLimits.MaxSize = 8589934592LL;
-        e->Attributes.Archive = amInclude;
-        e->Attributes.Hidden = amExclude;
+        e->Attributes.Archive = TAttrMode::Include;
+        e->Attributes.Hidden = TAttrMode::Exclude;
         e->ICount = 1234;
         e->IBytes = 0x1'8000'0001LL;
         e->SyncCount = 7;
@@ -221,7 +221,7 @@ protected:
         e->SubDirList.Add(QStringLiteral("C:\\Data"));                    // the source itself
         t.Sources.Add(std::move(e));
 
-        auto f = std::make_unique<TExtensionList>(t.NewPeriod, sdmFiles);
+        auto f = std::make_unique<TExtensionList>(t.NewPeriod, TSubDirMode::Files);
         f->VPath = QStringLiteral("C:\\Photos");
         f->SPath = f->VPath;
         f->Selected = false;
@@ -332,7 +332,7 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     EXPECT_EQ(s.MaxRate, 0);
     EXPECT_TRUE(s.FullSpeed);
     EXPECT_EQ(s.TaskPriority, tpNormal);
-    EXPECT_EQ(s.MailMode, mmNone);
+    EXPECT_EQ(s.MailMode, TMailMode::Off);
     EXPECT_TRUE(s.Compress);        // the program compresses
     EXPECT_FALSE(s.ZipCompress);    // a missing key is off
     EXPECT_EQ(s.NoCompressTypes.join(QLatin1Char(',')), SortCommaText(program.Settings.CopySettings.NoCompress));
@@ -365,10 +365,10 @@ TEST_F(TaskFileTest, MissingKeysReadAsTheirDefaults)
     ASSERT_EQ(t.Sources.Count(), 1);
     const TExtensionList &e = t.Sources[0];
     EXPECT_TRUE(e.Selected);
-    EXPECT_EQ(e.SubDirMode, sdmNormal);
+    EXPECT_EQ(e.SubDirMode, TSubDirMode::Normal);
     EXPECT_EQ(e.FFilter.Mode(), fmOff); // match-all wildcard filter
     EXPECT_EQ(e.EFilter.Mode(), fmOff);
-    EXPECT_EQ(e.TmPeriod.Mode, tmAll);
+    EXPECT_EQ(e.TmPeriod.Mode, TTimeMode::All);
     EXPECT_EQ(e.SizeLimits.MinSize, 0);
     EXPECT_EQ(e.SizeLimits.MaxSize, 17179869184LL);
     EXPECT_EQ(e.InclMode, buInclude);
@@ -432,13 +432,13 @@ TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
         {"key lengths", "Encrypt=2\n",
          [](const TTaskFile &t) {
              EXPECT_TRUE(t.Settings.Encrypt);
-             EXPECT_EQ(t.Settings.EncKeyMode, ek128);
+             EXPECT_EQ(t.Settings.EncKeyMode, TEncKeyMode::Aes128);
              EXPECT_EQ(t.Settings.LastCrypt, 2);
          }},
         {"unknown key length is automatic", "Encrypt=5\n",
          [](const TTaskFile &t) {
              EXPECT_TRUE(t.Settings.Encrypt);
-             EXPECT_EQ(t.Settings.EncKeyMode, ekAuto);
+             EXPECT_EQ(t.Settings.EncKeyMode, TEncKeyMode::Auto);
          }},
         {"fixed password without password", "Encrypt=3\nFixPassword=1\n",
          [](const TTaskFile &t) { EXPECT_FALSE(t.Settings.FixPwd); }},
@@ -458,11 +458,11 @@ TEST_F(TaskFileTest, OlderKeysAndRulesBetweenFields)
          [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MaxRate, 200); }},
         {"own speed wins", "Speed=100\n[Ftp]\nSpeed=300\n", [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MaxRate, 100); }},
         {"mail needs a server", "SendMail=1\n[Mail]\nRecipients=a@b.c\n",
-         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, mmNone); }},
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, TMailMode::Off); }},
         {"mail needs recipients", "SendMail=1\n[Mail]\nSMTP=smtp.b.c\n",
-         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, mmNone); }},
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, TMailMode::Off); }},
         {"mail on errors", "SendMail=2\n[Mail]\nSMTP=smtp.b.c\nRecipients=a@b.c\n",
-         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, mmError); }},
+         [](const TTaskFile &t) { EXPECT_EQ(t.Settings.MailMode, TMailMode::OnError); }},
         {"empty list of types not compressed", "NoCompTypes=#\n",
          [](const TTaskFile &t) { EXPECT_TRUE(t.Settings.NoCompressTypes.isEmpty()); }},
         {"list of types not compressed", "NoCompTypes=zip,\"a b\",7z\n",
@@ -562,14 +562,14 @@ TEST_F(TaskFileTest, EntryKeysOlderFormsAndFilterRules)
              EXPECT_EQ(e.FFilter.Mode(), fmInclude);
          }},
         {"time mode out of range", "TimeMode=9\nDateFrom=2024/01/01\nDateTo=2024/02/01\n",
-         [](const TExtensionList &e) { EXPECT_EQ(e.TmPeriod.Mode, tmAll); }},
+         [](const TExtensionList &e) { EXPECT_EQ(e.TmPeriod.Mode, TTimeMode::All); }},
         {"time mode kept", "TimeMode=3\nDateFrom=2024/01/01\nDateTo=2024/02/01\nDayTime=07:15:00\n",
          [](const TExtensionList &e) {
-             EXPECT_EQ(e.TmPeriod.Mode, tmSpan);
+             EXPECT_EQ(e.TmPeriod.Mode, TTimeMode::Span);
              EXPECT_EQ(e.TmPeriod.Dat1, EncodeDate(2024, 1, 1));
          }},
         {"a date that does not convert", "TimeMode=3\nDateFrom=1st of May\nDateTo=2024/02/01\n",
-         [](const TExtensionList &e) { EXPECT_EQ(e.TmPeriod.Mode, tmAll); }},
+         [](const TExtensionList &e) { EXPECT_EQ(e.TmPeriod.Mode, TTimeMode::All); }},
         {"older size form", "MinSize=1024|KB\n",
          [](const TExtensionList &e) {
              EXPECT_EQ(e.SizeLimits.MinSize, 1024);
@@ -577,10 +577,10 @@ TEST_F(TaskFileTest, EntryKeysOlderFormsAndFilterRules)
          }},
         {"attribute pairs", "Attributes=97\n",
          [](const TExtensionList &e) {
-             EXPECT_EQ(e.Attributes.Archive, amInclude);
-             EXPECT_EQ(e.Attributes.ReadOnly, amIgnore);
-             EXPECT_EQ(e.Attributes.Hidden, amExclude);
-             EXPECT_EQ(e.Attributes.System, amInclude);
+             EXPECT_EQ(e.Attributes.Archive, TAttrMode::Include);
+             EXPECT_EQ(e.Attributes.ReadOnly, TAttrMode::Ignore);
+             EXPECT_EQ(e.Attributes.Hidden, TAttrMode::Exclude);
+             EXPECT_EQ(e.Attributes.System, TAttrMode::Include);
          }},
         {"both type lists", "BackupMode=1\nInclude=DOC\nExclude=TMP,\"A B\"\n",
          [](const TExtensionList &e) {
@@ -762,7 +762,7 @@ TEST_F(TaskFileTest, PasswordsAreStoredEncipheredAndReadBack)
 TEST_F(TaskFileTest, FixedPasswordIsLimitedToWhatTheFileKeeps)
 {
     TTaskFile t(program, &host);
-    t.Sources.Add(std::make_unique<TExtensionList>(t.NewPeriod, sdmNormal));
+    t.Sources.Add(std::make_unique<TExtensionList>(t.NewPeriod, TSubDirMode::Normal));
     t.Sources[0].VPath = QStringLiteral("C:\\Data");
     t.Settings.Encrypt = true;
     t.Settings.FixPwd = true;
@@ -1112,12 +1112,12 @@ TEST_F(TaskFileTest, RulesAppliedWhenSaving)
         {"encryption switched off since loading", [](TTaskSettings &s) { s.LastCrypt = 1; s.Encrypt = false; },
          "ChangedEnc", "1"},
         {"empty type list", [](TTaskSettings &s) { s.SetNoComp({}); }, "NoCompTypes", "#"},
-        {"automatic key length", [](TTaskSettings &s) { s.Encrypt = true; s.EncKeyMode = ekAuto; }, "Encrypt", "1"},
+        {"automatic key length", [](TTaskSettings &s) { s.Encrypt = true; s.EncKeyMode = TEncKeyMode::Auto; }, "Encrypt", "1"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         TTaskFile t(program, &host);
-        t.Sources.Add(std::make_unique<TExtensionList>(t.NewPeriod, sdmNormal));
+        t.Sources.Add(std::make_unique<TExtensionList>(t.NewPeriod, TSubDirMode::Normal));
         t.Sources[0].VPath = QStringLiteral("C:\\Data");
         row.set(t.Settings);
         ASSERT_TRUE(t.SaveTaskFile(path(QStringLiteral("rule.buj"))));

@@ -101,8 +101,8 @@ protected:
         M.Sender = QStringLiteral("orvane@example.net");
         M.Recipients = QStringLiteral("admin@example.net,#errors@example.net");
         M.Subject = QStringLiteral("Report %taskname%");
-        M.LogMode = mmAlways;
-        M.ZipMode = zmYes;
+        M.LogMode = TMailMode::EveryRun;
+        M.ZipMode = TZipMode::Yes;
     }
     static void fillSec(TSecSettings &Bak, TSecSettings &Sync)
     {
@@ -158,7 +158,7 @@ TEST_F(TaskFilesRoundTrip, ToolTaskFilesKeepTheirBytes)
              r.FtpBackup = true;
              fillFtp(r.FtpParams);
              fillMail(r.MailData);
-             r.MailMode = mmError;
+             r.MailMode = TMailMode::OnError;
              r.Account.UserName = QStringLiteral("backup");
              return SaveRestoreTask(File, r);
          },
@@ -188,7 +188,7 @@ TEST_F(TaskFilesRoundTrip, ToolTaskFilesKeepTheirBytes)
              v.Filter.Text = QStringLiteral("*.doc");
              v.DriveId = QStringLiteral("Drv_?");
              fillMail(v.MailData);
-             v.MailMode = mmAlways;
+             v.MailMode = TMailMode::EveryRun;
              v.Account.UserName = QStringLiteral("checker");
              return SaveVerifyTask(File, v);
          },
@@ -223,7 +223,7 @@ TEST_F(TaskFilesRoundTrip, ToolTaskFilesKeepTheirBytes)
              c.LogMode = 1;
              c.LogName = QStringLiteral("cleanup.log");
              fillMail(c.MailData);
-             c.MailMode = mmError;
+             c.MailMode = TMailMode::OnError;
              c.Account.UserName = QStringLiteral("cleaner");
              return SaveCleanupTask(File, c);
          },

@@ -176,8 +176,8 @@ TEST(MailData, RecordSurvivesWritingAndReading)
     m.Attachments = QStringLiteral("C:\\a.txt,\"C:\\b, c.txt\"");
     m.CryptKey = QStringLiteral("zip-secret");
     m.SecureMode = stImplicit;
-    m.LogMode = mmError;
-    m.ZipMode = zmEncrypt;
+    m.LogMode = TMailMode::OnError;
+    m.ZipMode = TZipMode::Encrypt;
     MemIni ini(QStringLiteral("[Mail]\nSendLog=1\nAttachment7=stale"));
     WriteMailData(ini, QStringLiteral("Mail"), m);
     EXPECT_EQ(ini.ReadSection(QStringLiteral("Mail")),
@@ -232,12 +232,12 @@ TEST(MailData, ReadingRules)
         std::function<void(const TMailData &)> check;
     };
     const Row rows[] = {
-        {"SendLog=1", [](const TMailData &m) { EXPECT_EQ(m.LogMode, mmAlways); }},
-        {"SendLog=1\nAttachLog=2", [](const TMailData &m) { EXPECT_EQ(m.LogMode, mmError); }},
-        {"AsZip=2", [](const TMailData &m) { EXPECT_EQ(m.ZipMode, zmYes); }},
+        {"SendLog=1", [](const TMailData &m) { EXPECT_EQ(m.LogMode, TMailMode::EveryRun); }},
+        {"SendLog=1\nAttachLog=2", [](const TMailData &m) { EXPECT_EQ(m.LogMode, TMailMode::OnError); }},
+        {"AsZip=2", [](const TMailData &m) { EXPECT_EQ(m.ZipMode, TZipMode::Yes); }},
         {"Encrypt=not-a-stored-password\nAsZip=2", [](const TMailData &m) {
              EXPECT_TRUE(m.CryptKey.isEmpty());
-             EXPECT_EQ(m.ZipMode, zmYes);
+             EXPECT_EQ(m.ZipMode, TZipMode::Yes);
          }},
         {"Attachment0=a\nAttachment1=b\nAttachment2=c\nAttachment3=d\nAttachment4=e\nAttachment5=f\n"
          "Attachment6=g\nAttachment7=h\nAttachment8=i\nAttachment9=j\nAttachment10=k\nAttachment11=l",
@@ -245,7 +245,7 @@ TEST(MailData, ReadingRules)
         {"", [](const TMailData &m) {
              EXPECT_EQ(m.Port, 25);
              EXPECT_EQ(m.SecureMode, stNone);
-             EXPECT_EQ(m.LogMode, mmNone);
+             EXPECT_EQ(m.LogMode, TMailMode::Off);
          }},
     };
     for (const Row &row : rows) {
@@ -290,7 +290,7 @@ TEST(TypeListFile, WrittenExactlyAndReadIntoTheListsMode)
     orvtest::TempDrives drives;
     SetTaskFileVersionSource([] { return QStringLiteral("6.1.0.12"); });
     TTimePeriod period;
-    TExtensionList pictures(period, sdmNormal);
+    TExtensionList pictures(period, TSubDirMode::Normal);
     pictures.InclMode = buInclude;
     pictures.Include.AddType(QStringLiteral("JPG"));
     pictures.Include.AddType(QStringLiteral("<ohne>"));
@@ -304,7 +304,7 @@ TEST(TypeListFile, WrittenExactlyAndReadIntoTheListsMode)
     TTypeListFileData data;
     ASSERT_TRUE(LoadTypeListFile(QStringLiteral("C:\\Pictures.but"), data, error));
     EXPECT_EQ(data.Name, QStringLiteral("Pictures"));
-    TExtensionList existing(period, sdmNormal); // exclude mode, with an include list of its own
+    TExtensionList existing(period, TSubDirMode::Normal); // exclude mode, with an include list of its own
     existing.Include.AddType(QStringLiteral("OLD"));
     existing.Exclude.AddType(QStringLiteral("KEEP"));
     ApplyTypeListData(data, existing);
@@ -315,7 +315,7 @@ TEST(TypeListFile, WrittenExactlyAndReadIntoTheListsMode)
     // a file without "Mode" keeps the list's mode and reads that mode's key
     drives.write(QStringLiteral("C:\\nomode.but"), "[Filter]\r\nName=N\r\nExclude=BAK,\"A B\"\r\n");
     ASSERT_TRUE(LoadTypeListFile(QStringLiteral("C:\\nomode.but"), data, error));
-    TExtensionList fresh(period, sdmNormal);
+    TExtensionList fresh(period, TSubDirMode::Normal);
     ApplyTypeListData(data, fresh);
     EXPECT_EQ(fresh.InclMode, buExclude);
     EXPECT_EQ(fresh.Exclude.Names(), (QStringList{QStringLiteral("BAK"), QStringLiteral("A B")}));
@@ -427,7 +427,7 @@ TEST(TaskWindowSettings, WritingErasesEveryTypeListSection)
     s.UForm.CWidth = 300;
     s.UForm.SHeight = 450;
     TTimePeriod period;
-    auto list = std::make_unique<TExtensionList>(period, sdmNormal);
+    auto list = std::make_unique<TExtensionList>(period, TSubDirMode::Normal);
     list->InclMode = buInclude;
     list->Include.AddType(QStringLiteral("DOC"));
     s.TypeLists.push_back(TNamedTypeList{QStringLiteral("Docs"), std::move(list)});

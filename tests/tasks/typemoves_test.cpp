@@ -15,7 +15,7 @@ QString names(const TTypeList &l)
 // Excluded A, B, C, D with 10, 20, 30, 40 files of 1, 2, 3, 4 bytes each.
 std::unique_ptr<TExtensionList> entry()
 {
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     const char *types[] = {"A", "B", "C", "D"};
     for (int i = 0; i < 4; ++i) {
         e->Exclude.AddType(QLatin1String(types[i]), (i + 1) * 10, (i + 1) * 100);

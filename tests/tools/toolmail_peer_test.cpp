@@ -26,9 +26,9 @@ TEST(ToolMail, ReportThroughTheEngineMailReport)
 
     TToolFileLog log;
     log.OpenLogFile(3, QString(), false);
-    log.InitMail(mmAlways, QStringLiteral("Verify"), QStringLiteral("Verify task: v"), 0);
+    log.InitMail(TMailMode::EveryRun, QStringLiteral("Verify"), QStringLiteral("Verify task: v"), 0);
     log.AddToMail(QStringLiteral("  Directory: C:\\data"));
-    log.SendMail(data, mmAlways, 0, 0, QStringLiteral("C:\\Tasks\\v.vfj"), QStringLiteral("Verify on "),
+    log.SendMail(data, TMailMode::EveryRun, 0, 0, QStringLiteral("C:\\Tasks\\v.vfj"), QStringLiteral("Verify on "),
                  QStringLiteral("    => 3 files verified"), QStringLiteral("  Status: OK"), false, false);
     ASSERT_EQ(smtp.Count(), 1);
     const QJsonObject mail = smtp.Message(1);
@@ -40,7 +40,7 @@ TEST(ToolMail, ReportThroughTheEngineMailReport)
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("  ==> Mail notifications were sent to: a@example.org")));
 
     // with errors the "#" recipient gets it too
-    log.SendMail(data, mmError, 0, 0, QStringLiteral("C:\\Tasks\\v.vfj"), QStringLiteral("Verify on "), QString(),
+    log.SendMail(data, TMailMode::OnError, 0, 0, QStringLiteral("C:\\Tasks\\v.vfj"), QStringLiteral("Verify on "), QString(),
                  QStringLiteral("  Status: 1 error"), true, false);
     ASSERT_EQ(smtp.Count(), 2);
     EXPECT_EQ(smtp.Message(2).value(QStringLiteral("rcpt_tos")).toArray().size(), 2);

@@ -341,7 +341,7 @@ TEST_F(ToolTasks, RestoreTaskLoadsOldKeysAndDefaults)
     EXPECT_FALSE(s.BakSec.Selection.contains(ssFiles));
     EXPECT_EQ(s.Timespan, 2);
     EXPECT_TRUE(s.ClearDest);
-    EXPECT_EQ(s.MailMode, mmNone); // no recipients
+    EXPECT_EQ(s.MailMode, TMailMode::Off); // no recipients
     EXPECT_TRUE(s.Account.Password.isEmpty()); // no user name
     EXPECT_EQ(s.Filter.Text, QStringLiteral("*"));
 }
@@ -454,7 +454,7 @@ TEST_F(ToolTasks, VerifyTaskLoadAndSave)
     EXPECT_EQ(v.VerifyMode, 0);
     EXPECT_FALSE(v.Origin);
     EXPECT_EQ(v.Filter.Text, QStringLiteral("*")); // the rejected expression leaves the old text
-    EXPECT_EQ(v.MailMode, mmAlways);
+    EXPECT_EQ(v.MailMode, TMailMode::EveryRun);
     EXPECT_TRUE(v.BakSec.Selection.contains(ssFiles));
 
     v.Source = QStringLiteral("E:\\B\\a.zip");

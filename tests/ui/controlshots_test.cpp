@@ -41,12 +41,12 @@ void shootProgressBars(const QString &tag)
     sunken->SetBorder(0);
     sunken->SetPosition(70);
     auto *reverse = add(QStringLiteral("Bouncing block"));
-    reverse->SetStyle(npsReverse);
+    reverse->SetStyle(TNewProgressBarStyle::Reverse);
     reverse->Stop();
     for (int i = 0; i < 30; ++i)
         reverse->Step();
     auto *cont = add(QStringLiteral("Sliding block"));
-    cont->SetStyle(npsContinuous);
+    cont->SetStyle(TNewProgressBarStyle::Continuous);
     cont->Stop();
     for (int i = 0; i < 60; ++i)
         cont->Step();

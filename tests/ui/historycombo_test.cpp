@@ -37,15 +37,15 @@ TEST(HistoryCombo, LookFollowsContentAndReadOnly)
     THistoryCombo combo;
     combo.SetMaxItems(15);
     combo.UpdateList();
-    EXPECT_EQ(ComboBoxStyle(&combo), csSimple);
+    EXPECT_EQ(ComboBoxStyle(&combo), TComboBoxStyle::Simple);
     combo.AddItem(QStringLiteral("ftp.example.org"));
-    EXPECT_EQ(ComboBoxStyle(&combo), csDropDown);
+    EXPECT_EQ(ComboBoxStyle(&combo), TComboBoxStyle::DropDown);
     EXPECT_EQ(itemsOf(combo), QStringList({"ftp.example.org"}));
     combo.SetReadOnly(true);
-    EXPECT_EQ(ComboBoxStyle(&combo), csSimple);
+    EXPECT_EQ(ComboBoxStyle(&combo), TComboBoxStyle::Simple);
     EXPECT_TRUE(combo.lineEdit()->isReadOnly());
     combo.SetReadOnly(false);
-    EXPECT_EQ(ComboBoxStyle(&combo), csDropDown);
+    EXPECT_EQ(ComboBoxStyle(&combo), TComboBoxStyle::DropDown);
 
     combo.AssignList({"Server.one", "server.two", "other"});
     EXPECT_EQ(combo.FindItem(QStringLiteral("SERVER")), 0);
@@ -87,7 +87,7 @@ TEST(HistoryCombo, LeavingSetsModifiedAndAddsTheText)
     EXPECT_TRUE(combo->Modified());
     EXPECT_EQ(combo->Text(), QStringLiteral("Weekly"));
     EXPECT_EQ(itemsOf(*combo), QStringList({"Weekly", "BACKUP"}));
-    EXPECT_EQ(ComboBoxStyle(combo), csDropDown);
+    EXPECT_EQ(ComboBoxStyle(combo), TComboBoxStyle::DropDown);
 }
 
 TEST(HistoryCombo, SavesWhenDestroyedAndRemovedEntriesStayRemoved)
@@ -137,13 +137,13 @@ TEST(ComboHistory, LoadAddSaveAndSelection)
     combo.addItem(QStringLiteral("kept"));
     LoadComboHistory(file, QStringLiteral("Missing"), &combo, -1, true);
     EXPECT_EQ(itemsOf(combo), QStringList({"kept"}));
-    EXPECT_EQ(ComboBoxStyle(&combo), csSimple);
+    EXPECT_EQ(ComboBoxStyle(&combo), TComboBoxStyle::Simple);
     EXPECT_EQ(SelectedComboText(&combo), QStringLiteral("kept"));
 
     LoadComboHistory(file, QStringLiteral("Subjects"), &combo, -1, true); // drop-down count 3: keys 0 to 2
     EXPECT_EQ(itemsOf(combo), QStringList({"Report \"1\"", "Weekly"}));
     EXPECT_EQ(combo.currentIndex(), 0);
-    EXPECT_EQ(ComboBoxStyle(&combo), csDropDown);
+    EXPECT_EQ(ComboBoxStyle(&combo), TComboBoxStyle::DropDown);
 
     AddComboHistoryItem(&combo, QStringLiteral("WEEKLY"));
     EXPECT_EQ(itemsOf(combo), QStringList({"WEEKLY", "Report \"1\""}));

@@ -187,37 +187,38 @@ TEST(KitShots, PlaceholderItemsShowTheirWholeTextInsideTheGroup)
         ModalDriver d;
         d.step([&](QWidget *w) {
             auto *dlg = static_cast<TPlaceHolderDialog *>(w);
-            for (int p = ppDateTime; p <= ppPortable; ++p) {
-                dlg->SelectItem(p, p == ppPostExec || p == ppPreExec ? 1 : 0);
-                dlg->pcPlaceholder->setCurrentIndex(p);
+            for (int n = Ord(TPhPage::DateTime); n <= Ord(TPhPage::Portable); ++n) {
+                const auto p = static_cast<TPhPage>(n);
+                dlg->SelectItem(p, p == TPhPage::PostExec || p == TPhPage::PreExec ? 1 : 0);
+                dlg->pcPlaceholder->setCurrentIndex(n);
                 QApplication::processEvents();
-                const TPlaceHolderDialog::TPage &page = dlg->Pages.at(p);
+                const TPlaceHolderDialog::TPage &page = dlg->Page(p);
                 const QRect inside = page.Group->contentsRect();
                 for (QAbstractButton *b : page.Buttons->buttons()) {
-                    EXPECT_GE(b->width(), b->sizeHint().width()) << p << " " << b->text().toStdString();
-                    EXPECT_TRUE(inside.contains(b->geometry())) << p << " " << b->text().toStdString();
+                    EXPECT_GE(b->width(), b->sizeHint().width()) << n << " " << b->text().toStdString();
+                    EXPECT_TRUE(inside.contains(b->geometry())) << n << " " << b->text().toStdString();
                 }
                 // The first item stands below the caption and the frame's top line.
-                EXPECT_GE(page.Buttons->button(0)->y(), inside.top()) << p;
-                EXPECT_LE(page.Group->geometry().right(), page.Sheet->width()) << p;
+                EXPECT_GE(page.Buttons->button(0)->y(), inside.top()) << n;
+                EXPECT_LE(page.Group->geometry().right(), page.Sheet->width()) << n;
             }
-            dlg->SelectItem(ppDateTime, 2);
-            dlg->pcPlaceholder->setCurrentIndex(ppDateTime);
+            dlg->SelectItem(TPhPage::DateTime, 2);
+            dlg->pcPlaceholder->setCurrentIndex(Ord(TPhPage::DateTime));
             QApplication::processEvents();
             shoot(w, QStringLiteral("placeholder-date-%1.png").arg(tag));
             // The cycle field stands beside an alternating item and overlaps no item.
-            dlg->SelectItem(ppDateTime, 12); // "Other": the time page
-            dlg->SelectItem(ppTime, 5);      // alternating months
+            dlg->SelectItem(TPhPage::DateTime, 12); // "Other": the time page
+            dlg->SelectItem(TPhPage::Time, 5);      // alternating months
             QApplication::processEvents();
-            const QAbstractButton *months = dlg->Pages[ppTime].Buttons->button(5);
+            const QAbstractButton *months = dlg->Page(TPhPage::Time).Buttons->button(5);
             EXPECT_TRUE(dlg->reCycle->isVisible());
             EXPECT_GT(dlg->reCycle->x(), months->geometry().right());
             EXPECT_LE(qAbs(dlg->reCycle->geometry().center().y() - months->geometry().center().y()), 1);
-            EXPECT_LE(dlg->reCycle->geometry().right(), dlg->Pages[ppTime].Group->contentsRect().right());
+            EXPECT_LE(dlg->reCycle->geometry().right(), dlg->Page(TPhPage::Time).Group->contentsRect().right());
             shoot(w, QStringLiteral("placeholder-time-%1.png").arg(tag));
             dlg->findChild<QAbstractButton *>(QStringLiteral("OKBtn"))->click();
         });
-        EXPECT_EQ(ShowPlaceholderDialog(CenterScreenPos, ptTime), QStringLiteral("%m#2%")) << tag.toStdString();
+        EXPECT_EQ(ShowPlaceholderDialog(CenterScreenPos, TPhType::Time), QStringLiteral("%m#2%")) << tag.toStdString();
         EXPECT_TRUE(d.done());
     }
     ApplyDarkStyle(false);
@@ -294,8 +295,8 @@ TEST(KitShots, GlyphsFollowAStyleSwitchAndTheCloseCrossStaysVisible)
             shoot(w, QStringLiteral("message-close-%1.png").arg(tag));
             close->click();
         });
-        ShowMessageBox(CenterScreenPos, QStringLiteral("The backup has been completed."), 0, mdtInformation, mbYes,
-                       dmPrimary);
+        ShowMessageBox(CenterScreenPos, QStringLiteral("The backup has been completed."), 0, TMsgDialogType::Information, TMsgDlgBtn::Yes,
+                       TDefaultMonitor::Primary);
         EXPECT_TRUE(d.done());
     }
     ApplyDarkStyle(false);

@@ -98,7 +98,7 @@ TEST(SelectFromList, AddTypedInCapitalsComesBackLowerCased)
             child<TButton>(w, "bbOk")->click();
         });
     EXPECT_TRUE(SelectFromList(CenterScreenPos, QStringLiteral("File types"), QStringLiteral("Types:"), QString(),
-                               {soEdit}, 1, tcLower, QString(), list, text));
+                               {TSelectOption::Edit}, 1, tcLower, QString(), list, text));
     EXPECT_TRUE(d.done());
     EXPECT_EQ(text, QStringLiteral("*.txt"));
     EXPECT_EQ(list, QStringList({"*.doc", "*.xls", "*.txt"}));
@@ -116,7 +116,7 @@ TEST(SelectFromList, RemoveReorderDefaultAndQuestions)
         QString expectedText;
         bool expectedResult;
     } cases[] = {
-        {"removing the last entry selects the new last", {soEdit, soNoConfirm}, QStringLiteral("c"),
+        {"removing the last entry selects the new last", {TSelectOption::Edit, TSelectOption::NoConfirm}, QStringLiteral("c"),
          [](ModalDriver &d) {
              d.step([](QWidget *w) {
                  child<TButton>(w, "bbRemove")->click();
@@ -124,7 +124,7 @@ TEST(SelectFromList, RemoveReorderDefaultAndQuestions)
              });
          },
          {"a", "b"}, QStringLiteral("b"), true},
-        {"a middle entry: the next one takes its place", {soEdit, soNoConfirm}, QStringLiteral("B"),
+        {"a middle entry: the next one takes its place", {TSelectOption::Edit, TSelectOption::NoConfirm}, QStringLiteral("B"),
          [](ModalDriver &d) {
              d.step([](QWidget *w) {
                  child<TButton>(w, "bbRemove")->click();
@@ -132,7 +132,7 @@ TEST(SelectFromList, RemoveReorderDefaultAndQuestions)
              });
          },
          {"a", "c"}, QStringLiteral("c"), true},
-        {"No to the question keeps the entry", {soEdit}, QStringLiteral("a"),
+        {"No to the question keeps the entry", {TSelectOption::Edit}, QStringLiteral("a"),
          [](ModalDriver &d) {
              d.step([](QWidget *w) { child<TButton>(w, "bbRemove")->click(); })
                  .stepNew([](QWidget *w) {
@@ -142,7 +142,7 @@ TEST(SelectFromList, RemoveReorderDefaultAndQuestions)
                  .step([](QWidget *w) { child<TButton>(w, "bbOk")->click(); });
          },
          {"a", "b", "c"}, QStringLiteral("a"), true},
-        {"up and down", {soEdit, soOrder}, QStringLiteral("c"),
+        {"up and down", {TSelectOption::Edit, TSelectOption::Order}, QStringLiteral("c"),
          [](ModalDriver &d) {
              d.step([](QWidget *w) {
                  child<TButton>(w, "bbUp")->click();
@@ -153,7 +153,7 @@ TEST(SelectFromList, RemoveReorderDefaultAndQuestions)
              });
          },
          {"a", "c", "b"}, QStringLiteral("c"), true},
-        {"default values after Yes", {soEdit, soDelAll}, QString(),
+        {"default values after Yes", {TSelectOption::Edit, TSelectOption::DelAll}, QString(),
          [](ModalDriver &d) {
              d.step([](QWidget *w) {
                   EXPECT_TRUE(child<TButton>(w, "bbDefault")->isVisible());
@@ -167,7 +167,7 @@ TEST(SelectFromList, RemoveReorderDefaultAndQuestions)
                  .step([](QWidget *w) { child<TButton>(w, "bbOk")->click(); });
          },
          {"*.tmp", "*.bak", "my file.txt"}, QString(), true},
-        {"remove all", {soEdit, soDelAll, soNoConfirm}, QStringLiteral("a"),
+        {"remove all", {TSelectOption::Edit, TSelectOption::DelAll, TSelectOption::NoConfirm}, QStringLiteral("a"),
          [](ModalDriver &d) {
              d.step([](QWidget *w) {
                  child<TButton>(w, "bbRemoveAll")->click();
@@ -175,7 +175,7 @@ TEST(SelectFromList, RemoveReorderDefaultAndQuestions)
              });
          },
          {}, QString(), true},
-        {"Cancel changes nothing", {soEdit, soNoConfirm}, QStringLiteral("a"),
+        {"Cancel changes nothing", {TSelectOption::Edit, TSelectOption::NoConfirm}, QStringLiteral("a"),
          [](ModalDriver &d) {
              d.step([](QWidget *w) {
                  child<TButton>(w, "bbRemove")->click();
@@ -221,7 +221,7 @@ TEST(SelectFromList, MultiSelectionPromptAndValidator)
             lb->item(2)->setSelected(true);
             child<TButton>(w, "bbOk")->click();
         });
-        EXPECT_TRUE(SelectFromList(CenterScreenPos, QStringLiteral("T"), QString(), QString(), {soMulti}, 2, tcNone,
+        EXPECT_TRUE(SelectFromList(CenterScreenPos, QStringLiteral("T"), QString(), QString(), {TSelectOption::Multi}, 2, tcNone,
                                    QString(), list, text));
     }
     EXPECT_EQ(text, QStringLiteral("first|third"));
@@ -241,7 +241,7 @@ TEST(SelectFromList, MultiSelectionPromptAndValidator)
             child<TButton>(w, "bbPrompt")->click();
         });
     text.clear();
-    EXPECT_EQ(dlg.Execute(CenterScreenPos, QStringLiteral("T"), QStringLiteral("D"), QString(), {soEdit, soPrompt}, 1,
+    EXPECT_EQ(dlg.Execute(CenterScreenPos, QStringLiteral("T"), QStringLiteral("D"), QString(), {TSelectOption::Edit, TSelectOption::Prompt}, 1,
                           tcNone, QString(), list, text, false,
                           [](const QString &s) { return !s.contains(QLatin1Char(' ')); }),
               mrYes);

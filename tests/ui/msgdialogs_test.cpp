@@ -11,9 +11,9 @@ using orvtest::ModalDriver;
 
 TEST(TimedMessageDialog, DefaultButtonOfTheButtonSet)
 {
-    EXPECT_EQ(DefaultButtonOf({mbYes, mbNo, mbOK}), mbOK);
-    EXPECT_EQ(DefaultButtonOf({mbYes, mbNo}), mbYes);
-    EXPECT_EQ(DefaultButtonOf({mbAbort, mbIgnore}), mbRetry);
+    EXPECT_EQ(DefaultButtonOf({TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::OK}), TMsgDlgBtn::OK);
+    EXPECT_EQ(DefaultButtonOf({TMsgDlgBtn::Yes, TMsgDlgBtn::No}), TMsgDlgBtn::Yes);
+    EXPECT_EQ(DefaultButtonOf({TMsgDlgBtn::Abort, TMsgDlgBtn::Ignore}), TMsgDlgBtn::Retry);
 }
 
 TEST(TimedMessageDialog, ButtonsEscAndCaption)
@@ -25,17 +25,17 @@ TEST(TimedMessageDialog, ButtonsEscAndCaption)
         std::function<void(ModalDriver &)> drive;
         TModalResult expected;
     } cases[] = {
-        {"Yes", {mbYes, mbNo, mbCancel}, [](ModalDriver &d) { d.click(QStringLiteral("&Yes")); }, mrYes},
-        {"Esc presses Cancel", {mbYes, mbNo, mbCancel}, [](ModalDriver &d) { d.key(Qt::Key_Escape); }, mrCancel},
-        {"Esc presses No without Cancel", {mbYes, mbNo}, [](ModalDriver &d) { d.key(Qt::Key_Escape); }, mrNo},
-        {"Enter presses the default", {mbAbort, mbRetry, mbIgnore}, [](ModalDriver &d) { d.key(Qt::Key_Return); },
+        {"Yes", {TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::Cancel}, [](ModalDriver &d) { d.click(QStringLiteral("&Yes")); }, mrYes},
+        {"Esc presses Cancel", {TMsgDlgBtn::Yes, TMsgDlgBtn::No, TMsgDlgBtn::Cancel}, [](ModalDriver &d) { d.key(Qt::Key_Escape); }, mrCancel},
+        {"Esc presses No without Cancel", {TMsgDlgBtn::Yes, TMsgDlgBtn::No}, [](ModalDriver &d) { d.key(Qt::Key_Escape); }, mrNo},
+        {"Enter presses the default", {TMsgDlgBtn::Abort, TMsgDlgBtn::Retry, TMsgDlgBtn::Ignore}, [](ModalDriver &d) { d.key(Qt::Key_Return); },
          mrRetry},
-        {"close box", {mbOK}, [](ModalDriver &d) { d.closeBox(); }, mrCancel},
+        {"close box", {TMsgDlgBtn::OK}, [](ModalDriver &d) { d.closeBox(); }, mrCancel},
     };
     for (const Case &c : cases) {
         ModalDriver d;
         c.drive(d);
-        EXPECT_EQ(TimedMessageDialogBtns(QString(), QStringLiteral("Go on?"), mtConfirmation, c.buttons,
+        EXPECT_EQ(TimedMessageDialogBtns(QString(), QStringLiteral("Go on?"), TMsgDlgType::Confirmation, c.buttons,
                                          CenterScreenPos, 0),
                   c.expected)
             << c.what;
@@ -57,7 +57,7 @@ TEST(TimedMessageDialog, ButtonsEscAndCaption)
     EXPECT_GE(width, TextWidthOfFont(longCaption, QFont()) / 2); // grown for the caption
 
     d.step([&](QWidget *w) { title = w->windowTitle(); }).key(Qt::Key_Return);
-    TimedMessageDialog(QStringLiteral("Outer"), QStringLiteral("Inner|text"), mtInformation, {mbOK}, mbOK,
+    TimedMessageDialog(QStringLiteral("Outer"), QStringLiteral("Inner|text"), TMsgDlgType::Information, {TMsgDlgBtn::OK}, TMsgDlgBtn::OK,
                        QPoint(50, 50), 0);
     EXPECT_EQ(title, QStringLiteral("Inner"));
 }
@@ -66,7 +66,7 @@ TEST(TimedMessageDialog, TimeOutWithoutAnswerReturnsOk)
 {
     QElapsedTimer t;
     t.start();
-    EXPECT_EQ(TimedMessageDialog(QString(), QStringLiteral("Closing soon"), mtWarning, {mbYes, mbNo}, mbNo,
+    EXPECT_EQ(TimedMessageDialog(QString(), QStringLiteral("Closing soon"), TMsgDlgType::Warning, {TMsgDlgBtn::Yes, TMsgDlgBtn::No}, TMsgDlgBtn::No,
                                  CenterScreenPos, 1),
               mrOk);
     EXPECT_GE(t.elapsed(), 900);
@@ -76,7 +76,7 @@ TEST(TimedMessageDialog, TimeOutWithoutAnswerReturnsOk)
     ModalDriver d;
     d.click(QStringLiteral("&No"));
     t.restart();
-    EXPECT_EQ(TimedMessageDialog(QString(), QStringLiteral("Closing soon"), mtWarning, {mbYes, mbNo}, mbNo,
+    EXPECT_EQ(TimedMessageDialog(QString(), QStringLiteral("Closing soon"), TMsgDlgType::Warning, {TMsgDlgBtn::Yes, TMsgDlgBtn::No}, TMsgDlgBtn::No,
                                  CenterScreenPos, 5),
               mrNo);
     EXPECT_LT(t.elapsed(), 3000);
@@ -84,7 +84,7 @@ TEST(TimedMessageDialog, TimeOutWithoutAnswerReturnsOk)
     // the close box counts as Cancel, not as a time-out
     d.closeBox();
     t.restart();
-    EXPECT_EQ(TimedMessageDialog(QString(), QStringLiteral("Closing soon"), mtWarning, {mbYes, mbNo}, mbNo,
+    EXPECT_EQ(TimedMessageDialog(QString(), QStringLiteral("Closing soon"), TMsgDlgType::Warning, {TMsgDlgBtn::Yes, TMsgDlgBtn::No}, TMsgDlgBtn::No,
                                  CenterScreenPos, 5),
               mrCancel);
     EXPECT_LT(t.elapsed(), 3000);

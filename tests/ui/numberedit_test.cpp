@@ -213,9 +213,9 @@ TEST(NumUpDown, StepsItsAssociateAndRefusesASecondButton)
     ud->setObjectName(QStringLiteral("udCount"));
     ud->SetAssociate(edit);
     EXPECT_EQ(ud->geometry(), QRect(90, 10, 16, 21));
-    ud->SetAlignButton(udLeft);
+    ud->SetAlignButton(TUDAlignButton::Left);
     EXPECT_EQ(ud->geometry(), QRect(-6, 10, 16, 21));
-    ud->SetAlignButton(udRight);
+    ud->SetAlignButton(TUDAlignButton::Right);
 
     int ups = 0, downs = 0;
     ud->SetOnUpClick([&](TNumUpDown *) { ++ups; });

@@ -183,14 +183,14 @@ TEST(PasswordChecks, TableOfTheClosingRule)
         bool emptyPasses;
         TPwdCheck expected;
     } cases[] = {
-        {"", "", 8, true, pcOk},              // new password and encryption password
-        {"", "", 8, false, pcTooShort},       // account with a minimum
-        {"", "", 0, false, pcOk},
-        {"1234567", "1234567", 8, true, pcTooShort},
-        {"12345678", "12345678", 8, false, pcOk},
-        {"12345678", "12345679", 8, true, pcMismatch},
-        {"abc", "ABC", 0, true, pcMismatch},  // case matters
-        {"", "x", 8, true, pcMismatch},
+        {"", "", 8, true, TPwdCheck::Ok},              // new password and encryption password
+        {"", "", 8, false, TPwdCheck::TooShort},       // account with a minimum
+        {"", "", 0, false, TPwdCheck::Ok},
+        {"1234567", "1234567", 8, true, TPwdCheck::TooShort},
+        {"12345678", "12345678", 8, false, TPwdCheck::Ok},
+        {"12345678", "12345679", 8, true, TPwdCheck::Mismatch},
+        {"abc", "ABC", 0, true, TPwdCheck::Mismatch},  // case matters
+        {"", "x", 8, true, TPwdCheck::Mismatch},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CheckNewPassword(QString::fromLatin1(c.pwd), QString::fromLatin1(c.rep), c.minLength, c.emptyPasses),

@@ -26,9 +26,9 @@ TEST(PlaceholderDialog, PreselectionAndCancel)
     {
         TPhType pt;
         const char *expected;
-    } cases[] = {{ptTime, "%date%"},       {ptPath, "%orvapath%"},  {ptMail, "%taskname%"},
-                 {ptPreEx, "%taskname%"}, {ptPostEx, "%taskname%"}, {ptBuLog, "%date%"},
-                 {ptOtherLog, "%date%"},  {ptPortable, "%device%"}};
+    } cases[] = {{TPhType::Time, "%date%"},       {TPhType::Path, "%orvapath%"},  {TPhType::Mail, "%taskname%"},
+                 {TPhType::PreEx, "%taskname%"}, {TPhType::PostEx, "%taskname%"}, {TPhType::BuLog, "%date%"},
+                 {TPhType::OtherLog, "%date%"},  {TPhType::Portable, "%device%"}};
     for (const Case &c : cases) {
         ModalDriver d;
         d.key(Qt::Key_Return);
@@ -37,7 +37,7 @@ TEST(PlaceholderDialog, PreselectionAndCancel)
     }
     ModalDriver d;
     d.key(Qt::Key_Escape);
-    EXPECT_EQ(ShowPlaceholderDialog(CenterScreenPos, ptPath), QString());
+    EXPECT_EQ(ShowPlaceholderDialog(CenterScreenPos, TPhType::Path), QString());
     EXPECT_TRUE(d.done());
 }
 
@@ -48,19 +48,19 @@ TEST(PlaceholderDialog, PagesLinksAndCycles)
     bool hiddenAfterOther = false;
     d.step([&](QWidget *w) {
         auto *dlg = static_cast<TPlaceHolderDialog *>(w);
-        dlg->SelectItem(ppDateTime, 12); // "Other": the time page, its first item, no cycle field
-        EXPECT_EQ(dlg->CurrentPage(), ppTime);
-        EXPECT_EQ(dlg->ItemIndex(ppTime), 0);
+        dlg->SelectItem(TPhPage::DateTime, 12); // "Other": the time page, its first item, no cycle field
+        EXPECT_EQ(dlg->CurrentPage(), TPhPage::Time);
+        EXPECT_EQ(dlg->ItemIndex(TPhPage::Time), 0);
         hiddenAfterOther = !dlg->reCycle->isVisible();
-        dlg->SelectItem(ppTime, 6); // alternating versions
+        dlg->SelectItem(TPhPage::Time, 6); // alternating versions
         maxVersions = dlg->reCycle->maximum();
-        dlg->SelectItem(ppTime, 3); // alternating days
+        dlg->SelectItem(TPhPage::Time, 3); // alternating days
         maxDays = dlg->reCycle->maximum();
         EXPECT_TRUE(dlg->reCycle->isVisible());
         dlg->reCycle->setValue(7);
         press(w, "OKBtn");
     });
-    EXPECT_EQ(ShowPlaceholderDialog(CenterScreenPos, ptTime), QStringLiteral("%d#7%"));
+    EXPECT_EQ(ShowPlaceholderDialog(CenterScreenPos, TPhType::Time), QStringLiteral("%d#7%"));
     EXPECT_TRUE(hiddenAfterOther);
     EXPECT_EQ(maxDays, 366);
     EXPECT_EQ(maxVersions, 99);
@@ -68,36 +68,36 @@ TEST(PlaceholderDialog, PagesLinksAndCycles)
     QString mailCaption;
     d.step([&](QWidget *w) {
         auto *dlg = static_cast<TPlaceHolderDialog *>(w);
-        mailCaption = dlg->Pages[ppMail].Group->title();
+        mailCaption = dlg->Page(TPhPage::Mail).Group->title();
         press(w, "OKBtn");
     });
-    ShowPlaceholderDialog(CenterScreenPos, ptMail, QStringLiteral("subject"));
+    ShowPlaceholderDialog(CenterScreenPos, TPhType::Mail, QStringLiteral("subject"));
     EXPECT_EQ(mailCaption, QStringLiteral("Placeholder for subject"));
 
     d.step([](QWidget *w) {
         auto *dlg = static_cast<TPlaceHolderDialog *>(w);
-        dlg->SelectItem(ppPath, 9); // other environment variables
-        EXPECT_EQ(dlg->CurrentPage(), ppSystem);
-        dlg->SelectItem(ppSystem, 6);
+        dlg->SelectItem(TPhPage::Path, 9); // other environment variables
+        EXPECT_EQ(dlg->CurrentPage(), TPhPage::System);
+        dlg->SelectItem(TPhPage::System, 6);
         press(w, "OKBtn");
     });
-    EXPECT_EQ(ShowPlaceholderDialog(QPoint(50, 50), ptPath), QStringLiteral("%programfiles(x86)%"));
+    EXPECT_EQ(ShowPlaceholderDialog(QPoint(50, 50), TPhType::Path), QStringLiteral("%programfiles(x86)%"));
 
     d.step([](QWidget *w) {
         auto *dlg = static_cast<TPlaceHolderDialog *>(w);
-        dlg->SelectItem(ppPostExec, 0); // "Date and time"
-        EXPECT_EQ(dlg->CurrentPage(), ppDateTime);
-        dlg->SelectItem(ppDateTime, 11);
+        dlg->SelectItem(TPhPage::PostExec, 0); // "Date and time"
+        EXPECT_EQ(dlg->CurrentPage(), TPhPage::DateTime);
+        dlg->SelectItem(TPhPage::DateTime, 11);
         press(w, "OKBtn");
     });
-    EXPECT_EQ(ShowPlaceholderDialog(CenterScreenPos, ptPostEx), QStringLiteral("%year%"));
+    EXPECT_EQ(ShowPlaceholderDialog(CenterScreenPos, TPhType::PostEx), QStringLiteral("%year%"));
     EXPECT_TRUE(d.done());
 
-    EXPECT_EQ(PlaceholderText(TPhItem{QString(), QStringLiteral("%w#?%"), -1}, 4), QStringLiteral("%w#4%"));
+    EXPECT_EQ(PlaceholderText(TPhItem{QString(), QStringLiteral("%w#?%"), std::nullopt}, 4), QStringLiteral("%w#4%"));
     EXPECT_EQ(CycleMaximum(QStringLiteral("%w#?%")), 53);
     EXPECT_EQ(CycleMaximum(QStringLiteral("%m#?%")), 12);
-    EXPECT_EQ(PlaceholderItems(ppPreExec).size() + 2, PlaceholderItems(ppPostExec).size());
-    EXPECT_EQ(PlaceholderItems(ppPortable).size(), 13);
+    EXPECT_EQ(PlaceholderItems(TPhPage::PreExec).size() + 2, PlaceholderItems(TPhPage::PostExec).size());
+    EXPECT_EQ(PlaceholderItems(TPhPage::Portable).size(), 13);
 }
 
 TEST(CharTable, HexValueSelectsAndCancelGivesZero)

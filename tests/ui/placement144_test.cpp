@@ -44,7 +44,7 @@ TEST(Placement144, MessageBoxCentredOnTheScreenAndSizedInDesignPixels)
         fontPixels = static_cast<TShowMsgDialog *>(w)->stInfo->font().pixelSize();
         w->close();
     });
-    InfoDialogAt(CenterScreenPos, QStringLiteral("Centred"), dmPrimary);
+    InfoDialogAt(CenterScreenPos, QStringLiteral("Centred"), TDefaultMonitor::Primary);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((geo.center() - area.center()).manhattanLength(), 2);
     EXPECT_EQ(fontPixels, 11); // design pixels; Qt turns them into 16.5 device pixels

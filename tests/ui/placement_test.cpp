@@ -98,7 +98,7 @@ TEST(Placement, CentredOnTheMainFormOrOnTheScreen)
     EXPECT_LE((centre - mainForm.frameGeometry().center()).manhattanLength(), 2);
 
     Box dlg2;
-    dlg2.SetDefaultMonitor(dmMainForm);
+    dlg2.SetDefaultMonitor(TDefaultMonitor::MainForm);
     PlaceForm(&dlg2, CenterScreenPos);
     d.step([&](QWidget *w) {
         centre = w->frameGeometry().center();
@@ -108,7 +108,7 @@ TEST(Placement, CentredOnTheMainFormOrOnTheScreen)
     EXPECT_LE((centre - screenNamed("Right")->availableGeometry().center()).manhattanLength(), 2);
 
     Box dlg3;
-    dlg3.SetDefaultMonitor(dmPrimary);
+    dlg3.SetDefaultMonitor(TDefaultMonitor::Primary);
     PlaceForm(&dlg3, CenterScreenPos);
     d.step([&](QWidget *w) {
         centre = w->frameGeometry().center();

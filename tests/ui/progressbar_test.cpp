@@ -3,6 +3,7 @@
 #include "ui/Graphics.h"
 #include "ui/NewProgressBar.h"
 #include "ui/Timer.h"
+#include "foundation/Ordinals.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -86,11 +87,11 @@ TEST(ProgressBar, StyleSwitchStartsAndStopsTheAnimation)
     TNewProgressBar bar;
     EXPECT_EQ(bar.width(), 151);
     EXPECT_EQ(bar.height(), 11);
-    EXPECT_EQ(bar.ProgressStatus(), psOff);
+    EXPECT_EQ(bar.ProgressStatus(), TProgressStatus::Off);
     bar.SetPosition(40);
 
-    bar.SetStyle(npsReverse);
-    EXPECT_EQ(bar.ProgressStatus(), psOn);
+    bar.SetStyle(TNewProgressBarStyle::Reverse);
+    EXPECT_EQ(bar.ProgressStatus(), TProgressStatus::On);
     EXPECT_TRUE(bar.ProgressTimer()->Enabled());
     EXPECT_EQ(bar.ProgressCurrent(), 0);
     EXPECT_TRUE(bar.BarForward());
@@ -99,15 +100,15 @@ TEST(ProgressBar, StyleSwitchStartsAndStopsTheAnimation)
 
     bar.Pause(true);
     EXPECT_FALSE(bar.ProgressTimer()->Enabled());
-    EXPECT_EQ(bar.ProgressStatus(), psOn);
+    EXPECT_EQ(bar.ProgressStatus(), TProgressStatus::On);
     bar.Pause(false);
     EXPECT_TRUE(bar.ProgressTimer()->Enabled());
 
-    bar.SetStyle(npsContinuous);
+    bar.SetStyle(TNewProgressBarStyle::Continuous);
     EXPECT_EQ(bar.ProgressCurrent(), 5);
 
-    bar.SetStyle(npsNormal);
-    EXPECT_EQ(bar.ProgressStatus(), psOff);
+    bar.SetStyle(TNewProgressBarStyle::Normal);
+    EXPECT_EQ(bar.ProgressStatus(), TProgressStatus::Off);
     EXPECT_FALSE(bar.ProgressTimer()->Enabled());
     EXPECT_EQ(bar.Position(), 0);
 }
@@ -122,13 +123,13 @@ TEST(ProgressBar, NudgesStepOnlyInNudgeStatus)
     });
     bar.SetInterval(3);
     EXPECT_EQ(bar.ProgressTimer()->Interval(), 3);
-    for (TProgressStatus s : {psOff, psOn}) {
+    for (TProgressStatus s : {TProgressStatus::Off, TProgressStatus::On}) {
         bar.SetProgressStatus(s);
         for (int i = 0; i < 10; ++i)
             bar.Nudge();
-        EXPECT_EQ(bar.ProgressCurrent(), 0) << s;
+        EXPECT_EQ(bar.ProgressCurrent(), 0) << Ord(s);
     }
-    bar.SetProgressStatus(psNudge);
+    bar.SetProgressStatus(TProgressStatus::Nudge);
     EXPECT_FALSE(bar.ProgressTimer()->Enabled());
     for (int i = 0; i < 3; ++i)
         bar.Nudge();

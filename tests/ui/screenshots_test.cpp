@@ -21,34 +21,34 @@ void shootAll(const QString &styleTag)
         TMsgDialogType kind;
         const char *text;
     } boxes[] = {
-        {"information", mdtInformation, "The backup has been completed."},
-        {"warning", mdtWarning, "The destination drive is almost full.\r\nOnly 120 MB are left."},
-        {"error", mdtError, "Error writing to \"C:\\Backups\\Documents\\report.txt\""},
-        {"confirm", mdtConfirm, "Delete task|Shall the task \"Documents\" be deleted?"},
-        {"confirmerror", mdtConfirmError, "The destination cannot be reached.\r\nGo on anyway?"},
-        {"confirmretry", mdtConfirmRetry, "Insert the next medium and press Retry."},
-        {"confirmcancel", mdtConfirmCancel, "Start the backup now?"},
-        {"confirmyesno", mdtConfirmYesNo, "Save the changes of the task before closing?"},
-        {"custom", mdtCustom, "Name of the folder the backup goes to"},
+        {"information", TMsgDialogType::Information, "The backup has been completed."},
+        {"warning", TMsgDialogType::Warning, "The destination drive is almost full.\r\nOnly 120 MB are left."},
+        {"error", TMsgDialogType::Error, "Error writing to \"C:\\Backups\\Documents\\report.txt\""},
+        {"confirm", TMsgDialogType::Confirm, "Delete task|Shall the task \"Documents\" be deleted?"},
+        {"confirmerror", TMsgDialogType::ConfirmError, "The destination cannot be reached.\r\nGo on anyway?"},
+        {"confirmretry", TMsgDialogType::ConfirmRetry, "Insert the next medium and press Retry."},
+        {"confirmcancel", TMsgDialogType::ConfirmCancel, "Start the backup now?"},
+        {"confirmyesno", TMsgDialogType::ConfirmYesNo, "Save the changes of the task before closing?"},
+        {"custom", TMsgDialogType::Custom, "Name of the folder the backup goes to"},
     };
     for (const Box &b : boxes) {
         const QString file = QStringLiteral("msg-%1-%2.png").arg(QString::fromLatin1(b.name), styleTag);
         ModalDriver d;
         d.grab(file).closeBox();
-        ShowMessageBox(CenterScreenPos, QString::fromUtf8(b.text), 0, b.kind, mbYes, dmPrimary);
+        ShowMessageBox(CenterScreenPos, QString::fromUtf8(b.text), 0, b.kind, TMsgDlgBtn::Yes, TDefaultMonitor::Primary);
         EXPECT_TRUE(d.done()) << b.name;
         EXPECT_TRUE(QFileInfo::exists(ModalDriver::screenshotDir() + QLatin1Char('/') + file)) << file.toStdString();
     }
     ModalDriver d;
     d.grab(QStringLiteral("select-%1.png").arg(styleTag)).key(Qt::Key_Escape);
     ShowSelectDialog(QStringLiteral("Backup task"), QStringLiteral("The task \"Documents\" is open.\r\nWhat shall happen?"),
-                     mtConfirmation, TFontStyle::fsBold,
+                     TMsgDlgType::Confirmation, TFontStyle::fsBold,
                      {QStringLiteral("Start backup"), QStringLiteral("Edit task"), QStringLiteral("Show in list"),
                       QStringLiteral("Later")},
                      QStringLiteral("Do not ask again"), 0, 0x100, QString());
     d.grab(QStringLiteral("timed-%1.png").arg(styleTag)).key(Qt::Key_Escape);
     TimedMessageDialog(QStringLiteral("Error executing process"), QStringLiteral("Stdout pipe creation failed"),
-                       mtError, {mbOK, mbCancel}, mbOK, CenterScreenPos, 0);
+                       TMsgDlgType::Error, {TMsgDlgBtn::OK, TMsgDlgBtn::Cancel}, TMsgDlgBtn::OK, CenterScreenPos, 0);
     EXPECT_TRUE(d.done());
 }
 } // namespace

@@ -79,7 +79,7 @@ TEST(SelectDialog, ResultsOfButtonsEscCloseBoxAndOption)
     for (const Case &c : cases) {
         ModalDriver d;
         c.drive(d);
-        EXPECT_EQ(ShowSelectDialog(QStringLiteral("Backup task"), QStringLiteral("What shall happen?"), mtConfirmation,
+        EXPECT_EQ(ShowSelectDialog(QStringLiteral("Backup task"), QStringLiteral("What shall happen?"), TMsgDlgType::Confirmation,
                                    {}, c.captions, c.option, 0, c.preSelection, QString()),
                   c.expected)
             << c.what;
@@ -100,7 +100,7 @@ TEST(SelectDialog, CaptionsTitleAndCustomCancel)
         EXPECT_EQ(QApplication::focusWidget(), button(w, 2));
         EXPECT_FALSE(w->findChild<QCheckBox *>(QStringLiteral("cbOption"))->isVisible());
     }).key(Qt::Key_Escape);
-    EXPECT_EQ(ShowSelectDialogAt(QPoint(100, 100), QString(), QStringLiteral("Pick one"), mtWarning, {},
+    EXPECT_EQ(ShowSelectDialogAt(QPoint(100, 100), QString(), QStringLiteral("Pick one"), TMsgDlgType::Warning, {},
                                  {QStringLiteral("A"), QStringLiteral("B")}, QString(), 0, 0, QStringLiteral("&Skip")),
               -1);
     EXPECT_EQ(title, QStringLiteral("Warning"));
@@ -124,7 +124,7 @@ TEST(SelectDialog, TheFocusedButtonShowsItOnOpen)
         plain = f->grab().toImage();
         QTest::keyClick(w, Qt::Key_Escape);
     });
-    ShowSelectDialog(QStringLiteral("Orvane"), QStringLiteral("Default or import?"), mtConfirmation, {},
+    ShowSelectDialog(QStringLiteral("Orvane"), QStringLiteral("Default or import?"), TMsgDlgType::Confirmation, {},
                      TButtonArray{QStringLiteral("Default"), QStringLiteral("Import")}, QStringLiteral("Customize"), 0, 0,
                      QString());
     EXPECT_TRUE(d.done());

@@ -66,7 +66,7 @@ struct DirDlgFixture : ::testing::Test
 TEST_F(DirDlgFixture, TreeShowsDrivesLabelsAndSharesNeverHostPaths)
 {
     TShellTreeView tree;
-    tree.SetRoot(rfMyComputer);
+    tree.SetRoot(TRootFolder::MyComputer);
     QTreeWidgetItem *top = tree.topLevelItem(0);
     EXPECT_EQ(top->text(0), QStringLiteral("Computer"));
     EXPECT_EQ(childTexts(top), QStringList({"Local Disk (C:)", "BACKUP (E:)", "Local Disk (H:)"}));
@@ -81,10 +81,10 @@ TEST_F(DirDlgFixture, TreeShowsDrivesLabelsAndSharesNeverHostPaths)
     ASSERT_TRUE(tree.SelectedFolder(f));
     EXPECT_FALSE(f.IsFileSystem);
     tree.SetShowZip(false);
-    tree.SetRoot(rfMyComputer);
+    tree.SetRoot(TRootFolder::MyComputer);
     EXPECT_FALSE(tree.SetPath(QStringLiteral("C:\\Data\\old.zip")));
 
-    tree.SetRoot(rfNetwork);
+    tree.SetRoot(TRootFolder::Network);
     top = tree.topLevelItem(0);
     EXPECT_EQ(childTexts(top), QStringList({"nas"}));
     ASSERT_TRUE(tree.SetPath(QStringLiteral("\\\\nas\\data\\Share1")));
@@ -93,7 +93,7 @@ TEST_F(DirDlgFixture, TreeShowsDrivesLabelsAndSharesNeverHostPaths)
     EXPECT_TRUE(f.IsFileSystem);
 
     // no item anywhere shows a host path
-    tree.SetRoot(rfDesktop);
+    tree.SetRoot(TRootFolder::Desktop);
     tree.expandAll();
     const QString hostRoot = drives.root('C');
     for (QTreeWidgetItemIterator it(&tree); *it; ++it)

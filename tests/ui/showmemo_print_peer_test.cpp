@@ -80,7 +80,7 @@ TEST_F(PrintFixture, PrintsTheSelectedLinesWithTheViewerTitle)
 {
     drives.write(QStringLiteral("C:\\t\\run.log"), "Orvane - first\r\nsecond\r\nthird\r\nfourth\r\n");
     ShowTextFile(QStringLiteral("Backup log"), QStringLiteral("C:\\t\\run.log"), {}, {}, {}, {}, {}, {}, {},
-                 CenterScreenPos, 1, stShow, {sbPrint}, printer(), 0);
+                 CenterScreenPos, 1, TShowDlgType::Show, {TShowDlgBtn::Print}, printer(), 0);
     TShowTextDialog *v = ShowTextDialog;
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->PrintBtn->isEnabled());

@@ -45,7 +45,7 @@ QByteArray utf16le(const QString &s)
 
 TShowDlgButtons allButtons()
 {
-    return {sbOpen, sbErase, sbPrint, sbSearch, sbSection, sbError, sbFont, sbCodepage};
+    return {TShowDlgBtn::Open, TShowDlgBtn::Erase, TShowDlgBtn::Print, TShowDlgBtn::Search, TShowDlgBtn::Section, TShowDlgBtn::Error, TShowDlgBtn::Font, TShowDlgBtn::Codepage};
 }
 
 const TPrinterSettings &defaultPrinter()
@@ -58,7 +58,7 @@ TShowTextDialog *showLog(const QString &file, int line = 0)
 {
     ShowTextFile(QStringLiteral("Log"), file, QStringLiteral("Previous section"), QStringLiteral("Next section"),
                  kSect, QStringLiteral("Previous error"), QStringLiteral("Next error"), kErr, QString(),
-                 CenterScreenPos, line, stShow, allButtons(), defaultPrinter(), 0);
+                 CenterScreenPos, line, TShowDlgType::Show, allButtons(), defaultPrinter(), 0);
     return ShowTextDialog;
 }
 
@@ -93,7 +93,7 @@ TEST_F(ViewerFixture, OpensUtf16Utf8AndEightBitFiles)
     for (const Case &c : cases) {
         drives.write(QStringLiteral("C:\\t\\file.txt"), c.bytes);
         ShowTextFile(QStringLiteral("T"), QStringLiteral("C:\\t\\file.txt"), {}, {}, {}, {}, {}, {}, {},
-                     CenterScreenPos, 0, stShow, {sbCodepage}, defaultPrinter(), c.codePage);
+                     CenterScreenPos, 0, TShowDlgType::Show, {TShowDlgBtn::Codepage}, defaultPrinter(), c.codePage);
         ASSERT_TRUE(ShowTextDialog) << c.what;
         EXPECT_EQ(ShowTextDialog->Memo->toPlainText(), c.expected) << c.what;
         delete ShowTextDialog.data();
@@ -174,7 +174,7 @@ TEST_F(ViewerFixture, SecondShowLoadsIntoTheOpenViewer)
     drives.write(QStringLiteral("C:\\logs\\b.log"), "Orvane - other run\r\n  *** Error x\r\n");
     TShowTextDialog *v = showLog(QStringLiteral("C:\\logs\\a.log"));
     ShowTextFile(QStringLiteral("Other"), QStringLiteral("C:\\logs\\b.log"), {}, {}, QStringLiteral("x"), {}, {},
-                 QStringLiteral("y"), {}, CenterScreenPos, 0, stShow, {sbOpen}, defaultPrinter(), 0);
+                 QStringLiteral("y"), {}, CenterScreenPos, 0, TShowDlgType::Show, {TShowDlgBtn::Open}, defaultPrinter(), 0);
     EXPECT_EQ(ShowTextDialog, v);
     EXPECT_EQ(v->Lines(), QStringList({"Orvane - other run", "  *** Error x"}));
     EXPECT_EQ(v->windowTitle(), QStringLiteral("Log [C:\\logs\\a.log]"));
@@ -234,7 +234,7 @@ TEST_F(ViewerFixture, ModalViewerEndsAndIsFreed)
     drives.write(QStringLiteral("C:\\t\\m.txt"), "x\r\n");
     ModalDriver d;
     d.step([](QWidget *w) { EXPECT_EQ(w, ShowTextDialog.data()); }).key(Qt::Key_Escape);
-    ShowTextFileSimple(QStringLiteral("M"), QStringLiteral("C:\\t\\m.txt"), CenterScreenPos, stModal, {sbPrint},
+    ShowTextFileSimple(QStringLiteral("M"), QStringLiteral("C:\\t\\m.txt"), CenterScreenPos, TShowDlgType::Modal, {TShowDlgBtn::Print},
                        defaultPrinter(), true, 0);
     EXPECT_TRUE(d.done());
     EXPECT_FALSE(ShowTextDialog);
@@ -273,7 +273,7 @@ TEST_F(ViewerFixture, ViewSettingsLiveWhereThePrinterSettingsAre)
     // the viewer created after that reads and writes its "View" section there
     drives.write(QStringLiteral("C:\\t\\v.txt"), "x\r\n");
     TShowTextDialog *v = showLog(QStringLiteral("C:\\t\\v.txt"));
-    EXPECT_EQ(v->FIniName, ini);
+    EXPECT_EQ(v->m_iniName, ini);
     QFont f = v->Memo->font();
     f.setPointSize(14);
     v->Memo->setFont(f);

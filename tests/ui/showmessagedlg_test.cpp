@@ -51,14 +51,14 @@ TEST(MessageBox, TypedFunctionsReturnTheResultOfEveryWayOfClosing)
     };
     const auto confirm = [] { return int(ConfirmDialog(kText)); };
     const auto confirmCancel = [] { return int(ConfirmCancelDialog(kText)); };
-    const auto errorConfirm = [] { return int(ErrorConfirmDialogAt(kCentre, kText, mbYes, dmActiveForm)); };
+    const auto errorConfirm = [] { return int(ErrorConfirmDialogAt(kCentre, kText, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm)); };
     const auto retry = [] { return int(RetryDialog(kText)); };
-    const auto retryAt = [] { return int(RetryDialogAt(kCentre, kText, mbRetry, dmActiveForm)); };
+    const auto retryAt = [] { return int(RetryDialogAt(kCentre, kText, TMsgDlgBtn::Retry, TDefaultMonitor::ActiveForm)); };
     const auto yesNoCancel = [](TMsgDlgBtn def) {
-        return [def] { return int(YesNoCancelDialogAt(kCentre, kText, def, dmActiveForm)); };
+        return [def] { return int(YesNoCancelDialogAt(kCentre, kText, def, TDefaultMonitor::ActiveForm)); };
     };
-    const auto info = [] { return int(MessageDialog(kText, mdtInformation)); };
-    const auto errorAt = [] { return int(ErrorDialogAt(kCentre, kText, dmActiveForm)); };
+    const auto info = [] { return int(MessageDialog(kText, TMsgDialogType::Information)); };
+    const auto errorAt = [] { return int(ErrorDialogAt(kCentre, kText, TDefaultMonitor::ActiveForm)); };
     const Case cases[] = {
         {"information: Close", Click("&Close"), info, mrCancel},
         {"information: Enter presses Close", Enter, info, mrCancel},
@@ -79,13 +79,13 @@ TEST(MessageBox, TypedFunctionsReturnTheResultOfEveryWayOfClosing)
         {"retry: Retry", Click("&Retry"), retry, 1},
         {"retry: no default, Enter does nothing", EnterThenEsc, retry, 0},
         {"retry at with mbRetry: Enter", Enter, retryAt, 1},
-        {"yes/no/cancel: Yes", Click("&Yes"), yesNoCancel(mbYes), mrYes},
-        {"yes/no/cancel: No", Click("&No"), yesNoCancel(mbYes), mrNo},
-        {"yes/no/cancel: Cancel", Click("Cancel"), yesNoCancel(mbYes), mrCancel},
-        {"yes/no/cancel: Esc", Esc, yesNoCancel(mbYes), mrCancel},
-        {"yes/no/cancel: close box", CloseBox, yesNoCancel(mbNo), mrCancel},
-        {"yes/no/cancel: Enter with default No", Enter, yesNoCancel(mbNo), mrNo},
-        {"yes/no/cancel: no default", EnterThenEsc, yesNoCancel(mbCancel), mrCancel},
+        {"yes/no/cancel: Yes", Click("&Yes"), yesNoCancel(TMsgDlgBtn::Yes), mrYes},
+        {"yes/no/cancel: No", Click("&No"), yesNoCancel(TMsgDlgBtn::Yes), mrNo},
+        {"yes/no/cancel: Cancel", Click("Cancel"), yesNoCancel(TMsgDlgBtn::Yes), mrCancel},
+        {"yes/no/cancel: Esc", Esc, yesNoCancel(TMsgDlgBtn::Yes), mrCancel},
+        {"yes/no/cancel: close box", CloseBox, yesNoCancel(TMsgDlgBtn::No), mrCancel},
+        {"yes/no/cancel: Enter with default No", Enter, yesNoCancel(TMsgDlgBtn::No), mrNo},
+        {"yes/no/cancel: no default", EnterThenEsc, yesNoCancel(TMsgDlgBtn::Cancel), mrCancel},
     };
     for (const Case &c : cases)
         EXPECT_EQ(run<int>(c.drive, c.call), c.expected) << c.what;
@@ -120,7 +120,7 @@ TEST(MessageBox, CaptionsSplitAtTheFirstBar)
 
 TEST(MessageBox, EmptyTextShowsNothing)
 {
-    EXPECT_EQ(ShowMessageBox(kCentre, QString(), 0, mdtConfirm, mbYes, dmActiveForm), mrNone);
+    EXPECT_EQ(ShowMessageBox(kCentre, QString(), 0, TMsgDialogType::Confirm, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm), mrNone);
     EXPECT_FALSE(ConfirmDialog(QString()));
 }
 
@@ -132,8 +132,8 @@ TEST(MessageBox, AutoCloseTimes)
         TMsgDialogType kind;
         int interval;
     } cases[] = {
-        {25, 0, mdtCustom, 5000}, {0, 0, mdtCustom, 2000}, {10, 3, mdtError, 3000},
-        {10, 0, mdtError, 0},     {10, 2, mdtCustom, 2000},
+        {25, 0, TMsgDialogType::Custom, 5000}, {0, 0, TMsgDialogType::Custom, 2000}, {10, 3, TMsgDialogType::Error, 3000},
+        {10, 0, TMsgDialogType::Error, 0},     {10, 2, TMsgDialogType::Custom, 2000},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MessageBoxTimerInterval(QString(c.length, QLatin1Char('x')), c.timeout, c.kind), c.interval)
@@ -152,29 +152,29 @@ TEST(MessageBox, TheTimerAndKeysCloseATimedBoxWithCancel)
         running = box->Timer->IsRunning();
         box->Timer->Fire();
     });
-    EXPECT_EQ(ShowMessageBox(kCentre, kText, 3, mdtConfirm, mbYes, dmActiveForm), mrCancel);
+    EXPECT_EQ(ShowMessageBox(kCentre, kText, 3, TMsgDialogType::Confirm, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm), mrCancel);
     EXPECT_EQ(interval, 3000);
     EXPECT_TRUE(running);
 
     // any key closes a timed box, even Enter on a Yes default
     d.key(Qt::Key_Return);
-    EXPECT_EQ(ShowMessageBox(kCentre, kText, 3, mdtConfirm, mbYes, dmActiveForm), mrCancel);
+    EXPECT_EQ(ShowMessageBox(kCentre, kText, 3, TMsgDialogType::Confirm, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm), mrCancel);
     d.key(Qt::Key_A);
-    EXPECT_EQ(ShowMessageBox(kCentre, QStringLiteral("hint"), 0, mdtCustom, mbYes, dmActiveForm), mrCancel);
+    EXPECT_EQ(ShowMessageBox(kCentre, QStringLiteral("hint"), 0, TMsgDialogType::Custom, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm), mrCancel);
 
     // without the timer only F11 does
     d.key(Qt::Key_A).step([](QWidget *w) { EXPECT_TRUE(w->isVisible()); }).key(Qt::Key_F11);
-    EXPECT_EQ(ShowMessageBox(kCentre, kText, 0, mdtConfirm, mbYes, dmActiveForm), mrCancel);
+    EXPECT_EQ(ShowMessageBox(kCentre, kText, 0, TMsgDialogType::Confirm, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm), mrCancel);
     EXPECT_TRUE(d.done());
 }
 
 TEST(MessageBox, ClientSizeFollowsTheText)
 {
     // pure formula
-    EXPECT_EQ(MessageBoxClientSize(QSize(100, 13), mdtInformation), QSize(199 + 75, 45 + 47 + 32));
-    EXPECT_EQ(MessageBoxClientSize(QSize(100, 13), mdtConfirmYesNo), QSize(286 + 75, 45 + 47 + 32));
-    EXPECT_EQ(MessageBoxClientSize(QSize(400, 80), mdtError), QSize(475, 45 + 80 + 32));
-    EXPECT_EQ(MessageBoxClientSize(QSize(10, 13), mdtCustom), QSize(274, 45 + 30 + 32));
+    EXPECT_EQ(MessageBoxClientSize(QSize(100, 13), TMsgDialogType::Information), QSize(199 + 75, 45 + 47 + 32));
+    EXPECT_EQ(MessageBoxClientSize(QSize(100, 13), TMsgDialogType::ConfirmYesNo), QSize(286 + 75, 45 + 47 + 32));
+    EXPECT_EQ(MessageBoxClientSize(QSize(400, 80), TMsgDialogType::Error), QSize(475, 45 + 80 + 32));
+    EXPECT_EQ(MessageBoxClientSize(QSize(10, 13), TMsgDialogType::Custom), QSize(274, 45 + 30 + 32));
 
     // real boxes over message lengths and kinds
     struct Case
@@ -182,11 +182,11 @@ TEST(MessageBox, ClientSizeFollowsTheText)
         QString text;
         TMsgDialogType kind;
     } cases[] = {
-        {QStringLiteral("Short"), mdtInformation},
-        {QString(120, QLatin1Char('m')), mdtError},
-        {QStringLiteral("Line one\r\nLine two\r\nLine three\r\nLine four\r\nLine five"), mdtConfirmYesNo},
-        {QStringLiteral("Why?"), mdtConfirmYesNo},
-        {QStringLiteral("A hint that closes by itself"), mdtCustom},
+        {QStringLiteral("Short"), TMsgDialogType::Information},
+        {QString(120, QLatin1Char('m')), TMsgDialogType::Error},
+        {QStringLiteral("Line one\r\nLine two\r\nLine three\r\nLine four\r\nLine five"), TMsgDialogType::ConfirmYesNo},
+        {QStringLiteral("Why?"), TMsgDialogType::ConfirmYesNo},
+        {QStringLiteral("A hint that closes by itself"), TMsgDialogType::Custom},
     };
     for (const Case &c : cases) {
         ModalDriver d;
@@ -203,12 +203,12 @@ TEST(MessageBox, ClientSizeFollowsTheText)
             if (box->btLeft->isVisible()) {
                 EXPECT_GE(box->btLeft->x(), 0);
             }
-            if (c.kind == mdtCustom)
+            if (c.kind == TMsgDialogType::Custom)
                 box->Timer->Fire();
             else
                 box->close();
         });
-        ShowMessageBox(kCentre, c.text, 0, c.kind, mbYes, dmActiveForm);
+        ShowMessageBox(kCentre, c.text, 0, c.kind, TMsgDlgBtn::Yes, TDefaultMonitor::ActiveForm);
         EXPECT_TRUE(d.done());
     }
 }

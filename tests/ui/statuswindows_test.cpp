@@ -77,7 +77,7 @@ TEST(StatusWindow, FirstShowThenUpdates)
     EXPECT_EQ(w.ClientHeight(), w.btnCancel->y() + w.btnCancel->height() + 5);
     EXPECT_EQ(w.btnCancel->x(), (w.width() - w.btnCancel->width()) / 2);
     EXPECT_TRUE(w.pbStatus->isVisible());
-    EXPECT_EQ(w.pbStatus->Style(), npsContinuous);
+    EXPECT_EQ(w.pbStatus->Style(), TNewProgressBarStyle::Continuous);
     EXPECT_EQ(w.pbStatus->Interval(), 50);
     EXPECT_EQ(w.StatusLabel->text(), QStringLiteral("C:\\Data"));
     const QPoint pos(w.Left(), w.Top());
@@ -92,7 +92,7 @@ TEST(StatusWindow, FirstShowThenUpdates)
     EXPECT_EQ(QPoint(w.Left(), w.Top()), pos);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Scanning"));
     EXPECT_TRUE(w.pbStatus->isVisible());
-    EXPECT_EQ(w.pbStatus->Style(), npsContinuous);
+    EXPECT_EQ(w.pbStatus->Style(), TNewProgressBarStyle::Continuous);
     EXPECT_TRUE(w.ProgLabel->text().isEmpty());
     EXPECT_FALSE(w.btnCancel->isVisible());
     EXPECT_EQ(w.ClientHeight(), w.btnCancel->y());
@@ -108,7 +108,7 @@ TEST(StatusWindow, FirstShowThenUpdates)
 
     // A position bar (negative interval) and no bar (0).
     w.ShowStatus(QPoint(100, 80), QStringLiteral("Copying"), QString(), false, -1);
-    EXPECT_EQ(w.pbStatus->Style(), npsNormal);
+    EXPECT_EQ(w.pbStatus->Style(), TNewProgressBarStyle::Normal);
     EXPECT_TRUE(w.pbStatus->isVisible());
     w.SetProgress(150);
     EXPECT_EQ(w.pbStatus->Position(), 100);

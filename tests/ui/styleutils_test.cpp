@@ -34,15 +34,15 @@ TEST(StyleUtils, SwitchingNeedsADarkStyleNameAndIgnoresCase)
         active = proxy->baseStyle();
     EXPECT_EQ(active->name().toLower(), QStringLiteral("fusion"));
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 60);
-    EXPECT_EQ(StyleColor(scListBox, clWhite), QColorToColor(DarkPalette().color(QPalette::Base)));
-    EXPECT_EQ(StyleFontColor(sfListItemTextNormal, clBlack), QColorToColor(DarkPalette().color(QPalette::Text)));
+    EXPECT_EQ(StyleColor(TStyleColor::ListBox, clWhite), QColorToColor(DarkPalette().color(QPalette::Base)));
+    EXPECT_EQ(StyleFontColor(TStyleFont::ListItemTextNormal, clBlack), QColorToColor(DarkPalette().color(QPalette::Text)));
     EXPECT_EQ(StyleSystemColor(clWindow), QColorToColor(DarkPalette().color(QPalette::Base)));
 
     ApplyDarkStyle(false);
     EXPECT_FALSE(StyleIsActive());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), lightPalette.color(QPalette::Window));
-    EXPECT_EQ(StyleColor(scButtonPressed, 0xF0CAA6), TColor(0xF0CAA6));
-    EXPECT_EQ(StyleFontColor(sfComboBoxItemSelected, clNavy), clNavy);
+    EXPECT_EQ(StyleColor(TStyleColor::ButtonPressed, 0xF0CAA6), TColor(0xF0CAA6));
+    EXPECT_EQ(StyleFontColor(TStyleFont::ComboBoxItemSelected, clNavy), clNavy);
     EXPECT_EQ(StyleSystemColor(clWindow), clWindow);
 
     SetDarkStyleName(QStringLiteral("No such style"));
@@ -149,7 +149,7 @@ TEST(StyleUtils, CallerTextColoursAndGlyphsFollowTheStyle)
     EXPECT_EQ(centre(StyleGlyph(square(Qt::black))), QColor(Qt::black));
 
     ApplyDarkStyle(true);
-    const TColor font = StyleFontColor(sfTextLabelNormal, clWindowText);
+    const TColor font = StyleFontColor(TStyleFont::TextLabelNormal, clWindowText);
     struct Case
     {
         TColor in;

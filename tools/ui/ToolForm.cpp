@@ -183,7 +183,7 @@ void TToolForm::createMailGroup(int x, int y, int w, const QString &EditHint)
     connect(MailBtn, &QPushButton::clicked, this, [this] {
         if (editMail()) {
             const QSignalBlocker b(cbMail);
-            cbMail->setChecked(taskParts().MailMode != mmNone);
+            cbMail->setChecked(taskParts().MailMode != TMailMode::Off);
             SetEditStatus(esChanged);
         }
     });
@@ -208,7 +208,7 @@ void TToolForm::filterClick()
 void TToolForm::logSettingsClick()
 {
     // a task from a file may name its own log file; a new one sets the log mode only
-    const TLogKind kind = m_ext == QLatin1String("vfj") ? lkVerify : m_ext == QLatin1String("cuj") ? lkCleanup : lkRestore;
+    const TLogKind kind = m_ext == QLatin1String("vfj") ? TLogKind::Verify : m_ext == QLatin1String("cuj") ? TLogKind::Cleanup : TLogKind::Restore;
     const TProgramContext &program = this->program();
     const QPoint at = LoadBtn->mapToGlobal(QPoint(0, 0));
     const TTaskParts task = taskParts();
@@ -243,16 +243,16 @@ void TToolForm::mailCheckClick()
     // confirmed with a mail mode. Unchecking sends no mail.
     TMailMode &mode = taskParts().MailMode;
     if (cbMail->isChecked()) {
-        if (mode == mmNone)
-            mode = mmAlways;
+        if (mode == TMailMode::Off)
+            mode = TMailMode::EveryRun;
         const bool ok = editMail();
         const QSignalBlocker b(cbMail);
-        if (!ok || mode == mmNone) {
-            mode = mmNone;
+        if (!ok || mode == TMailMode::Off) {
+            mode = TMailMode::Off;
             cbMail->setChecked(false);
         }
     } else
-        mode = mmNone;
+        mode = TMailMode::Off;
     SetEditStatus(esChanged);
 }
 

@@ -188,7 +188,7 @@ protected:
     template <class TSettings> void ageAndMailToForm(const TSettings &S)
     {
         setAgeMode(Age, S.AgeMode, S.TimeCount, S.Date);
-        cbMail->setChecked(S.MailMode != mmNone);
+        cbMail->setChecked(S.MailMode != TMailMode::Off);
     }
     template <class TSettings> void ageAndMailToSettings(TSettings &S) const
     {
@@ -198,9 +198,9 @@ protected:
         S.Date = EncodeDate(d.year(), d.month(), d.day());
         S.DateError = false;
         if (!cbMail->isChecked())
-            S.MailMode = mmNone;
-        else if (S.MailMode == mmNone)
-            S.MailMode = mmAlways;
+            S.MailMode = TMailMode::Off;
+        else if (S.MailMode == TMailMode::Off)
+            S.MailMode = TMailMode::EveryRun;
     }
     // Every check box, radio button, box, edit and date of the window marks a change.
     void watchChanges();

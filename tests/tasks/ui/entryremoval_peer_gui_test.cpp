@@ -151,7 +151,7 @@ TEST_F(EntryRemoval, WhereTheBackupLiesAndWhenDeletingIsOffered)
     // folder would be the destination itself
     {
         TSourceList roots;
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = QStringLiteral("C:\\");
         roots.Add(std::move(e));
         s.ClearDest = false;

@@ -124,10 +124,10 @@ TEST_P(FtpMailShots, MailDialogs)
     d.ReplyTo = QStringLiteral("admin@example.org");
     d.Recipients = QStringLiteral("admin@example.org,#oncall@example.org,*archive@example.org");
     d.Subject = QStringLiteral("Backup %taskname%: %result%");
-    d.LogMode = mmError;
-    d.ZipMode = zmYes;
+    d.LogMode = TMailMode::OnError;
+    d.ZipMode = TZipMode::Yes;
     d.Attachments = QStringLiteral("C:\\Reports\\summary.txt");
-    TMailMode mode = mmAlways;
+    TMailMode mode = TMailMode::EveryRun;
     TzMailer mailer;
     const QString t = tag();
     DialogScript s;

@@ -54,7 +54,7 @@ protected:
     TempDir logs, out;
     TProgramContext program; // the log folder the test mail's log goes to
     TMailData data;
-    TMailMode mode = mmError;
+    TMailMode mode = TMailMode::OnError;
     TzMailer mailer;
 };
 
@@ -78,7 +78,7 @@ TEST_F(MailDialogs, TestMailReachesEveryRecipient)
     EXPECT_FALSE(EditMailSettings(program, nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
     EXPECT_TRUE(s.done());
     EXPECT_TRUE(data == before); // a test mail never changes the records
-    EXPECT_EQ(mode, mmError);
+    EXPECT_EQ(mode, TMailMode::OnError);
 
     ASSERT_EQ(peer.Count(), 1);
     const QJsonObject m = peer.Message(1);
@@ -156,11 +156,11 @@ TEST_F(MailDialogs, SettingsDialogStoresTheMappedRecords)
     });
     ASSERT_TRUE(EditMailSettings(program, nullptr, mailer, QStringLiteral("Backup task: Daily"), data, mode));
     EXPECT_TRUE(s.done());
-    EXPECT_EQ(mode, mmAlways);
+    EXPECT_EQ(mode, TMailMode::EveryRun);
     EXPECT_EQ(data.SecureMode, stExplicit);
     EXPECT_EQ(data.Port, 25);
     EXPECT_EQ(data.Recipients, QStringLiteral("all@example.org,#errors@example.org,off@example.org,new@example.org"));
-    EXPECT_EQ(data.LogMode, mmAlways);
+    EXPECT_EQ(data.LogMode, TMailMode::EveryRun);
     EXPECT_EQ(data.Subject, QStringLiteral("Report %taskname%"));
 }
 

@@ -205,7 +205,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
         EXPECT_FALSE(shown(w, "laLogDir")); // a log in the destination shows no folder
         ok(w);
     });
-    ASSERT_TRUE(ShowLogDialog(program, QPoint(10, 10), lkBackup, mode, name));
+    ASSERT_TRUE(ShowLogDialog(program, QPoint(10, 10), TLogKind::Backup, mode, name));
     EXPECT_EQ(mode, 0x43);
     EXPECT_EQ(name, QStringLiteral("%dest%\\run.log"));
 
@@ -216,7 +216,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
         EXPECT_FALSE(shown(w, "gbLogFile"));
         ok(w);
     });
-    ASSERT_TRUE(ShowLogModeDialog(program, QPoint(10, 10), lkVerify, mode));
+    ASSERT_TRUE(ShowLogModeDialog(program, QPoint(10, 10), TLogKind::Verify, mode));
     EXPECT_EQ(mode, 0x2);
 
     // short log of a clean-up: no warnings box; "Set to name of task" gives the prefixed name
@@ -235,7 +235,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
         click(w, "cbDelLog");
         ok(w);
     });
-    ASSERT_TRUE(ShowLogDialog(program, QPoint(10, 10), lkCleanup, mode, name));
+    ASSERT_TRUE(ShowLogDialog(program, QPoint(10, 10), TLogKind::Cleanup, mode, name));
     EXPECT_EQ(mode, 0x2 | 0x80 | 0x100);
     EXPECT_EQ(name, QStringLiteral("C-%taskname%.log"));
 
@@ -249,7 +249,7 @@ TEST_F(OptionDialogs, LogSettingsMapModeAndName)
         click(w, "rbDefLog");
         cancel(w);
     });
-    EXPECT_FALSE(ShowLogDialog(program, QPoint(10, 10), lkFtpBackup, mode, name));
+    EXPECT_FALSE(ShowLogDialog(program, QPoint(10, 10), TLogKind::FtpBackup, mode, name));
     EXPECT_EQ(mode, 0x06);
     EXPECT_EQ(name, QStringLiteral("x.log"));
 }
@@ -485,7 +485,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
         EXPECT_FALSE(shown(w, "gbAge"));
         ok(w);
     });
-    ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, boFTP, true, s));
+    ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::FTP, true, s));
     EXPECT_EQ(s.DirMode, sdSubDir);
 
     // five numbered copies, four weeks, two kept
@@ -500,7 +500,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
         setText(w, "reMinHist", QStringLiteral("2"));
         ok(w);
     });
-    ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s));
+    ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::Default, true, s));
     EXPECT_EQ(BuildSecSuffix(s.FileSuffix, s.MaxHist, s.MinHist, s.AgeInWeeks), QStringLiteral("old-#5/4/2"));
 
     // an invalid suffix keeps the dialog open; Cancel leaves the settings
@@ -517,7 +517,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
             EXPECT_EQ(w->objectName(), QStringLiteral("SuffixDialog"));
             cancel(w);
         });
-    EXPECT_FALSE(ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s));
+    EXPECT_FALSE(ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::Default, true, s));
     EXPECT_TRUE(d3.done());
     EXPECT_TRUE(error.contains(QStringLiteral("Invalid suffix for backup copies!")));
     EXPECT_EQ(s.FileSuffix, before.FileSuffix);
@@ -536,7 +536,7 @@ TEST_F(OptionDialogs, BackupSecurityCopies)
         setText(w, "edPrefix", QStringLiteral("hist"));
         ok(w);
     });
-    ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s));
+    ASSERT_TRUE(ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::Default, true, s));
     EXPECT_EQ(s.DirMode, sdRootDate);
     EXPECT_TRUE(s.FileSuffix.isEmpty());
     EXPECT_EQ(s.DirPrefix, QStringLiteral("hist"));
@@ -608,7 +608,7 @@ TEST_F(PreviewAgainstRun, PreviewListsWhatTheRunCopies)
     TTaskFile task(program);
     task.Settings.Destination = QStringLiteral("C:\\backup");
     task.Settings.DestMode = StorageModes::Origin;
-    auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+    auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
     e->SPath = e->VPath = QStringLiteral("C:\\data");
     e->FFilter.SetMode(fmExclude);
     e->FFilter.SetFilter(QStringLiteral("*.tmp"));
@@ -662,7 +662,7 @@ TEST_F(PreviewAgainstRun, CancelEndsTheScan)
 {
     for (int f = 0; f < 50; ++f)
         drives.write(QStringLiteral("C:\\data\\f%1.txt").arg(f), "x");
-    TExtensionList e(TTimePeriod(), sdmNormal);
+    TExtensionList e(TTimePeriod(), TSubDirMode::Normal);
     e.SPath = QStringLiteral("C:\\data");
     // the walk waits in its first file until the window was cancelled
     static std::atomic_bool released{false};

@@ -83,13 +83,13 @@ TEST_P(OptionDialogShots, EveryDialog)
         QString name = QStringLiteral("%dest%\\%taskname%.log");
         ModalDriver d;
         d.step(shot(QStringLiteral("logsettings")));
-        ShowLogDialog(program, QPoint(40, 40), lkBackup, mode, name);
+        ShowLogDialog(program, QPoint(40, 40), TLogKind::Backup, mode, name);
         name.clear();
         mode = 1;
         d.step(shot(QStringLiteral("logsettings-short")));
-        ShowLogDialog(program, QPoint(40, 40), lkBackup, mode, name);
+        ShowLogDialog(program, QPoint(40, 40), TLogKind::Backup, mode, name);
         d.step(shot(QStringLiteral("logmode")));
-        ShowLogModeDialog(program, QPoint(40, 40), lkRestore, mode);
+        ShowLogModeDialog(program, QPoint(40, 40), TLogKind::Restore, mode);
         EXPECT_TRUE(d.done());
     }
     {
@@ -151,10 +151,10 @@ TEST_P(OptionDialogShots, EveryDialog)
         s.DirMode = sdSubDir;
         ModalDriver d;
         d.step(shot(QStringLiteral("seccopies")));
-        ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s);
+        ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::Default, true, s);
         s.DirMode = sdRootDate;
         d.step(shot(QStringLiteral("seccopies-bydate")));
-        ShowSuffixDialog(program.Settings.SecCopySettings, boDefault, true, s);
+        ShowSuffixDialog(program.Settings.SecCopySettings, TBakOptions::Default, true, s);
         TSecSettings y;
         InitSyncSecSettings(y, program.Settings.SecCopySettings);
         y.DirSuffix = QStringLiteral("%bdate%");

@@ -151,7 +151,7 @@ TEST_F(OptionPages, TaskSettingsPageWritesTheTaskFile)
     QWidget *f = form.get();
     form->pcMain->setCurrentWidget(form->tsSettings);
     click(f, "rbOrigin");
-    choose(f, "BuModeCB", bmDifferential);
+    choose(f, "BuModeCB", Ord(TBackupMode::Differential));
     click(f, "cbVerify");
     click(f, "cbDelDir");
     click(f, "cbCompress");
@@ -165,7 +165,7 @@ TEST_F(OptionPages, TaskSettingsPageWritesTheTaskFile)
     // zip per drive with 10 MiB parts; "Differential" turns into "Full (new)"
     click(f, "rbZip");
     click(f, "rbZipDir");
-    EXPECT_EQ(child<QComboBox>(f, "BuModeCB")->currentIndex(), int(bmFull));
+    EXPECT_EQ(child<QComboBox>(f, "BuModeCB")->currentIndex(), int(TBackupMode::Full));
     EXPECT_FALSE(child<QComboBox>(f, "BuModeCB")->isEnabled());
     EXPECT_TRUE(child<QWidget>(f, "pnZip")->isVisible());
     choose(f, "cbZipSize", 1);
@@ -389,7 +389,7 @@ TEST_F(OptionPages, CancelledMailDialogKeepsTheEditState)
     int opened = 0;
     p->MailDialog = [&](TTaskSettings &s) {
         ++opened;
-        EXPECT_EQ(s.MailMode, mmAlways);
+        EXPECT_EQ(s.MailMode, TMailMode::EveryRun);
         s.MailData.SMTP = QStringLiteral("mail.example.org");
         return confirm;
     };
@@ -400,7 +400,7 @@ TEST_F(OptionPages, CancelledMailDialogKeepsTheEditState)
     click(f, "cbMail");
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(p->cbMail->isChecked());
-    EXPECT_EQ(form->Editor.Settings().MailMode, mmNone);
+    EXPECT_EQ(form->Editor.Settings().MailMode, TMailMode::Off);
     EXPECT_TRUE(form->Editor.Settings().MailData.SMTP.isEmpty());
     EXPECT_EQ(form->Editor.EditStatus(), esChanged);
     EXPECT_TRUE(form->sbSaveTask->isEnabled());

@@ -100,28 +100,28 @@ TEST_F(SelectionPages, AttributeMarksExcludeEachOtherAndRescan)
 {
     EXPECT_EQ(entry().ICount, 6);
     p->cbArcInclude->click();
-    EXPECT_EQ(entry().Attributes.Archive, amInclude);
+    EXPECT_EQ(entry().Attributes.Archive, TAttrMode::Include);
     EXPECT_EQ(form->Editor.EditStatus(), esChanged);
     p->cbArcExclude->click();
     EXPECT_FALSE(p->cbArcInclude->isChecked());
-    EXPECT_EQ(entry().Attributes.Archive, amExclude);
+    EXPECT_EQ(entry().Attributes.Archive, TAttrMode::Exclude);
     p->cbArcExclude->click();
-    EXPECT_EQ(entry().Attributes.Archive, amIgnore);
+    EXPECT_EQ(entry().Attributes.Archive, TAttrMode::Ignore);
 
     // hidden: only files with it; none of the files has it, so the rescan selects none
     p->cbHidInclude->click();
     p->WaitForRescan();
-    EXPECT_EQ(entry().Attributes.Hidden, amInclude);
+    EXPECT_EQ(entry().Attributes.Hidden, TAttrMode::Include);
     EXPECT_EQ(entry().ICount, 0);
     EXPECT_TRUE(form->SelectedDirBox->item(0)->text().contains(QStringLiteral("h")));
     p->cbSysExclude->click();
     auto ini = save();
     TTaskEditor back(program);
     ASSERT_TRUE(back.OpenTask(QStringLiteral("C:\\Tasks\\sel.buj")));
-    EXPECT_EQ(back.Sources()[0].Attributes.Hidden, amInclude);
-    EXPECT_EQ(back.Sources()[0].Attributes.System, amExclude);
-    EXPECT_EQ(back.Sources()[0].Attributes.Archive, amIgnore);
-    EXPECT_EQ(back.Sources()[0].Attributes.ReadOnly, amIgnore);
+    EXPECT_EQ(back.Sources()[0].Attributes.Hidden, TAttrMode::Include);
+    EXPECT_EQ(back.Sources()[0].Attributes.System, TAttrMode::Exclude);
+    EXPECT_EQ(back.Sources()[0].Attributes.Archive, TAttrMode::Ignore);
+    EXPECT_EQ(back.Sources()[0].Attributes.ReadOnly, TAttrMode::Ignore);
 }
 
 TEST_F(SelectionPages, SizeLimitsStoredRewrittenAndRejected)
@@ -170,9 +170,9 @@ TEST_F(SelectionPages, SizeLimitsStoredRewrittenAndRejected)
 TEST_F(SelectionPages, TimeSlotModesAndApply)
 {
     // "Time period": nothing is stored until "Apply settings"
-    p->cbTimeSlot->setCurrentIndex(tmSpan);
+    p->cbTimeSlot->setCurrentIndex(Ord(TTimeMode::Span));
     p->cbTimeSlotCloseUp();
-    EXPECT_EQ(entry().TmPeriod.Mode, tmSpan);
+    EXPECT_EQ(entry().TmPeriod.Mode, TTimeMode::Span);
     EXPECT_TRUE(p->lbFrom->isVisible() && p->ToDate->isVisible() && p->bbApplyTimeslot->isVisible());
     const TTimePeriod before = entry().TmPeriod;
     p->FromDate->setDate(QDate(2024, 3, 1));
@@ -183,21 +183,21 @@ TEST_F(SelectionPages, TimeSlotModesAndApply)
     EXPECT_EQ(p->FromDate->date(), QDate(2024, 2, 20));
     p->ToDate->setDate(QDate(2024, 3, 10));
     p->rbCreated->click();
-    EXPECT_EQ(entry().TmPeriod.TmRef, trCreate);
+    EXPECT_EQ(entry().TmPeriod.TmRef, TTimeRef::Create);
     p->bbApplyTimeslot->click();
     EXPECT_EQ(DateOfDateTime(entry().TmPeriod.Dat1), QDate(2024, 2, 20));
     EXPECT_EQ(DateOfDateTime(entry().TmPeriod.Dat2), QDate(2024, 3, 10));
 
     // "Today from" 07:30 is stored at once
-    p->cbTimeSlot->setCurrentIndex(tmToday);
+    p->cbTimeSlot->setCurrentIndex(Ord(TTimeMode::Today));
     p->cbTimeSlotCloseUp();
-    EXPECT_EQ(entry().TmPeriod.Mode, tmToday);
+    EXPECT_EQ(entry().TmPeriod.Mode, TTimeMode::Today);
     EXPECT_EQ(p->FromDate->displayFormat(), QStringLiteral("HH:mm"));
     EXPECT_TRUE(p->rgTimeSelect->isVisible());
     p->FromDate->setTime(QTime(7, 30));
     EXPECT_DOUBLE_EQ(entry().TmPeriod.DayTime, 7.5 / 24);
 
-    p->cbTimeSlot->setCurrentIndex(tmLastDays);
+    p->cbTimeSlot->setCurrentIndex(Ord(TTimeMode::LastDays));
     p->cbTimeSlotCloseUp();
     EXPECT_TRUE(p->reDays->isVisible() && p->lbDays->isVisible());
     p->reDays->setValue(30);
@@ -210,7 +210,7 @@ TEST_F(SelectionPages, TimeSlotModesAndApply)
               QStringLiteral("1"));
 
     // "All" hides the time stamp choice
-    p->cbTimeSlot->setCurrentIndex(tmAll);
+    p->cbTimeSlot->setCurrentIndex(Ord(TTimeMode::All));
     p->cbTimeSlotCloseUp();
     EXPECT_FALSE(p->rgTimeSelect->isVisible());
 }
@@ -218,16 +218,16 @@ TEST_F(SelectionPages, TimeSlotModesAndApply)
 TEST_F(SelectionPages, CopyTimeSettingsFromEntryAbove)
 {
     EXPECT_FALSE(p->CopyTimeBtn->isEnabled()); // first entry
-    p->cbTimeSlot->setCurrentIndex(tmPrevDays);
+    p->cbTimeSlot->setCurrentIndex(Ord(TTimeMode::PrevDays));
     p->cbTimeSlotCloseUp();
     p->reDays->setValue(7);
     p->bbApplyTimeslot->click();
     select(1);
     EXPECT_TRUE(p->CopyTimeBtn->isEnabled());
-    EXPECT_EQ(p->cbTimeSlot->currentIndex(), int(tmAll));
+    EXPECT_EQ(p->cbTimeSlot->currentIndex(), int(TTimeMode::All));
     p->CopyTimeBtn->click();
     EXPECT_EQ(entry(1).TmPeriod, entry(0).TmPeriod);
-    EXPECT_EQ(p->cbTimeSlot->currentIndex(), int(tmPrevDays));
+    EXPECT_EQ(p->cbTimeSlot->currentIndex(), int(TTimeMode::PrevDays));
     EXPECT_EQ(p->reDays->value(), 7);
     // a file entry: disabled
     ASSERT_EQ(form->Editor.AddSourceFiles({QStringLiteral("C:\\more\\m.txt")}), 2);
@@ -242,7 +242,7 @@ TEST_F(SelectionPages, LargeEntryIsNotRescannedAfterFilterChanges)
     entry().TCount = 6000;
     entry().ICount = 1234;
     p->cbRoInclude->click();
-    EXPECT_EQ(entry().Attributes.ReadOnly, amInclude);
+    EXPECT_EQ(entry().Attributes.ReadOnly, TAttrMode::Include);
     EXPECT_EQ(entry().ICount, 1234);
     EXPECT_EQ(form->Editor.EditStatus(), esChanged);
 }

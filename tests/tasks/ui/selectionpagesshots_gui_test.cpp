@@ -64,12 +64,12 @@ TEST_P(SelectionPagesShots, FilesAndTypes)
     form.pcSelection->setCurrentWidget(form.tsFiles);
     p->cbHidExclude->click();
     p->rbSzBetween->click();
-    p->cbTimeSlot->setCurrentIndex(tmSpan);
+    p->cbTimeSlot->setCurrentIndex(Ord(TTimeMode::Span));
     p->cbTimeSlotCloseUp();
     QApplication::processEvents();
     shoot(&form, QStringLiteral("selpages-files-") + tag());
 
-    p->cbTimeSlot->setCurrentIndex(tmLastDays);
+    p->cbTimeSlot->setCurrentIndex(Ord(TTimeMode::LastDays));
     p->cbTimeSlotCloseUp();
     p->rbSzLarger->click();
     QApplication::processEvents();

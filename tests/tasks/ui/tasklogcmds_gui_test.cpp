@@ -67,7 +67,7 @@ protected:
         t.Settings.Destination = QStringLiteral("C:\\backup");
         t.Settings.TaskLogMode = mode;
         t.Settings.TaskLogName = QStringLiteral("%taskname%.log");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data");
         e->Selected = true;
         t.Sources.Add(std::move(e));

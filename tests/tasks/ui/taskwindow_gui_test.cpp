@@ -208,7 +208,7 @@ TEST_F(TaskWindow, OpeningCountsTheSelectedEntryAnewWhenTheSettingSaysSo)
         TTaskFile task(program);
         task.ResetTask();
         task.Settings.Destination = QStringLiteral("C:\\backup");
-        auto e = std::make_unique<TExtensionList>(TTimePeriod(), sdmNormal);
+        auto e = std::make_unique<TExtensionList>(TTimePeriod(), TSubDirMode::Normal);
         e->SPath = e->VPath = QStringLiteral("C:\\data\\docs");
         e->ICount = 1; // the folder holds three files by now
         e->IBytes = 1;
@@ -582,14 +582,14 @@ TEST(SourceDrag, WhatADropOnTheTwoViewsDoes)
         TViewDrop action;
     } cases[] = {
         {true, true, false, true, false, TViewDrop::AddTreeFolder},
-        {true, true, false, false, false, TViewDrop::None}, // the add button is off
+        {true, true, false, false, false, TViewDrop::Ignored}, // the add button is off
         {false, false, true, true, false, TViewDrop::RemoveListEntry},
         {false, false, true, false, false, TViewDrop::RemoveListEntry},
-        {false, true, false, true, false, TViewDrop::None}, // the tree's drag on the tree
-        {true, false, true, true, false, TViewDrop::None},  // the list's drag on the list
+        {false, true, false, true, false, TViewDrop::Ignored}, // the tree's drag on the tree
+        {true, false, true, true, false, TViewDrop::Ignored},  // the list's drag on the list
         {true, false, false, false, true, TViewDrop::AddDroppedFiles},
         {false, false, false, true, true, TViewDrop::AddDroppedFiles},
-        {true, false, false, true, false, TViewDrop::None}, // someone else's data
+        {true, false, false, true, false, TViewDrop::Ignored}, // someone else's data
     };
     for (const auto &c : cases)
         EXPECT_EQ(ViewDropAction(c.onList, c.fromTree, c.fromList, c.addEnabled, c.files), c.action)
